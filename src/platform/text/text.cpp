@@ -1,0 +1,106 @@
+#include "text.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace text {
+
+namespace {
+
+// Unicode code points of the bytes 0x80..0xFF; 0xFFFD marks the one unused byte (0x98).
+constexpr std::array<char16_t, 128> kHigh = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,};
+
+} // namespace
+
+QByteArray toCp1251(QStringView s) {
+    QByteArray out;
+    out.reserve(s.size());
+    for (QChar ch : s) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80) {
+            out.append(char(u));
+            continue;
+        }
+        char byte = '?';
+        for (std::size_t i = 0; i < kHigh.size(); ++i) {
+            if (kHigh[i] == u && u != 0xFFFD) {
+                byte = char(0x80 + i);
+                break;
+            }
+        }
+        out.append(byte);
+    }
+    return out;
+}
+
+QString fromCp1251(const QByteArray& bytes) {
+    QString out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out.append(b < 0x80 ? QChar(b) : QChar(kHigh[b - 0x80]));
+    }
+    return out;
+}
+
+std::optional<double> parseNumber(QStringView s) {
+    const QString t = s.trimmed().toString().replace(u',', u'.');
+    if (t.isEmpty())
+        return std::nullopt;
+    const std::string a = t.toStdString();
+    double v = 0;
+    const char* first = a.data();
+    if (*first == '+')
+        ++first;
+    const auto [ptr, ec] = std::from_chars(first, a.data() + a.size(), v);
+    if (ec != std::errc() || ptr != a.data() + a.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<long long> parseInteger(QStringView s) {
+    const std::string a = s.trimmed().toString().toStdString();
+    if (a.empty())
+        return std::nullopt;
+    long long v = 0;
+    const char* first = a.data();
+    if (*first == '+')
+        ++first;
+    const auto [ptr, ec] = std::from_chars(first, a.data() + a.size(), v);
+    if (ec != std::errc() || ptr != a.data() + a.size())
+        return std::nullopt;
+    return v;
+}
+
+QString formatNumber(double value, int decimals, QChar separator) {
+    char buf[64];
+    std::to_chars_result r;
+    if (decimals < 0)
+        r = std::to_chars(buf, buf + sizeof buf, value);
+    else
+        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    QString out = QString::fromLatin1(buf, int(r.ptr - buf));
+    if (separator != u'.')
+        out.replace(u'.', separator);
+    return out;
+}
+
+} // namespace text

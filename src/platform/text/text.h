@@ -1,0 +1,25 @@
+#pragma once
+// Text helpers shared by every file format of the program: the Windows-1251 codec
+// (the program's files are cp1251 with CR LF) and locale-free numbers.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace text {
+
+// Characters that have no cp1251 byte become '?'.
+QByteArray toCp1251(QStringView s);
+QString fromCp1251(const QByteArray& bytes);
+
+// Parses a real typed or stored with either "," or "." as the decimal separator.
+// Surrounding blanks are ignored; anything else that is not part of the number gives nullopt.
+std::optional<double> parseNumber(QStringView s);
+std::optional<long long> parseInteger(QStringView s);
+
+// Formats with the given separator, never through the process locale.
+// decimals < 0: the shortest text that reads back as the same double.
+QString formatNumber(double value, int decimals = -1, QChar separator = u'.');
+
+} // namespace text

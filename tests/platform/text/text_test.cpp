@@ -1,0 +1,39 @@
+// Files of the program are cp1251; a wrong table entry would corrupt every Russian caption.
+#include "platform/text/text.h"
+
+#include <gtest/gtest.h>
+#include <clocale>
+
+TEST(Cp1251, RoundTripsRussianAndSigns) {
+    const QString s = QStringLiteral("Окно ПВХ №1 ёЁ «тест» – €");
+    const QByteArray b = text::toCp1251(s);
+    EXPECT_EQ(b.size(), s.size());
+    EXPECT_EQ(text::fromCp1251(b), s);
+    EXPECT_EQ(static_cast<unsigned char>(text::toCp1251(u"А")[0]), 0xC0);
+    EXPECT_EQ(static_cast<unsigned char>(text::toCp1251(u"я")[0]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(text::toCp1251(u"№")[0]), 0xB9);
+}
+
+TEST(Cp1251, UnmappableBecomesQuestionMark) {
+    EXPECT_EQ(text::toCp1251(u"a\u4e2db"), QByteArray("a?b"));
+}
+
+TEST(Numbers, ParseAcceptsBothSeparatorsUnderAnyLocale) {
+    for (const char* loc : {"C", "ru_RU.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(loc);
+        std::setlocale(LC_ALL, loc);
+        struct Case {
+            const char16_t* in;
+            std::optional<double> out;
+        } cases[] = {{u"1,5", 1.5}, {u" 2.25 ", 2.25}, {u"-3", -3.0}, {u"+4", 4.0},
+                     {u"", std::nullopt}, {u"1,2,3", std::nullopt}, {u"12a", std::nullopt},
+                     {u"inf", std::nullopt}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(QString::fromUtf16(c.in).toStdString());
+            EXPECT_EQ(text::parseNumber(c.in), c.out);
+        }
+        EXPECT_EQ(text::formatNumber(1.5), "1.5");
+        EXPECT_EQ(text::formatNumber(1.5, 2, u','), "1,50");
+        std::setlocale(LC_ALL, "C");
+    }
+}
