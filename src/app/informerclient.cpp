@@ -65,10 +65,9 @@ private:
 };
 
 void sendNumber(QTcpSocket& socket, int number, int timeoutMs) {
+    // A failed write shows up as a missing reply line, which names what was asked for.
     socket.write(QByteArray::number(number) + "\r\n");
-    if (!socket.waitForBytesWritten(timeoutMs) && socket.bytesToWrite() > 0)
-        throw EInformerError(EInformerError::Kind::Reply,
-                             QStringLiteral("Связь с информатором прервана: %1").arg(socket.errorString()));
+    socket.waitForBytesWritten(timeoutMs);
 }
 
 [[noreturn]] void incomplete(int got, int expected, const QString& lastLine) {

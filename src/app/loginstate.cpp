@@ -73,7 +73,8 @@ void LoginState::loadLoginSettings() {
         for (const QString& s : *stored.usedServers)
             insertUsedServerEntry(s, true);
     }
-    usedServers_ << QStringLiteral("localhost");
+    if (!usedServers_.contains(QStringLiteral("localhost")))
+        usedServers_ << QStringLiteral("localhost");
 }
 
 void LoginState::saveLoginSettings() {
