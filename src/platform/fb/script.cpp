@@ -74,6 +74,9 @@ void ScriptRunner::run(const QString& script)
 {
     static const QRegularExpression skip(QStringLiteral("^SET\\s+(SQL\\s+DIALECT|NAMES|AUTODDL)\\b"),
                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression ddl(
+        QStringLiteral("^(CREATE|ALTER|DROP|RECREATE|DECLARE|GRANT|REVOKE|COMMENT|SET\\s+GENERATOR)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
     for (const QString& statement : splitScript(script)) {
         if (onStatement)
             onStatement(statement);
@@ -91,6 +94,10 @@ void ScriptRunner::run(const QString& script)
             continue;
         try {
             transaction_.database().executeImmediate(transaction_, statement);
+            // Metadata changes are committed at once, as isql's auto-DDL does, so that later
+            // statements of the same script can use them.
+            if (ddl.match(statement).hasMatch())
+                transaction_.commitRetaining();
         } catch (const EDatabaseError& e) {
             throw EDatabaseError(e.message() + QStringLiteral("\n") + statement, e.gdsCode());
         }

@@ -18,7 +18,7 @@ class ScriptRunner {
 public:
     explicit ScriptRunner(Transaction& transaction) : transaction_(transaction) {}
 
-    // Runs every statement in turn; "COMMIT" and "ROLLBACK" act on the transaction; "SET SQL
+    // Runs every statement in turn, committing (retaining) after each metadata change; "COMMIT" and "ROLLBACK" act on the transaction; "SET SQL
     // DIALECT" and "SET NAMES" are accepted and skipped (the connection fixes both). The first
     // failing statement raises its error with the statement's text appended.
     void run(const QString& script);
