@@ -408,6 +408,8 @@ int TRMSRV::Login(const QString& userName, const QString& password)
         DbHostPrefix += u':';
     SetupConnections();
     UserFilter.clear();
+    StoreInOutFilter.clear();
+    StoreGoodsFilter.clear();
     if (userName.isEmpty())
         return 1;
     if (!isValidUserName(userName))
@@ -530,10 +532,11 @@ void TRMSRV::synchroniseStore()
             throw;
         }
     }
+    // The filter is an expression the administrator wrote for this user; it stays a client-side
+    // filter of the store rows and never becomes SQL text.
     if (!UserFilter.isEmpty() && UserFilter != u"-") {
-        // The filter is an expression the administrator wrote for this user; it stays a client-side
-        // filter of the store rows and never becomes SQL text.
-        qCInfo(lcData) << "store rows filtered for" << UserName;
+        StoreInOutFilter = UserFilter;
+        StoreGoodsFilter = QString(UserFilter).replace(QStringLiteral("G_ID"), QStringLiteral("ID"), Qt::CaseInsensitive);
     }
 }
 

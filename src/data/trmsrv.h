@@ -54,6 +54,9 @@ public:
     int CurrentUserStatusId = 0;
     QString UserName;
     QString UserFilter; // FILT of the user's row, a filter on store rows for the reserved users
+    // Client-side filters of the store tables inout and goods1 for the reserved users; empty for none.
+    QString StoreInOutFilter;
+    QString StoreGoodsFilter;
     QString ComputerName;
 
     // Connections.

@@ -326,3 +326,20 @@ TEST(TRMSRVScripts, ScriptRunsAndCommitsOrRaises)
     EXPECT_FALSE(srv.DatabaseExists("nothing.fdb", dbs.file("")));
     EXPECT_TRUE(srv.DatabaseExists(kOffersFile, dbs.file("")));
 }
+
+TEST(TRMSRVLogin, StoreUserFilterBecomesStoreTableFilters)
+{
+    Databases dbs({"embedded", false});
+    {
+        fb::Database db;
+        db.attach(dbs.params(kOffersFile));
+        fb::Transaction tr(db);
+        fb::execute(tr, "update USERS set FILT = 'G_ID>100' where ID = 3");
+        tr.commit();
+    }
+    TRMSRV srv;
+    dbs.configure(srv);
+    ASSERT_EQ(srv.Login("OlbarnUser", "o"), 0);
+    EXPECT_EQ(srv.StoreInOutFilter, "G_ID>100");
+    EXPECT_EQ(srv.StoreGoodsFilter, "ID>100");
+}
