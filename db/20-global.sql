@@ -58,7 +58,7 @@ CREATE TABLE LINKS (
 CREATE GENERATOR LINKS_ID;
 CREATE INDEX LINKS_G_PID ON LINKS (G_PID);
 
--- Parameters: of a material (P_ID = GOODS.ID, EXPR its expression); the row
+-- Parameters: of a material (P_ID = GOODS.ID, EXPR its expression), the row
 -- with ID 0 carries the version stamp of the material data in EXPR.
 CREATE TABLE PARAMS (
   ID DID NOT NULL PRIMARY KEY,
@@ -86,8 +86,8 @@ CREATE VIEW BYSQL (G_ID, G_PID, ID, QTY, CONFEXPR, MAT_NAME, MAT_RULE, MAT_EXPR)
 
 -- Profile systems, hardware and profiles ----------------------------------
 
--- MONT holds dismounting % x 100 + mounting %; SV is the welding allowance per
--- mitred end; MS/DS and MP/DP mounting and dismounting money per m2 and per m.
+-- MONT holds dismounting % x 100 + mounting %, SV is the welding allowance per
+-- mitred end, MS/DS and MP/DP mounting and dismounting money per m2 and per m.
 CREATE TABLE PROFSYS (
   ID DID NOT NULL PRIMARY KEY,
   PROFNAME DNAME,
@@ -105,7 +105,7 @@ CREATE TABLE PROFSYS (
 );
 CREATE GENERATOR PROFSYS_ID;
 
--- Hardware sets; PID lists the profile systems they fit (empty = all).
+-- Hardware sets, PID lists the profile systems they fit (empty = all).
 CREATE TABLE FURN (
   ID DID NOT NULL PRIMARY KEY,
   FURN DNAME,
@@ -113,8 +113,8 @@ CREATE TABLE FURN (
 );
 CREATE GENERATOR FURN_ID;
 
--- Profile articles. PARENTID lists the profile systems ("-" = any),
--- PARENTTIP is the profile kind, PARENT1 / PARENT2 the "-"-joined choice
+-- Profile articles. PARENTID lists the profile systems (a dash = any),
+-- PARENTTIP is the profile kind, PARENT1 / PARENT2 the dash-joined choice
 -- lists the article is limited to, PAR1..PAR6 its sizes in mm.
 CREATE TABLE ARTICULS (
   ID DID NOT NULL PRIMARY KEY,
@@ -191,7 +191,7 @@ CREATE TABLE KOMLCAT (
 );
 CREATE GENERATOR KOMLCAT_ID;
 
--- Component catalogue; PID = KOMLCAT.ID, S_PID lists the profile systems.
+-- Component catalogue, PID = KOMLCAT.ID, S_PID lists the profile systems.
 CREATE TABLE KOMPL (
   ID DID NOT NULL PRIMARY KEY,
   PID DID,
@@ -218,7 +218,7 @@ CREATE GENERATOR KOMPL_ID;
 -- Reference lists -----------------------------------------------------------
 
 -- Order statuses: I1 locks the order, I2 forbids deleting it, I3 locks its
--- constructions, I4 forbids the combined waybill; PSW guards leaving it.
+-- constructions, I4 forbids the combined waybill, PSW guards leaving it.
 CREATE TABLE STATUS (
   ID DID NOT NULL PRIMARY KEY,
   NAME DNAME,
@@ -261,7 +261,7 @@ CREATE TABLE CONSTRTYPES (
   DP DFLOAT
 );
 
--- Lamination colours; ZVALUE 1 marks a through-coloured profile.
+-- Lamination colours, ZVALUE 1 marks a through-coloured profile.
 CREATE TABLE LAMTYPES (
   ID DID NOT NULL PRIMARY KEY,
   NAME DNAME,
@@ -294,7 +294,7 @@ CREATE TABLE NPCONFIG (
 CREATE GENERATOR NPCONFIG_ID;
 
 -- Firm requisite rows printed on documents (first and second block): PID is
--- "systems-hardware" lists, CONSTRPID a list of construction kinds.
+-- systems-dash-hardware lists, CONSTRPID a list of construction kinds.
 CREATE TABLE FRST (
   ID DID NOT NULL PRIMARY KEY,
   PID DNAME,
@@ -317,7 +317,7 @@ CREATE GENERATOR SCND_ID;
 
 -- Combined waybill ------------------------------------------------------------
 
--- Component name prefixes listed in the waybill's fourth table.
+-- Component name prefixes listed in the fourth table of the waybill.
 CREATE TABLE TOTNAKLD1 (
   ID DID NOT NULL PRIMARY KEY,
   NAME DNAME
@@ -360,7 +360,7 @@ CREATE TABLE OPTPROFILES (
 );
 
 -- Optimised profiles: templates and the profiles derived from materials
--- (ID = material ID); ZLENGTH holds bar lengths joined by "-".
+-- (ID = material ID), ZLENGTH holds bar lengths joined by dashes.
 CREATE TABLE OPTPROFILES1 (
   ID DID NOT NULL PRIMARY KEY,
   PID DID,

@@ -6,7 +6,7 @@
 -- program on first use.
 
 -- Users: PASSWRD holds the password or, once the program has rewritten it,
--- its salted hash; CSID a status of the user's own; FILT a store row filter.
+-- its salted hash, CSID a status of the user has of his own, FILT a store row filter.
 CREATE TABLE USERS (
   ID DID NOT NULL PRIMARY KEY,
   NAME DNAME,
@@ -135,7 +135,7 @@ CREATE TABLE OFFERSREPD (
 );
 CREATE INDEX AOFFERSREPD_IDX1 ON OFFERSREPD (PID);
 
--- Clients; CTYPEID = OFFERTYPE.ID, CFROMID = CLIENTSFROM.ID (global database).
+-- Clients, CTYPEID = OFFERTYPE.ID, CFROMID = CLIENTSFROM.ID (global database).
 CREATE TABLE CLIENTS (
   ID DID NOT NULL PRIMARY KEY,
   PID DID,
@@ -185,7 +185,7 @@ CREATE TABLE DOCUMENTS (
 CREATE GENERATOR DOCUMENTS_ID;
 CREATE INDEX DOCUMENTS_NOOFFER ON DOCUMENTS (NOOFFER);
 
--- Partial issues of an order's combined waybill: RID = (table + 1) * 100 +
+-- Partial issues of the combined waybill of an order: RID = (table + 1) * 100 +
 -- item, I1..I10 the quantities of each issue, CS the issues done.
 CREATE TABLE TNHISTORY (
   ID DID NOT NULL PRIMARY KEY,
@@ -207,7 +207,7 @@ CREATE TABLE TNHISTORY (
 CREATE GENERATOR TNHISTORY_ID;
 CREATE INDEX TNHISTORY_PID ON TNHISTORY (PID);
 
--- Holidays; D, M or Y of 0 or less means "this day, month or year", Q the
+-- Holidays, D, M or Y of 0 or less means this day, month or year, Q the
 -- length in days.
 CREATE TABLE HOLIDAYS (
   ID DID NOT NULL PRIMARY KEY,

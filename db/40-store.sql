@@ -59,8 +59,8 @@ CREATE TABLE GOODS (
 );
 CREATE GENERATOR GOODS_ID;
 
--- Invoices: goods move from customer FROMI to customer TOI; ZNO is the order
--- number (-1 for production write-offs); IMG an attached picture.
+-- Invoices: goods move from customer FROMI to customer TOI, ZNO is the order
+-- number (-1 for production write-offs), IMG an attached picture.
 CREATE TABLE INVOICES (
   ID DID NOT NULL PRIMARY KEY,
   ZNO DNAME,

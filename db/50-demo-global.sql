@@ -2,10 +2,12 @@
 -- Demo reference data of the global database: one profile system with its
 -- articles, a hardware set, glazing unit types, glazing bars, expansion and
 -- special profiles, components and the reference lists. Keys of demo rows
--- stay below 1000; the generators start at 1000 so that rows added later
+-- stay below 1000, the generators start at 1000 so that rows added later
 -- never collide with them.
 
--- Version stamp of the material data.
+-- Update number (row -1) and version stamp (row 0) of the reference data,
+-- shown in the main window and compared by the store synchronisation.
+INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (-1, 0, 'UPDATE', '1');
 INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (0, 0, 'VERSION', 'DEMO 1');
 
 -- Material folders (the material rows themselves come with the rule data).
@@ -26,33 +28,33 @@ INSERT INTO PROFSYS (ID, PROFNAME, MONT, ORDERID, DSC, MINR, OLDID, SV, VCUTOFF,
 -- Hardware set for every profile system.
 INSERT INTO FURN (ID, FURN, PID) VALUES (1, 'DEMO', '');
 
--- Articles of DEMO 60, one per profile kind (PARENTTIP). PARENTID '1' ties them
--- to the profile system; empty PARENT1 / PARENT2 parts accept every choice.
+-- Articles of DEMO 60, one per profile kind (PARENTTIP). PARENTID 1 ties them
+-- to the profile system, empty PARENT1 / PARENT2 parts accept every choice.
 -- PAR1..PAR5 in mm: offsets and widths the calculation builds on.
 INSERT INTO ARTICULS (ID, ARTICUL, PARENTID, PARENTTIP, PARENT1, PARENT2, PAR1, PAR2, PAR3, PAR4, PAR5, PAR6, PARENTSELF)
-  VALUES (1, 'D60-101 рама', '1', 0, '--', '---', 48, 0, 48, 20, 42, 0, 0);
+  VALUES (1, 'D60-101 рама', '1', 0, '', '', 48, 0, 48, 20, 42, 0, 0);
 INSERT INTO ARTICULS (ID, ARTICUL, PARENTID, PARENTTIP, PARENT1, PARENT2, PAR1, PAR2, PAR3, PAR4, PAR5, PAR6, PARENTSELF)
-  VALUES (2, 'D60-201 импост', '1', 1, '--', '---', 28, 24, 24, 25, 20, 0, 0);
+  VALUES (2, 'D60-201 импост', '1', 1, '', '', 28, 24, 24, 25, 20, 0, 0);
 INSERT INTO ARTICULS (ID, ARTICUL, PARENTID, PARENTTIP, PARENT1, PARENT2, PAR1, PAR2, PAR3, PAR4, PAR5, PAR6, PARENTSELF)
-  VALUES (3, 'D60-301 створка', '1', 2, '--', '---', 56, 50, 8, 0, 0, 0, 0);
+  VALUES (3, 'D60-301 створка', '1', 2, '', '', 56, 50, 8, 0, 0, 0, 0);
 INSERT INTO ARTICULS (ID, ARTICUL, PARENTID, PARENTTIP, PARENT1, PARENT2, PAR1, PAR2, PAR3, PAR4, PAR5, PAR6, PARENTSELF)
-  VALUES (4, 'D60-401 штапик', '1', 3, '--', '---', 20, 24, 0, 0, 0, 0, 0);
+  VALUES (4, 'D60-401 штапик', '1', 3, '', '', 20, 24, 0, 0, 0, 0, 0);
 INSERT INTO ARTICULS (ID, ARTICUL, PARENTID, PARENTTIP, PARENT1, PARENT2, PAR1, PAR2, PAR3, PAR4, PAR5, PAR6, PARENTSELF)
-  VALUES (5, 'D60-401 штапик', '1', 4, '--', '---', 20, 24, 0, 0, 0, 0, 0);
+  VALUES (5, 'D60-401 штапик', '1', 4, '', '', 20, 24, 0, 0, 0, 0, 0);
 INSERT INTO ARTICULS (ID, ARTICUL, PARENTID, PARENTTIP, PARENT1, PARENT2, PAR1, PAR2, PAR3, PAR4, PAR5, PAR6, PARENTSELF)
-  VALUES (6, 'D60-501 штульп', '1', 5, '--', '---', 30, 0, 20, 0, 0, 0, 0);
+  VALUES (6, 'D60-501 штульп', '1', 5, '', '', 30, 0, 20, 0, 0, 0, 0);
 INSERT INTO ARTICULS (ID, ARTICUL, PARENTID, PARENTTIP, PARENT1, PARENT2, PAR1, PAR2, PAR3, PAR4, PAR5, PAR6, PARENTSELF)
-  VALUES (7, 'D60-202 импост створки', '1', 6, '--', '---', 28, 24, 24, 25, 20, 0, 0);
+  VALUES (7, 'D60-202 импост створки', '1', 6, '', '', 28, 24, 24, 25, 20, 0, 0);
 INSERT INTO ARTICULS (ID, ARTICUL, PARENTID, PARENTTIP, PARENT1, PARENT2, PAR1, PAR2, PAR3, PAR4, PAR5, PAR6, PARENTSELF)
-  VALUES (8, 'D60-601 порог', '1', 7, '--', '---', 1, 0, 40, 30, 10, 0, 0);
+  VALUES (8, 'D60-601 порог', '1', 7, '', '', 1, 0, 40, 30, 10, 0, 0);
 INSERT INTO ARTICULS (ID, ARTICUL, PARENTID, PARENTTIP, PARENT1, PARENT2, PAR1, PAR2, PAR3, PAR4, PAR5, PAR6, PARENTSELF)
-  VALUES (9, 'D60-402 штапик сендвич', '1', 8, '--', '---', 20, 24, 0, 0, 0, 0, 0);
+  VALUES (9, 'D60-402 штапик сендвич', '1', 8, '', '', 20, 24, 0, 0, 0, 0, 0);
 INSERT INTO ARTICULS (ID, ARTICUL, PARENTID, PARENTTIP, PARENT1, PARENT2, PAR1, PAR2, PAR3, PAR4, PAR5, PAR6, PARENTSELF)
-  VALUES (10, 'D60-701 расширитель', '1', 9, '--', '---', 30, 30, 30, 0, 0, 0, 0);
+  VALUES (10, 'D60-701 расширитель', '1', 9, '', '', 30, 30, 30, 0, 0, 0, 0);
 INSERT INTO ARTICULS (ID, ARTICUL, PARENTID, PARENTTIP, PARENT1, PARENT2, PAR1, PAR2, PAR3, PAR4, PAR5, PAR6, PARENTSELF)
-  VALUES (11, 'D60-801 стойка', '1', 10, '--', '---', 48, 28, 48, 20, 42, 0, 0);
+  VALUES (11, 'D60-801 стойка', '1', 10, '', '', 48, 28, 48, 20, 42, 0, 0);
 INSERT INTO ARTICULS (ID, ARTICUL, PARENTID, PARENTTIP, PARENT1, PARENT2, PAR1, PAR2, PAR3, PAR4, PAR5, PAR6, PARENTSELF)
-  VALUES (12, 'D60-402 штапик сендвич', '1', 11, '--', '---', 20, 24, 0, 0, 0, 0, 0);
+  VALUES (12, 'D60-402 штапик сендвич', '1', 11, '', '', 20, 24, 0, 0, 0, 0, 0);
 
 -- Glazing unit types (W = thickness in mm).
 INSERT INTO PANETYPES (ID, PID, NAME, W) VALUES (1, '', '4-16-4', 24);
@@ -66,7 +68,7 @@ INSERT INTO INNERS (ID, PID, NAME, W, ZTYPE, KREST, TORC, DUPLEX, DUPLEXKREST, D
 INSERT INTO INNERS (ID, PID, NAME, W, ZTYPE, KREST, TORC, DUPLEX, DUPLEXKREST, DUPLEXTORC)
   VALUES (2, 0, 'Шпросс 18 мм', 18, 0, 0, 2, 0, 0, 0);
 
--- Expansion profiles (ALLIGN 1: aligned with the frame's outer edge).
+-- Expansion profiles (ALLIGN 1: aligned with the outer edge of the frame).
 INSERT INTO RASSH (ID, PID, NAME, W, ALLIGN, ZDSC) VALUES (1, '', 'Расширитель 30', 30, 1, 'расширитель 30 мм');
 INSERT INTO RASSH (ID, PID, NAME, W, ALLIGN, ZDSC) VALUES (2, '', 'Расширитель 60', 60, 1, 'расширитель 60 мм');
 
@@ -76,8 +78,9 @@ INSERT INTO PRICL (ID, PID, NAME, W, ZRES, RASSH, OPISANIE, ZDSC)
 INSERT INTO PRICL (ID, PID, NAME, W, ZRES, RASSH, OPISANIE, ZDSC)
   VALUES (2, '', 'Подставочный профиль', 30, 0, 0, 'подставочный профиль 30 мм', 'подставочный профиль');
 
--- Component folders and components (MAT names the material of the component;
--- TIP 1 has length and width, 2 none, 3 is placed on one sash).
+-- Component folders and components (MAT names the material of the component,
+-- TIP 1 has length and width, 2 none, 3 is placed on one cell: MAXW 0 picks
+-- cells rather than panes, MAXL 7 allows every opening sash).
 INSERT INTO KOMLCAT (ID, PID, NAME) VALUES (1, 0, 'Подоконники');
 INSERT INTO KOMLCAT (ID, PID, NAME) VALUES (2, 0, 'Отливы');
 INSERT INTO KOMLCAT (ID, PID, NAME) VALUES (3, 0, 'Москитные сетки');
@@ -88,7 +91,7 @@ INSERT INTO KOMPL (ID, PID, S_PID, NAME, ZDESC, TIP, MAT, MAXW, MAXL, MONT, DEMO
 INSERT INTO KOMPL (ID, PID, S_PID, NAME, ZDESC, TIP, MAT, MAXW, MAXL, MONT, DEMONT, SKSSIZE, SKP, TN, WSIZES, DEFVALUES, SNAME1, SNAME2, SNAME3)
   VALUES (2, 2, '', 'ОТЛИВ', 'Отлив оцинкованный белый', 1, 'Отлив оцинкованный', 400, 6000, 0, 0, '', 0, 0, '90,120,150,200,250', '', 'Длина', 'Ширина', '');
 INSERT INTO KOMPL (ID, PID, S_PID, NAME, ZDESC, TIP, MAT, MAXW, MAXL, MONT, DEMONT, SKSSIZE, SKP, TN, WSIZES, DEFVALUES, SNAME1, SNAME2, SNAME3)
-  VALUES (3, 3, '', 'МОСКИТНАЯ СЕТКА', 'Москитная сетка рамочная', 3, 'Москитная сетка', 0, 0, 0, 0, '', 0, 0, '', '', 'Створка', '', '');
+  VALUES (3, 3, '', 'МОСКИТНАЯ СЕТКА', 'Москитная сетка рамочная', 3, 'Москитная сетка', 0, 7, 0, 0, '', 0, 0, '', '', 'Створка', '', '');
 INSERT INTO KOMPL (ID, PID, S_PID, NAME, ZDESC, TIP, MAT, MAXW, MAXL, MONT, DEMONT, SKSSIZE, SKP, TN, WSIZES, DEFVALUES, SNAME1, SNAME2, SNAME3)
   VALUES (4, 4, '', 'ДОСТАВКА', 'Доставка по городу', 2, 'Доставка', 0, 0, 0, 0, '', 0, 0, '', '', '', '', '');
 
@@ -119,7 +122,7 @@ INSERT INTO COLORS (ID, PID, NAME, BC, FC) VALUES (6, NULL, 'Голубой', 16
 INSERT INTO COLORS (ID, PID, NAME, BC, FC) VALUES (7, NULL, 'Синий', 16711680, 0);
 INSERT INTO COLORS (ID, PID, NAME, BC, FC) VALUES (8, NULL, 'Фиолетовый', 8650884, 0);
 
--- Construction kinds, in the order of the panel's kind list.
+-- Construction kinds, in the order of the kind list of the panel.
 INSERT INTO CONSTRTYPES (ID, NAME, K, MS, DS, MP, DP) VALUES (1, 'Окна и балконные двери', 1, 0, 0, 0, 0);
 INSERT INTO CONSTRTYPES (ID, NAME, K, MS, DS, MP, DP) VALUES (2, 'Фасадные двери, открывание вовнутрь', 1, 0, 0, 0, 0);
 INSERT INTO CONSTRTYPES (ID, NAME, K, MS, DS, MP, DP) VALUES (3, 'Фасадные двери, открывание наружу', 1, 0, 0, 0, 0);
@@ -128,7 +131,7 @@ INSERT INTO CONSTRTYPES (ID, NAME, K, MS, DS, MP, DP) VALUES (5, 'Офисные
 INSERT INTO CONSTRTYPES (ID, NAME, K, MS, DS, MP, DP) VALUES (6, 'Раздвижная система', 1, 0, 0, 0, 0);
 INSERT INTO CONSTRTYPES (ID, NAME, K, MS, DS, MP, DP) VALUES (7, 'Перегородка', 1, 0, 0, 0, 0);
 
--- Lamination colours ("Белый" is always the first choice and is not listed).
+-- Lamination colours (white is always the first choice and is not listed).
 INSERT INTO LAMTYPES (ID, NAME, ZVALUE) VALUES (1, 'Дуб золотой 2178001', 0);
 INSERT INTO LAMTYPES (ID, NAME, ZVALUE) VALUES (2, 'Махагон 2097013', 0);
 INSERT INTO LAMTYPES (ID, NAME, ZVALUE) VALUES (3, 'Орех 2178007', 0);

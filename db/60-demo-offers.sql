@@ -3,12 +3,12 @@
 -- one client, one fitter and one organisation. Orders are made by the program.
 
 -- Users. The clear passwords are replaced by salted hashes at the first login.
--- DEMO (in capitals) gets a models database of its own; manager does not.
+-- DEMO (in capitals) gets a models database of its own, manager does not.
 INSERT INTO USERS (ID, NAME, PASSWRD, CSID, FILT) VALUES (1, 'DEMO', 'demo', NULL, '-');
 INSERT INTO USERS (ID, NAME, PASSWRD, CSID, FILT) VALUES (2, 'manager', 'manager', NULL, '-');
 SET GENERATOR USERS_ID TO 2;
 
--- Holidays recurring every year (Y empty = this year); new rows from 1000 on.
+-- Holidays recurring every year (Y empty = this year), new rows from 1000 on.
 INSERT INTO HOLIDAYS (ID, NAME, D, M) VALUES (1, '8 марта', 8, 3);
 INSERT INTO HOLIDAYS (ID, NAME, D, M) VALUES (2, 'День Конституции', 28, 6);
 INSERT INTO HOLIDAYS (ID, NAME, D, M) VALUES (3, 'День Независимости', 24, 8);
