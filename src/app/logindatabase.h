@@ -5,6 +5,10 @@
 #include <QString>
 #include <cstdint>
 
+namespace data {
+class TRMSRV;
+}
+
 namespace app {
 
 struct ConnectionTarget {
@@ -23,6 +27,8 @@ public:
     // True when the user is accepted. A database failure throws an exception whose what() is
     // the database's own text (UTF-8).
     virtual bool login(const QString& userName, const QString& password) = 0;
+    // The server data module behind this login, when there is one.
+    virtual data::TRMSRV* serverModule() { return nullptr; }
 };
 
 } // namespace app

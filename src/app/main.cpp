@@ -5,7 +5,9 @@
 #include "app/informerclient.h"
 #include "app/log.h"
 #include "app/loginstate.h"
+#include "app/serverlogin.h"
 #include "app/session.h"
+#include "app/streamprompt.h"
 #include "app/ui/qtprompt.h"
 #include "app/ui/tloginf.h"
 #include "platform/settings/registry.h"
@@ -21,19 +23,6 @@
 #include <memory>
 
 namespace {
-
-// Stands in for the server data module until the database layer is linked in.
-class NoDatabase : public app::LoginDatabase {
-public:
-    void setTarget(const app::ConnectionTarget&) override {}
-    bool login(const QString&, const QString&) override {
-        throw std::runtime_error("Модуль доступа к базам данных не подключен к этой сборке.");
-    }
-};
-
-std::unique_ptr<app::LoginDatabase> createServerModule() {
-    return std::make_unique<NoDatabase>();
-}
 
 // Starts the informer service of this computer when it is installed beside the program.
 bool startLocalInformer() {
@@ -82,8 +71,13 @@ int main(int argc, char* argv[]) {
         return setAccessCode(arguments);
 
     settings::Registry registry;
-    QtPrompt prompt;
-    std::unique_ptr<app::LoginDatabase> server = createServerModule();
+    // RAMOSET_BATCH=1: unattended run, messages go to the error stream instead of dialogs.
+    const bool batch = qEnvironmentVariableIntValue("RAMOSET_BATCH") != 0;
+    QtPrompt dialogs;
+    app::StreamPrompt stream;
+    app::Prompt& prompt = batch ? static_cast<app::Prompt&>(stream) : dialogs;
+    // The server data module exists before any login; the session takes it over afterwards.
+    std::unique_ptr<app::LoginDatabase> server = std::make_unique<app::ServerModuleLogin>();
     app::LoginDatabase& serverRef = *server;
     std::unique_ptr<app::Session> session;
     TLoginF* window = nullptr;
@@ -107,7 +101,13 @@ int main(int argc, char* argv[]) {
                 if (window)
                     window->hide();
                 QApplication::processEvents();
-                // The session's main window runs its modal loop here once it exists.
+                // The session's main window runs its modal loop here once it exists; until then an
+                // interactive login says what happened instead of vanishing.
+                const bool autoload =
+                    arguments.filter(QStringLiteral("/AUTOLOAD"), Qt::CaseInsensitive).size() > 0;
+                if (!autoload)
+                    prompt.info(
+                        QStringLiteral("Пользователь %1 подключен к базам данных.").arg(context.userName));
                 session.reset();
             },
         .processEvents = [] { QApplication::processEvents(); },
@@ -115,7 +115,7 @@ int main(int argc, char* argv[]) {
 
     TLoginF loginWindow(state, buildNo, arguments);
     window = &loginWindow;
-    prompt.setParent(&loginWindow);
+    dialogs.setParent(&loginWindow);
     loginWindow.show();
     const int rc = QApplication::exec();
     return loginWindow.exitCode() != 0 ? loginWindow.exitCode() : rc;

@@ -13,16 +13,8 @@
 
 namespace {
 
-int argc = 1;
-char arg0[] = "app_ui_tests";
-char* argv[] = {arg0, nullptr};
-
 class TLoginFTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QApplication::instance())
-            new QApplication(argc, argv); // lives for the whole test run
-    }
     QTemporaryDir dir;
     settings::Registry reg{dir.filePath(QStringLiteral("r.ini"))};
     FakePrompt prompt;
@@ -101,3 +93,13 @@ TEST_F(TLoginFTest, FailedAttemptLeavesTheWindowUsable) {
 }
 
 } // namespace
+
+// Widgets need an application object, alive until every test is done.
+int main(int argc, char** argv) {
+    // Listing the tests at build time runs this too, without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

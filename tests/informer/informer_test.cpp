@@ -61,17 +61,8 @@ private:
     quint16 port_ = 0;
 };
 
-int argc = 1;
-char arg0[] = "informer_tests";
-char* argv[] = {arg0, nullptr};
-
 class InformerServiceTest : public ::testing::Test {
 protected:
-    // Child processes need an application object.
-    static void SetUpTestSuite() {
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv); // lives for the whole test run
-    }
     QTemporaryDir dir;
     QString writeConfig(const QByteArray& content) {
         const QString path = dir.filePath(QStringLiteral("informer.ini"));
@@ -160,3 +151,10 @@ TEST(InformerConfig, LaterSectionsAndBlanksAreRead) {
 }
 
 } // namespace
+
+// Child processes need an application object, alive until every test is done.
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
