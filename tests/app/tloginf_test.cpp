@@ -1,4 +1,5 @@
 // Without these, the window could show values other than its state holds or lose typed text.
+#include "app/ui/tinppsw.h"
 #include "app/ui/tloginf.h"
 #include "fakes.h"
 
@@ -90,6 +91,42 @@ TEST_F(TLoginFTest, FailedAttemptLeavesTheWindowUsable) {
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.centralWidget()->isEnabled());
     EXPECT_TRUE(sessions.empty());
+}
+
+TEST(TInpPswTest, EnterChecksTheTextAndOnlyTheRightOneCloses) {
+    int checks = 0;
+    app::PasswordRequest request;
+    request.caption = QStringLiteral("Введите пароль");
+    request.prompt = QStringLiteral("Изменение оплаты");
+    request.tag = 43;
+    request.accept = [&checks](const QString& t) {
+        ++checks;
+        return t == QStringLiteral("k43");
+    };
+    TInpPsw dialog(request);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Введите пароль"));
+    EXPECT_EQ(dialog.maskEdit1()->property("tag").toInt(), 43);
+    EXPECT_EQ(dialog.maskEdit1()->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(dialog.maskEdit1(), QStringLiteral("k4"));
+    QTest::keyClick(dialog.maskEdit1(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(checks, 1);
+    QTest::keyClicks(dialog.maskEdit1(), QStringLiteral("3"));
+    QTest::keyClick(dialog.maskEdit1(), Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(checks, 2);
+}
+
+TEST(TInpPswTest, EscapeClosesWithoutGrant) {
+    app::PasswordRequest request;
+    request.accept = [](const QString&) { return true; };
+    TInpPsw dialog(request);
+    dialog.show();
+    QTest::keyClick(dialog.maskEdit1(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 } // namespace
