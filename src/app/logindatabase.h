@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <stdexcept>
 
 namespace data {
 class TRMSRV;
@@ -18,6 +19,13 @@ struct ConnectionTarget {
     QString user;
     QString password;
     std::uint8_t closedUserList = 0;
+};
+
+// A user name that can never log in (it could not be part of a file name); the message is shown
+// as it is and the attempt ends without touching a database.
+class EUserNameError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 class LoginDatabase {

@@ -174,6 +174,9 @@ LoginState::LoginResult LoginState::bitBtn2Click() {
     try {
         env_.database.setTarget(target);
         accepted = env_.database.login(edit1_, edit2_);
+    } catch (const EUserNameError& e) {
+        env_.prompt.error(QString::fromStdString(e.what()));
+        return LoginResult::Refused;
     } catch (const std::exception& first) {
         const QString firstText = QString::fromUtf8(first.what());
         qCWarning(lcApp) << "login failed:" << firstText;

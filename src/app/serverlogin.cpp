@@ -20,6 +20,11 @@ void ServerModuleLogin::setTarget(const ConnectionTarget& target) {
 }
 
 bool ServerModuleLogin::login(const QString& userName, const QString& password) {
+    if (!userName.isEmpty() && !data::TRMSRV::isValidUserName(userName))
+        throw EUserNameError(QStringLiteral("Недопустимое имя пользователя: %1\nИмя может содержать только "
+                                            "буквы, цифры и знак «_», не больше 60 знаков.")
+                                 .arg(userName)
+                                 .toStdString());
     return module_->Login(userName, password) == 0;
 }
 

@@ -1,6 +1,7 @@
 // Without these, the login window would find the wrong databases, lose the used servers, or
 // store settings after a failed attempt.
 #include "app/loginstate.h"
+#include "app/serverlogin.h"
 #include "fakes.h"
 
 #include <QTemporaryDir>
@@ -159,6 +160,28 @@ TEST_F(LoginStateTest, RefusedUserKeepsTheWindowAndWritesNothing) {
     EXPECT_TRUE(sessions.empty());
     EXPECT_FALSE(reg.keyExists(QStringLiteral("\\Software\\K\\Ramoset")));
     EXPECT_FALSE(s->busy());
+}
+
+TEST_F(LoginStateTest, ImpossibleUserNameIsRefusedWithItsOwnMessageAndNoRetry) {
+    auto s = make();
+    db.decide = [](const app::ConnectionTarget&, const QString&, const QString&) -> bool {
+        throw app::EUserNameError("Недопустимое имя пользователя: A/B");
+    };
+    s->setServerText(QStringLiteral("localhost:2"));
+    EXPECT_EQ(s->bitBtn2Click(), app::LoginState::LoginResult::Refused);
+    EXPECT_EQ(db.targets.size(), 1u);
+    EXPECT_EQ(prompt.errors, QStringList{"Недопустимое имя пользователя: A/B"});
+    EXPECT_TRUE(sessions.empty());
+}
+
+TEST(ServerModuleLogin, NamesThatCannotBeFileNamesNeverReachTheDatabase) {
+    app::ServerModuleLogin login;
+    login.setTarget({QStringLiteral("nohost.invalid"), QStringLiteral("/nowhere/"),
+                     QStringLiteral("/nowhere/"), QStringLiteral("U"), QStringLiteral("P"), 0});
+    for (const char16_t* name : {u"../X", u"A B", u"a\\b"}) {
+        SCOPED_TRACE(QString::fromUtf16(name).toStdString());
+        EXPECT_THROW(login.login(QString::fromUtf16(name), QString()), app::EUserNameError);
+    }
 }
 
 TEST_F(LoginStateTest, DatabaseErrorsRetryWithoutHostOnlyOnThisComputer) {
