@@ -1,9 +1,19 @@
 #include "geometry/modelgeometry.h"
 
+#include "platform/text/text.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace geometry {
+
+QString ContourText(double value) {
+    return text::formatNumber(value);
+}
+
+std::optional<double> ContourValue(const QString& s) {
+    return text::parseNumber(s);
+}
 
 NodeRow& NodeTable::append(const NodeRow& row) {
     rows.push_back(row);
