@@ -76,6 +76,8 @@ struct PanelChoices {
     std::vector<ProfileRecord> specialProfiles;
     std::vector<AccessoryRow> accessories;
     std::vector<FictitiousArticleRow> articles;
+    // Old files give the article texts without their kinds: they go to the panel's rows in order.
+    bool articlesByPosition = false;
 
     int quantity = 1; // 1..10000
     // "Изделие", "Услуги", "Комплектующие", "Ламинат", "Отливы / козырьки", "Москитные сетки"; -100..100
