@@ -37,17 +37,27 @@ QString SqlProvider::selectSql() const
     return sql;
 }
 
-FetchedRows SqlProvider::fetch(fb::Transaction& transaction, const std::map<QString, QVariant>& params) const
+void SqlProvider::bindParams(fb::Statement& s, const SqlParams& params, int firstPositional)
+{
+    int position = firstPositional;
+    for (const SqlParam& p : params) {
+        if (p.name.isEmpty())
+            s.bind(position++, p.value);
+        else if (s.hasParameter(p.name))
+            s.bind(p.name, p.value);
+    }
+}
+
+FetchedRows SqlProvider::fetch(fb::Transaction& transaction, const SqlParams& params) const
 {
     const QString sql = selectSql();
     if (sql.trimmed().isEmpty())
         throw fb::EDatabaseError(QStringLiteral("Провайдер %1: пустой текст запроса").arg(name_));
     fb::Statement s(transaction, sql);
-    if (kind_ == Kind::Table && filter_)
+    const bool filtered = kind_ == Kind::Table && filter_;
+    if (filtered)
         s.bind(0, filter_->value);
-    for (const auto& [name, value] : params)
-        if (s.hasParameter(name))
-            s.bind(name, value);
+    bindParams(s, params, filtered ? 1 : 0);
     s.execute();
     FetchedRows out;
     for (int i = 0; i < s.columnCount(); ++i)
@@ -61,13 +71,14 @@ FetchedRows SqlProvider::fetch(fb::Transaction& transaction, const std::map<QStr
     return out;
 }
 
-void SqlProvider::executeCommand(fb::Transaction& transaction, const std::map<QString, QVariant>& params) const
+long long SqlProvider::executeCommand(fb::Transaction& transaction, const SqlParams& params) const
 {
+    if (commandText_.trimmed().isEmpty())
+        throw fb::EDatabaseError(QStringLiteral("Провайдер %1: пустой текст запроса").arg(name_));
     fb::Statement s(transaction, commandText_);
-    for (const auto& [name, value] : params)
-        if (s.hasParameter(name))
-            s.bind(name, value);
+    bindParams(s, params, 0);
     s.execute();
+    return s.rowsAffected();
 }
 
 QString SqlProvider::whereClause(const std::map<QString, QVariant>& key, std::vector<QVariant>& binds)

@@ -19,6 +19,14 @@ struct FetchedRows {
     std::vector<std::vector<QVariant>> rows;
 };
 
+// A value for a parameter of a statement: by name (":NAME"), or, with an empty name, the next
+// positional "?".
+struct SqlParam {
+    QString name;
+    QVariant value;
+};
+using SqlParams = std::vector<SqlParam>;
+
 // One parent filter "FIELD=value" of a table component.
 struct ParentFilter {
     QString field;
@@ -50,9 +58,9 @@ public:
     // The statement that fills the dataset.
     QString selectSql() const;
 
-    FetchedRows fetch(fb::Transaction& transaction, const std::map<QString, QVariant>& params = {}) const;
+    FetchedRows fetch(fb::Transaction& transaction, const SqlParams& params = {}) const;
     // Runs the command text (an update or DDL through a query provider).
-    void executeCommand(fb::Transaction& transaction, const std::map<QString, QVariant>& params = {}) const;
+    long long executeCommand(fb::Transaction& transaction, const SqlParams& params = {}) const;
 
     // Applies one change. `key` holds the old values that identify the row (all fields of the
     // row when the table has no key field), `values` the new values. Returns the rows touched.
@@ -62,6 +70,7 @@ public:
     long long applyDelete(fb::Transaction& transaction, const std::map<QString, QVariant>& key) const;
 
 private:
+    static void bindParams(fb::Statement& s, const SqlParams& params, int firstPositional);
     static QString whereClause(const std::map<QString, QVariant>& key, std::vector<QVariant>& binds);
 
     QString name_;

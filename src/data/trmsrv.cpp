@@ -1,5 +1,6 @@
 #include "trmsrv.h"
 
+#include "data/fbdatasetprovider.h"
 #include "data/passwordhash.h"
 #include "platform/fb/script.h"
 
@@ -246,12 +247,33 @@ SqlProvider* TRMSRV::providerForDataSet(int databaseNo, const QString& dataSetNa
     return p;
 }
 
-FetchedRows TRMSRV::fetch(const QString& providerName, const std::map<QString, QVariant>& params)
+FetchedRows TRMSRV::fetch(const QString& providerName, const SqlParams& params)
 {
     SqlProvider* p = provider(providerName);
     if (!p)
         throw fb::EDatabaseError(QStringLiteral("Провайдер %1 не найден").arg(providerName));
     return p->fetch(transaction(p->databaseNumber()), params);
+}
+
+void TRMSRV::BindClientDataSet(dataset::DataSet& dataSet)
+{
+    SqlProvider* p = provider(dataSet.providerName());
+    if (!p)
+        return;
+    auto& bridge = bridges_[p];
+    if (!bridge)
+        bridge = std::make_shared<FbDataSetProvider>(*this, *p);
+    dataSet.setProvider(bridge);
+    if (!dataSet.commandText().isEmpty() && p->allowCommandText())
+        p->setCommandText(dataSet.commandText());
+}
+
+void TRMSRV::HookClientDataSets(QObject& owner)
+{
+    for (dataset::DataSet* ds : owner.findChildren<dataset::DataSet*>()) {
+        if (!ds->beforeOpen)
+            ds->beforeOpen = [this](dataset::DataSet& d) { BindClientDataSet(d); };
+    }
 }
 
 void TRMSRV::afterApply(const SqlProvider& p)

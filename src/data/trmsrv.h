@@ -4,6 +4,7 @@
 // and the order audit log.
 
 #include "data/sqlprovider.h"
+#include "platform/dataset/dataset.h"
 #include "platform/fb/fb.h"
 
 #include <QLoggingCategory>
@@ -76,7 +77,13 @@ public:
     // Registers a provider for a client dataset named after its table: returns the provider
     // that the dataset's provider name selects.
     SqlProvider* providerForDataSet(int databaseNo, const QString& dataSetName, const QString& providerName);
-    FetchedRows fetch(const QString& providerName, const std::map<QString, QVariant>& params = {});
+    FetchedRows fetch(const QString& providerName, const SqlParams& params = {});
+    // Binds a client dataset to the provider its provider name selects and passes its command
+    // text on; a dataset whose provider is unknown stays as it is.
+    void BindClientDataSet(dataset::DataSet& dataSet);
+    // Every client dataset owned by `owner` without a before-open handler binds itself on open.
+    void HookClientDataSets(QObject& owner);
+
     // Runs one apply step and commits, retaining, when the provider's rules say so.
     void afterApply(const SqlProvider& provider);
 
@@ -131,6 +138,7 @@ private:
 
     std::map<int, Connection> connections_;
     std::map<QString, std::unique_ptr<SqlProvider>> providers_; // key: upper-case name
+    std::map<const SqlProvider*, std::shared_ptr<dataset::Provider>> bridges_;
     int constructionsPid_ = -1;
     int tablescPid_ = -1;
     int tnHistoryPid_ = -1;

@@ -42,6 +42,7 @@ public:
                           "insert into CONSTRUCTIONS values (1, 5, 'a');\n"
                           "insert into CONSTRUCTIONS values (2, 5, 'b');\n"
                           "insert into CONSTRUCTIONS values (3, 6, 'c');\n"
+                          "create unique index CONSTRUCTIONS_ID_UQ on CONSTRUCTIONS (ID);\n"
                           "create generator CONSTRUCTIONS_ID;\n");
         make(kStoreFile, "create table PARAMS (ID DID, P_ID DID, NAME DNAME, EXPR DNAME255);\n"
                          "insert into PARAMS (ID, EXPR) values (0, 'v0');\n"
@@ -342,4 +343,52 @@ TEST(TRMSRVLogin, StoreUserFilterBecomesStoreTableFilters)
     ASSERT_EQ(srv.Login("OlbarnUser", "o"), 0);
     EXPECT_EQ(srv.StoreInOutFilter, "G_ID>100");
     EXPECT_EQ(srv.StoreGoodsFilter, "ID>100");
+}
+
+TEST(TRMSRVDataSets, BoundDataSetReadsAppliesAndKeepsRefusedChanges)
+{
+    Databases dbs({"embedded", false});
+    {
+        TRMSRV srv;
+        dbs.configure(srv);
+        ASSERT_EQ(srv.Login("BOSS", "boss"), 0);
+        QObject owner;
+        auto* constructions = new dataset::DataSet("constructions", &owner);
+        constructions->setTag(DbOffers);
+        constructions->setProviderName("dsp_constructions");
+        auto* query = new dataset::DataSet("q", &owner);
+        query->setProviderName("dsp_wqo");
+        query->setCommandText("select count(*) as N from USERS where NAME starting with :P");
+        query->setParam("P", "B");
+        srv.RegisterTable(DbOffers, "constructions");
+        srv.HookClientDataSets(owner);
+
+        constructions->open();
+        EXPECT_EQ(constructions->recordCount(), 3);
+        EXPECT_EQ(constructions->fieldByName("NAME").type(), dataset::FieldType::String);
+        constructions->first();
+        constructions->edit();
+        constructions->setValue("NAME", QStringLiteral("изменено"));
+        constructions->post();
+        constructions->append();
+        constructions->setValue("ID", 2); // the unique index refuses it
+        constructions->setValue("PID", 9);
+        constructions->setValue("NAME", QStringLiteral("дубль"));
+        constructions->post();
+        std::vector<dataset::ReconcileError> errors;
+        constructions->onReconcileError = [&](dataset::DataSet&, const dataset::ReconcileError& e) {
+            errors.push_back(e);
+            return dataset::ReconcileAction::Skip;
+        };
+        constructions->applyUpdates();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].kind, dataset::ChangeKind::Insert);
+        EXPECT_FALSE(errors[0].message.isEmpty());
+
+        query->open();
+        EXPECT_EQ(query->value("N").toInt(), 1);
+    }
+    // A new session sees the applied edit and not the refused insert.
+    EXPECT_EQ(dbs.query(kOffersFile, "select NAME from CONSTRUCTIONS where ID = 1").toString(), QStringLiteral("изменено"));
+    EXPECT_EQ(dbs.query(kOffersFile, "select count(*) from CONSTRUCTIONS").toInt(), 3);
 }
