@@ -52,7 +52,7 @@ public:
         std::function<void()> processEvents;
     };
 
-    enum class LoginResult { NotConnected, InformerFailed, Refused, DatabaseFailed, Finished };
+    enum class LoginResult { Busy, InformerFailed, Refused, DatabaseFailed, Finished };
     enum class TimerAction { Continue, Quit };
 
     explicit LoginState(Environment env);

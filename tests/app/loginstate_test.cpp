@@ -29,6 +29,7 @@ protected:
     int informerStarts = 0;
     bool informerStartable = false;
     std::vector<app::LoginContext> sessions;
+    std::function<void()> pump; // runs where the window would process pending messages
 
     std::unique_ptr<app::LoginState> make(int buildNo = 424) {
         app::LoginState::Environment env{
@@ -49,7 +50,11 @@ protected:
                     return informerStartable;
                 },
             .startMainSession = [this](const app::LoginContext& c) { sessions.push_back(c); },
-            .processEvents = {},
+            .processEvents =
+                [this] {
+                    if (pump)
+                        pump();
+                },
         };
         auto s = std::make_unique<app::LoginState>(std::move(env));
         s->formCreate();
@@ -278,6 +283,23 @@ TEST_F(LoginStateTest, CommandLineSetsTheServerAndAutoloadLogsInOnce) {
     db.decide = [](const app::ConnectionTarget&, const QString&, const QString&) { return false; };
     EXPECT_EQ(s->timer1Timer({QStringLiteral("/autoload")}), app::LoginState::TimerAction::Quit);
     EXPECT_FALSE(s->lastLoginSucceeded());
+}
+
+TEST_F(LoginStateTest, ASecondClickWhileLoggingInStartsNothing) {
+    auto s = make();
+    s->setServerText(QStringLiteral("dbhost"));
+    std::vector<app::LoginState::LoginResult> nested;
+    pump = [&] {
+        EXPECT_TRUE(s->busy());
+        nested.push_back(s->bitBtn2Click());
+    };
+    EXPECT_EQ(s->bitBtn2Click(), app::LoginState::LoginResult::Finished);
+    ASSERT_FALSE(nested.empty());
+    for (auto r : nested)
+        EXPECT_EQ(r, app::LoginState::LoginResult::Busy);
+    EXPECT_EQ(informerCalls.size(), 1u);
+    EXPECT_EQ(sessions.size(), 1u);
+    EXPECT_FALSE(s->busy());
 }
 
 TEST_F(LoginStateTest, ClosingSortsAndStoresTheUsedServers) {
