@@ -3,6 +3,7 @@
 #include "app/accesscheck.h"
 #include "app/buildinfo.h"
 #include "app/informerclient.h"
+#include "app/localinformer.h"
 #include "app/log.h"
 #include "app/loginstate.h"
 #include "app/serverlogin.h"
@@ -25,19 +26,9 @@
 namespace {
 
 // Starts the informer service of this computer when it is installed beside the program.
-bool startLocalInformer() {
-    const QString cwd = QDir::currentPath();
-    QString program = cwd + QStringLiteral("/ramoset-informer");
-    if (!QFileInfo(program).isExecutable())
-        program = QCoreApplication::applicationDirPath() + QStringLiteral("/ramoset-informer");
-    const QString config = cwd + QStringLiteral("/informer.ini");
-    if (!QFileInfo(program).isExecutable() || !QFileInfo::exists(config))
-        return false;
-    if (!QProcess::startDetached(program, {QStringLiteral("--config"), config}))
-        return false;
-    qCInfo(lcApp) << "started" << program;
-    QThread::msleep(1000);
-    return true;
+bool startInformerHere() {
+    const auto informer = app::findLocalInformer(QDir::currentPath(), QCoreApplication::applicationDirPath());
+    return informer && app::startLocalInformer(*informer, app::InformerPort).has_value();
 }
 
 // ramoset --set-access-code TAG: reads the code from the standard input and stores its digest.
@@ -92,7 +83,7 @@ int main(int argc, char* argv[]) {
         .currentFolder = QDir::currentPath(),
         .computerName = QSysInfo::machineHostName(),
         .buildNo = buildNo,
-        .startLocalInformer = startLocalInformer,
+        .startLocalInformer = startInformerHere,
         .startMainSession =
             [&](const app::LoginContext& context) {
                 session = std::make_unique<app::Session>(
