@@ -1,10 +1,12 @@
 // The program itself, started as a user or a script would: an /AUTOLOAD that waited on a dialog or
 // reported success after a failed login would break every unattended start.
+#include "app/accesscheck.h"
 #include "data/shippeddatabases.h"
 #include "platform/settings/registry.h"
 #include "support/tempdb.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -85,6 +87,29 @@ TEST(Program, AutoloadOnAFolderWithoutDatabasesEndsWithTheDatabaseMessage) {
         reg.readString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("UsedServers")).has_value() &&
         reg.readString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("UsedServers"))
             ->contains(QStringLiteral("nothing")));
+}
+
+TEST(Program, SetAccessCodeStoresOnlyItsDigest) {
+    QTemporaryDir dir;
+    const QString registryFile = dir.filePath(QStringLiteral("registry.ini"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("RAMOSET_REGISTRY"), registryFile);
+    p.setProcessEnvironment(env);
+    p.start(ramosetProgram(), {QStringLiteral("--set-access-code"), QStringLiteral("43")});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    p.write("q7z2k\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QFile f(registryFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("q7z2k"));
+    settings::Registry reg(registryFile);
+    const auto codes = app::AccessCodes::load(reg);
+    EXPECT_TRUE(codes.accepts(43, QStringLiteral("q7z2k")));
+    EXPECT_FALSE(codes.accepts(43, QString()));
 }
 
 } // namespace
