@@ -198,6 +198,28 @@ Point GetArcCenter(Point p1, Point p2, double r) {
     return {(p1.X + p2.X) / 2 + k * hy, (p1.Y + p2.Y) / 2 - k * hx};
 }
 
+double ArcA(Point p1, Point p2, double r, double* startAngle, double* endAngle) {
+    const bool reversed = r < 0;
+    Point first = p1, second = p2;
+    if (reversed) {
+        std::swap(first, second);
+        r = -r;
+    }
+    const Point c = GetArcCenter(first, second, r);
+    const double a1 = PolarAngle(c, first).value_or(0);
+    double a2 = PolarAngle(c, second).value_or(0);
+    if (a2 < a1) {
+        a2 += 2 * Pi;
+    }
+    if (startAngle) {
+        *startAngle = reversed ? a2 : a1;
+    }
+    if (endAngle) {
+        *endAngle = reversed ? a1 : a2;
+    }
+    return a2 - a1;
+}
+
 void GetArcExtents(Box& box, double r, Point p1, Point p2, double offset) {
     if (r == 0) {
         return;
