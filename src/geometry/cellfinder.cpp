@@ -271,8 +271,10 @@ const Edge& edgeAt(const Cell& cell, int k) {
     return cell.arcs[static_cast<std::size_t>(((k % n) + n) % n)];
 }
 
-bool removeCollinear(std::vector<Cell>& cells) {
-    for (Cell& cell : cells) {
+// Each step below makes at most one change and tells which cell it changed.
+std::optional<std::size_t> removeCollinear(std::vector<Cell>& cells, std::size_t from) {
+    for (std::size_t i = from; i < cells.size(); ++i) {
+        Cell& cell = cells[i];
         const int n = cell.size();
         if (!cell.parsed || n < 3) {
             continue;
@@ -289,15 +291,15 @@ bool removeCollinear(std::vector<Cell>& cells) {
         for (int k = 1; k < n; ++k) {
             if (collinear(k)) {
                 removeVertex(cell, k);
-                return true;
+                return i;
             }
         }
         if (collinear(0)) {
             removeVertex(cell, 0);
-            return true;
+            return i;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 bool sameEdge(Point a, Point b, double r, Point a2, Point b2, double r2) {
@@ -320,12 +322,14 @@ bool isDuplicate(const Cell& l, const Cell& q) {
     return true;
 }
 
-bool removeDuplicate(std::vector<Cell>& cells) {
-    for (std::size_t l = 0; l < cells.size(); ++l) {
+// Continues from the pair (l, q): pairs before it were compared already and their cells have
+// not changed since. Stops at a removal with (l, q) on the removed position.
+bool removeDuplicate(std::vector<Cell>& cells, std::size_t& l, std::size_t& q) {
+    for (; l < cells.size(); ++l, q = l + 1) {
         if (!cells[l].parsed) {
             continue;
         }
-        for (std::size_t q = l + 1; q < cells.size(); ++q) {
+        for (q = std::max(q, l + 1); q < cells.size(); ++q) {
             if (cells[q].parsed && cells[q].size() == cells[l].size() && isDuplicate(cells[l], cells[q])) {
                 cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(q));
                 return true;
@@ -335,8 +339,9 @@ bool removeDuplicate(std::vector<Cell>& cells) {
     return false;
 }
 
-bool mergeTwoArcs(std::vector<Cell>& cells) {
-    for (Cell& cell : cells) {
+std::optional<std::size_t> mergeTwoArcs(std::vector<Cell>& cells) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        Cell& cell = cells[i];
         const int n = cell.size();
         if (!cell.parsed || n < 3) {
             continue;
@@ -355,15 +360,16 @@ bool mergeTwoArcs(std::vector<Cell>& cells) {
             }
             if (ArcA(a, b, r) + ArcA(b, c, r) <= Pi) {
                 removeVertex(cell, (k + 1) % n);
-                return true;
+                return i;
             }
         }
     }
-    return false;
+    return std::nullopt;
 }
 
-bool mergeThreeArcs(std::vector<Cell>& cells) {
-    for (Cell& cell : cells) {
+std::optional<std::size_t> mergeThreeArcs(std::vector<Cell>& cells) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        Cell& cell = cells[i];
         const int n = cell.size();
         // Three arcs closing a whole circle have no span to halve.
         if (!cell.parsed || n < 4) {
@@ -391,10 +397,10 @@ bool mergeThreeArcs(std::vector<Cell>& cells) {
             cell.v[static_cast<std::size_t>(moved)] =
                 vertexAt(centre.X + r * std::cos(mid), centre.Y - r * std::sin(mid));
             removeVertex(cell, (k + 1) % n);
-            return true;
+            return i;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 } // namespace
@@ -489,7 +495,28 @@ void FindUgols(ModelGeometry& m) {
     }
 
     // 6. Simplify until nothing changes.
-    while (removeCollinear(cells) || removeDuplicate(cells) || mergeTwoArcs(cells) || mergeThreeArcs(cells)) {
+    // Every change restarts the steps from the beginning; the scans skip only what a restart
+    // would find unchanged.
+    std::size_t collinearFrom = 0;
+    std::size_t dupL = 0, dupQ = 1;
+    for (;;) {
+        std::optional<std::size_t> changed = removeCollinear(cells, collinearFrom);
+        if (!changed) {
+            collinearFrom = cells.size();
+            if (removeDuplicate(cells, dupL, dupQ)) {
+                continue;
+            }
+            changed = mergeTwoArcs(cells);
+            if (!changed) {
+                changed = mergeThreeArcs(cells);
+            }
+            if (!changed) {
+                break;
+            }
+        }
+        collinearFrom = *changed;
+        dupL = 0;
+        dupQ = 1;
     }
 
     // 7. Write the cells back.

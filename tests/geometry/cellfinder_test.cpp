@@ -239,3 +239,30 @@ TEST(CellFinder, SlantedCellIsNotOrthogonal) {
     EXPECT_EQ(d.m.ContourAux[1], texts({"45", "45"}));
     EXPECT_EQ(d.m.CellIsOrthogonal[1], 0);
 }
+
+TEST(CellFinder, GridCellsAreNumberedRowByRow) {
+    Drawing d;
+    const int k = 3;
+    for (int row = 0; row <= k; ++row) {
+        for (int col = 0; col <= k; ++col) {
+            const double x = col * 10.0, y = row * 10.0;
+            d.node(x, y);
+            if (col < k) {
+                d.seg(x, y, x + 10, y);
+            }
+            if (row < k) {
+                d.seg(x, y, x, y + 10);
+            }
+        }
+    }
+    FindUgols(d.m);
+    ASSERT_EQ(d.m.ModelCellCount, k * k);
+    for (int c = 1; c <= k * k; ++c) {
+        SCOPED_TRACE(c);
+        const auto first = ContourVertex(d.m, c, 0);
+        ASSERT_TRUE(first.has_value());
+        EXPECT_EQ(first->X, ((c - 1) % k) * 10.0);
+        EXPECT_EQ(first->Y, ((c - 1) / k) * 10.0);
+        EXPECT_EQ(ContourVertexCount(d.m, c), 5);
+    }
+}
