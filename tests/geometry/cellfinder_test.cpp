@@ -1,5 +1,4 @@
-// Without these, cells come out renumbered or doubled, a line a hair off a node leaves a cell
-// open, split edges keep extra vertices and merged arcs leave the circle.
+// Without these, cells come out renumbered, doubled or left open, and merged arcs leave the circle.
 #include "geometry/cellfinder.h"
 #include "geometry/geometrykernel.h"
 

@@ -1,5 +1,4 @@
-// Without these, points a hair off a profile are judged off it, arcs turn the wrong way, resizing
-// moves mullions to the wrong place and the joint flags of mullions give wrong cut lengths.
+// Without these, points a hair off a profile count as off it and arcs and resizes go astray.
 #include "geometry/geometrykernel.h"
 
 #include <gtest/gtest.h>
