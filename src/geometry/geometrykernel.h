@@ -119,6 +119,7 @@ double GetMaxXY(const ModelGeometry& m);
 
 void CXInBase(ModelGeometry& m, double oldX, double newX);
 void CYInBase(ModelGeometry& m, double oldY, double newY);
+// Scales every coordinate found in the cell contours by new / old (all model tables follow).
 void ResizeX(ModelGeometry& m, double oldWidth, double newWidth);
 void ResizeY(ModelGeometry& m, double oldHeight, double newHeight);
 void UpdateImpParams(ModelGeometry& m);
