@@ -530,4 +530,18 @@ void FindUgols(ModelGeometry& m) {
     m.CurrentCell = 1;
 }
 
+void MoveCellsToFrame(ModelGeometry& m) {
+    const int count = std::clamp(m.ModelCellCount, 0, MaxContour + 1);
+    for (int c = 1; c <= count; ++c) {
+        const int frame = 1 - c;
+        m.ContourX[frame] = m.ContourX[c];
+        m.ContourY[frame] = m.ContourY[c];
+        m.ContourArcs[frame] = m.ContourArcs[c];
+        m.ContourAux[frame] = m.ContourAux[c];
+        m.CellIsOrthogonal[frame] = m.CellIsOrthogonal[c];
+    }
+    m.CurveLow = count > 0 ? 1 - count : 1;
+    m.ModelCellCount = 0;
+}
+
 } // namespace geometry

@@ -12,4 +12,8 @@ namespace geometry {
 // Throws EGeometryRange when the drawing has more segments or cells than the tables hold.
 void FindUgols(ModelGeometry& m);
 
+// For outline builders: the cells just found become the frame contours 0, -1, -2, ... (lists and
+// orthogonal flag), CurveLow the lowest of them (1 when there were none), and ModelCellCount 0.
+void MoveCellsToFrame(ModelGeometry& m);
+
 } // namespace geometry

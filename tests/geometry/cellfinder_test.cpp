@@ -265,3 +265,35 @@ TEST(CellFinder, GridCellsAreNumberedRowByRow) {
         EXPECT_EQ(ContourVertexCount(d.m, c), 5);
     }
 }
+
+TEST(CellFinder, OutlineCellsBecomeFrameContours) {
+    Drawing d;
+    d.rectangle(160, 100);
+    FindUgols(d.m);
+    MoveCellsToFrame(d.m);
+    EXPECT_EQ(d.m.CurveLow, 0);
+    EXPECT_EQ(d.m.ModelCellCount, 0);
+    EXPECT_EQ(d.m.ContourX[0], texts({"0", "160", "160", "0", "0"}));
+    EXPECT_EQ(d.m.CellIsOrthogonal[0], 1);
+
+    // Two separate parts, as a balcony block's window and door.
+    Drawing two;
+    two.rectangle(50, 100);
+    two.seg(60, 0, 100, 0);
+    two.seg(100, 0, 100, 100);
+    two.seg(100, 100, 60, 100);
+    two.seg(60, 100, 60, 0);
+    two.node(60, 0);
+    two.node(100, 0);
+    two.node(100, 100);
+    two.node(60, 100);
+    FindUgols(two.m);
+    ASSERT_EQ(two.m.ModelCellCount, 2);
+    MoveCellsToFrame(two.m);
+    EXPECT_EQ(two.m.CurveLow, -1);
+    EXPECT_EQ(two.m.ContourX[0][1], "50");
+    EXPECT_EQ(two.m.ContourX[-1][1], "100");
+    // The editor's next search finds the glazing cells inside the frame.
+    FindUgols(two.m);
+    EXPECT_EQ(two.m.ModelCellCount, 2);
+}
