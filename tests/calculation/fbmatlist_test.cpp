@@ -235,8 +235,8 @@ TEST_F(DemoWindow, TooWideSashIsRefused) {
     }
 }
 
-TEST_F(DemoWindow, CurrencyPricesFromSettingsRowsAndUpgradeIsHarmless) {
-    // A database of its own, as this test writes settings rows.
+TEST_F(DemoWindow, SettingsRowsDuplicatedNamesAndUpgradeOnADatabaseOfItsOwn) {
+    // A database of its own, as this test writes rows.
     testsupport::TempFolder dir;
     data::createShippedDatabases(dir.path());
     fb::ConnectParams p;
@@ -251,6 +251,11 @@ TEST_F(DemoWindow, CurrencyPricesFromSettingsRowsAndUpgradeIsHarmless) {
         fb::execute(tr, "insert into USERCONFIG (ID, F1) values (?, ?)", {1601, 10.0});
         fb::execute(tr, "insert into USERCONFIG (ID, F1) values (?, ?)", {1607, 1.5});
         fb::execute(tr, "update GOODS set PRICE_1 = ?, PRICE_GROUP = ? where ID = ?", {2.0, 2, 15});
+        // Stored in the opposite order of their keys: the lower key must still win.
+        fb::execute(tr, "insert into GOODS (ID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE) values (?, ?, ?, ?, ?)",
+                    {600, "Дубль", "Дубль", "6", 1});
+        fb::execute(tr, "insert into GOODS (ID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE) values (?, ?, ?, ?, ?)",
+                    {550, "ДУБЛЬ", "ДУБЛЬ", "5", 1});
         tr.commit();
     }
     TDMr dm(FbMatListRepository::factory(p));
@@ -261,6 +266,10 @@ TEST_F(DemoWindow, CurrencyPricesFromSettingsRowsAndUpgradeIsHarmless) {
     EXPECT_EQ(list[0].name.toStdString(), "Сборка изделия");
     EXPECT_DOUBLE_EQ(list[0].salePrice, 30); // 2 x 10 x 1.5
     EXPECT_DOUBLE_EQ(list[0].costPrice, 9);
+    dm.GetMatList(list, 10000, "дубль", {}, 1, 0, 0, "0", " ", true, {}, {});
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list[2].materialId, 550);
+    EXPECT_DOUBLE_EQ(list[2].amount, 5);
 }
 
 TEST_F(DemoWindow, MissingDatabaseFailsRequestsClearly) {
