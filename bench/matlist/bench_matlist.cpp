@@ -192,6 +192,9 @@ Snapshot g_demo;
 
 class Capture : public benchmark::ConsoleReporter {
 public:
+    // Plain text, so that the summary lines below stay clean when read by scripts.
+    Capture() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations == 0)
