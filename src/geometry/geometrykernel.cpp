@@ -198,6 +198,28 @@ Point GetArcCenter(Point p1, Point p2, double r) {
     return {(p1.X + p2.X) / 2 + k * hy, (p1.Y + p2.Y) / 2 - k * hx};
 }
 
+double ArcA(Point p1, Point p2, double r, double* startAngle, double* endAngle) {
+    const bool reversed = r < 0;
+    Point first = p1, second = p2;
+    if (reversed) {
+        std::swap(first, second);
+        r = -r;
+    }
+    const Point c = GetArcCenter(first, second, r);
+    const double a1 = PolarAngle(c, first).value_or(0);
+    double a2 = PolarAngle(c, second).value_or(0);
+    if (a2 < a1) {
+        a2 += 2 * Pi;
+    }
+    if (startAngle) {
+        *startAngle = reversed ? a2 : a1;
+    }
+    if (endAngle) {
+        *endAngle = reversed ? a1 : a2;
+    }
+    return a2 - a1;
+}
+
 void GetArcExtents(Box& box, double r, Point p1, Point p2, double offset) {
     if (r == 0) {
         return;
@@ -575,71 +597,80 @@ double GetMaxXY(const ModelGeometry& m) {
 namespace {
 enum class Axis { X, Y };
 
-void replaceInBase(ModelGeometry& m, Axis axis, double oldV, double newV) {
+// Replaces every coordinate on one axis that equals (1e-5) a key of `moves` by its target; the
+// first matching key wins. All coordinates move at once, so a moved value is never moved again.
+void moveInBase(ModelGeometry& m, Axis axis, const std::vector<std::pair<double, double>>& moves) {
     const bool x = axis == Axis::X;
-    const auto swap = [oldV, newV](double& v) {
-        if (cmp(v, oldV)) {
-            v = newV;
+    const auto target = [&moves](double v) -> std::optional<double> {
+        for (const auto& [from, to] : moves) {
+            if (cmp(v, from)) {
+                return to;
+            }
+        }
+        return std::nullopt;
+    };
+    const auto move = [&target](double& v) {
+        if (const auto t = target(v)) {
+            v = *t;
         }
     };
     for (NodeRow& n : m.t.rows) {
-        swap(x ? n.X : n.Y);
+        move(x ? n.X : n.Y);
     }
     for (SegmentRow& s : m.t1.rows) {
-        swap(x ? s.X1 : s.Y1);
-        swap(x ? s.X2 : s.Y2);
+        move(x ? s.X1 : s.Y1);
+        move(x ? s.X2 : s.Y2);
     }
-    const QString newText = ContourText(newV);
     ContourTable& texts = x ? m.ContourX : m.ContourY;
     for (int c = std::max(m.CurveLow, -MaxContour); c <= std::min(m.ContourCount, MaxContour); ++c) {
         for (QString& t : texts[c]) {
             const auto v = ContourValue(t);
-            if (v && cmp(*v, oldV)) {
-                t = newText;
+            if (!v) {
+                continue;
+            }
+            if (const auto moved = target(*v)) {
+                t = ContourText(*moved);
             }
         }
     }
     for (int i = 1; i <= m.LineCount; ++i) {
         LineRecord& l = m.LineRecords[i];
-        swap(x ? l.X1 : l.Y1);
-        swap(x ? l.X2 : l.Y2);
+        move(x ? l.X1 : l.Y1);
+        move(x ? l.X2 : l.Y2);
     }
     for (int i = 1; i <= m.ShprossCount; ++i) {
         ShprossLine& l = m.ShprossLines[i];
-        swap(x ? l.X1 : l.Y1);
-        swap(x ? l.X2 : l.Y2);
+        move(x ? l.X1 : l.Y1);
+        move(x ? l.X2 : l.Y2);
     }
 }
 
+void replaceInBase(ModelGeometry& m, Axis axis, double oldV, double newV) {
+    moveInBase(m, axis, {{oldV, newV}});
+}
+
+// Every distinct contour coordinate is scaled by new / old, all at once. Scaling one value after
+// another would move a vertex twice when its new place is the old place of a later one.
 void resize(ModelGeometry& m, Axis axis, double oldSize, double newSize) {
     // A zero size would write infinite coordinates into the whole model.
     if (cmp(oldSize, 0) || cmp(newSize, 0)) {
         return;
     }
-    ContourTable& texts = axis == Axis::X ? m.ContourX : m.ContourY;
-    QStringList values;
+    const ContourTable& texts = axis == Axis::X ? m.ContourX : m.ContourY;
+    QStringList seen;
+    std::vector<std::pair<double, double>> moves;
     for (int c = 1; c <= std::min(m.ContourCount, MaxContour); ++c) {
         for (const QString& t : texts[c]) {
-            if (!values.contains(t)) {
-                values.append(t);
+            if (seen.contains(t)) {
+                continue;
+            }
+            seen.append(t);
+            if (const auto v = ContourValue(t)) {
+                moves.emplace_back(*v, *v * newSize / oldSize);
             }
         }
     }
-    if (newSize < oldSize) {
-        std::reverse(values.begin(), values.end());
-    }
-    static constexpr double Fractions[] = {0.0, 1.0, 1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 5};
-    for (const QString& t : values) {
-        const auto v = ContourValue(t);
-        if (!v) {
-            continue;
-        }
-        const double ratio = *v / oldSize;
-        const bool proportional = std::any_of(std::begin(Fractions), std::end(Fractions),
-                                              [ratio](double f) { return cmp(ratio, f); });
-        const double moved = proportional ? *v * newSize / oldSize : *v * oldSize / newSize;
-        replaceInBase(m, axis, *v, moved);
-    }
+    moveInBase(m, axis, moves);
 }
 } // namespace
 

@@ -73,6 +73,9 @@ std::optional<Point> PointByAngle(const Segment& pq, double d, double c, Point f
 // Centre of the arc through P1 and P2 with signed radius R; for R > 0 it lies on the left of
 // P1->P2 on the screen. A radius shorter than half the chord gives the midpoint.
 Point GetArcCenter(Point p1, Point p2, double r);
+// Swept angle in radians of the arc P1->P2 with signed radius R (counter-clockwise on the screen
+// from P1 for R >= 0, from P2 for R < 0); startAngle and endAngle get the polar angles of P1 and P2.
+double ArcA(Point p1, Point p2, double r, double* startAngle = nullptr, double* endAngle = nullptr);
 // Extends a bounding box by an arc shrunk by `offset`.
 void GetArcExtents(Box& box, double r, Point p1, Point p2, double offset);
 
@@ -116,6 +119,7 @@ double GetMaxXY(const ModelGeometry& m);
 
 void CXInBase(ModelGeometry& m, double oldX, double newX);
 void CYInBase(ModelGeometry& m, double oldY, double newY);
+// Scales every coordinate found in the cell contours by new / old (all model tables follow).
 void ResizeX(ModelGeometry& m, double oldWidth, double newWidth);
 void ResizeY(ModelGeometry& m, double oldHeight, double newHeight);
 void UpdateImpParams(ModelGeometry& m);

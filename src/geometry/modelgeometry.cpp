@@ -8,7 +8,8 @@
 namespace geometry {
 
 QString ContourText(double value) {
-    return text::formatNumber(value);
+    // Negative zero would read "-0" and no longer pass for a straight edge.
+    return text::formatNumber(value == 0 ? 0.0 : value);
 }
 
 std::optional<double> ContourValue(const QString& s) {

@@ -1,5 +1,4 @@
-// Without these, points a hair off a profile are judged off it, arcs turn the wrong way, resizing
-// moves mullions to the wrong place and the joint flags of mullions give wrong cut lengths.
+// Without these, points a hair off a profile count as off it and arcs and resizes go astray.
 #include "geometry/geometrykernel.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +180,19 @@ TEST(GeometryKernel, PointByAngleStepsBackwardsAndTurns) {
     EXPECT_FALSE(PointByAngle({3, 3, 3, 3}, 5, 0).has_value());
 }
 
+TEST(GeometryKernel, ArcSpanAndEndAngles) {
+    double a1 = -1, a2 = -1;
+    EXPECT_NEAR(ArcA({10, 0}, {0, 0}, 5, &a1, &a2), std::numbers::pi, 1e-12); // half circle
+    EXPECT_NEAR(a1, 0, 1e-12);
+    EXPECT_NEAR(a2, std::numbers::pi, 1e-12);
+    // The same arc given the other way round with a negative radius.
+    EXPECT_NEAR(ArcA({0, 0}, {10, 0}, -5, &a1, &a2), std::numbers::pi, 1e-12);
+    EXPECT_NEAR(a1, std::numbers::pi, 1e-12);
+    EXPECT_NEAR(a2, 0, 1e-12);
+    // A quarter from the right point up to the top point of a circle about (50, 50).
+    EXPECT_NEAR(ArcA({100, 50}, {50, 0}, 50), std::numbers::pi / 2, 1e-9);
+}
+
 TEST(GeometryKernel, ArcExtentsOverTheTop) {
     Box box{5, 0, 5, 0};
     GetArcExtents(box, 5, {10, 0}, {0, 0}, 0); // half circle bulging upwards on the screen
@@ -331,17 +343,30 @@ TEST(GeometryKernel, ReplaceCoordinateEverywhere) {
     EXPECT_EQ(m.LineRecords[1].Y2, 110);
 }
 
-TEST(GeometryKernel, ResizeMovesSimpleFractionsProportionally) {
+TEST(GeometryKernel, ResizeScalesEveryCoordinateOnce) {
     ModelGeometry m;
-    m.CurveLow = 1;
+    m.CurveLow = 0;
+    setContour(m, 0, {{0, 0}, {100, 0}, {100, 10}, {0, 10}});
     setContour(m, 1, {{0, 0}, {50, 0}, {50, 10}, {0, 10}});
-    setContour(m, 2, {{30, 0}, {100, 0}, {100, 10}, {30, 10}});
-    m.ContourCount = 2;
+    setContour(m, 2, {{50, 0}, {60, 0}, {60, 10}, {50, 10}});
+    setContour(m, 3, {{60, 0}, {100, 0}, {100, 10}, {60, 10}});
+    setContour(m, 4, {{30, 20}, {40, 20}, {40, 30}, {30, 30}});
+    m.ContourCount = 4;
+    LineRecord l{.X1 = 60, .Y1 = 0, .X2 = 60, .Y2 = 10};
+    m.AppendLine(l);
     ResizeX(m, 100, 120);
-    EXPECT_EQ(m.ContourX[1][1], "60");
-    EXPECT_EQ(m.ContourX[2][0], "25");
-    EXPECT_EQ(m.ContourX[2][1], "120");
-    EXPECT_EQ(m.ContourX[1][0], "0");
+    // 50 becomes 60 and the old 60 becomes 72: neither is moved a second time.
+    EXPECT_EQ(m.ContourX[1], QStringList({"0", "60", "60", "0", "0"}));
+    EXPECT_EQ(m.ContourX[2], QStringList({"60", "72", "72", "60", "60"}));
+    EXPECT_EQ(m.ContourX[3][1], "120");
+    EXPECT_EQ(m.ContourX[0][1], "120"); // the frame follows its cells
+    EXPECT_EQ(m.ContourX[4][0], "36");
+    EXPECT_EQ(m.LineRecords[1].X1, 72);
+    EXPECT_EQ(m.ContourY[1][2], "10");
+
+    ResizeX(m, 120, 100); // and back again
+    EXPECT_EQ(m.ContourX[2], QStringList({"50", "60", "60", "50", "50"}));
+    EXPECT_EQ(m.ContourX[4][0], "30");
 }
 
 TEST(GeometryKernel, ResizeToZeroChangesNothing) {

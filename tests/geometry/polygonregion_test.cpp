@@ -1,5 +1,4 @@
-// Without these, cells would claim the pixels of their right and bottom borders and overlapping
-// outlines would be filled the wrong way.
+// Without these, cells would claim their right and bottom border pixels.
 #include "geometry/polygonregion.h"
 
 #include <gtest/gtest.h>
