@@ -2,7 +2,7 @@
 
 #include "app/accesscheck.h"
 #include "app/buildinfo.h"
-#include "app/informerclient.h"
+#include "platform/informer/informerclient.h"
 #include "app/localinformer.h"
 #include "app/log.h"
 #include "app/loginstate.h"
@@ -28,7 +28,7 @@ namespace {
 // Starts the informer service of this computer when it is installed beside the program.
 bool startInformerHere() {
     const auto informer = app::findLocalInformer(QDir::currentPath(), QCoreApplication::applicationDirPath());
-    return informer && app::startLocalInformer(*informer, app::InformerPort).has_value();
+    return informer && app::startLocalInformer(*informer, informer::InformerPort).has_value();
 }
 
 // ramoset --set-access-code TAG: reads the code from the standard input and stores its digest.
@@ -73,7 +73,7 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<app::Session> session;
     TLoginF* window = nullptr;
 
-    const app::InformerClient informer;
+    const informer::InformerClient informer;
     app::LoginState state({
         .registry = registry,
         .prompt = prompt,

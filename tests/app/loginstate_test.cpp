@@ -16,9 +16,9 @@ protected:
     FakePrompt prompt;
     FakeDatabase db;
     std::vector<std::tuple<QString, int, int>> informerCalls;
-    std::function<app::InformerReply(const QString&, int, int)> informerAnswer = [](const QString&, int set,
+    std::function<informer::InformerReply(const QString&, int, int)> informerAnswer = [](const QString&, int set,
                                                                                     int) {
-        app::InformerReply r;
+        informer::InformerReply r;
         r.folderGlobal = QStringLiteral("/srv/g%1/").arg(set);
         r.folderOffers = QStringLiteral("/srv/o%1").arg(set);
         r.user = QStringLiteral("WEB");
@@ -233,16 +233,16 @@ TEST_F(LoginStateTest, DatabaseErrorsRetryWithoutHostOnlyOnThisComputer) {
 
 TEST_F(LoginStateTest, InformerFailuresEndTheAttemptWithTheirMessage) {
     struct Case {
-        app::EInformerError::Kind kind;
+        informer::EInformerError::Kind kind;
         const char16_t* server;
         bool startable;
         int expectedStarts;
         int expectedCalls;
     } cases[] = {
-        {app::EInformerError::Kind::Connect, u"far:2", true, 0, 1},
-        {app::EInformerError::Kind::Connect, u"localhost:2", false, 1, 1},
-        {app::EInformerError::Kind::Connect, u"localhost:2", true, 1, 2},
-        {app::EInformerError::Kind::Reply, u"localhost:2", true, 0, 1},
+        {informer::EInformerError::Kind::Connect, u"far:2", true, 0, 1},
+        {informer::EInformerError::Kind::Connect, u"localhost:2", false, 1, 1},
+        {informer::EInformerError::Kind::Connect, u"localhost:2", true, 1, 2},
+        {informer::EInformerError::Kind::Reply, u"localhost:2", true, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.server).toStdString());
@@ -250,8 +250,8 @@ TEST_F(LoginStateTest, InformerFailuresEndTheAttemptWithTheirMessage) {
         prompt.errors.clear();
         informerStarts = 0;
         informerStartable = c.startable;
-        informerAnswer = [&c](const QString&, int, int) -> app::InformerReply {
-            throw app::EInformerError(c.kind, c.kind == app::EInformerError::Kind::Connect
+        informerAnswer = [&c](const QString&, int, int) -> informer::InformerReply {
+            throw informer::EInformerError(c.kind, c.kind == informer::EInformerError::Kind::Connect
                                                   ? QStringLiteral("Ошибка подключения к серверу!")
                                                   : QStringLiteral("Информатор прислал неполный ответ"));
         };

@@ -26,8 +26,8 @@ protected:
         return {.registry = reg,
                 .prompt = prompt,
                 .database = db,
-                .informer = [](const QString&, int, int) -> app::InformerReply {
-                    throw app::EInformerError(app::EInformerError::Kind::Connect,
+                .informer = [](const QString&, int, int) -> informer::InformerReply {
+                    throw informer::EInformerError(informer::EInformerError::Kind::Connect,
                                               QStringLiteral("Ошибка подключения к серверу!"));
                 },
                 .currentFolder = dir.path(),

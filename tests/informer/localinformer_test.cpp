@@ -1,7 +1,7 @@
 // Without these, a login on this computer with no informer running would fail although the
 // service is installed beside the program, or would start it more than once.
 #include "app/fakes.h"
-#include "app/informerclient.h"
+#include "platform/informer/informerclient.h"
 #include "app/localinformer.h"
 #include "app/loginstate.h"
 
@@ -56,7 +56,7 @@ TEST(LocalInformer, LoginStartsItOnceAndThenSucceeds) {
               "[3]\nfolder=/srv/db/\nuser=WEB\npassword=pw\nclosed=0\n");
     const quint16 port = freePort();
     ASSERT_NE(port, 0);
-    const app::InformerClient client(port, 5000);
+    const informer::InformerClient client(port, 5000);
 
     settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
     FakePrompt prompt;

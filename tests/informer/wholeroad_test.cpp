@@ -1,7 +1,7 @@
 // The whole road of a login: informer service, server text "localhost:N", database server (or the
 // embedded engine on this computer) and the users table. A break anywhere between them would
 // leave the program unable to log in while every part alone still passes.
-#include "app/informerclient.h"
+#include "platform/informer/informerclient.h"
 #include "app/loginstate.h"
 #include "app/serverlogin.h"
 #include "data/shippeddatabases.h"
@@ -78,7 +78,7 @@ void runWholeRoad(const testsupport::Route& route) {
         out += informer.readAllStandardOutput();
     const auto m = QRegularExpression(QStringLiteral(":(\\d+) with")).match(QString::fromUtf8(out));
     ASSERT_TRUE(m.hasMatch()) << out.toStdString();
-    const app::InformerClient client(quint16(m.captured(1).toUInt()), 10000);
+    const informer::InformerClient client(quint16(m.captured(1).toUInt()), 10000);
 
     settings::Registry registry(dir.filePath(QStringLiteral("registry.ini")));
     RecordingPrompt prompt;
