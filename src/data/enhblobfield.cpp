@@ -211,6 +211,18 @@ QImage decodePicture(const QByteArray& blob, PictureKind kind) {
     return img;
 }
 
+PictureDisplay pictureDisplay(const QByteArray& blob) {
+    PictureDisplay shown;
+    if (blob.isEmpty())
+        return shown;
+    try {
+        shown.image = decodePicture(blob);
+    } catch (const EPictureError& e) {
+        shown.message = e.message();
+    }
+    return shown;
+}
+
 void TEnhBlobField::AssignTo(QStringList& lines) const {
     // Texts written by this program are UTF-8; older ones are cp1251.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -50,6 +50,14 @@ QImage decodePicture(const QByteArray& blob, PictureKind kind = PictureKind::Non
 // A user-facing name of a picture kind, for messages.
 QString pictureKindName(PictureKind kind);
 
+// What a picture view shows: the picture, or the reason there is none. An empty blob shows
+// neither; a blob that cannot be shown always has a message, never a blank frame.
+struct PictureDisplay {
+    QImage image;
+    QString message;
+};
+PictureDisplay pictureDisplay(const QByteArray& blob);
+
 // The content of a picture blob field.
 class TEnhBlobField {
 public:

@@ -1,5 +1,7 @@
 #include "data/jpegcodec.h"
 
+#include <QImageReader>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -30,6 +32,7 @@ void onMessage(j_common_ptr) {} // warnings of a readable stream are not worth a
 
 struct DecodeTarget {
     QImage image;
+    qint64 byteLimit = 0; // 0: none
     const unsigned char* data = nullptr;
     unsigned long size = 0;
 };
@@ -53,6 +56,13 @@ bool decodeInto(DecodeTarget* target, ErrorManager* err) {
     const int width = int(cinfo.output_width);
     const int height = int(cinfo.output_height);
     const int components = cinfo.output_components;
+    // A few header bytes can announce a picture of gigabytes; pictures of that size are refused
+    // under the same limit the other image formats keep.
+    if (target->byteLimit > 0 && qint64(width) * height * 4 > target->byteLimit) {
+        std::snprintf(err->message, sizeof err->message, "image %dx%d too large", width, height);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     target->image = QImage(width, height, QImage::Format_RGB32);
     if (target->image.isNull()) {
         std::snprintf(err->message, sizeof err->message, "image %dx%d too large", width, height);
@@ -131,6 +141,7 @@ QImage decodeJpeg(const QByteArray& bytes, QString* error) {
     DecodeTarget target;
     target.data = reinterpret_cast<const unsigned char*>(bytes.constData());
     target.size = static_cast<unsigned long>(bytes.size());
+    target.byteLimit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
     ErrorManager err{};
     if (bytes.isEmpty()) {
         if (error)

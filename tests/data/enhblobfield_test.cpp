@@ -396,3 +396,62 @@ TEST(Metafile, TextAndStretchedBitmapsArePlayed) {
     EXPECT_TRUE(near(img.pixel(5, 90), qRgb(0, 0, 255), 2));
     EXPECT_TRUE(near(img.pixel(95, 5), qRgb(0, 255, 0), 2));
 }
+
+TEST(PictureDisplay, ShowsThePictureOrSaysWhyNot) {
+    Wmf arc = redLeftHalf();
+    arc.record(0x0817, {0, 0, 0, 0, 100, 100, 0, 0});
+    const struct {
+        const char* name;
+        QByteArray blob;
+        bool image;
+        bool message;
+    } cases[] = {
+        {"nothing stored", QByteArray(), false, false},
+        {"bitmap", bmpOf(corners()), true, false},
+        {"drawable metafile", redLeftHalf().bytes(), true, false},
+        {"undrawable metafile", arc.bytes(), false, true},
+        {"unknown bytes", QByteArray("GIF89a"), false, true},
+        {"damaged jpeg", QByteArray("\xff\xd8\xff\xe0", 4), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureDisplay shown = pictureDisplay(c.blob);
+        EXPECT_EQ(!shown.image.isNull(), c.image);
+        EXPECT_EQ(!shown.message.isEmpty(), c.message);
+    }
+}
+
+TEST(Jpeg, HugeAnnouncedSizeIsRefused) {
+    // A valid small JPEG whose frame header is patched to claim 60000 × 60000 pixels.
+    QByteArray jpeg = encodeJpeg(solid(8, 8, Qt::red));
+    const qsizetype sof = jpeg.indexOf("\xff\xc0");
+    ASSERT_GT(sof, 0);
+    jpeg[sof + 5] = char(0xEA);
+    jpeg[sof + 6] = char(0x60);
+    jpeg[sof + 7] = char(0xEA);
+    jpeg[sof + 8] = char(0x60);
+    QString why;
+    EXPECT_TRUE(decodeJpeg(jpeg, &why).isNull());
+    EXPECT_TRUE(why.contains(QStringLiteral("too large"))) << why.toStdString();
+}
+
+TEST(PictureDisplay, CutOrCorruptedBlobsNeverCrash) {
+    Wmf shapes = redLeftHalf();
+    shapes.record(0x0324, {3, 0, 0, 100, 0, 0, 100})
+        .record(0x0538, {2, 3, 3, 0, 0, 9, 0, 0, 9, 5, 5, 8, 5, 5, 8});
+    const QByteArray bmp = bmpOf(corners());
+    const QByteArray fixtures[] = {icon(), bmp, withHeader(bmp, bmp.size()), shapes.bytes(),
+                                   encodeJpeg(corners())};
+    for (const QByteArray& original : fixtures) {
+        for (qsizetype cut = 0; cut < original.size(); ++cut)
+            pictureDisplay(original.left(cut));
+        for (qsizetype at = 0; at < original.size(); ++at) {
+            for (char value : {char(0x00), char(0x7f), char(0xff)}) {
+                QByteArray damaged = original;
+                damaged[at] = value;
+                const PictureDisplay shown = pictureDisplay(damaged);
+                EXPECT_TRUE(!shown.image.isNull() || !shown.message.isEmpty());
+            }
+        }
+    }
+}
