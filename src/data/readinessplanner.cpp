@@ -187,14 +187,17 @@ std::vector<HolidayRow> loadHolidays(TRMSRV& srv) {
     return rows;
 }
 
-std::vector<BookedDay> loadBookedDays(TRMSRV& srv, QDate after) {
+std::vector<BookedDay> loadBookedDays(TRMSRV& srv, QDate after, std::optional<long long> exceptOrderId) {
     std::vector<BookedDay> days;
-    fb::Statement st(
-        srv.transaction(DbOffers),
-        "select ZREADYD, sum(ZQTY), sum(ZSQR), sum(OE) from OFFERS"
-        " where (ZTYPE = 0 or ZTYPE is null) and ZREADYD >= ? group by ZREADYD order by ZREADYD");
+    const QString sql = QStringLiteral("select ZREADYD, sum(ZQTY), sum(ZSQR), sum(OE) from OFFERS"
+                                       " where (ZTYPE = 0 or ZTYPE is null) and ZREADYD >= ?%1"
+                                       " group by ZREADYD order by ZREADYD")
+                            .arg(exceptOrderId ? QStringLiteral(" and ID <> ?") : QString());
+    fb::Statement st(srv.transaction(DbOffers), sql);
     // The first moment of the next day: orders ready later today do not count.
     st.bind(0, QDateTime(after.addDays(1), QTime(0, 0)));
+    if (exceptOrderId)
+        st.bind(1, *exceptOrderId);
     st.execute();
     while (st.next()) {
         BookedDay b;
@@ -207,17 +210,17 @@ std::vector<BookedDay> loadBookedDays(TRMSRV& srv, QDate after) {
     return days;
 }
 
-std::optional<QDate> planReadinessDate(TRMSRV& srv, std::optional<int> zType, const QDate& zReadyD,
-                                       const ReadinessLoad& order, QDate today, QStringList* warnings) {
+std::optional<QDate> planReadinessDate(TRMSRV& srv, const PostedOrder& order, QDate today,
+                                       QStringList* warnings) {
     const ReadinessSettings settings = loadReadinessSettings(srv);
-    if (!ReadinessPlanner::needsPlanning(settings, zType, zReadyD))
+    if (!ReadinessPlanner::needsPlanning(settings, order.ZType, order.ZREADYD))
         return std::nullopt;
     const ReadinessPlanner planner(settings, loadHolidays(srv), today);
     for (const QString& w : planner.warnings())
         qCWarning(lcData).noquote() << w;
     if (warnings)
         *warnings << planner.warnings();
-    const std::optional<QDate> day = planner.plan(order, loadBookedDays(srv, today));
+    const std::optional<QDate> day = planner.plan(order.load, loadBookedDays(srv, today, order.ID));
     if (!day) {
         const QString w =
             QStringLiteral("Дата готовности не назначена: праздники закрывают все дни на десять лет вперед.");

@@ -103,13 +103,21 @@ private:
 // bound as dates; a readiness date with a time of day counts for its day.
 ReadinessSettings loadReadinessSettings(TRMSRV& srv);
 std::vector<HolidayRow> loadHolidays(TRMSRV& srv);
-std::vector<BookedDay> loadBookedDays(TRMSRV& srv, QDate after);
+// A stored order that is posted again is left out of the bookings: its old date is what changes.
+std::vector<BookedDay> loadBookedDays(TRMSRV& srv, QDate after, std::optional<long long> exceptOrderId = {});
+
+// The order being posted.
+struct PostedOrder {
+    std::optional<long long> ID; // empty for a new order
+    std::optional<int> ZType;
+    QDate ZREADYD;
+    ReadinessLoad load; // ZQTY, ZSQR, OE
+};
 
 // The planning step of posting an order: the readiness date the order gets, or nullopt when it is
 // not planned (see needsPlanning) or no day was found. Warnings about skipped holiday rows are
 // logged and appended to *warnings when given.
-std::optional<QDate> planReadinessDate(TRMSRV& srv, std::optional<int> zType, const QDate& zReadyD,
-                                       const ReadinessLoad& order, QDate today,
+std::optional<QDate> planReadinessDate(TRMSRV& srv, const PostedOrder& order, QDate today,
                                        QStringList* warnings = nullptr);
 
 } // namespace data

@@ -248,7 +248,7 @@ TEST(ReadinessPlanning, PostingOrdersOnTheDemoDatabases) {
     const QDate today = d(2025, 8, 21); // Thursday; 24 August (Sunday) is a demo holiday
     QStringList warnings;
     // Switched off by default: nothing is planned.
-    EXPECT_FALSE(planReadinessDate(srv, 0, {}, {5, 1, 1}, today, &warnings).has_value());
+    EXPECT_FALSE(planReadinessDate(srv, {{}, 0, {}, {5, 1, 1}}, today, &warnings).has_value());
 
     fb::Transaction& global = srv.transaction(DbGlobal);
     setSetting(global, CfgReadyAutoId, 1);
@@ -269,9 +269,9 @@ TEST(ReadinessPlanning, PostingOrdersOnTheDemoDatabases) {
 
     // Friday holds 9: an order of 1 fits, an order of 2 goes past the weekend and the
     // holiday's Monday to Tuesday.
-    EXPECT_EQ(planReadinessDate(srv, 0, {}, {1, 1, 1}, today, &warnings), d(2025, 8, 22));
+    EXPECT_EQ(planReadinessDate(srv, {{}, 0, {}, {1, 1, 1}}, today, &warnings), d(2025, 8, 22));
     warnings.clear();
-    const auto day = planReadinessDate(srv, 0, {}, {2, 1, 1}, today, &warnings);
+    const auto day = planReadinessDate(srv, {{}, 0, {}, {2, 1, 1}}, today, &warnings);
     ASSERT_TRUE(day.has_value());
     EXPECT_EQ(*day, d(2025, 8, 26));
     ASSERT_EQ(warnings.size(), 1);
@@ -280,7 +280,9 @@ TEST(ReadinessPlanning, PostingOrdersOnTheDemoDatabases) {
     // Posting fills Tuesday; the next big order goes to Wednesday.
     addOrder(offers, 6, QDateTime(*day, QTime(0, 0)), 9, 1.0, 0);
     offers.commitRetaining();
-    EXPECT_EQ(planReadinessDate(srv, 0, {}, {2, 1, 1}, today), d(2025, 8, 27));
-    EXPECT_FALSE(planReadinessDate(srv, 1, {}, {2, 1, 1}, today).has_value());
-    EXPECT_FALSE(planReadinessDate(srv, 0, d(2025, 9, 1), {2, 1, 1}, today).has_value());
+    EXPECT_EQ(planReadinessDate(srv, {{}, 0, {}, {2, 1, 1}}, today), d(2025, 8, 27));
+    // The stored order 6 posted again without its date does not keep itself off Tuesday.
+    EXPECT_EQ(planReadinessDate(srv, {6, 0, {}, {9, 1, 1}}, today), d(2025, 8, 26));
+    EXPECT_FALSE(planReadinessDate(srv, {{}, 1, {}, {2, 1, 1}}, today).has_value());
+    EXPECT_FALSE(planReadinessDate(srv, {{}, 0, d(2025, 9, 1), {2, 1, 1}}, today).has_value());
 }
