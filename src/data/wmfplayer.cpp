@@ -60,6 +60,9 @@ enum : quint16 {
     ROUNDRECT = 0x061C,
     ESCAPE = 0x0626,
     EXTTEXTOUT = 0x0A32,
+    ARC = 0x0817,
+    PIE = 0x081A,
+    CHORD = 0x0830,
     STRETCHDIB = 0x0F43,
 };
 
@@ -522,6 +525,43 @@ QImage Player::play(QString* error) {
             if (dc_.textAlign & 1)
                 pos = dc_.position;
             drawText(p, pos, decodeText(textAt, len));
+            break;
+        }
+        case ARC:
+        case PIE:
+        case CHORD: {
+            if (!need(16))
+                return fail(damaged);
+            const QRectF r =
+                QRectF(QPointF(s16(prm + 14), s16(prm + 12)), QPointF(s16(prm + 10), s16(prm + 8)))
+                    .normalized();
+            if (r.width() <= 0 || r.height() <= 0)
+                break;
+            // The radial lines through the start and end points, as angles of the ellipse's own
+            // parameter; the figure runs counter-clockwise from start to end.
+            const auto angle = [&](double x, double y) {
+                return std::atan2(-(y - r.center().y()) / r.height(), (x - r.center().x()) / r.width()) *
+                       180.0 / M_PI;
+            };
+            const double start = angle(s16(prm + 6), s16(prm + 4));
+            double sweep = angle(s16(prm + 2), s16(prm)) - start;
+            while (sweep <= 0)
+                sweep += 360.0;
+            QPainterPath path;
+            if (fn == PIE) {
+                path.moveTo(r.center());
+                path.arcTo(r, start, sweep);
+                path.closeSubpath();
+            } else {
+                path.arcMoveTo(r, start);
+                path.arcTo(r, start, sweep);
+                if (fn == CHORD)
+                    path.closeSubpath();
+            }
+            apply(p);
+            if (fn == ARC)
+                p.setBrush(Qt::NoBrush);
+            p.drawPath(path);
             break;
         }
         case STRETCHDIB:

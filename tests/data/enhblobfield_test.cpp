@@ -316,7 +316,7 @@ TEST(Metafile, WindowExtentScalesTheDrawing) {
 
 TEST(Metafile, UndrawableOneGivesAMessageInsteadOfABlank) {
     Wmf w = redLeftHalf();
-    w.record(0x0817, {0, 0, 0, 0, 100, 100, 0, 0}); // an arc: not drawn here
+    w.record(0x0419, {0, 0, 50, 50}); // a flood fill: not drawn here
     Picture picture;
     try {
         TEnhBlobField(w.bytes()).LoadPicture(picture);
@@ -398,8 +398,8 @@ TEST(Metafile, TextAndStretchedBitmapsArePlayed) {
 }
 
 TEST(PictureDisplay, ShowsThePictureOrSaysWhyNot) {
-    Wmf arc = redLeftHalf();
-    arc.record(0x0817, {0, 0, 0, 0, 100, 100, 0, 0});
+    Wmf fill = redLeftHalf();
+    fill.record(0x0419, {0, 0, 50, 50});
     const struct {
         const char* name;
         QByteArray blob;
@@ -409,7 +409,7 @@ TEST(PictureDisplay, ShowsThePictureOrSaysWhyNot) {
         {"nothing stored", QByteArray(), false, false},
         {"bitmap", bmpOf(corners()), true, false},
         {"drawable metafile", redLeftHalf().bytes(), true, false},
-        {"undrawable metafile", arc.bytes(), false, true},
+        {"undrawable metafile", fill.bytes(), false, true},
         {"unknown bytes", QByteArray("GIF89a"), false, true},
         {"damaged jpeg", QByteArray("\xff\xd8\xff\xe0", 4), false, true},
     };
@@ -454,4 +454,25 @@ TEST(PictureDisplay, CutOrCorruptedBlobsNeverCrash) {
             }
         }
     }
+}
+
+TEST(Metafile, PieAndChordFollowTheirRadialLines) {
+    // A pie of the top right quarter (from 3 to 12 o'clock, counter-clockwise) and a chord
+    // cutting off the bottom left quarter; both filled green with no outline.
+    Wmf w;
+    w.record(0x02FC, {0, 0xff00, 0x0000, 0})
+        .record(0x012D, {0})
+        .record(0x02FA, {5, 0, 0, 0, 0})
+        .record(0x012D, {1})
+        .record(0x081A, {0, 50, 50, 100, 100, 100, 0, 0})  // end (50, 0), start (100, 50)
+        .record(0x0830, {100, 50, 50, 0, 100, 100, 0, 0}); // end (50, 100), start (0, 50)
+    QString why;
+    const QImage img = playPlaceableMetafile(w.bytes(), &why);
+    ASSERT_FALSE(img.isNull()) << why.toStdString();
+    const QRgb green = qRgb(0, 255, 0), white = qRgb(255, 255, 255);
+    EXPECT_TRUE(near(img.pixel(70, 30), green, 2)); // inside the pie
+    EXPECT_TRUE(near(img.pixel(30, 30), white, 2)); // top left: neither
+    EXPECT_TRUE(near(img.pixel(70, 70), white, 2)); // bottom right: neither
+    EXPECT_TRUE(near(img.pixel(20, 80), green, 2)); // inside the chord
+    EXPECT_TRUE(near(img.pixel(40, 60), white, 2)); // on the centre's side of the chord
 }
