@@ -754,7 +754,6 @@ void DataSet::sortRows(std::vector<int>& rows) const {
         std::vector<char> null;
         std::vector<qint64> whole;
         std::vector<double> real;
-        std::vector<QString> folded, text;
         std::vector<QVariant> other;
     };
     const std::size_t m = rows.size();
@@ -780,8 +779,6 @@ void DataSet::sortRows(std::vector<int>& rows) const {
         case FieldType::String:
         case FieldType::Memo:
             c.kind = Column::Text;
-            c.folded.resize(m);
-            c.text.resize(m);
             break;
         default:
             c.kind = Column::Other;
@@ -790,8 +787,51 @@ void DataSet::sortRows(std::vector<int>& rows) const {
         c.null.resize(m);
         const bool direct = key.field->kind() == FieldKind::Data;
         const std::size_t slot = std::size_t(key.field->slot_);
+        auto valueOf = [&](std::size_t i) {
+            return direct ? records_[std::size_t(rows[i])].values[slot] : recordValue(rows[i], *key.field);
+        };
+        if (c.kind == Column::Text) {
+            // Texts become ranks: each distinct text is folded and compared once, and the sort
+            // itself compares integers.
+            QHash<QString, int> distinctIndex;
+            std::vector<QString> distinct;
+            std::vector<int> textOf(m, -1);
+            for (std::size_t i = 0; i < m; ++i) {
+                const QVariant v = valueOf(i);
+                if (isNullValue(v)) {
+                    c.null[i] = 1;
+                    continue;
+                }
+                const QString s = v.toString();
+                auto it = distinctIndex.constFind(s);
+                if (it == distinctIndex.constEnd()) {
+                    it = distinctIndex.insert(s, int(distinct.size()));
+                    distinct.push_back(s);
+                }
+                textOf[i] = *it;
+            }
+            std::vector<QString> folded(distinct.size());
+            for (std::size_t d = 0; d < distinct.size(); ++d)
+                folded[d] = distinct[d].toCaseFolded();
+            std::vector<int> order(distinct.size());
+            std::iota(order.begin(), order.end(), 0);
+            std::sort(order.begin(), order.end(), [&](int a, int b) {
+                const int r = folded[std::size_t(a)].compare(folded[std::size_t(b)]);
+                return r != 0 ? r < 0 : distinct[std::size_t(a)].compare(distinct[std::size_t(b)]) < 0;
+            });
+            std::vector<qint64> rank(distinct.size());
+            for (std::size_t k = 0; k < order.size(); ++k)
+                rank[std::size_t(order[k])] = qint64(k);
+            c.kind = Column::Whole;
+            c.whole.resize(m);
+            for (std::size_t i = 0; i < m; ++i)
+                if (textOf[i] >= 0)
+                    c.whole[i] = rank[std::size_t(textOf[i])];
+            columns.push_back(std::move(c));
+            continue;
+        }
         for (std::size_t i = 0; i < m; ++i) {
-            const QVariant v = direct ? records_[std::size_t(rows[i])].values[slot] : recordValue(rows[i], *key.field);
+            const QVariant v = valueOf(i);
             if (isNullValue(v)) {
                 c.null[i] = 1;
                 continue;
@@ -819,9 +859,6 @@ void DataSet::sortRows(std::vector<int>& rows) const {
                 c.real[i] = v.toDouble();
                 break;
             case Column::Text:
-                c.text[i] = v.toString();
-                c.folded[i] = c.text[i].toCaseFolded();
-                break;
             case Column::Other:
                 c.other[i] = v;
                 break;
@@ -845,12 +882,6 @@ void DataSet::sortRows(std::vector<int>& rows) const {
                     break;
                 case Column::Real:
                     r = sign(c.real[std::size_t(a)], c.real[std::size_t(b)]);
-                    break;
-                case Column::Text:
-                    r = c.folded[std::size_t(a)].compare(c.folded[std::size_t(b)]);
-                    if (r == 0)
-                        r = c.text[std::size_t(a)].compare(c.text[std::size_t(b)]);
-                    r = sign(r, 0);
                     break;
                 default:
                     r = compareValues(c.other[std::size_t(a)], c.other[std::size_t(b)], c.type);
