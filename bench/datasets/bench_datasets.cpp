@@ -22,44 +22,36 @@ constexpr int kRows = 100000;
 // The columns of OFFERS, with their types.
 std::vector<FieldDef> offersColumns() {
     using T = FieldType;
-    std::vector<FieldDef> f = {{"ID", T::Integer, 0, true, true},
-                               {"NOACT", T::Integer},
-                               {"ACTDATE", T::DateTime},
-                               {"NONAKL", T::Integer},
-                               {"NOTEXT", T::String, 50},
-                               {"NOBILL", T::Integer},
-                               {"MENEGERNAME", T::String, 50},
-                               {"CONSTRUCTNAME", T::String, 50},
-                               {"MAKERID", T::Integer},
-                               {"CUSTOMERADDR", T::String, 255},
-                               {"CUSTOMERTEL", T::String, 50},
-                               {"ZREADYD", T::DateTime},
-                               {"ZREM", T::String, 255},
-                               {"DATEOUT", T::DateTime}};
+    std::vector<FieldDef> f = {{"ID", T::Integer, 0, true, true}, {"NOACT", T::Integer},
+                               {"ACTDATE", T::DateTime},          {"NONAKL", T::Integer},
+                               {"NOTEXT", T::String, 50},         {"NOBILL", T::Integer},
+                               {"MENEGERNAME", T::String, 50},    {"CONSTRUCTNAME", T::String, 50},
+                               {"MAKERID", T::Integer},           {"CUSTOMERADDR", T::String, 255},
+                               {"CUSTOMERTEL", T::String, 50},    {"ZREADYD", T::DateTime},
+                               {"ZREM", T::String, 255},          {"DATEOUT", T::DateTime}};
     for (int i = 0; i <= 5; ++i)
         f.push_back({QStringLiteral("ZRES%1").arg(i), T::String, 50});
-    const std::vector<FieldDef> rest = {{"PNO", T::Integer},         {"PROFNAME", T::String, 50},
-                                        {"FURNNAME", T::String, 50}, {"COLORNAME", T::String, 50},
-                                        {"ZSQR", T::Double},         {"ZQTY", T::Integer},
-                                        {"ZSUM", T::Double},         {"OE", T::Double},
-                                        {"PAYDATE", T::DateTime},    {"PAY1", T::Double},
-                                        {"PAY2", T::Double},         {"PAY3", T::Double},
-                                        {"OFFERTYPEID", T::Integer}, {"MANDATA", T::DateTime},
-                                        {"MANID", T::Integer},       {"ZMAKE", T::Integer},
-                                        {"STATUSID", T::Integer},    {"COLOR", T::Integer},
-                                        {"OS", T::String, 50},       {"OSDATE", T::DateTime},
-                                        {"ZON", T::String, 50},      {"ONDATE", T::DateTime},
-                                        {"CLIENTID", T::Integer},    {"CLIENTNAME", T::String, 50},
-                                        {"ZTYPE", T::Integer}};
+    const std::vector<FieldDef> rest = {
+        {"PNO", T::Integer},          {"PROFNAME", T::String, 50}, {"FURNNAME", T::String, 50},
+        {"COLORNAME", T::String, 50}, {"ZSQR", T::Double},         {"ZQTY", T::Integer},
+        {"ZSUM", T::Double},          {"OE", T::Double},           {"PAYDATE", T::DateTime},
+        {"PAY1", T::Double},          {"PAY2", T::Double},         {"PAY3", T::Double},
+        {"OFFERTYPEID", T::Integer},  {"MANDATA", T::DateTime},    {"MANID", T::Integer},
+        {"ZMAKE", T::Integer},        {"STATUSID", T::Integer},    {"COLOR", T::Integer},
+        {"OS", T::String, 50},        {"OSDATE", T::DateTime},     {"ZON", T::String, 50},
+        {"ONDATE", T::DateTime},      {"CLIENTID", T::Integer},    {"CLIENTNAME", T::String, 50},
+        {"ZTYPE", T::Integer}};
     f.insert(f.end(), rest.begin(), rest.end());
     return f;
 }
 
 std::vector<std::vector<QVariant>> offersRows(const std::vector<FieldDef>& columns) {
-    static const char16_t* const surnames[] = {u"Иванов", u"Петров", u"Сидоров", u"Коваленко", u"Шевченко",
-                                               u"Бондаренко", u"Ткаченко", u"Кравченко", u"Олейник", u"Мельник",
-                                               u"Лысенко", u"Руденко", u"Савченко", u"Марченко", u"Кузьменко"};
-    static const char16_t* const profiles[] = {u"Rehau Euro 60", u"KBE 70", u"WDS 400", u"Veka Softline", u"ALT W72"};
+    static const char16_t* const surnames[] = {u"Иванов",   u"Петров",     u"Сидоров",  u"Коваленко",
+                                               u"Шевченко", u"Бондаренко", u"Ткаченко", u"Кравченко",
+                                               u"Олейник",  u"Мельник",    u"Лысенко",  u"Руденко",
+                                               u"Савченко", u"Марченко",   u"Кузьменко"};
+    static const char16_t* const profiles[] = {u"Rehau Euro 60", u"KBE 70", u"WDS 400", u"Veka Softline",
+                                               u"ALT W72"};
     std::mt19937 rnd(42);
     const QDateTime start(QDate(2020, 1, 1), QTime(9, 0));
     std::vector<std::vector<QVariant>> rows;
@@ -67,7 +59,8 @@ std::vector<std::vector<QVariant>> offersRows(const std::vector<FieldDef>& colum
     for (int id = 1; id <= kRows; ++id) {
         std::vector<QVariant> row;
         row.reserve(columns.size());
-        const QString client = QString::fromUtf16(surnames[rnd() % 15]) + u' ' + QChar(u'А' + int(rnd() % 30)) + u'.';
+        const QString client =
+            QString::fromUtf16(surnames[rnd() % 15]) + u' ' + QChar(u'А' + int(rnd() % 30)) + u'.';
         for (const FieldDef& c : columns) {
             if (c.name == u"ID")
                 row.emplace_back(id);
@@ -160,13 +153,15 @@ void BM_LocatePrefixIgnoringCase(benchmark::State& state) {
     fillFrom(ds, p);
     ds.open();
     // A client near the end of the table, by the start of the name in another case.
-    const QString wanted = source().rows()[kRows - 7][std::size_t(ds.fieldByName("CLIENTNAME").index())].toString();
+    const QString wanted =
+        source().rows()[kRows - 7][std::size_t(ds.fieldByName("CLIENTNAME").index())].toString();
     const int id = source().rows()[kRows - 7][0].toInt();
     for (auto _ : state) {
         state.PauseTiming();
         ds.first();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(ds.locate("ID;CLIENTNAME", QVariantList{id, wanted.toUpper().left(5)}, {true, true}));
+        benchmark::DoNotOptimize(
+            ds.locate("ID;CLIENTNAME", QVariantList{id, wanted.toUpper().left(5)}, {true, true}));
     }
 }
 
@@ -182,7 +177,8 @@ double medianMs(int runs, const std::function<void()>& prepare, const std::funct
         prepare();
         const auto t0 = std::chrono::steady_clock::now();
         work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -200,15 +196,20 @@ int main(int argc, char** argv) {
 
     auto p = std::make_shared<Prefetched>();
     DataSet ds("offers");
-    const double fetch = medianMs(5, [] {}, [] { benchmark::DoNotOptimize(source().fetch({}).rows.size()); });
-    const double fill = medianMs(5, [&] { fillFrom(ds, p); }, [&] { ds.open(); });
-    const double sort = medianMs(5, [&] { ds.setIndexFieldNames({}); }, [&] { ds.setIndex("CLIENTNAME;ZSUM", "ZSUM"); });
+    const double fetch = medianMs(
+        5, [] {}, [] { benchmark::DoNotOptimize(source().fetch({}).rows.size()); });
+    const double fill = medianMs(
+        5, [&] { fillFrom(ds, p); }, [&] { ds.open(); });
+    const double sort = medianMs(
+        5, [&] { ds.setIndexFieldNames({}); }, [&] { ds.setIndex("CLIENTNAME;ZSUM", "ZSUM"); });
     const QString last = source().rows().back()[std::size_t(ds.fieldByName("CLIENTNAME").index())].toString();
     const int lastId = source().rows().back()[0].toInt();
     ds.setIndexFieldNames({});
-    const double locate = medianMs(5, [&] { ds.first(); }, [&] {
-        ds.locate("ID;CLIENTNAME", QVariantList{lastId, last.toUpper().left(4)}, {true, true});
-    });
+    const double locate = medianMs(
+        5, [&] { ds.first(); },
+        [&] {
+            ds.locate("ID;CLIENTNAME", QVariantList{lastId, last.toUpper().left(4)}, {true, true});
+        });
     std::printf("rows: %zu, fields: %d\n", source().rows().size(), ds.fieldCount());
     std::printf("in-memory provider fetch: %.1f ms\n", fetch);
     std::printf("dataset fill: %.1f ms\n", fill);

@@ -109,9 +109,11 @@ int DataSet::execute() {
 
 Field& DataSet::addField(const FieldDef& def) {
     if (active())
-        throw EDatabaseError(QStringLiteral("Поля набора данных «%1» меняются только в закрытом наборе").arg(name_));
+        throw EDatabaseError(
+            QStringLiteral("Поля набора данных «%1» меняются только в закрытом наборе").arg(name_));
     if (findField(def.name))
-        throw EDatabaseError(QStringLiteral("Поле «%1» уже есть в наборе «%2»").arg(def.name, name_), def.name);
+        throw EDatabaseError(QStringLiteral("Поле «%1» уже есть в наборе «%2»").arg(def.name, name_),
+                             def.name);
     fields_.push_back(std::make_unique<Field>(*this, def, FieldKind::Data));
     fieldsByName_.insert(def.name.toUpper(), fields_.back().get());
     return *fields_.back();
@@ -137,7 +139,8 @@ Field& DataSet::addLookupField(const QString& name, FieldType type, int size, Da
 
 void DataSet::removeField(const QString& name) {
     if (active())
-        throw EDatabaseError(QStringLiteral("Поля набора данных «%1» меняются только в закрытом наборе").arg(name_));
+        throw EDatabaseError(
+            QStringLiteral("Поля набора данных «%1» меняются только в закрытом наборе").arg(name_));
     Field* f = findField(name);
     if (!f)
         return;
@@ -145,7 +148,9 @@ void DataSet::removeField(const QString& name) {
     std::erase_if(fields_, [f](const auto& p) { return p.get() == f; });
 }
 
-Field* DataSet::findField(const QString& name) const { return fieldsByName_.value(name.toUpper(), nullptr); }
+Field* DataSet::findField(const QString& name) const {
+    return fieldsByName_.value(name.toUpper(), nullptr);
+}
 
 Field& DataSet::fieldByName(const QString& name) const {
     Field* f = findField(name);
@@ -225,9 +230,9 @@ QVariant DataSet::valueIn(const std::vector<QVariant>& values, int recordId, con
         QVariantList keyValues;
         for (const QString& k : keys)
             keyValues << valueIn(values, recordId, fieldByName(k));
-        const QVariant v =
-            f.lookupDataSet_->lookup(f.lookupKeyFields_, keys.size() == 1 ? keyValues.front() : QVariant(keyValues),
-                                     f.lookupResultField_);
+        const QVariant v = f.lookupDataSet_->lookup(
+            f.lookupKeyFields_, keys.size() == 1 ? keyValues.front() : QVariant(keyValues),
+            f.lookupResultField_);
         try {
             return convertValue(v, f.type(), f.name());
         } catch (const EDatabaseError&) {
@@ -270,7 +275,8 @@ void DataSet::setFieldValue(Field& f, const QVariant& v) {
     if (state_ == DataSetState::CalcFields) {
         if (f.kind() != FieldKind::Calculated)
             throw EDatabaseError(
-                QStringLiteral("При расчёте полей можно менять только вычисляемые поля (поле «%1»)").arg(f.name()),
+                QStringLiteral("При расчёте полей можно менять только вычисляемые поля (поле «%1»)")
+                    .arg(f.name()),
                 f.name());
         (*calcTarget_)[std::size_t(f.slot_)] = fitToSize(convertValue(v, f.type(), f.name()), f);
         return;
@@ -454,19 +460,20 @@ void DataSet::fill(FetchResult&& result, bool keepFields) {
                 continue;
             const int c = columnOf(f->name());
             if (c < 0)
-                throw EDatabaseError(QStringLiteral("Поле «%1» не найдено в наборе «%2»").arg(f->name(), name_),
-                                     f->name());
+                throw EDatabaseError(
+                    QStringLiteral("Поле «%1» не найдено в наборе «%2»").arg(f->name(), name_), f->name());
             columnSlots.push_back(c);
         }
     }
-    if (!keepFields)
+    if (!keepFields) {
         resetStorage();
-    else {
+    } else {
         records_.clear();
         natural_.clear();
         naturalPos_.clear();
         view_.clear();
         viewPos_.clear();
+        ++storageGeneration_;
     }
     std::vector<int> expected(cols.size(), QMetaType::UnknownType);
     std::vector<const Field*> columnField(cols.size(), nullptr);
@@ -492,7 +499,8 @@ void DataSet::fill(FetchResult&& result, bool keepFields) {
             f->slot_ = int(c);
             made.push_back(std::move(f));
         }
-        fields_.insert(fields_.begin(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+        fields_.insert(fields_.begin(), std::make_move_iterator(made.begin()),
+                       std::make_move_iterator(made.end()));
         fieldsByName_.clear();
         for (const auto& f : fields_)
             fieldsByName_.insert(f->name().toUpper(), f.get());
@@ -543,6 +551,7 @@ void DataSet::resetStorage() {
     insertBefore_ = -1;
     lookupIndex_.clear();
     ++version_;
+    ++storageGeneration_;
 }
 
 void DataSet::close() {
@@ -573,7 +582,8 @@ void DataSet::refresh() {
     checkBrowseMode();
     if (changeCount() > 0)
         throw EDatabaseError(
-            QStringLiteral("Перед обновлением набора «%1» нужно сохранить или отменить изменения").arg(name_));
+            QStringLiteral("Перед обновлением набора «%1» нужно сохранить или отменить изменения")
+                .arg(name_));
     if (local_ || !provider_)
         return;
     if (beforeRefresh)
@@ -626,6 +636,7 @@ void DataSet::emptyDataSet() {
         cursor_ = -1;
         bof_ = eof_ = true;
         ++version_;
+        ++storageGeneration_;
     }
     scrolled();
 }
@@ -635,7 +646,8 @@ void DataSet::emptyDataSet() {
 void DataSet::compileFilter() {
     filterExpr_.reset();
     if (!filterText_.trimmed().isEmpty())
-        filterExpr_ = FilterExpression::compile(filterText_, [this](const QString& n) { return findField(n); });
+        filterExpr_ =
+            FilterExpression::compile(filterText_, [this](const QString& n) { return findField(n); });
 }
 
 void DataSet::refreshMasterValues() {
@@ -889,7 +901,8 @@ void DataSet::sortRows(std::vector<int>& rows) const {
             if (r != 0)
                 return c.descending ? r > 0 : r < 0;
         }
-        return naturalPos_[std::size_t(rows[std::size_t(a)])] < naturalPos_[std::size_t(rows[std::size_t(b)])];
+        return naturalPos_[std::size_t(rows[std::size_t(a)])] <
+               naturalPos_[std::size_t(rows[std::size_t(b)])];
     });
     std::vector<int> sorted(m);
     for (std::size_t i = 0; i < m; ++i)
@@ -899,7 +912,8 @@ void DataSet::sortRows(std::vector<int>& rows) const {
 
 int DataSet::compareRecords(int a, int b) const {
     for (const IndexKey& key : index_) {
-        const int r = compareValues(recordValue(a, *key.field), recordValue(b, *key.field), key.field->type());
+        const int r =
+            compareValues(recordValue(a, *key.field), recordValue(b, *key.field), key.field->type());
         if (r != 0)
             return key.descending ? -r : r;
     }
@@ -960,7 +974,9 @@ void DataSet::moveTo(int row, bool force) {
     scrolled();
 }
 
-void DataSet::setRecNo(int recNo) { moveTo(recNo - 1, false); }
+void DataSet::setRecNo(int recNo) {
+    moveTo(recNo - 1, false);
+}
 
 void DataSet::first() {
     moveTo(0, true);
@@ -974,9 +990,13 @@ void DataSet::last() {
     bof_ = view_.empty();
 }
 
-void DataSet::next() { moveBy(1); }
+void DataSet::next() {
+    moveBy(1);
+}
 
-void DataSet::prior() { moveBy(-1); }
+void DataSet::prior() {
+    moveBy(-1);
+}
 
 void DataSet::moveBy(int distance) {
     checkActive();
@@ -1035,9 +1055,13 @@ void DataSet::edit() {
         afterEdit(*this);
 }
 
-void DataSet::insert() { startInsert(false); }
+void DataSet::insert() {
+    startInsert(false);
+}
 
-void DataSet::append() { startInsert(true); }
+void DataSet::append() {
+    startInsert(true);
+}
 
 void DataSet::startInsert(bool append) {
     checkActive();
@@ -1080,15 +1104,16 @@ void DataSet::post() {
         return; // the handler cancelled
     for (const auto& f : fields_)
         if (f->kind() == FieldKind::Data && f->required() && isNullValue(buffer_[std::size_t(f->slot_)]))
-            throw EDatabaseError(QStringLiteral("Поле «%1» должно иметь значение").arg(f->displayLabel()), f->name());
+            throw EDatabaseError(QStringLiteral("Поле «%1» должно иметь значение").arg(f->displayLabel()),
+                                 f->name());
 
     // An edit that keeps its row's place repaints one row; anything else rebuilds the views.
     bool inPlace = false;
     if (state_ == DataSetState::Edit && master_ == nullptr) {
         bool keysSame = true;
         for (const IndexKey& k : index_)
-            keysSame = keysSame && compareValues(valueIn(buffer_, -1, *k.field), recordValue(editRecord_, *k.field),
-                                                 k.field->type()) == 0;
+            keysSame = keysSame && compareValues(valueIn(buffer_, -1, *k.field),
+                                                 recordValue(editRecord_, *k.field), k.field->type()) == 0;
         inPlace = keysSame && isVisible(buffer_, -1);
     }
 
@@ -1290,8 +1315,9 @@ int DataSet::applyUpdates() {
     for (std::size_t i = 0; i < records_.size(); ++i)
         if (!records_[i].dead && records_[i].status != UpdateStatus::Unmodified)
             pending.push_back(int(i));
-    std::sort(pending.begin(), pending.end(),
-              [&](int a, int b) { return records_[std::size_t(a)].changeSeq < records_[std::size_t(b)].changeSeq; });
+    std::sort(pending.begin(), pending.end(), [&](int a, int b) {
+        return records_[std::size_t(a)].changeSeq < records_[std::size_t(b)].changeSeq;
+    });
 
     std::vector<Change> changes;
     std::vector<int> owners;
@@ -1314,7 +1340,8 @@ int DataSet::applyUpdates() {
         } catch (const EDatabaseError& e) {
             results.assign(batch.size(), ApplyResult{false, e.message()});
         }
-        results.resize(batch.size(), ApplyResult{false, QStringLiteral("Провайдер не сообщил результат изменения")});
+        results.resize(batch.size(),
+                       ApplyResult{false, QStringLiteral("Провайдер не сообщил результат изменения")});
         return results;
     };
 
@@ -1366,22 +1393,25 @@ int DataSet::applyUpdates() {
     }
 
     // The owner decides about each failure after the dataset is consistent again.
+    const quint64 generation = storageGeneration_;
+    const std::vector<ReconcileError> errors = lastErrors_;
     for (std::size_t k = 0; k < failed.size(); ++k) {
-        const ReconcileError& e = lastErrors_[k];
+        const ReconcileError& e = errors[k];
         ReconcileAction action = ReconcileAction::Skip;
         if (onReconcileError)
             action = onReconcileError(*this, e);
         else
             qCWarning(lcDataSet) << "change of" << name_ << "not applied:" << e.message;
-        if (action == ReconcileAction::Cancel) {
+        // A handler that read the rows again has already dropped the local changes.
+        if (action == ReconcileAction::Cancel && generation == storageGeneration_ && active()) {
             const int id = owners[failed[k]];
             const int keep = cursor_ >= 0 ? view_[std::size_t(cursor_)] : -1;
             ResetGuard guard(*this);
             revert(id);
             placeRecord(id);
             cursor_ = keep >= 0 && viewPos_[std::size_t(keep)] >= 0 ? viewPos_[std::size_t(keep)]
-                      : view_.empty()                              ? -1
-                                                                   : std::clamp(cursor_, 0, recordCount() - 1);
+                      : view_.empty()                               ? -1
+                                      : std::clamp(cursor_, 0, recordCount() - 1);
         }
     }
     if (afterApplyUpdates)
@@ -1525,8 +1555,9 @@ void DataSet::setIndex(const QString& names, const QString& descFields) {
         descText_ = descFields;
         index_ = std::move(keys);
         if (index_.empty()) {
-            std::sort(view_.begin(), view_.end(),
-                      [&](int a, int b) { return naturalPos_[std::size_t(a)] < naturalPos_[std::size_t(b)]; });
+            std::sort(view_.begin(), view_.end(), [&](int a, int b) {
+                return naturalPos_[std::size_t(a)] < naturalPos_[std::size_t(b)];
+            });
         } else {
             sortRows(view_);
         }
@@ -1618,7 +1649,8 @@ QString DataSet::lookupKeyText(const std::vector<const Field*>& fields, const QV
     return key;
 }
 
-QVariant DataSet::lookup(const QString& keyFieldNames, const QVariant& keyValues, const QString& resultFields) const {
+QVariant DataSet::lookup(const QString& keyFieldNames, const QVariant& keyValues,
+                         const QString& resultFields) const {
     if (!active())
         return {};
     const QStringList names = splitNames(keyFieldNames);

@@ -37,8 +37,8 @@ enum class ReconcileAction { Skip, Cancel };
 struct ReconcileError {
     ChangeKind kind = ChangeKind::Update;
     QString message;
-    std::vector<FieldValue> key;    // as sent to the provider
-    std::vector<FieldValue> values; // as sent to the provider
+    std::vector<FieldValue> key;      // as sent to the provider
+    std::vector<FieldValue> values;   // as sent to the provider
     std::optional<Bookmark> bookmark; // the row, while it is visible
 };
 
@@ -81,7 +81,8 @@ public:
     Field& addField(const FieldDef& def);
     Field& addCalculatedField(const QString& name, FieldType type, int size = 0);
     Field& addLookupField(const QString& name, FieldType type, int size, DataSet* lookupDataSet,
-                          const QString& keyFields, const QString& lookupKeyFields, const QString& resultField);
+                          const QString& keyFields, const QString& lookupKeyFields,
+                          const QString& resultField);
     // Removes a persistent field; only while closed.
     void removeField(const QString& name);
     int fieldCount() const { return int(fields_.size()); }
@@ -292,15 +293,16 @@ private:
     bool local_ = false; // no provider: changes are not logged
 
     mutable std::vector<Record> records_; // calculated slots are filled on demand
-    std::vector<int> natural_;    // record ids in stored order
-    std::vector<int> naturalPos_; // record id -> position in natural_
-    std::vector<int> view_;       // visible record ids in index order
-    std::vector<int> viewPos_;    // record id -> row, -1 when hidden
+    std::vector<int> natural_;            // record ids in stored order
+    std::vector<int> naturalPos_;         // record id -> position in natural_
+    std::vector<int> view_;               // visible record ids in index order
+    std::vector<int> viewPos_;            // record id -> row, -1 when hidden
     int cursor_ = -1;
     bool bof_ = true;
     bool eof_ = true;
     quint64 changeSeq_ = 0;
     quint64 version_ = 1;
+    quint64 storageGeneration_ = 0; // changes when the rows are read or emptied again
 
     std::vector<QVariant> buffer_;
     int editRecord_ = -1;

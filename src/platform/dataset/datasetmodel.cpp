@@ -2,7 +2,8 @@
 
 namespace dataset {
 
-DataSetModel::DataSetModel(DataSet& dataSet, QObject* parent) : QAbstractTableModel(parent), dataSet_(&dataSet) {
+DataSetModel::DataSetModel(DataSet& dataSet, QObject* parent)
+    : QAbstractTableModel(parent), dataSet_(&dataSet) {
     connect(&dataSet, &DataSet::aboutToReset, this, [this] { beginResetModel(); });
     connect(&dataSet, &DataSet::resetDone, this, [this] { endResetModel(); });
     connect(&dataSet, &DataSet::rowChanged, this, [this](int row) {

@@ -32,15 +32,15 @@ QString typeName(FieldType t) {
 }
 
 [[noreturn]] void badValue(const QVariant& v, FieldType t, const QString& field) {
-    throw EDatabaseError(QStringLiteral("Значение «%1» поля «%2» не является %3")
-                             .arg(v.toString(), field, typeName(t)),
-                         field);
+    throw EDatabaseError(
+        QStringLiteral("Значение «%1» поля «%2» не является %3").arg(v.toString(), field, typeName(t)),
+        field);
 }
 
 const char* const kDateForms[] = {"dd.MM.yyyy", "d.M.yyyy", "yyyy-MM-dd", "dd.MM.yy"};
-const char* const kDateTimeForms[] = {"dd.MM.yyyy hh:mm:ss", "dd.MM.yyyy hh:mm", "d.M.yyyy h:mm:ss",
-                                      "d.M.yyyy h:mm", "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd hh:mm:ss",
-                                      "yyyy-MM-ddThh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss.zzz"};
+const char* const kDateTimeForms[] = {
+    "dd.MM.yyyy hh:mm:ss", "dd.MM.yyyy hh:mm",    "d.M.yyyy h:mm:ss",        "d.M.yyyy h:mm",
+    "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss.zzz"};
 
 QDate parseDate(const QString& s) {
     for (const char* f : kDateForms) {
@@ -128,9 +128,13 @@ qint64 wallClockMsecs(const QDateTime& dt) {
     return dt.date().toJulianDay() * 86400000LL + dt.time().msecsSinceStartOfDay();
 }
 
-bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool isNullValue(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
 
-bool isTextType(FieldType t) { return t == FieldType::String || t == FieldType::Memo; }
+bool isTextType(FieldType t) {
+    return t == FieldType::String || t == FieldType::Memo;
+}
 
 bool isNumericType(FieldType t) {
     return t == FieldType::Integer || t == FieldType::BigInt || t == FieldType::Double;
@@ -301,7 +305,8 @@ int compareValues(const QVariant& a, const QVariant& b, FieldType type) {
     return 0;
 }
 
-Field::Field(DataSet& owner, FieldDef def, FieldKind kind) : owner_(&owner), def_(std::move(def)), kind_(kind) {}
+Field::Field(DataSet& owner, FieldDef def, FieldKind kind)
+    : owner_(&owner), def_(std::move(def)), kind_(kind) {}
 
 void Field::setVisible(bool v) {
     if (visible_ == v)
@@ -310,15 +315,25 @@ void Field::setVisible(bool v) {
     owner_->fieldsChanged();
 }
 
-int Field::index() const { return owner_->fieldIndex(*this); }
+int Field::index() const {
+    return owner_->fieldIndex(*this);
+}
 
-void Field::setIndex(int index) { owner_->moveField(*this, index); }
+void Field::setIndex(int index) {
+    owner_->moveField(*this, index);
+}
 
-QVariant Field::value() const { return owner_->fieldValue(*this); }
+QVariant Field::value() const {
+    return owner_->fieldValue(*this);
+}
 
-void Field::setValue(const QVariant& v) { owner_->setFieldValue(*this, v); }
+void Field::setValue(const QVariant& v) {
+    owner_->setFieldValue(*this, v);
+}
 
-QVariant Field::oldValue() const { return owner_->fieldOldValue(*this); }
+QVariant Field::oldValue() const {
+    return owner_->fieldOldValue(*this);
+}
 
 QString Field::asString() const {
     const QVariant v = value();

@@ -101,7 +101,7 @@ private:
     bool visible_ = true;
     bool readOnly_ = false;
     bool inUpdate_ = true;
-    int slot_ = -1; // column of the record storage (data and calculated fields)
+    int slot_ = -1;          // column of the record storage (data and calculated fields)
     bool persistent_ = true; // false for fields made from the provider's columns at open
     DataSet* lookupDataSet_ = nullptr;
     QString keyFields_;

@@ -92,8 +92,8 @@ TEST_F(Changes, InsertedThenDeletedRowNeverReachesTheDatabase) {
 TEST_F(Changes, FailedChangeIsRetriedOnceThenReportedAndKept) {
     struct Case {
         const char* name;
-        int failures;             // how many times the database refuses the change
-        ReconcileAction action;   // what the owner answers
+        int failures;           // how many times the database refuses the change
+        ReconcileAction action; // what the owner answers
         int handlerCalls;
         int pendingAfter;
         QString nameAfter;
@@ -237,4 +237,24 @@ TEST_F(Changes, LocalDataSetKeepsNoLogAndCannotApply) {
     EXPECT_THROW(local.applyUpdates(), EDatabaseError);
     local.emptyDataSet();
     EXPECT_TRUE(local.isEmpty());
+}
+
+TEST_F(Changes, HandlerThatRereadsTheRowsIsNotUndoneByItsOwnAnswer) {
+    provider->rejectChange = [](const Change& c) -> std::optional<QString> {
+        if (c.kind == ChangeKind::Update)
+            return QStringLiteral("update conflicts with concurrent update");
+        return std::nullopt;
+    };
+    // As the orders window does: drop the local change, read the rows again, and answer Cancel.
+    ds.onReconcileError = [](DataSet& d, const ReconcileError&) {
+        d.cancelUpdates();
+        d.refresh();
+        return ReconcileAction::Cancel;
+    };
+    editRow(1, "NAME", "A");
+    editRow(2, "NAME", "B");
+    EXPECT_EQ(ds.applyUpdates(), 2);
+    EXPECT_EQ(ds.changeCount(), 0);
+    EXPECT_EQ(ds.recordCount(), 5);
+    EXPECT_EQ(ids(ds), (std::vector<int>{1, 2, 3, 4, 5}));
 }

@@ -95,10 +95,10 @@ TEST_F(OpenOrders, IndexOrdersByTwoFieldsEitherWayAndKeepsTheCurrentRow) {
         const char* desc;
         std::vector<int> order;
     } cases[] = {
-        {"ZSUM", "", {3, 4, 1, 2, 5}},           // null first, equal sums keep stored order
-        {"ZSUM;NAME", "NAME", {3, 4, 1, 5, 2}},  // ties on 250 broken by name descending
-        {"ZSUM", "ZSUM", {2, 5, 1, 4, 3}},       // descending puts null last
-        {"NAME", "", {4, 3, 1, 2, 5}},           // texts ignore case: "Окно" < "окно балконное"
+        {"ZSUM", "", {3, 4, 1, 2, 5}},          // null first, equal sums keep stored order
+        {"ZSUM;NAME", "NAME", {3, 4, 1, 5, 2}}, // ties on 250 broken by name descending
+        {"ZSUM", "ZSUM", {2, 5, 1, 4, 3}},      // descending puts null last
+        {"NAME", "", {4, 3, 1, 2, 5}}, // texts ignore case: "Окно" < "окно балконное"
         {"PID;ACTDATE", "PID", {4, 2, 5, 1, 3}}, // PID descending, then date ascending
         {"", "", {1, 2, 3, 4, 5}},
     };
@@ -366,7 +366,8 @@ TEST_F(OpenOrders, NewRowGetsDefaultsAndItsKeyBeforeTheRequiredCheck) {
     ds.open();
     ds.append();
     ds.post();
-    EXPECT_EQ(events, (std::vector<std::string>{"beforeInsert", "new", "afterInsert", "beforePost", "afterPost"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"beforeInsert", "new", "afterInsert", "beforePost", "afterPost"}));
     EXPECT_EQ(ds.value("ID").toInt(), 100);
     EXPECT_EQ(ds.fieldByName("ACTDATE").asDate(), QDate(2024, 5, 1));
 
@@ -411,4 +412,48 @@ TEST_F(OpenOrders, CommandTextNeedsAProviderThatTakesIt) {
     EXPECT_EQ(seen.commandText, "select * from offers where clientid=:ID");
     ASSERT_EQ(seen.params.size(), 1u);
     EXPECT_EQ(seen.params[0].value.toInt(), 5) << "values travel as parameters, not inside the text";
+}
+
+TEST(DataSetIndex, RowsPostedOneByOneLandWhereAFullSortPutsThem) {
+    // Posted rows are placed by one comparison, a new index by another; they must agree.
+    DataSet ds("local");
+    ds.addField({"ID", FieldType::Integer});
+    ds.addField({"NAME", FieldType::String});
+    ds.addField({"SUM", FieldType::Double});
+    ds.addField({"DAY", FieldType::DateTime});
+    ds.createDataSet();
+    ds.setIndex("NAME;SUM;DAY", "SUM");
+    const QStringList names = {"окно", "Окно", "ОКНО", "дверь", "", "Ёлка", "елка", "z", "Z"};
+    std::uint32_t seed = 7;
+    auto rnd = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 1000; };
+    for (int id = 1; id <= 300; ++id) {
+        const int pick = int(rnd() % (names.size() + 1));
+        ds.append();
+        ds.setValue("ID", id);
+        ds.setValue("NAME", pick < names.size() ? QVariant(names[pick]) : QVariant());
+        ds.setValue("SUM", rnd() % 4 == 0 ? QVariant() : QVariant(double(rnd() % 5)));
+        ds.setValue("DAY", QDateTime(QDate(2024, 1, 1 + int(rnd() % 3)), QTime(int(rnd() % 2), 0)));
+        ds.post();
+    }
+    for (int i = 0; i < 40; ++i) { // edits move rows too
+        ds.setRecNo(int(rnd() % 300) + 1);
+        ds.edit();
+        ds.setValue("SUM", double(rnd() % 5));
+        ds.post();
+    }
+    const std::vector<int> incremental = ids(ds);
+    ds.setIndexFieldNames({});
+    ds.setIndex("NAME;SUM;DAY", "SUM");
+    EXPECT_EQ(ids(ds), incremental);
+}
+
+TEST_F(OpenOrders, DataChangeReportsScrollsAndFieldChanges) {
+    std::vector<QString> seen;
+    ds.onDataChange = [&](DataSet&, const Field* f) { seen.push_back(f ? f->name() : QStringLiteral("*")); };
+    ds.open();
+    ds.next();
+    ds.edit();
+    ds.setValue("NAME", "Q");
+    ds.post();
+    EXPECT_EQ(seen, (std::vector<QString>{"*", "*", "NAME", "*"}));
 }

@@ -82,13 +82,16 @@ TEST_F(FilteredOrders, HandlerReceivesTheTextFiltersDecision) {
     ds.setFilter("PID=5 OR PID=9");
     ds.setFiltered(true);
     EXPECT_EQ(ids(ds), (std::vector<int>{1, 4}));
-    EXPECT_EQ(calls, (std::vector<std::pair<int, bool>>{{1, true}, {2, false}, {3, true}, {4, true}, {5, false}}));
+    EXPECT_EQ(calls,
+              (std::vector<std::pair<int, bool>>{{1, true}, {2, false}, {3, true}, {4, true}, {5, false}}));
     EXPECT_EQ(ds.state(), DataSetState::Browse);
 }
 
 TEST_F(FilteredOrders, HandlerInputsChangeThroughRefilter) {
     int wanted = 5;
-    ds.onFilterRecord = [&](DataSet& d, bool& accept) { accept = d.fieldByName("PID").asInteger() == wanted; };
+    ds.onFilterRecord = [&](DataSet& d, bool& accept) {
+        accept = d.fieldByName("PID").asInteger() == wanted;
+    };
     ds.setFiltered(true);
     EXPECT_EQ(ids(ds), (std::vector<int>{1, 3}));
     wanted = 7;

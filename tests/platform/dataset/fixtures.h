@@ -12,20 +12,19 @@ using namespace dataset;
 
 // Orders: ID key, PID (client), NAME, SUM, DAY.
 inline std::shared_ptr<InMemoryProvider> orders() {
-    return std::make_shared<InMemoryProvider>(
-        "dsp_offers",
-        std::vector<FieldDef>{{"ID", FieldType::Integer, 0, true, true},
-                              {"PID", FieldType::Integer},
-                              {"NAME", FieldType::String, 20},
-                              {"ZSUM", FieldType::Double},
-                              {"ACTDATE", FieldType::Date}},
-        std::vector<std::vector<QVariant>>{
-            {1, 5, "Окно", 100.5, QDate(2024, 1, 10)},
-            {2, 7, "окно балконное", 250.0, QDate(2024, 2, 1)},
-            {3, 5, "Дверь", QVariant(), QDate(2024, 1, 20)},
-            {4, 9, QVariant(), 80.0, QVariant()},
-            {5, 7, "Перегородка", 250.0, QDate(2024, 3, 5)},
-        });
+    return std::make_shared<InMemoryProvider>("dsp_offers",
+                                              std::vector<FieldDef>{{"ID", FieldType::Integer, 0, true, true},
+                                                                    {"PID", FieldType::Integer},
+                                                                    {"NAME", FieldType::String, 20},
+                                                                    {"ZSUM", FieldType::Double},
+                                                                    {"ACTDATE", FieldType::Date}},
+                                              std::vector<std::vector<QVariant>>{
+                                                  {1, 5, "Окно", 100.5, QDate(2024, 1, 10)},
+                                                  {2, 7, "окно балконное", 250.0, QDate(2024, 2, 1)},
+                                                  {3, 5, "Дверь", QVariant(), QDate(2024, 1, 20)},
+                                                  {4, 9, QVariant(), 80.0, QVariant()},
+                                                  {5, 7, "Перегородка", 250.0, QDate(2024, 3, 5)},
+                                              });
 }
 
 // Clients: ID key, NAME.

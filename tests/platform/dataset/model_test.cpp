@@ -35,7 +35,8 @@ struct Grid : ::testing::Test {
         ds.addField({"PID", FieldType::Integer}).setVisible(false);
         ds.addField({"NAME", FieldType::String}).setDisplayLabel("Изделие");
         ds.addField({"ZSUM", FieldType::Double}).setDisplayLabel("Сумма");
-        ds.addLookupField("_PID", FieldType::String, 50, &clients, "PID", "ID", "NAME").setDisplayLabel("Заказчик");
+        ds.addLookupField("_PID", FieldType::String, 50, &clients, "PID", "ID", "NAME")
+            .setDisplayLabel("Заказчик");
         model = std::make_unique<DataSetModel>(ds);
         tester = std::make_unique<QAbstractItemModelTester>(
             model.get(), QAbstractItemModelTester::FailureReportingMode::Warning);
