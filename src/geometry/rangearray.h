@@ -1,0 +1,49 @@
+#pragma once
+// Arrays indexed over a fixed range such as -1000..1000 or 1..12, as the model's tables are
+// numbered. Every access is checked: a wrong index must stop with a clear message instead of
+// writing over a neighbouring table.
+
+#include <algorithm>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace geometry {
+
+// Thrown when a model table is indexed outside its range or a table is full.
+class EGeometryRange : public std::out_of_range {
+public:
+    using std::out_of_range::out_of_range;
+};
+
+template <typename T, int Low, int High> class RangeArray {
+    static_assert(Low <= High);
+
+public:
+    static constexpr int low = Low;
+    static constexpr int high = High;
+    static constexpr std::size_t capacity = static_cast<std::size_t>(High - Low + 1);
+
+    RangeArray() : items_(capacity) {}
+    explicit RangeArray(const T& value) : items_(capacity, value) {}
+
+    T& operator[](int i) { return items_[offset(i)]; }
+    const T& operator[](int i) const { return items_[offset(i)]; }
+
+    static constexpr bool contains(int i) { return i >= Low && i <= High; }
+    void fill(const T& value) { std::fill(items_.begin(), items_.end(), value); }
+
+private:
+    static std::size_t offset(int i) {
+        if (!contains(i)) {
+            throw EGeometryRange("Индекс " + std::to_string(i) + " вне диапазона " + std::to_string(Low) +
+                                 ".." + std::to_string(High) + " таблицы модели");
+        }
+        return static_cast<std::size_t>(i - Low);
+    }
+
+    std::vector<T> items_;
+};
+
+} // namespace geometry

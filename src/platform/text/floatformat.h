@@ -1,0 +1,21 @@
+#pragma once
+// Reals in the text form of the program's stored files: the general format of fifteen significant
+// digits with an explicit decimal separator, and its strict reader.
+
+#include <QChar>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace text {
+
+// 1234.5 -> "1234.5" (or "1234,5"), 0.0001 -> "0.0001", 0.00001 -> "1E-5", 1e15 -> "1E15".
+// Fixed notation while the decimal exponent lies in [-4, 14], otherwise mantissa "E" exponent.
+// Older installations wrote exactly this form, and byte-exact files depend on it.
+QString formatFloatGeneral(double value, QChar separator = u'.');
+
+// Reads a real written with the given decimal separator (exponent forms included). A text that uses
+// any other separator, holds anything else or is not finite gives nullopt. Surrounding blanks are ignored.
+std::optional<double> parseFloatWithSeparator(QStringView s, QChar separator);
+
+} // namespace text
