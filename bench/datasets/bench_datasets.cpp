@@ -1,9 +1,14 @@
-// Client dataset speed on an orders table of 100,000 rows: filling a dataset from fetched rows,
-// sorting it by two fields and locating a row. The summary at the end gives the times in
-// milliseconds; a sort must stay under 200 ms.
+// Client dataset speed on an orders table of 100,000 rows: filling a dataset from the database and
+// from rows already fetched, sorting it by two fields and locating a row, beside a raw fetch of the
+// same rows through the database layer. The summary at the end gives the times in milliseconds; a
+// sort must stay under 200 ms and the last line is the dataset fill over the raw fetch.
 
+#include "data/trmsrv.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/inmemoryprovider.h"
+#include "platform/fb/fb.h"
+
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -100,6 +105,94 @@ InMemoryProvider& source() {
     return provider;
 }
 
+QString sqlType(const FieldDef& f) {
+    switch (f.type) {
+    case FieldType::Integer:
+        return QStringLiteral("INTEGER");
+    case FieldType::Double:
+        return QStringLiteral("DOUBLE PRECISION");
+    case FieldType::DateTime:
+        return QStringLiteral("DATE"); // a time stamp in dialect 1
+    default:
+        return QStringLiteral("VARCHAR(%1)").arg(f.size);
+    }
+}
+
+// The generated table in an offers database of its own, read through the server data module.
+class OffersDatabase {
+public:
+    OffersDatabase() {
+        if (!dir_.isValid())
+            throw std::runtime_error("no temporary folder");
+        fb::ConnectParams params;
+        params.database = dir_.filePath(data::kOffersFile);
+        params.dialect = 1;
+        fb::Database db;
+        db.create(params);
+        const std::vector<FieldDef>& columns = source().fields();
+        QStringList defs, marks;
+        for (const FieldDef& f : columns) {
+            defs << f.name + u' ' + sqlType(f);
+            marks << QStringLiteral("?");
+        }
+        {
+            fb::Transaction tr(db);
+            tr.start();
+            db.executeImmediate(tr, QStringLiteral("CREATE TABLE OFFERS (%1)").arg(defs.join(u',')));
+            tr.commit();
+        }
+        fb::Transaction tr(db);
+        tr.start();
+        fb::Statement insert(tr, QStringLiteral("INSERT INTO OFFERS VALUES (%1)").arg(marks.join(u',')));
+        for (const auto& row : source().rows()) {
+            for (std::size_t c = 0; c < row.size(); ++c)
+                insert.bind(int(c), row[c]);
+            insert.execute();
+        }
+        tr.commit();
+        db.detach();
+
+        srv_.DbFolderGlobal = dir_.path();
+        srv_.DbFolderOffers = dir_.path();
+        srv_.SetupConnections();
+        srv_.RegisterTable(data::DbOffers, QStringLiteral("offers"));
+    }
+
+    std::size_t rawFetch() { return srv_.fetch(QStringLiteral("dsp_offers")).rows.size(); }
+
+    void bind(DataSet& ds) {
+        ds.setTag(data::DbOffers);
+        ds.setProviderName(QStringLiteral("dsp_offers"));
+        srv_.BindClientDataSet(ds);
+    }
+
+private:
+    QTemporaryDir dir_;
+    data::TRMSRV srv_;
+};
+
+OffersDatabase& database() {
+    static OffersDatabase db;
+    return db;
+}
+
+void BM_RawFetchFromDatabase(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(database().rawFetch());
+}
+
+void BM_DataSetFillFromDatabase(benchmark::State& state) {
+    DataSet ds("offers");
+    database().bind(ds);
+    for (auto _ : state) {
+        ds.open();
+        benchmark::DoNotOptimize(ds.recordCount());
+        state.PauseTiming();
+        ds.close();
+        state.ResumeTiming();
+    }
+}
+
 // Hands over rows fetched beforehand, so that opening measures the dataset's own work.
 class Prefetched : public Provider {
 public:
@@ -165,6 +258,8 @@ void BM_LocatePrefixIgnoringCase(benchmark::State& state) {
     }
 }
 
+BENCHMARK(BM_RawFetchFromDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DataSetFillFromDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ProviderFetch)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DataSetFill)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SortByTwoFields)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -190,7 +285,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    source(); // generate the table before timing anything
+    source(); // generate the table and the database before timing anything
+    database();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
@@ -215,5 +311,15 @@ int main(int argc, char** argv) {
     std::printf("dataset fill: %.1f ms\n", fill);
     std::printf("sort by two fields: %.1f ms (limit 200 ms)%s\n", sort, sort < 200 ? "" : " TOO SLOW");
     std::printf("locate: %.1f ms\n", locate);
+
+    DataSet fromDb("offers");
+    database().bind(fromDb);
+    const double raw = medianMs(
+        3, [] {}, [] { benchmark::DoNotOptimize(database().rawFetch()); });
+    const double dbFill = medianMs(
+        3, [&] { fromDb.close(); }, [&] { fromDb.open(); });
+    std::printf("raw fetch through the database layer: %.1f ms\n", raw);
+    std::printf("dataset fill from the database: %.1f ms (%d rows)\n", dbFill, fromDb.recordCount());
+    std::printf("ratio: %.2f\n", dbFill / raw);
     return sort < 200 ? 0 : 1;
 }
