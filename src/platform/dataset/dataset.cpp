@@ -287,6 +287,8 @@ void DataSet::setFieldValue(Field& f, const QVariant& v) {
         throw EDatabaseError(QStringLiteral("Набор данных «%1» не в режиме редактирования").arg(name_));
     buffer_[std::size_t(f.slot_)] = fitToSize(convertValue(v, f.type(), f.name()), f);
     calcBuffer();
+    if (disabled_ == 0)
+        emit rowChanged(state_ == DataSetState::Insert ? insertRow() : cursor_);
     if (onDataChange)
         onDataChange(*this, &f);
 }
@@ -493,8 +495,17 @@ void DataSet::fill(FetchResult&& result, bool keepFields) {
     } else {
         // No fields of its own: one field per column, ahead of calculated and lookup fields.
         std::vector<std::unique_ptr<Field>> made;
+        QHash<QString, int> taken;
+        for (const auto& f : fields_)
+            taken.insert(f->name().toUpper(), 1);
         for (std::size_t c = 0; c < cols.size(); ++c) {
-            auto f = std::make_unique<Field>(*this, cols[c], FieldKind::Data);
+            FieldDef def = cols[c];
+            // A query may give two columns one name ("select a.ID, b.ID"): the second becomes ID_1.
+            const QString base = def.name;
+            for (int k = 1; taken.contains(def.name.toUpper()); ++k)
+                def.name = base + QStringLiteral("_%1").arg(k);
+            taken.insert(def.name.toUpper(), 1);
+            auto f = std::make_unique<Field>(*this, def, FieldKind::Data);
             f->persistent_ = false;
             f->slot_ = int(c);
             made.push_back(std::move(f));
@@ -1023,6 +1034,21 @@ std::optional<Bookmark> DataSet::bookmark() const {
     return view_[std::size_t(cursor_)];
 }
 
+std::optional<Bookmark> DataSet::bookmarkAt(int row) const {
+    if (!active() || row < 0 || row >= recordCount())
+        return std::nullopt;
+    return view_[std::size_t(row)];
+}
+
+int DataSet::insertRow() const {
+    if (state_ != DataSetState::Insert)
+        return -1;
+    if (insertBefore_ < 0 || std::size_t(insertBefore_) >= viewPos_.size() ||
+        viewPos_[std::size_t(insertBefore_)] < 0)
+        return recordCount();
+    return viewPos_[std::size_t(insertBefore_)];
+}
+
 bool DataSet::bookmarkValid(Bookmark b) const {
     return active() && b >= 0 && std::size_t(b) < viewPos_.size() && viewPos_[std::size_t(b)] >= 0;
 }
@@ -1069,24 +1095,29 @@ void DataSet::startInsert(bool append) {
     checkWritable();
     if (beforeInsert)
         beforeInsert(*this);
-    buffer_.assign(std::size_t(slotCount_), QVariant());
-    editRecord_ = -1;
-    insertBefore_ = append || cursor_ < 0 ? -1 : view_[std::size_t(cursor_)];
-    if (master_) {
-        refreshMasterValues();
-        for (qsizetype i = 0; i < detailFields_.size() && i < masterValues_.size(); ++i)
-            if (Field* df = findField(detailFields_[i]); df && df->kind() == FieldKind::Data)
-                buffer_[std::size_t(df->slot_)] = masterValues_[i];
-    }
-    state_ = DataSetState::Insert;
-    try {
-        if (onNewRecord)
-            onNewRecord(*this);
-        calcBuffer();
-    } catch (...) {
-        state_ = DataSetState::Browse;
-        buffer_.clear();
-        throw;
+    {
+        // Views show the new row while it is being filled.
+        ResetGuard guard(*this);
+        buffer_.assign(std::size_t(slotCount_), QVariant());
+        editRecord_ = -1;
+        insertBefore_ = append || cursor_ < 0 ? -1 : view_[std::size_t(cursor_)];
+        if (master_) {
+            refreshMasterValues();
+            for (qsizetype i = 0; i < detailFields_.size() && i < masterValues_.size(); ++i)
+                if (Field* df = findField(detailFields_[i]); df && df->kind() == FieldKind::Data)
+                    buffer_[std::size_t(df->slot_)] = masterValues_[i];
+        }
+        state_ = DataSetState::Insert;
+        try {
+            if (onNewRecord)
+                onNewRecord(*this);
+            calcBuffer();
+        } catch (...) {
+            state_ = DataSetState::Browse;
+            buffer_.clear();
+            insertBefore_ = -1;
+            throw;
+        }
     }
     if (afterInsert)
         afterInsert(*this);
@@ -1181,10 +1212,18 @@ void DataSet::cancel() {
         return;
     if (beforeCancel)
         beforeCancel(*this);
-    buffer_.clear();
-    editRecord_ = -1;
-    insertBefore_ = -1;
-    state_ = DataSetState::Browse;
+    if (state_ == DataSetState::Insert) {
+        ResetGuard guard(*this);
+        buffer_.clear();
+        insertBefore_ = -1;
+        state_ = DataSetState::Browse;
+    } else {
+        buffer_.clear();
+        editRecord_ = -1;
+        state_ = DataSetState::Browse;
+        if (disabled_ == 0 && cursor_ >= 0)
+            emit rowChanged(cursor_);
+    }
     if (afterCancel)
         afterCancel(*this);
     if (onDataChange)

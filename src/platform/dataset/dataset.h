@@ -187,7 +187,14 @@ public:
 
     // ---- Reading rows without moving (for views)
     QVariant valueAt(int row, const Field& f) const;
-    QString displayTextAt(int row, const Field& f) const { return displayValue(valueAt(row, f), f.type()); }
+    QString displayTextAt(int row, const Field& f, QChar decimalSeparator = u'.') const {
+        return displayValue(valueAt(row, f), f.type(), decimalSeparator);
+    }
+    // The record id of a visible row, usable as a bookmark.
+    std::optional<Bookmark> bookmarkAt(int row) const;
+    // While a new row is being inserted: the row it will show at (before the row that was current,
+    // or after the last when appending); -1 otherwise.
+    int insertRow() const;
 
     void disableControls() { ++disabled_; }
     void enableControls();

@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 #include "errors.h"
+#include "platform/text/floatformat.h"
 #include "platform/text/text.h"
 
 #include <cmath>
@@ -114,7 +115,7 @@ QString numberText(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return text::formatNumber(v.toDouble());
+        return text::formatFloatGeneral(v.toDouble());
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     default:
@@ -245,12 +246,12 @@ QVariant convertValue(const QVariant& v, FieldType type, const QString& field) {
     return {};
 }
 
-QString displayValue(const QVariant& v, FieldType type) {
+QString displayValue(const QVariant& v, FieldType type, QChar decimalSeparator) {
     if (isNullValue(v))
         return {};
     switch (type) {
     case FieldType::Double:
-        return text::formatNumber(v.toDouble());
+        return text::formatFloatGeneral(v.toDouble(), decimalSeparator);
     case FieldType::Date:
         return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     case FieldType::Time:
@@ -341,7 +342,7 @@ QString Field::asString() const {
         return {};
     switch (def_.type) {
     case FieldType::Double:
-        return text::formatNumber(v.toDouble());
+        return text::formatFloatGeneral(v.toDouble());
     case FieldType::Blob:
         return QString::fromUtf8(v.toByteArray());
     case FieldType::Boolean:

@@ -31,8 +31,9 @@ enum class FieldKind { Data, Calculated, Lookup };
 // as decimal separator, dates as dd.MM.yyyy or ISO); an empty text gives null for every type but
 // String and Memo. Throws EDatabaseError with a message naming the field when the value does not fit.
 QVariant convertValue(const QVariant& value, FieldType type, const QString& fieldName);
-// The text a user sees for a stored value.
-QString displayValue(const QVariant& value, FieldType type);
+// The text a user sees for a stored value; reals with fifteen significant digits, so that sums
+// computed in binary show as they were typed.
+QString displayValue(const QVariant& value, FieldType type, QChar decimalSeparator = u'.');
 // Order of an index: null first, numbers by value, texts ignoring case (then by case).
 int compareValues(const QVariant& a, const QVariant& b, FieldType type);
 bool isNullValue(const QVariant& v);

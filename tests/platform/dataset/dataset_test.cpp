@@ -457,3 +457,18 @@ TEST_F(OpenOrders, DataChangeReportsScrollsAndFieldChanges) {
     ds.post();
     EXPECT_EQ(seen, (std::vector<QString>{"*", "*", "NAME", "*"}));
 }
+
+TEST(DataSetQuery, ColumnsWithOneNameGetDistinctFields) {
+    auto p = std::make_shared<InMemoryProvider>("dsp_wqo",
+                                                std::vector<FieldDef>{{"ID", FieldType::Integer},
+                                                                      {"ID", FieldType::Integer},
+                                                                      {"id", FieldType::String}},
+                                                std::vector<std::vector<QVariant>>{{1, 2, "x"}});
+    DataSet ds("q");
+    ds.setProvider(p);
+    ds.open();
+    ASSERT_EQ(ds.fieldCount(), 3);
+    EXPECT_EQ(ds.value("ID").toInt(), 1);
+    EXPECT_EQ(ds.value("ID_1").toInt(), 2);
+    EXPECT_EQ(ds.value("id_2").toString(), "x");
+}

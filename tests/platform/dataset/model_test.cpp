@@ -119,3 +119,42 @@ TEST_F(Grid, FollowsInsertsDeletesFiltersAndClosing) {
     EXPECT_EQ(model->rowCount(), 0);
     EXPECT_EQ(model->columnCount(), 0);
 }
+
+TEST_F(Grid, NewRowShowsWhileItIsFilledAndPostsBeforeAnotherEdit) {
+    ds.setRecNo(2);
+    ds.insert();
+    ASSERT_EQ(model->rowCount(), 6);
+    EXPECT_EQ(model->headerData(1, Qt::Vertical).toString(), "*");
+    EXPECT_EQ(model->headerData(2, Qt::Vertical).toInt(), 2);
+    EXPECT_EQ(cell(2, 0), "окно балконное") << "rows after the new one move down";
+    EXPECT_TRUE(model->setData(model->index(1, 0), "Новое"));
+    EXPECT_EQ(cell(1, 0), "Новое");
+    EXPECT_EQ(ds.state(), DataSetState::Insert) << "the new row is not posted by its own edits";
+
+    ds.beforePost = [](DataSet& d) {
+        if (d.fieldByName("ID").isNull())
+            d.setValue("ID", 6);
+    };
+    EXPECT_TRUE(model->setData(model->index(4, 1), 7.5)); // the row of ID 4 ("" name, sum 80)
+    EXPECT_EQ(ds.state(), DataSetState::Browse);
+    EXPECT_EQ(ds.value("ID").toInt(), 4);
+    EXPECT_EQ(ids(ds), (std::vector<int>{1, 6, 2, 3, 4, 5}));
+    EXPECT_EQ(cell(4, 1), "7.5");
+
+    ds.append();
+    EXPECT_EQ(model->rowCount(), 7);
+    EXPECT_EQ(model->headerData(6, Qt::Vertical).toString(), "*");
+    ds.cancel();
+    EXPECT_EQ(model->rowCount(), 6);
+}
+
+TEST_F(Grid, RealsShowAsTypedWithTheChosenSeparator) {
+    ds.first();
+    ds.edit();
+    ds.setValue("ZSUM", 0.1 + 0.2);
+    ds.post();
+    EXPECT_EQ(cell(0, 1), "0.3");
+    model->setDecimalSeparator(u',');
+    EXPECT_EQ(cell(0, 1), "0,3");
+    EXPECT_EQ(model->index(0, 1).data(Qt::EditRole).toDouble(), 0.1 + 0.2) << "the value itself is kept";
+}
