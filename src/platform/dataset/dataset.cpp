@@ -224,15 +224,16 @@ QVariant DataSet::valueIn(const std::vector<QVariant>& values, int recordId, con
             ensureCalc(recordId);
         return std::size_t(f.slot_) < values.size() ? values[std::size_t(f.slot_)] : QVariant();
     case FieldKind::Lookup: {
-        if (!f.lookupDataSet_ || !f.lookupDataSet_->active())
+        const DataSet* other = f.lookupDataSet();
+        if (!other || !other->active())
             return {};
         const QStringList keys = splitNames(f.keyFields_);
         QVariantList keyValues;
         for (const QString& k : keys)
             keyValues << valueIn(values, recordId, fieldByName(k));
-        const QVariant v = f.lookupDataSet_->lookup(
-            f.lookupKeyFields_, keys.size() == 1 ? keyValues.front() : QVariant(keyValues),
-            f.lookupResultField_);
+        const QVariant v =
+            other->lookup(f.lookupKeyFields_, keys.size() == 1 ? keyValues.front() : QVariant(keyValues),
+                          f.lookupResultField_);
         try {
             return convertValue(v, f.type(), f.name());
         } catch (const EDatabaseError&) {
@@ -287,7 +288,7 @@ void DataSet::setFieldValue(Field& f, const QVariant& v) {
         throw EDatabaseError(QStringLiteral("Набор данных «%1» не в режиме редактирования").arg(name_));
     buffer_[std::size_t(f.slot_)] = fitToSize(convertValue(v, f.type(), f.name()), f);
     calcBuffer();
-    if (disabled_ == 0)
+    if (disabled_ == 0 && resetDepth_ == 0)
         emit rowChanged(state_ == DataSetState::Insert ? insertRow() : cursor_);
     if (onDataChange)
         onDataChange(*this, &f);
@@ -611,7 +612,16 @@ void DataSet::refresh() {
     {
         ResetGuard guard(*this);
         fill(std::move(result), true);
-        rebuildView();
+        try {
+            rebuildView();
+        } catch (...) {
+            // A filter handler failed: show nothing rather than rows that are gone.
+            view_.clear();
+            updateViewPositions();
+            cursor_ = -1;
+            bof_ = eof_ = true;
+            throw;
+        }
         cursor_ = view_.empty() ? -1 : std::clamp(oldCursor, 0, recordCount() - 1);
         bof_ = cursor_ <= 0;
         eof_ = view_.empty();
@@ -935,23 +945,25 @@ int DataSet::compareRecords(int a, int b) const {
 void DataSet::placeRecord(int recordId) {
     if (viewPos_.size() < records_.size())
         viewPos_.resize(records_.size(), -1);
-    if (const int row = viewPos_[std::size_t(recordId)]; row >= 0)
-        view_.erase(view_.begin() + row);
     const Record& r = records_[std::size_t(recordId)];
-    if (!r.dead && r.status != UpdateStatus::Deleted) {
+    bool visible = !r.dead && r.status != UpdateStatus::Deleted;
+    if (visible) {
         if (master_)
             refreshMasterValues();
-        if (isVisible(r.values, recordId)) {
-            std::size_t lo = 0, hi = view_.size();
-            while (lo < hi) {
-                const std::size_t mid = (lo + hi) / 2;
-                if (compareRecords(view_[mid], recordId) < 0)
-                    lo = mid + 1;
-                else
-                    hi = mid;
-            }
-            view_.insert(view_.begin() + std::ptrdiff_t(lo), recordId);
+        visible = isVisible(r.values, recordId);
+    }
+    if (const int row = viewPos_[std::size_t(recordId)]; row >= 0)
+        view_.erase(view_.begin() + row);
+    if (visible) {
+        std::size_t lo = 0, hi = view_.size();
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (compareRecords(view_[mid], recordId) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
+        view_.insert(view_.begin() + std::ptrdiff_t(lo), recordId);
     }
     ++version_;
     updateViewPositions();

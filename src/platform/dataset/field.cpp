@@ -316,6 +316,10 @@ void Field::setVisible(bool v) {
     owner_->fieldsChanged();
 }
 
+DataSet* Field::lookupDataSet() const {
+    return static_cast<DataSet*>(lookupDataSet_.data());
+}
+
 int Field::index() const {
     return owner_->fieldIndex(*this);
 }

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QTime>
 #include <QVariant>
@@ -71,7 +72,7 @@ public:
 
     // Lookup fields: the value of resultField of the lookupDataSet row whose lookupKeyFields equal
     // this dataset's keyFields (lists separated by ";").
-    DataSet* lookupDataSet() const { return lookupDataSet_; }
+    DataSet* lookupDataSet() const;
     const QString& keyFields() const { return keyFields_; }
     const QString& lookupKeyFields() const { return lookupKeyFields_; }
     const QString& lookupResultField() const { return lookupResultField_; }
@@ -102,9 +103,9 @@ private:
     bool visible_ = true;
     bool readOnly_ = false;
     bool inUpdate_ = true;
-    int slot_ = -1;          // column of the record storage (data and calculated fields)
-    bool persistent_ = true; // false for fields made from the provider's columns at open
-    DataSet* lookupDataSet_ = nullptr;
+    int slot_ = -1;                   // column of the record storage (data and calculated fields)
+    bool persistent_ = true;          // false for fields made from the provider's columns at open
+    QPointer<QObject> lookupDataSet_; // cleared when that dataset goes
     QString keyFields_;
     QString lookupKeyFields_;
     QString lookupResultField_;

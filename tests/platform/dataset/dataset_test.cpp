@@ -472,3 +472,18 @@ TEST(DataSetQuery, ColumnsWithOneNameGetDistinctFields) {
     EXPECT_EQ(ds.value("ID_1").toInt(), 2);
     EXPECT_EQ(ds.value("id_2").toString(), "x");
 }
+
+TEST(DataSetLookup, LookupDataSetThatGoesAwayLeavesTheFieldEmpty) {
+    DataSet offers("offers");
+    offers.setProvider(fixtures::orders());
+    offers.addField({"PID", FieldType::Integer});
+    {
+        auto clients = std::make_unique<DataSet>("Clients");
+        clients->setProvider(fixtures::clients());
+        clients->open();
+        offers.addLookupField("CLIENT", FieldType::String, 50, clients.get(), "PID", "ID", "NAME");
+        offers.open();
+        EXPECT_EQ(offers.value("CLIENT").toString(), "Иванов");
+    }
+    EXPECT_TRUE(offers.fieldByName("CLIENT").isNull());
+}

@@ -158,3 +158,17 @@ TEST_F(Grid, RealsShowAsTypedWithTheChosenSeparator) {
     EXPECT_EQ(cell(0, 1), "0,3");
     EXPECT_EQ(model->index(0, 1).data(Qt::EditRole).toDouble(), 0.1 + 0.2) << "the value itself is kept";
 }
+
+TEST_F(Grid, DefaultsOfANewRowShowAtOnce) {
+    ds.onNewRecord = [](DataSet& d) {
+        d.setValue("NAME", "Окно ПВХ");
+        d.setValue("ZSUM", 0);
+    };
+    ds.append();
+    EXPECT_EQ(cell(5, 0), "Окно ПВХ");
+    EXPECT_EQ(cell(5, 1), "0");
+    ds.setValue("ZSUM", 12.5);
+    EXPECT_EQ(cell(5, 1), "12.5");
+    ds.cancel();
+    EXPECT_EQ(model->rowCount(), 5);
+}
