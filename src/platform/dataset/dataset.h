@@ -9,6 +9,11 @@
 //
 // Events are plain callbacks set by the owner. A before-event handler stops the operation by throwing
 // EAbort (silently) or EDatabaseError (with a message); both reach the caller.
+//
+// A dataset without a provider but with fields of its own is local (createDataSet): it keeps no change
+// log. Closing drops rows and unapplied changes alike, so owners apply before they close. Master and
+// lookup datasets are not owned; a lookup field forgets a dataset that is destroyed, and a detail whose
+// master is destroyed keeps its rows until it is filtered or opened again.
 
 #include "errors.h"
 #include "field.h"

@@ -309,6 +309,13 @@ int compareValues(const QVariant& a, const QVariant& b, FieldType type) {
 Field::Field(DataSet& owner, FieldDef def, FieldKind kind)
     : owner_(&owner), def_(std::move(def)), kind_(kind) {}
 
+void Field::setDisplayLabel(const QString& label) {
+    if (label_ == label)
+        return;
+    label_ = label;
+    owner_->fieldsChanged();
+}
+
 void Field::setVisible(bool v) {
     if (visible_ == v)
         return;

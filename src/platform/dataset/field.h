@@ -57,7 +57,7 @@ public:
     DataSet& dataSet() const { return *owner_; }
 
     QString displayLabel() const { return label_.isEmpty() ? def_.name : label_; }
-    void setDisplayLabel(const QString& label) { label_ = label; }
+    void setDisplayLabel(const QString& label);
     bool visible() const { return visible_; }
     void setVisible(bool v);
     // Calculated and lookup fields are always read-only to the user.
