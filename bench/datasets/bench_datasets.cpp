@@ -286,7 +286,12 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     source(); // generate the table and the database before timing anything
-    database();
+    try {
+        database();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cannot create the benchmark database: %s\n", e.what());
+        return 2;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
