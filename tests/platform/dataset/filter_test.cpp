@@ -42,6 +42,8 @@ TEST_F(FilteredOrders, TextFiltersSelectTheMatchingRows) {
         {"ZSUM='100.5'", {1}},
         {"NAME='It''s'", {}},
         {"PID<>ID", {1, 2, 3, 4, 5}},
+        {"1=2", {}}, // a way to empty the list for a moment
+        {"1=1", {1, 2, 3, 4, 5}},
     };
     ds.setFiltered(true);
     for (const Case& c : cases) {
