@@ -92,7 +92,15 @@ public:
     Writer(TEnhStringList& list, QChar sep) : l_(list), sep_(sep) {}
     void i(long long v) { l_.AddInt(v); }
     void b(bool v) { l_.AddInt(v ? 1 : 0); }
-    void f(double v) { l_.AddFloat(v, sep_); }
+    // "INF" or "NAN" would make the file unreadable; better refuse the save and keep the old file.
+    void f(double v) {
+        if (!std::isfinite(v))
+            throw EConstructionFile(EConstructionFile::Kind::Damaged,
+                                    QStringLiteral("Конструкция содержит недопустимое число и не может быть сохранена!"));
+        l_.AddFloat(v, sep_);
+    }
+    // For values the reader ignores.
+    void anyReal(double v) { l_.AddFloat(v, sep_); }
     void t(const QString& s) { l_.Add(s); }
     // Contour texts carry the writer's separator, as the reals do.
     void list(const QStringList& texts) {
@@ -257,7 +265,7 @@ void SaveModelToStringList(TEnhStringList& list, const ModelGeometry& m, const P
     w.i(m.t1.count());
     w.i(kSegmentsN);
     for (const auto& s : m.t1.rows) {
-        w.i(s.ID), w.f(s.X1), w.f(s.Y1), w.f(s.X2), w.f(s.Y2), w.f(s.R), w.f(m.LL(s)), w.i(s.AI), w.i(s.RASM);
+        w.i(s.ID), w.f(s.X1), w.f(s.Y1), w.f(s.X2), w.f(s.Y2), w.f(s.R), w.anyReal(m.LL(s)), w.i(s.AI), w.i(s.RASM);
     }
     w.i(m.t.count());
     w.i(kNodesN);
@@ -715,7 +723,7 @@ void readSegmentsAndNodes(Reader& r, ModelGeometry& m, ConstructionSideValues& s
         geometry::SegmentRow s;
         s.ID = r.integer();
         s.X1 = r.real(), s.Y1 = r.real(), s.X2 = r.real(), s.Y2 = r.real(), s.R = r.real();
-        r.real(); // LL is computed from the end points
+        r.line(); // LL is computed from the end points, and may be "INF" for absurd ones
         s.AI = r.integer();
         s.RASM = r.integer();
         m.t1.append(s);

@@ -506,3 +506,19 @@ TEST(ConstructionFile, SavedThroughTheFileSystem) {
     EXPECT_THROW(SaveModelToFile(dir.filePath("none/x.rmm"), st.m, st.c, st.s, fixture::writerInfo()),
                  ECompressionError);
 }
+
+TEST(ConstructionFile, ModelWithoutAValidNumberIsNotSaved) {
+    State st = fixtureState();
+    st.c.expansionProfiles[0].X1 = std::numeric_limits<double>::quiet_NaN();
+    TEnhStringList l;
+    EXPECT_THROW(SaveModelToStringList(l, st.m, st.c, st.s, fixture::writerInfo()), EConstructionFile);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("model.rmm");
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old");
+    f.close();
+    EXPECT_THROW(SaveModelToFile(name, st.m, st.c, st.s, fixture::writerInfo()), EConstructionFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "old");
+}
