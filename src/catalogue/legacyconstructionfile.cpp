@@ -59,6 +59,14 @@ public:
         return *v;
     }
 
+    // A real stored where an integer field is kept now; halves go to the even neighbour.
+    int roundedInteger() {
+        const double v = std::nearbyint(real());
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+            damaged(QStringLiteral("значение %1 вне диапазона целых чисел").arg(v));
+        return int(v);
+    }
+
     geometry::byte byteValue() {
         const int v = integer();
         if (v < 0 || v > 255)
@@ -262,8 +270,8 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
             c.accessories.clear();
             for (int k = 0; k < count; ++k) {
                 panel::AccessoryRow a;
-                a.PAR1 = int(std::nearbyint(r.real()));
-                a.PAR2 = int(std::nearbyint(r.real()));
+                a.PAR1 = r.roundedInteger();
+                a.PAR2 = r.roundedInteger();
                 a.COL = r.integer();
                 a.TIP = r.integer();
                 a.MONT = r.real();
