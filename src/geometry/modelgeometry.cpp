@@ -1,9 +1,20 @@
 #include "geometry/modelgeometry.h"
 
+#include "platform/text/text.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace geometry {
+
+QString ContourText(double value) {
+    // Negative zero would read "-0" and no longer pass for a straight edge.
+    return text::formatNumber(value == 0 ? 0.0 : value);
+}
+
+std::optional<double> ContourValue(const QString& s) {
+    return text::parseNumber(s);
+}
 
 NodeRow& NodeTable::append(const NodeRow& row) {
     rows.push_back(row);

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace geometry {
@@ -146,6 +147,11 @@ struct ContourSnapshot {
     std::array<QStringList, 3> X, Y, Aux, Arcs;
     bool isEmpty() const { return X[0].isEmpty(); }
 };
+
+// Contour vertices and radii are kept as decimal texts. The program writes them with '.'; texts
+// read from files written elsewhere may hold ',' and are accepted as well.
+QString ContourText(double value);
+std::optional<double> ContourValue(const QString& text);
 
 using ContourTable = RangeArray<QStringList, -MaxContour, MaxContour>;
 using CellBytes = RangeArray<byte, -MaxContour, MaxContour>;

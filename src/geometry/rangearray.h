@@ -11,7 +11,8 @@
 
 namespace geometry {
 
-// Thrown when a model table is indexed outside its range or a table is full.
+// Thrown when a model table is indexed outside its range or a table is full; what() is UTF-8 text
+// for the user.
 class EGeometryRange : public std::out_of_range {
 public:
     using std::out_of_range::out_of_range;

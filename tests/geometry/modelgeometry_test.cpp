@@ -1,7 +1,7 @@
-// Without these, segment IDs drift between replays, shtulp pairs report the wrong side and a stray
-// index silently overwrites a neighbouring model table.
+// Without these, segment IDs drift between replays and stray indices overwrite other tables.
 #include "geometry/modelgeometry.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 using namespace geometry;
@@ -138,4 +138,15 @@ TEST(ModelGeometry, FullLineTableRefusesMore) {
     }
     EXPECT_THROW(m.AppendLine({}), EGeometryRange);
     EXPECT_EQ(m.LineCount, MaxRecords);
+}
+
+TEST(ModelGeometry, ContourTextsIgnoreTheLocale) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Russian));
+    EXPECT_EQ(ContourText(0.5), "0.5");
+    EXPECT_EQ(ContourText(-0.0), "0");
+    EXPECT_EQ(ContourValue("0,5"), 0.5);
+    EXPECT_EQ(ContourValue("80.25"), 80.25);
+    EXPECT_FALSE(ContourValue("x").has_value());
+    QLocale::setDefault(saved);
 }
