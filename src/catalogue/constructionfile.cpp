@@ -215,9 +215,36 @@ QString ConstructionFileHeader::statusText() const {
     return QStringLiteral(" Модель сохранена: сборка %1 обновление %2").arg(buildNumber).arg(referenceUpdate);
 }
 
-void SaveModelToStringList(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& c,
-                           const ConstructionSideValues& side, const ConstructionFileWriterInfo& info) {
-    list.Clear();
+namespace {
+
+[[noreturn]] void cannotSave(const QString& why) {
+    throw EConstructionFile(EConstructionFile::Kind::Damaged,
+                            QStringLiteral("Конструкция не может быть сохранена: %1").arg(why));
+}
+
+bool usableSeparator(QChar sep) {
+    return !(sep.isDigit() || sep.isSpace() || sep == u'-' || sep == u'+' || sep == u'e' || sep == u'E' ||
+             sep == u'\0');
+}
+
+// What the reader would refuse must not be written: a saved construction has to open again.
+void checkWritable(const ModelGeometry& m, const PanelChoices& c, const ConstructionSideValues& side,
+                   const ConstructionFileWriterInfo& info) {
+    if (!usableSeparator(info.separator))
+        cannotSave(QStringLiteral("недопустимый десятичный разделитель"));
+    if (c.expansionProfiles.size() > size_t(panel::kMaxProfileRecords) ||
+        c.specialProfiles.size() > size_t(panel::kMaxProfileRecords))
+        cannotSave(QStringLiteral("слишком много дополнительных профилей"));
+    if (m.ModelType == 2 && (side.sizes.polygon[8] < 0 || side.sizes.polygon[8] > kMaxPolygonPoints))
+        cannotSave(QStringLiteral("недопустимое число промежуточных точек"));
+    if (m.ModelType == 5 && (side.sizes.partition[2] < 0 || side.sizes.partition[2] > kMaxBays))
+        cannotSave(QStringLiteral("недопустимое число пролетов"));
+    if (m.CurveLow > 1 || m.ModelCellCount < 0 || m.ModelCellCount > m.ContourCount)
+        cannotSave(QStringLiteral("неверная нумерация контуров"));
+}
+
+void writeAll(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& c,
+              const ConstructionSideValues& side, const ConstructionFileWriterInfo& info) {
     Writer w(list, info.separator);
     const ContoursToWrite contours(m);
 
@@ -394,6 +421,20 @@ void SaveModelToStringList(TEnhStringList& list, const ModelGeometry& m, const P
     w.t(c.sealColourText), w.i(c.sealColourIndex);
     w.i(kFictitiousN);
     w.b(c.fictitiousFrame), w.b(c.fictitiousSash), w.b(c.fictitiousBeads);
+}
+
+} // namespace
+
+void SaveModelToStringList(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& c,
+                           const ConstructionSideValues& side, const ConstructionFileWriterInfo& info) {
+    checkWritable(m, c, side, info);
+    TEnhStringList out;
+    try {
+        writeAll(out, m, c, side, info);
+    } catch (const geometry::EGeometryRange& e) {
+        cannotSave(QString::fromStdString(e.what()));
+    }
+    list = std::move(out);
 }
 
 QByteArray SaveModelToBytes(const ModelGeometry& model, const PanelChoices& choices,
@@ -773,8 +814,7 @@ ConstructionFileHeader LoadModelFromStringList(const TEnhStringList& list, Model
         r.version(kHeaderN);
         header.formatVersion = r.line();
         const QString sep = r.line();
-        if (sep.isEmpty() || sep[0].isDigit() || sep[0] == u'-' || sep[0] == u'+' || sep[0] == u'E' ||
-            sep[0] == u'e' || sep[0].isSpace())
+        if (sep.isEmpty() || !usableSeparator(sep[0]))
             r.damaged(QStringLiteral("неверный десятичный разделитель"));
         header.separator = sep[0];
         r.setSeparator(header.separator);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <set>
 
 using namespace catalogue;
@@ -521,4 +522,37 @@ TEST(ConstructionFile, ModelWithoutAValidNumberIsNotSaved) {
     EXPECT_THROW(SaveModelToFile(name, st.m, st.c, st.s, fixture::writerInfo()), EConstructionFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "old");
+}
+
+TEST(ConstructionFile, WhatCouldNotBeReadIsNotWritten) {
+    struct Case {
+        const char* what;
+        std::function<void(State&, ConstructionFileWriterInfo&)> change;
+    } cases[] = {
+        {"digit separator", [](State&, ConstructionFileWriterInfo& i) { i.separator = u'5'; }},
+        {"too many profiles",
+         [](State& st, ConstructionFileWriterInfo&) { st.c.expansionProfiles.resize(1001); }},
+        {"polygon points",
+         [](State& st, ConstructionFileWriterInfo&) {
+             st.m.ModelType = 2;
+             st.s.sizes.polygon[8] = 26;
+         }},
+        {"partition bays",
+         [](State& st, ConstructionFileWriterInfo&) {
+             st.m.ModelType = 5;
+             st.s.sizes.partition[2] = -1;
+         }},
+        {"contour numbering", [](State& st, ConstructionFileWriterInfo&) { st.m.ModelCellCount = 3; }},
+        {"line count beyond the table", [](State& st, ConstructionFileWriterInfo&) { st.m.LineCount = 1001; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        State st = fixtureState();
+        ConstructionFileWriterInfo info = fixture::writerInfo();
+        c.change(st, info);
+        TEnhStringList l;
+        l.Add(QStringLiteral("kept"));
+        EXPECT_THROW(SaveModelToStringList(l, st.m, st.c, st.s, info), EConstructionFile);
+        EXPECT_EQ(l.Lines(), QStringList{QStringLiteral("kept")});
+    }
 }
