@@ -1040,9 +1040,11 @@ bool HasConstructionFileMagic(const QByteArray& plain) {
 
 ConstructionFileHeader LoadModelFromBytes(const QByteArray& stored, ModelGeometry& model, PanelChoices& choices,
                                           ConstructionSideValues& side) {
+    if (stored.size() > kMaxConstructionFileSize)
+        throw EConstructionFile(Kind::Damaged, QStringLiteral("Файл конструкции слишком велик!"));
     QByteArray plain;
     try {
-        plain = InflateOrPlain(stored);
+        plain = InflateOrPlain(stored, kMaxConstructionFileSize);
     } catch (const ECompressionError& e) {
         throw EConstructionFile(Kind::Damaged, e.message());
     }

@@ -18,6 +18,9 @@
 namespace catalogue {
 
 inline constexpr const char* kConstructionFileMagic = "RAMOSET MODEL FILE";
+// The largest construction has a few megabytes of text; more is damage or an attack, and each
+// line costs memory when split.
+inline constexpr qsizetype kMaxConstructionFileSize = qsizetype(16) * 1024 * 1024;
 
 // Values of the per-model windows around the panel that the file carries: the editor's picture,
 // the sizes form and the partition dialog, the construction summary and the arch values.

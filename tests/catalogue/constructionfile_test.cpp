@@ -556,3 +556,14 @@ TEST(ConstructionFile, WhatCouldNotBeReadIsNotWritten) {
         EXPECT_EQ(l.Lines(), QStringList{QStringLiteral("kept")});
     }
 }
+
+TEST(ConstructionFile, OversizedStoredDataIsRefused) {
+    QByteArray lines;
+    lines.fill('\n', kMaxConstructionFileSize + 1);
+    QByteArray bomb;
+    CompressStream(QByteArray("RAMOSET MODEL FILE\r\n") + lines, bomb);
+    ASSERT_LT(bomb.size(), 100000);
+    State st;
+    EXPECT_THROW(LoadModelFromBytes(bomb, st.m, st.c, st.s), EConstructionFile);
+    EXPECT_THROW(LoadModelFromBytes(lines, st.m, st.c, st.s), EConstructionFile);
+}
