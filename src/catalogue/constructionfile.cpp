@@ -95,8 +95,9 @@ public:
     // "INF" or "NAN" would make the file unreadable; better refuse the save and keep the old file.
     void f(double v) {
         if (!std::isfinite(v))
-            throw EConstructionFile(EConstructionFile::Kind::Damaged,
-                                    QStringLiteral("Конструкция содержит недопустимое число и не может быть сохранена!"));
+            throw EConstructionFile(
+                EConstructionFile::Kind::Damaged,
+                QStringLiteral("Конструкция содержит недопустимое число и не может быть сохранена!"));
         l_.AddFloat(v, sep_);
     }
     // For values the reader ignores.
@@ -127,7 +128,8 @@ void writeExpansion(Writer& w, const std::vector<ProfileRecord>& records) {
         w.b(r.inUse);
         w.f(r.X1), w.f(r.Y1), w.f(r.X2), w.f(r.Y2);
         const auto& l1 = r.layers[0];
-        w.f(l1.length), w.f(l1.width), w.t(l1.article), w.f(r.typedLength), w.f(l1.addition), w.i(l1.cornerRule);
+        w.f(l1.length), w.f(l1.width), w.t(l1.article), w.f(r.typedLength), w.f(l1.addition),
+            w.i(l1.cornerRule);
         for (int k = 1; k <= 2; ++k) {
             const auto& l = r.layers[size_t(k)];
             w.f(l.length), w.f(l.width), w.t(l.article), w.f(l.addition), w.i(l.cornerRule);
@@ -150,7 +152,8 @@ void writeSpecial(Writer& w, const std::vector<ProfileRecord>& records) {
         w.f(r.typedLength), w.f(l1.addition);
         for (int k = 1; k <= 2; ++k) {
             const auto& l = r.layers[size_t(k)];
-            w.f(l.length), w.f(l.width), w.i(l.cornerRule), w.t(l.article), w.t(l.description), w.f(l.addition);
+            w.f(l.length), w.f(l.width), w.i(l.cornerRule), w.t(l.article), w.t(l.description),
+                w.f(l.addition);
         }
         for (const auto& l : r.layers)
             w.t(l.lastText);
@@ -170,7 +173,8 @@ void writeSizes(Writer& w, int modelType, const ModelTypeSizes& s) {
         w.i(kPolygonPointsN);
         const int count = std::max(0, s.polygon[8]);
         for (int k = 0; k < count; ++k) {
-            const std::array<int, 3> p = size_t(k) < s.points.size() ? s.points[size_t(k)] : std::array<int, 3>{};
+            const std::array<int, 3> p =
+                size_t(k) < s.points.size() ? s.points[size_t(k)] : std::array<int, 3>{};
             w.i(p[0]), w.i(p[1]), w.i(p[2]);
         }
         break;
@@ -292,7 +296,8 @@ void writeAll(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& 
     w.i(m.t1.count());
     w.i(kSegmentsN);
     for (const auto& s : m.t1.rows) {
-        w.i(s.ID), w.f(s.X1), w.f(s.Y1), w.f(s.X2), w.f(s.Y2), w.f(s.R), w.anyReal(m.LL(s)), w.i(s.AI), w.i(s.RASM);
+        w.i(s.ID), w.f(s.X1), w.f(s.Y1), w.f(s.X2), w.f(s.Y2), w.f(s.R), w.anyReal(m.LL(s)), w.i(s.AI),
+            w.i(s.RASM);
     }
     w.i(m.t.count());
     w.i(kNodesN);
@@ -451,7 +456,8 @@ void SaveModelToFile(const QString& fileName, const ModelGeometry& model, const 
     const QByteArray packed = SaveModelToBytes(model, choices, side, info);
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(packed) != packed.size() || !f.commit())
-        throw ECompressionError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, f.errorString()));
+        throw ECompressionError(
+            QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, f.errorString()));
 }
 
 namespace {
@@ -474,8 +480,9 @@ public:
     qsizetype remaining() const { return lines_.size() - pos_; }
 
     [[noreturn]] void damaged(const QString& what) const {
-        throw EConstructionFile(Kind::Damaged,
-                                QStringLiteral("Файл конструкции поврежден (строка %1): %2").arg(pos_ + 1).arg(what));
+        throw EConstructionFile(
+            Kind::Damaged,
+            QStringLiteral("Файл конструкции поврежден (строка %1): %2").arg(pos_ + 1).arg(what));
     }
 
     const QString& line() {
@@ -982,7 +989,8 @@ ConstructionFileHeader LoadModelFromStringList(const TEnhStringList& list, Model
                 auto& e = m.ExtraLines[k];
                 e.X1 = r.real(), e.Y1 = r.real(), e.X2 = r.real(), e.Y2 = r.real();
                 e.ArticleKey = r.integer(), e.Kind = r.integer();
-                e.Flag1 = r.byteValue(), e.Flag2 = r.byteValue(), e.Outer = r.byteValue(), e.Present = r.byteValue();
+                e.Flag1 = r.byteValue(), e.Flag2 = r.byteValue(), e.Outer = r.byteValue(),
+                e.Present = r.byteValue();
             }
         }
 
@@ -1020,8 +1028,9 @@ ConstructionFileHeader LoadModelFromStringList(const TEnhStringList& list, Model
             c.fictitiousBeads = r.flag();
         }
     } catch (const geometry::EGeometryRange& e) {
-        throw EConstructionFile(Kind::Damaged, QStringLiteral("Файл конструкции поврежден: %1")
-                                                   .arg(QString::fromStdString(e.what())));
+        throw EConstructionFile(
+            Kind::Damaged,
+            QStringLiteral("Файл конструкции поврежден: %1").arg(QString::fromStdString(e.what())));
     }
 
     model = std::move(m);
@@ -1038,8 +1047,8 @@ bool HasConstructionFileMagic(const QByteArray& plain) {
     return plain.size() == n || plain[n] == '\r' || plain[n] == '\n';
 }
 
-ConstructionFileHeader LoadModelFromBytes(const QByteArray& stored, ModelGeometry& model, PanelChoices& choices,
-                                          ConstructionSideValues& side) {
+ConstructionFileHeader LoadModelFromBytes(const QByteArray& stored, ModelGeometry& model,
+                                          PanelChoices& choices, ConstructionSideValues& side) {
     if (stored.size() > kMaxConstructionFileSize)
         throw EConstructionFile(Kind::Damaged, QStringLiteral("Файл конструкции слишком велик!"));
     QByteArray plain;
@@ -1052,7 +1061,8 @@ ConstructionFileHeader LoadModelFromBytes(const QByteArray& stored, ModelGeometr
         return LoadModelFromStringList(TEnhStringList::FromText(plain), model, choices, side);
     // Old files have no magic line and start with the editor picture's width.
     const QByteArray start = plain.trimmed().left(1);
-    if (start.isEmpty() || !(std::isdigit(static_cast<unsigned char>(start[0])) || start[0] == '-' || start[0] == '+'))
+    if (start.isEmpty() ||
+        !(std::isdigit(static_cast<unsigned char>(start[0])) || start[0] == '-' || start[0] == '+'))
         throw EConstructionFile(Kind::WrongFormat, QStringLiteral("Неверный формат файла!"));
     ConstructionFileHeader header;
     header.legacy = true;

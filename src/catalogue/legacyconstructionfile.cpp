@@ -312,7 +312,8 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
             if (side.pictureWidth < 3 * largestX + 5)
                 side.pictureWidth = int(std::min(3 * largestX + 10, double(std::numeric_limits<int>::max())));
             if (side.pictureHeight < 3 * largestY + 5)
-                side.pictureHeight = int(std::min(3 * largestY + 10, double(std::numeric_limits<int>::max())));
+                side.pictureHeight =
+                    int(std::min(3 * largestY + 10, double(std::numeric_limits<int>::max())));
             const int nodes = r.count(std::numeric_limits<int>::max());
             r.skipLine();
             int largestNode = 0;
@@ -406,8 +407,9 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
             for (int k = 0; k < count; ++k) {
                 const auto text = splitSashText(r.wholeLine());
                 if (!text) {
-                    const QString w = QStringLiteral("Конструкция сохранена старой версией программы. Разбытые "
-                                                     "створки будут считаться неправильно!");
+                    const QString w =
+                        QStringLiteral("Конструкция сохранена старой версией программы. Разбытые "
+                                       "створки будут считаться неправильно!");
                     if (!warnings.contains(w))
                         warnings.append(w);
                     continue;
@@ -551,7 +553,8 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
                 auto& e = m.ExtraLines[k];
                 e.X1 = r.real(), e.Y1 = r.real(), e.X2 = r.real(), e.Y2 = r.real();
                 e.ArticleKey = r.integer(), e.Kind = r.integer();
-                e.Flag1 = r.byteValue(), e.Flag2 = r.byteValue(), e.Outer = r.byteValue(), e.Present = r.byteValue();
+                e.Flag1 = r.byteValue(), e.Flag2 = r.byteValue(), e.Outer = r.byteValue(),
+                e.Present = r.byteValue();
             }
         }
 
@@ -632,8 +635,9 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
             if (p.inUse)
                 p.layers[0].cornerRule = r.integer();
     } catch (const geometry::EGeometryRange& e) {
-        throw EConstructionFile(Kind::Damaged, QStringLiteral("Файл конструкции поврежден: %1")
-                                                   .arg(QString::fromStdString(e.what())));
+        throw EConstructionFile(
+            Kind::Damaged,
+            QStringLiteral("Файл конструкции поврежден: %1").arg(QString::fromStdString(e.what())));
     }
 
     model = std::move(m);

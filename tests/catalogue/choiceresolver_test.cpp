@@ -1,4 +1,5 @@
-// A stored construction whose profile system, accessory or article changed in the reference data must load with today's values, never with a key that points nowhere.
+// A stored construction whose profile system, accessory or article changed in the reference data must load
+// with today's values, never with a key that points nowhere.
 #include "catalogue/choiceresolver.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,9 @@ FakeReference reference() {
 }
 
 std::vector<FictitiousArticleRow> panelRows() {
-    return {{0, QStringLiteral("Рама 70"), 1}, {2, QStringLiteral("Створка 70"), 2}, {5, QStringLiteral("Штульп"), 3}};
+    return {{0, QStringLiteral("Рама 70"), 1},
+            {2, QStringLiteral("Створка 70"), 2},
+            {5, QStringLiteral("Штульп"), 3}};
 }
 
 } // namespace
@@ -69,10 +72,10 @@ TEST(ChoiceResolver, ProfileSystemAndHardware) {
         int storedHardware;
         int expectedHardware;
     } cases[] = {
-        {3, true, 3, 2, 2},   // both still there
-        {5, true, 17, 2, 2},  // renumbered: found through OLDID
-        {5, false, 1, 2, 2},  // no OLDID column: the panel's current system stays
-        {99, true, 1, 7, 4},  // gone: the panel's current ones stay
+        {3, true, 3, 2, 2},  // both still there
+        {5, true, 17, 2, 2}, // renumbered: found through OLDID
+        {5, false, 1, 2, 2}, // no OLDID column: the panel's current system stays
+        {99, true, 1, 7, 4}, // gone: the panel's current ones stay
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.storedSystem);
@@ -111,10 +114,10 @@ TEST(ChoiceResolver, ArticlesByKindTextAndKey) {
     choices.profileSystemId = 3;
     choices.hardwareId = 2;
     choices.articles = {
-        {0, QStringLiteral("Рама 58"), 999},      // found by text
+        {0, QStringLiteral("Рама 58"), 999},        // found by text
         {2, QStringLiteral("Створка старая"), 205}, // text gone, key still there
-        {5, QStringLiteral("Нет такого"), 777},    // neither: the panel's row stays
-        {9, QStringLiteral("Рама 58"), 101},      // no row of that kind: skipped
+        {5, QStringLiteral("Нет такого"), 777},     // neither: the panel's row stays
+        {9, QStringLiteral("Рама 58"), 101},        // no row of that kind: skipped
     };
     const ResolvedReferences r = ResolveChoices(choices, reference(), 3, 2, panelRows());
     ASSERT_EQ(choices.articles.size(), 3u);

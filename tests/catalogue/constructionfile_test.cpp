@@ -1,4 +1,5 @@
-// Stored constructions must read back exactly as written, refuse what they cannot read, and never half-load a damaged file into the model.
+// Stored constructions must read back exactly as written, refuse what they cannot read, and never half-load a
+// damaged file into the model.
 #include "catalogue/constructionfile.h"
 #include "catalogue/constructionfixture.h"
 #include "catalogue/streamcompression.h"
@@ -6,8 +7,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <set>
 
 using namespace catalogue;
@@ -30,7 +31,9 @@ struct State {
     ConstructionSideValues s;
 };
 
-State fixtureState() { return {fixture::rectangleWithMullion(), fixture::everyChoice(), fixture::sideValues()}; }
+State fixtureState() {
+    return {fixture::rectangleWithMullion(), fixture::everyChoice(), fixture::sideValues()};
+}
 
 // A state that differs from the fixture everywhere a read could leave a mark.
 State otherState() {
@@ -109,14 +112,14 @@ TEST(ConstructionFile, GoldenTextOfRectangleWithMullion) {
 TEST(ConstructionFile, FixtureLinesAreWhereTheTestsExpectThem) {
     const QStringList l = fileLines(fixtureState());
     const std::pair<int, const char*> at[] = {
-        {kHeader, "5"},       {kPicture, "3"},       {kMain, "15"},          {kExpansionC, "1"},
-        {kExpansionN, "25"},  {kSpecialN, "28"},     {kAccessoriesN, "13"},  {kSegmentsC, "5"},
-        {kSegmentsN, "9"},    {kNodesN, "3"},        {kLinesC, "1"},         {kLinesN, "19"},
-        {kBarsN, "7"},        {kThreshold, "5"},     {kCells, "3"},          {kArticlesN, "3"},
-        {kIdentity, "3"},     {kCaptureIds, "12"},   {kCapturePoints, "8"},  {kQuantity, "11"},
-        {kSnapshot1, "0"},    {kSnapshot2, "0"},     {kSizes, "2"},          {kTexts, "7"},
-        {kExtraN, "10"},      {kMarkups, "6"},       {kMountingPercent, "2"}, {kTrimColour, "2"},
-        {kMountingRates, "4"}, {kSealColour, "2"},   {kFictitious, "3"},     {kSpecialC, "1"},
+        {kHeader, "5"},        {kPicture, "3"},     {kMain, "15"},           {kExpansionC, "1"},
+        {kExpansionN, "25"},   {kSpecialN, "28"},   {kAccessoriesN, "13"},   {kSegmentsC, "5"},
+        {kSegmentsN, "9"},     {kNodesN, "3"},      {kLinesC, "1"},          {kLinesN, "19"},
+        {kBarsN, "7"},         {kThreshold, "5"},   {kCells, "3"},           {kArticlesN, "3"},
+        {kIdentity, "3"},      {kCaptureIds, "12"}, {kCapturePoints, "8"},   {kQuantity, "11"},
+        {kSnapshot1, "0"},     {kSnapshot2, "0"},   {kSizes, "2"},           {kTexts, "7"},
+        {kExtraN, "10"},       {kMarkups, "6"},     {kMountingPercent, "2"}, {kTrimColour, "2"},
+        {kMountingRates, "4"}, {kSealColour, "2"},  {kFictitious, "3"},      {kSpecialC, "1"},
         {kAccessoriesC, "1"},
     };
     for (const auto& [line, text] : at)
@@ -165,12 +168,11 @@ TEST(ConstructionFile, ContourTextsReadWithTheFileSeparatorAreKeptWithPoint) {
 }
 
 TEST(ConstructionFile, RefusesNewerSectionVersion) {
-    const int sections[] = {kHeader,   kPicture,      kMain,          kExpansionN,  kSpecialN,
-                            kAccessoriesN, kSegmentsN, kNodesN,       kLinesN,      kBarsN,
-                            kThreshold, kCells,       kArticlesN,     kIdentity,    kCaptureIds,
-                            kCapturePoints, kQuantity, kSizes,        kTexts,       kExtraN,
-                            kMarkups,  kMountingPercent, kTrimColour, kMountingRates, kSealColour,
-                            kFictitious};
+    const int sections[] = {
+        kHeader,          kPicture,       kMain,          kExpansionN, kSpecialN,  kAccessoriesN, kSegmentsN,
+        kNodesN,          kLinesN,        kBarsN,         kThreshold,  kCells,     kArticlesN,    kIdentity,
+        kCaptureIds,      kCapturePoints, kQuantity,      kSizes,      kTexts,     kExtraN,       kMarkups,
+        kMountingPercent, kTrimColour,    kMountingRates, kSealColour, kFictitious};
     for (int at : sections) {
         SCOPED_TRACE(at);
         QStringList lines = fileLines(fixtureState());
@@ -299,7 +301,9 @@ TEST(ConstructionFile, MissingTailKeepsWhatThePanelHad) {
 
 TEST(ConstructionFile, LinesAfterTheLastKnownSectionAreLeftAlone) {
     QStringList lines = fileLines(fixtureState());
-    lines << "2" << "future" << "values";
+    lines << "2"
+          << "future"
+          << "values";
     State st;
     EXPECT_NO_THROW(LoadModelFromStringList(listOf(lines), st.m, st.c, st.s));
     EXPECT_TRUE(st.c.fictitiousBeads);
@@ -307,8 +311,8 @@ TEST(ConstructionFile, LinesAfterTheLastKnownSectionAreLeftAlone) {
 
 TEST(ConstructionFile, TruncatedFilesAreRefusedUntouched) {
     const QStringList full = fileLines(fixtureState());
-    const std::set<int> complete = {kMountingPercent, kTrimColour, kMountingRates, kSealColour, kFictitious,
-                                    kLineCount};
+    const std::set<int> complete = {kMountingPercent, kTrimColour, kMountingRates,
+                                    kSealColour,      kFictitious, kLineCount};
     for (int end = 0; end < kLineCount; ++end) {
         if (complete.count(end))
             continue;
@@ -458,8 +462,8 @@ TEST(ConstructionFile, SizesOfEachModelType) {
     ModelTypeSizes circle;
     circle.circleRadius = 500;
 
-    const std::pair<int, ModelTypeSizes> cases[] = {{2, polygon}, {5, partition}, {5, partition3},
-                                                    {3, balcony}, {4, arch},      {6, circle},
+    const std::pair<int, ModelTypeSizes> cases[] = {{2, polygon},         {5, partition}, {5, partition3},
+                                                    {3, balcony},         {4, arch},      {6, circle},
                                                     {1, ModelTypeSizes{}}};
     for (const auto& [type, sizes] : cases) {
         SCOPED_TRACE(type);
@@ -543,7 +547,8 @@ TEST(ConstructionFile, WhatCouldNotBeReadIsNotWritten) {
              st.s.sizes.partition[2] = -1;
          }},
         {"contour numbering", [](State& st, ConstructionFileWriterInfo&) { st.m.ModelCellCount = 3; }},
-        {"line count beyond the table", [](State& st, ConstructionFileWriterInfo&) { st.m.LineCount = 1001; }},
+        {"line count beyond the table",
+         [](State& st, ConstructionFileWriterInfo&) { st.m.LineCount = 1001; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,4 +1,5 @@
-// One value per line: a stray line break inside a value, or a lost empty line, shifts every later value of a construction file.
+// One value per line: a stray line break inside a value, or a lost empty line, shifts every later value of a
+// construction file.
 #include "catalogue/enhstringlist.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-// Stored reals must come out exactly as older installations wrote them, or byte-exact files and golden texts drift.
+// Stored reals must come out exactly as older installations wrote them, or byte-exact files and golden texts
+// drift.
 #include "platform/text/floatformat.h"
 
 #include <gtest/gtest.h>
@@ -49,9 +50,9 @@ TEST(FloatFormat, ParseAcceptsOnlyTheGivenSeparator) {
         QChar sep;
         std::optional<double> out;
     } cases[] = {
-        {u"1,5", u',', 1.5},     {u"1.5", u',', std::nullopt}, {u"1.5", u'.', 1.5},
-        {u"1,5", u'.', std::nullopt}, {u"1E-5", u'.', 1e-5},  {u"-1,5E-5", u',', -1.5e-5},
-        {u" 2 ", u'.', 2.0},     {u"", u'.', std::nullopt},     {u"abc", u'.', std::nullopt},
+        {u"1,5", u',', 1.5},          {u"1.5", u',', std::nullopt},   {u"1.5", u'.', 1.5},
+        {u"1,5", u'.', std::nullopt}, {u"1E-5", u'.', 1e-5},          {u"-1,5E-5", u',', -1.5e-5},
+        {u" 2 ", u'.', 2.0},          {u"", u'.', std::nullopt},      {u"abc", u'.', std::nullopt},
         {u"+-1", u'.', std::nullopt}, {u"1e999", u'.', std::nullopt}, {u"inf", u'.', std::nullopt},
         {u"1 2", u'.', std::nullopt},
     };

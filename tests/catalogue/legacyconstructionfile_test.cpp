@@ -1,4 +1,5 @@
-// Old order items must still open: a reader that loses its place in the token layout reads every later value into the wrong field.
+// Old order items must still open: a reader that loses its place in the token layout reads every later value
+// into the wrong field.
 #include "catalogue/constructionfile.h"
 #include "catalogue/constructionfixture.h"
 #include "catalogue/legacyconstructionfile.h"

@@ -1,4 +1,5 @@
-// Stored constructions are zlib streams; a reader that mistakes damage for text or inflates without limit loses or hangs on orders.
+// Stored constructions are zlib streams; a reader that mistakes damage for text or inflates without limit
+// loses or hangs on orders.
 #include "catalogue/streamcompression.h"
 
 #include <QFile>
@@ -56,7 +57,8 @@ TEST(StreamCompression, DamagedStreamsRaiseAndLeaveDestination) {
     flipped[z.size() / 2] = char(flipped[z.size() / 2] ^ 0x5A);
     QByteArray badChecksum = z;
     badChecksum[z.size() - 1] = char(badChecksum[z.size() - 1] ^ 1);
-    const QByteArray cases[] = {sample(), z.left(z.size() / 2), z.left(2), flipped, badChecksum, QByteArray()};
+    const QByteArray cases[] = {sample(), z.left(z.size() / 2), z.left(2),
+                                flipped,  badChecksum,          QByteArray()};
     for (const QByteArray& c : cases) {
         SCOPED_TRACE(c.size());
         QByteArray out("x");

@@ -1,4 +1,5 @@
-// The fuzz target's seeds and their cut and flipped variants run in every test build, so a reader crash or a save that does not read back shows up without the fuzzer.
+// The fuzz target's seeds and their cut and flipped variants run in every test build, so a reader crash or a
+// save that does not read back shows up without the fuzzer.
 #include "constructionfilecheck.h"
 
 #include <QDir>
