@@ -572,3 +572,41 @@ TEST(ConstructionFile, OversizedStoredDataIsRefused) {
     EXPECT_THROW(LoadModelFromBytes(bomb, st.m, st.c, st.s), EConstructionFile);
     EXPECT_THROW(LoadModelFromBytes(lines, st.m, st.c, st.s), EConstructionFile);
 }
+
+TEST(ConstructionFile, SnapshotSectionLayout) {
+    State st = fixtureState();
+    geometry::ContourSnapshot& snap = st.m.ContourSnapshots[1];
+    snap.Count = 2;
+    snap.Flag1 = 1;
+    snap.Flag2 = 0;
+    for (int k = 0; k < 3; ++k) {
+        const QString n = QString::number(k);
+        snap.X[size_t(k)] = {"1" + n};
+        snap.Y[size_t(k)] = {"2" + n};
+        snap.Arcs[size_t(k)] = {"3" + n};
+        snap.Aux[size_t(k)] = {"4" + n}; // the frame's is never written
+    }
+    const QStringList lines = fileLines(st);
+    const QStringList expected = {
+        "3", "2",  "1", "0",  "1", "10", "1", "20", "1", "30", "1", "11", "1", "21",
+        "1", "31", "1", "41", "1", "12", "1", "22", "1", "32", "1", "42", "0"}; // and snapshot 2 is empty
+    // Contours 0..2 are written from the snapshot too: 44 lines fewer than the fixture's before it.
+    const int at = kSnapshot1 - 44;
+    ASSERT_EQ(lines[kQuantity - 44], "11");
+    EXPECT_EQ(lines.mid(at, expected.size()), expected);
+}
+
+TEST(ConstructionFile, ModelWithoutSegmentsKeepsCountersAtZero) {
+    State st = fixtureState();
+    st.m.ClearEditorTables();
+    const QStringList lines = fileLines(st);
+    EXPECT_EQ(lines.mid(kSegmentsC, 4), (QStringList{"0", "9", "0", "3"}));
+    State back;
+    back.m.SegmentIdCounter = 17;
+    back.m.NodeIdCounter = 4;
+    back.m.t.append({4, 1, 1});
+    LoadModelFromStringList(listOf(lines), back.m, back.c, back.s);
+    EXPECT_EQ(back.m.SegmentIdCounter, 0);
+    EXPECT_EQ(back.m.NodeIdCounter, 0);
+    EXPECT_TRUE(back.m.t.empty());
+}
