@@ -590,9 +590,9 @@ TEST(ConstructionFile, SnapshotSectionLayout) {
     const QStringList expected = {
         "3", "2",  "1", "0",  "1", "10", "1", "20", "1", "30", "1", "11", "1", "21",
         "1", "31", "1", "41", "1", "12", "1", "22", "1", "32", "1", "42", "0"}; // and snapshot 2 is empty
-    // Contours 0..2 are written from the snapshot too: 44 lines fewer than the fixture's before it.
-    const int at = kSnapshot1 - 44;
-    ASSERT_EQ(lines[kQuantity - 44], "11");
+    // Contours 0..2 are written from the snapshot too: 42 lines fewer than the fixture's before it.
+    const int at = kSnapshot1 - 42;
+    ASSERT_EQ(lines[kQuantity - 42], "11");
     EXPECT_EQ(lines.mid(at, expected.size()), expected);
 }
 
