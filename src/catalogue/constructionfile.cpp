@@ -239,6 +239,8 @@ void checkWritable(const ModelGeometry& m, const PanelChoices& c, const Construc
     if (c.expansionProfiles.size() > size_t(panel::kMaxProfileRecords) ||
         c.specialProfiles.size() > size_t(panel::kMaxProfileRecords))
         cannotSave(QStringLiteral("слишком много дополнительных профилей"));
+    if (m.t1.count() > kMaxEditorRows || m.t.count() > kMaxEditorRows)
+        cannotSave(QStringLiteral("слишком много отрезков в чертеже"));
     if (m.ModelType == 2 && (side.sizes.polygon[8] < 0 || side.sizes.polygon[8] > kMaxPolygonPoints))
         cannotSave(QStringLiteral("недопустимое число промежуточных точек"));
     if (m.ModelType == 5 && (side.sizes.partition[2] < 0 || side.sizes.partition[2] > kMaxBays))
@@ -761,7 +763,7 @@ void readContoursAndCells(Reader& r, ModelGeometry& m) {
 }
 
 void readSegmentsAndNodes(Reader& r, ModelGeometry& m, ConstructionSideValues& side) {
-    const int segments = r.count(std::numeric_limits<int>::max());
+    const int segments = r.count(kMaxEditorRows);
     r.version(kSegmentsN);
     r.requireLines(segments, kSegmentsN);
     m.ClearEditorTables();
@@ -785,7 +787,7 @@ void readSegmentsAndNodes(Reader& r, ModelGeometry& m, ConstructionSideValues& s
     if (side.pictureHeight < 3 * largestY + 5)
         side.pictureHeight = int(std::min(3 * largestY + 10, double(std::numeric_limits<int>::max())));
 
-    const int nodes = r.count(std::numeric_limits<int>::max());
+    const int nodes = r.count(kMaxEditorRows);
     r.version(kNodesN);
     r.requireLines(nodes, kNodesN);
     int largestNode = 0;

@@ -42,6 +42,9 @@ struct ModelTypeSizes {
 };
 
 inline constexpr int kMaxPolygonPoints = 25;
+// The editor's drawing: the cell finder works on at most 1000 segments; a file with ten times as
+// many is damaged, and reading it would only cost time.
+inline constexpr int kMaxEditorRows = 10 * geometry::MaxRecords;
 
 struct ConstructionSideValues {
     int pictureWidth = 0, pictureHeight = 0; // the editor's drawing picture, pixels

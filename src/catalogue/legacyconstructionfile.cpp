@@ -292,7 +292,7 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
 
         // 9, 10 segments and nodes
         {
-            const int count = r.count(std::numeric_limits<int>::max());
+            const int count = r.count(kMaxEditorRows);
             r.skipLine();
             m.ClearEditorTables();
             int largestId = 0;
@@ -314,7 +314,7 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
             if (side.pictureHeight < 3 * largestY + 5)
                 side.pictureHeight =
                     int(std::min(3 * largestY + 10, double(std::numeric_limits<int>::max())));
-            const int nodes = r.count(std::numeric_limits<int>::max());
+            const int nodes = r.count(kMaxEditorRows);
             r.skipLine();
             int largestNode = 0;
             for (int k = 0; k < nodes; ++k) {
