@@ -467,13 +467,11 @@ void FindUgols(ModelGeometry& m) {
 
     // 5. Faces from every node, along its segments in order of their far end's Y.
     const int count = m.SegmentCount;
-    std::vector<char> atNode(static_cast<std::size_t>(count) + 1, 0);
     for (const std::size_t i : order) {
         const Point n{m.t.rows[i].X, m.t.rows[i].Y};
         std::vector<int> positions;
         for (int s = 1; s <= count; ++s) {
-            atNode[static_cast<std::size_t>(s)] = hasEndAt(m.SegmentRecords[s], n);
-            if (atNode[static_cast<std::size_t>(s)]) {
+            if (hasEndAt(m.SegmentRecords[s], n)) {
                 orientFrom(m.SegmentRecords[s], n);
                 positions.push_back(s);
             }

@@ -1,0 +1,287 @@
+-- database: offers
+-- Offers database RMOffers.fdb: users, orders and their constructions with
+-- the side tables the reports read, clients, fitters, documents, the
+-- combined waybill history, holidays, profile leftovers and the offers-side
+-- settings rows. The order audit table and its generator are made by the
+-- program on first use.
+
+-- Users: PASSWRD holds the password or, once the program has rewritten it,
+-- its salted hash, CSID a status of the user has of his own, FILT a store row filter.
+CREATE TABLE USERS (
+  ID DID NOT NULL PRIMARY KEY,
+  NAME DNAME,
+  PASSWRD DNAME255,
+  CSID DID,
+  FILT DNAME255
+);
+CREATE GENERATOR USERS_ID;
+
+-- Orders (ZTYPE 0 or empty) and calculations (ZTYPE 1).
+CREATE TABLE OFFERS (
+  ID DID NOT NULL PRIMARY KEY,
+  NOACT DID,
+  ACTDATE DDATE,
+  NONAKL DID,
+  NOTEXT DNAME,
+  NOBILL DID,
+  MENEGERNAME DNAME,
+  CONSTRUCTNAME DNAME,
+  MAKERID DID,
+  CUSTOMERNAME DNAME,
+  CUSTOMERADDR DNAME255,
+  CUSTOMERTEL DNAME,
+  ZREADYD DDATE,
+  ZREM DNAME255,
+  DATEOUT DDATE,
+  ZRES0 DNAME,
+  ZRES1 DNAME,
+  ZRES2 DNAME,
+  ZRES3 DNAME,
+  ZRES4 DNAME,
+  ZRES5 DNAME,
+  PNO DID,
+  PROFNAME DNAME,
+  FURNNAME DNAME,
+  COLORNAME DNAME,
+  ZSQR DFLOAT,
+  ZQTY DID,
+  ZSUM DFLOAT,
+  OE DFLOAT,
+  PAYDATE DDATE,
+  PAY1 DFLOAT,
+  PAY2 DFLOAT,
+  PAY3 DFLOAT,
+  OFFERTYPEID DID,
+  MANDATA DDATE,
+  MANID DID,
+  ZMAKE DID,
+  STATUSID DID,
+  COLOR DIDNULL,
+  OS DNAME,
+  OSDATE DDATE,
+  ZON DNAME,
+  ONDATE DDATE,
+  CLIENTID DID,
+  CLIENTNAME DNAME,
+  ZTYPE DID
+);
+CREATE GENERATOR OFFERS_ID;
+-- Order numbers when numbering from the generator is switched on.
+CREATE GENERATOR OFFERSNO_ID;
+CREATE INDEX OFFERS_NONAKL ON OFFERS (NONAKL);
+CREATE INDEX OFFERS_ZREADYD ON OFFERS (ZREADYD);
+
+-- Constructions of an order: the compressed construction file, its picture
+-- and the compressed offer value lists C0..C8.
+CREATE TABLE CONSTRUCTIONS (
+  ID DID NOT NULL PRIMARY KEY,
+  PID DID,
+  MODEL DBLOB,
+  CONSTR DBLOB,
+  C0 DBLOB,
+  C1 DBLOB,
+  C2 DBLOB,
+  C3 DBLOB,
+  C4 DBLOB,
+  C5 DBLOB,
+  C6 DBLOB,
+  C7 DBLOB,
+  C8 DBLOB,
+  PROFSYSNAME DNAME
+);
+CREATE GENERATOR CONSTRUCTIONS_ID;
+CREATE INDEX CONSTRUCTIONS_PID ON CONSTRUCTIONS (PID);
+
+-- Legacy offer value lists, one value per row (read and deleted only).
+CREATE TABLE TABLES (
+  ID DID,
+  PID DID,
+  CN DID,
+  ZVALUE DNAME255
+);
+CREATE INDEX TABLES_PID ON TABLES (PID);
+
+-- Legacy offer value lists, one compressed list per row (read and deleted only).
+CREATE TABLE TABLESC (
+  PID DID,
+  C_ID DID,
+  ZVALUE DBLOB
+);
+CREATE INDEX TABLESC_PID ON TABLESC (PID);
+
+-- Material quantities of a construction: GID = material ID.
+CREATE TABLE CALCREP (
+  PID DIDNULL,
+  GID DIDNULL,
+  ZVALUE DFLOAT,
+  PRICE DFLOAT
+);
+CREATE INDEX ACALCREP_IDX1 ON CALCREP (PID);
+
+-- Offer report values of a construction: cell (RID, CID) of its 10 x 20 table.
+CREATE TABLE OFFERSREP (
+  PID DID,
+  RID DID,
+  CID DID,
+  ZVALUE DFLOAT
+);
+CREATE INDEX AOFFERSREP_IDX1 ON OFFERSREP (PID);
+
+CREATE TABLE OFFERSREPD (
+  PID DID,
+  RID DID,
+  CID DID,
+  ZVALUE DFLOAT
+);
+CREATE INDEX AOFFERSREPD_IDX1 ON OFFERSREPD (PID);
+
+-- Clients, CTYPEID = OFFERTYPE.ID, CFROMID = CLIENTSFROM.ID (global database).
+CREATE TABLE CLIENTS (
+  ID DID NOT NULL PRIMARY KEY,
+  PID DID,
+  NAME DNAME,
+  CITY DNAME,
+  ADDR DNAME255,
+  N DNAME,
+  O DNAME,
+  CTYPEID DID,
+  TEL DNAME,
+  CFROMID DID
+);
+CREATE GENERATOR CLIENTS_ID;
+
+-- Fitters.
+CREATE TABLE MAKERS (
+  ID DID NOT NULL PRIMARY KEY,
+  PID DID,
+  NAME DNAME
+);
+CREATE GENERATOR MAKERS_ID;
+
+-- Organisations that issue documents.
+CREATE TABLE ORGANS (
+  ID DID NOT NULL PRIMARY KEY,
+  NAME DNAME,
+  ZDSC DNAME255
+);
+CREATE GENERATOR ORGANS_ID;
+
+-- Order documents: acts, bills and waybills.
+CREATE TABLE DOCUMENTS (
+  ID DID NOT NULL PRIMARY KEY,
+  NOOFFER DID,
+  FROMI DID,
+  QTYCONSTR DFLOAT,
+  ZSUM DFLOAT,
+  ZREALSUM DFLOAT,
+  NOBILL DID,
+  BILLDATE DDATE,
+  NAKLDATE DDATE,
+  NONAKL DNAME,
+  NALOGNO DID,
+  DOVERENOST DNAME,
+  VIADOVERENOST DNAME
+);
+CREATE GENERATOR DOCUMENTS_ID;
+CREATE INDEX DOCUMENTS_NOOFFER ON DOCUMENTS (NOOFFER);
+
+-- Partial issues of the combined waybill of an order: RID = (table + 1) * 100 +
+-- item, I1..I10 the quantities of each issue, CS the issues done.
+CREATE TABLE TNHISTORY (
+  ID DID NOT NULL PRIMARY KEY,
+  PID DID,
+  RID DID,
+  ZQTY DID,
+  CS DID,
+  I1 DID,
+  I2 DID,
+  I3 DID,
+  I4 DID,
+  I5 DID,
+  I6 DID,
+  I7 DID,
+  I8 DID,
+  I9 DID,
+  I10 DID
+);
+CREATE GENERATOR TNHISTORY_ID;
+CREATE INDEX TNHISTORY_PID ON TNHISTORY (PID);
+
+-- Holidays, D, M or Y of 0 or less means this day, month or year, Q the
+-- length in days.
+CREATE TABLE HOLIDAYS (
+  ID DID NOT NULL PRIMARY KEY,
+  PID DID,
+  NAME DNAME,
+  M DID,
+  D DID,
+  Y DID,
+  Q DID
+);
+CREATE GENERATOR HOLIDAYS_ID;
+
+-- Profile leftovers on stock: PID = optimised profile, ZVALUE length in mm,
+-- ZQTY number of bars.
+CREATE TABLE OSTPROFILES (
+  ID DID NOT NULL PRIMARY KEY,
+  PID DID,
+  ZVALUE DID,
+  ZQTY DID,
+  COLORNAME DNAME,
+  SIDENAME DNAME,
+  ZREM DNAME
+);
+CREATE GENERATOR OSTPROFILES_ID;
+
+-- Saved states of the leftovers and their rows.
+CREATE TABLE OSTPROFILESHISTORY (
+  ID DID NOT NULL PRIMARY KEY,
+  PID DID,
+  NAME DNAME,
+  ZDATE DDATE,
+  ZREM DNAME
+);
+CREATE GENERATOR OSTPROFILESHISTORY_ID;
+
+CREATE TABLE OSTPROFILESPROFILES (
+  ID DID NOT NULL PRIMARY KEY,
+  P_ID DID,
+  PID DID,
+  ZVALUE DID,
+  ZQTY DID,
+  COLORNAME DNAME,
+  SIDENAME DNAME,
+  ZREM DNAME
+);
+CREATE GENERATOR OSTPROFILESPROFILES_ID;
+CREATE INDEX OSTPROFILESPROFILES_PID ON OSTPROFILESPROFILES (PID);
+
+-- Offers-side settings rows (the order grid layout among them). Without a key
+-- on purpose, like the global settings rows.
+CREATE TABLE USERCONFIGO (
+  ID DID,
+  GROUPNAME DNAME,
+  NAME DNAME,
+  REM DNAME,
+  I1 DID,
+  I2 DID,
+  I3 DID,
+  I4 DID,
+  I5 DID,
+  F1 DFLOAT,
+  F2 DFLOAT,
+  F3 DFLOAT,
+  F4 DFLOAT,
+  F5 DFLOAT,
+  B1 DBLOB,
+  B2 DBLOB,
+  B3 DBLOB,
+  B4 DBLOB,
+  B5 DBLOB,
+  S1 DNAME255,
+  S2 DNAME255,
+  S3 DNAME255,
+  S4 DNAME255,
+  S5 DNAME255
+);
+CREATE INDEX USERCONFIGO_ID ON USERCONFIGO (ID);

@@ -1,0 +1,107 @@
+#include "app/accesscheck.h"
+
+#include "app/log.h"
+#include "platform/text/text.h"
+
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+
+namespace app {
+
+namespace {
+
+constexpr int DigestIterations = 20000;
+const QString DigestScheme = QStringLiteral("pbkdf2-sha256");
+
+// Equal-time comparison, so that the time taken tells nothing about the code.
+bool sameBytes(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+} // namespace
+
+QString AccessCodes::digest(const QString& code, const QByteArray& salt, int iterations) {
+    const QByteArray key =
+        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, code.toUtf8(), salt, iterations, 32);
+    return QStringLiteral("%1$%2$%3$%4")
+        .arg(DigestScheme, text::formatNumber(iterations, 0), QString::fromLatin1(salt.toBase64()),
+             QString::fromLatin1(key.toBase64()));
+}
+
+AccessCodes AccessCodes::load(const settings::Registry& registry) {
+    AccessCodes codes;
+    for (const QString& name : registry.valueNames(Key)) {
+        const auto tag = text::parseInteger(name);
+        const auto value = registry.readString(Key, name);
+        if (!tag || !value || value->isEmpty())
+            continue;
+        codes.entries_[int(*tag)] = *value;
+    }
+    return codes;
+}
+
+void AccessCodes::store(settings::Registry& registry, int tag, const QString& code) {
+    const QString name = text::formatNumber(tag, 0);
+    if (code.isEmpty()) {
+        registry.deleteValue(Key, name);
+    } else {
+        QByteArray salt(16, '\0');
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+        registry.writeString(Key, name, digest(code, salt, DigestIterations));
+    }
+    registry.flush();
+}
+
+bool AccessCodes::accepts(int tag, const QString& typed) const {
+    const auto it = entries_.find(tag);
+    if (it == entries_.end())
+        return typed.isEmpty();
+    const QStringList parts = it->second.split(QLatin1Char('$'));
+    const auto iterations = parts.size() == 4 ? text::parseInteger(parts[1]) : std::nullopt;
+    if (parts.size() != 4 || parts[0] != DigestScheme || !iterations || *iterations < 1 ||
+        *iterations > 10'000'000) {
+        qCWarning(lcApp) << "access code entry" << tag << "is not a digest; access refused";
+        return false;
+    }
+    const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+    const QString expected = digest(typed, salt, int(*iterations));
+    return sameBytes(expected.toLatin1(), it->second.toLatin1());
+}
+
+bool InpPswState::bitBtn1Click(const QString& typed) const {
+    if (!expected_.isEmpty())
+        return typed == expected_;
+    return codes_.accepts(tag_, typed);
+}
+
+AccessCheck::AccessCheck(Prompt& prompt, AccessCodes codes, int clientNumber)
+    : prompt_(prompt), codes_(std::move(codes)), clientNumber_(clientNumber) {}
+
+bool AccessCheck::CheckAccess(int slot, const QString& prompt, const QString& password) {
+    if (slot < 0 || slot >= SlotCount) {
+        qCWarning(lcApp) << "access slot" << slot << "does not exist";
+        return false;
+    }
+    if (flags_[slot])
+        return true;
+    // Asking for any password withdraws every earlier grant.
+    flags_.fill(0);
+    const int tag = dialogTag(slot);
+    const InpPswState dialog(codes_, tag, password);
+    PasswordRequest request;
+    request.caption = QStringLiteral("Введите пароль");
+    request.prompt = prompt;
+    request.tag = tag;
+    request.accept = [&dialog](const QString& typed) { return dialog.bitBtn1Click(typed); };
+    const bool granted = prompt_.password(request);
+    flags_[slot] = granted ? 1 : 0;
+    return granted;
+}
+
+} // namespace app

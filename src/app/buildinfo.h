@@ -1,0 +1,12 @@
+#pragma once
+#include <QString>
+
+namespace app {
+
+inline constexpr int DefaultBuildNo = 424;
+inline const char* const ApplicationTitle = "Ramoset 3.0";
+
+// The first integer of "ver.txt" in the folder, or 424 when the file is missing or holds none.
+int readBuildNo(const QString& folder);
+
+} // namespace app

@@ -1,0 +1,30 @@
+#pragma once
+// Every question and message to the user goes through this interface, so that batch runs and
+// tests answer them without dialogs. The window implementation lives in ui/.
+
+#include <QString>
+#include <functional>
+
+namespace app {
+
+struct PasswordRequest {
+    QString caption;
+    QString prompt; // shown above the field when not empty
+    int tag = 0;    // carried for whoever shows the request (the dialog keeps it on its field)
+    // Called for each text the user confirms; the entry closes only when it returns true.
+    std::function<bool(const QString&)> accept;
+};
+
+class Prompt {
+public:
+    virtual ~Prompt() = default;
+    virtual void info(const QString& message) = 0;
+    virtual void warning(const QString& message) = 0;
+    virtual void error(const QString& message) = 0;
+    // Yes/Cancel confirmation; true for Yes.
+    virtual bool question(const QString& message) = 0;
+    // True when the user confirmed an accepted text, false when he gave up.
+    virtual bool password(const PasswordRequest& request) = 0;
+};
+
+} // namespace app

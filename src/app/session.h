@@ -1,0 +1,41 @@
+#pragma once
+// The logged-in run. It owns the program-wide modules, created at login in their fixed order;
+// code reaches them through it.
+
+#include "app/accesscheck.h"
+#include "app/loginstate.h"
+
+#include <functional>
+#include <memory>
+
+namespace app {
+
+class Session {
+public:
+    struct Services {
+        Prompt& prompt;
+        settings::Registry& registry;
+        std::function<void(int)> progress; // the login window's gauge
+    };
+
+    Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Services services);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const LoginContext& context() const { return context_; }
+    LoginDatabase& server() { return *server_; }
+    AccessCheck& access() { return access_; }
+    Prompt& prompt() { return services_.prompt; }
+    settings::Registry& registry() { return services_.registry; }
+
+private:
+    void progress(int value);
+
+    LoginContext context_;
+    Services services_;
+    std::unique_ptr<LoginDatabase> server_;
+    AccessCheck access_;
+};
+
+} // namespace app

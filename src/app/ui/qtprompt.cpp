@@ -1,0 +1,34 @@
+#include "app/ui/qtprompt.h"
+
+#include "app/ui/tinppsw.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+QString title() {
+    return QApplication::applicationDisplayName();
+}
+} // namespace
+
+void QtPrompt::info(const QString& message) {
+    QMessageBox::information(parent_, title(), message);
+}
+
+void QtPrompt::warning(const QString& message) {
+    QMessageBox::warning(parent_, title(), message);
+}
+
+void QtPrompt::error(const QString& message) {
+    QMessageBox::critical(parent_, title(), message);
+}
+
+bool QtPrompt::question(const QString& message) {
+    return QMessageBox::question(parent_, title(), message, QMessageBox::Yes | QMessageBox::Cancel) ==
+           QMessageBox::Yes;
+}
+
+bool QtPrompt::password(const app::PasswordRequest& request) {
+    TInpPsw dialog(request, parent_);
+    return dialog.exec() == QDialog::Accepted;
+}

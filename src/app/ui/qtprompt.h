@@ -1,0 +1,20 @@
+#pragma once
+#include "app/prompt.h"
+
+class QWidget;
+
+// Questions and messages shown as dialogs over a parent window.
+class QtPrompt : public app::Prompt {
+public:
+    explicit QtPrompt(QWidget* parent = nullptr) : parent_(parent) {}
+    void setParent(QWidget* parent) { parent_ = parent; }
+
+    void info(const QString& message) override;
+    void warning(const QString& message) override;
+    void error(const QString& message) override;
+    bool question(const QString& message) override;
+    bool password(const app::PasswordRequest& request) override;
+
+private:
+    QWidget* parent_;
+};

@@ -1,0 +1,3 @@
+#include "calculation/calclog.h"
+
+Q_LOGGING_CATEGORY(lcCalculation, "ramoset.calculation")

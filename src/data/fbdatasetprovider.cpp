@@ -1,0 +1,166 @@
+#include "fbdatasetprovider.h"
+
+#include "data/trmsrv.h"
+#include "platform/dataset/errors.h"
+
+namespace data {
+
+namespace {
+
+SqlParams toSqlParams(const std::vector<dataset::Param>& params)
+{
+    SqlParams out;
+    out.reserve(params.size());
+    for (const auto& p : params)
+        out.push_back({p.name, p.value});
+    return out;
+}
+
+std::map<QString, QVariant> toMap(const std::vector<dataset::FieldValue>& values)
+{
+    std::map<QString, QVariant> out;
+    for (const auto& v : values)
+        out[v.field] = v.value;
+    return out;
+}
+
+// Errors of the database layer reach the dataset in its own exception type.
+template <typename F>
+auto translated(F&& f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const fb::EDatabaseError& e) {
+        throw dataset::EDatabaseError(e.message());
+    }
+}
+
+} // namespace
+
+dataset::FieldDef FbDataSetProvider::fieldDef(const fb::ColumnInfo& column)
+{
+    dataset::FieldDef def;
+    def.name = column.alias.isEmpty() ? column.name : column.alias;
+    def.required = !column.nullable;
+    switch (column.type) {
+    case fb::ColumnType::Integer:
+        def.type = dataset::FieldType::Integer;
+        break;
+    case fb::ColumnType::BigInt:
+        def.type = dataset::FieldType::BigInt;
+        break;
+    case fb::ColumnType::Double:
+        def.type = dataset::FieldType::Double;
+        break;
+    case fb::ColumnType::String:
+        def.type = dataset::FieldType::String;
+        def.size = column.size;
+        break;
+    case fb::ColumnType::Date:
+        def.type = dataset::FieldType::Date;
+        break;
+    case fb::ColumnType::Time:
+        def.type = dataset::FieldType::Time;
+        break;
+    case fb::ColumnType::TimeStamp:
+        def.type = dataset::FieldType::DateTime;
+        break;
+    case fb::ColumnType::Blob:
+        def.type = dataset::FieldType::Blob;
+        break;
+    case fb::ColumnType::Text:
+        def.type = dataset::FieldType::Memo;
+        break;
+    case fb::ColumnType::Boolean:
+        def.type = dataset::FieldType::Boolean;
+        break;
+    }
+    return def;
+}
+
+void FbDataSetProvider::takeCommandText(const dataset::FetchRequest& request)
+{
+    if (!request.commandText.isEmpty() && request.commandText != provider_.commandText())
+        provider_.setCommandText(request.commandText);
+}
+
+dataset::FetchResult FbDataSetProvider::fetch(const dataset::FetchRequest& request)
+{
+    return translated([&] {
+        takeCommandText(request);
+        const FetchedRows rows = provider_.fetch(server_.transaction(provider_.databaseNumber()),
+                                                 toSqlParams(request.params));
+        dataset::FetchResult out;
+        out.fields.reserve(rows.columns.size());
+        for (const auto& c : rows.columns)
+            out.fields.push_back(fieldDef(c));
+        out.rows = rows.rows;
+        return out;
+    });
+}
+
+std::vector<dataset::ApplyResult> FbDataSetProvider::apply(const std::vector<dataset::Change>& changes)
+{
+    std::vector<dataset::ApplyResult> results;
+    results.reserve(changes.size());
+    fb::Transaction* tr = nullptr;
+    try {
+        tr = &server_.transaction(provider_.databaseNumber());
+    } catch (const fb::EDatabaseError& e) {
+        for (size_t i = 0; i < changes.size(); ++i)
+            results.push_back({false, e.message()});
+        return results;
+    }
+    bool any = false;
+    for (const auto& change : changes) {
+        try {
+            long long touched = 0;
+            switch (change.kind) {
+            case dataset::ChangeKind::Insert:
+                touched = provider_.applyInsert(*tr, toMap(change.values));
+                break;
+            case dataset::ChangeKind::Update:
+                touched = provider_.applyUpdate(*tr, toMap(change.key), toMap(change.values));
+                if (change.values.empty())
+                    touched = 1;
+                break;
+            case dataset::ChangeKind::Delete:
+                touched = provider_.applyDelete(*tr, toMap(change.key));
+                break;
+            }
+            if (touched == 0 && change.kind != dataset::ChangeKind::Insert) {
+                results.push_back({false, QStringLiteral("Запись изменена или удалена другим пользователем")});
+                continue;
+            }
+            results.push_back({true, {}});
+            any = true;
+        } catch (const fb::EDatabaseError& e) {
+            results.push_back({false, e.message()});
+        }
+    }
+    if (any) {
+        try {
+            server_.afterApply(provider_);
+        } catch (const fb::EDatabaseError& e) {
+            // A failed commit undoes nothing that the dataset can see; report it on every change.
+            for (auto& r : results)
+                r = {false, e.message()};
+        }
+    }
+    return results;
+}
+
+int FbDataSetProvider::execute(const dataset::FetchRequest& request)
+{
+    return translated([&] {
+        if (!provider_.allowCommandText())
+            throw fb::EDatabaseError(QStringLiteral("Провайдер %1 не принимает текст запроса").arg(provider_.name()));
+        takeCommandText(request);
+        const long long touched =
+            provider_.executeCommand(server_.transaction(provider_.databaseNumber()), toSqlParams(request.params));
+        server_.afterApply(provider_);
+        return int(touched);
+    });
+}
+
+} // namespace data

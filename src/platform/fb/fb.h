@@ -1,0 +1,179 @@
+#pragma once
+// Database access over the Firebird 3 object API.
+//
+// Every handle is owned by an RAII class. Statements take values only through bound
+// parameters (":NAME" or "?"), never through SQL text built from values, and every error
+// carries Firebird's own message text.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+} // namespace Firebird
+
+namespace fb {
+
+// A database error; what() holds Firebird's formatted status text.
+class EDatabaseError : public std::runtime_error {
+public:
+    EDatabaseError(const QString& message, long gdsCode = 0);
+    QString message() const { return QString::fromUtf8(what()); }
+    // The first ISC error code of the status vector, 0 when the error is ours.
+    long gdsCode() const { return gdsCode_; }
+
+private:
+    long gdsCode_;
+};
+
+struct ConnectParams {
+    QString database; // "host:path" through a server, or a plain path through the embedded engine
+    QString user;     // empty: SYSDBA, which the embedded engine accepts without a password
+    QString password;
+    int dialect = 3;
+    int pageSize = 4096; // used when creating
+};
+
+class Transaction;
+
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(Database&&) noexcept;
+    Database& operator=(Database&&) noexcept;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void attach(const ConnectParams& params);
+    // Creates the database with UTF8 as its default character set; the parameters go
+    // through the parameter block, never through SQL text.
+    void create(const ConnectParams& params);
+    void detach();
+    // Drops the attached database; used by tests and by nothing that holds user data.
+    void drop();
+
+    bool connected() const;
+    int dialect() const { return params_.dialect; }
+    const ConnectParams& params() const { return params_; }
+
+    // Runs one statement without parameters (DDL, SET GENERATOR...) in the transaction.
+    void executeImmediate(Transaction& transaction, const QString& sql);
+
+    Firebird::IAttachment* handle() const { return attachment_; }
+
+private:
+    void open(const ConnectParams& params, bool createIt);
+
+    ConnectParams params_;
+    Firebird::IAttachment* attachment_ = nullptr;
+};
+
+class Transaction {
+public:
+    enum class Mode { ReadWrite, ReadOnly };
+
+    // Read committed, record versions, no wait: the parameters every connection of the program uses.
+    explicit Transaction(Database& database, Mode mode = Mode::ReadWrite);
+    ~Transaction(); // rolls back a transaction that is still active
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void start();
+    void startIfNeeded()
+    {
+        if (!active())
+            start();
+    }
+    bool active() const { return transaction_ != nullptr; }
+    void commit();
+    void commitRetaining();
+    void rollback();
+
+    Database& database() const { return database_; }
+    Firebird::ITransaction* handle() const { return transaction_; }
+
+private:
+    Database& database_;
+    Mode mode_;
+    Firebird::ITransaction* transaction_ = nullptr;
+};
+
+enum class ColumnType { Integer, BigInt, Double, String, Date, Time, TimeStamp, Blob, Text, Boolean };
+
+struct ColumnInfo {
+    QString name;  // field name
+    QString alias; // name in the select list
+    QString relation;
+    ColumnType type;
+    int size = 0; // characters for strings
+    int scale = 0;
+    bool nullable = true;
+};
+
+class Statement {
+public:
+    // Prepares the statement in the transaction, which is started when it is not active.
+    Statement(Transaction& transaction, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    int parameterCount() const;
+    QStringList parameterNames() const { return paramNames_; }
+    // Binds by name (all places of ":NAME", ignoring case) or by position (0-based);
+    // a null QVariant binds SQL NULL.
+    void bind(const QString& name, const QVariant& value);
+    void bind(int index, const QVariant& value);
+    bool hasParameter(const QString& name) const;
+
+    // Runs the statement; a select opens its cursor, to be read with next().
+    void execute();
+    bool isSelect() const;
+    bool next();
+    void close();
+
+    int columnCount() const;
+    const ColumnInfo& column(int index) const;
+    int columnIndex(const QString& name) const; // -1 when absent
+    QVariant value(int index) const;
+    QVariant value(const QString& name) const;
+    bool isNull(int index) const { return value(index).isNull(); }
+
+    // Rows touched by the last insert, update or delete.
+    long long rowsAffected() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    QStringList paramNames_;
+};
+
+// The next value of a generator: gen_id(name, step). The name must be a plain identifier.
+long long generatorNext(Transaction& transaction, const QString& generatorName, int step = 1);
+
+// True for names made of letters, digits, "_" and "$" that start with a letter:
+// the only names that may be put into SQL text.
+bool isPlainIdentifier(const QString& name);
+
+// Runs "select ..." with bound values and returns the first column of the first row, or nullopt.
+std::optional<QVariant> selectValue(Transaction& transaction, const QString& sql,
+                                    const std::vector<QVariant>& values = {});
+// Runs one statement with positional values.
+void execute(Transaction& transaction, const QString& sql, const std::vector<QVariant>& values = {});
+
+// The text of a Firebird status, for messages.
+QString lastErrorText(const std::exception& e);
+
+} // namespace fb

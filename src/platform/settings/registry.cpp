@@ -1,0 +1,111 @@
+#include "platform/settings/registry.h"
+
+#include "platform/text/text.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <limits>
+
+namespace settings {
+
+QString groupOf(const QString& keyPath) {
+    QStringList pieces = keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    return pieces.join(QLatin1Char('/'));
+}
+
+namespace {
+
+QString valueKey(const QString& keyPath, const QString& valueName) {
+    const QString group = groupOf(keyPath);
+    return group.isEmpty() ? valueName : group + QLatin1Char('/') + valueName;
+}
+
+} // namespace
+
+QString Registry::defaultPath() {
+    const QString fromEnv = qEnvironmentVariable("RAMOSET_REGISTRY");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/ramoset/registry.ini");
+}
+
+Registry::Registry(const QString& filePath)
+    : store_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
+
+Registry::~Registry() = default;
+
+QString Registry::filePath() const {
+    return store_->fileName();
+}
+
+bool Registry::keyExists(const QString& keyPath) const {
+    const QString group = groupOf(keyPath);
+    if (group.isEmpty())
+        return true;
+    store_->beginGroup(group);
+    const bool exists = !store_->childKeys().isEmpty() || !store_->childGroups().isEmpty();
+    store_->endGroup();
+    return exists;
+}
+
+QStringList Registry::valueNames(const QString& keyPath) const {
+    store_->beginGroup(groupOf(keyPath));
+    QStringList names = store_->childKeys();
+    store_->endGroup();
+    return names;
+}
+
+QStringList Registry::subkeyNames(const QString& keyPath) const {
+    store_->beginGroup(groupOf(keyPath));
+    QStringList names = store_->childGroups();
+    store_->endGroup();
+    return names;
+}
+
+std::optional<QString> Registry::readString(const QString& keyPath, const QString& valueName) const {
+    const QVariant v = store_->value(valueKey(keyPath, valueName));
+    if (!v.isValid())
+        return std::nullopt;
+    // QSettings hands back a list for a text with commas in an INI file.
+    if (v.metaType().id() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1Char(','));
+    return v.toString();
+}
+
+std::optional<int> Registry::readInteger(const QString& keyPath, const QString& valueName) const {
+    const auto s = readString(keyPath, valueName);
+    if (!s)
+        return std::nullopt;
+    const auto n = text::parseInteger(*s);
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(*n);
+}
+
+void Registry::writeString(const QString& keyPath, const QString& valueName, const QString& value) {
+    store_->setValue(valueKey(keyPath, valueName), value);
+}
+
+void Registry::writeInteger(const QString& keyPath, const QString& valueName, int value) {
+    store_->setValue(valueKey(keyPath, valueName), text::formatNumber(value, 0));
+}
+
+void Registry::deleteValue(const QString& keyPath, const QString& valueName) {
+    store_->remove(valueKey(keyPath, valueName));
+}
+
+void Registry::deleteKey(const QString& keyPath) {
+    const QString group = groupOf(keyPath);
+    if (!group.isEmpty())
+        store_->remove(group);
+}
+
+bool Registry::flush() {
+    store_->sync();
+    return store_->status() == QSettings::NoError;
+}
+
+} // namespace settings

@@ -1,0 +1,71 @@
+// The shipped databases: a script that fails half-way or a second run that overwrites a firm's data
+// would only show on a customer's machine.
+#include "data/shippeddatabases.h"
+#include "data/trmsrv.h"
+#include "support/tempdb.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace data;
+
+TEST(ShippedDatabases, ScriptsNameTheirDatabase)
+{
+    const QStringList names = shippedScriptNames();
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& n : names) {
+        SCOPED_TRACE(n.toStdString());
+        const QString db = scriptDatabase(shippedScript(n));
+        EXPECT_TRUE(db == u"global" || db == u"offers" || db == u"store");
+    }
+    EXPECT_EQ(scriptDatabase("-- database: store\ncreate table X (ID integer);"), "store");
+    EXPECT_EQ(scriptDatabase("create table X (ID integer);"), "global");
+}
+
+TEST(ShippedDatabases, CreatesAllThreeThenRefusesToOverwrite)
+{
+    testsupport::TempFolder dir;
+    createShippedDatabases(dir.path());
+    TRMSRV srv;
+    srv.DbFolderGlobal = dir.path();
+    srv.DbFolderOffers = dir.path();
+    srv.SetupConnections();
+    struct Case {
+        int db;
+        const char* table;
+    } cases[] = {{DbGlobal, "GOODS"},   {DbGlobal, "PARAMS"},    {DbGlobal, "PROFSYS"},   {DbGlobal, "USERCONFIG"},
+                 {DbOffers, "USERS"},   {DbOffers, "OFFERS"},    {DbOffers, "CONSTRUCTIONS"},
+                 {DbStore, "GOODS"},    {DbStore, "INOUT"},      {DbStore, "CUSTOMERS"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        EXPECT_TRUE(fb::selectValue(srv.transaction(c.db), "select 1 from RDB$RELATIONS where RDB$RELATION_NAME = ?",
+                                    {QString::fromLatin1(c.table)})
+                        .has_value());
+    }
+    for (int db : {int(DbGlobal), int(DbOffers), int(DbStore)}) {
+        EXPECT_EQ(srv.database(db).dialect(), 1);
+        srv.closeDatabase(db);
+    }
+
+    const QString global = dir.file(kGlobalFile);
+    const auto size = QFileInfo(global).size();
+    const auto modified = QFileInfo(global).lastModified();
+    EXPECT_THROW(createShippedDatabases(dir.path()), fb::EDatabaseError);
+    EXPECT_EQ(QFileInfo(global).size(), size);
+    EXPECT_EQ(QFileInfo(global).lastModified(), modified);
+}
+
+TEST(ShippedDatabases, DemoUserLogsIn)
+{
+    testsupport::TempFolder dir;
+    createShippedDatabases(dir.path());
+    TRMSRV srv;
+    srv.DbFolderGlobal = dir.path();
+    srv.DbFolderOffers = dir.path();
+    EXPECT_EQ(srv.Login("DEMO", "wrong"), 1);
+    EXPECT_EQ(srv.Login("DEMO", "demo"), 0);
+    EXPECT_TRUE(srv.isConnected(DbModels));
+    EXPECT_TRUE(QFileInfo::exists(dir.file("RM_DEMO.fdb")));
+    EXPECT_EQ(srv.Login("manager", "manager"), 0);
+    EXPECT_FALSE(srv.isConnected(DbModels));
+}

@@ -1,0 +1,58 @@
+// Without these, login values written under a Windows key path would land somewhere no reader looks.
+#include "platform/settings/registry.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath(QStringLiteral("registry.ini")); }
+};
+
+TEST_F(RegistryTest, ValuesSurviveReopeningUnderTheSameKeyPath) {
+    {
+        settings::Registry reg(path());
+        reg.writeString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("UserName"),
+                        QStringLiteral("ИВАНОВ"));
+        reg.writeString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("UsedServers"),
+                        QStringLiteral("a;b,c;"));
+        reg.writeInteger(QStringLiteral("\\Software\\K\\Vov\\Grid"), QStringLiteral("Width"), -12);
+        ASSERT_TRUE(reg.flush());
+    }
+    settings::Registry reg(path());
+    EXPECT_EQ(reg.readString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("UserName")),
+              QStringLiteral("ИВАНОВ"));
+    // A comma inside a text must not turn it into a list.
+    EXPECT_EQ(reg.readString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("UsedServers")),
+              QStringLiteral("a;b,c;"));
+    EXPECT_EQ(reg.readInteger(QStringLiteral("\\Software\\K\\Vov\\Grid"), QStringLiteral("Width")), -12);
+    // Both spellings of the path reach the same key.
+    EXPECT_EQ(reg.readInteger(QStringLiteral("Software\\K\\Vov\\Grid\\"), QStringLiteral("Width")), -12);
+    EXPECT_EQ(reg.subkeyNames(QStringLiteral("\\Software\\K")), (QStringList{"Ramoset", "Vov"}));
+}
+
+TEST_F(RegistryTest, MissingKeysAndBadIntegersReadAsAbsent) {
+    settings::Registry reg(path());
+    EXPECT_FALSE(reg.keyExists(QStringLiteral("\\Software\\K\\Ramoset")));
+    EXPECT_FALSE(reg.readString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("UserName")));
+    reg.writeString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("IgnorBuffer"),
+                    QStringLiteral("x1"));
+    EXPECT_TRUE(reg.keyExists(QStringLiteral("\\Software\\K\\Ramoset")));
+    EXPECT_FALSE(reg.readInteger(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("IgnorBuffer")));
+}
+
+TEST_F(RegistryTest, DeletingAKeyRemovesItsValuesAndSubkeysOnly) {
+    settings::Registry reg(path());
+    reg.writeString(QStringLiteral("\\Software\\K\\Ramoset4"), QStringLiteral("A"), QStringLiteral("1"));
+    reg.writeString(QStringLiteral("\\Software\\K\\Ramoset4\\Sub"), QStringLiteral("B"), QStringLiteral("2"));
+    reg.writeString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("A"), QStringLiteral("3"));
+    reg.deleteKey(QStringLiteral("\\Software\\K\\Ramoset4"));
+    EXPECT_FALSE(reg.keyExists(QStringLiteral("\\Software\\K\\Ramoset4")));
+    EXPECT_EQ(reg.readString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("A")),
+              QStringLiteral("3"));
+}
+
+} // namespace
