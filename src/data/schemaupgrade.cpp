@@ -1002,7 +1002,7 @@ void SchemaUpgrade::deriveOptimiserProfiles()
     };
     std::vector<Material> materials;
     {
-        fb::Statement s(tr, "select ID, MAT_NAME from GOODS where MAT_TYPE = 1000");
+        fb::Statement s(tr, "select ID, MAT_NAME from GOODS where MAT_TYPE = 1000 order by ID");
         s.execute();
         while (s.next())
             materials.push_back({s.value(0).toLongLong(), s.value(1).toString()});
