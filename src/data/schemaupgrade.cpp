@@ -15,17 +15,18 @@ namespace {
 const QString kLayoutGroup = QStringLiteral("Таблица заказы");
 
 // Errors that only say the object is there already; a second run may meet them.
-bool isAlreadyThere(const QString& message)
-{
+bool isAlreadyThere(const QString& message) {
     return message.contains(QStringLiteral("already exists"), Qt::CaseInsensitive) ||
            message.contains(QStringLiteral("duplicate value"), Qt::CaseInsensitive);
 }
 
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()).trimmed(); }
+QString errorText(const std::exception& e) {
+    return QString::fromUtf8(e.what()).trimmed();
+}
 
-fb::EDatabaseError badLegacyValue(int id, const QString& text)
-{
-    return fb::EDatabaseError(QStringLiteral("Старая настройка %1: значение \"%2\" не число").arg(id).arg(text));
+fb::EDatabaseError badLegacyValue(int id, const QString& text) {
+    return fb::EDatabaseError(
+        QStringLiteral("Старая настройка %1: значение \"%2\" не число").arg(id).arg(text));
 }
 
 } // namespace
@@ -33,8 +34,7 @@ fb::EDatabaseError badLegacyValue(int id, const QString& text)
 // ---------------------------------------------------------------------------------------------
 // Order fields and their layout
 
-std::vector<OfferField> defaultOfferFields()
-{
+std::vector<OfferField> defaultOfferFields() {
     struct F {
         const char* name;
         const char* label; // empty: the field name
@@ -101,8 +101,7 @@ std::vector<OfferField> defaultOfferFields()
     return out;
 }
 
-int findOfferField(const std::vector<OfferField>& fields, const QString& name)
-{
+int findOfferField(const std::vector<OfferField>& fields, const QString& name) {
     for (size_t i = 0; i < fields.size(); ++i)
         if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
@@ -111,8 +110,7 @@ int findOfferField(const std::vector<OfferField>& fields, const QString& name)
 
 namespace {
 
-void moveField(std::vector<OfferField>& fields, int from, int to)
-{
+void moveField(std::vector<OfferField>& fields, int from, int to) {
     if (from < 0 || fields.empty())
         return;
     to = std::clamp(to, 0, int(fields.size()) - 1);
@@ -125,15 +123,14 @@ void moveField(std::vector<OfferField>& fields, int from, int to)
 
 } // namespace
 
-void applyOffersLayout(SettingsTable& t, std::vector<OfferField>& fields)
-{
+void applyOffersLayout(SettingsTable& t, std::vector<OfferField>& fields) {
     for (size_t i = 0; i < fields.size(); ++i) {
         QString label = fields[i].label;
         QString name = fields[i].name;
         int position = int(i);
         quint8 visible = fields[i].visible ? 1 : 0;
-        UserCfgRecord(t, 600 + int(i), label, kLayoutGroup, QStringLiteral("Поле ") + fields[i].label, QString(),
-                      visible, position, name);
+        UserCfgRecord(t, 600 + int(i), label, kLayoutGroup, QStringLiteral("Поле ") + fields[i].label,
+                      QString(), visible, position, name);
         const int k = findOfferField(fields, name);
         if (k >= 0) {
             fields[size_t(k)].label = label;
@@ -148,8 +145,7 @@ void applyOffersLayout(SettingsTable& t, std::vector<OfferField>& fields)
     }
 }
 
-void applyLegacyOffersLayout(const QString& text, std::vector<OfferField>& fields)
-{
+void applyLegacyOffersLayout(const QString& text, std::vector<OfferField>& fields) {
     QString plain = text;
     plain.remove(u'\n');
     const QStringList lines = plain.split(u'\r');
@@ -175,7 +171,8 @@ void applyLegacyOffersLayout(const QString& text, std::vector<OfferField>& field
         if (!index.isEmpty()) {
             const auto position = text::parseInteger(index);
             if (!position)
-                throw fb::EDatabaseError(QStringLiteral("Раскладка таблицы заказов: строка \"%1\"").arg(line));
+                throw fb::EDatabaseError(
+                    QStringLiteral("Раскладка таблицы заказов: строка \"%1\"").arg(line));
             moveField(fields, int(k), int(*position));
         }
     }
@@ -184,8 +181,7 @@ void applyLegacyOffersLayout(const QString& text, std::vector<OfferField>& field
 // ---------------------------------------------------------------------------------------------
 // Dates and messages
 
-std::optional<QDate> parseShortDate(const QString& text, const QString& shortDateFormat)
-{
+std::optional<QDate> parseShortDate(const QString& text, const QString& shortDateFormat) {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
@@ -203,8 +199,7 @@ std::optional<QDate> parseShortDate(const QString& text, const QString& shortDat
     return d;
 }
 
-QString startFailureMessage(const QString& error)
-{
+QString startFailureMessage(const QString& error) {
     return QStringLiteral("База данных недоступна! Продолжение невозможно!\n\r\r\n") + error;
 }
 
@@ -213,13 +208,9 @@ QString startFailureMessage(const QString& error)
 
 SchemaUpgrade::SchemaUpgrade(TRMSRV& srv, SettingsValues& values)
     : shortDateFormat(QLocale::system().dateFormat(QLocale::ShortFormat)), today(QDate::currentDate()),
-      offersFields(defaultOfferFields()), srv_(srv), values_(values)
-{
-}
+      offersFields(defaultOfferFields()), srv_(srv), values_(values) {}
 
-template <class F>
-bool SchemaUpgrade::guarded(const QString& what, F&& step)
-{
+template <class F> bool SchemaUpgrade::guarded(const QString& what, F&& step) {
     try {
         step();
         return true;
@@ -229,8 +220,7 @@ bool SchemaUpgrade::guarded(const QString& what, F&& step)
     }
 }
 
-void SchemaUpgrade::report(const QString& what, const std::exception& e)
-{
+void SchemaUpgrade::report(const QString& what, const std::exception& e) {
     const QString message = errorText(e);
     if (isAlreadyThere(message)) {
         qCDebug(lcData).noquote() << "schema upgrade:" << what << "is there already";
@@ -240,21 +230,18 @@ void SchemaUpgrade::report(const QString& what, const std::exception& e)
     failures_ << what + QStringLiteral(": ") + message;
 }
 
-void SchemaUpgrade::progress(int value)
-{
+void SchemaUpgrade::progress(int value) {
     if (onProgress)
         onProgress(value);
 }
 
-bool SchemaUpgrade::tableExists(int db, const QString& table)
-{
+bool SchemaUpgrade::tableExists(int db, const QString& table) {
     return fb::selectValue(srv_.transaction(db), "select 1 from RDB$RELATIONS where RDB$RELATION_NAME = ?",
                            {table.toUpper()})
         .has_value();
 }
 
-std::optional<QString> SchemaUpgrade::columnDomain(int db, const QString& table, const QString& column)
-{
+std::optional<QString> SchemaUpgrade::columnDomain(int db, const QString& table, const QString& column) {
     const auto v = fb::selectValue(srv_.transaction(db),
                                    "select RDB$FIELD_SOURCE from RDB$RELATION_FIELDS "
                                    "where RDB$RELATION_NAME = ? and RDB$FIELD_NAME = ?",
@@ -264,46 +251,42 @@ std::optional<QString> SchemaUpgrade::columnDomain(int db, const QString& table,
     return v->toString().trimmed();
 }
 
-bool SchemaUpgrade::generatorExists(int db, const QString& generator)
-{
+bool SchemaUpgrade::generatorExists(int db, const QString& generator) {
     return fb::selectValue(srv_.transaction(db), "select 1 from RDB$GENERATORS where RDB$GENERATOR_NAME = ?",
                            {generator.toUpper()})
         .has_value();
 }
 
-bool SchemaUpgrade::indexExists(int db, const QString& index)
-{
+bool SchemaUpgrade::indexExists(int db, const QString& index) {
     return fb::selectValue(srv_.transaction(db), "select 1 from RDB$INDICES where RDB$INDEX_NAME = ?",
                            {index.toUpper()})
         .has_value();
 }
 
-long long SchemaUpgrade::rowCount(int db, const QString& table)
-{
-    const auto v =
-        fb::selectValue(srv_.transaction(db), QStringLiteral("select count(*) from %1").arg(checkedIdentifier(table)));
+long long SchemaUpgrade::rowCount(int db, const QString& table) {
+    const auto v = fb::selectValue(srv_.transaction(db),
+                                   QStringLiteral("select count(*) from %1").arg(checkedIdentifier(table)));
     return v ? v->toLongLong() : 0;
 }
 
-void SchemaUpgrade::ddl(int db, const QString& sql) { srv_.ExecScript(db, sql); }
+void SchemaUpgrade::ddl(int db, const QString& sql) {
+    srv_.ExecScript(db, sql);
+}
 
-void SchemaUpgrade::dml(int db, const QString& sql, const std::vector<QVariant>& values)
-{
+void SchemaUpgrade::dml(int db, const QString& sql, const std::vector<QVariant>& values) {
     fb::Transaction& tr = srv_.transaction(db);
     fb::execute(tr, sql, values);
     tr.commitRetaining();
 }
 
-bool SchemaUpgrade::createTable(int db, const QString& table, const QString& sql)
-{
+bool SchemaUpgrade::createTable(int db, const QString& table, const QString& sql) {
     if (tableExists(db, table))
         return false;
     ddl(db, sql);
     return true;
 }
 
-bool SchemaUpgrade::addColumn(int db, const QString& table, const QString& column, const QString& domain)
-{
+bool SchemaUpgrade::addColumn(int db, const QString& table, const QString& column, const QString& domain) {
     if (columnDomain(db, table, column))
         return false;
     ddl(db, QStringLiteral("ALTER TABLE %1 ADD %2 %3;")
@@ -311,24 +294,22 @@ bool SchemaUpgrade::addColumn(int db, const QString& table, const QString& colum
     return true;
 }
 
-bool SchemaUpgrade::createGenerator(int db, const QString& generator)
-{
+bool SchemaUpgrade::createGenerator(int db, const QString& generator) {
     if (generatorExists(db, generator))
         return false;
     ddl(db, QStringLiteral("create generator %1;").arg(checkedIdentifier(generator)));
     return true;
 }
 
-bool SchemaUpgrade::createIndex(int db, const QString& index, const QString& sql)
-{
+bool SchemaUpgrade::createIndex(int db, const QString& index, const QString& sql) {
     if (indexExists(db, index))
         return false;
     ddl(db, sql);
     return true;
 }
 
-void SchemaUpgrade::setColumnDomain(int db, const QString& table, const QString& column, const QString& domain)
-{
+void SchemaUpgrade::setColumnDomain(int db, const QString& table, const QString& column,
+                                    const QString& domain) {
     const auto current = columnDomain(db, table, column);
     if (!current) {
         qCDebug(lcData).noquote() << "schema upgrade:" << table << "has no column" << column;
@@ -341,14 +322,12 @@ void SchemaUpgrade::setColumnDomain(int db, const QString& table, const QString&
                 .arg(checkedIdentifier(table), checkedIdentifier(column), checkedIdentifier(domain)));
 }
 
-void SchemaUpgrade::openTable(int db, const QString& dataSetName, const QString& providerName)
-{
+void SchemaUpgrade::openTable(int db, const QString& dataSetName, const QString& providerName) {
     SqlProvider* p = srv_.providerForDataSet(db, dataSetName, providerName);
     fb::Statement probe(srv_.transaction(p->databaseNumber()), p->selectSql());
 }
 
-void SchemaUpgrade::openFixed(const QString& providerName)
-{
+void SchemaUpgrade::openFixed(const QString& providerName) {
     SqlProvider* p = srv_.provider(providerName);
     if (!p)
         throw fb::EDatabaseError(QStringLiteral("Провайдер %1 не найден").arg(providerName));
@@ -358,8 +337,7 @@ void SchemaUpgrade::openFixed(const QString& providerName)
 // ---------------------------------------------------------------------------------------------
 // The steps
 
-void SchemaUpgrade::run()
-{
+void SchemaUpgrade::run() {
     readLegacySettings();
     setUpSettings();
     convertReadyDate();
@@ -373,14 +351,14 @@ void SchemaUpgrade::run()
     upgradeOfferSideTables();
 }
 
-void SchemaUpgrade::readLegacySettings()
-{
+void SchemaUpgrade::readLegacySettings() {
     if (!tableExists(DbGlobal, QStringLiteral("USERPARAMS"))) {
         qCDebug(lcData) << "schema upgrade: no legacy settings table";
         return;
     }
-    guarded(QStringLiteral("USERPARAMS.ZRES"),
-            [&] { addColumn(DbGlobal, QStringLiteral("USERPARAMS"), QStringLiteral("ZRES"), QStringLiteral("DBLOB")); });
+    guarded(QStringLiteral("USERPARAMS.ZRES"), [&] {
+        addColumn(DbGlobal, QStringLiteral("USERPARAMS"), QStringLiteral("ZRES"), QStringLiteral("DBLOB"));
+    });
 
     guarded(QStringLiteral("старые настройки USERPARAMS"), [&] {
         openTable(DbGlobal, QStringLiteral("userparams"));
@@ -401,7 +379,8 @@ void SchemaUpgrade::readLegacySettings()
                 if (column < 0 || s.isNull(column))
                     return QString();
                 const QVariant v = s.value(column);
-                return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+                return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray())
+                                                           : v.toString();
             };
             while (s.next()) {
                 if (id < 0 || s.isNull(id))
@@ -455,9 +434,9 @@ void SchemaUpgrade::readLegacySettings()
             }
         };
 
-        const int pairs[][2] = {{1, 1},     {2, 2},     {3, 3},     {4, 4},     {5, 5},    {6, 6},   {30, 101},
-                                {31, 102},  {40, 7},    {70, 8},    {80, 9},    {90, 10},  {100, 11}, {120, 12},
-                                {160, 201}, {170, 202}, {180, 13},  {190, 20},  {210, 203}};
+        const int pairs[][2] = {{1, 1},     {2, 2},     {3, 3},    {4, 4},    {5, 5},    {6, 6},    {30, 101},
+                                {31, 102},  {40, 7},    {70, 8},   {80, 9},   {90, 10},  {100, 11}, {120, 12},
+                                {160, 201}, {170, 202}, {180, 13}, {190, 20}, {210, 203}};
         for (const auto& p : pairs)
             setSetting(p[1], p[0]);
 
@@ -523,14 +502,16 @@ void SchemaUpgrade::readLegacySettings()
     });
 }
 
-void SchemaUpgrade::setUpSettings()
-{
+void SchemaUpgrade::setUpSettings() {
     const QString table = QStringLiteral("USERCONFIG");
     guarded(QStringLiteral("таблица USERCONFIG"), [&] {
-        createTable(DbGlobal, table,
-                    "CREATE TABLE USERCONFIG (ID DID, GROUPNAME DNAME, NAME DNAME, REM DNAME, I1 DID, I2 DID, I3 DID, "
-                    "I4 DID, I5 DID, F1 DFLOAT, F2 DFLOAT, F3 DFLOAT, F4 DFLOAT, F5 DFLOAT, B1 DBLOB, B2 DBLOB, "
-                    "B3 DBLOB, B4 DBLOB, B5 DBLOB, S1 DNAME255, S2 DNAME255, S3 DNAME255, S4 DNAME255, S5 DNAME255);");
+        createTable(
+            DbGlobal, table,
+            "CREATE TABLE USERCONFIG (ID DID, GROUPNAME DNAME, NAME DNAME, REM DNAME, I1 DID, I2 DID, I3 "
+            "DID, "
+            "I4 DID, I5 DID, F1 DFLOAT, F2 DFLOAT, F3 DFLOAT, F4 DFLOAT, F5 DFLOAT, B1 DBLOB, B2 DBLOB, "
+            "B3 DBLOB, B4 DBLOB, B5 DBLOB, S1 DNAME255, S2 DNAME255, S3 DNAME255, S4 DNAME255, S5 "
+            "DNAME255);");
     });
     // A setting whose ID repeats keeps its first row: the value stays what it was.
     dml(DbGlobal, "delete from USERCONFIG u1 where exists (select 1 from USERCONFIG u2 "
@@ -556,8 +537,7 @@ void SchemaUpgrade::setUpSettings()
     }
 }
 
-void SchemaUpgrade::convertReadyDate()
-{
+void SchemaUpgrade::convertReadyDate() {
     const QString table = QStringLiteral("OFFERS");
     const auto domain = columnDomain(DbOffers, table, QStringLiteral("ZREADYD"));
     if (!domain) {
@@ -568,8 +548,9 @@ void SchemaUpgrade::convertReadyDate()
     if (domain->left(5).compare(QStringLiteral("DDATE"), Qt::CaseInsensitive) == 0)
         return;
 
-    const auto type = fb::selectValue(srv_.transaction(DbOffers), "select RDB$FIELD_TYPE from RDB$FIELDS where RDB$FIELD_NAME = ?",
-                                      {*domain});
+    const auto type =
+        fb::selectValue(srv_.transaction(DbOffers),
+                        "select RDB$FIELD_TYPE from RDB$FIELDS where RDB$FIELD_NAME = ?", {*domain});
     const int fieldType = type ? type->toInt() : 0;
     if (fieldType == 35 || fieldType == 12) {
         // Already a date or time stamp under another domain: the engine converts it.
@@ -582,9 +563,9 @@ void SchemaUpgrade::convertReadyDate()
     const QString scratch = QStringLiteral("ZREADYD_DATE");
     if (columnDomain(DbOffers, table, scratch))
         ddl(DbOffers, QStringLiteral("ALTER TABLE OFFERS DROP %1;").arg(scratch)); // left by a broken run
-    const auto position = fb::selectValue(srv_.transaction(DbOffers),
-                                          "select RDB$FIELD_POSITION from RDB$RELATION_FIELDS "
-                                          "where RDB$RELATION_NAME = 'OFFERS' and RDB$FIELD_NAME = 'ZREADYD'");
+    const auto position = fb::selectValue(
+        srv_.transaction(DbOffers), "select RDB$FIELD_POSITION from RDB$RELATION_FIELDS "
+                                    "where RDB$RELATION_NAME = 'OFFERS' and RDB$FIELD_NAME = 'ZREADYD'");
     struct Index {
         QString name;
         bool unique;
@@ -599,7 +580,8 @@ void SchemaUpgrade::convertReadyDate()
                         "and i.RDB$SEGMENT_COUNT = 1 and i.RDB$FOREIGN_KEY is null");
         s.execute();
         while (s.next())
-            indexes.push_back({s.value(0).toString().trimmed(), s.value(1).toInt() == 1, s.value(2).toInt() == 1});
+            indexes.push_back(
+                {s.value(0).toString().trimmed(), s.value(1).toInt() == 1, s.value(2).toInt() == 1});
     }
     addColumn(DbOffers, table, scratch, QStringLiteral("DDATE"));
     fillDatesFromText(QStringLiteral("ZREADYD"), scratch);
@@ -608,7 +590,8 @@ void SchemaUpgrade::convertReadyDate()
     ddl(DbOffers, QStringLiteral("ALTER TABLE OFFERS DROP ZREADYD;"));
     ddl(DbOffers, QStringLiteral("ALTER TABLE OFFERS ALTER COLUMN %1 TO ZREADYD;").arg(scratch));
     if (position)
-        ddl(DbOffers, QStringLiteral("ALTER TABLE OFFERS ALTER COLUMN ZREADYD POSITION %1;").arg(position->toInt() + 1));
+        ddl(DbOffers, QStringLiteral("ALTER TABLE OFFERS ALTER COLUMN ZREADYD POSITION %1;")
+                          .arg(position->toInt() + 1));
     for (const Index& i : indexes)
         ddl(DbOffers, QStringLiteral("CREATE %1%2INDEX %3 ON OFFERS (ZREADYD);")
                           .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(),
@@ -619,8 +602,7 @@ void SchemaUpgrade::convertReadyDate()
 
 // Reads every order's text in sourceColumn as a date into targetColumn; a text that is not a
 // date, or a row that cannot be written, leaves null.
-void SchemaUpgrade::fillDatesFromText(const QString& sourceColumn, const QString& targetColumn)
-{
+void SchemaUpgrade::fillDatesFromText(const QString& sourceColumn, const QString& targetColumn) {
     fb::Transaction& tr = srv_.transaction(DbOffers);
     std::vector<std::pair<long long, QString>> orders;
     {
@@ -629,7 +611,8 @@ void SchemaUpgrade::fillDatesFromText(const QString& sourceColumn, const QString
         while (s.next())
             orders.emplace_back(s.value(0).toLongLong(), s.isNull(1) ? QString() : s.value(1).toString());
     }
-    fb::Statement update(tr, QStringLiteral("update OFFERS set %1 = :DT where ID = :ID").arg(checkedIdentifier(targetColumn)));
+    fb::Statement update(
+        tr, QStringLiteral("update OFFERS set %1 = :DT where ID = :ID").arg(checkedIdentifier(targetColumn)));
     for (const auto& [id, text] : orders) {
         const auto date = parseShortDate(text, shortDateFormat);
         if (!date)
@@ -639,14 +622,14 @@ void SchemaUpgrade::fillDatesFromText(const QString& sourceColumn, const QString
             update.bind(QStringLiteral("ID"), id);
             update.execute();
         } catch (const fb::EDatabaseError& e) {
-            qCWarning(lcData).noquote() << "schema upgrade: readiness date of order" << id << "not kept:" << e.message();
+            qCWarning(lcData).noquote()
+                << "schema upgrade: readiness date of order" << id << "not kept:" << e.message();
         }
     }
     tr.commitRetaining();
 }
 
-void SchemaUpgrade::applyLayout()
-{
+void SchemaUpgrade::applyLayout() {
     guarded(QStringLiteral("раскладка таблицы заказов"), [&] {
         openTable(DbOffers, QStringLiteral("userconfigo"));
         SettingsTable userconfigo = SettingsTable::userconfigo(srv_);
@@ -656,16 +639,17 @@ void SchemaUpgrade::applyLayout()
     guarded(QStringLiteral("LamTypes"), [&] { openTable(DbGlobal, QStringLiteral("LamTypes")); });
 }
 
-void SchemaUpgrade::upgradeReferenceTables()
-{
+void SchemaUpgrade::upgradeReferenceTables() {
     // Seal colours.
     guarded(QStringLiteral("таблица UTYPES"),
             [&] { createTable(DbGlobal, "UTYPES", "CREATE TABLE UTYPES (ID DID,PID DNAME, NAME DNAME);"); });
     guarded(QStringLiteral("UTYPES.ZDSC"), [&] { addColumn(DbGlobal, "UTYPES", "ZDSC", "DNAME"); });
     openTable(DbGlobal, QStringLiteral("Utypes"));
     if (rowCount(DbGlobal, "UTYPES") == 0)
-        guarded(QStringLiteral("строка UTYPES"),
-                [&] { dml(DbGlobal, "INSERT INTO utypes (ID, PID, NAME) VALUES (?, ?, ?)", {1, QString(""), QString("по умолчанию")}); });
+        guarded(QStringLiteral("строка UTYPES"), [&] {
+            dml(DbGlobal, "INSERT INTO utypes (ID, PID, NAME) VALUES (?, ?, ?)",
+                {1, QString(""), QString("по умолчанию")});
+        });
 
     // Construction kinds and their price factors.
     values_.ConstrTypeCoef.clear();
@@ -691,7 +675,8 @@ void SchemaUpgrade::upgradeReferenceTables()
             for (const auto& r : rows.rows) {
                 values_.ConstrTypeNames << r[size_t(name)].toString();
                 // A kind without a factor is priced as it is.
-                values_.ConstrTypeCoef.push_back(k >= 0 && !r[size_t(k)].isNull() ? r[size_t(k)].toDouble() : 1.0);
+                values_.ConstrTypeCoef.push_back(k >= 0 && !r[size_t(k)].isNull() ? r[size_t(k)].toDouble()
+                                                                                  : 1.0);
             }
         }
     }
@@ -700,25 +685,26 @@ void SchemaUpgrade::upgradeReferenceTables()
     guarded(QStringLiteral("goods"), [&] { openFixed(QStringLiteral("dsp_goods")); });
     guarded(QStringLiteral("goodcat"), [&] { openFixed(QStringLiteral("dsp_goodcat")); });
     openFixed(QStringLiteral("dsp_othergoods"));
-    guarded(QStringLiteral("ARTICULS.PARENTID"), [&] { setColumnDomain(DbGlobal, "ARTICULS", "PARENTID", "DNAME"); });
+    guarded(QStringLiteral("ARTICULS.PARENTID"),
+            [&] { setColumnDomain(DbGlobal, "ARTICULS", "PARENTID", "DNAME"); });
     openFixed(QStringLiteral("dsp_articuls"));
     progress(40);
 }
 
-void SchemaUpgrade::upgradeOrderTables()
-{
+void SchemaUpgrade::upgradeOrderTables() {
     // Offers database domains: reals in double precision, DID nullable.
     guarded(QStringLiteral("домен DFLOAT"), [&] {
-        const auto type = fb::selectValue(srv_.transaction(DbOffers),
-                                          "select RDB$FIELD_TYPE from RDB$FIELDS where RDB$FIELD_NAME = 'DFLOAT'");
+        const auto type =
+            fb::selectValue(srv_.transaction(DbOffers),
+                            "select RDB$FIELD_TYPE from RDB$FIELDS where RDB$FIELD_NAME = 'DFLOAT'");
         if (type && type->toInt() != 27)
             ddl(DbOffers, "ALTER DOMAIN DFLOAT TYPE DOUBLE PRECISION;");
     });
     guarded(QStringLiteral("домен DID"), [&] {
-        const auto flag = fb::selectValue(srv_.transaction(DbOffers),
-                                          "select RDB$NULL_FLAG from RDB$FIELDS where RDB$FIELD_NAME = 'DID'");
+        const auto flag = fb::selectValue(
+            srv_.transaction(DbOffers), "select RDB$NULL_FLAG from RDB$FIELDS where RDB$FIELD_NAME = 'DID'");
         if (flag && !flag->isNull() && flag->toInt() != 0)
-            ddl(DbOffers, "ALTER DOMAIN DID NULL;");
+            ddl(DbOffers, "ALTER DOMAIN DID DROP NOT NULL;");
     });
 
     // Constructions of an order.
@@ -738,23 +724,27 @@ void SchemaUpgrade::upgradeOrderTables()
     guarded(QStringLiteral("GOODS.ARTICUL"), [&] { addColumn(DbGlobal, "GOODS", "ARTICUL", "DNAME"); });
 
     // Order statuses.
-    if (!tableExists(DbGlobal, "STATUS")) {
-        guarded(QStringLiteral("таблица STATUS"),
-                [&] { createTable(DbGlobal, "STATUS", "CREATE TABLE STATUS (ID    DID,NAME  DNAME,PSW   DNAME);"); });
-        for (const char* column : {"I1", "I2", "I3", "I4"})
-            guarded(QStringLiteral("STATUS.%1").arg(QLatin1String(column)),
-                    [&] { addColumn(DbGlobal, "STATUS", QString::fromLatin1(column), "DID"); });
-    }
+    guarded(QStringLiteral("таблица STATUS"), [&] {
+        createTable(DbGlobal, "STATUS", "CREATE TABLE STATUS (ID    DID,NAME  DNAME,PSW   DNAME);");
+    });
+    // The locks of a status: an older table lacking them would leave every order unlocked.
+    for (const char* column : {"I1", "I2", "I3", "I4"})
+        guarded(QStringLiteral("STATUS.%1").arg(QLatin1String(column)),
+                [&] { addColumn(DbGlobal, "STATUS", QString::fromLatin1(column), "DID"); });
     openTable(DbGlobal, QStringLiteral("status"));
     if (rowCount(DbGlobal, "STATUS") == 0) {
-        const QString insert = QStringLiteral("INSERT INTO STATUS (ID, NAME, I1, PSW, I2, I3, I4) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        const QString insert =
+            QStringLiteral("INSERT INTO STATUS (ID, NAME, I1, PSW, I2, I3, I4) VALUES (?, ?, ?, ?, ?, ?, ?)");
         const QVariant none;
-        guarded(QStringLiteral("статус 0"),
-                [&] { dml(DbGlobal, insert, {0, QString("Открыт"), none, none, none, none, none}); });
-        guarded(QStringLiteral("статус 2"),
-                [&] { dml(DbGlobal, insert, {2, QString("Закрыт"), 1, QString("2"), none, none, none}); });
-        guarded(QStringLiteral("статус 1"),
-                [&] { dml(DbGlobal, insert, {1, QString("В работе"), none, QString("1"), 1, 1, none}); });
+        guarded(QStringLiteral("статус 0"), [&] {
+            dml(DbGlobal, insert, {0, QString("Открыт"), none, none, none, none, none});
+        });
+        guarded(QStringLiteral("статус 2"), [&] {
+            dml(DbGlobal, insert, {2, QString("Закрыт"), 1, QString("2"), none, none, none});
+        });
+        guarded(QStringLiteral("статус 1"), [&] {
+            dml(DbGlobal, insert, {1, QString("В работе"), none, QString("1"), 1, 1, none});
+        });
     }
 
     // Order and client types, client sources.
@@ -765,9 +755,13 @@ void SchemaUpgrade::upgradeOrderTables()
         std::vector<const char*> names;
     };
     const Seed seeds[] = {
-        {"OFFERTYPE", "offertype", "CREATE TABLE OFFERTYPE (ID    DID,NAME  DNAME);",
+        {"OFFERTYPE",
+         "offertype",
+         "CREATE TABLE OFFERTYPE (ID    DID,NAME  DNAME);",
          {"Частный заказчик", "Дилер", "Корпоратив", "Сотрудник"}},
-        {"CLIENTSFROM", "ClientsFrom", "CREATE TABLE CLIENTSFROM (ID    DID,NAME  DNAME);",
+        {"CLIENTSFROM",
+         "ClientsFrom",
+         "CREATE TABLE CLIENTSFROM (ID    DID,NAME  DNAME);",
          {"-", "Реклама", "Интернет", "Рекомендация"}},
     };
     for (const Seed& seed : seeds) {
@@ -788,20 +782,21 @@ void SchemaUpgrade::upgradeOrderTables()
     guarded(QStringLiteral("OFFERS.CLIENTID"), [&] { addColumn(DbOffers, "OFFERS", "CLIENTID", "DID"); });
     guarded(QStringLiteral("генератор Clients_Id"), [&] { createGenerator(DbOffers, "CLIENTS_ID"); });
     guarded(QStringLiteral("таблица CLIENTS"), [&] {
-        createTable(DbOffers, "CLIENTS",
-                    "CREATE TABLE CLIENTS (ID    DID,PID DID, NAME  DNAME, CITY DNAME, ADDR DNAME255, N DNAME, "
-                    "O DNAME, CTYPEID DID, TEL DNAME);");
+        createTable(
+            DbOffers, "CLIENTS",
+            "CREATE TABLE CLIENTS (ID    DID,PID DID, NAME  DNAME, CITY DNAME, ADDR DNAME255, N DNAME, "
+            "O DNAME, CTYPEID DID, TEL DNAME);");
     });
     guarded(QStringLiteral("CLIENTS.CFROMID"), [&] { addColumn(DbOffers, "CLIENTS", "CFROMID", "DID"); });
     openTable(DbOffers, QStringLiteral("Clients"));
     guarded(QStringLiteral("генератор makers_Id"), [&] { createGenerator(DbOffers, "MAKERS_ID"); });
-    guarded(QStringLiteral("таблица MAKERS"),
-            [&] { createTable(DbOffers, "MAKERS", "CREATE TABLE makers (ID    DID,PID DID, NAME  DNAME);"); });
+    guarded(QStringLiteral("таблица MAKERS"), [&] {
+        createTable(DbOffers, "MAKERS", "CREATE TABLE makers (ID    DID,PID DID, NAME  DNAME);");
+    });
     openTable(DbOffers, QStringLiteral("makers"));
 }
 
-void SchemaUpgrade::migrateClients()
-{
+void SchemaUpgrade::migrateClients() {
     fb::Transaction& tr = srv_.transaction(DbOffers);
     struct Order {
         long long id;
@@ -809,8 +804,9 @@ void SchemaUpgrade::migrateClients()
     };
     std::vector<Order> orders;
     {
-        fb::Statement s(tr, "select customername,customeraddr,customertel,id from offers where not(customername is "
-                            "null) and not(customername='') and ((clientid is null) or (clientid=0))");
+        fb::Statement s(
+            tr, "select customername,customeraddr,customertel,id from offers where not(customername is "
+                "null) and not(customername='') and ((clientid is null) or (clientid=0))");
         s.execute();
         while (s.next())
             orders.push_back({s.value(3).toLongLong(), s.value(0).toString(), s.value(1).toString(),
@@ -844,20 +840,19 @@ void SchemaUpgrade::migrateClients()
     }
 }
 
-void SchemaUpgrade::upgradeCatalogueTables()
-{
+void SchemaUpgrade::upgradeCatalogueTables() {
     // Order columns added over the years.
     guarded(QStringLiteral("генератор OFFERSNO_Id"), [&] { createGenerator(DbOffers, "OFFERSNO_ID"); });
     const std::pair<const char*, const char*> columns[] = {
-        {"COLOR", "DIDNULL"},   {"MAKERID", "DID"},     {"OS", "DNAME"},          {"OSDATE", "DDATE"},
-        {"ZON", "DNAME"},       {"ONDATE", "DDATE"},    {"ZSUM", "DFLOAT"},       {"ZSQR", "DFLOAT"},
-        {"OE", "DFLOAT"},       {"ZREM", "DNAME255"},   {"MANID", "DID"},         {"MANDATA", "DDATE"},
-        {"STATUSID", "DID"},    {"OFFERTYPEID", "DID"}, {"ZQTY", "DID"},          {"ZREADYD", "DDATE"},
-        {"CONSTRUCTNAME", "DNAME"}, {"PAY1", "DFLOAT"}, {"PAY2", "DFLOAT"},       {"PAY3", "DFLOAT"},
-        {"NOTEXT", "DNAME"},    {"DATEOUT", "DDATE"},   {"PAYDATE", "DDATE"},     {"ZMAKE", "DID"},
-        {"ZTYPE", "DID"},       {"PNO", "DID"},         {"ZRES0", "DNAME"},       {"ZRES1", "DNAME"},
-        {"ZRES2", "DNAME"},     {"ZRES3", "DNAME"},     {"ZRES4", "DNAME"},       {"ZRES5", "DNAME"},
-        {"PROFNAME", "DNAME"},  {"FURNNAME", "DNAME"},  {"COLORNAME", "DNAME"},
+        {"COLOR", "DIDNULL"},       {"MAKERID", "DID"},     {"OS", "DNAME"},        {"OSDATE", "DDATE"},
+        {"ZON", "DNAME"},           {"ONDATE", "DDATE"},    {"ZSUM", "DFLOAT"},     {"ZSQR", "DFLOAT"},
+        {"OE", "DFLOAT"},           {"ZREM", "DNAME255"},   {"MANID", "DID"},       {"MANDATA", "DDATE"},
+        {"STATUSID", "DID"},        {"OFFERTYPEID", "DID"}, {"ZQTY", "DID"},        {"ZREADYD", "DDATE"},
+        {"CONSTRUCTNAME", "DNAME"}, {"PAY1", "DFLOAT"},     {"PAY2", "DFLOAT"},     {"PAY3", "DFLOAT"},
+        {"NOTEXT", "DNAME"},        {"DATEOUT", "DDATE"},   {"PAYDATE", "DDATE"},   {"ZMAKE", "DID"},
+        {"ZTYPE", "DID"},           {"PNO", "DID"},         {"ZRES0", "DNAME"},     {"ZRES1", "DNAME"},
+        {"ZRES2", "DNAME"},         {"ZRES3", "DNAME"},     {"ZRES4", "DNAME"},     {"ZRES5", "DNAME"},
+        {"PROFNAME", "DNAME"},      {"FURNNAME", "DNAME"},  {"COLORNAME", "DNAME"},
     };
     for (const auto& [column, domain] : columns) {
         const QString c = QString::fromLatin1(column);
@@ -874,7 +869,8 @@ void SchemaUpgrade::upgradeCatalogueTables()
 
     // Material quantities of constructions.
     guarded(QStringLiteral("таблица CALCREP"), [&] {
-        createTable(DbOffers, "CALCREP", "CREATE TABLE CALCREP (PID     DIDNULL,GID     DIDNULL,ZVALUE  DFLOAT);");
+        createTable(DbOffers, "CALCREP",
+                    "CREATE TABLE CALCREP (PID     DIDNULL,GID     DIDNULL,ZVALUE  DFLOAT);");
     });
     guarded(QStringLiteral("CALCREP.PRICE"), [&] { addColumn(DbOffers, "CALCREP", "PRICE", "DFLOAT"); });
     guarded(QStringLiteral("индекс ACALCREP_IDX1"),
@@ -895,12 +891,13 @@ void SchemaUpgrade::upgradeCatalogueTables()
 
     // Components.
     guarded(QStringLiteral("KOMPL.SKSSIZE"), [&] { setColumnDomain(DbGlobal, "KOMPL", "SKSSIZE", "DNAME"); });
-    const std::pair<const char*, const char*> kompl[] = {{"SKP", "DID"},       {"TN", "DID"},       {"WSIZES", "DNAME"},
-                                                         {"DEFVALUES", "DNAME"}, {"SNAME1", "DNAME"}, {"SNAME2", "DNAME"},
-                                                         {"SNAME3", "DNAME"}};
+    const std::pair<const char*, const char*> kompl[] = {
+        {"SKP", "DID"},      {"TN", "DID"},       {"WSIZES", "DNAME"}, {"DEFVALUES", "DNAME"},
+        {"SNAME1", "DNAME"}, {"SNAME2", "DNAME"}, {"SNAME3", "DNAME"}};
     for (const auto& [column, domain] : kompl)
-        guarded(QStringLiteral("KOMPL.%1").arg(QLatin1String(column)),
-                [&] { addColumn(DbGlobal, "KOMPL", QString::fromLatin1(column), QString::fromLatin1(domain)); });
+        guarded(QStringLiteral("KOMPL.%1").arg(QLatin1String(column)), [&] {
+            addColumn(DbGlobal, "KOMPL", QString::fromLatin1(column), QString::fromLatin1(domain));
+        });
     openFixed(QStringLiteral("dsp_kompl"));
     openFixed(QStringLiteral("dsp_komplCat"));
 
@@ -909,9 +906,10 @@ void SchemaUpgrade::upgradeCatalogueTables()
         if (!createTable(DbGlobal, "COLORS",
                          "CREATE TABLE COLORS (ID    DID,PID   DID,NAME  DNAME,   BC    DID,    FC    DID);"))
             return;
-        const std::pair<const char*, int> colours[] = {{"Белый", 16777215},  {"Серый", 8421504},   {"Красный", 255},
-                                                       {"Оранжевый", 26367}, {"Желтый", 65535},    {"Зеленый", 65280},
-                                                       {"Голубой", 16763904}, {"Синий", 16711680}, {"Фиолетовый", 8650884}};
+        const std::pair<const char*, int> colours[] = {
+            {"Белый", 16777215},   {"Серый", 8421504},  {"Красный", 255},
+            {"Оранжевый", 26367},  {"Желтый", 65535},   {"Зеленый", 65280},
+            {"Голубой", 16763904}, {"Синий", 16711680}, {"Фиолетовый", 8650884}};
         for (size_t i = 0; i < std::size(colours); ++i)
             dml(DbGlobal, "INSERT INTO COLORS (ID,PID,NAME,BC,FC) VALUES (?,NULL,?,?,0)",
                 {int(i), QString::fromUtf8(colours[i].first), colours[i].second});
@@ -920,7 +918,8 @@ void SchemaUpgrade::upgradeCatalogueTables()
 
     // Overlay colours: seeded with the table.
     guarded(QStringLiteral("таблица FDECORS"), [&] {
-        if (createTable(DbGlobal, "FDECORS", "CREATE TABLE FDECORS (ID    DID,PID   DNAME,NAME  DNAME,DSC DNAME);"))
+        if (createTable(DbGlobal, "FDECORS",
+                        "CREATE TABLE FDECORS (ID    DID,PID   DNAME,NAME  DNAME,DSC DNAME);"))
             dml(DbGlobal, "INSERT INTO FDECORS (ID,PID,NAME,DSC) VALUES (?,?,?,?)",
                 {1, QString(""), QString("по умолчанию"), QString("")});
     });
@@ -948,18 +947,17 @@ void SchemaUpgrade::upgradeCatalogueTables()
     openFixed(QStringLiteral("dsp_rassh"));
 }
 
-void SchemaUpgrade::upgradeOptimiserTables()
-{
+void SchemaUpgrade::upgradeOptimiserTables() {
     guarded(QStringLiteral("OptProfiles"), [&] {
-        guarded(QStringLiteral("OPTPROFILES.UNGROUP"), [&] { addColumn(DbGlobal, "OPTPROFILES", "UNGROUP", "DID"); });
+        guarded(QStringLiteral("OPTPROFILES.UNGROUP"),
+                [&] { addColumn(DbGlobal, "OPTPROFILES", "UNGROUP", "DID"); });
         openTable(DbGlobal, QStringLiteral("OptProfiles"));
         if (rowCount(DbGlobal, "OPTPROFILES") != 0)
             return;
-        const std::pair<int, const char*> kinds[] = {{1, "рама"},         {2, "порог"},       {3, "импост"},
-                                                     {4, "створка"},      {5, "штульп"},      {11, "подоконный"},
-                                                     {12, "соединитель"}, {13, "труба"},      {14, "усилитель"},
-                                                     {15, "адаптер"},     {16, "эркер"},      {17, "расширитель"},
-                                                     {20, "сталь"}};
+        const std::pair<int, const char*> kinds[] = {
+            {1, "рама"},        {2, "порог"},        {3, "импост"}, {4, "створка"},    {5, "штульп"},
+            {11, "подоконный"}, {12, "соединитель"}, {13, "труба"}, {14, "усилитель"}, {15, "адаптер"},
+            {16, "эркер"},      {17, "расширитель"}, {20, "сталь"}};
         for (const auto& [id, name] : kinds)
             dml(DbGlobal, "insert into optprofiles (id,name) values (?,?)", {id, QString::fromUtf8(name)});
     });
@@ -979,8 +977,7 @@ void SchemaUpgrade::upgradeOptimiserTables()
 
 // Every material of type 1000 whose name holds a template's name becomes an optimised profile
 // of that template, unless it is one already or is a laminated variant of one.
-void SchemaUpgrade::deriveOptimiserProfiles()
-{
+void SchemaUpgrade::deriveOptimiserProfiles() {
     fb::Transaction& tr = srv_.transaction(DbGlobal);
     const FetchedRows templates = srv_.fetch(QStringLiteral("dsp_optprofiles1"));
     int idColumn = -1, pidColumn = -1, nameColumn = -1;
@@ -1055,11 +1052,11 @@ void SchemaUpgrade::deriveOptimiserProfiles()
     tr.commitRetaining();
 }
 
-void SchemaUpgrade::upgradeLeftoverTables()
-{
+void SchemaUpgrade::upgradeLeftoverTables() {
     guarded(QStringLiteral("генератор OstProfiles_Id"), [&] { createGenerator(DbOffers, "OSTPROFILES_ID"); });
     guarded(QStringLiteral("таблица OSTPROFILES"), [&] {
-        createTable(DbOffers, "OSTPROFILES", "CREATE TABLE OstProfiles (ID DID,PID DID, ZVALUE DID, ZQTY DID);");
+        createTable(DbOffers, "OSTPROFILES",
+                    "CREATE TABLE OstProfiles (ID DID,PID DID, ZVALUE DID, ZQTY DID);");
     });
     for (const char* column : {"COLORNAME", "SIDENAME", "ZREM"})
         guarded(QStringLiteral("OSTPROFILES.%1").arg(QLatin1String(column)),
@@ -1073,8 +1070,9 @@ void SchemaUpgrade::upgradeLeftoverTables()
         });
     if (tableExists(DbOffers, "OSTPROFILESPROFILES") && tableExists(DbOffers, "OSTPROFILESHISTORY"))
         guarded(QStringLiteral("строки удаленной истории остатков"), [&] {
-            dml(DbOffers, "delete from OstProfilesProfiles where not exists (select id from OstProfilesHistory "
-                          "where OstProfilesHistory.id=OstProfilesProfiles.pid)");
+            dml(DbOffers,
+                "delete from OstProfilesProfiles where not exists (select id from OstProfilesHistory "
+                "where OstProfilesHistory.id=OstProfilesProfiles.pid)");
         });
     guarded(QStringLiteral("генератор OstProfilesHistory_Id"),
             [&] { createGenerator(DbOffers, "OSTPROFILESHISTORY_ID"); });
@@ -1093,8 +1091,7 @@ void SchemaUpgrade::upgradeLeftoverTables()
     openTable(DbOffers, QStringLiteral("OstProfilesProfiles"));
 }
 
-void SchemaUpgrade::upgradeOfferSideTables()
-{
+void SchemaUpgrade::upgradeOfferSideTables() {
     guarded(QStringLiteral("totnakld1"), [&] { openTable(DbGlobal, QStringLiteral("totnakld1")); });
     guarded(QStringLiteral("totnakld2"), [&] { openTable(DbGlobal, QStringLiteral("totnakld2")); });
 
@@ -1106,15 +1103,19 @@ void SchemaUpgrade::upgradeOfferSideTables()
 
     // Offer report values.
     guarded(QStringLiteral("таблица OFFERSREP"), [&] {
-        createTable(DbOffers, "OFFERSREP", "CREATE TABLE offersrep (PID DID,RID DID,CID DID, ZVALUE DFLOAT);");
+        createTable(DbOffers, "OFFERSREP",
+                    "CREATE TABLE offersrep (PID DID,RID DID,CID DID, ZVALUE DFLOAT);");
     });
-    guarded(QStringLiteral("индекс AOFFERSREP_IDX1"),
-            [&] { createIndex(DbOffers, "AOFFERSREP_IDX1", "CREATE INDEX AOFFERSREP_IDX1 ON OFFERSREP (PID);"); });
+    guarded(QStringLiteral("индекс AOFFERSREP_IDX1"), [&] {
+        createIndex(DbOffers, "AOFFERSREP_IDX1", "CREATE INDEX AOFFERSREP_IDX1 ON OFFERSREP (PID);");
+    });
     guarded(QStringLiteral("таблица OFFERSREPD"), [&] {
-        createTable(DbOffers, "OFFERSREPD", "CREATE TABLE offersrepd (PID DID,RID DID,CID DID, ZVALUE DFLOAT);");
+        createTable(DbOffers, "OFFERSREPD",
+                    "CREATE TABLE offersrepd (PID DID,RID DID,CID DID, ZVALUE DFLOAT);");
     });
-    guarded(QStringLiteral("индекс AOFFERSREPD_IDX1"),
-            [&] { createIndex(DbOffers, "AOFFERSREPD_IDX1", "CREATE INDEX AOFFERSREPD_IDX1 ON OFFERSREPD (PID);"); });
+    guarded(QStringLiteral("индекс AOFFERSREPD_IDX1"), [&] {
+        createIndex(DbOffers, "AOFFERSREPD_IDX1", "CREATE INDEX AOFFERSREPD_IDX1 ON OFFERSREPD (PID);");
+    });
 
     // Holidays: the generator leaves room for the seeded rows, the rows come with the table.
     guarded(QStringLiteral("генератор holidays_Id"), [&] {
@@ -1129,7 +1130,8 @@ void SchemaUpgrade::upgradeOfferSideTables()
             int id;
             const char* name;
             int day, month;
-        } holidays[] = {{1, "8 марта", 8, 3}, {2, "День Конституции", 28, 6}, {3, "День Независимости", 24, 8}};
+        } holidays[] = {
+            {1, "8 марта", 8, 3}, {2, "День Конституции", 28, 6}, {3, "День Независимости", 24, 8}};
         for (const auto& h : holidays)
             dml(DbOffers, "insert into holidays (ID,NAME,D,M) VALUES (?,?,?,?)",
                 {h.id, QString::fromUtf8(h.name), h.day, h.month});

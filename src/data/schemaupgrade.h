@@ -84,8 +84,7 @@ public:
     void upgradeOfferSideTables(); // waybills, compressed tables, report values, holidays
 
 private:
-    template <class F>
-    bool guarded(const QString& what, F&& step);
+    template <class F> bool guarded(const QString& what, F&& step);
     void report(const QString& what, const std::exception& e);
     void progress(int value);
 

@@ -9,16 +9,16 @@ namespace data {
 
 namespace {
 
-bool isValueColumn(const QString& column)
-{
+bool isValueColumn(const QString& column) {
     static const QRegularExpression re(QStringLiteral("^[IFSB][1-5]$"));
     return re.match(column).hasMatch();
 }
 
-int columnNumber(const QString& column) { return column.at(1).digitValue() - 1; }
+int columnNumber(const QString& column) {
+    return column.at(1).digitValue() - 1;
+}
 
-QString textOf(const QVariant& v)
-{
+QString textOf(const QVariant& v) {
     if (v.isNull())
         return {};
     if (v.typeId() == QMetaType::QByteArray)
@@ -32,20 +32,19 @@ QString textOf(const QVariant& v)
 // The table
 
 SettingsTable::SettingsTable(TRMSRV& srv, int databaseNo, QString tableName)
-    : srv_(srv), databaseNo_(databaseNo), table_(std::move(tableName))
-{
+    : srv_(srv), databaseNo_(databaseNo), table_(std::move(tableName)) {
     checkedIdentifier(table_);
 }
 
-SettingsTable SettingsTable::userconfig(TRMSRV& srv) { return SettingsTable(srv, DbGlobal, QStringLiteral("USERCONFIG")); }
+SettingsTable SettingsTable::userconfig(TRMSRV& srv) {
+    return SettingsTable(srv, DbGlobal, QStringLiteral("USERCONFIG"));
+}
 
-SettingsTable SettingsTable::userconfigo(TRMSRV& srv)
-{
+SettingsTable SettingsTable::userconfigo(TRMSRV& srv) {
     return SettingsTable(srv, DbOffers, QStringLiteral("USERCONFIGO"));
 }
 
-void SettingsTable::load()
-{
+void SettingsTable::load() {
     rows_.clear();
     fb::Statement s(srv_.transaction(databaseNo_), QStringLiteral("select * from %1").arg(table_));
     s.execute();
@@ -86,24 +85,21 @@ void SettingsTable::load()
     loaded_ = true;
 }
 
-const SettingsRow* SettingsTable::find(int id)
-{
+const SettingsRow* SettingsTable::find(int id) {
     if (!loaded_)
         load();
     auto it = rows_.find(id);
     return it == rows_.end() ? nullptr : &it->second;
 }
 
-int SettingsTable::rowCount()
-{
+int SettingsTable::rowCount() {
     if (!loaded_)
         load();
     return int(rows_.size());
 }
 
 void SettingsTable::write(int id, const QString& group, const QString& name, const QString& rem,
-                          const std::vector<std::pair<QString, QVariant>>& values)
-{
+                          const std::vector<std::pair<QString, QVariant>>& values) {
     for (const auto& [column, value] : values)
         if (!isValueColumn(column))
             throw fb::EDatabaseError(QStringLiteral("Недопустимое поле настроек: %1").arg(column));
@@ -112,7 +108,8 @@ void SettingsTable::write(int id, const QString& group, const QString& name, con
     std::vector<QVariant> binds{group, name, rem};
     QString sql;
     if (exists) {
-        QStringList sets{QStringLiteral("GROUPNAME = ?"), QStringLiteral("NAME = ?"), QStringLiteral("REM = ?")};
+        QStringList sets{QStringLiteral("GROUPNAME = ?"), QStringLiteral("NAME = ?"),
+                         QStringLiteral("REM = ?")};
         for (const auto& [column, value] : values) {
             sets << column + QStringLiteral(" = ?");
             binds.push_back(value);
@@ -164,8 +161,7 @@ void SettingsTable::write(int id, const QString& group, const QString& name, con
 // The routines
 
 void UserCfgByte(SettingsTable& t, int id, quint8& value, const QString& group, const QString& name,
-                 const QString& rem, bool write)
-{
+                 const QString& rem, bool write) {
     const SettingsRow* row = t.find(id);
     if (row && !write) {
         value = quint8(row->I[0].value_or(0)); // the low byte
@@ -174,9 +170,8 @@ void UserCfgByte(SettingsTable& t, int id, quint8& value, const QString& group, 
     t.write(id, group, name, rem, {{QStringLiteral("I1"), int(value)}});
 }
 
-void UserCfgInt(SettingsTable& t, int id, int& value, const QString& group, const QString& name, const QString& rem,
-                bool write)
-{
+void UserCfgInt(SettingsTable& t, int id, int& value, const QString& group, const QString& name,
+                const QString& rem, bool write) {
     const SettingsRow* row = t.find(id);
     if (row && !write) {
         value = row->I[0].value_or(0);
@@ -186,8 +181,7 @@ void UserCfgInt(SettingsTable& t, int id, int& value, const QString& group, cons
 }
 
 void UserCfgFloat(SettingsTable& t, int id, double& value, const QString& group, const QString& name,
-                  const QString& rem, bool write)
-{
+                  const QString& rem, bool write) {
     const SettingsRow* row = t.find(id);
     if (row && !write) {
         value = row->F[0].value_or(0.0);
@@ -196,9 +190,8 @@ void UserCfgFloat(SettingsTable& t, int id, double& value, const QString& group,
     t.write(id, group, name, rem, {{QStringLiteral("F1"), value}});
 }
 
-void UserCfgIntPair(SettingsTable& t, int id, int& i1, const QString& group, const QString& name, const QString& rem,
-                    int& i2)
-{
+void UserCfgIntPair(SettingsTable& t, int id, int& i1, const QString& group, const QString& name,
+                    const QString& rem, int& i2) {
     if (const SettingsRow* row = t.find(id)) {
         i1 = row->I[0].value_or(0);
         i2 = row->I[1].value_or(0);
@@ -208,8 +201,7 @@ void UserCfgIntPair(SettingsTable& t, int id, int& i1, const QString& group, con
 }
 
 void UserCfgFloatPair(SettingsTable& t, int id, double& f1, const QString& group, const QString& name,
-                      const QString& rem, double& f2)
-{
+                      const QString& rem, double& f2) {
     if (const SettingsRow* row = t.find(id)) {
         f1 = row->F[0].value_or(0.0);
         f2 = row->F[1].value_or(0.0);
@@ -218,8 +210,8 @@ void UserCfgFloatPair(SettingsTable& t, int id, double& f1, const QString& group
     t.write(id, group, name, rem, {{QStringLiteral("F1"), f1}, {QStringLiteral("F2"), f2}});
 }
 
-void UserCfgStr(SettingsTable& t, int id, QString& s1, const QString& group, const QString& name, const QString& rem)
-{
+void UserCfgStr(SettingsTable& t, int id, QString& s1, const QString& group, const QString& name,
+                const QString& rem) {
     if (const SettingsRow* row = t.find(id)) {
         s1 = row->S[0];
         return;
@@ -228,8 +220,7 @@ void UserCfgStr(SettingsTable& t, int id, QString& s1, const QString& group, con
 }
 
 void UserCfgStrPair(SettingsTable& t, int id, QString& s1, const QString& group, const QString& name,
-                    const QString& rem, QString& s2)
-{
+                    const QString& rem, QString& s2) {
     if (const SettingsRow* row = t.find(id)) {
         s1 = row->S[0];
         s2 = row->S[1];
@@ -239,8 +230,7 @@ void UserCfgStrPair(SettingsTable& t, int id, QString& s1, const QString& group,
 }
 
 void UserCfgBlob(SettingsTable& t, int id, QString& text, const QString& group, const QString& name,
-                 const QString& rem)
-{
+                 const QString& rem) {
     if (const SettingsRow* row = t.find(id)) {
         text = row->B[0];
         return;
@@ -249,8 +239,7 @@ void UserCfgBlob(SettingsTable& t, int id, QString& text, const QString& group, 
 }
 
 void UserCfgRecord(SettingsTable& t, int id, QString& s1, const QString& group, const QString& name,
-                   const QString& rem, quint8& i2, int& i1, QString& s2)
-{
+                   const QString& rem, quint8& i2, int& i1, QString& s2) {
     if (const SettingsRow* row = t.find(id)) {
         s1 = row->S[0];
         s2 = row->S[1];
@@ -259,7 +248,9 @@ void UserCfgRecord(SettingsTable& t, int id, QString& s1, const QString& group, 
         return;
     }
     t.write(id, group, name, rem,
-            {{QStringLiteral("S1"), s1}, {QStringLiteral("S2"), s2}, {QStringLiteral("I1"), i1},
+            {{QStringLiteral("S1"), s1},
+             {QStringLiteral("S2"), s2},
+             {QStringLiteral("I1"), i1},
              {QStringLiteral("I2"), int(i2)}});
 }
 
@@ -270,13 +261,13 @@ SettingsValues::SettingsValues()
     : CfgRequestSheetName1(QStringLiteral("ПОД,ЗАГЛУШ")), CfgRequestSheetName2(QStringLiteral("ОТЛ,КОЗ,УГО")),
       CfgRequestSheetName3(QStringLiteral("МОС")), CfgSmallGlassPrefix(QStringLiteral("мал. ")),
       CfgLargeGlassPrefix(QStringLiteral("бол. ")), CfgMassProfilePrefix(QStringLiteral(" в массе")),
-      CfgLargeGlassSides{10000, 10000},
-      ConstrTypeNames{QStringLiteral("Окна и балконные двери"), QStringLiteral("Фасадные двери, открывание вовнутрь"),
-                      QStringLiteral("Фасадные двери, открывание наружу"),
-                      QStringLiteral("Офисные двери, открывание вовнутрь"),
-                      QStringLiteral("Офисные двери, открывание наружу"), QStringLiteral("Раздвижная система"),
-                      QStringLiteral("Перегородка")}
-{
+      CfgLargeGlassSides{10000, 10000}, ConstrTypeNames{QStringLiteral("Окна и балконные двери"),
+                                                        QStringLiteral("Фасадные двери, открывание вовнутрь"),
+                                                        QStringLiteral("Фасадные двери, открывание наружу"),
+                                                        QStringLiteral("Офисные двери, открывание вовнутрь"),
+                                                        QStringLiteral("Офисные двери, открывание наружу"),
+                                                        QStringLiteral("Раздвижная система"),
+                                                        QStringLiteral("Перегородка")} {
     // Kinds without a row of their own multiply by one.
     CfgModelMarkup.fill(1.0);
     CfgModelMarkup[2] = 1.5;
@@ -284,8 +275,8 @@ SettingsValues::SettingsValues()
     CfgModelMarkup[6] = 1.5;
 
     const double coef[9] = {0.7, 0.0, 0.5, 0.5, 0.5, 0, 0, 0, 0};
-    const char* names[9] = {"изделие", "доставка/упаковка", "подоконник", "отлив", "козырек", "москитная сетка",
-                            "", "", ""};
+    const char* names[9] = {
+        "изделие", "доставка/упаковка", "подоконник", "отлив", "козырек", "москитная сетка", "", "", ""};
     const char* idents[9] = {"", "доставка/упаковка", "ПОДОК", "ОТЛ", "КОЗ", "МОС", "", "", ""};
     for (size_t i = 0; i < 9; ++i) {
         ReportPositions[i].coef = coef[i];
@@ -293,18 +284,20 @@ SettingsValues::SettingsValues()
         ReportPositions[i].texts[1] = QString::fromUtf8(idents[i]);
     }
     CfgLaminationSidePrefix = {QStringLiteral("Н"), QStringLiteral("В"), QStringLiteral("Д")};
-    CfgDiscounts = {QStringLiteral("Изделие"), QStringLiteral("Услуги"), QStringLiteral("Комплектующие"),
-                    QStringLiteral("Ламинат"), QString(), QString()};
+    CfgDiscounts = {QStringLiteral("Изделие"),
+                    QStringLiteral("Услуги"),
+                    QStringLiteral("Комплектующие"),
+                    QStringLiteral("Ламинат"),
+                    QString(),
+                    QString()};
     CostCurrencyRates.fill(100.0);
 }
 
-double SettingsValues::constrTypeCoef(int k) const
-{
+double SettingsValues::constrTypeCoef(int k) const {
     return k >= 0 && size_t(k) < ConstrTypeCoef.size() ? ConstrTypeCoef[size_t(k)] : 1.0;
 }
 
-QString gridLayoutProfile(int clientNumber, int serverSetNo)
-{
+QString gridLayoutProfile(int clientNumber, int serverSetNo) {
     return QString::number(clientNumber) + QStringLiteral("_1_") + QString::number(serverSetNo);
 }
 
@@ -313,8 +306,7 @@ QString gridLayoutProfile(int clientNumber, int serverSetNo)
 
 #define SETTING_SLOT(member) [](SettingsValues& v) -> SettingSlot { return &v.member; }
 
-const std::vector<SettingDefinition>& settingsCatalogue()
-{
+const std::vector<SettingDefinition>& settingsCatalogue() {
     // clang-format off
     static const std::vector<SettingDefinition> catalogue{
     {1, "Общие", "ID фирмы", "", SettingColumns::Int, 1, SettingRole::Plain, 0, SETTING_SLOT(ClientNumber)},
@@ -490,8 +482,7 @@ const std::vector<SettingDefinition>& settingsCatalogue()
 
 #undef SETTING_SLOT
 
-SettingsRow defaultSettingsRow(const SettingDefinition& def)
-{
+SettingsRow defaultSettingsRow(const SettingDefinition& def) {
     SettingsValues defaults;
     SettingsRow row;
     row.id = def.id;
@@ -549,8 +540,7 @@ SettingsRow defaultSettingsRow(const SettingDefinition& def)
 namespace {
 
 // The fields of the order dataset that a reserve label may belong to.
-QStringList defaultOffersReserveFields()
-{
+QStringList defaultOffersReserveFields() {
     QStringList out;
     for (int n = 0; n <= 5; ++n)
         out << QStringLiteral("ZRes%1").arg(n);
@@ -559,8 +549,7 @@ QStringList defaultOffersReserveFields()
 
 } // namespace
 
-void loadSettingsCatalogue(SettingsTable& t, SettingsValues& v, const SettingsLoadOptions& options)
-{
+void loadSettingsCatalogue(SettingsTable& t, SettingsValues& v, const SettingsLoadOptions& options) {
     const QStringList offersFields =
         options.offersFieldNames.isEmpty() ? defaultOffersReserveFields() : options.offersFieldNames;
     v.Workshops.clear();

@@ -67,11 +67,12 @@ void UserCfgInt(SettingsTable& t, int id, int& value, const QString& group, cons
                 const QString& rem, bool write = false);
 void UserCfgFloat(SettingsTable& t, int id, double& value, const QString& group, const QString& name,
                   const QString& rem, bool write = false);
-void UserCfgIntPair(SettingsTable& t, int id, int& i1, const QString& group, const QString& name, const QString& rem,
-                    int& i2);
+void UserCfgIntPair(SettingsTable& t, int id, int& i1, const QString& group, const QString& name,
+                    const QString& rem, int& i2);
 void UserCfgFloatPair(SettingsTable& t, int id, double& f1, const QString& group, const QString& name,
                       const QString& rem, double& f2);
-void UserCfgStr(SettingsTable& t, int id, QString& s1, const QString& group, const QString& name, const QString& rem);
+void UserCfgStr(SettingsTable& t, int id, QString& s1, const QString& group, const QString& name,
+                const QString& rem);
 void UserCfgStrPair(SettingsTable& t, int id, QString& s1, const QString& group, const QString& name,
                     const QString& rem, QString& s2);
 void UserCfgBlob(SettingsTable& t, int id, QString& text, const QString& group, const QString& name,
@@ -241,8 +242,8 @@ enum class SettingRole {
 };
 
 // The value(s) an entry loads into.
-using SettingSlot = std::variant<quint8*, int*, double*, QString*, IntPair*, FloatPair*, TextPair*, MontageRate*,
-                                 ReportPosition*>;
+using SettingSlot = std::variant<quint8*, int*, double*, QString*, IntPair*, FloatPair*, TextPair*,
+                                 MontageRate*, ReportPosition*>;
 
 // One entry of the catalogue, in the order of loading.
 struct SettingDefinition {
@@ -271,7 +272,8 @@ struct SettingsLoadOptions {
 // Walks the catalogue over USERCONFIG: reads every setting into `values`, writing the rows that
 // are missing from the current values. Fills the workshops (with the two built-in ones when no
 // row names any). Database errors are raised.
-void loadSettingsCatalogue(SettingsTable& userconfig, SettingsValues& values, const SettingsLoadOptions& options = {});
+void loadSettingsCatalogue(SettingsTable& userconfig, SettingsValues& values,
+                           const SettingsLoadOptions& options = {});
 
 // "68_1_1": the profile under which grid layouts are stored.
 QString gridLayoutProfile(int clientNumber, int serverSetNo);

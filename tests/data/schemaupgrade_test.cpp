@@ -15,14 +15,12 @@ namespace {
 
 class SchemaUpgradeTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         createShippedDatabases(dir.path());
         srv = newSession();
     }
 
-    std::unique_ptr<TRMSRV> newSession()
-    {
+    std::unique_ptr<TRMSRV> newSession() {
         auto s = std::make_unique<TRMSRV>();
         s->DbFolderGlobal = dir.path();
         s->DbFolderOffers = dir.path();
@@ -31,9 +29,9 @@ protected:
     }
 
     // One start: a fresh session runs the upgrade.
-    QStringList upgrade(const QString& dateFormat = QStringLiteral("dd.MM.yyyy"), std::vector<int>* progress = nullptr,
-                        SettingsValues* out = nullptr, std::vector<OfferField>* fields = nullptr)
-    {
+    QStringList upgrade(const QString& dateFormat = QStringLiteral("dd.MM.yyyy"),
+                        std::vector<int>* progress = nullptr, SettingsValues* out = nullptr,
+                        std::vector<OfferField>* fields = nullptr) {
         srv.reset();
         auto session = newSession();
         SettingsValues values;
@@ -55,29 +53,27 @@ protected:
 
     fb::Transaction& tr(int db) { return srv->transaction(db); }
 
-    void exec(int db, const QString& sql, const std::vector<QVariant>& values = {})
-    {
+    void exec(int db, const QString& sql, const std::vector<QVariant>& values = {}) {
         if (values.empty() && !sql.startsWith(u"insert", Qt::CaseInsensitive) &&
-            !sql.startsWith(u"update", Qt::CaseInsensitive) && !sql.startsWith(u"delete", Qt::CaseInsensitive))
+            !sql.startsWith(u"update", Qt::CaseInsensitive) &&
+            !sql.startsWith(u"delete", Qt::CaseInsensitive))
             srv->ExecScript(db, sql);
         else
             fb::execute(tr(db), sql, values);
         tr(db).commitRetaining();
     }
 
-    long long value(int db, const QString& sql, const std::vector<QVariant>& values = {})
-    {
+    long long value(int db, const QString& sql, const std::vector<QVariant>& values = {}) {
         const auto v = fb::selectValue(tr(db), sql, values);
         return v && !v->isNull() ? v->toLongLong() : -999;
     }
 
-    bool hasTable(int db, const char* table)
-    {
-        return value(db, "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = ?", {QString(table)}) == 1;
+    bool hasTable(int db, const char* table) {
+        return value(db, "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = ?",
+                     {QString(table)}) == 1;
     }
 
-    QString domainOf(int db, const char* table, const char* column)
-    {
+    QString domainOf(int db, const char* table, const char* column) {
         const auto v = fb::selectValue(tr(db),
                                        "select RDB$FIELD_SOURCE from RDB$RELATION_FIELDS "
                                        "where RDB$RELATION_NAME = ? and RDB$FIELD_NAME = ?",
@@ -85,8 +81,7 @@ protected:
         return v ? v->toString().trimmed() : QString();
     }
 
-    QStringList lines(int db, const QString& sql)
-    {
+    QStringList lines(int db, const QString& sql) {
         QStringList out;
         fb::Statement s(tr(db), sql);
         s.execute();
@@ -100,43 +95,46 @@ protected:
     }
 
     // Tables, columns with their domains and positions, domains, indexes and generators.
-    QStringList metadata()
-    {
+    QStringList metadata() {
         QStringList out;
         for (int db : {int(DbGlobal), int(DbOffers)}) {
             const QString tag = QString::number(db) + u':';
-            for (const QString& l : lines(db, "select r.RDB$RELATION_NAME, r.RDB$FIELD_NAME, r.RDB$FIELD_SOURCE, "
-                                              "r.RDB$FIELD_POSITION, f.RDB$FIELD_TYPE, f.RDB$FIELD_LENGTH "
-                                              "from RDB$RELATION_FIELDS r join RDB$FIELDS f "
-                                              "on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE "
-                                              "where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 order by 1, 2"))
+            for (const QString& l :
+                 lines(db, "select r.RDB$RELATION_NAME, r.RDB$FIELD_NAME, r.RDB$FIELD_SOURCE, "
+                           "r.RDB$FIELD_POSITION, f.RDB$FIELD_TYPE, f.RDB$FIELD_LENGTH "
+                           "from RDB$RELATION_FIELDS r join RDB$FIELDS f "
+                           "on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE "
+                           "where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 order by 1, 2"))
                 out << tag + l;
             for (const QString& l : lines(db, "select RDB$FIELD_NAME, RDB$FIELD_TYPE, RDB$FIELD_LENGTH, "
                                               "coalesce(RDB$NULL_FLAG, 0) from RDB$FIELDS "
                                               "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
                                               "and RDB$FIELD_NAME not starting with 'RDB$' order by 1"))
                 out << tag + QStringLiteral("domain ") + l;
-            for (const QString& l : lines(db, "select i.RDB$INDEX_NAME, i.RDB$RELATION_NAME, coalesce(i.RDB$UNIQUE_FLAG, 0), "
-                                              "s.RDB$FIELD_NAME from RDB$INDICES i join RDB$INDEX_SEGMENTS s "
-                                              "on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
-                                              "where coalesce(i.RDB$SYSTEM_FLAG, 0) = 0 order by 1, 4"))
+            for (const QString& l :
+                 lines(db, "select i.RDB$INDEX_NAME, i.RDB$RELATION_NAME, coalesce(i.RDB$UNIQUE_FLAG, 0), "
+                           "s.RDB$FIELD_NAME from RDB$INDICES i join RDB$INDEX_SEGMENTS s "
+                           "on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+                           "where coalesce(i.RDB$SYSTEM_FLAG, 0) = 0 order by 1, 4"))
                 out << tag + QStringLiteral("index ") + l;
             for (const QString& g : lines(db, "select RDB$GENERATOR_NAME from RDB$GENERATORS "
                                               "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1"))
                 out << tag + QStringLiteral("generator ") + g + u'=' +
-                           QString::number(value(db, QStringLiteral("select gen_id(%1, 0) from RDB$DATABASE").arg(g)));
+                           QString::number(
+                               value(db, QStringLiteral("select gen_id(%1, 0) from RDB$DATABASE").arg(g)));
         }
         return out;
     }
 
     // The row count of every table.
-    std::map<QString, long long> rowCounts()
-    {
+    std::map<QString, long long> rowCounts() {
         std::map<QString, long long> out;
         for (int db : {int(DbGlobal), int(DbOffers)})
-            for (const QString& t : lines(db, "select RDB$RELATION_NAME from RDB$RELATIONS "
-                                              "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null"))
-                out[QString::number(db) + u':' + t] = value(db, QStringLiteral("select count(*) from %1").arg(t));
+            for (const QString& t :
+                 lines(db, "select RDB$RELATION_NAME from RDB$RELATIONS "
+                           "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null"))
+                out[QString::number(db) + u':' + t] =
+                    value(db, QStringLiteral("select count(*) from %1").arg(t));
         return out;
     }
 
@@ -146,8 +144,7 @@ protected:
 
 } // namespace
 
-TEST_F(SchemaUpgradeTest, ShippedDatabasesAreCurrentAndASecondRunChangesNothing)
-{
+TEST_F(SchemaUpgradeTest, ShippedDatabasesAreCurrentAndASecondRunChangesNothing) {
     const QStringList shipped = metadata();
     auto counts = rowCounts();
     std::vector<int> progress;
@@ -167,8 +164,7 @@ TEST_F(SchemaUpgradeTest, ShippedDatabasesAreCurrentAndASecondRunChangesNothing)
     EXPECT_EQ(rowCounts(), afterFirst);
 }
 
-TEST_F(SchemaUpgradeTest, WhatAnOlderDatabaseLacksIsCreatedAndSeededOnce)
-{
+TEST_F(SchemaUpgradeTest, WhatAnOlderDatabaseLacksIsCreatedAndSeededOnce) {
     exec(DbGlobal, "DROP TABLE UTYPES;");
     exec(DbGlobal, "DROP TABLE STATUS;");
     exec(DbGlobal, "DROP TABLE COLORS;");
@@ -206,12 +202,12 @@ TEST_F(SchemaUpgradeTest, WhatAnOlderDatabaseLacksIsCreatedAndSeededOnce)
         const char* table;
         const char* column;
         const char* domain;
-    } columns[] = {{DbGlobal, "PROFSYS", "MS", "DFLOAT"},       {DbGlobal, "KOMPL", "SNAME3", "DNAME"},
-                   {DbGlobal, "USERPARAMS", "ZRES", "DBLOB"},   {DbGlobal, "RASSH", "ALLIGN", "DIDNULL"},
-                   {DbGlobal, "CONSTRTYPES", "K", "DFLOAT"},    {DbGlobal, "USERCONFIG", "S5", "DNAME255"},
-                   {DbGlobal, "UTYPES", "ZDSC", "DNAME"},       {DbGlobal, "STATUS", "I4", "DID"},
-                   {DbOffers, "OFFERS", "ZRES5", "DNAME"},      {DbOffers, "CLIENTS", "CFROMID", "DID"},
-                   {DbOffers, "CONSTRUCTIONS", "C8", "DBLOB"},  {DbOffers, "CALCREP", "PRICE", "DFLOAT"}};
+    } columns[] = {{DbGlobal, "PROFSYS", "MS", "DFLOAT"},      {DbGlobal, "KOMPL", "SNAME3", "DNAME"},
+                   {DbGlobal, "USERPARAMS", "ZRES", "DBLOB"},  {DbGlobal, "RASSH", "ALLIGN", "DIDNULL"},
+                   {DbGlobal, "CONSTRTYPES", "K", "DFLOAT"},   {DbGlobal, "USERCONFIG", "S5", "DNAME255"},
+                   {DbGlobal, "UTYPES", "ZDSC", "DNAME"},      {DbGlobal, "STATUS", "I4", "DID"},
+                   {DbOffers, "OFFERS", "ZRES5", "DNAME"},     {DbOffers, "CLIENTS", "CFROMID", "DID"},
+                   {DbOffers, "CONSTRUCTIONS", "C8", "DBLOB"}, {DbOffers, "CALCREP", "PRICE", "DFLOAT"}};
     for (const Column& c : columns) {
         SCOPED_TRACE(std::string(c.table) + "." + c.column);
         EXPECT_EQ(domainOf(c.db, c.table, c.column), c.domain);
@@ -224,7 +220,8 @@ TEST_F(SchemaUpgradeTest, WhatAnOlderDatabaseLacksIsCreatedAndSeededOnce)
     EXPECT_EQ(lines(DbGlobal, "select ID, NAME from UTYPES"), QStringList{"1|по умолчанию"});
     EXPECT_EQ(lines(DbGlobal, "select ID, NAME from FDECORS"), QStringList{"1|по умолчанию"});
     EXPECT_EQ(value(DbGlobal, "select count(*) from OPTPROFILES"), 13);
-    EXPECT_EQ(value(DbGlobal, "select count(*) from RASSH where ALLIGN = 1"), value(DbGlobal, "select count(*) from RASSH"));
+    EXPECT_EQ(value(DbGlobal, "select count(*) from RASSH where ALLIGN = 1"),
+              value(DbGlobal, "select count(*) from RASSH"));
     EXPECT_EQ(value(DbGlobal, "select count(*) from CONSTRTYPES where K = 1"),
               value(DbGlobal, "select count(*) from CONSTRTYPES"));
     EXPECT_EQ(lines(DbOffers, "select ID, NAME, D, M from HOLIDAYS order by ID"),
@@ -239,12 +236,12 @@ TEST_F(SchemaUpgradeTest, WhatAnOlderDatabaseLacksIsCreatedAndSeededOnce)
     EXPECT_EQ(rowCounts(), counts);
 }
 
-TEST_F(SchemaUpgradeTest, ColumnsOfAnOlderTypeGetTheirDomainWithoutWritingSystemTables)
-{
+TEST_F(SchemaUpgradeTest, ColumnsOfAnOlderTypeGetTheirDomainWithoutWritingSystemTables) {
     exec(DbGlobal, "DROP TABLE USERCONFIG;");
-    exec(DbGlobal, "CREATE TABLE USERCONFIG (ID DID, GROUPNAME DNAME, NAME DNAME, REM DNAME, I1 DIDNULL, I2 DID, "
-                   "I3 DID, I4 DID, I5 DID, F1 DFLOAT, F2 DFLOAT, F3 DFLOAT, F4 DFLOAT, F5 DFLOAT, B1 DBLOB, "
-                   "B2 DBLOB, B3 DBLOB, B4 DBLOB, B5 DBLOB, S1 DNAME, S2 DNAME, S3 DNAME, S4 DNAME, S5 DNAME);");
+    exec(DbGlobal,
+         "CREATE TABLE USERCONFIG (ID DID, GROUPNAME DNAME, NAME DNAME, REM DNAME, I1 DIDNULL, I2 DID, "
+         "I3 DID, I4 DID, I5 DID, F1 DFLOAT, F2 DFLOAT, F3 DFLOAT, F4 DFLOAT, F5 DFLOAT, B1 DBLOB, "
+         "B2 DBLOB, B3 DBLOB, B4 DBLOB, B5 DBLOB, S1 DNAME, S2 DNAME, S3 DNAME, S4 DNAME, S5 DNAME);");
     exec(DbGlobal, "insert into USERCONFIG (ID, I1, S1) values (5, 4100, 'x')");
 
     SettingsValues v;
@@ -256,8 +253,7 @@ TEST_F(SchemaUpgradeTest, ColumnsOfAnOlderTypeGetTheirDomainWithoutWritingSystem
     EXPECT_EQ(v.CfgMaxArcLength, 4100);
 }
 
-TEST_F(SchemaUpgradeTest, RealFailuresAreReportedAndTheStartGoesOn)
-{
+TEST_F(SchemaUpgradeTest, RealFailuresAreReportedAndTheStartGoesOn) {
     // A text column cannot shrink: the engine refuses, and the step says so with the engine's reason.
     exec(DbGlobal, "ALTER TABLE PANETYPES ALTER COLUMN PID TYPE DNAME255;");
     const QStringList failures = upgrade();
@@ -265,13 +261,15 @@ TEST_F(SchemaUpgradeTest, RealFailuresAreReportedAndTheStartGoesOn)
     EXPECT_TRUE(failures[0].startsWith(QStringLiteral("PANETYPES.PID: "))) << failures[0].toStdString();
     EXPECT_EQ(domainOf(DbGlobal, "PANETYPES", "PID"), "DNAME255");
     // Later steps still ran.
-    EXPECT_EQ(value(DbOffers, "select count(*) from USERCONFIGO"), static_cast<long long>(defaultOfferFields().size()));
+    EXPECT_EQ(value(DbOffers, "select count(*) from USERCONFIGO"),
+              static_cast<long long>(defaultOfferFields().size()));
 }
 
-TEST_F(SchemaUpgradeTest, DuplicateSettingRowsKeepOneCopyWithItsValue)
-{
-    exec(DbGlobal, "insert into USERCONFIG (ID, NAME, I1) values (?, ?, ?)", {5, QString("Максимальная длина арки"), 4500});
-    exec(DbGlobal, "insert into USERCONFIG (ID, NAME, I1) values (?, ?, ?)", {5, QString("Максимальная длина арки"), 4600});
+TEST_F(SchemaUpgradeTest, DuplicateSettingRowsKeepOneCopyWithItsValue) {
+    exec(DbGlobal, "insert into USERCONFIG (ID, NAME, I1) values (?, ?, ?)",
+         {5, QString("Максимальная длина арки"), 4500});
+    exec(DbGlobal, "insert into USERCONFIG (ID, NAME, I1) values (?, ?, ?)",
+         {5, QString("Максимальная длина арки"), 4600});
     exec(DbGlobal, "insert into USERCONFIG (ID, NAME, I1) values (?, ?, ?)", {1, QString("ID фирмы"), 68});
     SettingsValues v;
     EXPECT_EQ(upgrade("dd.MM.yyyy", nullptr, &v), QStringList());
@@ -279,11 +277,11 @@ TEST_F(SchemaUpgradeTest, DuplicateSettingRowsKeepOneCopyWithItsValue)
     EXPECT_EQ(value(DbGlobal, "select I1 from USERCONFIG where ID = 5"), 4500);
     EXPECT_EQ(v.CfgMaxArcLength, 4500);
     EXPECT_EQ(v.ClientNumber, 68);
-    EXPECT_EQ(value(DbGlobal, "select count(*) from USERCONFIG"), value(DbGlobal, "select count(distinct ID) from USERCONFIG"));
+    EXPECT_EQ(value(DbGlobal, "select count(*) from USERCONFIG"),
+              value(DbGlobal, "select count(distinct ID) from USERCONFIG"));
 }
 
-TEST_F(SchemaUpgradeTest, OldReadinessTextsBecomeDatesInTheUsersFormat)
-{
+TEST_F(SchemaUpgradeTest, OldReadinessTextsBecomeDatesInTheUsersFormat) {
     struct Case {
         const char* format;
         const char* text;
@@ -316,16 +314,18 @@ TEST_F(SchemaUpgradeTest, OldReadinessTextsBecomeDatesInTheUsersFormat)
     for (int i = 0; i < 4; ++i)
         exec(DbOffers, "insert into OFFERS (ID, NONAKL, ZREADYD, CLIENTID) values (?, ?, ?, 1)",
              {100 + i, 100 + i, texts[i]});
-    const QString positionBefore = lines(DbOffers, "select RDB$FIELD_POSITION from RDB$RELATION_FIELDS "
-                                                   "where RDB$RELATION_NAME = 'OFFERS' and RDB$FIELD_NAME = 'ZREADYD'")[0];
+    const QString positionBefore =
+        lines(DbOffers, "select RDB$FIELD_POSITION from RDB$RELATION_FIELDS "
+                        "where RDB$RELATION_NAME = 'OFFERS' and RDB$FIELD_NAME = 'ZREADYD'")[0];
 
     EXPECT_EQ(upgrade("dd.MM.yyyy"), QStringList());
     EXPECT_EQ(domainOf(DbOffers, "OFFERS", "ZREADYD"), "DDATE");
     EXPECT_EQ(lines(DbOffers, "select RDB$FIELD_POSITION from RDB$RELATION_FIELDS "
                               "where RDB$RELATION_NAME = 'OFFERS' and RDB$FIELD_NAME = 'ZREADYD'")[0],
               positionBefore);
-    EXPECT_EQ(value(DbOffers, "select count(*) from RDB$INDEX_SEGMENTS where RDB$INDEX_NAME = 'OFFERS_ZREADYD' "
-                              "and RDB$FIELD_NAME = 'ZREADYD'"),
+    EXPECT_EQ(value(DbOffers,
+                    "select count(*) from RDB$INDEX_SEGMENTS where RDB$INDEX_NAME = 'OFFERS_ZREADYD' "
+                    "and RDB$FIELD_NAME = 'ZREADYD'"),
               1);
     // Compared as dates, not as texts.
     EXPECT_EQ(value(DbOffers, "select ID from OFFERS where ZREADYD = ?", {QDate(2008, 12, 31)}), 100);
@@ -335,30 +335,35 @@ TEST_F(SchemaUpgradeTest, OldReadinessTextsBecomeDatesInTheUsersFormat)
     EXPECT_EQ(domainOf(DbOffers, "OFFERS", "ZREADYD"), "DDATE");
 }
 
-TEST_F(SchemaUpgradeTest, ReadinessColumnAddedLateTakesThePhoneTextAsADate)
-{
+TEST_F(SchemaUpgradeTest, ReadinessColumnAddedLateTakesThePhoneTextAsADate) {
     exec(DbOffers, "DROP INDEX OFFERS_ZREADYD;");
     exec(DbOffers, "ALTER TABLE OFFERS DROP ZREADYD;");
-    exec(DbOffers, "insert into OFFERS (ID, NONAKL, CUSTOMERTEL, CLIENTID) values (200, 200, '01.03.2009', 1)");
-    exec(DbOffers, "insert into OFFERS (ID, NONAKL, CUSTOMERTEL, CLIENTID) values (201, 201, '+380 44 000', 1)");
+    exec(DbOffers,
+         "insert into OFFERS (ID, NONAKL, CUSTOMERTEL, CLIENTID) values (200, 200, '01.03.2009', 1)");
+    exec(DbOffers,
+         "insert into OFFERS (ID, NONAKL, CUSTOMERTEL, CLIENTID) values (201, 201, '+380 44 000', 1)");
     EXPECT_EQ(upgrade(), QStringList());
     EXPECT_EQ(domainOf(DbOffers, "OFFERS", "ZREADYD"), "DDATE");
     EXPECT_EQ(value(DbOffers, "select ID from OFFERS where ZREADYD = ?", {QDate(2009, 3, 1)}), 200);
     EXPECT_EQ(value(DbOffers, "select count(*) from OFFERS where ID = 201 and ZREADYD is null"), 1);
 }
 
-TEST_F(SchemaUpgradeTest, OldOrdersGetOneClientPerNameIgnoringCase)
-{
+TEST_F(SchemaUpgradeTest, OldOrdersGetOneClientPerNameIgnoringCase) {
     const long long clientsBefore = value(DbOffers, "select count(*) from CLIENTS");
     const struct {
         int id;
         const char* name;
         const char* tel;
-    } orders[] = {{300, "Гончаренко Олег", "111"}, {301, "ГОНЧАРЕНКО ОЛЕГ", "222"}, {302, "Коваленко Ирина", nullptr}, {303, "", "333"}};
+    } orders[] = {{300, "Гончаренко Олег", "111"},
+                  {301, "ГОНЧАРЕНКО ОЛЕГ", "222"},
+                  {302, "Коваленко Ирина", nullptr},
+                  {303, "", "333"}};
     for (const auto& o : orders)
-        exec(DbOffers, "insert into OFFERS (ID, NONAKL, CUSTOMERNAME, CUSTOMERADDR, CUSTOMERTEL) values (?, ?, ?, ?, ?)",
-             {o.id, o.id, QString::fromUtf8(o.name), QString("ул. Садовая"),
-              o.tel ? QVariant(QString::fromLatin1(o.tel)) : QVariant()});
+        exec(
+            DbOffers,
+            "insert into OFFERS (ID, NONAKL, CUSTOMERNAME, CUSTOMERADDR, CUSTOMERTEL) values (?, ?, ?, ?, ?)",
+            {o.id, o.id, QString::fromUtf8(o.name), QString("ул. Садовая"),
+             o.tel ? QVariant(QString::fromLatin1(o.tel)) : QVariant()});
 
     EXPECT_EQ(upgrade(), QStringList());
     EXPECT_EQ(value(DbOffers, "select count(*) from CLIENTS"), clientsBefore + 2);
@@ -373,12 +378,14 @@ TEST_F(SchemaUpgradeTest, OldOrdersGetOneClientPerNameIgnoringCase)
     EXPECT_EQ(value(DbOffers, "select count(*) from CLIENTS"), clientsBefore + 2);
 }
 
-TEST_F(SchemaUpgradeTest, LeftoverHistoryKeepsThirtyDays)
-{
+TEST_F(SchemaUpgradeTest, LeftoverHistoryKeepsThirtyDays) {
     // The upgrade's today is 2026-12-17: the cut-off is 2026-11-17.
-    exec(DbOffers, "insert into OSTPROFILESHISTORY (ID, NAME, ZDATE) values (1, 'old', ?)", {QDateTime(QDate(2026, 11, 16), QTime(23, 0))});
-    exec(DbOffers, "insert into OSTPROFILESHISTORY (ID, NAME, ZDATE) values (2, 'kept', ?)", {QDate(2026, 11, 17)});
-    exec(DbOffers, "insert into OSTPROFILESHISTORY (ID, NAME, ZDATE) values (3, 'new', ?)", {QDate(2026, 12, 1)});
+    exec(DbOffers, "insert into OSTPROFILESHISTORY (ID, NAME, ZDATE) values (1, 'old', ?)",
+         {QDateTime(QDate(2026, 11, 16), QTime(23, 0))});
+    exec(DbOffers, "insert into OSTPROFILESHISTORY (ID, NAME, ZDATE) values (2, 'kept', ?)",
+         {QDate(2026, 11, 17)});
+    exec(DbOffers, "insert into OSTPROFILESHISTORY (ID, NAME, ZDATE) values (3, 'new', ?)",
+         {QDate(2026, 12, 1)});
     for (int id = 1; id <= 3; ++id)
         exec(DbOffers, "insert into OSTPROFILESPROFILES (ID, PID, ZVALUE) values (?, ?, 600)", {id, id});
     EXPECT_EQ(upgrade(), QStringList());
@@ -386,16 +393,16 @@ TEST_F(SchemaUpgradeTest, LeftoverHistoryKeepsThirtyDays)
     EXPECT_EQ(lines(DbOffers, "select PID from OSTPROFILESPROFILES order by PID"), (QStringList{"2", "3"}));
 }
 
-TEST_F(SchemaUpgradeTest, LegacySettingsReplaceTheDefaultsOfNewRows)
-{
+TEST_F(SchemaUpgradeTest, LegacySettingsReplaceTheDefaultsOfNewRows) {
     const struct {
         int id;
         const char* value;
         const char* name;
-    } legacy[] = {{1, "68", nullptr},       {5, "4200", nullptr},    {40, "1", nullptr},     {230, "12,5", nullptr},
-                  {320, "3.5", "1.25"},     {12, "1,7", nullptr},    {130, "2", nullptr},    {50, "Замерщик", nullptr},
-                  {151, "_вн", nullptr},    {221, "доставка", "ДОСТ"}, {310, "", "Шумозащита"}, {311, "", "Тонировка"},
-                  {275, "КОЗ", "Козырек"}, {330, "1", nullptr}};
+    } legacy[] = {{1, "68", nullptr},        {5, "4200", nullptr},      {40, "1", nullptr},
+                  {230, "12,5", nullptr},    {320, "3.5", "1.25"},      {12, "1,7", nullptr},
+                  {130, "2", nullptr},       {50, "Замерщик", nullptr}, {151, "_вн", nullptr},
+                  {221, "доставка", "ДОСТ"}, {310, "", "Шумозащита"},   {311, "", "Тонировка"},
+                  {275, "КОЗ", "Козырек"},   {330, "1", nullptr}};
     for (const auto& l : legacy)
         exec(DbGlobal, "insert into USERPARAMS (ID, ZVALUE, NAME) values (?, ?, ?)",
              {l.id, QString::fromUtf8(l.value), l.name ? QVariant(QString::fromUtf8(l.name)) : QVariant()});
@@ -434,8 +441,7 @@ TEST_F(SchemaUpgradeTest, LegacySettingsReplaceTheDefaultsOfNewRows)
     EXPECT_EQ(again.CfgMaxArcLength, 4200);
 }
 
-TEST_F(SchemaUpgradeTest, OrderGridLayoutRowsMoveAndRelabelFields)
-{
+TEST_F(SchemaUpgradeTest, OrderGridLayoutRowsMoveAndRelabelFields) {
     std::vector<OfferField> fields;
     EXPECT_EQ(upgrade("dd.MM.yyyy", nullptr, nullptr, &fields), QStringList());
     EXPECT_EQ(fields.size(), defaultOfferFields().size());
@@ -452,8 +458,7 @@ TEST_F(SchemaUpgradeTest, OrderGridLayoutRowsMoveAndRelabelFields)
     EXPECT_FALSE(fields[size_t(findOfferField(fields, "CUSTOMERADDR"))].visible);
 }
 
-TEST(OffersLayout, LegacyLayoutTextSetsVisibilityLabelsAndPositions)
-{
+TEST(OffersLayout, LegacyLayoutTextSetsVisibilityLabelsAndPositions) {
     std::vector<OfferField> fields = defaultOfferFields();
     applyLegacyOffersLayout("0__\r\n1_Номер акта_\r\n1__0\r\n", fields);
     EXPECT_EQ(fields[0].name, "ACTDATE"); // line 2 moved field 2 to the front
@@ -466,15 +471,14 @@ TEST(OffersLayout, LegacyLayoutTextSetsVisibilityLabelsAndPositions)
     EXPECT_FALSE(broken[2].visible == false); // lines after the bad one are not applied
 }
 
-TEST(StartFailure, MessageNamesTheDatabaseAndTheError)
-{
+TEST(StartFailure, MessageNamesTheDatabaseAndTheError) {
     EXPECT_EQ(startFailureMessage("нет таблицы"),
               QStringLiteral("База данных недоступна! Продолжение невозможно!\n\r\r\nнет таблицы"));
 }
 
-TEST_F(SchemaUpgradeTest, ProfileMaterialsBecomeOptimisedProfilesOfTheirTemplateOnce)
-{
-    exec(DbGlobal, "insert into OPTPROFILES1 (ID, PID, NAME, ZLENGTH, UNGROUP) values (900, 0, 'D60-101', '6000', 1)");
+TEST_F(SchemaUpgradeTest, ProfileMaterialsBecomeOptimisedProfilesOfTheirTemplateOnce) {
+    exec(DbGlobal,
+         "insert into OPTPROFILES1 (ID, PID, NAME, ZLENGTH, UNGROUP) values (900, 0, 'D60-101', '6000', 1)");
     exec(DbGlobal, "insert into USERCONFIG (ID, GROUPNAME, NAME, S1) values (701, 'x', 'Наружная', '_Н')");
     const struct {
         int id;
@@ -482,22 +486,22 @@ TEST_F(SchemaUpgradeTest, ProfileMaterialsBecomeOptimisedProfilesOfTheirTemplate
         int type;
     } goods[] = {{5001, "D60-101 рама белая", 1000},
                  {5002, "D60-101 рама белая_Н", 1000}, // a laminated variant of a profile there is
-                 {5003, "D60-101 рама", 1},             // not a profile material
-                 {5004, "D60-201 импост", 1000},        // no template in its name
-                 {5005, "d60-101 РАМА БЕЛАЯ", 1000}};   // the same name in other letters
+                 {5003, "D60-101 рама", 1},            // not a profile material
+                 {5004, "D60-201 импост", 1000},       // no template in its name
+                 {5005, "d60-101 РАМА БЕЛАЯ", 1000}};  // the same name in other letters
     for (const auto& g : goods)
         exec(DbGlobal, "insert into GOODS (ID, NAME, MAT_NAME, MAT_TYPE) values (?, ?, ?, ?)",
              {g.id, QString::fromUtf8(g.name), QString::fromUtf8(g.name), g.type});
 
     EXPECT_EQ(upgrade(), QStringList());
-    EXPECT_EQ(lines(DbGlobal, "select ID, PID, NAME, ZLENGTH, UNGROUP from OPTPROFILES1 where ID <> 900 order by ID"),
+    EXPECT_EQ(lines(DbGlobal,
+                    "select ID, PID, NAME, ZLENGTH, UNGROUP from OPTPROFILES1 where ID <> 900 order by ID"),
               QStringList{"5001|900|D60-101 рама белая|6000|1"});
     EXPECT_EQ(upgrade(), QStringList());
     EXPECT_EQ(value(DbGlobal, "select count(*) from OPTPROFILES1"), 2);
 }
 
-TEST_F(SchemaUpgradeTest, ATableTheProgramCannotWorkWithoutEndsTheStart)
-{
+TEST_F(SchemaUpgradeTest, ATableTheProgramCannotWorkWithoutEndsTheStart) {
     exec(DbGlobal, "DROP TABLE OTHERGOODS;");
     auto session = newSession();
     SettingsValues values;
@@ -508,4 +512,27 @@ TEST_F(SchemaUpgradeTest, ATableTheProgramCannotWorkWithoutEndsTheStart)
     } catch (const fb::EDatabaseError& e) {
         EXPECT_TRUE(e.message().contains("OTHERGOODS", Qt::CaseInsensitive)) << e.what();
     }
+}
+
+TEST_F(SchemaUpgradeTest, OffersDomainOfKeysBecomesNullableAgain) {
+    // A NOT NULL domain can only be set on tables without nulls: empty the offers database first.
+    for (const QString& t :
+         lines(DbOffers, "select RDB$RELATION_NAME from RDB$RELATIONS "
+                         "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null"))
+        exec(DbOffers, QStringLiteral("delete from %1").arg(t));
+    exec(DbOffers, "ALTER DOMAIN DID SET NOT NULL;");
+    ASSERT_EQ(value(DbOffers, "select RDB$NULL_FLAG from RDB$FIELDS where RDB$FIELD_NAME = 'DID'"), 1);
+    // The grid layout comes before the domain: its rows with empty columns cannot be written yet,
+    // which is reported.
+    const QStringList failures = upgrade();
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains("validation error")) << failures[0].toStdString();
+    EXPECT_EQ(
+        value(DbOffers, "select coalesce(RDB$NULL_FLAG, 0) from RDB$FIELDS where RDB$FIELD_NAME = 'DID'"), 0);
+    exec(DbOffers, "insert into MAKERS (ID, PID, NAME) values (1, NULL, 'Бригада')");
+    EXPECT_EQ(value(DbOffers, "select count(*) from MAKERS where PID is null"), 1);
+    // The next start writes them.
+    EXPECT_EQ(upgrade(), QStringList());
+    EXPECT_EQ(value(DbOffers, "select count(*) from USERCONFIGO"),
+              static_cast<long long>(defaultOfferFields().size()));
 }

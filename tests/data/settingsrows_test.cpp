@@ -14,22 +14,19 @@ namespace {
 
 class SettingsRowsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         createShippedDatabases(dir.path());
         srv.DbFolderGlobal = dir.path();
         srv.DbFolderOffers = dir.path();
         srv.SetupConnections();
     }
 
-    long long count(const QString& sql, const std::vector<QVariant>& values = {})
-    {
+    long long count(const QString& sql, const std::vector<QVariant>& values = {}) {
         return fb::selectValue(srv.transaction(DbGlobal), sql, values)->toLongLong();
     }
 
     // Every row of USERCONFIG as text, in ID order.
-    QStringList dump()
-    {
+    QStringList dump() {
         QStringList out;
         fb::Statement s(srv.transaction(DbGlobal), "select * from USERCONFIG order by ID");
         s.execute();
@@ -48,8 +45,7 @@ protected:
 
 } // namespace
 
-TEST(SettingsCatalogue, IdsAreUniqueAndEveryEntryHasASlotOfItsColumns)
-{
+TEST(SettingsCatalogue, IdsAreUniqueAndEveryEntryHasASlotOfItsColumns) {
     QSet<int> ids;
     SettingsValues v;
     for (const SettingDefinition& def : settingsCatalogue()) {
@@ -64,8 +60,7 @@ TEST(SettingsCatalogue, IdsAreUniqueAndEveryEntryHasASlotOfItsColumns)
     EXPECT_EQ(ids.size(), 166);
 }
 
-TEST_F(SettingsRowsTest, EmptyTableGetsTheWholeCatalogueAndASecondStartChangesNothing)
-{
+TEST_F(SettingsRowsTest, EmptyTableGetsTheWholeCatalogueAndASecondStartChangesNothing) {
     ASSERT_EQ(count("select count(*) from USERCONFIG"), 0);
     SettingsValues values;
     SettingsTable table = SettingsTable::userconfig(srv);
@@ -84,8 +79,7 @@ TEST_F(SettingsRowsTest, EmptyTableGetsTheWholeCatalogueAndASecondStartChangesNo
     EXPECT_EQ(again.CfgSmallGlassPrefix, "мал. ");
 }
 
-TEST_F(SettingsRowsTest, RowsHoldTheDefaultsNamesAndGroups)
-{
+TEST_F(SettingsRowsTest, RowsHoldTheDefaultsNamesAndGroups) {
     SettingsValues values;
     SettingsTable table = SettingsTable::userconfig(srv);
     loadSettingsCatalogue(table, values);
@@ -103,14 +97,17 @@ TEST_F(SettingsRowsTest, RowsHoldTheDefaultsNamesAndGroups)
         {8, "Общие", "Сообщение о расчете створок без фурнитуры на нестандартах", "", "I1", 1},
         {14, "Общие", "Монтаж по квадратным местрам", "", "F2", 0.0},
         {25, "Общие", "Заявка1", "", "S1", QString("ПОД,ЗАГЛУШ")},
-        {30, "Общие", "Сохранять дату оперции общей накладной в резерв", "номер резерва, -1 - не сохранять", "I1", -1},
+        {30, "Общие", "Сохранять дату оперции общей накладной в резерв", "номер резерва, -1 - не сохранять",
+         "I1", -1},
         {34, "Общие", "Считать большие стеклопакеты при площади более...", "", "F1", 1000000.0},
         {38, "Общие", "Приставка к профилю в массе (КЕШ)", "", "S1", QString(" в массе")},
         {43, "Общее", "Считать большие пакеты если стороные более i1,i2", "", "I2", 10000},
-        {104, "Списание на склад", "Кто \"через\" при изготовлении", "1 - менеджер, 2 - укомплектовал", "I1", 1},
+        {104, "Списание на склад", "Кто \"через\" при изготовлении", "1 - менеджер, 2 - укомплектовал", "I1",
+         1},
         {302, "Наценка модели", "Многоугольник", "", "F1", 1.5},
         {405, "Резерв", "Наименование резерва №5", "", "S1", QString("")},
-        {503, "Позиции отчета", "Позиция №3", "s1,s2,s3,s4 - names,ident,zatr,zatr1 f1 - kwork", "S2", QString("ПОДОК")},
+        {503, "Позиции отчета", "Позиция №3", "s1,s2,s3,s4 - names,ident,zatr,zatr1 f1 - kwork", "S2",
+         QString("ПОДОК")},
         {501, "Позиции отчета", "Позиция №1", "s1,s2,s3,s4 - names,ident,zatr,zatr1 f1 - kwork", "F1", 0.7},
         {712, "Приставка стороны ламинации", "Внутренняя", "", "S1", QString("В")},
         {1004, "Скидки", "Группа №4", "", "S1", QString("Ламинат")},
@@ -122,8 +119,9 @@ TEST_F(SettingsRowsTest, RowsHoldTheDefaultsNamesAndGroups)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        fb::Statement s(srv.transaction(DbGlobal),
-                        QStringLiteral("select GROUPNAME, NAME, REM, %1 from USERCONFIG where ID = ?").arg(c.column));
+        fb::Statement s(
+            srv.transaction(DbGlobal),
+            QStringLiteral("select GROUPNAME, NAME, REM, %1 from USERCONFIG where ID = ?").arg(c.column));
         s.bind(0, c.id);
         s.execute();
         ASSERT_TRUE(s.next());
@@ -139,17 +137,23 @@ TEST_F(SettingsRowsTest, RowsHoldTheDefaultsNamesAndGroups)
     EXPECT_EQ(count("select count(*) from USERCONFIG where ID between 406 and 409"), 0);
 }
 
-TEST_F(SettingsRowsTest, ExistingRowsAreReadAndAFlagKeepsTheLowByte)
-{
+TEST_F(SettingsRowsTest, ExistingRowsAreReadAndAFlagKeepsTheLowByte) {
     struct Row {
         int id;
         const char* column;
         QVariant value;
-    } rows[] = {{3, "I1", 5}, {13, "I1", 261}, {5, "I1", 4200}, {49, "F1", 2.25}, {9, "S1", QString("сэндв.")},
-                {42, "I2", 300}, {18, "F2", 7.5}, {506, "S4", QString("z1")}};
+    } rows[] = {{3, "I1", 5},
+                {13, "I1", 261},
+                {5, "I1", 4200},
+                {49, "F1", 2.25},
+                {9, "S1", QString("сэндв.")},
+                {42, "I2", 300},
+                {18, "F2", 7.5},
+                {506, "S4", QString("z1")}};
     for (const Row& r : rows)
         fb::execute(srv.transaction(DbGlobal),
-                    QStringLiteral("insert into USERCONFIG (ID, %1) values (?, ?)").arg(r.column), {r.id, r.value});
+                    QStringLiteral("insert into USERCONFIG (ID, %1) values (?, ?)").arg(r.column),
+                    {r.id, r.value});
     srv.transaction(DbGlobal).commitRetaining();
 
     SettingsValues v;
@@ -170,8 +174,7 @@ TEST_F(SettingsRowsTest, ExistingRowsAreReadAndAFlagKeepsTheLowByte)
     EXPECT_EQ(count("select count(*) from USERCONFIG where ID = 13 and I1 = 261 and NAME is null"), 1);
 }
 
-TEST_F(SettingsRowsTest, WriteFlagOverwritesOrAppendsAndOtherRoutinesOnlyRead)
-{
+TEST_F(SettingsRowsTest, WriteFlagOverwritesOrAppendsAndOtherRoutinesOnlyRead) {
     SettingsTable table = SettingsTable::userconfig(srv);
     int value = 7;
     UserCfgInt(table, 1505, value, "Планирование готовности", "Площадь", "", true);
@@ -212,8 +215,7 @@ TEST_F(SettingsRowsTest, WriteFlagOverwritesOrAppendsAndOtherRoutinesOnlyRead)
     EXPECT_EQ(ri2, 1);
 }
 
-TEST_F(SettingsRowsTest, WorkshopsAndGlassUnitCharacteristics)
-{
+TEST_F(SettingsRowsTest, WorkshopsAndGlassUnitCharacteristics) {
     {
         SettingsValues v;
         SettingsTable table = SettingsTable::userconfig(srv);
@@ -225,7 +227,8 @@ TEST_F(SettingsRowsTest, WorkshopsAndGlassUnitCharacteristics)
     }
     fb::execute(srv.transaction(DbGlobal), "update USERCONFIG set S1 = ?, S2 = ? where ID = 1403",
                 {QString("Цех арок"), QString("7")});
-    fb::execute(srv.transaction(DbGlobal), "update USERCONFIG set S1 = ? where ID = 902", {QString("Энергосбер.")});
+    fb::execute(srv.transaction(DbGlobal), "update USERCONFIG set S1 = ? where ID = 902",
+                {QString("Энергосбер.")});
     srv.transaction(DbGlobal).commitRetaining();
     SettingsValues v;
     v.GlassUnitCharNames << "старая";
@@ -238,8 +241,7 @@ TEST_F(SettingsRowsTest, WorkshopsAndGlassUnitCharacteristics)
     EXPECT_EQ(v.GlassUnitCharNames, (QStringList{"старая", QString(), "Энергосбер."}));
 }
 
-TEST(SettingsValues, ConstructionKindFactorsGrowAndDefaultToOne)
-{
+TEST(SettingsValues, ConstructionKindFactorsGrowAndDefaultToOne) {
     SettingsValues v;
     EXPECT_EQ(v.ConstrTypeNames.size(), 7);
     EXPECT_DOUBLE_EQ(v.constrTypeCoef(0), 1.0);
