@@ -133,7 +133,7 @@ void applyOffersLayout(SettingsTable& t, std::vector<OfferField>& fields) {
                       QString(), visible, position, name);
         const int k = findOfferField(fields, name);
         if (k >= 0) {
-            fields[size_t(k)].label = label;
+            fields[size_t(k)].label = label.isEmpty() ? fields[size_t(k)].name : label;
             fields[size_t(k)].visible = visible != 0;
         }
     }
@@ -458,7 +458,9 @@ void SchemaUpgrade::readLegacySettings() {
             if (field < 0)
                 break;
             if (const Legacy* r = row(id)) {
-                offersFields[size_t(field)].label = r->value;
+                // An empty label shows the field's name.
+                offersFields[size_t(field)].label =
+                    r->value.isEmpty() ? offersFields[size_t(field)].name : r->value;
                 values_.ReserveFieldLabels[size_t(id - 50)] = r->value;
             }
         }
@@ -631,6 +633,13 @@ void SchemaUpgrade::fillDatesFromText(const QString& sourceColumn, const QString
 
 void SchemaUpgrade::applyLayout() {
     guarded(QStringLiteral("раскладка таблицы заказов"), [&] {
+        // Older offers databases lack the table; without it the layout would never be kept.
+        createTable(
+            DbOffers, "USERCONFIGO",
+            "CREATE TABLE USERCONFIGO (ID DID, GROUPNAME DNAME, NAME DNAME, REM DNAME, I1 DID, I2 DID, "
+            "I3 DID, I4 DID, I5 DID, F1 DFLOAT, F2 DFLOAT, F3 DFLOAT, F4 DFLOAT, F5 DFLOAT, B1 DBLOB, "
+            "B2 DBLOB, B3 DBLOB, B4 DBLOB, B5 DBLOB, S1 DNAME255, S2 DNAME255, S3 DNAME255, S4 DNAME255, "
+            "S5 DNAME255);");
         openTable(DbOffers, QStringLiteral("userconfigo"));
         SettingsTable userconfigo = SettingsTable::userconfigo(srv_);
         applyOffersLayout(userconfigo, offersFields);

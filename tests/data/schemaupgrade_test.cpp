@@ -186,6 +186,7 @@ TEST_F(SchemaUpgradeTest, WhatAnOlderDatabaseLacksIsCreatedAndSeededOnce) {
     exec(DbOffers, "ALTER TABLE OFFERS DROP ZRES5;");
     exec(DbOffers, "ALTER TABLE CLIENTS DROP CFROMID;");
     exec(DbOffers, "ALTER TABLE CONSTRUCTIONS DROP C8;");
+    exec(DbOffers, "DROP TABLE USERCONFIGO;");
 
     EXPECT_EQ(upgrade(), QStringList());
 
@@ -193,7 +194,10 @@ TEST_F(SchemaUpgradeTest, WhatAnOlderDatabaseLacksIsCreatedAndSeededOnce) {
         SCOPED_TRACE(t);
         EXPECT_TRUE(hasTable(DbGlobal, t));
     }
-    for (const char* t : {"HOLIDAYS", "CALCREP", "OFFERSREP", "OSTPROFILESPROFILES", "TABLESC"}) {
+    EXPECT_EQ(value(DbOffers, "select count(*) from USERCONFIGO"),
+              static_cast<long long>(defaultOfferFields().size()));
+    for (const char* t :
+         {"HOLIDAYS", "CALCREP", "OFFERSREP", "OSTPROFILESPROFILES", "TABLESC", "USERCONFIGO"}) {
         SCOPED_TRACE(t);
         EXPECT_TRUE(hasTable(DbOffers, t));
     }
@@ -402,7 +406,7 @@ TEST_F(SchemaUpgradeTest, LegacySettingsReplaceTheDefaultsOfNewRows) {
                   {230, "12,5", nullptr},    {320, "3.5", "1.25"},      {12, "1,7", nullptr},
                   {130, "2", nullptr},       {50, "Замерщик", nullptr}, {151, "_вн", nullptr},
                   {221, "доставка", "ДОСТ"}, {310, "", "Шумозащита"},   {311, "", "Тонировка"},
-                  {275, "КОЗ", "Козырек"},   {330, "1", nullptr}};
+                  {275, "КОЗ", "Козырек"},   {330, "1", nullptr},       {51, "", nullptr}};
     for (const auto& l : legacy)
         exec(DbGlobal, "insert into USERPARAMS (ID, ZVALUE, NAME) values (?, ?, ?)",
              {l.id, QString::fromUtf8(l.value), l.name ? QVariant(QString::fromUtf8(l.name)) : QVariant()});
@@ -428,6 +432,8 @@ TEST_F(SchemaUpgradeTest, LegacySettingsReplaceTheDefaultsOfNewRows) {
     EXPECT_EQ(v.CfgWriteOffDateFromReady, 1);
     EXPECT_EQ(v.GlassUnitCharNames.mid(0, 3), (QStringList{"Шумозащита", "Тонировка", QString()}));
     EXPECT_EQ(fields[size_t(findOfferField(fields, "ZRes0"))].label, "Замерщик");
+    EXPECT_EQ(fields[size_t(findOfferField(fields, "ZRes1"))].label,
+              "ZRes1"); // an empty label shows the name
     // The rows were made from the legacy values.
     EXPECT_EQ(value(DbGlobal, "select I1 from USERCONFIG where ID = 5"), 4200);
     EXPECT_EQ(value(DbGlobal, "select I1 from USERCONFIG where ID = 14"), 1);
