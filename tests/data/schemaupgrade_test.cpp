@@ -542,3 +542,16 @@ TEST_F(SchemaUpgradeTest, OffersDomainOfKeysBecomesNullableAgain) {
     EXPECT_EQ(value(DbOffers, "select count(*) from USERCONFIGO"),
               static_cast<long long>(defaultOfferFields().size()));
 }
+
+TEST_F(SchemaUpgradeTest, ReadinessTimestampOfAnotherDomainKeepsItsValues) {
+    exec(DbOffers, "DROP INDEX OFFERS_ZREADYD;");
+    exec(DbOffers, "ALTER TABLE OFFERS DROP ZREADYD;");
+    exec(DbOffers, "ALTER TABLE OFFERS ADD ZREADYD TIMESTAMP;");
+    exec(DbOffers, "insert into OFFERS (ID, NONAKL, ZREADYD, CLIENTID) values (400, 400, ?, 1)",
+         {QDateTime(QDate(2012, 5, 4), QTime(10, 30))});
+    EXPECT_EQ(upgrade(), QStringList());
+    EXPECT_EQ(domainOf(DbOffers, "OFFERS", "ZREADYD"), "DDATE");
+    EXPECT_EQ(value(DbOffers, "select ID from OFFERS where ZREADYD = ?",
+                    {QDateTime(QDate(2012, 5, 4), QTime(10, 30))}),
+              400);
+}
