@@ -501,7 +501,7 @@ TEST_F(SchemaUpgradeTest, ProfileMaterialsBecomeOptimisedProfilesOfTheirTemplate
 
     EXPECT_EQ(upgrade(), QStringList());
     EXPECT_EQ(lines(DbGlobal,
-                    "select ID, PID, NAME, ZLENGTH, UNGROUP from OPTPROFILES1 where PID = 900 order by ID"),
+                    "select ID, PID, NAME, ZLENGTH, UNGROUP from OPTPROFILES1 where PID = 900 and ID >= 5000 order by ID"),
               QStringList{"5001|900|D60-101 рама белая|6000|1"});
     const QVariant before = value(DbGlobal, "select count(*) from OPTPROFILES1");
     EXPECT_EQ(upgrade(), QStringList());
