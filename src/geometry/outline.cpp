@@ -12,10 +12,6 @@ namespace {
 
 constexpr double LongestSide = 160; // model units
 
-int roundToInt(double v) {
-    return static_cast<int>(std::nearbyint(v));
-}
-
 void requireFinite(double v) {
     if (!std::isfinite(v)) {
         throw EGeometryInput("Размер не является числом");
@@ -31,7 +27,11 @@ void requirePositive(double v, const std::string& what) {
 
 // Replaces the outline: a fresh scale and empty editor tables with their ID counters restarted.
 void startOutline(ModelGeometry& m, double largest) {
-    m.ModelScale = largest / LongestSide;
+    const double scale = largest / LongestSide;
+    if (!(scale > 0) || !std::isfinite(scale)) {
+        throw EGeometryInput("Размеры конструкции вне допустимого диапазона");
+    }
+    m.ModelScale = scale;
     m.ClearEditorTables();
 }
 
@@ -62,9 +62,9 @@ QSize proportionalPicture(double width, double height, int larger, int margin, Q
         return picture;
     }
     if (width > height) {
-        return {larger, roundToInt(480 * height / width) + margin};
+        return {larger, RoundToInt(480 * height / width) + margin};
     }
-    return {roundToInt(480 * width / height) + margin, larger};
+    return {RoundToInt(480 * width / height) + margin, larger};
 }
 
 // Four edges clockwise from the top-left corner and the four corner nodes.
@@ -86,7 +86,7 @@ QSize CreateRWM(ModelGeometry& m, const RectangleSizes& s) {
     requirePositive(s.Height, "Высота");
     const double w = s.Width, h = s.Height;
     startOutline(m, std::max(w, h));
-    const QSize picture(roundToInt(w / m.ModelScale) * 3 + 60, roundToInt(h / m.ModelScale) * 3 + 60);
+    const QSize picture(RoundToInt(w / m.ModelScale) * 3 + 60, RoundToInt(h / m.ModelScale) * 3 + 60);
     setThreshold(m, 0, h, w, h, 0);
     m.AddSegment(0, 0, w, 0, 0);
     m.AddSegment(w, 0, w, h, 0);
@@ -240,6 +240,9 @@ ArchOutline CreateAWM(ModelGeometry& m, const ArchSizes& s, QSize picture) {
     if (w / 2 < a) {
         e = a - w / 2;
         r = w / 2;
+    }
+    if (!std::isfinite(r)) {
+        throw EGeometryInput("Размеры арки вне допустимого диапазона");
     }
     out.RectHeight = h;
     out.ArchSideExtension = e;

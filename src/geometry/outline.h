@@ -5,7 +5,9 @@
 // (CurveLow..0). Sizes are millimetres with y downwards, except the polygon's points (y upwards).
 //
 // Every builder checks its sizes before it touches the model and throws EGeometryInput with a
-// message for the user when they describe no construction.
+// message for the user when they describe no construction. An outline that turns out not to close
+// (a polygon whose sides cross) is also reported that way, after the editor tables were replaced;
+// the model then has no frame contour (CurveLow 1).
 
 #include "geometry/geometryerror.h"
 #include "geometry/geometrykernel.h"

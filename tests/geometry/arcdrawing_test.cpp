@@ -231,3 +231,20 @@ TEST(Thumbnail, ScalesToTheSmallerSide) {
     EXPECT_TRUE(darkNear(image, 80, 45));
     EXPECT_FALSE(darkNear(image, 45, 20, 3));
 }
+
+TEST(Thumbnail, WildStoredValuesDrawNothingWrong) {
+    RecordingCanvas canvas;
+    const double nan = std::nan("");
+    DrawThumbnail(canvas, 160, {{nan, 0, 10, 10, 0}, {0, 0, 10, 10, nan}},
+                  {{2147483647, 2147483647, 2147483647, 2147483647, 16 | 1}});
+    // White ground, the two strokes and the cross of the mark; the lines that are not numbers are left out.
+    ASSERT_EQ(canvas.primitives.size(), 5u);
+    for (const CanvasPrimitive& p : canvas.primitives) {
+        EXPECT_LE(std::abs(p.from.x()), (1 << 30) + 10);
+        EXPECT_GE(p.from.x(), 0); // no wrap-around into negative pixels
+    }
+    RecordingCanvas arcs;
+    DrawElipse(arcs, nan, 0, 10, 10, 5);
+    FillBetweenEllipses(arcs, {0, 0, 10, 0, nan}, {0, 0, 10, 0, 5});
+    EXPECT_TRUE(arcs.primitives.empty());
+}

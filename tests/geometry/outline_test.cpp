@@ -247,6 +247,14 @@ TEST(Outline, DegenerateSizesAreRefusedAndChangeNothing) {
              CreateBWM(m, {BalconyWindows::Left, 0, 0, 700, 2000, 0, 0}, {1, 1});
          }},
         {"circle without radius", [&] { CreateKWM(m, 0); }},
+        {"arch too flat to compute",
+         [&] {
+             CreateAWM(m, {1e300, 1e-300, 0, false}, {1, 1});
+         }},
+        {"sizes out of range",
+         [&] {
+             CreateRWM(m, {1e308, 1e308 * 10});
+         }},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
