@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace geometry {
 
@@ -41,7 +42,6 @@ void outlineToFrame(ModelGeometry& m, bool everyCell) {
     m.ModelCellCount = 0;
     FindUgols(m);
     if (m.ModelCellCount == 0) {
-        m.CurveLow = 1;
         throw EGeometryInput("Контур конструкции не замкнут: проверьте точки и радиусы");
     }
     if (!everyCell) {
@@ -79,9 +79,7 @@ void addBox(ModelGeometry& m, double x, double w, double h) {
     m.AddNode(x, h);
 }
 
-} // namespace
-
-QSize CreateRWM(ModelGeometry& m, const RectangleSizes& s) {
+QSize buildRectangle(ModelGeometry& m, const RectangleSizes& s) {
     requirePositive(s.Width, "Ширина");
     requirePositive(s.Height, "Высота");
     const double w = s.Width, h = s.Height;
@@ -100,7 +98,7 @@ QSize CreateRWM(ModelGeometry& m, const RectangleSizes& s) {
     return picture;
 }
 
-QSize CreateBWM(ModelGeometry& m, const BalconySizes& s, QSize picture) {
+QSize buildBalcony(ModelGeometry& m, const BalconySizes& s, QSize picture) {
     requirePositive(s.DoorWidth, "Ширина двери");
     requirePositive(s.DoorHeight, "Высота двери");
     const double lw = s.hasLeft() ? s.LeftWidth : 0, lh = s.hasLeft() ? s.LeftHeight : 0;
@@ -130,6 +128,8 @@ QSize CreateBWM(ModelGeometry& m, const BalconySizes& s, QSize picture) {
     outlineToFrame(m, true);
     return newPicture;
 }
+
+} // namespace
 
 PolygonExtents GetGabars(const PolygonSizes& s) {
     std::vector<Point> points{s.P1, s.P2, s.P3, s.P4};
@@ -167,7 +167,9 @@ PolygonExtents GetGabars(const PolygonSizes& s) {
     return {box.MinX, box.MaxX, box.MinY, box.MaxY};
 }
 
-QSize CreateMWM(ModelGeometry& m, const PolygonSizes& s, QSize picture) {
+namespace {
+
+QSize buildPolygon(ModelGeometry& m, const PolygonSizes& s, QSize picture) {
     for (const double v : {s.P1.X, s.P1.Y, s.P2.X, s.P2.Y, s.P3.X, s.P3.Y, s.P4.X, s.P4.Y, s.LeftRadius,
                            s.BottomRadius, s.RightRadius, s.TopRadius}) {
         requireFinite(v);
@@ -214,7 +216,7 @@ QSize CreateMWM(ModelGeometry& m, const PolygonSizes& s, QSize picture) {
     return newPicture;
 }
 
-ArchOutline CreateAWM(ModelGeometry& m, const ArchSizes& s, QSize picture) {
+ArchOutline buildArch(ModelGeometry& m, const ArchSizes& s, QSize picture) {
     requirePositive(s.Width, "Габаритная ширина");
     requirePositive(s.Height, "Габаритная высота");
     requireFinite(s.RectHeight);
@@ -298,7 +300,7 @@ ArchOutline CreateAWM(ModelGeometry& m, const ArchSizes& s, QSize picture) {
     return out;
 }
 
-QSize CreateKWM(ModelGeometry& m, double r) {
+QSize buildCircle(ModelGeometry& m, double r) {
     requirePositive(r, "Радиус");
     startOutline(m, 2 * r);
     m.AddSegment(0, r, r, 0, -r);
@@ -312,6 +314,36 @@ QSize CreateKWM(ModelGeometry& m, double r) {
     outlineToFrame(m, false);
     m.LineCount = 0;
     return {540, 540};
+}
+
+// Builds on a copy, so that a refused outline leaves the model as it was.
+template <typename Build> auto onCopy(ModelGeometry& m, Build build) {
+    ModelGeometry work = m;
+    auto result = build(work);
+    m = std::move(work);
+    return result;
+}
+
+} // namespace
+
+QSize CreateRWM(ModelGeometry& m, const RectangleSizes& sizes) {
+    return onCopy(m, [&](ModelGeometry& w) { return buildRectangle(w, sizes); });
+}
+
+QSize CreateBWM(ModelGeometry& m, const BalconySizes& sizes, QSize picture) {
+    return onCopy(m, [&](ModelGeometry& w) { return buildBalcony(w, sizes, picture); });
+}
+
+QSize CreateMWM(ModelGeometry& m, const PolygonSizes& sizes, QSize picture) {
+    return onCopy(m, [&](ModelGeometry& w) { return buildPolygon(w, sizes, picture); });
+}
+
+ArchOutline CreateAWM(ModelGeometry& m, const ArchSizes& sizes, QSize picture) {
+    return onCopy(m, [&](ModelGeometry& w) { return buildArch(w, sizes, picture); });
+}
+
+QSize CreateKWM(ModelGeometry& m, double radius) {
+    return onCopy(m, [&](ModelGeometry& w) { return buildCircle(w, radius); });
 }
 
 } // namespace geometry

@@ -354,3 +354,17 @@ TEST(Outline, CircleOfRadius) {
     EXPECT_NEAR(box.MinY, 0, 1e-9);
     EXPECT_NEAR(box.MaxY, 160, 1e-9);
 }
+
+TEST(Outline, FlatPolygonIsReportedAndChangesNothing) {
+    ModelGeometry m;
+    CreateRWM(m, {1000, 800});
+    const QStringList frame = m.ContourX[0];
+    PolygonSizes flat; // every corner on one line: the sides lie on each other
+    flat.P1 = flat.P2 = {0, 0};
+    flat.P3 = flat.P4 = {1000, 0};
+    EXPECT_THROW(CreateMWM(m, flat, {1, 1}), EGeometryInput);
+    EXPECT_EQ(m.CurveLow, 0);
+    EXPECT_EQ(m.ContourX[0], frame);
+    EXPECT_EQ(m.t1.count(), 4);
+    EXPECT_DOUBLE_EQ(m.ModelScale, 1000 / 160.0);
+}
