@@ -62,6 +62,9 @@ TEST(Outline, WideRectanglePictureFollowsTheSides) {
     ModelGeometry m;
     EXPECT_EQ(CreateRWM(m, {2000, 1000}), QSize(540, 300));
     EXPECT_DOUBLE_EQ(m.ModelScale, 12.5);
+    // 52.5 and 53.5 units round to the even neighbour.
+    EXPECT_EQ(CreateRWM(m, {1000, 328.125}), QSize(540, 52 * 3 + 60));
+    EXPECT_EQ(CreateRWM(m, {1000, 334.375}), QSize(540, 54 * 3 + 60));
 }
 
 TEST(Outline, RebuildingRestartsIdentifiers) {
