@@ -19,10 +19,11 @@ void requireFinite(double v) {
     }
 }
 
-void requirePositive(double v, const std::string& what) {
+// `what` names the size: "Ширина" gives "Ширина должна быть больше нуля".
+void requirePositive(double v, const std::string& what, const char* must = "должна") {
     requireFinite(v);
     if (!(v > 0)) {
-        throw EGeometryInput(what + " должна быть больше нуля");
+        throw EGeometryInput(what + " " + must + " быть больше нуля");
     }
 }
 
@@ -301,7 +302,7 @@ ArchOutline buildArch(ModelGeometry& m, const ArchSizes& s, QSize picture) {
 }
 
 QSize buildCircle(ModelGeometry& m, double r) {
-    requirePositive(r, "Радиус");
+    requirePositive(r, "Радиус", "должен");
     startOutline(m, 2 * r);
     m.AddSegment(0, r, r, 0, -r);
     m.AddSegment(r, 0, 2 * r, r, -r);
