@@ -1,5 +1,4 @@
-// Without these, arcs are drawn on the wrong side of their chord, a band fill between arcs given
-// with negative radii sweeps the long way round, and catalogue thumbnails lose their marks.
+// Without these, arcs land on the wrong side of their chord and band fills sweep the long way.
 #include "geometry/arcdrawing.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,4 @@
-// Without this, some odd drawing (overlapping lines, arcs, ends a hair apart) could hang the cell
-// search, throw from deep inside it or leave a cell whose contour does not close.
+// Without this, an odd drawing could hang the cell search, throw, or leave a cell not closed.
 #include "geometry/cellfinder.h"
 #include "geometry/geometrykernel.h"
 

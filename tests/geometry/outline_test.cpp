@@ -1,5 +1,4 @@
-// Without these, new outlines come out mis-scaled, with frame entries in the wrong order, arches
-// with the wrong radius, or a zero arch height divides by zero and fills the model with infinities.
+// Without these, new outlines are mis-scaled or misordered, and a zero arch height divides by zero.
 #include "geometry/geometrykernel.h"
 #include "geometry/outline.h"
 
