@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numbers>
+#include <random>
 
 using namespace geometry;
 
@@ -369,4 +371,50 @@ TEST(Outline, FlatPolygonIsReportedAndChangesNothing) {
     EXPECT_EQ(m.ContourX[0], frame);
     EXPECT_EQ(m.t1.count(), 4);
     EXPECT_DOUBLE_EQ(m.ModelScale, 1000 / 160.0);
+}
+
+// Random polygons (arcs of any size and side, points that repeat) are either refused with a
+// message or give a frame that fills its box; nothing else escapes.
+TEST(Outline, RandomPolygonsAreBuiltOrRefused) {
+    std::mt19937 rng(1217);
+    std::uniform_int_distribution<int> coord(0, 6), points(0, 3), pick(0, 9);
+    const double radii[] = {0, 0, 0, 300, -300, 700, -700, 2000, 100};
+    std::uniform_int_distribution<int> radius(0, 8);
+    int built = 0;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        PolygonSizes s;
+        const auto point = [&] { return Point{coord(rng) * 200.0, coord(rng) * 200.0}; };
+        s.P1 = point();
+        s.P2 = point();
+        s.P3 = point();
+        s.P4 = point();
+        s.LeftRadius = radii[radius(rng)];
+        s.BottomRadius = radii[radius(rng)];
+        s.RightRadius = radii[radius(rng)];
+        s.TopRadius = radii[radius(rng)];
+        for (int k = points(rng); k > 0; --k) {
+            const Point p = point();
+            s.Intermediate.push_back({p.X, p.Y, radii[radius(rng)]});
+        }
+        ModelGeometry m;
+        try {
+            CreateMWM(m, s, {10, 10});
+        } catch (const EGeometryInput& e) {
+            EXPECT_GT(std::strlen(e.what()), 0u);
+            EXPECT_EQ(m.CurveLow, 1);
+            continue;
+        }
+        ++built;
+        ASSERT_EQ(m.CurveLow, 0);
+        const Box box = contourBox(m, 0);
+        EXPECT_GE(box.MinX, -1e-4);
+        EXPECT_GE(box.MinY, -1e-4);
+        EXPECT_LE(box.MaxX, 160 + 1e-4);
+        EXPECT_LE(box.MaxY, 160 + 1e-4);
+        if (HasFailure()) {
+            return;
+        }
+    }
+    EXPECT_GT(built, 100);
 }
