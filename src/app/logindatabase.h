@@ -4,6 +4,11 @@
 
 #include <QString>
 #include <cstdint>
+#include <stdexcept>
+
+namespace data {
+class TRMSRV;
+}
 
 namespace app {
 
@@ -16,6 +21,13 @@ struct ConnectionTarget {
     std::uint8_t closedUserList = 0;
 };
 
+// A user name that can never log in (it could not be part of a file name); the message is shown
+// as it is and the attempt ends without touching a database.
+class EUserNameError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class LoginDatabase {
 public:
     virtual ~LoginDatabase() = default;
@@ -23,6 +35,8 @@ public:
     // True when the user is accepted. A database failure throws an exception whose what() is
     // the database's own text (UTF-8).
     virtual bool login(const QString& userName, const QString& password) = 0;
+    // The server data module behind this login, when there is one.
+    virtual data::TRMSRV* serverModule() { return nullptr; }
 };
 
 } // namespace app

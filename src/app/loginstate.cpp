@@ -146,18 +146,9 @@ bool LoginState::fetchTarget(const ServerText& st, ConnectionTarget& target) {
 LoginState::LoginResult LoginState::bitBtn2Click() {
     lastLoginSucceeded_ = false;
     if (busy_)
-        return LoginResult::NotConnected;
-    setGauge(0);
-    const QString serverText = edit3_;
-    const ServerText st = parseServerText(serverText);
-    ConnectionTarget target;
-    if (!fetchTarget(st, target)) {
-        notify();
-        return LoginResult::InformerFailed;
-    }
-
-    setGauge(1);
-    // The window stays disabled until the attempt is over, whatever happens.
+        return LoginResult::Busy;
+    // The window stays disabled until the attempt is over, whatever happens, so that no second
+    // attempt starts while this one lets pending window messages run.
     struct BusyGuard {
         LoginState& s;
         explicit BusyGuard(LoginState& state) : s(state) {
@@ -169,11 +160,24 @@ LoginState::LoginResult LoginState::bitBtn2Click() {
             s.notify();
         }
     } guard(*this);
+    setGauge(0);
+    const QString serverText = edit3_;
+    const ServerText st = parseServerText(serverText);
+    ConnectionTarget target;
+    if (!fetchTarget(st, target)) {
+        notify();
+        return LoginResult::InformerFailed;
+    }
+
+    setGauge(1);
 
     bool accepted = false;
     try {
         env_.database.setTarget(target);
         accepted = env_.database.login(edit1_, edit2_);
+    } catch (const EUserNameError& e) {
+        env_.prompt.error(QString::fromStdString(e.what()));
+        return LoginResult::Refused;
     } catch (const std::exception& first) {
         const QString firstText = QString::fromUtf8(first.what());
         qCWarning(lcApp) << "login failed:" << firstText;

@@ -1,7 +1,7 @@
 #pragma once
 // The login window's state and behaviour; ui/tloginf shows it and forwards the user's actions.
 
-#include "app/informerclient.h"
+#include "platform/informer/informerclient.h"
 #include "app/logindatabase.h"
 #include "app/prompt.h"
 #include "app/servertext.h"
@@ -13,6 +13,11 @@
 #include <vector>
 
 namespace app {
+
+using informer::EInformerError;
+using informer::InformerClient;
+using informer::InformerPort;
+using informer::InformerReply;
 
 struct ServerMenuEntry {
     enum : int { Localhost = -1, LocalBase = -2, Separator = -3, ClearList = -4 };
@@ -52,7 +57,7 @@ public:
         std::function<void()> processEvents;
     };
 
-    enum class LoginResult { NotConnected, InformerFailed, Refused, DatabaseFailed, Finished };
+    enum class LoginResult { Busy, InformerFailed, Refused, DatabaseFailed, Finished };
     enum class TimerAction { Continue, Quit };
 
     explicit LoginState(Environment env);

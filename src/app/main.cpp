@@ -2,10 +2,13 @@
 
 #include "app/accesscheck.h"
 #include "app/buildinfo.h"
-#include "app/informerclient.h"
+#include "platform/informer/informerclient.h"
+#include "app/localinformer.h"
 #include "app/log.h"
 #include "app/loginstate.h"
+#include "app/serverlogin.h"
 #include "app/session.h"
+#include "app/streamprompt.h"
 #include "app/ui/qtprompt.h"
 #include "app/ui/tloginf.h"
 #include "platform/settings/registry.h"
@@ -22,33 +25,10 @@
 
 namespace {
 
-// Stands in for the server data module until the database layer is linked in.
-class NoDatabase : public app::LoginDatabase {
-public:
-    void setTarget(const app::ConnectionTarget&) override {}
-    bool login(const QString&, const QString&) override {
-        throw std::runtime_error("Модуль доступа к базам данных не подключен к этой сборке.");
-    }
-};
-
-std::unique_ptr<app::LoginDatabase> createServerModule() {
-    return std::make_unique<NoDatabase>();
-}
-
 // Starts the informer service of this computer when it is installed beside the program.
-bool startLocalInformer() {
-    const QString cwd = QDir::currentPath();
-    QString program = cwd + QStringLiteral("/ramoset-informer");
-    if (!QFileInfo(program).isExecutable())
-        program = QCoreApplication::applicationDirPath() + QStringLiteral("/ramoset-informer");
-    const QString config = cwd + QStringLiteral("/informer.ini");
-    if (!QFileInfo(program).isExecutable() || !QFileInfo::exists(config))
-        return false;
-    if (!QProcess::startDetached(program, {QStringLiteral("--config"), config}))
-        return false;
-    qCInfo(lcApp) << "started" << program;
-    QThread::msleep(1000);
-    return true;
+bool startInformerHere() {
+    const auto informer = app::findLocalInformer(QDir::currentPath(), QCoreApplication::applicationDirPath());
+    return informer && app::startLocalInformer(*informer, informer::InformerPort).has_value();
 }
 
 // ramoset --set-access-code TAG: reads the code from the standard input and stores its digest.
@@ -82,13 +62,18 @@ int main(int argc, char* argv[]) {
         return setAccessCode(arguments);
 
     settings::Registry registry;
-    QtPrompt prompt;
-    std::unique_ptr<app::LoginDatabase> server = createServerModule();
+    // RAMOSET_BATCH=1: unattended run, messages go to the error stream instead of dialogs.
+    const bool batch = qEnvironmentVariableIntValue("RAMOSET_BATCH") != 0;
+    QtPrompt dialogs;
+    app::StreamPrompt stream;
+    app::Prompt& prompt = batch ? static_cast<app::Prompt&>(stream) : dialogs;
+    // The server data module exists before any login; the session takes it over afterwards.
+    std::unique_ptr<app::LoginDatabase> server = std::make_unique<app::ServerModuleLogin>();
     app::LoginDatabase& serverRef = *server;
     std::unique_ptr<app::Session> session;
     TLoginF* window = nullptr;
 
-    const app::InformerClient informer;
+    const informer::InformerClient informer;
     app::LoginState state({
         .registry = registry,
         .prompt = prompt,
@@ -98,7 +83,7 @@ int main(int argc, char* argv[]) {
         .currentFolder = QDir::currentPath(),
         .computerName = QSysInfo::machineHostName(),
         .buildNo = buildNo,
-        .startLocalInformer = startLocalInformer,
+        .startLocalInformer = startInformerHere,
         .startMainSession =
             [&](const app::LoginContext& context) {
                 session = std::make_unique<app::Session>(
@@ -107,7 +92,13 @@ int main(int argc, char* argv[]) {
                 if (window)
                     window->hide();
                 QApplication::processEvents();
-                // The session's main window runs its modal loop here once it exists.
+                // The session's main window runs its modal loop here once it exists; until then an
+                // interactive login says what happened instead of vanishing.
+                const bool autoload =
+                    arguments.filter(QStringLiteral("/AUTOLOAD"), Qt::CaseInsensitive).size() > 0;
+                if (!autoload)
+                    prompt.info(
+                        QStringLiteral("Пользователь %1 подключен к базам данных.").arg(context.userName));
                 session.reset();
             },
         .processEvents = [] { QApplication::processEvents(); },
@@ -115,7 +106,7 @@ int main(int argc, char* argv[]) {
 
     TLoginF loginWindow(state, buildNo, arguments);
     window = &loginWindow;
-    prompt.setParent(&loginWindow);
+    dialogs.setParent(&loginWindow);
     loginWindow.show();
     const int rc = QApplication::exec();
     return loginWindow.exitCode() != 0 ? loginWindow.exitCode() : rc;

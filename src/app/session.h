@@ -25,6 +25,8 @@ public:
 
     const LoginContext& context() const { return context_; }
     LoginDatabase& server() { return *server_; }
+    // The server data module; null only when the login ran without one (tests).
+    data::TRMSRV* RMSRV() { return server_->serverModule(); }
     AccessCheck& access() { return access_; }
     Prompt& prompt() { return services_.prompt; }
     settings::Registry& registry() { return services_.registry; }

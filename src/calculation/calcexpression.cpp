@@ -272,7 +272,9 @@ double EvalExpression(const QByteArray& Text) {
     return Parser(Text).run();
 }
 
-double CalcExpression(QByteArray s) {
+namespace {
+
+double normaliseAndEvaluate(QByteArray s) {
     s = "(" + s + ")";
     s = StrReplaceAll(" ", "", std::move(s));
     s = StrReplaceAll("OR", ")^(", std::move(s));
@@ -288,8 +290,10 @@ double CalcExpression(QByteArray s) {
     return EvalExpression(s);
 }
 
+} // namespace
+
 double CalcExpression(const QString& Text) {
-    return CalcExpression(text::toCp1251(Text));
+    return normaliseAndEvaluate(text::toCp1251(Text));
 }
 
 bool CalcCondition(const QString& Text) {

@@ -11,7 +11,6 @@
 // evaluates it. Both "." and "," are decimal separators whatever the process locale says.
 // Throws ESyntaxError (or EArithmeticError) with a message ending in CR CR and the normalised text.
 double CalcExpression(const QString& Text);
-double CalcExpression(QByteArray Text);
 
 // True when CalcExpression of Text is not 0.
 bool CalcCondition(const QString& Text);

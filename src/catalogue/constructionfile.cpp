@@ -92,7 +92,16 @@ public:
     Writer(TEnhStringList& list, QChar sep) : l_(list), sep_(sep) {}
     void i(long long v) { l_.AddInt(v); }
     void b(bool v) { l_.AddInt(v ? 1 : 0); }
-    void f(double v) { l_.AddFloat(v, sep_); }
+    // "INF" or "NAN" would make the file unreadable; better refuse the save and keep the old file.
+    void f(double v) {
+        if (!std::isfinite(v))
+            throw EConstructionFile(
+                EConstructionFile::Kind::Damaged,
+                QStringLiteral("Конструкция содержит недопустимое число и не может быть сохранена!"));
+        l_.AddFloat(v, sep_);
+    }
+    // For values the reader ignores.
+    void anyReal(double v) { l_.AddFloat(v, sep_); }
     void t(const QString& s) { l_.Add(s); }
     // Contour texts carry the writer's separator, as the reals do.
     void list(const QStringList& texts) {
@@ -119,7 +128,8 @@ void writeExpansion(Writer& w, const std::vector<ProfileRecord>& records) {
         w.b(r.inUse);
         w.f(r.X1), w.f(r.Y1), w.f(r.X2), w.f(r.Y2);
         const auto& l1 = r.layers[0];
-        w.f(l1.length), w.f(l1.width), w.t(l1.article), w.f(r.typedLength), w.f(l1.addition), w.i(l1.cornerRule);
+        w.f(l1.length), w.f(l1.width), w.t(l1.article), w.f(r.typedLength), w.f(l1.addition),
+            w.i(l1.cornerRule);
         for (int k = 1; k <= 2; ++k) {
             const auto& l = r.layers[size_t(k)];
             w.f(l.length), w.f(l.width), w.t(l.article), w.f(l.addition), w.i(l.cornerRule);
@@ -142,7 +152,8 @@ void writeSpecial(Writer& w, const std::vector<ProfileRecord>& records) {
         w.f(r.typedLength), w.f(l1.addition);
         for (int k = 1; k <= 2; ++k) {
             const auto& l = r.layers[size_t(k)];
-            w.f(l.length), w.f(l.width), w.i(l.cornerRule), w.t(l.article), w.t(l.description), w.f(l.addition);
+            w.f(l.length), w.f(l.width), w.i(l.cornerRule), w.t(l.article), w.t(l.description),
+                w.f(l.addition);
         }
         for (const auto& l : r.layers)
             w.t(l.lastText);
@@ -162,7 +173,8 @@ void writeSizes(Writer& w, int modelType, const ModelTypeSizes& s) {
         w.i(kPolygonPointsN);
         const int count = std::max(0, s.polygon[8]);
         for (int k = 0; k < count; ++k) {
-            const std::array<int, 3> p = size_t(k) < s.points.size() ? s.points[size_t(k)] : std::array<int, 3>{};
+            const std::array<int, 3> p =
+                size_t(k) < s.points.size() ? s.points[size_t(k)] : std::array<int, 3>{};
             w.i(p[0]), w.i(p[1]), w.i(p[2]);
         }
         break;
@@ -207,9 +219,38 @@ QString ConstructionFileHeader::statusText() const {
     return QStringLiteral(" Модель сохранена: сборка %1 обновление %2").arg(buildNumber).arg(referenceUpdate);
 }
 
-void SaveModelToStringList(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& c,
-                           const ConstructionSideValues& side, const ConstructionFileWriterInfo& info) {
-    list.Clear();
+namespace {
+
+[[noreturn]] void cannotSave(const QString& why) {
+    throw EConstructionFile(EConstructionFile::Kind::Damaged,
+                            QStringLiteral("Конструкция не может быть сохранена: %1").arg(why));
+}
+
+bool usableSeparator(QChar sep) {
+    return !(sep.isDigit() || sep.isSpace() || sep == u'-' || sep == u'+' || sep == u'e' || sep == u'E' ||
+             sep == u'\0');
+}
+
+// What the reader would refuse must not be written: a saved construction has to open again.
+void checkWritable(const ModelGeometry& m, const PanelChoices& c, const ConstructionSideValues& side,
+                   const ConstructionFileWriterInfo& info) {
+    if (!usableSeparator(info.separator))
+        cannotSave(QStringLiteral("недопустимый десятичный разделитель"));
+    if (c.expansionProfiles.size() > size_t(panel::kMaxProfileRecords) ||
+        c.specialProfiles.size() > size_t(panel::kMaxProfileRecords))
+        cannotSave(QStringLiteral("слишком много дополнительных профилей"));
+    if (m.t1.count() > kMaxEditorRows || m.t.count() > kMaxEditorRows)
+        cannotSave(QStringLiteral("слишком много отрезков в чертеже"));
+    if (m.ModelType == 2 && (side.sizes.polygon[8] < 0 || side.sizes.polygon[8] > kMaxPolygonPoints))
+        cannotSave(QStringLiteral("недопустимое число промежуточных точек"));
+    if (m.ModelType == 5 && (side.sizes.partition[2] < 0 || side.sizes.partition[2] > kMaxBays))
+        cannotSave(QStringLiteral("недопустимое число пролетов"));
+    if (m.CurveLow > 1 || m.ModelCellCount < 0 || m.ModelCellCount > m.ContourCount)
+        cannotSave(QStringLiteral("неверная нумерация контуров"));
+}
+
+void writeAll(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& c,
+              const ConstructionSideValues& side, const ConstructionFileWriterInfo& info) {
     Writer w(list, info.separator);
     const ContoursToWrite contours(m);
 
@@ -257,7 +298,8 @@ void SaveModelToStringList(TEnhStringList& list, const ModelGeometry& m, const P
     w.i(m.t1.count());
     w.i(kSegmentsN);
     for (const auto& s : m.t1.rows) {
-        w.i(s.ID), w.f(s.X1), w.f(s.Y1), w.f(s.X2), w.f(s.Y2), w.f(s.R), w.f(m.LL(s)), w.i(s.AI), w.i(s.RASM);
+        w.i(s.ID), w.f(s.X1), w.f(s.Y1), w.f(s.X2), w.f(s.Y2), w.f(s.R), w.anyReal(m.LL(s)), w.i(s.AI),
+            w.i(s.RASM);
     }
     w.i(m.t.count());
     w.i(kNodesN);
@@ -388,6 +430,20 @@ void SaveModelToStringList(TEnhStringList& list, const ModelGeometry& m, const P
     w.b(c.fictitiousFrame), w.b(c.fictitiousSash), w.b(c.fictitiousBeads);
 }
 
+} // namespace
+
+void SaveModelToStringList(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& c,
+                           const ConstructionSideValues& side, const ConstructionFileWriterInfo& info) {
+    checkWritable(m, c, side, info);
+    TEnhStringList out;
+    try {
+        writeAll(out, m, c, side, info);
+    } catch (const geometry::EGeometryRange& e) {
+        cannotSave(QString::fromStdString(e.what()));
+    }
+    list = std::move(out);
+}
+
 QByteArray SaveModelToBytes(const ModelGeometry& model, const PanelChoices& choices,
                             const ConstructionSideValues& side, const ConstructionFileWriterInfo& info) {
     TEnhStringList list;
@@ -402,7 +458,8 @@ void SaveModelToFile(const QString& fileName, const ModelGeometry& model, const 
     const QByteArray packed = SaveModelToBytes(model, choices, side, info);
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(packed) != packed.size() || !f.commit())
-        throw ECompressionError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, f.errorString()));
+        throw ECompressionError(
+            QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, f.errorString()));
 }
 
 namespace {
@@ -425,8 +482,9 @@ public:
     qsizetype remaining() const { return lines_.size() - pos_; }
 
     [[noreturn]] void damaged(const QString& what) const {
-        throw EConstructionFile(Kind::Damaged,
-                                QStringLiteral("Файл конструкции поврежден (строка %1): %2").arg(pos_ + 1).arg(what));
+        throw EConstructionFile(
+            Kind::Damaged,
+            QStringLiteral("Файл конструкции поврежден (строка %1): %2").arg(pos_ + 1).arg(what));
     }
 
     const QString& line() {
@@ -705,7 +763,7 @@ void readContoursAndCells(Reader& r, ModelGeometry& m) {
 }
 
 void readSegmentsAndNodes(Reader& r, ModelGeometry& m, ConstructionSideValues& side) {
-    const int segments = r.count(std::numeric_limits<int>::max());
+    const int segments = r.count(kMaxEditorRows);
     r.version(kSegmentsN);
     r.requireLines(segments, kSegmentsN);
     m.ClearEditorTables();
@@ -715,7 +773,7 @@ void readSegmentsAndNodes(Reader& r, ModelGeometry& m, ConstructionSideValues& s
         geometry::SegmentRow s;
         s.ID = r.integer();
         s.X1 = r.real(), s.Y1 = r.real(), s.X2 = r.real(), s.Y2 = r.real(), s.R = r.real();
-        r.real(); // LL is computed from the end points
+        r.line(); // LL is computed from the end points, and may be "INF" for absurd ones
         s.AI = r.integer();
         s.RASM = r.integer();
         m.t1.append(s);
@@ -729,7 +787,7 @@ void readSegmentsAndNodes(Reader& r, ModelGeometry& m, ConstructionSideValues& s
     if (side.pictureHeight < 3 * largestY + 5)
         side.pictureHeight = int(std::min(3 * largestY + 10, double(std::numeric_limits<int>::max())));
 
-    const int nodes = r.count(std::numeric_limits<int>::max());
+    const int nodes = r.count(kMaxEditorRows);
     r.version(kNodesN);
     r.requireLines(nodes, kNodesN);
     int largestNode = 0;
@@ -765,8 +823,7 @@ ConstructionFileHeader LoadModelFromStringList(const TEnhStringList& list, Model
         r.version(kHeaderN);
         header.formatVersion = r.line();
         const QString sep = r.line();
-        if (sep.isEmpty() || sep[0].isDigit() || sep[0] == u'-' || sep[0] == u'+' || sep[0] == u'E' ||
-            sep[0] == u'e' || sep[0].isSpace())
+        if (sep.isEmpty() || !usableSeparator(sep[0]))
             r.damaged(QStringLiteral("неверный десятичный разделитель"));
         header.separator = sep[0];
         r.setSeparator(header.separator);
@@ -934,7 +991,8 @@ ConstructionFileHeader LoadModelFromStringList(const TEnhStringList& list, Model
                 auto& e = m.ExtraLines[k];
                 e.X1 = r.real(), e.Y1 = r.real(), e.X2 = r.real(), e.Y2 = r.real();
                 e.ArticleKey = r.integer(), e.Kind = r.integer();
-                e.Flag1 = r.byteValue(), e.Flag2 = r.byteValue(), e.Outer = r.byteValue(), e.Present = r.byteValue();
+                e.Flag1 = r.byteValue(), e.Flag2 = r.byteValue(), e.Outer = r.byteValue(),
+                e.Present = r.byteValue();
             }
         }
 
@@ -972,8 +1030,9 @@ ConstructionFileHeader LoadModelFromStringList(const TEnhStringList& list, Model
             c.fictitiousBeads = r.flag();
         }
     } catch (const geometry::EGeometryRange& e) {
-        throw EConstructionFile(Kind::Damaged, QStringLiteral("Файл конструкции поврежден: %1")
-                                                   .arg(QString::fromStdString(e.what())));
+        throw EConstructionFile(
+            Kind::Damaged,
+            QStringLiteral("Файл конструкции поврежден: %1").arg(QString::fromStdString(e.what())));
     }
 
     model = std::move(m);
@@ -990,11 +1049,13 @@ bool HasConstructionFileMagic(const QByteArray& plain) {
     return plain.size() == n || plain[n] == '\r' || plain[n] == '\n';
 }
 
-ConstructionFileHeader LoadModelFromBytes(const QByteArray& stored, ModelGeometry& model, PanelChoices& choices,
-                                          ConstructionSideValues& side) {
+ConstructionFileHeader LoadModelFromBytes(const QByteArray& stored, ModelGeometry& model,
+                                          PanelChoices& choices, ConstructionSideValues& side) {
+    if (stored.size() > kMaxConstructionFileSize)
+        throw EConstructionFile(Kind::Damaged, QStringLiteral("Файл конструкции слишком велик!"));
     QByteArray plain;
     try {
-        plain = InflateOrPlain(stored);
+        plain = InflateOrPlain(stored, kMaxConstructionFileSize);
     } catch (const ECompressionError& e) {
         throw EConstructionFile(Kind::Damaged, e.message());
     }
@@ -1002,7 +1063,8 @@ ConstructionFileHeader LoadModelFromBytes(const QByteArray& stored, ModelGeometr
         return LoadModelFromStringList(TEnhStringList::FromText(plain), model, choices, side);
     // Old files have no magic line and start with the editor picture's width.
     const QByteArray start = plain.trimmed().left(1);
-    if (start.isEmpty() || !(std::isdigit(static_cast<unsigned char>(start[0])) || start[0] == '-' || start[0] == '+'))
+    if (start.isEmpty() ||
+        !(std::isdigit(static_cast<unsigned char>(start[0])) || start[0] == '-' || start[0] == '+'))
         throw EConstructionFile(Kind::WrongFormat, QStringLiteral("Неверный формат файла!"));
     ConstructionFileHeader header;
     header.legacy = true;

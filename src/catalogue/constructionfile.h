@@ -18,27 +18,33 @@
 namespace catalogue {
 
 inline constexpr const char* kConstructionFileMagic = "RAMOSET MODEL FILE";
+// The largest construction has a few megabytes of text; more is damage or an attack, and each
+// line costs memory when split.
+inline constexpr qsizetype kMaxConstructionFileSize = qsizetype(16) * 1024 * 1024;
 
 // Values of the per-model windows around the panel that the file carries: the editor's picture,
 // the sizes form and the partition dialog, the construction summary and the arch values.
 struct ModelTypeSizes {
-    std::array<int, 2> rectangle{};          // RSpinEdit1 (height), RSpinEdit2 (width)
-    std::array<int, 13> polygon{};           // MSpinEdit1..MSpinEdit13; [8] is the point count
-    std::vector<std::array<int, 3>> points;  // "_1SP"+k, "_2SP"+k, "_3SP"+k
-    std::array<int, 6> balcony{};            // BSpinEdit1..BSpinEdit6
-    std::array<bool, 3> balconyWindows{};    // RadioButton1..RadioButton3
-    std::array<int, 3> arch{};               // ASpinEdit1..ASpinEdit3
-    bool archSeamMullion = true;             // ACheckBox1
-    std::array<int, 4> partition{};          // TPeregf SpinEdit1..SpinEdit4; [2] is the bay count
+    std::array<int, 2> rectangle{};               // RSpinEdit1 (height), RSpinEdit2 (width)
+    std::array<int, 13> polygon{};                // MSpinEdit1..MSpinEdit13; [8] is the point count
+    std::vector<std::array<int, 3>> points;       // "_1SP"+k, "_2SP"+k, "_3SP"+k
+    std::array<int, 6> balcony{};                 // BSpinEdit1..BSpinEdit6
+    std::array<bool, 3> balconyWindows{};         // RadioButton1..RadioButton3
+    std::array<int, 3> arch{};                    // ASpinEdit1..ASpinEdit3
+    bool archSeamMullion = true;                  // ACheckBox1
+    std::array<int, 4> partition{};               // TPeregf SpinEdit1..SpinEdit4; [2] is the bay count
     int partitionRadio1 = 0, partitionRadio2 = 0; // RadioGroup1, RadioGroup2 item indexes
-    std::array<bool, 3> partitionChecks{};   // CheckBox1..CheckBox3
-    std::vector<int> posts;                  // "_SP1"+k, k = 1..bays-1
-    int circleRadius = 0;                    // KSpinEdit1
+    std::array<bool, 3> partitionChecks{};        // CheckBox1..CheckBox3
+    std::vector<int> posts;                       // "_SP1"+k, k = 1..bays-1
+    int circleRadius = 0;                         // KSpinEdit1
 
     bool operator==(const ModelTypeSizes&) const = default;
 };
 
 inline constexpr int kMaxPolygonPoints = 25;
+// The editor's drawing: the cell finder works on at most 1000 segments; a file with ten times as
+// many is damaged, and reading it would only cost time.
+inline constexpr int kMaxEditorRows = 10 * geometry::MaxRecords;
 
 struct ConstructionSideValues {
     int pictureWidth = 0, pictureHeight = 0; // the editor's drawing picture, pixels

@@ -17,7 +17,9 @@ void TEnhStringList::Add(const QString& line) {
     lines_.append(flat);
 }
 
-void TEnhStringList::AddInt(long long value) { lines_.append(QString::number(value)); }
+void TEnhStringList::AddInt(long long value) {
+    lines_.append(QString::number(value));
+}
 
 void TEnhStringList::AddFloat(double value, QChar separator) {
     lines_.append(text::formatFloatGeneral(value, separator));

@@ -59,6 +59,14 @@ public:
         return *v;
     }
 
+    // A real stored where an integer field is kept now; halves go to the even neighbour.
+    int roundedInteger() {
+        const double v = std::nearbyint(real());
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+            damaged(QStringLiteral("значение %1 вне диапазона целых чисел").arg(v));
+        return int(v);
+    }
+
     geometry::byte byteValue() {
         const int v = integer();
         if (v < 0 || v > 255)
@@ -262,8 +270,8 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
             c.accessories.clear();
             for (int k = 0; k < count; ++k) {
                 panel::AccessoryRow a;
-                a.PAR1 = int(std::nearbyint(r.real()));
-                a.PAR2 = int(std::nearbyint(r.real()));
+                a.PAR1 = r.roundedInteger();
+                a.PAR2 = r.roundedInteger();
                 a.COL = r.integer();
                 a.TIP = r.integer();
                 a.MONT = r.real();
@@ -284,7 +292,7 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
 
         // 9, 10 segments and nodes
         {
-            const int count = r.count(std::numeric_limits<int>::max());
+            const int count = r.count(kMaxEditorRows);
             r.skipLine();
             m.ClearEditorTables();
             int largestId = 0;
@@ -304,8 +312,9 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
             if (side.pictureWidth < 3 * largestX + 5)
                 side.pictureWidth = int(std::min(3 * largestX + 10, double(std::numeric_limits<int>::max())));
             if (side.pictureHeight < 3 * largestY + 5)
-                side.pictureHeight = int(std::min(3 * largestY + 10, double(std::numeric_limits<int>::max())));
-            const int nodes = r.count(std::numeric_limits<int>::max());
+                side.pictureHeight =
+                    int(std::min(3 * largestY + 10, double(std::numeric_limits<int>::max())));
+            const int nodes = r.count(kMaxEditorRows);
             r.skipLine();
             int largestNode = 0;
             for (int k = 0; k < nodes; ++k) {
@@ -398,8 +407,9 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
             for (int k = 0; k < count; ++k) {
                 const auto text = splitSashText(r.wholeLine());
                 if (!text) {
-                    const QString w = QStringLiteral("Конструкция сохранена старой версией программы. Разбытые "
-                                                     "створки будут считаться неправильно!");
+                    const QString w =
+                        QStringLiteral("Конструкция сохранена старой версией программы. Разбытые "
+                                       "створки будут считаться неправильно!");
                     if (!warnings.contains(w))
                         warnings.append(w);
                     continue;
@@ -543,7 +553,8 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
                 auto& e = m.ExtraLines[k];
                 e.X1 = r.real(), e.Y1 = r.real(), e.X2 = r.real(), e.Y2 = r.real();
                 e.ArticleKey = r.integer(), e.Kind = r.integer();
-                e.Flag1 = r.byteValue(), e.Flag2 = r.byteValue(), e.Outer = r.byteValue(), e.Present = r.byteValue();
+                e.Flag1 = r.byteValue(), e.Flag2 = r.byteValue(), e.Outer = r.byteValue(),
+                e.Present = r.byteValue();
             }
         }
 
@@ -624,8 +635,9 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
             if (p.inUse)
                 p.layers[0].cornerRule = r.integer();
     } catch (const geometry::EGeometryRange& e) {
-        throw EConstructionFile(Kind::Damaged, QStringLiteral("Файл конструкции поврежден: %1")
-                                                   .arg(QString::fromStdString(e.what())));
+        throw EConstructionFile(
+            Kind::Damaged,
+            QStringLiteral("Файл конструкции поврежден: %1").arg(QString::fromStdString(e.what())));
     }
 
     model = std::move(m);

@@ -15,7 +15,8 @@ QByteArray readWholeFile(const QString& name) {
         throw ECompressionError(QStringLiteral("Не удалось открыть файл %1: %2").arg(name, f.errorString()));
     QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw ECompressionError(QStringLiteral("Не удалось прочитать файл %1: %2").arg(name, f.errorString()));
+        throw ECompressionError(
+            QStringLiteral("Не удалось прочитать файл %1: %2").arg(name, f.errorString()));
     return data;
 }
 
@@ -25,7 +26,9 @@ void writeWholeFile(const QString& name, const QByteArray& data) {
         throw ECompressionError(QStringLiteral("Не удалось записать файл %1: %2").arg(name, f.errorString()));
 }
 
-ECompressionError damaged() { return ECompressionError(QStringLiteral("Сжатые данные повреждены!")); }
+ECompressionError damaged() {
+    return ECompressionError(QStringLiteral("Сжатые данные повреждены!"));
+}
 
 // Text of our formats: cp1251 letters, digits, signs, blanks, tabs and line ends only.
 bool looksLikePlainText(const QByteArray& bytes) {

@@ -16,14 +16,6 @@ SqlParams toSqlParams(const std::vector<dataset::Param>& params)
     return out;
 }
 
-std::map<QString, QVariant> toMap(const std::vector<dataset::FieldValue>& values)
-{
-    std::map<QString, QVariant> out;
-    for (const auto& v : values)
-        out[v.field] = v.value;
-    return out;
-}
-
 // Errors of the database layer reach the dataset in its own exception type.
 template <typename F>
 auto translated(F&& f) -> decltype(f())
@@ -88,13 +80,13 @@ dataset::FetchResult FbDataSetProvider::fetch(const dataset::FetchRequest& reque
 {
     return translated([&] {
         takeCommandText(request);
-        const FetchedRows rows = provider_.fetch(server_.transaction(provider_.databaseNumber()),
+        FetchedRows rows = provider_.fetch(server_.transaction(provider_.databaseNumber()),
                                                  toSqlParams(request.params));
         dataset::FetchResult out;
         out.fields.reserve(rows.columns.size());
         for (const auto& c : rows.columns)
             out.fields.push_back(fieldDef(c));
-        out.rows = rows.rows;
+        out.rows = std::move(rows.rows);
         return out;
     });
 }
@@ -106,6 +98,9 @@ std::vector<dataset::ApplyResult> FbDataSetProvider::apply(const std::vector<dat
     fb::Transaction* tr = nullptr;
     try {
         tr = &server_.transaction(provider_.databaseNumber());
+        // A failed commit must not leave the applied statements in the open transaction, where a
+        // retry would write them a second time.
+        fb::execute(*tr, QStringLiteral("SAVEPOINT RM_APPLY"));
     } catch (const fb::EDatabaseError& e) {
         for (size_t i = 0; i < changes.size(); ++i)
             results.push_back({false, e.message()});
@@ -114,21 +109,9 @@ std::vector<dataset::ApplyResult> FbDataSetProvider::apply(const std::vector<dat
     bool any = false;
     for (const auto& change : changes) {
         try {
-            long long touched = 0;
-            switch (change.kind) {
-            case dataset::ChangeKind::Insert:
-                touched = provider_.applyInsert(*tr, toMap(change.values));
-                break;
-            case dataset::ChangeKind::Update:
-                touched = provider_.applyUpdate(*tr, toMap(change.key), toMap(change.values));
-                if (change.values.empty())
-                    touched = 1;
-                break;
-            case dataset::ChangeKind::Delete:
-                touched = provider_.applyDelete(*tr, toMap(change.key));
-                break;
-            }
-            if (touched == 0 && change.kind != dataset::ChangeKind::Insert) {
+            const long long touched = provider_.apply(*tr, change);
+            const bool emptyUpdate = change.kind == dataset::ChangeKind::Update && change.values.empty();
+            if (touched == 0 && change.kind != dataset::ChangeKind::Insert && !emptyUpdate) {
                 results.push_back({false, QStringLiteral("Запись изменена или удалена другим пользователем")});
                 continue;
             }
@@ -138,14 +121,19 @@ std::vector<dataset::ApplyResult> FbDataSetProvider::apply(const std::vector<dat
             results.push_back({false, e.message()});
         }
     }
-    if (any) {
-        try {
+    try {
+        // A commit ends the savepoint along with the rest; without one the savepoint is released.
+        if (any && provider_.commitAfterApply())
             server_.afterApply(provider_);
-        } catch (const fb::EDatabaseError& e) {
-            // A failed commit undoes nothing that the dataset can see; report it on every change.
-            for (auto& r : results)
-                r = {false, e.message()};
+        else
+            fb::execute(*tr, QStringLiteral("RELEASE SAVEPOINT RM_APPLY"));
+    } catch (const fb::EDatabaseError& e) {
+        try {
+            fb::execute(*tr, QStringLiteral("ROLLBACK TO SAVEPOINT RM_APPLY"));
+        } catch (const fb::EDatabaseError&) {
         }
+        for (auto& r : results)
+            r = {false, e.message()};
     }
     return results;
 }

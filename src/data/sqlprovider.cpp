@@ -1,10 +1,14 @@
 #include "sqlprovider.h"
 
+#include "platform/dataset/errors.h"
+#include "platform/dataset/sqlstatement.h"
+#include "platform/text/text.h"
+
 namespace data {
 
 const QString& checkedIdentifier(const QString& name)
 {
-    if (!fb::isPlainIdentifier(name))
+    if (!text::isPlainIdentifier(name))
         throw fb::EDatabaseError(QStringLiteral("Недопустимое имя в запросе: %1").arg(name));
     return name;
 }
@@ -81,92 +85,21 @@ long long SqlProvider::executeCommand(fb::Transaction& transaction, const SqlPar
     return s.rowsAffected();
 }
 
-QString SqlProvider::whereClause(const std::map<QString, QVariant>& key, std::vector<QVariant>& binds)
+long long SqlProvider::apply(fb::Transaction& transaction, const dataset::Change& change) const
 {
-    QStringList parts;
-    for (const auto& [field, value] : key) {
-        if (value.isNull()) {
-            parts << QStringLiteral("%1 is null").arg(checkedIdentifier(field));
-        } else {
-            parts << QStringLiteral("%1 = ?").arg(checkedIdentifier(field));
-            binds.push_back(value);
-        }
+    if (kind_ != Kind::Table)
+        throw fb::EDatabaseError(QStringLiteral("Провайдер %1 не принимает изменения").arg(name_));
+    dataset::Statement st;
+    try {
+        st = dataset::statementFor(source_, change);
+    } catch (const dataset::EDatabaseError& e) {
+        throw fb::EDatabaseError(e.message());
     }
-    if (parts.isEmpty())
-        throw fb::EDatabaseError(QStringLiteral("Нет ключа для изменения записи"));
-    return parts.join(QStringLiteral(" and "));
-}
-
-namespace {
-
-// Tables without a key field identify a row by all its old values; blob columns cannot be
-// compared, so they are left out of the condition.
-std::map<QString, QVariant> comparableKey(const std::map<QString, QVariant>& key)
-{
-    std::map<QString, QVariant> out;
-    for (const auto& [field, value] : key)
-        if (value.typeId() != QMetaType::QByteArray)
-            out.emplace(field, value);
-    return out;
-}
-
-QString targetTable(const SqlProvider& p)
-{
-    if (p.kind() != SqlProvider::Kind::Table)
-        throw fb::EDatabaseError(QStringLiteral("Провайдер %1 не принимает изменения").arg(p.name()));
-    return p.tableName();
-}
-
-} // namespace
-
-long long SqlProvider::applyInsert(fb::Transaction& transaction, const std::map<QString, QVariant>& values) const
-{
-    const QString table = targetTable(*this);
-    QStringList fields, marks;
-    std::vector<QVariant> binds;
-    for (const auto& [field, value] : values) {
-        fields << checkedIdentifier(field);
-        marks << QStringLiteral("?");
-        binds.push_back(value);
-    }
-    if (fields.isEmpty())
+    if (st.sql.isEmpty())
         return 0;
-    fb::Statement s(transaction, QStringLiteral("insert into %1 (%2) values (%3)")
-                                     .arg(table, fields.join(u','), marks.join(u',')));
-    for (size_t i = 0; i < binds.size(); ++i)
-        s.bind(int(i), binds[i]);
-    s.execute();
-    return s.rowsAffected();
-}
-
-long long SqlProvider::applyUpdate(fb::Transaction& transaction, const std::map<QString, QVariant>& key,
-                                   const std::map<QString, QVariant>& values) const
-{
-    const QString table = targetTable(*this);
-    if (values.empty())
-        return 0;
-    QStringList sets;
-    std::vector<QVariant> binds;
-    for (const auto& [field, value] : values) {
-        sets << QStringLiteral("%1 = ?").arg(checkedIdentifier(field));
-        binds.push_back(value);
-    }
-    const QString where = whereClause(comparableKey(key), binds);
-    fb::Statement s(transaction, QStringLiteral("update %1 set %2 where %3").arg(table, sets.join(u','), where));
-    for (size_t i = 0; i < binds.size(); ++i)
-        s.bind(int(i), binds[i]);
-    s.execute();
-    return s.rowsAffected();
-}
-
-long long SqlProvider::applyDelete(fb::Transaction& transaction, const std::map<QString, QVariant>& key) const
-{
-    const QString table = targetTable(*this);
-    std::vector<QVariant> binds;
-    const QString where = whereClause(comparableKey(key), binds);
-    fb::Statement s(transaction, QStringLiteral("delete from %1 where %2").arg(table, where));
-    for (size_t i = 0; i < binds.size(); ++i)
-        s.bind(int(i), binds[i]);
+    fb::Statement s(transaction, st.sql);
+    for (size_t i = 0; i < st.params.size(); ++i)
+        s.bind(int(i), st.params[i]);
     s.execute();
     return s.rowsAffected();
 }

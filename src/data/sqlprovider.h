@@ -3,6 +3,7 @@
 // and the target that applies its inserts, updates and deletes. Values always travel as bound
 // parameters; names that go into SQL text are checked to be plain identifiers.
 
+#include "platform/dataset/provider.h"
 #include "platform/fb/fb.h"
 
 #include <QString>
@@ -62,16 +63,11 @@ public:
     // Runs the command text (an update or DDL through a query provider).
     long long executeCommand(fb::Transaction& transaction, const SqlParams& params = {}) const;
 
-    // Applies one change. `key` holds the old values that identify the row (all fields of the
-    // row when the table has no key field), `values` the new values. Returns the rows touched.
-    long long applyInsert(fb::Transaction& transaction, const std::map<QString, QVariant>& values) const;
-    long long applyUpdate(fb::Transaction& transaction, const std::map<QString, QVariant>& key,
-                          const std::map<QString, QVariant>& values) const;
-    long long applyDelete(fb::Transaction& transaction, const std::map<QString, QVariant>& key) const;
+    // Applies one change of a client dataset to the table; returns the rows it touched.
+    long long apply(fb::Transaction& transaction, const dataset::Change& change) const;
 
 private:
     static void bindParams(fb::Statement& s, const SqlParams& params, int firstPositional);
-    static QString whereClause(const std::map<QString, QVariant>& key, std::vector<QVariant>& binds);
 
     QString name_;
     Kind kind_;

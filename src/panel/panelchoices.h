@@ -11,12 +11,12 @@ namespace panel {
 
 // One of the three layers of an additional profile on a frame edge.
 struct ProfileLayer {
-    double length = 0;    // mm, filled by the calculation
-    double width = 0;     // expansion profiles: W of the expansion profile list
-    double addition = 0;  // special profiles' addition
-    int cornerRule = 0;   // 1 or 2
-    QString article;      // the chosen article text
-    QString description;  // special profiles: OPISANIE of the special profile list
+    double length = 0;   // mm, filled by the calculation
+    double width = 0;    // expansion profiles: W of the expansion profile list
+    double addition = 0; // special profiles' addition
+    int cornerRule = 0;  // 1 or 2
+    QString article;     // the chosen article text
+    QString description; // special profiles: OPISANIE of the special profile list
     QString lastText;
 
     bool operator==(const ProfileLayer&) const = default;
@@ -61,10 +61,10 @@ struct PanelChoices {
     int hardwareId = 0;
 
     // Item indexes of the panel's lists (-1: nothing chosen) and the texts that win over them.
-    int glazingIndex = -1;          // main glazing type
-    QString glazingText;            // its text, e.g. "4-16-4"
+    int glazingIndex = -1; // main glazing type
+    QString glazingText;   // its text, e.g. "4-16-4"
     int laminationColourIndex = -1;
-    int laminationSideIndex = -1;   // "Наружная", "Внутренняя", "Двухсторонняя", optional fourth
+    int laminationSideIndex = -1; // "Наружная", "Внутренняя", "Двухсторонняя", optional fourth
     int trimPlacementIndex = -1;    // "по умолчанию", "белый/белый", ...
     int constructionKindIndex = -1; // rule parameter F
     int laminationKind = 1;         // 2 when the fourth side entry is chosen

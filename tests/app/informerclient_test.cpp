@@ -1,6 +1,6 @@
 // Without these, a short, late or malformed informer reply could hang the login or connect
 // the program to the wrong folder.
-#include "app/informerclient.h"
+#include "platform/informer/informerclient.h"
 
 #include <QList>
 #include <arpa/inet.h>
@@ -62,16 +62,16 @@ private:
 };
 
 TEST(InformerReplyLine, DropsTheLeadingCharacterAndTheCr) {
-    EXPECT_EQ(app::decodeReplyLine("xD:\\base\\\r"), QStringLiteral("D:\\base\\"));
-    EXPECT_EQ(app::decodeReplyLine(""), QString());
-    EXPECT_EQ(app::decodeReplyLine("\r"), QString());
-    EXPECT_EQ(app::decodeReplyLine(QByteArray("+") + QByteArray(300, 'a')).size(), 255);
-    EXPECT_EQ(app::decodeReplyLine("+\xcf\xe0\xef\xea\xe0"), QStringLiteral("Папка"));
+    EXPECT_EQ(informer::decodeReplyLine("xD:\\base\\\r"), QStringLiteral("D:\\base\\"));
+    EXPECT_EQ(informer::decodeReplyLine(""), QString());
+    EXPECT_EQ(informer::decodeReplyLine("\r"), QString());
+    EXPECT_EQ(informer::decodeReplyLine(QByteArray("+") + QByteArray(300, 'a')).size(), 255);
+    EXPECT_EQ(informer::decodeReplyLine("+\xcf\xe0\xef\xea\xe0"), QStringLiteral("Папка"));
 }
 
 TEST(InformerClient, ReadsTheFourLinesThenTheOffersFolder) {
     ScriptedPeer peer({"xD:\\db\\\r\n+WEB\n+pw\r\n 0\r\n", "=E:\\offers\\\r\n"});
-    const app::InformerClient client(peer.port(), 5000);
+    const informer::InformerClient client(peer.port(), 5000);
     const auto r = client.exchange(QStringLiteral("127.0.0.1"), 2, 3);
     EXPECT_EQ(r.folderGlobal, QStringLiteral("D:\\db\\"));
     EXPECT_EQ(r.user, QStringLiteral("WEB"));
@@ -86,7 +86,7 @@ TEST(InformerClient, ClosedListFlagIsAnyNonZeroInteger) {
         SCOPED_TRACE(flag);
         ScriptedPeer peer({QByteArray("+f\n+u\n+p\n+") + flag + "\n", "+o\n"});
         EXPECT_EQ(
-            app::InformerClient(peer.port(), 5000).exchange(QStringLiteral("127.0.0.1"), 1, 1).closedUserList,
+            informer::InformerClient(peer.port(), 5000).exchange(QStringLiteral("127.0.0.1"), 1, 1).closedUserList,
             1);
     }
 }
@@ -101,16 +101,16 @@ TEST(InformerClient, BrokenRepliesGiveAReplyError) {
         {"unknown set", {"+На сервере не настроен набор баз 9.\r\n"}, u"неполный ответ"},
         {"flag not an integer", {"+f\n+u\n+p\n+yes\n"}, u"«yes»"},
         {"no offers folder", {"+f\n+u\n+p\n+0\n"}, u"папку базы заказов"},
-        {"endless line", {QByteArray(app::InformerClient::MaxLineLength + 10, 'a')}, u"слишком длинную"},
+        {"endless line", {QByteArray(informer::InformerClient::MaxLineLength + 10, 'a')}, u"слишком длинную"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedPeer peer(c.replies);
         try {
-            app::InformerClient(peer.port(), 5000).exchange(QStringLiteral("127.0.0.1"), 9, 9);
+            informer::InformerClient(peer.port(), 5000).exchange(QStringLiteral("127.0.0.1"), 9, 9);
             ADD_FAILURE() << "no error";
-        } catch (const app::EInformerError& e) {
-            EXPECT_EQ(e.kind(), app::EInformerError::Kind::Reply);
+        } catch (const informer::EInformerError& e) {
+            EXPECT_EQ(e.kind(), informer::EInformerError::Kind::Reply);
             EXPECT_TRUE(e.message().contains(QString::fromUtf16(c.messagePart))) << e.message().toStdString();
         }
     }
@@ -119,10 +119,10 @@ TEST(InformerClient, BrokenRepliesGiveAReplyError) {
 TEST(InformerClient, SilentServiceTimesOut) {
     ScriptedPeer peer({"+f\n"}, 3000);
     try {
-        app::InformerClient(peer.port(), 300).exchange(QStringLiteral("127.0.0.1"), 1, 1);
+        informer::InformerClient(peer.port(), 300).exchange(QStringLiteral("127.0.0.1"), 1, 1);
         ADD_FAILURE() << "no error";
-    } catch (const app::EInformerError& e) {
-        EXPECT_EQ(e.kind(), app::EInformerError::Kind::Reply);
+    } catch (const informer::EInformerError& e) {
+        EXPECT_EQ(e.kind(), informer::EInformerError::Kind::Reply);
         EXPECT_EQ(e.message(), QStringLiteral("Информатор не ответил вовремя."));
     }
 }
@@ -134,10 +134,10 @@ TEST(InformerClient, NobodyListeningIsAConnectError) {
         port = peer.port();
     }
     try {
-        app::InformerClient(port, 2000).exchange(QStringLiteral("127.0.0.1"), 1, 1);
+        informer::InformerClient(port, 2000).exchange(QStringLiteral("127.0.0.1"), 1, 1);
         ADD_FAILURE() << "no error";
-    } catch (const app::EInformerError& e) {
-        EXPECT_EQ(e.kind(), app::EInformerError::Kind::Connect);
+    } catch (const informer::EInformerError& e) {
+        EXPECT_EQ(e.kind(), informer::EInformerError::Kind::Connect);
         EXPECT_EQ(e.message(), QStringLiteral("Ошибка подключения к серверу!"));
     }
 }

@@ -1,6 +1,7 @@
 // Without these, the login window would find the wrong databases, lose the used servers, or
 // store settings after a failed attempt.
 #include "app/loginstate.h"
+#include "app/serverlogin.h"
 #include "fakes.h"
 
 #include <QTemporaryDir>
@@ -15,9 +16,9 @@ protected:
     FakePrompt prompt;
     FakeDatabase db;
     std::vector<std::tuple<QString, int, int>> informerCalls;
-    std::function<app::InformerReply(const QString&, int, int)> informerAnswer = [](const QString&, int set,
+    std::function<informer::InformerReply(const QString&, int, int)> informerAnswer = [](const QString&, int set,
                                                                                     int) {
-        app::InformerReply r;
+        informer::InformerReply r;
         r.folderGlobal = QStringLiteral("/srv/g%1/").arg(set);
         r.folderOffers = QStringLiteral("/srv/o%1").arg(set);
         r.user = QStringLiteral("WEB");
@@ -28,6 +29,7 @@ protected:
     int informerStarts = 0;
     bool informerStartable = false;
     std::vector<app::LoginContext> sessions;
+    std::function<void()> pump; // runs where the window would process pending messages
 
     std::unique_ptr<app::LoginState> make(int buildNo = 424) {
         app::LoginState::Environment env{
@@ -48,7 +50,11 @@ protected:
                     return informerStartable;
                 },
             .startMainSession = [this](const app::LoginContext& c) { sessions.push_back(c); },
-            .processEvents = {},
+            .processEvents =
+                [this] {
+                    if (pump)
+                        pump();
+                },
         };
         auto s = std::make_unique<app::LoginState>(std::move(env));
         s->formCreate();
@@ -161,6 +167,28 @@ TEST_F(LoginStateTest, RefusedUserKeepsTheWindowAndWritesNothing) {
     EXPECT_FALSE(s->busy());
 }
 
+TEST_F(LoginStateTest, ImpossibleUserNameIsRefusedWithItsOwnMessageAndNoRetry) {
+    auto s = make();
+    db.decide = [](const app::ConnectionTarget&, const QString&, const QString&) -> bool {
+        throw app::EUserNameError("Недопустимое имя пользователя: A/B");
+    };
+    s->setServerText(QStringLiteral("localhost:2"));
+    EXPECT_EQ(s->bitBtn2Click(), app::LoginState::LoginResult::Refused);
+    EXPECT_EQ(db.targets.size(), 1u);
+    EXPECT_EQ(prompt.errors, QStringList{"Недопустимое имя пользователя: A/B"});
+    EXPECT_TRUE(sessions.empty());
+}
+
+TEST(ServerModuleLogin, NamesThatCannotBeFileNamesNeverReachTheDatabase) {
+    app::ServerModuleLogin login;
+    login.setTarget({QStringLiteral("nohost.invalid"), QStringLiteral("/nowhere/"),
+                     QStringLiteral("/nowhere/"), QStringLiteral("U"), QStringLiteral("P"), 0});
+    for (const char16_t* name : {u"../X", u"A B", u"a\\b"}) {
+        SCOPED_TRACE(QString::fromUtf16(name).toStdString());
+        EXPECT_THROW(login.login(QString::fromUtf16(name), QString()), app::EUserNameError);
+    }
+}
+
 TEST_F(LoginStateTest, DatabaseErrorsRetryWithoutHostOnlyOnThisComputer) {
     struct Case {
         const char16_t* server;
@@ -205,16 +233,16 @@ TEST_F(LoginStateTest, DatabaseErrorsRetryWithoutHostOnlyOnThisComputer) {
 
 TEST_F(LoginStateTest, InformerFailuresEndTheAttemptWithTheirMessage) {
     struct Case {
-        app::EInformerError::Kind kind;
+        informer::EInformerError::Kind kind;
         const char16_t* server;
         bool startable;
         int expectedStarts;
         int expectedCalls;
     } cases[] = {
-        {app::EInformerError::Kind::Connect, u"far:2", true, 0, 1},
-        {app::EInformerError::Kind::Connect, u"localhost:2", false, 1, 1},
-        {app::EInformerError::Kind::Connect, u"localhost:2", true, 1, 2},
-        {app::EInformerError::Kind::Reply, u"localhost:2", true, 0, 1},
+        {informer::EInformerError::Kind::Connect, u"far:2", true, 0, 1},
+        {informer::EInformerError::Kind::Connect, u"localhost:2", false, 1, 1},
+        {informer::EInformerError::Kind::Connect, u"localhost:2", true, 1, 2},
+        {informer::EInformerError::Kind::Reply, u"localhost:2", true, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.server).toStdString());
@@ -222,8 +250,8 @@ TEST_F(LoginStateTest, InformerFailuresEndTheAttemptWithTheirMessage) {
         prompt.errors.clear();
         informerStarts = 0;
         informerStartable = c.startable;
-        informerAnswer = [&c](const QString&, int, int) -> app::InformerReply {
-            throw app::EInformerError(c.kind, c.kind == app::EInformerError::Kind::Connect
+        informerAnswer = [&c](const QString&, int, int) -> informer::InformerReply {
+            throw informer::EInformerError(c.kind, c.kind == informer::EInformerError::Kind::Connect
                                                   ? QStringLiteral("Ошибка подключения к серверу!")
                                                   : QStringLiteral("Информатор прислал неполный ответ"));
         };
@@ -255,6 +283,23 @@ TEST_F(LoginStateTest, CommandLineSetsTheServerAndAutoloadLogsInOnce) {
     db.decide = [](const app::ConnectionTarget&, const QString&, const QString&) { return false; };
     EXPECT_EQ(s->timer1Timer({QStringLiteral("/autoload")}), app::LoginState::TimerAction::Quit);
     EXPECT_FALSE(s->lastLoginSucceeded());
+}
+
+TEST_F(LoginStateTest, ASecondClickWhileLoggingInStartsNothing) {
+    auto s = make();
+    s->setServerText(QStringLiteral("dbhost"));
+    std::vector<app::LoginState::LoginResult> nested;
+    pump = [&] {
+        EXPECT_TRUE(s->busy());
+        nested.push_back(s->bitBtn2Click());
+    };
+    EXPECT_EQ(s->bitBtn2Click(), app::LoginState::LoginResult::Finished);
+    ASSERT_FALSE(nested.empty());
+    for (auto r : nested)
+        EXPECT_EQ(r, app::LoginState::LoginResult::Busy);
+    EXPECT_EQ(informerCalls.size(), 1u);
+    EXPECT_EQ(sessions.size(), 1u);
+    EXPECT_FALSE(s->busy());
 }
 
 TEST_F(LoginStateTest, ClosingSortsAndStoresTheUsedServers) {

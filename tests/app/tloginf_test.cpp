@@ -1,4 +1,5 @@
 // Without these, the window could show values other than its state holds or lose typed text.
+#include "app/ui/tinppsw.h"
 #include "app/ui/tloginf.h"
 #include "fakes.h"
 
@@ -13,16 +14,8 @@
 
 namespace {
 
-int argc = 1;
-char arg0[] = "app_ui_tests";
-char* argv[] = {arg0, nullptr};
-
 class TLoginFTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QApplication::instance())
-            new QApplication(argc, argv); // lives for the whole test run
-    }
     QTemporaryDir dir;
     settings::Registry reg{dir.filePath(QStringLiteral("r.ini"))};
     FakePrompt prompt;
@@ -33,8 +26,8 @@ protected:
         return {.registry = reg,
                 .prompt = prompt,
                 .database = db,
-                .informer = [](const QString&, int, int) -> app::InformerReply {
-                    throw app::EInformerError(app::EInformerError::Kind::Connect,
+                .informer = [](const QString&, int, int) -> informer::InformerReply {
+                    throw informer::EInformerError(informer::EInformerError::Kind::Connect,
                                               QStringLiteral("Ошибка подключения к серверу!"));
                 },
                 .currentFolder = dir.path(),
@@ -100,4 +93,50 @@ TEST_F(TLoginFTest, FailedAttemptLeavesTheWindowUsable) {
     EXPECT_TRUE(sessions.empty());
 }
 
+TEST(TInpPswTest, EnterChecksTheTextAndOnlyTheRightOneCloses) {
+    int checks = 0;
+    app::PasswordRequest request;
+    request.caption = QStringLiteral("Введите пароль");
+    request.prompt = QStringLiteral("Изменение оплаты");
+    request.tag = 43;
+    request.accept = [&checks](const QString& t) {
+        ++checks;
+        return t == QStringLiteral("k43");
+    };
+    TInpPsw dialog(request);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Введите пароль"));
+    EXPECT_EQ(dialog.maskEdit1()->property("tag").toInt(), 43);
+    EXPECT_EQ(dialog.maskEdit1()->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(dialog.maskEdit1(), QStringLiteral("k4"));
+    QTest::keyClick(dialog.maskEdit1(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(checks, 1);
+    QTest::keyClicks(dialog.maskEdit1(), QStringLiteral("3"));
+    QTest::keyClick(dialog.maskEdit1(), Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(checks, 2);
+}
+
+TEST(TInpPswTest, EscapeClosesWithoutGrant) {
+    app::PasswordRequest request;
+    request.accept = [](const QString&) { return true; };
+    TInpPsw dialog(request);
+    dialog.show();
+    QTest::keyClick(dialog.maskEdit1(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
 } // namespace
+
+// Widgets need an application object, alive until every test is done.
+int main(int argc, char** argv) {
+    // Listing the tests at build time runs this too, without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -303,16 +303,17 @@ TEST(TRMSRVProviders, AppliedChangesAreCommittedWhereTheRulesSay)
     srv.RegisterTable(DbOffers, "constructions");
     SqlProvider* p = srv.provider("dsp_constructions");
     fb::Transaction& tr = srv.transaction(DbOffers);
-    EXPECT_EQ(p->applyInsert(tr, {{"ID", 10}, {"PID", 7}, {"NAME", "новая"}}), 1);
-    EXPECT_EQ(p->applyUpdate(tr, {{"ID", 10}}, {{"NAME", "it's"}}), 1);
-    EXPECT_EQ(p->applyDelete(tr, {{"ID", 1}}), 1);
+    using dataset::ChangeKind;
+    EXPECT_EQ(p->apply(tr, {ChangeKind::Insert, {}, {{"ID", 10}, {"PID", 7}, {"NAME", "новая"}}}), 1);
+    EXPECT_EQ(p->apply(tr, {ChangeKind::Update, {{"ID", 10}}, {{"NAME", "it's"}}}), 1);
+    EXPECT_EQ(p->apply(tr, {ChangeKind::Delete, {{"ID", 1}}, {}}), 1);
     srv.afterApply(*p);
     EXPECT_EQ(dbs.query(kOffersFile, "select NAME from CONSTRUCTIONS where ID = 10").toString(), "it's");
     EXPECT_EQ(dbs.query(kOffersFile, "select count(*) from CONSTRUCTIONS").toInt(), 3);
     // Global providers apply without committing.
     SqlProvider* goods = srv.provider("dsp_goods");
     EXPECT_FALSE(goods->commitAfterApply());
-    EXPECT_THROW(goods->applyUpdate(srv.transaction(DbGlobal), {}, {{"NAME", "x"}}), fb::EDatabaseError);
+    EXPECT_THROW(goods->apply(srv.transaction(DbGlobal), {ChangeKind::Update, {}, {{"NAME", "x"}}}), fb::EDatabaseError);
 }
 
 TEST(TRMSRVScripts, ScriptRunsAndCommitsOrRaises)

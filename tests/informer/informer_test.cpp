@@ -1,6 +1,6 @@
 // Without these, the informer service and the program's client could drift apart on the wire,
 // or the service could leak the database password into its log.
-#include "app/informerclient.h"
+#include "platform/informer/informerclient.h"
 #include "informer/informerconfig.h"
 
 #include <QCoreApplication>
@@ -61,17 +61,8 @@ private:
     quint16 port_ = 0;
 };
 
-int argc = 1;
-char arg0[] = "informer_tests";
-char* argv[] = {arg0, nullptr};
-
 class InformerServiceTest : public ::testing::Test {
 protected:
-    // Child processes need an application object.
-    static void SetUpTestSuite() {
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv); // lives for the whole test run
-    }
     QTemporaryDir dir;
     QString writeConfig(const QByteArray& content) {
         const QString path = dir.filePath(QStringLiteral("informer.ini"));
@@ -88,7 +79,7 @@ TEST_F(InformerServiceTest, AnswersTheClientForKnownSets) {
                     "closed=1\n\n[5]\nfolder = D:\\Базы\\заказы\\\nuser=X\npassword=y\n");
     RunningInformer informer(config);
     ASSERT_NE(informer.port(), 0);
-    const app::InformerClient client(informer.port(), 5000);
+    const informer::InformerClient client(informer.port(), 5000);
     const auto r = client.exchange(QStringLiteral("127.0.0.1"), 2, 5);
     EXPECT_EQ(r.folderGlobal, QStringLiteral("/srv/ramoset/global/"));
     EXPECT_EQ(r.user, QStringLiteral("WEB"));
@@ -109,14 +100,14 @@ TEST_F(InformerServiceTest, AnswersTheClientForKnownSets) {
 TEST_F(InformerServiceTest, UnknownSetsAreReportedAsErrorsAndTheServiceGoesOn) {
     RunningInformer informer(writeConfig("[2]\nfolder=/a/\nuser=u\npassword=p\nclosed=0\n"));
     ASSERT_NE(informer.port(), 0);
-    const app::InformerClient client(informer.port(), 5000);
+    const informer::InformerClient client(informer.port(), 5000);
     for (auto [set, offers] : {std::pair{9, 2}, std::pair{2, 9}}) {
         SCOPED_TRACE(set);
         try {
             client.exchange(QStringLiteral("127.0.0.1"), set, offers);
             ADD_FAILURE() << "no error";
-        } catch (const app::EInformerError& e) {
-            EXPECT_EQ(e.kind(), app::EInformerError::Kind::Reply);
+        } catch (const informer::EInformerError& e) {
+            EXPECT_EQ(e.kind(), informer::EInformerError::Kind::Reply);
             EXPECT_TRUE(e.message().contains(QString::number(set == 9 ? 9 : offers)))
                 << e.message().toStdString();
         }
@@ -160,3 +151,10 @@ TEST(InformerConfig, LaterSectionsAndBlanksAreRead) {
 }
 
 } // namespace
+
+// Child processes need an application object, alive until every test is done.
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <cstdio>
 
@@ -39,6 +40,11 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "ramoset-informer: %s\n", qPrintable(error));
         return 2;
     }
+
+    if (QFileInfo(configPath).permissions() & QFileDevice::ReadOther)
+        std::fprintf(stderr,
+                     "ramoset-informer: warning: %s holds database passwords and is readable by everyone\n",
+                     qPrintable(configPath));
 
     const QString listen = parser.value(listenOption);
     const qsizetype colon = listen.lastIndexOf(QLatin1Char(':'));

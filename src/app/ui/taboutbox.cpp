@@ -15,6 +15,11 @@ TAboutBox::TAboutBox(int buildNo, QWidget* parent) : QDialog(parent) {
         new QLabel(QStringLiteral("<a href=\"https://ramoset.example.org/\">ramoset.example.org</a>"), this);
     web->setOpenExternalLinks(true);
     layout->addWidget(web);
+    // The phone label leads to the same page, where the current numbers are listed.
+    auto* phone =
+        new QLabel(QStringLiteral("<a href=\"https://ramoset.example.org/contacts\">Телефоны</a>"), this);
+    phone->setOpenExternalLinks(true);
+    layout->addWidget(phone);
     auto* mail = new QLabel(
         QStringLiteral("<a href=\"mailto:info@ramoset.example.org\">info@ramoset.example.org</a>"), this);
     mail->setOpenExternalLinks(true);

@@ -15,12 +15,11 @@ TInpPsw::TInpPsw(const app::PasswordRequest& request, QWidget* parent) : QDialog
     MaskEdit1->setEchoMode(QLineEdit::Password);
     MaskEdit1->setProperty("tag", request.tag);
     BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
-    BitBtn1->setDefault(true);
+    BitBtn1->setDefault(true); // Enter in the field presses it
     layout->addWidget(Panel2);
     layout->addWidget(MaskEdit1);
     layout->addWidget(BitBtn1);
     connect(BitBtn1, &QPushButton::clicked, this, &TInpPsw::BitBtn1Click);
-    connect(MaskEdit1, &QLineEdit::returnPressed, this, &TInpPsw::BitBtn1Click);
 }
 
 void TInpPsw::BitBtn1Click() {

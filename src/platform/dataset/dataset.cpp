@@ -109,9 +109,11 @@ int DataSet::execute() {
 
 Field& DataSet::addField(const FieldDef& def) {
     if (active())
-        throw EDatabaseError(QStringLiteral("Поля набора данных «%1» меняются только в закрытом наборе").arg(name_));
+        throw EDatabaseError(
+            QStringLiteral("Поля набора данных «%1» меняются только в закрытом наборе").arg(name_));
     if (findField(def.name))
-        throw EDatabaseError(QStringLiteral("Поле «%1» уже есть в наборе «%2»").arg(def.name, name_), def.name);
+        throw EDatabaseError(QStringLiteral("Поле «%1» уже есть в наборе «%2»").arg(def.name, name_),
+                             def.name);
     fields_.push_back(std::make_unique<Field>(*this, def, FieldKind::Data));
     fieldsByName_.insert(def.name.toUpper(), fields_.back().get());
     return *fields_.back();
@@ -137,7 +139,8 @@ Field& DataSet::addLookupField(const QString& name, FieldType type, int size, Da
 
 void DataSet::removeField(const QString& name) {
     if (active())
-        throw EDatabaseError(QStringLiteral("Поля набора данных «%1» меняются только в закрытом наборе").arg(name_));
+        throw EDatabaseError(
+            QStringLiteral("Поля набора данных «%1» меняются только в закрытом наборе").arg(name_));
     Field* f = findField(name);
     if (!f)
         return;
@@ -145,7 +148,9 @@ void DataSet::removeField(const QString& name) {
     std::erase_if(fields_, [f](const auto& p) { return p.get() == f; });
 }
 
-Field* DataSet::findField(const QString& name) const { return fieldsByName_.value(name.toUpper(), nullptr); }
+Field* DataSet::findField(const QString& name) const {
+    return fieldsByName_.value(name.toUpper(), nullptr);
+}
 
 Field& DataSet::fieldByName(const QString& name) const {
     Field* f = findField(name);
@@ -219,15 +224,16 @@ QVariant DataSet::valueIn(const std::vector<QVariant>& values, int recordId, con
             ensureCalc(recordId);
         return std::size_t(f.slot_) < values.size() ? values[std::size_t(f.slot_)] : QVariant();
     case FieldKind::Lookup: {
-        if (!f.lookupDataSet_ || !f.lookupDataSet_->active())
+        const DataSet* other = f.lookupDataSet();
+        if (!other || !other->active())
             return {};
         const QStringList keys = splitNames(f.keyFields_);
         QVariantList keyValues;
         for (const QString& k : keys)
             keyValues << valueIn(values, recordId, fieldByName(k));
         const QVariant v =
-            f.lookupDataSet_->lookup(f.lookupKeyFields_, keys.size() == 1 ? keyValues.front() : QVariant(keyValues),
-                                     f.lookupResultField_);
+            other->lookup(f.lookupKeyFields_, keys.size() == 1 ? keyValues.front() : QVariant(keyValues),
+                          f.lookupResultField_);
         try {
             return convertValue(v, f.type(), f.name());
         } catch (const EDatabaseError&) {
@@ -270,7 +276,8 @@ void DataSet::setFieldValue(Field& f, const QVariant& v) {
     if (state_ == DataSetState::CalcFields) {
         if (f.kind() != FieldKind::Calculated)
             throw EDatabaseError(
-                QStringLiteral("При расчёте полей можно менять только вычисляемые поля (поле «%1»)").arg(f.name()),
+                QStringLiteral("При расчёте полей можно менять только вычисляемые поля (поле «%1»)")
+                    .arg(f.name()),
                 f.name());
         (*calcTarget_)[std::size_t(f.slot_)] = fitToSize(convertValue(v, f.type(), f.name()), f);
         return;
@@ -281,6 +288,8 @@ void DataSet::setFieldValue(Field& f, const QVariant& v) {
         throw EDatabaseError(QStringLiteral("Набор данных «%1» не в режиме редактирования").arg(name_));
     buffer_[std::size_t(f.slot_)] = fitToSize(convertValue(v, f.type(), f.name()), f);
     calcBuffer();
+    if (disabled_ == 0 && resetDepth_ == 0)
+        emit rowChanged(state_ == DataSetState::Insert ? insertRow() : cursor_);
     if (onDataChange)
         onDataChange(*this, &f);
 }
@@ -454,19 +463,20 @@ void DataSet::fill(FetchResult&& result, bool keepFields) {
                 continue;
             const int c = columnOf(f->name());
             if (c < 0)
-                throw EDatabaseError(QStringLiteral("Поле «%1» не найдено в наборе «%2»").arg(f->name(), name_),
-                                     f->name());
+                throw EDatabaseError(
+                    QStringLiteral("Поле «%1» не найдено в наборе «%2»").arg(f->name(), name_), f->name());
             columnSlots.push_back(c);
         }
     }
-    if (!keepFields)
+    if (!keepFields) {
         resetStorage();
-    else {
+    } else {
         records_.clear();
         natural_.clear();
         naturalPos_.clear();
         view_.clear();
         viewPos_.clear();
+        ++storageGeneration_;
     }
     std::vector<int> expected(cols.size(), QMetaType::UnknownType);
     std::vector<const Field*> columnField(cols.size(), nullptr);
@@ -486,13 +496,23 @@ void DataSet::fill(FetchResult&& result, bool keepFields) {
     } else {
         // No fields of its own: one field per column, ahead of calculated and lookup fields.
         std::vector<std::unique_ptr<Field>> made;
+        QHash<QString, int> taken;
+        for (const auto& f : fields_)
+            taken.insert(f->name().toUpper(), 1);
         for (std::size_t c = 0; c < cols.size(); ++c) {
-            auto f = std::make_unique<Field>(*this, cols[c], FieldKind::Data);
+            FieldDef def = cols[c];
+            // A query may give two columns one name ("select a.ID, b.ID"): the second becomes ID_1.
+            const QString base = def.name;
+            for (int k = 1; taken.contains(def.name.toUpper()); ++k)
+                def.name = base + QStringLiteral("_%1").arg(k);
+            taken.insert(def.name.toUpper(), 1);
+            auto f = std::make_unique<Field>(*this, def, FieldKind::Data);
             f->persistent_ = false;
             f->slot_ = int(c);
             made.push_back(std::move(f));
         }
-        fields_.insert(fields_.begin(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+        fields_.insert(fields_.begin(), std::make_move_iterator(made.begin()),
+                       std::make_move_iterator(made.end()));
         fieldsByName_.clear();
         for (const auto& f : fields_)
             fieldsByName_.insert(f->name().toUpper(), f.get());
@@ -543,6 +563,7 @@ void DataSet::resetStorage() {
     insertBefore_ = -1;
     lookupIndex_.clear();
     ++version_;
+    ++storageGeneration_;
 }
 
 void DataSet::close() {
@@ -573,7 +594,8 @@ void DataSet::refresh() {
     checkBrowseMode();
     if (changeCount() > 0)
         throw EDatabaseError(
-            QStringLiteral("Перед обновлением набора «%1» нужно сохранить или отменить изменения").arg(name_));
+            QStringLiteral("Перед обновлением набора «%1» нужно сохранить или отменить изменения")
+                .arg(name_));
     if (local_ || !provider_)
         return;
     if (beforeRefresh)
@@ -590,7 +612,16 @@ void DataSet::refresh() {
     {
         ResetGuard guard(*this);
         fill(std::move(result), true);
-        rebuildView();
+        try {
+            rebuildView();
+        } catch (...) {
+            // A filter handler failed: show nothing rather than rows that are gone.
+            view_.clear();
+            updateViewPositions();
+            cursor_ = -1;
+            bof_ = eof_ = true;
+            throw;
+        }
         cursor_ = view_.empty() ? -1 : std::clamp(oldCursor, 0, recordCount() - 1);
         bof_ = cursor_ <= 0;
         eof_ = view_.empty();
@@ -626,6 +657,7 @@ void DataSet::emptyDataSet() {
         cursor_ = -1;
         bof_ = eof_ = true;
         ++version_;
+        ++storageGeneration_;
     }
     scrolled();
 }
@@ -635,7 +667,8 @@ void DataSet::emptyDataSet() {
 void DataSet::compileFilter() {
     filterExpr_.reset();
     if (!filterText_.trimmed().isEmpty())
-        filterExpr_ = FilterExpression::compile(filterText_, [this](const QString& n) { return findField(n); });
+        filterExpr_ =
+            FilterExpression::compile(filterText_, [this](const QString& n) { return findField(n); });
 }
 
 void DataSet::refreshMasterValues() {
@@ -754,7 +787,6 @@ void DataSet::sortRows(std::vector<int>& rows) const {
         std::vector<char> null;
         std::vector<qint64> whole;
         std::vector<double> real;
-        std::vector<QString> folded, text;
         std::vector<QVariant> other;
     };
     const std::size_t m = rows.size();
@@ -780,8 +812,6 @@ void DataSet::sortRows(std::vector<int>& rows) const {
         case FieldType::String:
         case FieldType::Memo:
             c.kind = Column::Text;
-            c.folded.resize(m);
-            c.text.resize(m);
             break;
         default:
             c.kind = Column::Other;
@@ -790,8 +820,51 @@ void DataSet::sortRows(std::vector<int>& rows) const {
         c.null.resize(m);
         const bool direct = key.field->kind() == FieldKind::Data;
         const std::size_t slot = std::size_t(key.field->slot_);
+        auto valueOf = [&](std::size_t i) {
+            return direct ? records_[std::size_t(rows[i])].values[slot] : recordValue(rows[i], *key.field);
+        };
+        if (c.kind == Column::Text) {
+            // Texts become ranks: each distinct text is folded and compared once, and the sort
+            // itself compares integers.
+            QHash<QString, int> distinctIndex;
+            std::vector<QString> distinct;
+            std::vector<int> textOf(m, -1);
+            for (std::size_t i = 0; i < m; ++i) {
+                const QVariant v = valueOf(i);
+                if (isNullValue(v)) {
+                    c.null[i] = 1;
+                    continue;
+                }
+                const QString s = v.toString();
+                auto it = distinctIndex.constFind(s);
+                if (it == distinctIndex.constEnd()) {
+                    it = distinctIndex.insert(s, int(distinct.size()));
+                    distinct.push_back(s);
+                }
+                textOf[i] = *it;
+            }
+            std::vector<QString> folded(distinct.size());
+            for (std::size_t d = 0; d < distinct.size(); ++d)
+                folded[d] = distinct[d].toCaseFolded();
+            std::vector<int> order(distinct.size());
+            std::iota(order.begin(), order.end(), 0);
+            std::sort(order.begin(), order.end(), [&](int a, int b) {
+                const int r = folded[std::size_t(a)].compare(folded[std::size_t(b)]);
+                return r != 0 ? r < 0 : distinct[std::size_t(a)].compare(distinct[std::size_t(b)]) < 0;
+            });
+            std::vector<qint64> rank(distinct.size());
+            for (std::size_t k = 0; k < order.size(); ++k)
+                rank[std::size_t(order[k])] = qint64(k);
+            c.kind = Column::Whole;
+            c.whole.resize(m);
+            for (std::size_t i = 0; i < m; ++i)
+                if (textOf[i] >= 0)
+                    c.whole[i] = rank[std::size_t(textOf[i])];
+            columns.push_back(std::move(c));
+            continue;
+        }
         for (std::size_t i = 0; i < m; ++i) {
-            const QVariant v = direct ? records_[std::size_t(rows[i])].values[slot] : recordValue(rows[i], *key.field);
+            const QVariant v = valueOf(i);
             if (isNullValue(v)) {
                 c.null[i] = 1;
                 continue;
@@ -819,9 +892,6 @@ void DataSet::sortRows(std::vector<int>& rows) const {
                 c.real[i] = v.toDouble();
                 break;
             case Column::Text:
-                c.text[i] = v.toString();
-                c.folded[i] = c.text[i].toCaseFolded();
-                break;
             case Column::Other:
                 c.other[i] = v;
                 break;
@@ -846,19 +916,14 @@ void DataSet::sortRows(std::vector<int>& rows) const {
                 case Column::Real:
                     r = sign(c.real[std::size_t(a)], c.real[std::size_t(b)]);
                     break;
-                case Column::Text:
-                    r = c.folded[std::size_t(a)].compare(c.folded[std::size_t(b)]);
-                    if (r == 0)
-                        r = c.text[std::size_t(a)].compare(c.text[std::size_t(b)]);
-                    r = sign(r, 0);
-                    break;
                 default:
                     r = compareValues(c.other[std::size_t(a)], c.other[std::size_t(b)], c.type);
                 }
             if (r != 0)
                 return c.descending ? r > 0 : r < 0;
         }
-        return naturalPos_[std::size_t(rows[std::size_t(a)])] < naturalPos_[std::size_t(rows[std::size_t(b)])];
+        return naturalPos_[std::size_t(rows[std::size_t(a)])] <
+               naturalPos_[std::size_t(rows[std::size_t(b)])];
     });
     std::vector<int> sorted(m);
     for (std::size_t i = 0; i < m; ++i)
@@ -868,7 +933,8 @@ void DataSet::sortRows(std::vector<int>& rows) const {
 
 int DataSet::compareRecords(int a, int b) const {
     for (const IndexKey& key : index_) {
-        const int r = compareValues(recordValue(a, *key.field), recordValue(b, *key.field), key.field->type());
+        const int r =
+            compareValues(recordValue(a, *key.field), recordValue(b, *key.field), key.field->type());
         if (r != 0)
             return key.descending ? -r : r;
     }
@@ -879,23 +945,25 @@ int DataSet::compareRecords(int a, int b) const {
 void DataSet::placeRecord(int recordId) {
     if (viewPos_.size() < records_.size())
         viewPos_.resize(records_.size(), -1);
-    if (const int row = viewPos_[std::size_t(recordId)]; row >= 0)
-        view_.erase(view_.begin() + row);
     const Record& r = records_[std::size_t(recordId)];
-    if (!r.dead && r.status != UpdateStatus::Deleted) {
+    bool visible = !r.dead && r.status != UpdateStatus::Deleted;
+    if (visible) {
         if (master_)
             refreshMasterValues();
-        if (isVisible(r.values, recordId)) {
-            std::size_t lo = 0, hi = view_.size();
-            while (lo < hi) {
-                const std::size_t mid = (lo + hi) / 2;
-                if (compareRecords(view_[mid], recordId) < 0)
-                    lo = mid + 1;
-                else
-                    hi = mid;
-            }
-            view_.insert(view_.begin() + std::ptrdiff_t(lo), recordId);
+        visible = isVisible(r.values, recordId);
+    }
+    if (const int row = viewPos_[std::size_t(recordId)]; row >= 0)
+        view_.erase(view_.begin() + row);
+    if (visible) {
+        std::size_t lo = 0, hi = view_.size();
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (compareRecords(view_[mid], recordId) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
+        view_.insert(view_.begin() + std::ptrdiff_t(lo), recordId);
     }
     ++version_;
     updateViewPositions();
@@ -929,7 +997,9 @@ void DataSet::moveTo(int row, bool force) {
     scrolled();
 }
 
-void DataSet::setRecNo(int recNo) { moveTo(recNo - 1, false); }
+void DataSet::setRecNo(int recNo) {
+    moveTo(recNo - 1, false);
+}
 
 void DataSet::first() {
     moveTo(0, true);
@@ -943,9 +1013,13 @@ void DataSet::last() {
     bof_ = view_.empty();
 }
 
-void DataSet::next() { moveBy(1); }
+void DataSet::next() {
+    moveBy(1);
+}
 
-void DataSet::prior() { moveBy(-1); }
+void DataSet::prior() {
+    moveBy(-1);
+}
 
 void DataSet::moveBy(int distance) {
     checkActive();
@@ -970,6 +1044,21 @@ std::optional<Bookmark> DataSet::bookmark() const {
     if (!active() || cursor_ < 0)
         return std::nullopt;
     return view_[std::size_t(cursor_)];
+}
+
+std::optional<Bookmark> DataSet::bookmarkAt(int row) const {
+    if (!active() || row < 0 || row >= recordCount())
+        return std::nullopt;
+    return view_[std::size_t(row)];
+}
+
+int DataSet::insertRow() const {
+    if (state_ != DataSetState::Insert)
+        return -1;
+    if (insertBefore_ < 0 || std::size_t(insertBefore_) >= viewPos_.size() ||
+        viewPos_[std::size_t(insertBefore_)] < 0)
+        return recordCount();
+    return viewPos_[std::size_t(insertBefore_)];
 }
 
 bool DataSet::bookmarkValid(Bookmark b) const {
@@ -1004,9 +1093,13 @@ void DataSet::edit() {
         afterEdit(*this);
 }
 
-void DataSet::insert() { startInsert(false); }
+void DataSet::insert() {
+    startInsert(false);
+}
 
-void DataSet::append() { startInsert(true); }
+void DataSet::append() {
+    startInsert(true);
+}
 
 void DataSet::startInsert(bool append) {
     checkActive();
@@ -1014,24 +1107,29 @@ void DataSet::startInsert(bool append) {
     checkWritable();
     if (beforeInsert)
         beforeInsert(*this);
-    buffer_.assign(std::size_t(slotCount_), QVariant());
-    editRecord_ = -1;
-    insertBefore_ = append || cursor_ < 0 ? -1 : view_[std::size_t(cursor_)];
-    if (master_) {
-        refreshMasterValues();
-        for (qsizetype i = 0; i < detailFields_.size() && i < masterValues_.size(); ++i)
-            if (Field* df = findField(detailFields_[i]); df && df->kind() == FieldKind::Data)
-                buffer_[std::size_t(df->slot_)] = masterValues_[i];
-    }
-    state_ = DataSetState::Insert;
-    try {
-        if (onNewRecord)
-            onNewRecord(*this);
-        calcBuffer();
-    } catch (...) {
-        state_ = DataSetState::Browse;
-        buffer_.clear();
-        throw;
+    {
+        // Views show the new row while it is being filled.
+        ResetGuard guard(*this);
+        buffer_.assign(std::size_t(slotCount_), QVariant());
+        editRecord_ = -1;
+        insertBefore_ = append || cursor_ < 0 ? -1 : view_[std::size_t(cursor_)];
+        if (master_) {
+            refreshMasterValues();
+            for (qsizetype i = 0; i < detailFields_.size() && i < masterValues_.size(); ++i)
+                if (Field* df = findField(detailFields_[i]); df && df->kind() == FieldKind::Data)
+                    buffer_[std::size_t(df->slot_)] = masterValues_[i];
+        }
+        state_ = DataSetState::Insert;
+        try {
+            if (onNewRecord)
+                onNewRecord(*this);
+            calcBuffer();
+        } catch (...) {
+            state_ = DataSetState::Browse;
+            buffer_.clear();
+            insertBefore_ = -1;
+            throw;
+        }
     }
     if (afterInsert)
         afterInsert(*this);
@@ -1049,15 +1147,16 @@ void DataSet::post() {
         return; // the handler cancelled
     for (const auto& f : fields_)
         if (f->kind() == FieldKind::Data && f->required() && isNullValue(buffer_[std::size_t(f->slot_)]))
-            throw EDatabaseError(QStringLiteral("Поле «%1» должно иметь значение").arg(f->displayLabel()), f->name());
+            throw EDatabaseError(QStringLiteral("Поле «%1» должно иметь значение").arg(f->displayLabel()),
+                                 f->name());
 
     // An edit that keeps its row's place repaints one row; anything else rebuilds the views.
     bool inPlace = false;
     if (state_ == DataSetState::Edit && master_ == nullptr) {
         bool keysSame = true;
         for (const IndexKey& k : index_)
-            keysSame = keysSame && compareValues(valueIn(buffer_, -1, *k.field), recordValue(editRecord_, *k.field),
-                                                 k.field->type()) == 0;
+            keysSame = keysSame && compareValues(valueIn(buffer_, -1, *k.field),
+                                                 recordValue(editRecord_, *k.field), k.field->type()) == 0;
         inPlace = keysSame && isVisible(buffer_, -1);
     }
 
@@ -1125,10 +1224,18 @@ void DataSet::cancel() {
         return;
     if (beforeCancel)
         beforeCancel(*this);
-    buffer_.clear();
-    editRecord_ = -1;
-    insertBefore_ = -1;
-    state_ = DataSetState::Browse;
+    if (state_ == DataSetState::Insert) {
+        ResetGuard guard(*this);
+        buffer_.clear();
+        insertBefore_ = -1;
+        state_ = DataSetState::Browse;
+    } else {
+        buffer_.clear();
+        editRecord_ = -1;
+        state_ = DataSetState::Browse;
+        if (disabled_ == 0 && cursor_ >= 0)
+            emit rowChanged(cursor_);
+    }
     if (afterCancel)
         afterCancel(*this);
     if (onDataChange)
@@ -1259,8 +1366,9 @@ int DataSet::applyUpdates() {
     for (std::size_t i = 0; i < records_.size(); ++i)
         if (!records_[i].dead && records_[i].status != UpdateStatus::Unmodified)
             pending.push_back(int(i));
-    std::sort(pending.begin(), pending.end(),
-              [&](int a, int b) { return records_[std::size_t(a)].changeSeq < records_[std::size_t(b)].changeSeq; });
+    std::sort(pending.begin(), pending.end(), [&](int a, int b) {
+        return records_[std::size_t(a)].changeSeq < records_[std::size_t(b)].changeSeq;
+    });
 
     std::vector<Change> changes;
     std::vector<int> owners;
@@ -1283,7 +1391,8 @@ int DataSet::applyUpdates() {
         } catch (const EDatabaseError& e) {
             results.assign(batch.size(), ApplyResult{false, e.message()});
         }
-        results.resize(batch.size(), ApplyResult{false, QStringLiteral("Провайдер не сообщил результат изменения")});
+        results.resize(batch.size(),
+                       ApplyResult{false, QStringLiteral("Провайдер не сообщил результат изменения")});
         return results;
     };
 
@@ -1335,22 +1444,25 @@ int DataSet::applyUpdates() {
     }
 
     // The owner decides about each failure after the dataset is consistent again.
+    const quint64 generation = storageGeneration_;
+    const std::vector<ReconcileError> errors = lastErrors_;
     for (std::size_t k = 0; k < failed.size(); ++k) {
-        const ReconcileError& e = lastErrors_[k];
+        const ReconcileError& e = errors[k];
         ReconcileAction action = ReconcileAction::Skip;
         if (onReconcileError)
             action = onReconcileError(*this, e);
         else
             qCWarning(lcDataSet) << "change of" << name_ << "not applied:" << e.message;
-        if (action == ReconcileAction::Cancel) {
+        // A handler that read the rows again has already dropped the local changes.
+        if (action == ReconcileAction::Cancel && generation == storageGeneration_ && active()) {
             const int id = owners[failed[k]];
             const int keep = cursor_ >= 0 ? view_[std::size_t(cursor_)] : -1;
             ResetGuard guard(*this);
             revert(id);
             placeRecord(id);
             cursor_ = keep >= 0 && viewPos_[std::size_t(keep)] >= 0 ? viewPos_[std::size_t(keep)]
-                      : view_.empty()                              ? -1
-                                                                   : std::clamp(cursor_, 0, recordCount() - 1);
+                      : view_.empty()                               ? -1
+                                      : std::clamp(cursor_, 0, recordCount() - 1);
         }
     }
     if (afterApplyUpdates)
@@ -1494,8 +1606,9 @@ void DataSet::setIndex(const QString& names, const QString& descFields) {
         descText_ = descFields;
         index_ = std::move(keys);
         if (index_.empty()) {
-            std::sort(view_.begin(), view_.end(),
-                      [&](int a, int b) { return naturalPos_[std::size_t(a)] < naturalPos_[std::size_t(b)]; });
+            std::sort(view_.begin(), view_.end(), [&](int a, int b) {
+                return naturalPos_[std::size_t(a)] < naturalPos_[std::size_t(b)];
+            });
         } else {
             sortRows(view_);
         }
@@ -1587,7 +1700,8 @@ QString DataSet::lookupKeyText(const std::vector<const Field*>& fields, const QV
     return key;
 }
 
-QVariant DataSet::lookup(const QString& keyFieldNames, const QVariant& keyValues, const QString& resultFields) const {
+QVariant DataSet::lookup(const QString& keyFieldNames, const QVariant& keyValues,
+                         const QString& resultFields) const {
     if (!active())
         return {};
     const QStringList names = splitNames(keyFieldNames);

@@ -9,6 +9,11 @@
 //
 // Events are plain callbacks set by the owner. A before-event handler stops the operation by throwing
 // EAbort (silently) or EDatabaseError (with a message); both reach the caller.
+//
+// A dataset without a provider but with fields of its own is local (createDataSet): it keeps no change
+// log. Closing drops rows and unapplied changes alike, so owners apply before they close. Master and
+// lookup datasets are not owned; a lookup field forgets a dataset that is destroyed, and a detail whose
+// master is destroyed keeps its rows until it is filtered or opened again.
 
 #include "errors.h"
 #include "field.h"
@@ -37,8 +42,8 @@ enum class ReconcileAction { Skip, Cancel };
 struct ReconcileError {
     ChangeKind kind = ChangeKind::Update;
     QString message;
-    std::vector<FieldValue> key;    // as sent to the provider
-    std::vector<FieldValue> values; // as sent to the provider
+    std::vector<FieldValue> key;      // as sent to the provider
+    std::vector<FieldValue> values;   // as sent to the provider
     std::optional<Bookmark> bookmark; // the row, while it is visible
 };
 
@@ -81,7 +86,8 @@ public:
     Field& addField(const FieldDef& def);
     Field& addCalculatedField(const QString& name, FieldType type, int size = 0);
     Field& addLookupField(const QString& name, FieldType type, int size, DataSet* lookupDataSet,
-                          const QString& keyFields, const QString& lookupKeyFields, const QString& resultField);
+                          const QString& keyFields, const QString& lookupKeyFields,
+                          const QString& resultField);
     // Removes a persistent field; only while closed.
     void removeField(const QString& name);
     int fieldCount() const { return int(fields_.size()); }
@@ -186,7 +192,14 @@ public:
 
     // ---- Reading rows without moving (for views)
     QVariant valueAt(int row, const Field& f) const;
-    QString displayTextAt(int row, const Field& f) const { return displayValue(valueAt(row, f), f.type()); }
+    QString displayTextAt(int row, const Field& f, QChar decimalSeparator = u'.') const {
+        return displayValue(valueAt(row, f), f.type(), decimalSeparator);
+    }
+    // The record id of a visible row, usable as a bookmark.
+    std::optional<Bookmark> bookmarkAt(int row) const;
+    // While a new row is being inserted: the row it will show at (before the row that was current,
+    // or after the last when appending); -1 otherwise.
+    int insertRow() const;
 
     void disableControls() { ++disabled_; }
     void enableControls();
@@ -292,15 +305,16 @@ private:
     bool local_ = false; // no provider: changes are not logged
 
     mutable std::vector<Record> records_; // calculated slots are filled on demand
-    std::vector<int> natural_;    // record ids in stored order
-    std::vector<int> naturalPos_; // record id -> position in natural_
-    std::vector<int> view_;       // visible record ids in index order
-    std::vector<int> viewPos_;    // record id -> row, -1 when hidden
+    std::vector<int> natural_;            // record ids in stored order
+    std::vector<int> naturalPos_;         // record id -> position in natural_
+    std::vector<int> view_;               // visible record ids in index order
+    std::vector<int> viewPos_;            // record id -> row, -1 when hidden
     int cursor_ = -1;
     bool bof_ = true;
     bool eof_ = true;
     quint64 changeSeq_ = 0;
     quint64 version_ = 1;
+    quint64 storageGeneration_ = 0; // changes when the rows are read or emptied again
 
     std::vector<QVariant> buffer_;
     int editRecord_ = -1;

@@ -2,10 +2,13 @@
 
 namespace dataset {
 
-DataSetModel::DataSetModel(DataSet& dataSet, QObject* parent) : QAbstractTableModel(parent), dataSet_(&dataSet) {
+DataSetModel::DataSetModel(DataSet& dataSet, QObject* parent)
+    : QAbstractTableModel(parent), dataSet_(&dataSet) {
     connect(&dataSet, &DataSet::aboutToReset, this, [this] { beginResetModel(); });
     connect(&dataSet, &DataSet::resetDone, this, [this] { endResetModel(); });
-    connect(&dataSet, &DataSet::rowChanged, this, [this](int row) {
+    connect(&dataSet, &DataSet::rowChanged, this, [this](int dataSetRow) {
+        const int inserting = dataSet_->insertRow();
+        const int row = inserting >= 0 && dataSetRow > inserting ? dataSetRow + 1 : dataSetRow;
         if (row >= 0 && row < rowCount())
             emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
     });
@@ -18,7 +21,20 @@ DataSetModel::DataSetModel(DataSet& dataSet, QObject* parent) : QAbstractTableMo
 int DataSetModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !dataSet_ || !dataSet_->active())
         return 0;
-    return dataSet_->recordCount();
+    return dataSet_->recordCount() + (dataSet_->insertRow() >= 0 ? 1 : 0);
+}
+
+int DataSetModel::dataSetRow(int row) const {
+    const int inserting = dataSet_->insertRow();
+    if (inserting < 0 || row < inserting)
+        return row;
+    return row == inserting ? -1 : row - 1;
+}
+
+void DataSetModel::setDecimalSeparator(QChar separator) {
+    separator_ = separator;
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
 }
 
 int DataSetModel::columnCount(const QModelIndex& parent) const {
@@ -60,11 +76,13 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     const Field* f = fieldAt(index.column());
     if (!f || index.row() < 0 || index.row() >= rowCount())
         return {};
+    const int row = dataSetRow(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return dataSet_->displayTextAt(index.row(), *f);
+        return row < 0 ? displayValue(f->value(), f->type(), separator_)
+                       : dataSet_->displayTextAt(row, *f, separator_);
     case Qt::EditRole:
-        return dataSet_->valueAt(index.row(), *f);
+        return row < 0 ? f->value() : dataSet_->valueAt(row, *f);
     case Qt::TextAlignmentRole:
         if (isNumericType(f->type()))
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -77,8 +95,12 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole)
         return {};
-    if (orientation == Qt::Vertical)
-        return section + 1;
+    if (orientation == Qt::Vertical) {
+        if (!dataSet_)
+            return {};
+        const int row = dataSetRow(section);
+        return row < 0 ? QVariant(QStringLiteral("*")) : QVariant(row + 1);
+    }
     const Field* f = fieldAt(section);
     return f ? QVariant(f->displayLabel()) : QVariant();
 }
@@ -99,9 +121,17 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
         return false;
     lastError_.clear();
     DataSet& ds = *dataSet_;
+    const int row = dataSetRow(index.row());
     try {
+        if (row < 0) {
+            f->setValue(value);
+            return true;
+        }
+        // Posting a pending new row may move the rows: find this one again by its bookmark.
+        const std::optional<Bookmark> target = ds.bookmarkAt(row);
         ds.checkBrowseMode();
-        ds.setRecNo(index.row() + 1);
+        if (!target || !ds.gotoBookmark(*target))
+            return false;
         ds.edit();
         f->setValue(value);
         ds.post();
@@ -110,7 +140,8 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
         lastError_ = e.message();
     } catch (const EAbort&) {
     }
-    ds.cancel();
+    if (row >= 0 && ds.state() == DataSetState::Edit)
+        ds.cancel();
     return false;
 }
 

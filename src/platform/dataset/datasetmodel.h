@@ -1,7 +1,9 @@
 #pragma once
 // A table model over a client dataset for grids: one column per visible field, in field order, one row
-// per visible record in index order. Edits go through the dataset (edit, set, post), so its events and
-// rules run; a sort request becomes the dataset's index order.
+// per visible record in index order, plus the new row while the dataset inserts one. Edits go through
+// the dataset (edit, set, post), so its events and rules run; an edit of the new row only sets the
+// value, and the row is posted when another row is edited or the dataset posts it. A sort request
+// becomes the dataset's index order.
 
 #include "dataset.h"
 
@@ -31,10 +33,17 @@ public:
     QString sortKey(const Field& f) const;
     // The message of the last edit the dataset refused, for the view to show.
     const QString& lastError() const { return lastError_; }
+    // Reals show with this decimal separator.
+    void setDecimalSeparator(QChar separator);
+    QChar decimalSeparator() const { return separator_; }
 
 private:
+    // The dataset row shown at a model row; -1 for the row being inserted.
+    int dataSetRow(int row) const;
+
     QPointer<DataSet> dataSet_;
     QString lastError_;
+    QChar separator_ = u'.';
 };
 
 } // namespace dataset

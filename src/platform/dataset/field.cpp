@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 #include "errors.h"
+#include "platform/text/floatformat.h"
 #include "platform/text/text.h"
 
 #include <cmath>
@@ -32,15 +33,15 @@ QString typeName(FieldType t) {
 }
 
 [[noreturn]] void badValue(const QVariant& v, FieldType t, const QString& field) {
-    throw EDatabaseError(QStringLiteral("Значение «%1» поля «%2» не является %3")
-                             .arg(v.toString(), field, typeName(t)),
-                         field);
+    throw EDatabaseError(
+        QStringLiteral("Значение «%1» поля «%2» не является %3").arg(v.toString(), field, typeName(t)),
+        field);
 }
 
 const char* const kDateForms[] = {"dd.MM.yyyy", "d.M.yyyy", "yyyy-MM-dd", "dd.MM.yy"};
-const char* const kDateTimeForms[] = {"dd.MM.yyyy hh:mm:ss", "dd.MM.yyyy hh:mm", "d.M.yyyy h:mm:ss",
-                                      "d.M.yyyy h:mm", "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd hh:mm:ss",
-                                      "yyyy-MM-ddThh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss.zzz"};
+const char* const kDateTimeForms[] = {
+    "dd.MM.yyyy hh:mm:ss", "dd.MM.yyyy hh:mm",    "d.M.yyyy h:mm:ss",        "d.M.yyyy h:mm",
+    "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss.zzz"};
 
 QDate parseDate(const QString& s) {
     for (const char* f : kDateForms) {
@@ -114,7 +115,7 @@ QString numberText(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return text::formatNumber(v.toDouble());
+        return text::formatFloatGeneral(v.toDouble());
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     default:
@@ -128,9 +129,13 @@ qint64 wallClockMsecs(const QDateTime& dt) {
     return dt.date().toJulianDay() * 86400000LL + dt.time().msecsSinceStartOfDay();
 }
 
-bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool isNullValue(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
 
-bool isTextType(FieldType t) { return t == FieldType::String || t == FieldType::Memo; }
+bool isTextType(FieldType t) {
+    return t == FieldType::String || t == FieldType::Memo;
+}
 
 bool isNumericType(FieldType t) {
     return t == FieldType::Integer || t == FieldType::BigInt || t == FieldType::Double;
@@ -241,12 +246,12 @@ QVariant convertValue(const QVariant& v, FieldType type, const QString& field) {
     return {};
 }
 
-QString displayValue(const QVariant& v, FieldType type) {
+QString displayValue(const QVariant& v, FieldType type, QChar decimalSeparator) {
     if (isNullValue(v))
         return {};
     switch (type) {
     case FieldType::Double:
-        return text::formatNumber(v.toDouble());
+        return text::formatFloatGeneral(v.toDouble(), decimalSeparator);
     case FieldType::Date:
         return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     case FieldType::Time:
@@ -301,7 +306,15 @@ int compareValues(const QVariant& a, const QVariant& b, FieldType type) {
     return 0;
 }
 
-Field::Field(DataSet& owner, FieldDef def, FieldKind kind) : owner_(&owner), def_(std::move(def)), kind_(kind) {}
+Field::Field(DataSet& owner, FieldDef def, FieldKind kind)
+    : owner_(&owner), def_(std::move(def)), kind_(kind) {}
+
+void Field::setDisplayLabel(const QString& label) {
+    if (label_ == label)
+        return;
+    label_ = label;
+    owner_->fieldsChanged();
+}
 
 void Field::setVisible(bool v) {
     if (visible_ == v)
@@ -310,15 +323,29 @@ void Field::setVisible(bool v) {
     owner_->fieldsChanged();
 }
 
-int Field::index() const { return owner_->fieldIndex(*this); }
+DataSet* Field::lookupDataSet() const {
+    return static_cast<DataSet*>(lookupDataSet_.data());
+}
 
-void Field::setIndex(int index) { owner_->moveField(*this, index); }
+int Field::index() const {
+    return owner_->fieldIndex(*this);
+}
 
-QVariant Field::value() const { return owner_->fieldValue(*this); }
+void Field::setIndex(int index) {
+    owner_->moveField(*this, index);
+}
 
-void Field::setValue(const QVariant& v) { owner_->setFieldValue(*this, v); }
+QVariant Field::value() const {
+    return owner_->fieldValue(*this);
+}
 
-QVariant Field::oldValue() const { return owner_->fieldOldValue(*this); }
+void Field::setValue(const QVariant& v) {
+    owner_->setFieldValue(*this, v);
+}
+
+QVariant Field::oldValue() const {
+    return owner_->fieldOldValue(*this);
+}
 
 QString Field::asString() const {
     const QVariant v = value();
@@ -326,7 +353,7 @@ QString Field::asString() const {
         return {};
     switch (def_.type) {
     case FieldType::Double:
-        return text::formatNumber(v.toDouble());
+        return text::formatFloatGeneral(v.toDouble());
     case FieldType::Blob:
         return QString::fromUtf8(v.toByteArray());
     case FieldType::Boolean:

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QTime>
 #include <QVariant>
@@ -31,8 +32,9 @@ enum class FieldKind { Data, Calculated, Lookup };
 // as decimal separator, dates as dd.MM.yyyy or ISO); an empty text gives null for every type but
 // String and Memo. Throws EDatabaseError with a message naming the field when the value does not fit.
 QVariant convertValue(const QVariant& value, FieldType type, const QString& fieldName);
-// The text a user sees for a stored value.
-QString displayValue(const QVariant& value, FieldType type);
+// The text a user sees for a stored value; reals with fifteen significant digits, so that sums
+// computed in binary show as they were typed.
+QString displayValue(const QVariant& value, FieldType type, QChar decimalSeparator = u'.');
 // Order of an index: null first, numbers by value, texts ignoring case (then by case).
 int compareValues(const QVariant& a, const QVariant& b, FieldType type);
 bool isNullValue(const QVariant& v);
@@ -55,7 +57,7 @@ public:
     DataSet& dataSet() const { return *owner_; }
 
     QString displayLabel() const { return label_.isEmpty() ? def_.name : label_; }
-    void setDisplayLabel(const QString& label) { label_ = label; }
+    void setDisplayLabel(const QString& label);
     bool visible() const { return visible_; }
     void setVisible(bool v);
     // Calculated and lookup fields are always read-only to the user.
@@ -70,7 +72,7 @@ public:
 
     // Lookup fields: the value of resultField of the lookupDataSet row whose lookupKeyFields equal
     // this dataset's keyFields (lists separated by ";").
-    DataSet* lookupDataSet() const { return lookupDataSet_; }
+    DataSet* lookupDataSet() const;
     const QString& keyFields() const { return keyFields_; }
     const QString& lookupKeyFields() const { return lookupKeyFields_; }
     const QString& lookupResultField() const { return lookupResultField_; }
@@ -101,9 +103,9 @@ private:
     bool visible_ = true;
     bool readOnly_ = false;
     bool inUpdate_ = true;
-    int slot_ = -1; // column of the record storage (data and calculated fields)
-    bool persistent_ = true; // false for fields made from the provider's columns at open
-    DataSet* lookupDataSet_ = nullptr;
+    int slot_ = -1;                   // column of the record storage (data and calculated fields)
+    bool persistent_ = true;          // false for fields made from the provider's columns at open
+    QPointer<QObject> lookupDataSet_; // cleared when that dataset goes
     QString keyFields_;
     QString lookupKeyFields_;
     QString lookupResultField_;

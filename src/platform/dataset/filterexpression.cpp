@@ -78,7 +78,8 @@ std::vector<Token> tokenize(const QString& s) {
             if (op == u"!")
                 syntaxError(s, QStringLiteral("неизвестный знак «!»"));
             out.push_back({Token::Op, op == u"!=" ? QStringLiteral("<>") : op});
-        } else if (c.isDigit() || ((c == u'-' || c == u'+' || c == u'.') && i + 1 < n && s[i + 1].isDigit())) {
+        } else if (c.isDigit() ||
+                   ((c == u'-' || c == u'+' || c == u'.') && i + 1 < n && s[i + 1].isDigit())) {
             qsizetype j = i + 1;
             while (j < n && (s[j].isDigit() || s[j] == u'.' || s[j] == u'e' || s[j] == u'E'))
                 ++j;
@@ -347,7 +348,8 @@ bool eval(const Node& n, const FilterExpression::ValueReader& read, bool ci) {
 FilterExpression::FilterExpression(std::unique_ptr<Node> root) : root_(std::move(root)) {}
 FilterExpression::~FilterExpression() = default;
 
-std::unique_ptr<FilterExpression> FilterExpression::compile(const QString& text, const FieldResolver& resolve) {
+std::unique_ptr<FilterExpression> FilterExpression::compile(const QString& text,
+                                                            const FieldResolver& resolve) {
     Parser p(text, resolve);
     return std::make_unique<FilterExpression>(p.parse());
 }

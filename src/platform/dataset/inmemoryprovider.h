@@ -10,7 +10,8 @@ namespace dataset {
 
 class InMemoryProvider : public Provider {
 public:
-    InMemoryProvider(QString name, std::vector<FieldDef> fields, std::vector<std::vector<QVariant>> rows = {});
+    InMemoryProvider(QString name, std::vector<FieldDef> fields,
+                     std::vector<std::vector<QVariant>> rows = {});
 
     QString name() const override { return name_; }
     bool allowsCommandText() const override { return bool(query); }

@@ -15,6 +15,7 @@
 //   in the same order. A change that fails (including an update or delete that touched no row:
 //   the row was changed or deleted by another user) carries the database's error text; the others
 //   are done. The provider never builds SQL text out of values: it binds them as parameters.
+// - Field names in changes are the dataset's; match them with the columns ignoring case.
 // - Errors that stop a fetch or execute as a whole are thrown as dataset::EDatabaseError with the
 //   database's own message.
 

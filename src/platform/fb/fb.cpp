@@ -1,5 +1,7 @@
 #include "fb.h"
 
+#include "platform/text/text.h"
+
 #include <QRegularExpression>
 #include <cmath>
 #include <cstring>
@@ -115,11 +117,7 @@ EDatabaseError::EDatabaseError(const QString& message, long gdsCode)
 
 QString lastErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
-bool isPlainIdentifier(const QString& name)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
-    return re.match(name).hasMatch();
-}
+bool isPlainIdentifier(const QString& name) { return text::isPlainIdentifier(name); }
 
 // ---------------------------------------------------------------------------------------------
 // Database

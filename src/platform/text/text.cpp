@@ -103,4 +103,18 @@ QString formatNumber(double value, int decimals, QChar separator) {
     return out;
 }
 
+bool isPlainIdentifier(QStringView name)
+{
+    if (name.isEmpty() || name.size() > 63)
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+        const bool digit = c >= u'0' && c <= u'9';
+        if (!(letter || (i > 0 && (digit || c == u'$'))))
+            return false;
+    }
+    return true;
+}
+
 } // namespace text

@@ -22,4 +22,8 @@ std::optional<long long> parseInteger(QStringView s);
 // decimals < 0: the shortest text that reads back as the same double.
 QString formatNumber(double value, int decimals = -1, QChar separator = u'.');
 
+// A name that may be put into SQL text: letters, digits, "_" and "$", starting with a letter or
+// "_", at most 63 characters.
+bool isPlainIdentifier(QStringView name);
+
 } // namespace text

@@ -1,12 +1,14 @@
-#include "app/informerclient.h"
+#include "platform/informer/informerclient.h"
 
-#include "app/log.h"
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcInformer, "ramoset.informer")
 #include "platform/text/text.h"
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 
-namespace app {
+namespace informer {
 
 EInformerError::EInformerError(Kind kind, const QString& message)
     : std::runtime_error(message.toStdString()), kind_(kind), message_(message) {}
@@ -86,7 +88,7 @@ InformerReply InformerClient::exchange(const QString& host, int serverSetNo, int
     QTcpSocket socket;
     socket.connectToHost(host, port_);
     if (!socket.waitForConnected(timeoutMs_)) {
-        qCWarning(lcApp) << "informer at" << host << port_ << "not reachable:" << socket.errorString();
+        qCWarning(lcInformer) << "informer at" << host << port_ << "not reachable:" << socket.errorString();
         throw EInformerError(EInformerError::Kind::Connect, QStringLiteral("Ошибка подключения к серверу!"));
     }
     LineReader reader(socket, timeoutMs_);
@@ -119,9 +121,9 @@ InformerReply InformerClient::exchange(const QString& host, int serverSetNo, int
             QStringLiteral("Информатор не прислал папку базы заказов для набора %1.").arg(offersSetNo));
     reply.folderOffers = decodeReplyLine(*offers);
     socket.disconnectFromHost();
-    qCInfo(lcApp) << "informer" << host << "set" << serverSetNo << offersSetNo << "->" << reply.folderGlobal
+    qCInfo(lcInformer) << "informer" << host << "set" << serverSetNo << offersSetNo << "->" << reply.folderGlobal
                   << reply.folderOffers << "user" << reply.user;
     return reply;
 }
 
-} // namespace app
+} // namespace informer

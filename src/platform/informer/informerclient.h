@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-namespace app {
+namespace informer {
 
 inline constexpr std::uint16_t InformerPort = 2321;
 
@@ -51,4 +51,4 @@ private:
     int timeoutMs_;
 };
 
-} // namespace app
+} // namespace informer

@@ -1,0 +1,231 @@
+#include "data/datarules.h"
+
+#include "data/trmsrv.h"
+#include "platform/fb/fb.h"
+
+namespace data {
+
+namespace {
+
+QString withoutBlanks(QString s) {
+    s.remove(u' ');
+    return s;
+}
+
+// An empty list accepts everything.
+bool emptyOrContains(const QString& list, long long value) {
+    return list.isEmpty() || listContains(list, value);
+}
+
+long long countBy(TRMSRV& srv, int db, const char* sql, long long id) {
+    const auto v = fb::selectValue(srv.transaction(db), QString::fromLatin1(sql), {id});
+    return v ? v->toLongLong() : 0;
+}
+
+} // namespace
+
+bool listContains(const QString& list, long long value) {
+    const QString haystack = u',' + list + u',';
+    return haystack.contains(u',' + QString::number(value) + u',');
+}
+
+bool statusPermits(const std::optional<StatusFlags>& status, StatusDataSet dataSet, int kind) {
+    if (!status)
+        return true;
+    if (status->I1.value_or(0) == 1)
+        return false;
+    if (status->I2.value_or(0) == 1 && kind == CheckDelete && dataSet == StatusDataSet::Offers)
+        return false;
+    if (status->I3.value_or(0) == 1 && dataSet == StatusDataSet::Constructions)
+        return false;
+    return true;
+}
+
+long long statusIdToCheck(long long orderStatusId, long long currentUserStatusId) {
+    return currentUserStatusId != 0 ? currentUserStatusId : orderStatusId;
+}
+
+bool passStatusCheck(bool& skipFlag, int& dataSetTag, const std::optional<StatusFlags>& status,
+                     StatusDataSet dataSet, int kind) {
+    const bool bypass = skipFlag || dataSetTag == 1;
+    skipFlag = false;
+    dataSetTag = 0;
+    return bypass || statusPermits(status, dataSet, kind);
+}
+
+std::optional<QString> deleteRefusal(DeleteGuard guard, long long usage) {
+    switch (guard) {
+    case DeleteGuard::Client:
+        if (usage > 0)
+            return QStringLiteral("Клиент не может быть удален, так как у него есть заказы!");
+        break;
+    case DeleteGuard::Maker:
+        if (usage > 0)
+            return QStringLiteral("Монтажник не может быть удален, так как у него есть заказы!");
+        break;
+    case DeleteGuard::Order:
+        if (usage > 0)
+            return QStringLiteral(
+                "Заказ не может быть удален, так как в нем есть изделия! Сначала удалите изделия.");
+        break;
+    case DeleteGuard::Accessory:
+        return QStringLiteral("Комплектующие не удаляются из этого списка.");
+    }
+    return std::nullopt;
+}
+
+long long countOrdersOfClient(TRMSRV& srv, long long clientId) {
+    return countBy(srv, DbOffers, "select count(*) from OFFERS where CLIENTID = ?", clientId);
+}
+
+long long countOrdersOfMaker(TRMSRV& srv, long long makerId) {
+    return countBy(srv, DbOffers, "select count(*) from OFFERS where MAKERID = ?", makerId);
+}
+
+long long countConstructionsOfOrder(TRMSRV& srv, long long orderId) {
+    return countBy(srv, DbOffers, "select count(*) from CONSTRUCTIONS where PID = ?", orderId);
+}
+
+QString deletedOrderLogName(const QString& noNakl, const QString& noText, const QString& clientName,
+                            const QString& computerName) {
+    return noNakl + u' ' + noText + u' ' + clientName + QStringLiteral(" :") + computerName;
+}
+
+bool needsKey(const QVariant& id) {
+    if (id.isNull() || !id.isValid())
+        return true;
+    if (id.typeId() == QMetaType::QString && id.toString().trimmed().isEmpty())
+        return true;
+    bool ok = false;
+    const long long v = id.toLongLong(&ok);
+    return !ok || v == 0;
+}
+
+bool furnFilterAccepts(bool acceptedSoFar, const QString& pid, long long profileSystemId) {
+    if (pid.isEmpty())
+        return acceptedSoFar;
+    return acceptedSoFar && listContains(pid, profileSystemId);
+}
+
+bool profileSystemListAccepts(const QString& pid, long long profileSystemId) {
+    return pid.isEmpty() || pid == u"0" || listContains(pid, profileSystemId);
+}
+
+bool komplcatFilterAccepts(const QString& sPid, long long pid, long long currentFolderId,
+                           long long profileSystemId) {
+    if (listContains(sPid, profileSystemId))
+        return pid == currentFolderId;
+    return sPid.isEmpty() && pid == currentFolderId;
+}
+
+bool frstFilterAccepts(bool acceptedSoFar, const QString& constrPid, const QString& pid, int constructionKind,
+                       long long profileSystemId, long long furnId) {
+    const qsizetype dash = pid.indexOf(u'-');
+    const QString systems = dash < 0 ? pid : pid.left(dash);
+    const QString furns = dash < 0 ? QString() : pid.mid(dash + 1, 100);
+    return acceptedSoFar && emptyOrContains(constrPid, constructionKind) &&
+           emptyOrContains(systems, profileSystemId) && emptyOrContains(furns, furnId);
+}
+
+bool articulsFilterAccepts(bool acceptedSoFar, const ArticleRow& article, const PanelChoice& choice) {
+    if (!acceptedSoFar)
+        return false;
+    QStringList first = withoutBlanks(article.PARENT1).split(u'-');
+    QStringList second = withoutBlanks(article.PARENT2).split(u'-');
+    first.resize(3);
+    second.resize(4);
+    if (!emptyOrContains(first[0], choice.constructionKind) ||
+        !emptyOrContains(first[1], choice.laminationColour) ||
+        !emptyOrContains(first[2], choice.laminationCase) || !emptyOrContains(second[0], choice.glassIndex))
+        return false;
+    if (!second[1].isEmpty() && !(choice.glassTypeId && listContains(second[1], *choice.glassTypeId)))
+        return false;
+    if (!second[2].isEmpty() && !(choice.glassWidth && listContains(second[2], *choice.glassWidth)))
+        return false;
+    if (!emptyOrContains(second[3], choice.sealColour))
+        return false;
+    if (article.PARENTID != u"-" && !listContains(article.PARENTID, choice.profileSystemId))
+        return false;
+    return article.PARENTTIP >= 0 && article.PARENTTIP < 256 &&
+           choice.allowedKinds.test(size_t(article.PARENTTIP));
+}
+
+QString offerFilterFieldName(int offersFilterMode, const QString& indexFieldNames) {
+    if (offersFilterMode == 2)
+        return QStringLiteral("ZREADYD");
+    if (offersFilterMode == 3 && !indexFieldNames.isEmpty())
+        return indexFieldNames.section(u';', 0, 0);
+    return QStringLiteral("ACTDATE");
+}
+
+bool offerDateInRange(const QString& fieldText, QDate from, QDate to) {
+    QString t = fieldText.section(u'*', 0, 0).trimmed();
+    t = t.section(u' ', 0, 0); // a time of day after the date does not matter
+    QDate day;
+    for (const char* format : {"dd.MM.yyyy", "d.M.yyyy", "dd.MM.yy", "d.M.yy", "yyyy-MM-dd"}) {
+        day = QDate::fromString(t, QString::fromLatin1(format));
+        if (day.isValid())
+            break;
+    }
+    if (day.isValid() && day.year() < 1950 && t.size() <= 8)
+        day = day.addYears(100); // two-digit years are of this century
+    return day.isValid() && from <= day && day <= to;
+}
+
+bool textContains(const QString& fieldText, const QString& value) {
+    return fieldText.contains(value, Qt::CaseInsensitive);
+}
+
+QString clientAddress(const QString& city, const QString& addr, const QString& n, const QString& o) {
+    QString result = city.isEmpty() ? addr : city + QStringLiteral(", ") + addr;
+    if (!n.isEmpty()) {
+        result += u' ' + n;
+        if (!o.isEmpty())
+            result += QStringLiteral(", кв. ") + o;
+    }
+    return result;
+}
+
+QString articleKindCaption(int kind) {
+    static const char* const captions[] = {
+        "профиль рамы",
+        "профиль импоста в раме",
+        "профиль створки",
+        "штапик створчного остекления",
+        "штапик глухого остекления",
+        "профиль штульпа",
+        "профиль импоста в створке",
+        "порог",
+        "штапик сендвич-плиты створочной",
+        "расширитель",
+        "стойка",
+        "штапик сендвич-плиты глухой",
+        "штапик остекления",
+        "штапик сендвич-плиты",
+        "профиль импоста",
+    };
+    if (kind < 0 || kind >= int(std::size(captions)))
+        return QStringLiteral("-");
+    return QString::fromUtf8(captions[kind]);
+}
+
+std::optional<WaybillHistoryItem> waybillHistoryItem(int rid) {
+    if (rid <= 0)
+        return std::nullopt;
+    const int g = rid / 100;
+    const int i = rid % 100;
+    const int t = g < 2 ? 1 : 0;
+    return WaybillHistoryItem{5 * g + 17 + t, 5 * g + 18 - t, i};
+}
+
+const std::vector<bool>& FieldDifferences::mark(const QStringList& texts) {
+    marks_.assign(size_t(texts.size()), false);
+    if (!texts.isEmpty() && !saved_.isEmpty() && texts.first() == saved_.first()) {
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            marks_[size_t(i)] = i >= saved_.size() || texts[i] != saved_[i];
+    }
+    saved_ = texts;
+    return marks_;
+}
+
+} // namespace data

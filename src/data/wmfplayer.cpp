@@ -1,0 +1,586 @@
+#include "data/wmfplayer.h"
+
+#include "platform/text/text.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace data {
+
+namespace {
+
+// Record functions.
+enum : quint16 {
+    EOF_ = 0x0000,
+    SAVEDC = 0x001E,
+    REALIZEPALETTE = 0x0035,
+    CREATEPALETTE = 0x00F7,
+    SETBKMODE = 0x0102,
+    SETMAPMODE = 0x0103,
+    SETROP2 = 0x0104,
+    SETRELABS = 0x0105,
+    SETPOLYFILLMODE = 0x0106,
+    SETSTRETCHBLTMODE = 0x0107,
+    SETTEXTCHAREXTRA = 0x0108,
+    RESTOREDC = 0x0127,
+    SELECTOBJECT = 0x012D,
+    SETTEXTALIGN = 0x012E,
+    DELETEOBJECT = 0x01F0,
+    SETBKCOLOR = 0x0201,
+    SETTEXTCOLOR = 0x0209,
+    SETTEXTJUSTIFICATION = 0x020A,
+    SETWINDOWORG = 0x020B,
+    SETWINDOWEXT = 0x020C,
+    SETVIEWPORTORG = 0x020D,
+    SETVIEWPORTEXT = 0x020E,
+    LINETO = 0x0213,
+    MOVETO = 0x0214,
+    SETMAPPERFLAGS = 0x0231,
+    SELECTPALETTE = 0x0234,
+    CREATEPENINDIRECT = 0x02FA,
+    CREATEFONTINDIRECT = 0x02FB,
+    CREATEBRUSHINDIRECT = 0x02FC,
+    POLYGON = 0x0324,
+    POLYLINE = 0x0325,
+    ELLIPSE = 0x0418,
+    INTERSECTCLIPRECT = 0x0416,
+    RECTANGLE = 0x041B,
+    SETPIXEL = 0x041F,
+    TEXTOUT = 0x0521,
+    POLYPOLYGON = 0x0538,
+    ROUNDRECT = 0x061C,
+    ESCAPE = 0x0626,
+    EXTTEXTOUT = 0x0A32,
+    ARC = 0x0817,
+    PIE = 0x081A,
+    CHORD = 0x0830,
+    STRETCHDIB = 0x0F43,
+};
+
+// Fonts exist only within a GUI application; a batch run without one cannot draw text.
+bool canDrawText() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+QColor colorRef(quint32 c) {
+    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
+}
+
+struct PenObj {
+    QPen pen;
+};
+struct BrushObj {
+    QBrush brush;
+};
+struct FontObj {
+    QFont font;
+    int height = 0;
+};
+struct OtherObj {}; // palettes: they hold a slot and draw nothing
+using GdiObject = std::variant<PenObj, BrushObj, FontObj, OtherObj>;
+
+struct DcState {
+    QPen pen{QColor(Qt::black), 0};
+    QBrush brush{Qt::white};
+    QFont font;
+    int fontHeight = 12;
+    QColor textColor{Qt::black};
+    QColor bkColor{Qt::white};
+    bool opaque = true;
+    int textAlign = 0;
+    Qt::FillRule fill = Qt::OddEvenFill;
+    QPointF windowOrg;
+    QSizeF windowExt;
+    QPointF position;
+    std::optional<QRectF> clip; // device coordinates
+};
+
+class Player {
+public:
+    Player(const QByteArray& b) : b_(b) {}
+
+    QImage play(QString* error);
+
+private:
+    qint16 s16(qsizetype at) const { return qint16(u16(at)); }
+    quint16 u16(qsizetype at) const { return quint16(uchar(b_[at]) | (uchar(b_[at + 1]) << 8)); }
+    quint32 u32(qsizetype at) const { return u16(at) | (quint32(u16(at + 2)) << 16); }
+
+    QTransform transform() const;
+    void apply(QPainter& p) const;
+    void addObject(GdiObject o);
+    QString decodeText(qsizetype at, int length) const { return text::fromCp1251(b_.mid(at, length)); }
+    void drawText(QPainter& p, QPointF at, const QString& s);
+    bool stretchDib(QPainter& p, qsizetype at, qsizetype end);
+    QPolygonF points(qsizetype at, int count) const;
+
+    const QByteArray& b_;
+    QSize device_;
+    DcState dc_;
+    std::vector<DcState> saved_;
+    std::map<int, GdiObject> objects_;
+};
+
+QTransform Player::transform() const {
+    QTransform t;
+    const double sx = dc_.windowExt.width() != 0 ? device_.width() / dc_.windowExt.width() : 1.0;
+    const double sy = dc_.windowExt.height() != 0 ? device_.height() / dc_.windowExt.height() : 1.0;
+    t.scale(sx, sy);
+    t.translate(-dc_.windowOrg.x(), -dc_.windowOrg.y());
+    return t;
+}
+
+void Player::apply(QPainter& p) const {
+    p.setTransform(transform());
+    p.setPen(dc_.pen);
+    p.setBrush(dc_.brush);
+    if (dc_.clip) {
+        p.setClipRect(transform().inverted().mapRect(*dc_.clip));
+    } else {
+        p.setClipping(false);
+    }
+}
+
+void Player::addObject(GdiObject o) {
+    // A new object takes the lowest free slot of the table.
+    int slot = 0;
+    while (objects_.count(slot))
+        ++slot;
+    objects_[slot] = std::move(o);
+}
+
+QPolygonF Player::points(qsizetype at, int count) const {
+    QPolygonF poly;
+    poly.reserve(count);
+    for (int i = 0; i < count; ++i)
+        poly << QPointF(s16(at + 4 * i), s16(at + 4 * i + 2));
+    return poly;
+}
+
+void Player::drawText(QPainter& p, QPointF at, const QString& s) {
+    apply(p);
+    QFont f = dc_.font;
+    f.setPixelSize(std::max(1, std::abs(dc_.fontHeight)));
+    p.setFont(f);
+    const QFontMetricsF fm(f);
+    const double w = fm.horizontalAdvance(s);
+    double x = at.x(), y = at.y();
+    switch (dc_.textAlign & 6) {
+    case 2:
+        x -= w;
+        break; // right
+    case 6:
+        x -= w / 2;
+        break; // centre
+    default:
+        break;
+    }
+    double top;
+    switch (dc_.textAlign & 24) {
+    case 8:
+        top = y - fm.height();
+        break; // bottom
+    case 24:
+        top = y - fm.ascent();
+        break; // baseline
+    default:
+        top = y;
+        break;
+    }
+    if (dc_.opaque)
+        p.fillRect(QRectF(x, top, w, fm.height()), dc_.bkColor);
+    p.setPen(dc_.textColor);
+    p.drawText(QPointF(x, top + fm.ascent()), s);
+    if (dc_.textAlign & 1)
+        dc_.position = QPointF(at.x() + w, at.y());
+}
+
+bool Player::stretchDib(QPainter& p, qsizetype at, qsizetype end) {
+    const quint32 rop = u32(at);
+    const int srcH = s16(at + 6), srcW = s16(at + 8), ySrc = s16(at + 10), xSrc = s16(at + 12);
+    const int destH = s16(at + 14), destW = s16(at + 16), yDest = s16(at + 18), xDest = s16(at + 20);
+    const qsizetype dib = at + 22;
+    if (rop != 0x00CC0020 || dib + 40 > end || u16(at + 4) != 0)
+        return false; // only a plain copy of an RGB bitmap
+    const quint32 headerSize = u32(dib);
+    const int bpp = u16(dib + 14);
+    const quint32 compression = u32(dib + 16);
+    quint32 colours = u32(dib + 32);
+    if (bpp <= 8 && colours == 0)
+        colours = 1u << bpp;
+    if (bpp > 8)
+        colours = 0;
+    const quint32 masks = compression == 3 && headerSize == 40 ? 12 : 0;
+    QByteArray bmp("BM");
+    const qsizetype size = end - dib;
+    const quint32 offset = 14 + headerSize + masks + colours * 4;
+    for (quint32 v : {quint32(14 + size), quint32(0), offset})
+        for (int i = 0; i < 4; ++i)
+            bmp.append(char((v >> (8 * i)) & 0xff));
+    bmp.append(b_.mid(dib, size));
+    const QImage img = QImage::fromData(bmp, "BMP");
+    if (img.isNull())
+        return false;
+    apply(p);
+    p.drawImage(QRectF(xDest, yDest, destW, destH), img,
+                QRectF(xSrc, img.height() - ySrc - srcH, srcW, srcH));
+    return true;
+}
+
+QImage Player::play(QString* error) {
+    const auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return QImage();
+    };
+    const QString damaged = QStringLiteral("Метафайл WMF поврежден и не может быть показан.");
+    if (b_.size() < 22 + 18 || u32(0) != 0x9AC6CDD7u)
+        return fail(damaged);
+    const int left = s16(6), top = s16(8), right = s16(10), bottom = s16(12);
+    const int inch = u16(14) ? u16(14) : 1440;
+    const double w = std::abs(right - left) * 96.0 / inch;
+    const double h = std::abs(bottom - top) * 96.0 / inch;
+    if (w < 0.5 || h < 0.5)
+        return fail(damaged);
+    // Pictures in fields are shown, not printed at poster size.
+    const double shrink = std::min(1.0, 4096.0 / std::max(w, h));
+    device_ = QSize(std::max(1, int(std::lround(w * shrink))), std::max(1, int(std::lround(h * shrink))));
+    dc_.windowOrg = QPointF(left, top);
+    dc_.windowExt = QSizeF(right - left, bottom - top);
+
+    const qsizetype headerWords = u16(22 + 2);
+    qsizetype at = 22 + headerWords * 2;
+    if (headerWords < 9 || at > b_.size())
+        return fail(damaged);
+
+    QImage img(device_, QImage::Format_ARGB32_Premultiplied);
+    if (img.isNull())
+        return fail(damaged);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    const auto unsupported = [&](quint16 fn) {
+        return fail(QStringLiteral("Метафайл WMF не может быть показан: в нем есть команда 0x%1, которую эта "
+                                   "программа не рисует. Сохраните рисунок в формате BMP или JPEG.")
+                        .arg(fn, 4, 16, QChar(u'0')));
+    };
+
+    while (at + 6 <= b_.size()) {
+        const qsizetype words = u32(at);
+        const quint16 fn = u16(at + 4);
+        if (fn == EOF_)
+            break;
+        if (words < 3 || words * 2 > b_.size() - at)
+            return fail(damaged);
+        const qsizetype prm = at + 6;
+        const qsizetype end = at + words * 2;
+        const qsizetype n = end - prm; // parameter bytes
+        auto need = [&](qsizetype bytes) { return n >= bytes; };
+        at = end;
+        switch (fn) {
+        case SETMAPMODE:
+        case SETROP2:
+        case SETRELABS:
+        case SETSTRETCHBLTMODE:
+        case SETTEXTCHAREXTRA:
+        case SETTEXTJUSTIFICATION:
+        case SETVIEWPORTORG:
+        case SETVIEWPORTEXT:
+        case SETMAPPERFLAGS:
+        case SELECTPALETTE:
+        case REALIZEPALETTE:
+        case ESCAPE:
+            break;
+        case CREATEPALETTE:
+            addObject(OtherObj{});
+            break;
+        case SETBKMODE:
+            if (!need(2))
+                return fail(damaged);
+            dc_.opaque = u16(prm) == 2;
+            break;
+        case SETPOLYFILLMODE:
+            if (!need(2))
+                return fail(damaged);
+            dc_.fill = u16(prm) == 2 ? Qt::WindingFill : Qt::OddEvenFill;
+            break;
+        case SETTEXTALIGN:
+            if (!need(2))
+                return fail(damaged);
+            dc_.textAlign = u16(prm);
+            break;
+        case SETBKCOLOR:
+        case SETTEXTCOLOR:
+            if (!need(4))
+                return fail(damaged);
+            (fn == SETBKCOLOR ? dc_.bkColor : dc_.textColor) = colorRef(u32(prm));
+            break;
+        case SETWINDOWORG:
+            if (!need(4))
+                return fail(damaged);
+            dc_.windowOrg = QPointF(s16(prm + 2), s16(prm));
+            break;
+        case SETWINDOWEXT:
+            if (!need(4))
+                return fail(damaged);
+            dc_.windowExt = QSizeF(s16(prm + 2), s16(prm));
+            break;
+        case SAVEDC:
+            saved_.push_back(dc_);
+            break;
+        case RESTOREDC: {
+            if (!need(2))
+                return fail(damaged);
+            const int which = s16(prm);
+            const qsizetype depth = which < 0 ? qsizetype(saved_.size()) + which : which - 1;
+            if (depth >= 0 && depth < qsizetype(saved_.size())) {
+                dc_ = saved_[depth];
+                saved_.resize(depth);
+            }
+            break;
+        }
+        case CREATEPENINDIRECT: {
+            if (!need(10))
+                return fail(damaged);
+            const int style = u16(prm) & 0x0f;
+            QPen pen(colorRef(u32(prm + 6)), std::max(0, int(s16(prm + 2))));
+            const Qt::PenStyle styles[] = {Qt::SolidLine,      Qt::DashLine, Qt::DotLine,  Qt::DashDotLine,
+                                           Qt::DashDotDotLine, Qt::NoPen,    Qt::SolidLine};
+            pen.setStyle(style <= 6 ? styles[style] : Qt::SolidLine);
+            addObject(PenObj{pen});
+            break;
+        }
+        case CREATEBRUSHINDIRECT: {
+            if (!need(8))
+                return fail(damaged);
+            const int style = u16(prm);
+            const QColor c = colorRef(u32(prm + 2));
+            QBrush brush(c);
+            if (style == 1) {
+                brush = Qt::NoBrush;
+            } else if (style == 2) {
+                const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
+                                                  Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+                const int hatch = u16(prm + 6);
+                brush = QBrush(c, hatch < 6 ? hatches[hatch] : Qt::SolidPattern);
+            } else if (style != 0) {
+                return unsupported(fn); // pattern brushes
+            }
+            addObject(BrushObj{brush});
+            break;
+        }
+        case CREATEFONTINDIRECT: {
+            if (!need(18))
+                return fail(damaged);
+            FontObj f;
+            f.height = s16(prm);
+            const int weight = s16(prm + 8);
+            f.font.setWeight(QFont::Weight(weight > 0 ? std::clamp(weight, 100, 900) : 400));
+            f.font.setItalic(uchar(b_[prm + 10]) != 0);
+            f.font.setUnderline(uchar(b_[prm + 11]) != 0);
+            f.font.setStrikeOut(uchar(b_[prm + 12]) != 0);
+            const QByteArray face = b_.mid(prm + 18, std::min<qsizetype>(32, n - 18));
+            const qsizetype zero = face.indexOf('\0');
+            f.font.setFamily(text::fromCp1251(zero >= 0 ? face.left(zero) : face));
+            addObject(f);
+            break;
+        }
+        case SELECTOBJECT: {
+            if (!need(2))
+                return fail(damaged);
+            const auto it = objects_.find(u16(prm));
+            if (it == objects_.end())
+                break; // stock objects and deleted ones leave the state as it is
+            if (const auto* pen = std::get_if<PenObj>(&it->second))
+                dc_.pen = pen->pen;
+            else if (const auto* brush = std::get_if<BrushObj>(&it->second))
+                dc_.brush = brush->brush;
+            else if (const auto* font = std::get_if<FontObj>(&it->second)) {
+                dc_.font = font->font;
+                dc_.fontHeight = font->height;
+            }
+            break;
+        }
+        case DELETEOBJECT:
+            if (!need(2))
+                return fail(damaged);
+            objects_.erase(u16(prm));
+            break;
+        case MOVETO:
+            if (!need(4))
+                return fail(damaged);
+            dc_.position = QPointF(s16(prm + 2), s16(prm));
+            break;
+        case LINETO: {
+            if (!need(4))
+                return fail(damaged);
+            const QPointF to(s16(prm + 2), s16(prm));
+            apply(p);
+            p.drawLine(dc_.position, to);
+            dc_.position = to;
+            break;
+        }
+        case RECTANGLE:
+        case ELLIPSE:
+        case INTERSECTCLIPRECT: {
+            if (!need(8))
+                return fail(damaged);
+            const QRectF r(QPointF(s16(prm + 6), s16(prm + 4)), QPointF(s16(prm + 2), s16(prm)));
+            if (fn == INTERSECTCLIPRECT) {
+                const QRectF device = transform().mapRect(r.normalized());
+                dc_.clip = dc_.clip ? dc_.clip->intersected(device) : device;
+                break;
+            }
+            apply(p);
+            if (fn == RECTANGLE)
+                p.drawRect(r.normalized());
+            else
+                p.drawEllipse(r.normalized());
+            break;
+        }
+        case ROUNDRECT: {
+            if (!need(12))
+                return fail(damaged);
+            const QRectF r(QPointF(s16(prm + 10), s16(prm + 8)), QPointF(s16(prm + 6), s16(prm + 4)));
+            apply(p);
+            p.drawRoundedRect(r.normalized(), s16(prm + 2) / 2.0, s16(prm) / 2.0);
+            break;
+        }
+        case SETPIXEL:
+            if (!need(8))
+                return fail(damaged);
+            apply(p);
+            p.fillRect(QRectF(s16(prm + 6), s16(prm + 4), 1, 1), colorRef(u32(prm)));
+            break;
+        case POLYGON:
+        case POLYLINE: {
+            if (!need(2))
+                return fail(damaged);
+            const int count = u16(prm);
+            if (!need(2 + 4 * qsizetype(count)))
+                return fail(damaged);
+            apply(p);
+            const QPolygonF poly = points(prm + 2, count);
+            if (fn == POLYGON)
+                p.drawPolygon(poly, dc_.fill);
+            else
+                p.drawPolyline(poly);
+            break;
+        }
+        case POLYPOLYGON: {
+            if (!need(2))
+                return fail(damaged);
+            const int polys = u16(prm);
+            if (!need(2 + 2 * qsizetype(polys)))
+                return fail(damaged);
+            QPainterPath path;
+            path.setFillRule(dc_.fill);
+            qsizetype pt = prm + 2 + 2 * qsizetype(polys);
+            for (int i = 0; i < polys; ++i) {
+                const int count = u16(prm + 2 + 2 * i);
+                if (pt + 4 * qsizetype(count) > end)
+                    return fail(damaged);
+                path.addPolygon(points(pt, count));
+                path.closeSubpath();
+                pt += 4 * qsizetype(count);
+            }
+            apply(p);
+            p.drawPath(path);
+            break;
+        }
+        case TEXTOUT: {
+            if (!canDrawText())
+                return unsupported(fn);
+            if (!need(2))
+                return fail(damaged);
+            const int len = u16(prm);
+            const qsizetype padded = (len + 1) / 2 * 2;
+            if (!need(2 + padded + 4))
+                return fail(damaged);
+            const qsizetype xy = prm + 2 + padded;
+            drawText(p, QPointF(s16(xy + 2), s16(xy)), decodeText(prm + 2, len));
+            break;
+        }
+        case EXTTEXTOUT: {
+            if (!canDrawText())
+                return unsupported(fn);
+            if (!need(8))
+                return fail(damaged);
+            const int len = u16(prm + 4);
+            const int options = u16(prm + 6);
+            const qsizetype textAt = prm + 8 + ((options & 0x0006) ? 8 : 0);
+            if (textAt + len > end)
+                return fail(damaged);
+            QPointF pos(s16(prm + 2), s16(prm));
+            if (dc_.textAlign & 1)
+                pos = dc_.position;
+            drawText(p, pos, decodeText(textAt, len));
+            break;
+        }
+        case ARC:
+        case PIE:
+        case CHORD: {
+            if (!need(16))
+                return fail(damaged);
+            const QRectF r =
+                QRectF(QPointF(s16(prm + 14), s16(prm + 12)), QPointF(s16(prm + 10), s16(prm + 8)))
+                    .normalized();
+            if (r.width() <= 0 || r.height() <= 0)
+                break;
+            // The radial lines through the start and end points, as angles of the ellipse's own
+            // parameter; the figure runs counter-clockwise from start to end.
+            const auto angle = [&](double x, double y) {
+                return std::atan2(-(y - r.center().y()) / r.height(), (x - r.center().x()) / r.width()) *
+                       180.0 / M_PI;
+            };
+            const double start = angle(s16(prm + 6), s16(prm + 4));
+            double sweep = angle(s16(prm + 2), s16(prm)) - start;
+            while (sweep <= 0)
+                sweep += 360.0;
+            QPainterPath path;
+            if (fn == PIE) {
+                path.moveTo(r.center());
+                path.arcTo(r, start, sweep);
+                path.closeSubpath();
+            } else {
+                path.arcMoveTo(r, start);
+                path.arcTo(r, start, sweep);
+                if (fn == CHORD)
+                    path.closeSubpath();
+            }
+            apply(p);
+            if (fn == ARC)
+                p.setBrush(Qt::NoBrush);
+            p.drawPath(path);
+            break;
+        }
+        case STRETCHDIB:
+            if (!need(22) || !stretchDib(p, prm, end))
+                return unsupported(fn);
+            break;
+        default:
+            return unsupported(fn);
+        }
+    }
+    p.end();
+    return img.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+QImage playPlaceableMetafile(const QByteArray& bytes, QString* error) {
+    Player player(bytes);
+    return player.play(error);
+}
+
+} // namespace data

@@ -1,0 +1,122 @@
+// The program itself, started as a user or a script would: an /AUTOLOAD that waited on a dialog or
+// reported success after a failed login would break every unattended start.
+#include "app/accesscheck.h"
+#include "data/shippeddatabases.h"
+#include "platform/settings/registry.h"
+#include "support/tempdb.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString ramosetProgram() {
+    QString build = qEnvironmentVariable("RAMOSET_BINARY_DIR");
+    if (build.isEmpty())
+        build = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath() +
+                QStringLiteral("/..");
+    return build + QStringLiteral("/bin/ramoset");
+}
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString errors;
+};
+
+ProgramRun runProgram(const QStringList& args, const QString& registryFile, const QString& workFolder) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("RAMOSET_REGISTRY"), registryFile);
+    env.insert(QStringLiteral("RAMOSET_BATCH"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(workFolder);
+    p.start(ramosetProgram(), args);
+    ProgramRun r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        r.errors = QStringLiteral("did not end");
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.errors = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+TEST(Program, AutoloadLogsInToALocalFolderWithTheStoredUser) {
+    testsupport::TempFolder databases;
+    data::createShippedDatabases(databases.path());
+    QTemporaryDir dir;
+    const QString registryFile = dir.filePath(QStringLiteral("registry.ini"));
+    {
+        settings::Registry reg(registryFile);
+        reg.writeString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("UserName"),
+                        QStringLiteral("IVANOV"));
+        reg.flush();
+    }
+    const ProgramRun r =
+        runProgram({QStringLiteral("/SERVER=\\") + databases.path(), QStringLiteral("/AUTOLOAD")},
+                   registryFile, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_FALSE(r.errors.contains(QStringLiteral("error:"))) << r.errors.toStdString();
+    // A user in capitals gets his models database at the first login.
+    EXPECT_TRUE(QFileInfo::exists(databases.file(QStringLiteral("RM_IVANOV.fdb"))));
+    settings::Registry reg(registryFile);
+    EXPECT_EQ(reg.readString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("ServerName_d")),
+              QStringLiteral("\\") + databases.path());
+}
+
+TEST(Program, AutoloadOnAFolderWithoutDatabasesEndsWithTheDatabaseMessage) {
+    QTemporaryDir dir;
+    const QString registryFile = dir.filePath(QStringLiteral("registry.ini"));
+    const ProgramRun r = runProgram(
+        {QStringLiteral("/SERVER=\\") + dir.filePath(QStringLiteral("nothing")), QStringLiteral("/AUTOLOAD")},
+        registryFile, dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.errors.contains(QStringLiteral("База данных недоступна! Продолжение невозможно!")))
+        << r.errors.toStdString();
+    // Nothing of the failed attempt is kept: no databases appear and the login values stay as they were.
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("nothing"))));
+    settings::Registry reg(registryFile);
+    EXPECT_FALSE(
+        reg.readString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("UsedServers")).has_value() &&
+        reg.readString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("UsedServers"))
+            ->contains(QStringLiteral("nothing")));
+}
+
+TEST(Program, SetAccessCodeStoresOnlyItsDigest) {
+    QTemporaryDir dir;
+    const QString registryFile = dir.filePath(QStringLiteral("registry.ini"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("RAMOSET_REGISTRY"), registryFile);
+    p.setProcessEnvironment(env);
+    p.start(ramosetProgram(), {QStringLiteral("--set-access-code"), QStringLiteral("43")});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    p.write("q7z2k\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QFile f(registryFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("q7z2k"));
+    settings::Registry reg(registryFile);
+    const auto codes = app::AccessCodes::load(reg);
+    EXPECT_TRUE(codes.accepts(43, QStringLiteral("q7z2k")));
+    EXPECT_FALSE(codes.accepts(43, QString()));
+}
+
+} // namespace
+
+// Child processes need an application object, alive until every test is done.
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

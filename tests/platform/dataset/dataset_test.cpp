@@ -1,0 +1,489 @@
+// Windows read and edit orders through client datasets: a wrong field, order, position or event here
+// shows or saves the wrong order.
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace dataset;
+using fixtures::ids;
+
+namespace {
+
+struct OpenOrders : ::testing::Test {
+    std::shared_ptr<InMemoryProvider> provider = fixtures::orders();
+    DataSet ds{"offers"};
+    void SetUp() override { ds.setProvider(provider); }
+};
+
+} // namespace
+
+TEST_F(OpenOrders, MakesOneFieldPerColumnWithItsType) {
+    ds.open();
+    ASSERT_EQ(ds.fieldCount(), 5);
+    EXPECT_EQ(ds.field(0).name(), "ID");
+    EXPECT_TRUE(ds.field(0).isKey());
+    EXPECT_EQ(ds.fieldByName("zsum").type(), FieldType::Double);
+    EXPECT_EQ(ds.fieldByName("NAME").size(), 20);
+    EXPECT_EQ(ds.recordCount(), 5);
+    EXPECT_EQ(ds.fieldByName("NAME").asString(), "Окно");
+    EXPECT_EQ(ds.fieldByName("ACTDATE").displayText(), "10.01.2024");
+    ds.close();
+    EXPECT_EQ(ds.fieldCount(), 0) << "fields made from columns go with the rows";
+}
+
+TEST_F(OpenOrders, PersistentFieldsLimitTheColumnsAndKeepTheirLabels) {
+    ds.addField({"NAME", FieldType::String}).setDisplayLabel("Заказчик");
+    ds.addField({"ID", FieldType::Integer});
+    ds.open();
+    ASSERT_EQ(ds.fieldCount(), 2);
+    EXPECT_EQ(ds.field(0).displayLabel(), "Заказчик");
+    EXPECT_EQ(ds.field(0).size(), 20) << "size comes from the table";
+    ds.last();
+    EXPECT_EQ(ds.value("ID").toInt(), 5);
+}
+
+TEST_F(OpenOrders, MissingColumnFailsNamingTheFieldAndOpensAfterItIsDropped) {
+    ds.addField({"ID", FieldType::Integer});
+    ds.addField({"OLDCOLUMN", FieldType::Integer});
+    try {
+        ds.open();
+        FAIL() << "opened without the column";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.fieldName(), "OLDCOLUMN");
+        EXPECT_TRUE(e.message().contains("OLDCOLUMN"));
+    }
+    EXPECT_FALSE(ds.active());
+    EXPECT_EQ(ds.fieldCount(), 2);
+    ds.removeField("NOSUCH"); // an unknown name changes nothing
+    ds.removeField("OLDCOLUMN");
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 5);
+}
+
+TEST_F(OpenOrders, NavigationSetsBofEofAndFiresAfterScroll) {
+    int scrolls = 0;
+    ds.afterScroll = [&](DataSet&) { ++scrolls; };
+    ds.open();
+    EXPECT_EQ(scrolls, 1);
+    EXPECT_TRUE(ds.bof());
+    EXPECT_EQ(ds.recNo(), 1);
+    std::vector<int> seen;
+    while (!ds.eof()) {
+        seen.push_back(ds.value("ID").toInt());
+        ds.next();
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(ds.recNo(), 5);
+    ds.moveBy(-10);
+    EXPECT_TRUE(ds.bof());
+    EXPECT_EQ(ds.recNo(), 1);
+    ds.setRecNo(3);
+    EXPECT_EQ(ds.value("ID").toInt(), 3);
+    const auto mark = ds.bookmark();
+    ds.first();
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(ds.gotoBookmark(*mark));
+    EXPECT_EQ(ds.value("ID").toInt(), 3);
+    EXPECT_GT(scrolls, 6);
+}
+
+TEST_F(OpenOrders, IndexOrdersByTwoFieldsEitherWayAndKeepsTheCurrentRow) {
+    ds.open();
+    ds.locate("ID", 3);
+    struct Case {
+        const char* fields;
+        const char* desc;
+        std::vector<int> order;
+    } cases[] = {
+        {"ZSUM", "", {3, 4, 1, 2, 5}},          // null first, equal sums keep stored order
+        {"ZSUM;NAME", "NAME", {3, 4, 1, 5, 2}}, // ties on 250 broken by name descending
+        {"ZSUM", "ZSUM", {2, 5, 1, 4, 3}},      // descending puts null last
+        {"NAME", "", {4, 3, 1, 2, 5}}, // texts ignore case: "Окно" < "окно балконное"
+        {"PID;ACTDATE", "PID", {4, 2, 5, 1, 3}}, // PID descending, then date ascending
+        {"", "", {1, 2, 3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        ds.setIndex(c.fields, c.desc);
+        EXPECT_EQ(ids(ds), c.order);
+        EXPECT_EQ(ds.value("ID").toInt(), 3) << "the current row stays current";
+    }
+    EXPECT_THROW(ds.setIndex("NOSUCH", ""), EDatabaseError);
+    EXPECT_EQ(ds.indexFieldNames(), "");
+}
+
+TEST_F(OpenOrders, PostedRowMovesToItsPlaceInTheIndex) {
+    ds.setIndexFieldNames("NAME");
+    ds.open();
+    ds.locate("ID", 4); // null name, first
+    ds.edit();
+    ds.setValue("NAME", "Яблоко");
+    ds.post();
+    EXPECT_EQ(ids(ds), (std::vector<int>{3, 1, 2, 5, 4}));
+    EXPECT_EQ(ds.value("ID").toInt(), 4);
+    EXPECT_EQ(ds.recNo(), 5);
+    ds.append();
+    ds.setValue("ID", 6);
+    ds.setValue("NAME", "Балкон");
+    ds.post();
+    EXPECT_EQ(ids(ds), (std::vector<int>{6, 3, 1, 2, 5, 4}));
+    EXPECT_EQ(ds.recNo(), 1);
+}
+
+TEST_F(OpenOrders, InsertGoesBeforeTheCurrentRowAndAppendAfterTheLast) {
+    ds.open();
+    ds.setRecNo(2);
+    ds.insert();
+    ds.setValue("ID", 10);
+    ds.post();
+    ds.append();
+    ds.setValue("ID", 11);
+    ds.post();
+    EXPECT_EQ(ids(ds), (std::vector<int>{1, 10, 2, 3, 4, 5, 11}));
+}
+
+TEST_F(OpenOrders, LocateIgnoresCaseAndMatchesPrefixes) {
+    ds.open();
+    struct Case {
+        const char* fields;
+        QVariant values;
+        LocateOptions options;
+        int found; // 0: not found, the row stays
+    } cases[] = {
+        {"NAME", "окно", {}, 0},
+        {"NAME", "окно", {true, false}, 1},
+        {"NAME", "ОКНО Б", {true, true}, 2},
+        {"NAME", "Окно", {false, true}, 1},
+        {"NAME", "Пер", {false, false}, 0},
+        {"NAME", "", {true, true}, 1}, // an empty prefix matches the first row
+        {"NAME", QVariant(), {}, 4},
+        {"PID;ZSUM", QVariantList{7, "250"}, {}, 2},
+        {"PID;ZSUM", QVariantList{7, 80}, {}, 0},
+        {"ZSUM", "250,0", {}, 2},
+        {"ID", "abc", {true, true}, 0}, // not a number: no error, no move
+        {"ACTDATE", "20.01.2024", {}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields + std::string(" ") + c.values.toString().toStdString());
+        ds.setRecNo(5);
+        const bool found = ds.locate(c.fields, c.values, c.options);
+        EXPECT_EQ(found, c.found != 0);
+        EXPECT_EQ(ds.value("ID").toInt(), c.found ? c.found : 5);
+    }
+}
+
+TEST_F(OpenOrders, LocateFollowsTheIndexOrder) {
+    ds.setIndex("ZSUM", "ZSUM");
+    ds.open();
+    EXPECT_TRUE(ds.locate("PID", 7));
+    EXPECT_EQ(ds.value("ID").toInt(), 2);
+    ds.setIndexFieldNames("NAME");
+    EXPECT_TRUE(ds.locate("PID", 5));
+    EXPECT_EQ(ds.value("ID").toInt(), 3);
+}
+
+TEST(DataSetFields, ValuesAreConvertedToTheFieldType) {
+    DataSet ds("local");
+    ds.addField({"I", FieldType::Integer});
+    ds.addField({"F", FieldType::Double});
+    ds.addField({"S", FieldType::String, 5});
+    ds.addField({"D", FieldType::DateTime});
+    ds.addField({"B", FieldType::Boolean});
+    ds.createDataSet();
+    ds.append();
+    struct Case {
+        const char* field;
+        QVariant in;
+        QVariant stored;
+    } cases[] = {
+        {"I", "42", 42},
+        {"I", " -7 ", -7},
+        {"I", 2.5, 2}, // halves go to the even neighbour
+        {"I", 3.5, 4},
+        {"I", "", QVariant()},
+        {"F", "1,25", 1.25},
+        {"F", "2.5", 2.5},
+        {"F", 3, 3.0},
+        {"S", "Перегородка", "Перег"}, // longer than the field
+        {"S", 1.5, "1.5"},
+        {"D", "05.03.2024", QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
+        {"D", "05.03.2024 14:30:00", QDateTime(QDate(2024, 3, 5), QTime(14, 30))},
+        {"B", "Да", true},
+        {"B", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " <- " + c.in.toString().toStdString());
+        ds.setValue(c.field, c.in);
+        EXPECT_EQ(ds.value(c.field), c.stored);
+    }
+    for (auto [field, bad] : {std::pair{"I", "12a"}, {"F", "x"}, {"D", "31.02.2024"}, {"B", "может"}}) {
+        SCOPED_TRACE(field);
+        EXPECT_THROW(ds.setValue(field, bad), EDatabaseError);
+    }
+    ds.cancel();
+    EXPECT_THROW(ds.setValue("I", 1), EDatabaseError) << "not in edit mode";
+}
+
+TEST(DataSetFields, CalculatedFieldsFollowTheRowPosition) {
+    DataSet ds("constructions");
+    ds.addField({"ID", FieldType::Integer});
+    ds.addField({"NAME", FieldType::String});
+    ds.addCalculatedField("ZNO", FieldType::Integer);
+    ds.onCalcFields = [](DataSet& d) { d.setValue("ZNO", d.recNo()); };
+    ds.createDataSet();
+    for (auto [id, name] : {std::pair{1, "В"}, {2, "А"}, {3, "Б"}})
+        ds.appendRecord({id, name});
+    const Field& zno = ds.fieldByName("ZNO");
+    EXPECT_EQ(ds.valueAt(0, zno).toInt(), 1);
+    EXPECT_EQ(ds.valueAt(2, zno).toInt(), 3);
+    ds.setIndexFieldNames("NAME");
+    ds.locate("ID", 1);
+    EXPECT_EQ(ds.value("ZNO").toInt(), 3) << "calculated again after the order changed";
+    ds.edit();
+    EXPECT_THROW(ds.setValue("ZNO", 9), EDatabaseError) << "a calculated field is set only by its handler";
+    ds.cancel();
+}
+
+TEST(DataSetLookup, LookupFieldsShowTheOtherTablesValue) {
+    DataSet clients("Clients");
+    clients.setProvider(fixtures::clients());
+    clients.open();
+    DataSet offers("offers");
+    offers.setProvider(fixtures::orders());
+    offers.addField({"ID", FieldType::Integer});
+    offers.addField({"PID", FieldType::Integer});
+    offers.addLookupField("_ClientName", FieldType::String, 50, &clients, "PID", "ID", "NAME");
+    offers.open();
+    EXPECT_EQ(offers.value("_ClientName").toString(), "Иванов");
+    offers.setRecNo(4);
+    EXPECT_EQ(offers.value("_ClientName").toString(), "Сидоров");
+    EXPECT_EQ(clients.lookup("ID", 7, "NAME").toString(), "Петров");
+    EXPECT_EQ(clients.lookup("ID", "7", "ID;NAME"), QVariant(QVariantList{7, "Петров"}));
+    EXPECT_FALSE(clients.lookup("ID", 99, "NAME").isValid());
+    EXPECT_EQ(clients.recNo(), 1) << "lookup does not move";
+
+    clients.locate("ID", 9);
+    clients.edit();
+    clients.setValue("NAME", "Сидоренко");
+    clients.post();
+    EXPECT_EQ(offers.value("_ClientName").toString(), "Сидоренко") << "a changed client is seen at once";
+    offers.edit();
+    offers.setValue("PID", 5);
+    EXPECT_EQ(offers.value("_ClientName").toString(), "Иванов") << "follows the edited key";
+    offers.cancel();
+}
+
+TEST(DataSetMasterDetail, DetailShowsTheRowsOfTheMastersCurrentRow) {
+    DataSet clients("Clients");
+    clients.setProvider(fixtures::clients());
+    DataSet offers("offers");
+    offers.setProvider(fixtures::orders());
+    offers.setMaster(&clients, "ID", "PID");
+    clients.open();
+    offers.open();
+    EXPECT_EQ(ids(offers), (std::vector<int>{1, 3}));
+    int detailScrolls = 0;
+    offers.afterScroll = [&](DataSet&) { ++detailScrolls; };
+    clients.next();
+    EXPECT_EQ(ids(offers), (std::vector<int>{2, 5}));
+    EXPECT_EQ(offers.recNo(), 1);
+    EXPECT_EQ(detailScrolls, 1);
+    clients.next();
+    EXPECT_EQ(ids(offers), (std::vector<int>{4}));
+
+    offers.append();
+    EXPECT_EQ(offers.value("PID").toInt(), 9) << "a new detail row belongs to the master's row";
+    offers.setValue("ID", 20);
+    offers.post();
+    EXPECT_EQ(ids(offers), (std::vector<int>{4, 20}));
+    clients.first();
+    EXPECT_EQ(ids(offers), (std::vector<int>{1, 3}));
+
+    clients.close();
+    EXPECT_EQ(offers.recordCount(), 0) << "no master row, no detail rows";
+    offers.setMaster(nullptr, {}, {});
+    EXPECT_EQ(offers.recordCount(), 6);
+}
+
+TEST(DataSetMasterDetail, DestroyedMasterLeavesTheDetailUnlinked) {
+    DataSet offers("offers");
+    offers.setProvider(fixtures::orders());
+    {
+        DataSet clients("Clients");
+        clients.setProvider(fixtures::clients());
+        clients.open();
+        offers.setMaster(&clients, "ID", "PID");
+        offers.open();
+        EXPECT_EQ(offers.recordCount(), 2);
+    }
+    EXPECT_EQ(offers.master(), nullptr);
+    offers.refilter();
+    offers.first();
+    EXPECT_NO_THROW(offers.close());
+}
+
+TEST_F(OpenOrders, BeforeEventsCanStopTheOperation) {
+    ds.open();
+    ds.beforeDelete = [](DataSet& d) {
+        if (d.value("PID").toInt() == 5)
+            throw EAbort();
+    };
+    EXPECT_THROW(ds.deleteRecord(), EAbort);
+    EXPECT_EQ(ds.recordCount(), 5);
+    ds.setRecNo(2);
+    ds.deleteRecord();
+    EXPECT_EQ(ids(ds), (std::vector<int>{1, 3, 4, 5}));
+    EXPECT_EQ(ds.value("ID").toInt(), 3) << "the next row becomes current";
+
+    ds.beforePost = [](DataSet& d) {
+        if (d.value("NAME").toString().isEmpty())
+            throw EDatabaseError("Пустое имя");
+    };
+    ds.edit();
+    ds.setValue("NAME", "");
+    EXPECT_THROW(ds.post(), EDatabaseError);
+    EXPECT_EQ(ds.state(), DataSetState::Edit) << "a refused post keeps the edit";
+    ds.cancel();
+    EXPECT_EQ(ds.value("NAME").toString(), "Дверь");
+}
+
+TEST_F(OpenOrders, NewRowGetsDefaultsAndItsKeyBeforeTheRequiredCheck) {
+    int nextId = 100;
+    std::vector<std::string> events;
+    ds.onNewRecord = [&](DataSet& d) {
+        events.push_back("new");
+        d.setValue("ID", 0);
+        d.setValue("ACTDATE", QDate(2024, 5, 1));
+    };
+    ds.beforePost = [&](DataSet& d) {
+        events.push_back("beforePost");
+        if (d.value("ID").toInt() == 0)
+            d.setValue("ID", nextId++);
+    };
+    ds.afterPost = [&](DataSet&) { events.push_back("afterPost"); };
+    ds.beforeInsert = [&](DataSet&) { events.push_back("beforeInsert"); };
+    ds.afterInsert = [&](DataSet&) { events.push_back("afterInsert"); };
+    ds.open();
+    ds.append();
+    ds.post();
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"beforeInsert", "new", "afterInsert", "beforePost", "afterPost"}));
+    EXPECT_EQ(ds.value("ID").toInt(), 100);
+    EXPECT_EQ(ds.fieldByName("ACTDATE").asDate(), QDate(2024, 5, 1));
+
+    ds.beforePost = nullptr;
+    ds.append();
+    ds.setValue("ID", QVariant());
+    EXPECT_THROW(ds.post(), EDatabaseError) << "ID is required";
+    ds.cancel();
+    EXPECT_EQ(ds.recordCount(), 6);
+}
+
+TEST_F(OpenOrders, ReadOnlyDataSetRefusesChanges) {
+    ds.setReadOnly(true);
+    ds.open();
+    EXPECT_THROW(ds.edit(), EDatabaseError);
+    EXPECT_THROW(ds.append(), EDatabaseError);
+    EXPECT_THROW(ds.deleteRecord(), EDatabaseError);
+    EXPECT_EQ(ds.state(), DataSetState::Browse);
+}
+
+TEST_F(OpenOrders, FieldsMoveAndKeepTheirValues) {
+    ds.open();
+    Field& name = ds.fieldByName("NAME");
+    name.setIndex(0);
+    EXPECT_EQ(ds.field(0).name(), "NAME");
+    EXPECT_EQ(ds.field(1).name(), "ID");
+    EXPECT_EQ(name.asString(), "Окно");
+    EXPECT_EQ(ds.fieldByName("ID").asInteger(), 1);
+}
+
+TEST_F(OpenOrders, CommandTextNeedsAProviderThatTakesIt) {
+    ds.setCommandText("select * from offers where clientid=:ID");
+    ds.setParam("ID", 5);
+    EXPECT_THROW(ds.open(), EDatabaseError);
+    FetchRequest seen;
+    provider->query = [&](const FetchRequest& r) {
+        seen = r;
+        return FetchResult{{{"N", FieldType::Integer}}, {{1}, {2}}};
+    };
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(seen.commandText, "select * from offers where clientid=:ID");
+    ASSERT_EQ(seen.params.size(), 1u);
+    EXPECT_EQ(seen.params[0].value.toInt(), 5) << "values travel as parameters, not inside the text";
+}
+
+TEST(DataSetIndex, RowsPostedOneByOneLandWhereAFullSortPutsThem) {
+    // Posted rows are placed by one comparison, a new index by another; they must agree.
+    DataSet ds("local");
+    ds.addField({"ID", FieldType::Integer});
+    ds.addField({"NAME", FieldType::String});
+    ds.addField({"SUM", FieldType::Double});
+    ds.addField({"DAY", FieldType::DateTime});
+    ds.createDataSet();
+    ds.setIndex("NAME;SUM;DAY", "SUM");
+    const QStringList names = {"окно", "Окно", "ОКНО", "дверь", "", "Ёлка", "елка", "z", "Z"};
+    std::uint32_t seed = 7;
+    auto rnd = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 1000; };
+    for (int id = 1; id <= 300; ++id) {
+        const int pick = int(rnd() % (names.size() + 1));
+        ds.append();
+        ds.setValue("ID", id);
+        ds.setValue("NAME", pick < names.size() ? QVariant(names[pick]) : QVariant());
+        ds.setValue("SUM", rnd() % 4 == 0 ? QVariant() : QVariant(double(rnd() % 5)));
+        ds.setValue("DAY", QDateTime(QDate(2024, 1, 1 + int(rnd() % 3)), QTime(int(rnd() % 2), 0)));
+        ds.post();
+    }
+    for (int i = 0; i < 40; ++i) { // edits move rows too
+        ds.setRecNo(int(rnd() % 300) + 1);
+        ds.edit();
+        ds.setValue("SUM", double(rnd() % 5));
+        ds.post();
+    }
+    const std::vector<int> incremental = ids(ds);
+    ds.setIndexFieldNames({});
+    ds.setIndex("NAME;SUM;DAY", "SUM");
+    EXPECT_EQ(ids(ds), incremental);
+}
+
+TEST_F(OpenOrders, DataChangeReportsScrollsAndFieldChanges) {
+    std::vector<QString> seen;
+    ds.onDataChange = [&](DataSet&, const Field* f) { seen.push_back(f ? f->name() : QStringLiteral("*")); };
+    ds.open();
+    ds.next();
+    ds.edit();
+    ds.setValue("NAME", "Q");
+    ds.post();
+    EXPECT_EQ(seen, (std::vector<QString>{"*", "*", "NAME", "*"}));
+}
+
+TEST(DataSetQuery, ColumnsWithOneNameGetDistinctFields) {
+    auto p = std::make_shared<InMemoryProvider>("dsp_wqo",
+                                                std::vector<FieldDef>{{"ID", FieldType::Integer},
+                                                                      {"ID", FieldType::Integer},
+                                                                      {"id", FieldType::String}},
+                                                std::vector<std::vector<QVariant>>{{1, 2, "x"}});
+    DataSet ds("q");
+    ds.setProvider(p);
+    ds.open();
+    ASSERT_EQ(ds.fieldCount(), 3);
+    EXPECT_EQ(ds.value("ID").toInt(), 1);
+    EXPECT_EQ(ds.value("ID_1").toInt(), 2);
+    EXPECT_EQ(ds.value("id_2").toString(), "x");
+}
+
+TEST(DataSetLookup, LookupDataSetThatGoesAwayLeavesTheFieldEmpty) {
+    DataSet offers("offers");
+    offers.setProvider(fixtures::orders());
+    offers.addField({"PID", FieldType::Integer});
+    {
+        auto clients = std::make_unique<DataSet>("Clients");
+        clients->setProvider(fixtures::clients());
+        clients->open();
+        offers.addLookupField("CLIENT", FieldType::String, 50, clients.get(), "PID", "ID", "NAME");
+        offers.open();
+        EXPECT_EQ(offers.value("CLIENT").toString(), "Иванов");
+    }
+    EXPECT_TRUE(offers.fieldByName("CLIENT").isNull());
+}
