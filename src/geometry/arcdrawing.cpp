@@ -12,7 +12,16 @@ constexpr double Pi = std::numbers::pi;
 constexpr int FillStrokes = 10000;
 
 int px(double v) {
-    return static_cast<int>(std::nearbyint(v));
+    return RoundToInt(v);
+}
+
+bool finite(std::initializer_list<double> values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+// Thumbnail marks are mapped in whole numbers; wide enough that stored values cannot overflow.
+int markPixel(long long b, long long v, int margin) {
+    return static_cast<int>(std::clamp<long long>(b * v / 160 + margin, -(1 << 30), 1 << 30));
 }
 
 QPoint pixel(double x, double y) {
@@ -44,6 +53,9 @@ ArcSweep sweepOf(const PixelArc& a) {
 } // namespace
 
 void DrawElipse(Canvas& canvas, double x1, double y1, double x2, double y2, double r) {
+    if (!finite({x1, y1, x2, y2, r})) {
+        return;
+    }
     if (r == 0) {
         canvas.drawLine(pixel(x1, y1), pixel(x2, y2));
         return;
@@ -74,6 +86,10 @@ void DrawElipse(Canvas& canvas, double x1, double y1, double x2, double y2, doub
 }
 
 void FillBetweenEllipses(Canvas& canvas, const PixelArc& first, const PixelArc& second) {
+    if (!finite({first.X1, first.Y1, first.X2, first.Y2, first.R, second.X1, second.Y1, second.X2, second.Y2,
+                 second.R})) {
+        return;
+    }
     const ArcSweep a = sweepOf(first);
     const ArcSweep b = sweepOf(second);
     for (int i = 0; i <= FillStrokes; ++i) {
@@ -92,6 +108,9 @@ void DrawThumbnail(Canvas& canvas, int side, const std::vector<CatalogueLine>& l
     canvas.setPen({Qt::black, 2, Qt::SolidLine});
     const auto map = [b](double v) { return px(v * b / 160) + 5; };
     for (const CatalogueLine& l : lines) {
+        if (!finite({l.X1, l.Y1, l.X2, l.Y2, l.R})) {
+            continue;
+        }
         if (l.R != 0) {
             DrawElipse(canvas, map(l.X1), map(l.Y1), map(l.X2), map(l.Y2), px(l.R * b / 160));
         } else {
@@ -101,37 +120,38 @@ void DrawThumbnail(Canvas& canvas, int side, const std::vector<CatalogueLine>& l
     const CanvasPen dotted{Qt::black, 1, Qt::DotLine};
     const CanvasPen solid{Qt::black, 1, Qt::SolidLine};
     canvas.setPen(dotted);
-    const auto x = [b](int v) { return b * v / 160 + 5; };
+    const auto x = [b](long long v) { return markPixel(b, v, 5); };
     const auto polyline = [&canvas](QPoint p, QPoint q, QPoint r) {
         canvas.drawLine(p, q);
         canvas.drawLine(q, r);
     };
-    for (CatalogueMark mk : marks) {
+    for (const CatalogueMark& mark : marks) {
+        long long xl = mark.XL, yl = mark.YL, xr = mark.XR, yr = mark.YR;
         // A mark stored as a point (a cell that is not a box) stands for a 40-unit box about it.
-        if (mk.XL == mk.XR && mk.YL == mk.YR) {
-            mk.XL -= 20;
-            mk.YL -= 20;
-            mk.XR += 20;
-            mk.YR += 20;
+        if (xl == xr && yl == yr) {
+            xl -= 20;
+            yl -= 20;
+            xr += 20;
+            yr += 20;
         }
-        const int midX = (mk.XL + mk.XR) / 2;
-        const int midY = (mk.YL + mk.YR) / 2;
-        if (mk.TIP & 1) {
-            polyline({x(mk.XL), x(mk.YL)}, {x(mk.XR), x(midY)}, {x(mk.XL), x(mk.YR)});
+        const long long midX = (xl + xr) / 2;
+        const long long midY = (yl + yr) / 2;
+        if (mark.TIP & 1) {
+            polyline({x(xl), x(yl)}, {x(xr), x(midY)}, {x(xl), x(yr)});
         }
-        if (mk.TIP & 2) {
-            polyline({x(mk.XR), x(mk.YL)}, {x(mk.XL), x(midY)}, {x(mk.XR), x(mk.YR)});
+        if (mark.TIP & 2) {
+            polyline({x(xr), x(yl)}, {x(xl), x(midY)}, {x(xr), x(yr)});
         }
-        if (mk.TIP & 4) {
-            polyline({x(mk.XL), x(mk.YL)}, {x(midX), x(mk.YR)}, {x(mk.XR), x(mk.YL)});
+        if (mark.TIP & 4) {
+            polyline({x(xl), x(yl)}, {x(midX), x(yr)}, {x(xr), x(yl)});
         }
-        if (mk.TIP & 8) {
-            polyline({x(mk.XL), x(mk.YR)}, {x(midX), x(mk.YL)}, {x(mk.XR), x(mk.YR)});
+        if (mark.TIP & 8) {
+            polyline({x(xl), x(yr)}, {x(midX), x(yl)}, {x(xr), x(yr)});
         }
-        if (mk.TIP & 16) {
+        if (mark.TIP & 16) {
             canvas.setPen(solid);
-            const int cx = b * midX / 160;
-            const int cy = b * midY / 160;
+            const int cx = markPixel(b, midX, 0);
+            const int cy = markPixel(b, midY, 0);
             canvas.drawLine({cx, cy}, {cx + 10, cy + 10});
             canvas.drawLine({cx, cy + 10}, {cx + 10, cy});
             canvas.setPen(dotted);

@@ -42,7 +42,8 @@ struct CatalogueMark {
 void DrawThumbnail(Canvas& canvas, int side, const std::vector<CatalogueLine>& lines,
                    const std::vector<CatalogueMark>& marks);
 
-// The thumbnail into an image: it becomes a square of its smaller side.
+// The thumbnail into an image: it becomes a square of its smaller side. When the catalogue's
+// tables are closed the caller passes no rows, which leaves the white square.
 void vivodris(QImage& image, const std::vector<CatalogueLine>& lines,
               const std::vector<CatalogueMark>& marks);
 

@@ -13,11 +13,6 @@ namespace geometry {
 namespace {
 constexpr double Pi = std::numbers::pi;
 
-// Pixel rounding halves to the even neighbour, as all whole-number rounding in the program.
-int roundToInt(double v) {
-    return static_cast<int>(std::nearbyint(v));
-}
-
 Segment drawCopy(const LineRecord& l) {
     return {l.DrawX1, l.DrawY1, l.DrawX2, l.DrawY2};
 }
@@ -455,13 +450,13 @@ std::optional<PolygonRegion> contourRegion(const ModelGeometry& m, int contour) 
         if (!v) {
             return std::nullopt;
         }
-        pts.emplace_back(roundToInt(v->X * m.ModelScale), roundToInt(v->Y * m.ModelScale));
+        pts.emplace_back(RoundToInt(v->X * m.ModelScale), RoundToInt(v->Y * m.ModelScale));
     }
     return PolygonRegion(std::move(pts));
 }
 
 bool insideOrOn(const ModelGeometry& m, const PolygonRegion& region, int contour, Point p) {
-    return region.contains(roundToInt(p.X * m.ModelScale), roundToInt(p.Y * m.ModelScale)) ||
+    return region.contains(RoundToInt(p.X * m.ModelScale), RoundToInt(p.Y * m.ModelScale)) ||
            OnlineOnRama(m, contour, p);
 }
 } // namespace

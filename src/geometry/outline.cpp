@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace geometry {
 
@@ -12,26 +13,27 @@ namespace {
 
 constexpr double LongestSide = 160; // model units
 
-int roundToInt(double v) {
-    return static_cast<int>(std::nearbyint(v));
-}
-
 void requireFinite(double v) {
     if (!std::isfinite(v)) {
         throw EGeometryInput("Размер не является числом");
     }
 }
 
-void requirePositive(double v, const std::string& what) {
+// `what` names the size: "Ширина" gives "Ширина должна быть больше нуля".
+void requirePositive(double v, const std::string& what, const char* must = "должна") {
     requireFinite(v);
     if (!(v > 0)) {
-        throw EGeometryInput(what + " должна быть больше нуля");
+        throw EGeometryInput(what + " " + must + " быть больше нуля");
     }
 }
 
 // Replaces the outline: a fresh scale and empty editor tables with their ID counters restarted.
 void startOutline(ModelGeometry& m, double largest) {
-    m.ModelScale = largest / LongestSide;
+    const double scale = largest / LongestSide;
+    if (!(scale > 0) || !std::isfinite(scale)) {
+        throw EGeometryInput("Размеры конструкции вне допустимого диапазона");
+    }
+    m.ModelScale = scale;
     m.ClearEditorTables();
 }
 
@@ -41,7 +43,6 @@ void outlineToFrame(ModelGeometry& m, bool everyCell) {
     m.ModelCellCount = 0;
     FindUgols(m);
     if (m.ModelCellCount == 0) {
-        m.CurveLow = 1;
         throw EGeometryInput("Контур конструкции не замкнут: проверьте точки и радиусы");
     }
     if (!everyCell) {
@@ -62,9 +63,9 @@ QSize proportionalPicture(double width, double height, int larger, int margin, Q
         return picture;
     }
     if (width > height) {
-        return {larger, roundToInt(480 * height / width) + margin};
+        return {larger, RoundToInt(480 * height / width) + margin};
     }
-    return {roundToInt(480 * width / height) + margin, larger};
+    return {RoundToInt(480 * width / height) + margin, larger};
 }
 
 // Four edges clockwise from the top-left corner and the four corner nodes.
@@ -79,14 +80,12 @@ void addBox(ModelGeometry& m, double x, double w, double h) {
     m.AddNode(x, h);
 }
 
-} // namespace
-
-QSize CreateRWM(ModelGeometry& m, const RectangleSizes& s) {
+QSize buildRectangle(ModelGeometry& m, const RectangleSizes& s) {
     requirePositive(s.Width, "Ширина");
     requirePositive(s.Height, "Высота");
     const double w = s.Width, h = s.Height;
     startOutline(m, std::max(w, h));
-    const QSize picture(roundToInt(w / m.ModelScale) * 3 + 60, roundToInt(h / m.ModelScale) * 3 + 60);
+    const QSize picture(RoundToInt(w / m.ModelScale) * 3 + 60, RoundToInt(h / m.ModelScale) * 3 + 60);
     setThreshold(m, 0, h, w, h, 0);
     m.AddSegment(0, 0, w, 0, 0);
     m.AddSegment(w, 0, w, h, 0);
@@ -100,7 +99,7 @@ QSize CreateRWM(ModelGeometry& m, const RectangleSizes& s) {
     return picture;
 }
 
-QSize CreateBWM(ModelGeometry& m, const BalconySizes& s, QSize picture) {
+QSize buildBalcony(ModelGeometry& m, const BalconySizes& s, QSize picture) {
     requirePositive(s.DoorWidth, "Ширина двери");
     requirePositive(s.DoorHeight, "Высота двери");
     const double lw = s.hasLeft() ? s.LeftWidth : 0, lh = s.hasLeft() ? s.LeftHeight : 0;
@@ -130,6 +129,8 @@ QSize CreateBWM(ModelGeometry& m, const BalconySizes& s, QSize picture) {
     outlineToFrame(m, true);
     return newPicture;
 }
+
+} // namespace
 
 PolygonExtents GetGabars(const PolygonSizes& s) {
     std::vector<Point> points{s.P1, s.P2, s.P3, s.P4};
@@ -167,7 +168,9 @@ PolygonExtents GetGabars(const PolygonSizes& s) {
     return {box.MinX, box.MaxX, box.MinY, box.MaxY};
 }
 
-QSize CreateMWM(ModelGeometry& m, const PolygonSizes& s, QSize picture) {
+namespace {
+
+QSize buildPolygon(ModelGeometry& m, const PolygonSizes& s, QSize picture) {
     for (const double v : {s.P1.X, s.P1.Y, s.P2.X, s.P2.Y, s.P3.X, s.P3.Y, s.P4.X, s.P4.Y, s.LeftRadius,
                            s.BottomRadius, s.RightRadius, s.TopRadius}) {
         requireFinite(v);
@@ -214,7 +217,7 @@ QSize CreateMWM(ModelGeometry& m, const PolygonSizes& s, QSize picture) {
     return newPicture;
 }
 
-ArchOutline CreateAWM(ModelGeometry& m, const ArchSizes& s, QSize picture) {
+ArchOutline buildArch(ModelGeometry& m, const ArchSizes& s, QSize picture) {
     requirePositive(s.Width, "Габаритная ширина");
     requirePositive(s.Height, "Габаритная высота");
     requireFinite(s.RectHeight);
@@ -240,6 +243,9 @@ ArchOutline CreateAWM(ModelGeometry& m, const ArchSizes& s, QSize picture) {
     if (w / 2 < a) {
         e = a - w / 2;
         r = w / 2;
+    }
+    if (!std::isfinite(r)) {
+        throw EGeometryInput("Размеры арки вне допустимого диапазона");
     }
     out.RectHeight = h;
     out.ArchSideExtension = e;
@@ -295,8 +301,8 @@ ArchOutline CreateAWM(ModelGeometry& m, const ArchSizes& s, QSize picture) {
     return out;
 }
 
-QSize CreateKWM(ModelGeometry& m, double r) {
-    requirePositive(r, "Радиус");
+QSize buildCircle(ModelGeometry& m, double r) {
+    requirePositive(r, "Радиус", "должен");
     startOutline(m, 2 * r);
     m.AddSegment(0, r, r, 0, -r);
     m.AddSegment(r, 0, 2 * r, r, -r);
@@ -309,6 +315,36 @@ QSize CreateKWM(ModelGeometry& m, double r) {
     outlineToFrame(m, false);
     m.LineCount = 0;
     return {540, 540};
+}
+
+// Builds on a copy, so that a refused outline leaves the model as it was.
+template <typename Build> auto onCopy(ModelGeometry& m, Build build) {
+    ModelGeometry work = m;
+    auto result = build(work);
+    m = std::move(work);
+    return result;
+}
+
+} // namespace
+
+QSize CreateRWM(ModelGeometry& m, const RectangleSizes& sizes) {
+    return onCopy(m, [&](ModelGeometry& w) { return buildRectangle(w, sizes); });
+}
+
+QSize CreateBWM(ModelGeometry& m, const BalconySizes& sizes, QSize picture) {
+    return onCopy(m, [&](ModelGeometry& w) { return buildBalcony(w, sizes, picture); });
+}
+
+QSize CreateMWM(ModelGeometry& m, const PolygonSizes& sizes, QSize picture) {
+    return onCopy(m, [&](ModelGeometry& w) { return buildPolygon(w, sizes, picture); });
+}
+
+ArchOutline CreateAWM(ModelGeometry& m, const ArchSizes& sizes, QSize picture) {
+    return onCopy(m, [&](ModelGeometry& w) { return buildArch(w, sizes, picture); });
+}
+
+QSize CreateKWM(ModelGeometry& m, double radius) {
+    return onCopy(m, [&](ModelGeometry& w) { return buildCircle(w, radius); });
 }
 
 } // namespace geometry

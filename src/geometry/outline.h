@@ -4,8 +4,9 @@
 // the longest side is 160 model units, finds the cells and turns them into the frame contours
 // (CurveLow..0). Sizes are millimetres with y downwards, except the polygon's points (y upwards).
 //
-// Every builder checks its sizes before it touches the model and throws EGeometryInput with a
-// message for the user when they describe no construction.
+// Every builder throws EGeometryInput with a message for the user when the sizes describe no
+// construction (a zero size, an arch without height, coincident points, an outline that does not
+// close); the model is then left exactly as it was.
 
 #include "geometry/geometryerror.h"
 #include "geometry/geometrykernel.h"

@@ -1,5 +1,4 @@
-// Without these, the area and perimeter that prices and reports read come out wrong for arcs (an
-// inward arc adding instead of taking off), and the size texts lose their fixed form.
+// Without these, arcs bulging inwards add to the area and the size texts lose their fixed form.
 #include "geometry/constructionsummary.h"
 #include "geometry/outline.h"
 

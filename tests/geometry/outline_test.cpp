@@ -1,13 +1,14 @@
-// Without these, new outlines come out mis-scaled, with frame entries in the wrong order, arches
-// with the wrong radius, or a zero arch height divides by zero and fills the model with infinities.
+// Without these, new outlines are mis-scaled or misordered, and a zero arch height divides by zero.
 #include "geometry/geometrykernel.h"
 #include "geometry/outline.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numbers>
+#include <random>
 
 using namespace geometry;
 
@@ -62,6 +63,9 @@ TEST(Outline, WideRectanglePictureFollowsTheSides) {
     ModelGeometry m;
     EXPECT_EQ(CreateRWM(m, {2000, 1000}), QSize(540, 300));
     EXPECT_DOUBLE_EQ(m.ModelScale, 12.5);
+    // 52.5 and 53.5 units round to the even neighbour.
+    EXPECT_EQ(CreateRWM(m, {1000, 328.125}), QSize(540, 52 * 3 + 60));
+    EXPECT_EQ(CreateRWM(m, {1000, 334.375}), QSize(540, 54 * 3 + 60));
 }
 
 TEST(Outline, RebuildingRestartsIdentifiers) {
@@ -247,6 +251,14 @@ TEST(Outline, DegenerateSizesAreRefusedAndChangeNothing) {
              CreateBWM(m, {BalconyWindows::Left, 0, 0, 700, 2000, 0, 0}, {1, 1});
          }},
         {"circle without radius", [&] { CreateKWM(m, 0); }},
+        {"arch too flat to compute",
+         [&] {
+             CreateAWM(m, {1e300, 1e-300, 0, false}, {1, 1});
+         }},
+        {"sizes out of range",
+         [&] {
+             CreateRWM(m, {1e308, 1e308 * 10});
+         }},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,4 +357,64 @@ TEST(Outline, CircleOfRadius) {
     EXPECT_NEAR(box.MaxX, 160, 1e-9);
     EXPECT_NEAR(box.MinY, 0, 1e-9);
     EXPECT_NEAR(box.MaxY, 160, 1e-9);
+}
+
+TEST(Outline, FlatPolygonIsReportedAndChangesNothing) {
+    ModelGeometry m;
+    CreateRWM(m, {1000, 800});
+    const QStringList frame = m.ContourX[0];
+    PolygonSizes flat; // every corner on one line: the sides lie on each other
+    flat.P1 = flat.P2 = {0, 0};
+    flat.P3 = flat.P4 = {1000, 0};
+    EXPECT_THROW(CreateMWM(m, flat, {1, 1}), EGeometryInput);
+    EXPECT_EQ(m.CurveLow, 0);
+    EXPECT_EQ(m.ContourX[0], frame);
+    EXPECT_EQ(m.t1.count(), 4);
+    EXPECT_DOUBLE_EQ(m.ModelScale, 1000 / 160.0);
+}
+
+// Random polygons (arcs of any size and side, points that repeat) are either refused with a
+// message or give a frame that fills its box; nothing else escapes.
+TEST(Outline, RandomPolygonsAreBuiltOrRefused) {
+    std::mt19937 rng(1217);
+    std::uniform_int_distribution<int> coord(0, 6), points(0, 3), pick(0, 9);
+    const double radii[] = {0, 0, 0, 300, -300, 700, -700, 2000, 100};
+    std::uniform_int_distribution<int> radius(0, 8);
+    int built = 0;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        PolygonSizes s;
+        const auto point = [&] { return Point{coord(rng) * 200.0, coord(rng) * 200.0}; };
+        s.P1 = point();
+        s.P2 = point();
+        s.P3 = point();
+        s.P4 = point();
+        s.LeftRadius = radii[radius(rng)];
+        s.BottomRadius = radii[radius(rng)];
+        s.RightRadius = radii[radius(rng)];
+        s.TopRadius = radii[radius(rng)];
+        for (int k = points(rng); k > 0; --k) {
+            const Point p = point();
+            s.Intermediate.push_back({p.X, p.Y, radii[radius(rng)]});
+        }
+        ModelGeometry m;
+        try {
+            CreateMWM(m, s, {10, 10});
+        } catch (const EGeometryInput& e) {
+            EXPECT_GT(std::strlen(e.what()), 0u);
+            EXPECT_EQ(m.CurveLow, 1);
+            continue;
+        }
+        ++built;
+        ASSERT_EQ(m.CurveLow, 0);
+        const Box box = contourBox(m, 0);
+        EXPECT_GE(box.MinX, -1e-4);
+        EXPECT_GE(box.MinY, -1e-4);
+        EXPECT_LE(box.MaxX, 160 + 1e-4);
+        EXPECT_LE(box.MaxY, 160 + 1e-4);
+        if (HasFailure()) {
+            return;
+        }
+    }
+    EXPECT_GT(built, 100);
 }

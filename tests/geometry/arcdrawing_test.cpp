@@ -1,0 +1,249 @@
+// Without these, arcs land on the wrong side of their chord and band fills sweep the long way.
+#include "geometry/arcdrawing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace geometry;
+
+namespace {
+
+bool darkNear(const QImage& image, int x, int y, int radius = 1) {
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const QPoint p(x + dx, y + dy);
+            if (image.rect().contains(p) && qGray(image.pixel(p)) < 128) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+QImage whiteImage(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+double distance(QPoint p, double x, double y) {
+    return std::hypot(p.x() - x, p.y() - y);
+}
+
+} // namespace
+
+TEST(ArcDrawing, ArcBoxAndRadials) {
+    struct Case {
+        const char* name;
+        double x1, y1, x2, y2, r;
+        ArcBox box;
+        QPoint start, end;
+    };
+    const std::vector<Case> cases{
+        {"half circle", 10, 50, 90, 50, 40, {10, 10, 90, 90}, {10, 50}, {90, 50}},
+        {"negative radius starts at the second point",
+         10,
+         50,
+         90,
+         50,
+         -40,
+         {10, 10, 90, 90},
+         {90, 50},
+         {10, 50}},
+        // Shorter than half the chord: a half circle of that radius about the chord's middle.
+        {"short radius", 0, 0, 100, 0, 10, {40, -10, 60, 10}, {0, 0}, {100, 0}},
+        // Centre above the chord, on its left on the screen: (50, -50).
+        {"quarter", 0, 0, 100, 0, 50 * std::sqrt(2.0), {-21, -121, 121, 21}, {0, 0}, {100, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingCanvas canvas;
+        DrawElipse(canvas, c.x1, c.y1, c.x2, c.y2, c.r);
+        ASSERT_EQ(canvas.primitives.size(), 1u);
+        const CanvasPrimitive& p = canvas.primitives.front();
+        EXPECT_EQ(p.kind, CanvasPrimitive::Arc);
+        EXPECT_EQ(p.box, c.box);
+        EXPECT_EQ(p.from, c.start);
+        EXPECT_EQ(p.to, c.end);
+    }
+}
+
+TEST(ArcDrawing, DegenerateArcs) {
+    RecordingCanvas canvas;
+    DrawElipse(canvas, 30, 30, 30, 30, 20);     // no chord: would be a whole circle
+    DrawElipse(canvas, 30, 30, 30.2, 30.3, 20); // both ends on one pixel
+    EXPECT_TRUE(canvas.primitives.empty());
+    DrawElipse(canvas, 0, 0, 10, 0, 0);
+    ASSERT_EQ(canvas.primitives.size(), 1u);
+    EXPECT_EQ(canvas.primitives.front().kind, CanvasPrimitive::Line);
+}
+
+TEST(ArcDrawing, PlusAndMinusRadiusMakeTheWholeCircle) {
+    QImage image = whiteImage(100, 100);
+    {
+        ImageCanvas canvas(image);
+        DrawElipse(canvas, 10, 50, 90, 50, 40);
+    }
+    // Counter-clockwise on the screen from the left point: the lower half.
+    EXPECT_TRUE(darkNear(image, 50, 90));
+    EXPECT_FALSE(darkNear(image, 50, 10));
+    EXPECT_TRUE(darkNear(image, 22, 78)); // 45 degrees below the left
+    EXPECT_FALSE(darkNear(image, 22, 22));
+    {
+        ImageCanvas canvas(image);
+        DrawElipse(canvas, 10, 50, 90, 50, -40);
+    }
+    EXPECT_TRUE(darkNear(image, 50, 10));
+    EXPECT_TRUE(darkNear(image, 22, 22));
+    EXPECT_FALSE(darkNear(image, 50, 50, 10)); // nothing near the centre
+}
+
+TEST(ArcDrawing, FillJoinsMatchingPointsOfBothArcs) {
+    struct Case {
+        const char* name;
+        PixelArc outer, inner;
+    };
+    // A quarter of the circles about (50, 50), from the right point up to the top point, given
+    // forwards with positive radii and backwards with negative ones.
+    const std::vector<Case> cases{
+        {"positive", {90, 50, 50, 10, 40}, {80, 50, 50, 20, 30}},
+        {"negative", {50, 10, 90, 50, -40}, {50, 20, 80, 50, -30}},
+    };
+    const double s = std::sqrt(0.5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingCanvas canvas;
+        canvas.setPen({Qt::red, 1, Qt::SolidLine});
+        FillBetweenEllipses(canvas, c.outer, c.inner);
+        ASSERT_EQ(canvas.primitives.size(), 10001u);
+        const CanvasPrimitive& first = canvas.primitives.front();
+        const CanvasPrimitive& middle = canvas.primitives[5000];
+        const CanvasPrimitive& last = canvas.primitives.back();
+        EXPECT_EQ(first.from, QPoint(c.outer.X1, c.outer.Y1));
+        EXPECT_EQ(first.to, QPoint(c.inner.X1, c.inner.Y1));
+        EXPECT_EQ(last.from, QPoint(c.outer.X2, c.outer.Y2));
+        EXPECT_EQ(last.to, QPoint(c.inner.X2, c.inner.Y2));
+        // Half way lies on the short arc, up and to the right of the centre.
+        EXPECT_LE(distance(middle.from, 50 + 40 * s, 50 - 40 * s), 1.0);
+        EXPECT_LE(distance(middle.to, 50 + 30 * s, 50 - 30 * s), 1.0);
+        EXPECT_EQ(middle.pen.Color, QColor(Qt::red));
+    }
+}
+
+TEST(ArcDrawing, FilledBandHasNoGaps) {
+    QImage image = whiteImage(100, 100);
+    {
+        ImageCanvas canvas(image);
+        FillBetweenEllipses(canvas, {10, 50, 90, 50, -40}, {20, 50, 80, 50, -30});
+    }
+    // The upper half ring between radii 30 and 40 is filled; inside and below it is not.
+    for (int deg = 5; deg <= 175; deg += 5) {
+        const double a = deg * std::numbers::pi / 180;
+        const int x = static_cast<int>(std::lround(50 + 35 * std::cos(a)));
+        const int y = static_cast<int>(std::lround(50 - 35 * std::sin(a)));
+        SCOPED_TRACE(deg);
+        EXPECT_LT(qGray(image.pixel(x, y)), 128);
+    }
+    EXPECT_FALSE(darkNear(image, 50, 50, 5));
+    EXPECT_FALSE(darkNear(image, 50, 85, 3));
+}
+
+TEST(Thumbnail, ModelWithoutRowsIsAWhiteSquare) {
+    QImage image = whiteImage(120, 100);
+    image.fill(Qt::black);
+    vivodris(image, {}, {});
+    ASSERT_EQ(image.size(), QSize(100, 100));
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ASSERT_EQ(image.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+        }
+    }
+}
+
+TEST(Thumbnail, LinesArcsAndMarks) {
+    RecordingCanvas canvas;
+    const std::vector<CatalogueLine> lines{{0, 80, 160, 80, 0}, {0, 80, 160, 80, 80}};
+    const std::vector<CatalogueMark> marks{
+        {80, 80, 80, 80, 1},  // stored as a point: a 40-unit box about it
+        {0, 0, 160, 160, 16}, // fixed glazing
+    };
+    DrawThumbnail(canvas, 160, lines, marks);
+    const auto& p = canvas.primitives;
+    ASSERT_EQ(p.size(), 7u);
+    EXPECT_EQ(p[0].kind, CanvasPrimitive::Fill);
+    EXPECT_EQ(p[0].color, QColor(Qt::white));
+
+    EXPECT_EQ(p[1].kind, CanvasPrimitive::Line);
+    EXPECT_EQ(p[1].from, QPoint(5, 85));
+    EXPECT_EQ(p[1].to, QPoint(165, 85));
+    EXPECT_EQ(p[1].pen.Width, 2);
+
+    EXPECT_EQ(p[2].kind, CanvasPrimitive::Arc);
+    EXPECT_EQ(p[2].box, (ArcBox{5, 5, 165, 165}));
+
+    // Bit 1: from the top-left to the middle of the right side to the bottom-left.
+    EXPECT_EQ(p[3].from, QPoint(65, 65));
+    EXPECT_EQ(p[3].to, QPoint(105, 85));
+    EXPECT_EQ(p[4].to, QPoint(65, 105));
+    EXPECT_EQ(p[3].pen.Style, Qt::DotLine);
+    EXPECT_EQ(p[3].pen.Width, 1);
+
+    // The cross starts at the box centre without the margin, drawn solid.
+    EXPECT_EQ(p[5].from, QPoint(80, 80));
+    EXPECT_EQ(p[5].to, QPoint(90, 90));
+    EXPECT_EQ(p[6].from, QPoint(80, 90));
+    EXPECT_EQ(p[6].to, QPoint(90, 80));
+    EXPECT_EQ(p[5].pen.Style, Qt::SolidLine);
+}
+
+TEST(Thumbnail, OpeningMarksByBit) {
+    struct Case {
+        int tip;
+        QPoint a, b, c;
+    };
+    // Box 0..160 at side 160: corners 5 and 165, middle 85.
+    const std::vector<Case> cases{
+        {1, {5, 5}, {165, 85}, {5, 165}},
+        {2, {165, 5}, {5, 85}, {165, 165}},
+        {4, {5, 5}, {85, 165}, {165, 5}},
+        {8, {5, 165}, {85, 5}, {165, 165}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tip);
+        RecordingCanvas canvas;
+        DrawThumbnail(canvas, 160, {}, {{0, 0, 160, 160, c.tip}});
+        ASSERT_EQ(canvas.primitives.size(), 3u);
+        EXPECT_EQ(canvas.primitives[1].from, c.a);
+        EXPECT_EQ(canvas.primitives[1].to, c.b);
+        EXPECT_EQ(canvas.primitives[2].to, c.c);
+    }
+}
+
+TEST(Thumbnail, ScalesToTheSmallerSide) {
+    QImage image = whiteImage(330, 90);
+    // With side 80 a model unit is half a pixel: the line at y 80 lands on row 45.
+    vivodris(image, {{0, 80, 160, 80, 0}}, {});
+    ASSERT_EQ(image.size(), QSize(90, 90));
+    EXPECT_TRUE(darkNear(image, 45, 45, 0) || darkNear(image, 45, 44, 0));
+    EXPECT_TRUE(darkNear(image, 80, 45));
+    EXPECT_FALSE(darkNear(image, 45, 20, 3));
+}
+
+TEST(Thumbnail, WildStoredValuesDrawNothingWrong) {
+    RecordingCanvas canvas;
+    const double nan = std::nan("");
+    DrawThumbnail(canvas, 160, {{nan, 0, 10, 10, 0}, {0, 0, 10, 10, nan}},
+                  {{2147483647, 2147483647, 2147483647, 2147483647, 16 | 1}});
+    // White ground, the two strokes and the cross of the mark; the lines that are not numbers are left out.
+    ASSERT_EQ(canvas.primitives.size(), 5u);
+    for (const CanvasPrimitive& p : canvas.primitives) {
+        EXPECT_LE(std::abs(p.from.x()), (1 << 30) + 10);
+        EXPECT_GE(p.from.x(), 0); // no wrap-around into negative pixels
+    }
+    RecordingCanvas arcs;
+    DrawElipse(arcs, nan, 0, 10, 10, 5);
+    FillBetweenEllipses(arcs, {0, 0, 10, 0, nan}, {0, 0, 10, 0, 5});
+    EXPECT_TRUE(arcs.primitives.empty());
+}
