@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -309,4 +310,52 @@ TEST_F(UiTest, DictionaryReturnsThePickedKeyOnlyOnOk) {
                              QString(), nullptr, false),
               -1);
     EXPECT_EQ(ctx.rememberedSearch, QStringLiteral("зав"));
+}
+
+TEST_F(UiTest, DraggedColumnMovesItsFieldAndKeepsTheHeaderInModelOrder) {
+    Table t = clientsTable();
+    TKDBGrid g;
+    g.setDataSource(t.ds.get());
+    showGrid(g);
+    ASSERT_TRUE(g.AllowColumnDrag());
+    g.horizontalHeader()->moveSection(2, 0); // the user drops CITY in front
+    EXPECT_EQ(g.Columns().GetColumn(0)->FieldName(), QStringLiteral("CITY"));
+    EXPECT_EQ(t->field(0).name(), QStringLiteral("CITY"));
+    EXPECT_EQ(g.horizontalHeader()->visualIndex(0), 0);
+    EXPECT_EQ(g.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("CITY"));
+    EXPECT_EQ(g.horizontalHeader()->sectionSize(0), 150);
+}
+
+TEST_F(UiTest, CellDrawingEventSeesRowColumnAndDefaultDrawing) {
+    Table t = clientsTable();
+    TKDBGrid g;
+    g.setDataSource(t.ds.get());
+    QStringList seen;
+    g.OnDrawColumnCell = [&](DrawColumnCellArgs& a) {
+        if (a.column.FieldName() == QStringLiteral("NAME"))
+            seen << t->displayTextAt(a.row, *a.column.GetField());
+        if (a.row == 1)
+            a.painter.fillRect(a.rect, QColor(0, 200, 0));
+    };
+    showGrid(g);
+    const QImage img = g.viewport()->grab().toImage();
+    EXPECT_TRUE(seen.contains(QStringLiteral("Сидоров")));
+    const QRect r = g.visualRect(g.model()->index(1, 1));
+    EXPECT_EQ(img.pixelColor(r.center()), QColor(0, 200, 0));
+}
+
+TEST_F(UiTest, ShiftArrowsExtendTheSelection) {
+    Table t = clientsTable();
+    TKDBGrid g;
+    g.setOptions(g.Options() | dgMultiSelect);
+    g.setDataSource(t.ds.get());
+    showGrid(g);
+    g.setFocus();
+    t->first();
+    QTest::keyClick(&g, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&g, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(g.SelectedRows().GetCount(), 3);
+    EXPECT_EQ(t->recNo(), 3);
+    QTest::keyClick(&g, Qt::Key_Down);
+    EXPECT_EQ(g.SelectedRows().GetCount(), 0);
 }

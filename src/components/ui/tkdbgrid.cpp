@@ -77,7 +77,20 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
+        TKColumn* column = grid_.Columns().GetColumn(index.column());
+        if (grid_.OnDrawColumnCell && column) {
+            QStyleOptionViewItem o = option;
+            initStyleOption(&o, index);
+            auto defaultDraw = [&] { QStyledItemDelegate::paint(painter, option, index); };
+            if (grid_.DefaultDrawing)
+                defaultDraw();
+            DrawColumnCellArgs args{*painter, option.rect, *column, index.row(), o.state, defaultDraw};
+            painter->save();
+            grid_.OnDrawColumnCell(args);
+            painter->restore();
+        } else {
+            QStyledItemDelegate::paint(painter, option, index);
+        }
         if (hasEllipsis(index) && index == grid_.currentIndex()) {
             const QRect b = buttonRect(option.rect);
             qDrawShadePanel(painter, b, grid_.palette(), false, 1, &grid_.palette().brush(QPalette::Button));
@@ -484,6 +497,32 @@ void TKDBGrid::FixButtonClick(TKColumn& column) {
 void TKDBGrid::ShiftTitleClick(TKColumn& column) {
     if (titleModifiers() & Qt::ShiftModifier)
         SearchButtonClick(column);
+}
+
+void TKCustomDBGrid::keyPressEvent(QKeyEvent* e) {
+    dataset::DataSet* ds = GetDataSource();
+    const bool shiftMove =
+        (e->modifiers() & Qt::ShiftModifier) && (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down);
+    if ((options_ & dgMultiSelect) && ds && ds->active() && shiftMove) {
+        // Shift with the arrows extends the selection over the rows passed.
+        selection_.SetCurrentRowSelected(true);
+        try {
+            if (e->key() == Qt::Key_Up)
+                ds->prior();
+            else
+                ds->next();
+        } catch (const std::exception&) {
+        }
+        selection_.SetCurrentRowSelected(true);
+        viewport()->update();
+        e->accept();
+        return;
+    }
+    if ((options_ & dgMultiSelect) && !(e->modifiers() & Qt::ShiftModifier) &&
+        (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down || e->key() == Qt::Key_PageUp ||
+         e->key() == Qt::Key_PageDown))
+        selection_.Clear();
+    QTableView::keyPressEvent(e);
 }
 
 void TKDBGrid::keyPressEvent(QKeyEvent* e) {

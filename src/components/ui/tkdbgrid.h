@@ -9,6 +9,7 @@
 #include "components/gridsort.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableView>
 #include <array>
 #include <functional>
@@ -36,6 +37,17 @@ constexpr int kDefaultGridOptions = dgEditing | dgTitles | dgIndicator | dgColum
 
 class TKCustomDBGrid;
 
+// One cell being painted. The dataset is not moved while painting: read the row's values with
+// DataSet::valueAt(row, field). defaultDraw paints the cell as the grid would.
+struct DrawColumnCellArgs {
+    QPainter& painter;
+    QRect rect;
+    TKColumn& column;
+    int row;
+    QStyle::State state;
+    std::function<void()> defaultDraw;
+};
+
 // The title row: paints the buttons into each title and tells the grid which one a click hit.
 class TKTitleHeader : public QHeaderView {
     Q_OBJECT
@@ -59,6 +71,17 @@ private:
     QPoint releasePos_;
     Qt::KeyboardModifiers releaseModifiers_;
     friend class TKCustomDBGrid;
+
+    // One cell being painted. The dataset is not moved while painting: read the row's values with
+    // DataSet::valueAt(row, field). defaultDraw paints the cell as the grid would.
+    struct DrawColumnCellArgs {
+        QPainter& painter;
+        QRect rect;
+        TKColumn& column;
+        int row;
+        QStyle::State state;
+        std::function<void()> defaultDraw;
+    };
 };
 
 class TKCustomDBGrid : public QTableView {
@@ -99,6 +122,9 @@ public:
     std::function<void()> OnEditButtonClick;
     std::function<void()> OnDblClick;
     ColumnEvent OnCellClick;
+    std::function<void(DrawColumnCellArgs& args)> OnDrawColumnCell;
+    // When true the grid paints each cell before OnDrawColumnCell runs.
+    bool DefaultDrawing = true;
 
     // A click on a column's title at a point of the header, as the header reports it.
     void titleClicked(int column, QPoint headerPos, Qt::KeyboardModifiers modifiers);
@@ -114,6 +140,7 @@ signals:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
