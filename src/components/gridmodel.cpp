@@ -18,6 +18,8 @@ void KDBGridModel::setDataSet(DataSet* ds) {
     if (ds) {
         connections_.push_back(connect(ds, &DataSet::aboutToReset, this, [this] { beginResetModel(); }));
         connections_.push_back(connect(ds, &DataSet::resetDone, this, [this] {
+            if (!dataSet_->active())
+                selection_->Clear(); // bookmarks of a closed dataset mean nothing after it reopens
             columns_->fieldsChanged();
             endResetModel();
         }));
