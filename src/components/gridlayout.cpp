@@ -6,6 +6,8 @@
 #include <QFile>
 #include <climits>
 
+Q_LOGGING_CATEGORY(lcComponents, "ramoset.components")
+
 namespace components {
 
 namespace {
@@ -79,7 +81,8 @@ void GridLayout::loadFromRegistry(settings::Registry& reg, const QString& key, T
         ds->setIndexFieldNames(reg.readString(key, QStringLiteral("Index")).value_or(QString()));
         if (id)
             ds->locate(id->name(), idText);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCDebug(lcComponents) << "grid layout not fully loaded from" << key << e.what();
     }
 }
 
@@ -106,7 +109,8 @@ void GridLayout::applyOverride(const QString& filePath, TDBGridColumns& columns)
                     columns.GetColumn(std::min(counter, columns.count() - 1))->SetWidth(*l->width);
             }
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCDebug(lcComponents) << "layout file" << filePath << "not fully applied:" << e.what();
     }
 }
 
@@ -119,8 +123,10 @@ void GridLayout::saveToRegistry(settings::Registry& reg, const QString& key, con
         }
         if (const dataset::DataSet* ds = columns.dataSet())
             reg.writeString(key, QStringLiteral("Index"), ds->indexFieldNames());
-        reg.flush();
-    } catch (const std::exception&) {
+        if (!reg.flush())
+            qCDebug(lcComponents) << "grid layout not stored under" << key;
+    } catch (const std::exception& e) {
+        qCDebug(lcComponents) << "grid layout not stored under" << key << e.what();
     }
 }
 

@@ -7,9 +7,12 @@
 #include "gridcolumns.h"
 #include "platform/settings/registry.h"
 
+#include <QLoggingCategory>
 #include <QString>
 #include <functional>
 #include <optional>
+
+Q_DECLARE_LOGGING_CATEGORY(lcComponents)
 
 namespace components {
 
