@@ -121,6 +121,8 @@ bool KDBGridModel::setData(const QModelIndex& index, const QVariant& value, int 
     } catch (const dataset::EAbort&) {
     }
     ds.cancel();
+    if (!lastError_.isEmpty())
+        emit editFailed(lastError_);
     return false;
 }
 

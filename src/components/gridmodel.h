@@ -38,6 +38,8 @@ public:
 
 signals:
     void currentRowChanged(int row);
+    // The dataset refused an edit; the row is back as it was.
+    void editFailed(const QString& message);
 
 private:
     QPointer<dataset::DataSet> dataSet_;

@@ -359,3 +359,23 @@ TEST_F(UiTest, ShiftArrowsExtendTheSelection) {
     QTest::keyClick(&g, Qt::Key_Down);
     EXPECT_EQ(g.SelectedRows().GetCount(), 0);
 }
+
+TEST_F(UiTest, CellEditsGoThroughTheDatasetAndRefusalsAreReported) {
+    Table t = clientsTable();
+    TKDBGrid g;
+    g.setDataSource(t.ds.get());
+    QStringList refused;
+    g.OnEditError = [&](const QString& m) { refused << m; };
+    showGrid(g);
+    ASSERT_TRUE(g.model()->setData(g.model()->index(2, 1), QStringLiteral("Сидорова")));
+    EXPECT_EQ(t->lookup(QStringLiteral("id"), 3, QStringLiteral("NAME")).toString(),
+              QStringLiteral("Сидорова"));
+    t->beforePost = [](dataset::DataSet&) { throw dataset::EDatabaseError(QStringLiteral("Имя занято")); };
+    EXPECT_FALSE(g.model()->setData(g.model()->index(0, 1), QStringLiteral("Х")));
+    EXPECT_EQ(refused, QStringList{"Имя занято"});
+    EXPECT_EQ(t->state(), dataset::DataSetState::Browse);
+    EXPECT_EQ(t->lookup(QStringLiteral("id"), 1, QStringLiteral("NAME")).toString(),
+              QStringLiteral("Петров"));
+    g.setReadOnly(true);
+    EXPECT_FALSE(g.model()->flags(g.model()->index(0, 1)) & Qt::ItemIsEditable);
+}

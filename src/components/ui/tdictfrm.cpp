@@ -117,6 +117,7 @@ TDictFrm::TDictFrm(TDictState::Options options, DictionaryServices& services, QW
     DBGrid1->horizontalHeader()->setFont(titleFont);
     DBGrid1->setOptions((kDefaultGridOptions & ~dgEditing) | dgMultiSelect);
     DBGrid1->setDataSource(options.items);
+    DBGrid1->OnEditError = [this](const QString& m) { services_.prompt.error(m); };
     detail->addWidget(DBGrid1, 1);
     auto* searchLine = new QHBoxLayout;
     rgStart = new QRadioButton(QStringLiteral("С начала"), DetailPanel);

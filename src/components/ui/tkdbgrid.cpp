@@ -225,6 +225,10 @@ TKCustomDBGrid::TKCustomDBGrid(QWidget* parent)
         syncCurrentRow(GetDataSource() ? GetDataSource()->recNo() - 1 : -1);
     });
     connect(&model_, &KDBGridModel::currentRowChanged, this, [this](int row) { syncCurrentRow(row); });
+    connect(&model_, &KDBGridModel::editFailed, this, [this](const QString& m) {
+        if (OnEditError)
+            OnEditError(m);
+    });
     applyOptions();
 }
 

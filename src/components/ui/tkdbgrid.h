@@ -122,6 +122,8 @@ public:
     std::function<void()> OnEditButtonClick;
     std::function<void()> OnDblClick;
     ColumnEvent OnCellClick;
+    // An edit the dataset refused (its message); unassigned: the refusal is silent.
+    std::function<void(const QString& message)> OnEditError;
     std::function<void(DrawColumnCellArgs& args)> OnDrawColumnCell;
     // When true the grid paints each cell before OnDrawColumnCell runs.
     bool DefaultDrawing = true;
