@@ -1,0 +1,33 @@
+#include "tfrminf.h"
+
+#include <QEvent>
+#include <QWidget>
+
+namespace components {
+
+TFrmInf::TFrmInf(QWidget& form, settings::Registry* registry, const QString& programName,
+                 bool positionDesigned)
+    : QObject(&form), form_(&form), placement_(registry, programName, form.objectName()),
+      designed_(positionDesigned) {
+    setObjectName(QStringLiteral("Frminf1"));
+    if (const auto p = placement_.restore(designed_))
+        form.move(*p);
+    form.installEventFilter(this);
+}
+
+TFrmInf::~TFrmInf() {
+    store();
+}
+
+void TFrmInf::store() {
+    if (form_)
+        placement_.store(designed_, form_->pos());
+}
+
+bool TFrmInf::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == form_ && e->type() == QEvent::Hide)
+        store();
+    return QObject::eventFilter(watched, e);
+}
+
+} // namespace components

@@ -1,0 +1,381 @@
+// Without these, the controls could show another state than their objects hold: titles that do not
+// sort, an Insert that inserts mid-table, lost layouts or positions, or a picker that returns a key
+// after Cancel.
+#include "components/ui/tdictfrm.h"
+#include "components/ui/tfindkeyf.h"
+#include "components/ui/tfrminf.h"
+#include "components/ui/tkbitbtn.h"
+#include "components/ui/tkdbgrid.h"
+#include "components/ui/tlumdbtreeview.h"
+#include "testdata.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <deque>
+#include <gtest/gtest.h>
+
+using namespace components;
+using dataset::FieldType;
+
+namespace {
+
+int argc = 1;
+char arg0[] = "components_ui_tests";
+char* argv[] = {arg0, nullptr};
+
+class UiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!QApplication::instance())
+            new QApplication(argc, argv); // lives for the whole test run
+    }
+    QTemporaryDir dir;
+    settings::Registry reg{dir.filePath(QStringLiteral("r.ini"))};
+    GridLayoutContext layoutCtx{&reg, QStringLiteral("ramoset"), dir.path(),
+                                [] { return QStringLiteral("-1"); }};
+};
+
+class FakePrompt : public app::Prompt {
+public:
+    QStringList errors;
+    void info(const QString&) override {}
+    void warning(const QString&) override {}
+    void error(const QString& m) override { errors << m; }
+    bool question(const QString&) override { return true; }
+    bool password(const app::PasswordRequest&) override { return false; }
+};
+
+// Point inside title button pos of a column, in header coordinates.
+QPoint titleButtonPoint(TKDBGrid& g, int column, int pos) {
+    auto* h = static_cast<TKTitleHeader*>(g.horizontalHeader());
+    return h->titleButtonsOf(column).buttonRect(pos).center();
+}
+
+void showGrid(TKDBGrid& g) {
+    g.resize(600, 300);
+    g.show();
+    for (int i = 0; i < g.Columns().count(); ++i)
+        g.horizontalHeader()->resizeSection(i, 150);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST_F(UiTest, TitleButtonsSortAndCtrlAddsASecondKey) {
+    Table t = clientsTable();
+    TKDBGrid g(nullptr, layoutCtx, QStringLiteral("TTestForm"));
+    g.setObjectName(QStringLiteral("KDBGrid1"));
+    g.setDataSource(t.ds.get());
+    showGrid(g);
+    QWidget* hv = g.horizontalHeader()->viewport();
+    QTest::mouseClick(hv, Qt::LeftButton, {}, titleButtonPoint(g, 1, 1));
+    EXPECT_EQ(t->indexFieldNames(), QStringLiteral("NAME"));
+    EXPECT_EQ(g.HotTitleButton, 1);
+    QTest::mouseClick(hv, Qt::LeftButton, Qt::ControlModifier, titleButtonPoint(g, 2, 1));
+    EXPECT_EQ(t->indexFieldNames(), QStringLiteral("NAME;CITY"));
+    QTest::mouseClick(hv, Qt::LeftButton, {}, titleButtonPoint(g, 1, 1));
+    QTest::mouseClick(hv, Qt::LeftButton, {}, titleButtonPoint(g, 1, 1));
+    EXPECT_EQ(t->indexFieldNames(), QStringLiteral("id"));
+}
+
+TEST_F(UiTest, SearchButtonAndShiftClickOpenTheFieldSearch) {
+    Table t = clientsTable();
+    t->fieldByName(QStringLiteral("CITY")).setDisplayLabel(QStringLiteral("Город"));
+    TKDBGrid g;
+    g.setDataSource(t.ds.get());
+    QStringList opened;
+    g.showFindKey = [&](dataset::DataSet*, const QString& f, const QString& l) { opened << f + u'/' + l; };
+    showGrid(g);
+    QWidget* hv = g.horizontalHeader()->viewport();
+    QTest::mouseClick(hv, Qt::LeftButton, {}, titleButtonPoint(g, 2, 2));
+    const QPoint caption(g.horizontalHeader()->sectionViewportPosition(2) + 10, 8);
+    QTest::mouseClick(hv, Qt::LeftButton, {}, caption); // plain title click: nothing
+    QTest::mouseClick(hv, Qt::LeftButton, Qt::ShiftModifier, caption);
+    EXPECT_EQ(opened, (QStringList{"CITY/Город", "CITY/Город"}));
+    EXPECT_EQ(t->indexFieldNames(), QString());
+    EXPECT_EQ(g.horizontalHeader()->model()->headerData(2, Qt::Horizontal).toString(),
+              QStringLiteral("Город"));
+    EXPECT_GE(g.horizontalHeader()->sizeHint().height(), 22);
+}
+
+TEST_F(UiTest, InsertAppendsOnlyWhenEditingIsAllowed) {
+    Table t = clientsTable();
+    TKDBGrid g;
+    g.setDataSource(t.ds.get());
+    showGrid(g);
+    t->first();
+    g.setFocus();
+    QTest::keyClick(&g, Qt::Key_Insert);
+    EXPECT_EQ(t->state(), dataset::DataSetState::Insert);
+    t->setValue(QStringLiteral("id"), 9);
+    t->setValue(QStringLiteral("NAME"), QStringLiteral("Новый"));
+    t->post();
+    t->last();
+    EXPECT_EQ(currentName(*t), QStringLiteral("Новый")); // appended, not inserted before the first row
+
+    g.setReadOnly(true);
+    QTest::keyClick(&g, Qt::Key_Insert);
+    EXPECT_EQ(t->state(), dataset::DataSetState::Browse);
+    g.setReadOnly(false);
+    t->setReadOnly(true);
+    QTest::keyClick(&g, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(t->state(), dataset::DataSetState::Browse);
+    EXPECT_EQ(t->recordCount(), 5);
+}
+
+TEST_F(UiTest, LayoutIsSavedOnDestructionAndLoadedOnShow) {
+    {
+        Table t = clientsTable();
+        TKDBGrid g(nullptr, layoutCtx, QStringLiteral("TTestForm"));
+        g.setObjectName(QStringLiteral("KDBGrid1"));
+        g.setDataSource(t.ds.get());
+        showGrid(g);
+        ASSERT_TRUE(g.LayoutLoaded());
+        g.horizontalHeader()->resizeSection(1, 211);
+        t->setIndexFieldNames(QStringLiteral("CITY"));
+    }
+    Table t = clientsTable();
+    TKDBGrid g(nullptr, layoutCtx, QStringLiteral("TTestForm"));
+    g.setObjectName(QStringLiteral("KDBGrid1"));
+    g.setDataSource(t.ds.get());
+    EXPECT_FALSE(g.LayoutLoaded());
+    g.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(g.LayoutLoaded());
+    EXPECT_EQ(g.horizontalHeader()->sectionSize(1), 211);
+    EXPECT_EQ(t->indexFieldNames(), QStringLiteral("CITY"));
+}
+
+TEST_F(UiTest, CtrlClicksSelectRowsAndTheFocusedColumnGivesTheField) {
+    Table t = clientsTable();
+    TKDBGrid g;
+    g.setOptions(g.Options() | dgMultiSelect);
+    g.setDataSource(t.ds.get());
+    showGrid(g);
+    auto cell = [&](int row, int col) { return g.visualRect(g.model()->index(row, col)).center(); };
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::ControlModifier, cell(1, 1));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::ControlModifier, cell(3, 2));
+    ASSERT_EQ(g.SelectedRows().GetCount(), 2);
+    EXPECT_EQ(currentName(*t), QStringLiteral("Борисов"));
+    ASSERT_NE(g.SelectedField(), nullptr);
+    EXPECT_EQ(g.SelectedField()->name(), QStringLiteral("CITY"));
+    EXPECT_TRUE(g.model()->index(1, 0).data(KDBGridModel::RowSelectedRole).toBool());
+    EXPECT_FALSE(g.model()->index(2, 0).data(KDBGridModel::RowSelectedRole).toBool());
+    t->gotoBookmark(g.SelectedRows().GetItem(0));
+    EXPECT_EQ(currentName(*t), QStringLiteral("Алексеев"));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cell(0, 0));
+    EXPECT_EQ(g.SelectedRows().GetCount(), 0);
+    EXPECT_EQ(currentName(*t), QStringLiteral("Петров"));
+}
+
+TEST_F(UiTest, FieldSearchDialogMovesWhileTypingAndEscapeKeepsTheRecord) {
+    Table t = clientsTable();
+    FieldSearch s(t.ds.get(), QStringLiteral("NAME"), QStringLiteral("Имя"));
+    TFindKeyf dlg(s);
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Поиск по полю Имя"));
+    dlg.show();
+    dlg.Edit1()->insert(QStringLiteral("с"));
+    dlg.Edit1()->insert(QStringLiteral("и"));
+    EXPECT_EQ(currentName(*t), QStringLiteral("Сидоров"));
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(currentName(*t), QStringLiteral("Сидоров"));
+}
+
+TEST_F(UiTest, ColouredButtonPaintsItsFaceAndRepaintsOnlyOnChange) {
+    TKBitBtn b;
+    b.resize(90, 30);
+    QSignalSpy spy(&b, &TKBitBtn::buttonColorChanged);
+    b.setButtonColor(b.ButtonColor());
+    EXPECT_EQ(spy.count(), 0);
+    b.setButtonColor(QColor(200, 30, 30));
+    EXPECT_EQ(spy.count(), 1);
+    const QImage img = b.grab().toImage();
+    EXPECT_EQ(img.pixelColor(6, 15), QColor(200, 30, 30));
+    b.setEnabled(false);
+    EXPECT_EQ(b.grab().toImage().pixelColor(6, 15), QColor(200, 30, 30));
+
+    QDialog dlg;
+    TKBitBtn ok(&dlg);
+    ok.setKind(BitBtnKind::OK);
+    EXPECT_EQ(ok.text(), QStringLiteral("OK"));
+    EXPECT_EQ(ok.ModalResult, mrOk);
+    EXPECT_FALSE(ok.Glyph().isNull());
+    dlg.show();
+    QTest::mouseClick(&ok, Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), mrOk);
+}
+
+TEST_F(UiTest, FormPositionComesBackForDesignedForms) {
+    {
+        QWidget form;
+        form.setObjectName(QStringLiteral("TEnterSZ"));
+        TFrmInf keeper(form, &reg, QStringLiteral("ramoset"));
+        form.move(123, 77);
+    }
+    QWidget form;
+    form.setObjectName(QStringLiteral("TEnterSZ"));
+    TFrmInf keeper(form, &reg, QStringLiteral("ramoset"));
+    EXPECT_EQ(form.pos(), QPoint(123, 77));
+    QWidget centred;
+    centred.setObjectName(QStringLiteral("TEnterSZ"));
+    centred.move(5, 5);
+    TFrmInf other(centred, &reg, QStringLiteral("ramoset"), false);
+    EXPECT_EQ(centred.pos(), QPoint(5, 5));
+}
+
+TEST_F(UiTest, TreeWidgetExpandsThroughItsStateAndReportsClicks) {
+    Table f = makeTable(QStringLiteral("CUSCAT"),
+                        {{QStringLiteral("ID"), FieldType::Integer},
+                         {QStringLiteral("PID"), FieldType::Integer},
+                         {QStringLiteral("NAME"), FieldType::String}},
+                        {{1, 0, QStringLiteral("Клиенты")},
+                         {2, 0, QStringLiteral("Поставщики")},
+                         {3, 1, QStringLiteral("Оптовые")}});
+    TLumDBTreeView tv;
+    tv.state().setMasterTreeKeyField(QStringLiteral("ID"));
+    tv.state().setMasterChildField(QStringLiteral("PID"));
+    tv.state().setMasterDisplayField(QStringLiteral("NAME"));
+    tv.state().setRootValue(QStringLiteral("0"));
+    tv.setMasterSource(f.ds.get());
+    tv.resize(200, 200);
+    tv.show();
+    ASSERT_EQ(tv.topLevelItemCount(), 2);
+    QTreeWidgetItem* clients = tv.topLevelItem(0);
+    clients->setExpanded(true);
+    ASSERT_EQ(clients->childCount(), 1);
+    EXPECT_EQ(clients->child(0)->text(0), QStringLiteral("Оптовые"));
+    QSignalSpy clicked(&tv, &TLumDBTreeView::nodeClicked);
+    QTest::mouseClick(tv.viewport(), Qt::LeftButton, {}, tv.visualItemRect(clients->child(0)).center());
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(currentName(*f), QStringLiteral("Оптовые"));
+    clients->setExpanded(false);
+    EXPECT_EQ(clients->childCount(), 0);
+    EXPECT_EQ(clients->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+}
+
+TEST_F(UiTest, DictionaryReturnsThePickedKeyOnlyOnOk) {
+    Table folders = makeTable(QStringLiteral("CUSCAT"),
+                              {{QStringLiteral("ID"), FieldType::Integer},
+                               {QStringLiteral("PID"), FieldType::Integer},
+                               {QStringLiteral("NAME"), FieldType::String}},
+                              {{1, 0, QStringLiteral("Клиенты")}, {2, 0, QStringLiteral("Поставщики")}});
+    Table items = makeTable(QStringLiteral("CUSTOMERS"),
+                            {{QStringLiteral("ID"), FieldType::Integer},
+                             {QStringLiteral("PID"), FieldType::Integer},
+                             {QStringLiteral("NAME"), FieldType::String}},
+                            {{10, 1, QStringLiteral("Иванов")}, {11, 2, QStringLiteral("Завод")}});
+    FakePrompt prompt;
+    DictionaryContext ctx;
+    DictionaryServices services{ctx, prompt, {}, layoutCtx, {}, {}};
+
+    QString seenCaption;
+    int seenRows = -1;
+    QTimer::singleShot(0, [&] {
+        auto* frm = qobject_cast<TDictFrm*>(ctx.DictFormInstance.data());
+        ASSERT_NE(frm, nullptr);
+        seenCaption = frm->windowTitle();
+        QTreeWidgetItem* suppliers = frm->LumDBTreeView1->topLevelItem(1);
+        QTest::mouseClick(frm->LumDBTreeView1->viewport(), Qt::LeftButton, {},
+                          frm->LumDBTreeView1->visualItemRect(suppliers).center());
+        seenRows = items->recordCount();
+        frm->BitBtn2->click();
+    });
+    const long long id = ShowDictionary(services, folders.ds.get(), items.ds.get(), false, nullptr, QString(),
+                                        {}, true, QStringLiteral("Клиенты"), nullptr, true);
+    EXPECT_EQ(id, 11);
+    EXPECT_EQ(seenCaption, QStringLiteral("Клиенты"));
+    EXPECT_EQ(seenRows, 1);
+    EXPECT_TRUE(ctx.DictFormInstance.isNull());
+    EXPECT_FALSE(items->filtered()); // the items' own state is back
+    EXPECT_EQ(items->recordCount(), 2);
+
+    QTimer::singleShot(0, [&] {
+        auto* frm = qobject_cast<TDictFrm*>(ctx.DictFormInstance.data());
+        ASSERT_NE(frm, nullptr);
+        EXPECT_FALSE(frm->Move->isVisible()); // a flat dictionary: no folders to move to
+        EXPECT_FALSE(frm->catpanel->isVisible());
+        EXPECT_TRUE(frm->DetailPanel->isVisible());
+        frm->SearchEdit->setText(QStringLiteral("зав"));
+        frm->BitBtn3->click();
+    });
+    EXPECT_EQ(ShowDictionary(services, nullptr, items.ds.get(), false, nullptr, QString(), {}, true,
+                             QString(), nullptr, false),
+              -1);
+    EXPECT_EQ(ctx.rememberedSearch, QStringLiteral("зав"));
+}
+
+TEST_F(UiTest, DraggedColumnMovesItsFieldAndKeepsTheHeaderInModelOrder) {
+    Table t = clientsTable();
+    TKDBGrid g;
+    g.setDataSource(t.ds.get());
+    showGrid(g);
+    ASSERT_TRUE(g.AllowColumnDrag());
+    g.horizontalHeader()->moveSection(2, 0); // the user drops CITY in front
+    EXPECT_EQ(g.Columns().GetColumn(0)->FieldName(), QStringLiteral("CITY"));
+    EXPECT_EQ(t->field(0).name(), QStringLiteral("CITY"));
+    EXPECT_EQ(g.horizontalHeader()->visualIndex(0), 0);
+    EXPECT_EQ(g.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("CITY"));
+    EXPECT_EQ(g.horizontalHeader()->sectionSize(0), 150);
+}
+
+TEST_F(UiTest, CellDrawingEventSeesRowColumnAndDefaultDrawing) {
+    Table t = clientsTable();
+    TKDBGrid g;
+    g.setDataSource(t.ds.get());
+    QStringList seen;
+    g.OnDrawColumnCell = [&](DrawColumnCellArgs& a) {
+        if (a.column.FieldName() == QStringLiteral("NAME"))
+            seen << t->displayTextAt(a.row, *a.column.GetField());
+        if (a.row == 1)
+            a.painter.fillRect(a.rect, QColor(0, 200, 0));
+    };
+    showGrid(g);
+    const QImage img = g.viewport()->grab().toImage();
+    EXPECT_TRUE(seen.contains(QStringLiteral("Сидоров")));
+    const QRect r = g.visualRect(g.model()->index(1, 1));
+    EXPECT_EQ(img.pixelColor(r.center()), QColor(0, 200, 0));
+}
+
+TEST_F(UiTest, ShiftArrowsExtendTheSelection) {
+    Table t = clientsTable();
+    TKDBGrid g;
+    g.setOptions(g.Options() | dgMultiSelect);
+    g.setDataSource(t.ds.get());
+    showGrid(g);
+    g.setFocus();
+    t->first();
+    QTest::keyClick(&g, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&g, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(g.SelectedRows().GetCount(), 3);
+    EXPECT_EQ(t->recNo(), 3);
+    QTest::keyClick(&g, Qt::Key_Down);
+    EXPECT_EQ(g.SelectedRows().GetCount(), 0);
+}
+
+TEST_F(UiTest, CellEditsGoThroughTheDatasetAndRefusalsAreReported) {
+    Table t = clientsTable();
+    TKDBGrid g;
+    g.setDataSource(t.ds.get());
+    QStringList refused;
+    g.OnEditError = [&](const QString& m) { refused << m; };
+    showGrid(g);
+    ASSERT_TRUE(g.model()->setData(g.model()->index(2, 1), QStringLiteral("Сидорова")));
+    EXPECT_EQ(t->lookup(QStringLiteral("id"), 3, QStringLiteral("NAME")).toString(),
+              QStringLiteral("Сидорова"));
+    t->beforePost = [](dataset::DataSet&) { throw dataset::EDatabaseError(QStringLiteral("Имя занято")); };
+    EXPECT_FALSE(g.model()->setData(g.model()->index(0, 1), QStringLiteral("Х")));
+    EXPECT_EQ(refused, QStringList{"Имя занято"});
+    EXPECT_EQ(t->state(), dataset::DataSetState::Browse);
+    EXPECT_EQ(t->lookup(QStringLiteral("id"), 1, QStringLiteral("NAME")).toString(),
+              QStringLiteral("Петров"));
+    g.setReadOnly(true);
+    EXPECT_FALSE(g.model()->flags(g.model()->index(0, 1)) & Qt::ItemIsEditable);
+}
