@@ -9,6 +9,7 @@
 #include "support/tempdb.h"
 
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -393,6 +394,130 @@ TEST_F(TDMTest, AChangeToARowAnotherUserDeletedIsReported) {
         << b->prompt.errors.join("\n").toStdString();
     EXPECT_FALSE(b->dm->offers->locate("ID", order));
     EXPECT_EQ(b->dm->offers->changeCount(), 0);
+}
+
+std::vector<long long> visibleIds(DataSet& ds) {
+    std::vector<long long> ids;
+    for (int row = 0; row < ds.recordCount(); ++row)
+        ids.push_back(ds.valueAt(row, ds.fieldByName("ID")).toLongLong());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+TEST_F(TDMTest, FiltersFollowTheCurrentProfileSystemAndFolder) {
+    exec(DbGlobal, "insert into PROFSYS (ID, PROFNAME, ORDERID) values (2, 'DEMO 70', 2)");
+    exec(DbGlobal, "insert into FURN (ID, FURN, PID) values (2, 'ONLY2', '2')");
+    exec(DbGlobal, "insert into FURN (ID, FURN, PID) values (3, 'ONE3', '1,3')");
+    exec(DbGlobal, "insert into KOMPL (ID, PID, S_PID, NAME) values (10, 1, '2,7', 'SILL70')");
+    auto s = login();
+    TDM& dm = *s->dm;
+    dm.furn->setFiltered(true);
+    dm.kompl->setFiltered(true);
+    struct Case {
+        long long system;
+        std::vector<long long> furn;
+        std::vector<long long> sillsInFolder1;
+    } cases[] = {{1, {1, 3}, {1}}, {2, {1, 2}, {1, 10}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system);
+        ASSERT_TRUE(dm.profsys->locate("ID", c.system));
+        dm.furn->refilter();
+        EXPECT_EQ(visibleIds(*dm.furn), c.furn);
+        ASSERT_TRUE(dm.komplcat->locate("ID", 1)); // the folder's change refilters the accessories
+        EXPECT_EQ(visibleIds(*dm.kompl), c.sillsInFolder1);
+    }
+    // The hardware prefixes follow the current set.
+    ASSERT_TRUE(dm.furn->locate("ID", 2));
+    EXPECT_EQ(dm.FurnPrefix(), QStringLiteral("ONLY2_"));
+    EXPECT_EQ(dm.SysFurnPrefix(), QStringLiteral("DEMO 70_ONLY2_"));
+}
+
+class FakePanel : public TDMConstructionPanel {
+public:
+    int filterRuns = 0;
+    bool ready = false;
+    QString caption = QStringLiteral("-");
+    void FilterP() override { ++filterRuns; }
+    bool PanelFilterDone() const override { return ready; }
+    int constructionKind() const override { return 0; }
+    PanelChoice articleChoice() const override { return {}; }
+    QString glazingText() const override { return QStringLiteral("4-16-4"); }
+    void setArticleKindCaption(const QString& c) override { caption = c; }
+    QString itemListEntry(int list, int item) const override {
+        return QStringLiteral("%1/%2").arg(list).arg(item);
+    }
+};
+
+class FakeBrowser : public TDMOfferBrowser {
+public:
+    int totals = 0;
+    std::optional<std::pair<QDate, QDate>> range;
+    void CalcOfParams() override { ++totals; }
+    std::optional<std::pair<QDate, QDate>> dateRange() const override { return range; }
+    std::optional<QString> searchText() const override { return std::nullopt; }
+};
+
+TEST_F(TDMTest, WindowsThatExistAreToldOfChanges) {
+    auto s = login();
+    TDM& dm = *s->dm;
+    FakePanel panel;
+    FakeBrowser browser;
+    dm.setConstructionPanel(&panel);
+    dm.setOfferBrowser(&browser);
+
+    dm.profsys->first();
+    EXPECT_EQ(panel.filterRuns, 1);
+
+    // The article kind shows only once the panel's filter has run.
+    dm.curarticuls->appendRecord({1, 2, 1});
+    EXPECT_EQ(panel.caption, QStringLiteral("-"));
+    panel.ready = true;
+    dm.curarticuls->first();
+    EXPECT_EQ(panel.caption, QStringLiteral("профиль створки"));
+    EXPECT_EQ(dm.articuls->filter(), QStringLiteral("PARENTTIP=2"));
+    EXPECT_TRUE(dm.articuls->filtered());
+
+    // Posting an order updates the browser's totals; its date panel filters by order date.
+    const QDateTime dec1(QDate(2026, 12, 1), QTime(0, 0));
+    const QDateTime dec9(QDate(2026, 12, 9), QTime(0, 0));
+    const long long early = addOrder(dm, {{"ACTDATE", dec1}});
+    const long long late = addOrder(dm, {{"ACTDATE", dec9}});
+    EXPECT_EQ(browser.totals, 2);
+    browser.range = std::pair{QDate(2026, 12, 5), QDate(2026, 12, 9)};
+    dm.offers->setFiltered(true);
+    EXPECT_EQ(visibleIds(*dm.offers), std::vector<long long>{late});
+    browser.range.reset();
+    dm.OffersZTypeFilter = 1; // calculations only
+    dm.offers->refilter();
+    EXPECT_TRUE(dm.offers->isEmpty());
+    dm.OffersZTypeFilter = 0;
+    dm.offers->refilter();
+    EXPECT_EQ(visibleIds(*dm.offers), (std::vector<long long>{early, late}));
+
+    // Waybill history rows name their items from the panel's lists.
+    dm.TNHistory->append();
+    dm.TNHistory->setValue("RID", 305);
+    EXPECT_EQ(dm.TNHistory->value("name").toString(), QStringLiteral("32/5"));
+    dm.TNHistory->cancel();
+    dm.setConstructionPanel(nullptr);
+    dm.setOfferBrowser(nullptr);
+}
+
+TEST_F(TDMTest, AUserWithAStatusOfHisOwnIsCheckedByItForEveryOrder) {
+    exec(DbOffers, "insert into OFFERS (ID, ZREM) values (601, 'open')");
+    exec(DbOffers, "update USERS set CSID = 2 where NAME = 'DEMO'");
+    auto s = login();
+    EXPECT_EQ(s->srv->CurrentUserStatusId, 2);
+    ASSERT_TRUE(s->dm->offers->locate("ID", 601));
+    s->dm->offers->edit();
+    s->dm->offers->setValue("ZREM", QStringLiteral("changed"));
+    EXPECT_THROW(s->dm->offers->post(), dataset::EDatabaseError);
+    // The main window's one-pass skip.
+    s->dm->StatusCheckSkip = true;
+    s->dm->offers->edit();
+    s->dm->offers->setValue("ZREM", QStringLiteral("changed"));
+    EXPECT_NO_THROW(s->dm->offers->post());
+    EXPECT_FALSE(s->dm->StatusCheckSkip);
 }
 
 TEST_F(TDMTest, CreationFailureShowsTheStartMessageAndRaises) {
