@@ -728,8 +728,13 @@ void TDM::ds_offersDataChange() {
         return;
     constructionsPid_ = id;
     if (srv_.SetConstructionsPID(int(id))) {
-        if (constructions->changeCount() > 0)
-            constructions->applyUpdates();
+        if (constructions->changeCount() > 0 && constructions->applyUpdates() > 0) {
+            // The rows must show the next order; what the database refused (shown above) cannot
+            // stay behind with them.
+            services_.prompt.error(
+                QStringLiteral("Изменения изделий предыдущего заказа не сохранены и отменены."));
+            constructions->cancelUpdates();
+        }
         ConstructionsFirst();
     }
 }

@@ -139,6 +139,8 @@ public:
     int offersApplyUpdates();
     void ReApplyUpdates();
     void ConstructionsFirst();
+    // Shows the constructions of the current order (applying those of the previous one first).
+    void ds_offersDataChange();
     // Raises when the status of the current order forbids the change (kind: CheckPost,
     // CheckDelete, CheckInsert).
     void CheckStatus(dataset::DataSet& ds, int kind);
@@ -171,7 +173,6 @@ private:
     void planReadiness(dataset::DataSet& ds);
     void keyFromGenerator(dataset::DataSet& ds, const QString& generatorTable);
     void refuseDelete(const QString& message);
-    void ds_offersDataChange();
     void ds_furnDataChange();
     void ds_curarticulsDataChange();
     std::optional<StatusFlags> statusRow(const QVariant& id) const;
