@@ -520,6 +520,27 @@ TEST_F(TDMTest, AUserWithAStatusOfHisOwnIsCheckedByItForEveryOrder) {
     EXPECT_FALSE(s->dm->StatusCheckSkip);
 }
 
+TEST_F(TDMTest, ConstructionsTheDatabaseRefusesDoNotBlockTheNextOrder) {
+    exec(DbOffers, "insert into OFFERS (ID, ZREM) values (701, 'first')");
+    exec(DbOffers, "insert into OFFERS (ID, ZREM) values (702, 'second')");
+    exec(DbOffers, "insert into CONSTRUCTIONS (ID, PID, PROFSYSNAME) values (801, 701, 'old')");
+    exec(DbOffers, "insert into CONSTRUCTIONS (ID, PID, PROFSYSNAME) values (802, 702, 'other')");
+    auto s = login();
+    TDM& dm = *s->dm;
+    ASSERT_TRUE(dm.offers->locate("ID", 701));
+    EXPECT_EQ(visibleIds(*dm.constructions), std::vector<long long>{801});
+    auto other = connection(); // holds the construction
+    fb::execute(other->transaction(DbOffers), "update CONSTRUCTIONS set PROFSYSNAME = 'held' where ID = 801");
+    dm.constructions->edit();
+    dm.constructions->setValue("PROFSYSNAME", QStringLiteral("new"));
+    dm.constructions->post();
+    ASSERT_TRUE(dm.offers->locate("ID", 702));
+    EXPECT_EQ(s->prompt.errors.size(), 2) << s->prompt.errors.join("\n").toStdString();
+    EXPECT_EQ(visibleIds(*dm.constructions), std::vector<long long>{802});
+    EXPECT_EQ(dm.constructions->changeCount(), 0);
+    other->transaction(DbOffers).rollback();
+}
+
 TEST_F(TDMTest, CreationFailureShowsTheStartMessageAndRaises) {
     connection()->ExecScriptOffers("drop table OFFERS;"); // what no upgrade can bring back
     TRMSRV srv;
