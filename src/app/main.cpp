@@ -2,7 +2,6 @@
 
 #include "app/accesscheck.h"
 #include "app/buildinfo.h"
-#include "platform/informer/informerclient.h"
 #include "app/localinformer.h"
 #include "app/log.h"
 #include "app/loginstate.h"
@@ -11,6 +10,7 @@
 #include "app/streamprompt.h"
 #include "app/ui/qtprompt.h"
 #include "app/ui/tloginf.h"
+#include "platform/informer/informerclient.h"
 #include "platform/settings/registry.h"
 
 #include <QApplication>
@@ -72,6 +72,7 @@ int main(int argc, char* argv[]) {
     app::LoginDatabase& serverRef = *server;
     std::unique_ptr<app::Session> session;
     TLoginF* window = nullptr;
+    int sessionExitCode = 0; // 1 when the session could not start: the program ends
 
     const informer::InformerClient informer;
     app::LoginState state({
@@ -89,6 +90,12 @@ int main(int argc, char* argv[]) {
                 session = std::make_unique<app::Session>(
                     context, std::move(server),
                     app::Session::Services{prompt, registry, [&state](int v) { state.setGauge(v); }});
+                if (session->failed()) {
+                    // The user has been told why; nothing more runs.
+                    session.reset();
+                    sessionExitCode = 1;
+                    return;
+                }
                 if (window)
                     window->hide();
                 QApplication::processEvents();
@@ -109,5 +116,7 @@ int main(int argc, char* argv[]) {
     dialogs.setParent(&loginWindow);
     loginWindow.show();
     const int rc = QApplication::exec();
+    if (sessionExitCode != 0)
+        return sessionExitCode;
     return loginWindow.exitCode() != 0 ? loginWindow.exitCode() : rc;
 }

@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include "app/log.h"
+#include "data/tdm.h"
 
 namespace app {
 
@@ -10,11 +11,27 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
     // Modules join here in the order of the logged-in run: calculation data module, client data
     // module, report centre, order marking, order header, main window.
     progress(5);
+    if (data::TRMSRV* srv = RMSRV()) {
+        dm_ = std::make_unique<data::TDM>(
+            *srv,
+            data::TDM::Services{services_.prompt, [this](int v) { progress(v); }, 0, context_.serverSetNo});
+        try {
+            dm_->DataModuleCreate(); // says itself why it failed
+        } catch (const std::exception& e) {
+            qCCritical(lcApp) << "client data module failed:" << e.what();
+            dm_.reset();
+            failed_ = true;
+            return;
+        }
+        access_.setClientNumber(dm_->settings().ClientNumber);
+    }
+    progress(90);
     progress(100);
     qCInfo(lcApp) << "session started for" << context_.userName << "on" << context_.serverText;
 }
 
 Session::~Session() {
+    dm_.reset();
     qCInfo(lcApp) << "session ended for" << context_.userName;
 }
 

@@ -8,6 +8,10 @@
 #include <functional>
 #include <memory>
 
+namespace data {
+class TDM;
+}
+
 namespace app {
 
 class Session {
@@ -18,15 +22,20 @@ public:
         std::function<void(int)> progress; // the login window's gauge
     };
 
+    // Creates the modules. A module that cannot start has told the user why; the session is then
+    // failed() and the program ends.
     Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Services services);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    bool failed() const { return failed_; }
     const LoginContext& context() const { return context_; }
     LoginDatabase& server() { return *server_; }
     // The server data module; null only when the login ran without one (tests).
     data::TRMSRV* RMSRV() { return server_->serverModule(); }
+    // The client data module; null without a server data module or when it could not start.
+    data::TDM* DM() { return dm_.get(); }
     AccessCheck& access() { return access_; }
     Prompt& prompt() { return services_.prompt; }
     settings::Registry& registry() { return services_.registry; }
@@ -38,6 +47,9 @@ private:
     Services services_;
     std::unique_ptr<LoginDatabase> server_;
     AccessCheck access_;
+    // After the server module: the datasets go before the connections they read through.
+    std::unique_ptr<data::TDM> dm_;
+    bool failed_ = false;
 };
 
 } // namespace app
