@@ -1,7 +1,10 @@
 #include "app/session.h"
 
 #include "app/log.h"
+#include "calculation/fbmatlistrepository.h"
+#include "calculation/tdmr.h"
 #include "data/tdm.h"
+#include "data/trmsrv.h"
 
 namespace app {
 
@@ -12,6 +15,17 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
     // module, report centre, order marking, order header, main window.
     progress(5);
     if (data::TRMSRV* srv = RMSRV()) {
+        // The calculation data module loads its caches on a thread and connection of its own;
+        // a failed load makes the first material-list request fail with its message.
+        try {
+            UpgradeGoodsTable(srv->database(data::DbGlobal));
+            dmr_ = std::make_unique<TDMr>(FbMatListRepository::factory(srv->connectParams(data::DbGlobal)));
+        } catch (const std::exception& e) {
+            services_.prompt.error(QStringLiteral("Расчетная база данных недоступна! Продолжение невозможно!\n") +
+                                   QString::fromUtf8(e.what()));
+            failed_ = true;
+            return;
+        }
         dm_ = std::make_unique<data::TDM>(
             *srv,
             data::TDM::Services{services_.prompt, [this](int v) { progress(v); }, 0, context_.serverSetNo});
@@ -32,6 +46,7 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
 
 Session::~Session() {
     dm_.reset();
+    dmr_.reset(); // tells the cache loader to stop and waits for it
     qCInfo(lcApp) << "session ended for" << context_.userName;
 }
 

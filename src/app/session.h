@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class TDMr;
+
 namespace data {
 class TDM;
 }
@@ -34,6 +36,8 @@ public:
     LoginDatabase& server() { return *server_; }
     // The server data module; null only when the login ran without one (tests).
     data::TRMSRV* RMSRV() { return server_->serverModule(); }
+    // The calculation data module with its cache loader; null without a server data module.
+    TDMr* DMr() { return dmr_.get(); }
     // The client data module; null without a server data module or when it could not start.
     data::TDM* DM() { return dm_.get(); }
     AccessCheck& access() { return access_; }
@@ -47,7 +51,8 @@ private:
     Services services_;
     std::unique_ptr<LoginDatabase> server_;
     AccessCheck access_;
-    // After the server module: the datasets go before the connections they read through.
+    // After the server module: the datasets and the loader go before the connections they read through.
+    std::unique_ptr<TDMr> dmr_;
     std::unique_ptr<data::TDM> dm_;
     bool failed_ = false;
 };

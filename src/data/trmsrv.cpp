@@ -155,6 +155,14 @@ void TRMSRV::closeDatabase(int databaseNo)
     c.db.detach();
 }
 
+fb::ConnectParams TRMSRV::connectParams(int databaseNo) const
+{
+    const Connection* c = findConnection(databaseNo);
+    if (!c || c->fileName.isEmpty())
+        throw fb::EDatabaseError(QStringLiteral("Имя базы данных %1 не задано").arg(databaseNo));
+    return paramsFor(c->fileName, c->dialect);
+}
+
 QString TRMSRV::databaseFileName(int databaseNo) const
 {
     const Connection* c = findConnection(databaseNo);

@@ -68,6 +68,8 @@ public:
     bool isConnected(int databaseNo) const;
     void closeDatabase(int databaseNo);
     QString databaseFileName(int databaseNo) const;
+    // How a module with a connection of its own (the cache loader) reaches a database.
+    fb::ConnectParams connectParams(int databaseNo) const;
     // prefix + folder + file, with a separator added when the folder lacks one.
     QString joinPath(const QString& folder, const QString& file) const;
 

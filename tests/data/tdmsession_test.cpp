@@ -1,5 +1,6 @@
 // The session after login: without the client data module every window would find its datasets
 // closed, and a start the databases cannot serve must end with its message, not run on half-made.
+#include "calculation/tdmr.h"
 #include "app/serverlogin.h"
 #include "app/session.h"
 #include "data/shippeddatabases.h"
@@ -54,6 +55,9 @@ TEST(TDMSession, TheSessionOpensTheClientDataModuleAfterLogin) {
               data::gridLayoutProfile(session.DM()->settings().ClientNumber, 0));
     const std::vector<int> expected{5, 10, 30, 40, 50, 60, 70, 80, 90, 100};
     EXPECT_EQ(gauge, expected);
+    // The calculation data module started its loader on the demo reference data.
+    ASSERT_NE(session.DMr(), nullptr);
+    EXPECT_NE(session.DMr()->waitForCaches(), nullptr);
 }
 
 TEST(TDMSession, ADatabaseTheModuleCannotOpenFailsTheSession) {
