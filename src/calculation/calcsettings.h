@@ -30,9 +30,9 @@ struct CalcFlags {
     bool accessSlot0Granted = false; // some checks warn instead of failing
     bool batch = false;              // batch byte of CalcModeFlags: threshold checks only warn
     bool showCalcWarnings = true;
-    bool productionFlag = false;     // piece identifiers and labels are kept
-    bool setQuantity = false;        // BatchFlags.SetQuantity: piece numbering continues
-    int orderItemKey = 0;            // constructions.ID, prefix of the piece identifiers
+    bool productionFlag = false; // piece identifiers and labels are kept
+    bool setQuantity = false;    // BatchFlags.SetQuantity: piece numbering continues
+    int orderItemKey = 0;        // constructions.ID, prefix of the piece identifiers
     int FrameNoBase = 0, SashNoBase = 0, ImpostNoBase = 0, ShtulpNoBase = 0;
 };
 

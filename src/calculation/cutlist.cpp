@@ -101,7 +101,8 @@ void SortCommaLists(QString& Labels, QString& Ids) {
     }
     std::vector<int> order(std::size_t(labels.size()));
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return labelLess(labels[a], labels[b]); });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return labelLess(labels[a], labels[b]); });
     QStringList sortedLabels, sortedIds;
     for (int i : order) {
         sortedLabels << labels[i];
@@ -133,8 +134,9 @@ QString CutList::formatTotal(double v) const {
     return FormatTrimmed(v, 3, separator);
 }
 
-void CutList::AddToSg1(const QString& Article, const QString& Mark, double Length, double Angle1, double Angle2,
-                       double Quantity, const QString& IdsIn, const QString& LabelsIn, const QString& Flag) {
+void CutList::AddToSg1(const QString& Article, const QString& Mark, double Length, double Angle1,
+                       double Angle2, double Quantity, const QString& IdsIn, const QString& LabelsIn,
+                       const QString& Flag) {
     const QString Ids = productionFlag ? IdsIn : QString();
     const QString Labels = productionFlag ? LabelsIn : QString();
     if (Article.isEmpty() && onEmptyArticle)
@@ -148,8 +150,8 @@ void CutList::AddToSg1(const QString& Article, const QString& Mark, double Lengt
     const QString a2 = formatPiece(Angle2);
     for (int r = rowCount() - 1; r >= 1; --r) {
         Row& row = rows_[std::size_t(r)];
-        if (row[ColArticle] == Article && row[ColMark] == Mark && row[ColLength] == len && row[ColAngle1] == a1 &&
-            row[ColAngle2] == a2) {
+        if (row[ColArticle] == Article && row[ColMark] == Mark && row[ColLength] == len &&
+            row[ColAngle1] == a1 && row[ColAngle2] == a2) {
             const double q = text::parseNumber(row[ColQuantity]).value_or(0);
             row[ColQuantity] = formatPiece(q + Quantity);
             if (!Ids.isEmpty())

@@ -63,7 +63,8 @@ private:
     std::vector<Row> rows_;
 };
 
-inline constexpr auto kEmptyArticleMessage = u"Попытка расчитать профиль без названия! Проверте список профилей!";
+inline constexpr auto kEmptyArticleMessage =
+    u"Попытка расчитать профиль без названия! Проверте список профилей!";
 
 // Reorders two comma lists together by the label items (shorter first, then by text).
 void SortCommaLists(QString& Labels, QString& Ids);

@@ -11,7 +11,8 @@ using namespace geometry;
 
 namespace {
 
-constexpr auto kThresholdModelMessage = u"Внимание! Данная модель не позволяет рассчитать конструкцию с порогом!";
+constexpr auto kThresholdModelMessage =
+    u"Внимание! Данная модель не позволяет рассчитать конструкцию с порогом!";
 constexpr auto kImpostOnThresholdMessage = u"Импост не может устанавливаться на порог!";
 constexpr auto kBendRadiusMessage = u"Невозможно согнуть дугу такого радиуса!";
 
@@ -82,7 +83,8 @@ bool TForm4::sideOnFrame(Point a, Point b) const {
         const std::vector<Point> pts = vertices(model, c);
         const QStringList& arcs = model.ContourArcs[c];
         for (int k = 0; k + 1 < int(pts.size()); ++k)
-            if (isStraight(arcs, k) && Online(Segment::of(pts[std::size_t(k)], pts[std::size_t(k + 1)]), a, b))
+            if (isStraight(arcs, k) &&
+                Online(Segment::of(pts[std::size_t(k)], pts[std::size_t(k + 1)]), a, b))
                 return true;
     }
     return false;
@@ -135,8 +137,8 @@ void TForm4::FramePieces() {
             // The closing vertex is the first one: its angle is the first entry.
             const int k2 = d > 0 ? (k + 1) % d : k + 1;
             if (!isStraight(arcs, k)) {
-                BentPiece(p1, p2, ContourValue(arcs[k]).value_or(0), 2 * halfAngle(aux, k), 2 * halfAngle(aux, k2),
-                          profile.FrameArticle, QStringLiteral("1"), true);
+                BentPiece(p1, p2, ContourValue(arcs[k]).value_or(0), 2 * halfAngle(aux, k),
+                          2 * halfAngle(aux, k2), profile.FrameArticle, QStringLiteral("1"), true);
                 continue;
             }
             const QString mark = markOf(p1, p2, true);
@@ -173,7 +175,8 @@ void TForm4::FramePieces() {
                 ids << id;
                 if (recorder) {
                     if (c == 1)
-                        recorder->MakeBaseProgsForRama(A, id, 0, Segment::of(p1, p2), Segment::of(p1, p2), L, 0, 0);
+                        recorder->MakeBaseProgsForRama(A, id, 0, Segment::of(p1, p2), Segment::of(p1, p2), L,
+                                                       0, 0);
                     else
                         recorder->MakeBaseProgsForRama(A, id, 1, {}, {}, 0, 0, 0);
                     recorder->MakeCutImage(1, id);
@@ -262,7 +265,8 @@ void TForm4::MullionPieces() {
         if (!onSash && profile.HasThreshold) {
             const double standing = profile.FramePar1 - profile.FramePar4 + profile.ThresholdPar4;
             if (off1 == standing || off2 == standing)
-                warnOrFail(QString::fromUtf16(kImpostOnThresholdMessage), flags.accessSlot0Granted || flags.batch);
+                warnOrFail(QString::fromUtf16(kImpostOnThresholdMessage),
+                           flags.accessSlot0Granted || flags.batch);
         }
         if (cmp(l.StartAngle, 90) && cmp(l.EndAngle, 90)) {
             l.DrawStartAngle = l.StartAngle;
@@ -287,7 +291,8 @@ void TForm4::MullionPieces() {
             const ArticleRow* article = reference.articleById(post.ArticleKey);
             if (!article)
                 continue;
-            const double P = post.Outer != 0 ? (article->PARENTTIP != 0 ? article->PAR4 : article->PAR1) : article->PAR2;
+            const double P =
+                post.Outer != 0 ? (article->PARENTTIP != 0 ? article->PAR4 : article->PAR1) : article->PAR2;
             const Segment postLine{post.X1 / scale, post.Y1 / scale, post.X2 / scale, post.Y2 / scale};
             if (Online(postLine, s))
                 off1 = P + (off1 - profile.ThresholdPar4);
@@ -337,11 +342,12 @@ void TForm4::MullionPieces() {
         const QString idText = ids.join(u", ");
         if (onSash) {
             sg1.AddToSg1(article, mark, L, alpha1, alpha2, 1, idText, labels, {});
-            sg1.AddToSg1(reference.SysPrefix() + QStringLiteral("вн.импост"), mark, L, alpha1, alpha2, 1, idText, labels, {});
+            sg1.AddToSg1(reference.SysPrefix() + QStringLiteral("вн.импост"), mark, L, alpha1, alpha2, 1,
+                         idText, labels, {});
         } else {
             sg1.AddToSg1(article, mark, L, alpha1, alpha2, 1, idText, labels, QStringLiteral("1"));
-            sg1.AddToSg1(reference.SysPrefix() + QStringLiteral("импост"), mark, L, alpha1, alpha2, 1, idText, labels,
-                         QStringLiteral("1"));
+            sg1.AddToSg1(reference.SysPrefix() + QStringLiteral("импост"), mark, L, alpha1, alpha2, 1, idText,
+                         labels, QStringLiteral("1"));
         }
         Mullions[i] = {labels, L};
     }
@@ -425,8 +431,8 @@ void TForm4::SashPieces() {
 
                 if (!vertical && addOnDue && !profile.SashAddOnArticle.isEmpty()) {
                     addOnDue = false;
-                    sg1.AddToSg1(profile.SashAddOnArticle, QStringLiteral("-"), L - 2 * profile.SashPar3, 90, 90, 1,
-                                 {}, {}, {});
+                    sg1.AddToSg1(profile.SashAddOnArticle, QStringLiteral("-"), L - 2 * profile.SashPar3, 90,
+                                 90, 1, {}, {}, {});
                     if (profile.SashAddOnPar3 == 1)
                         continue;
                 }
@@ -443,16 +449,17 @@ void TForm4::SashPieces() {
                         const double len = std::hypot(b.X - a.X, b.Y - a.Y);
                         if (len > 0 && scale > 0) {
                             const double ux = (b.X - a.X) / len, uy = (b.Y - a.Y) / len;
-                            moved = {a.X + ux * off1 / scale, a.Y + uy * off1 / scale, b.X - ux * off2 / scale,
-                                     b.Y - uy * off2 / scale};
+                            moved = {a.X + ux * off1 / scale, a.Y + uy * off1 / scale,
+                                     b.X - ux * off2 / scale, b.Y - uy * off2 / scale};
                         }
-                        recorder->MakeBaseProgsForRama(profile.SashArticle, id, 0, Segment::of(a, b), moved, L, 1, 0);
+                        recorder->MakeBaseProgsForRama(profile.SashArticle, id, 0, Segment::of(a, b), moved,
+                                                       L, 1, 0);
                     } else {
                         recorder->MakeBaseProgsForRama(profile.SashArticle, id, 1, {}, {}, 0, 0, 0);
                     }
                     recorder->MakeCutImage(3, id);
-                    recorder->AddIDToCntrs((n - 1) * Q + c - 1 + productionAtStart + 1, id, profile.SashArticle,
-                                           int(std::nearbyint(L)), cmp(a.Y, b.Y));
+                    recorder->AddIDToCntrs((n - 1) * Q + c - 1 + productionAtStart + 1, id,
+                                           profile.SashArticle, int(std::nearbyint(L)), cmp(a.Y, b.Y));
                 }
                 const QString idText = ids.join(u", ");
                 if (!shtulp || profile.ShtulpMode == 0) {
@@ -464,8 +471,8 @@ void TForm4::SashPieces() {
                     const QString shtulpLabels =
                         numberedLabels(QStringLiteral("Z "), flags.ShtulpNoBase + shtulpCounter, Q);
                     shtulpCounter += Q;
-                    sg1.AddToSg1(profile.ShtulpArticle, mark, L - profile.ShtulpPar3, 90, 90, 1, {}, shtulpLabels,
-                                 QStringLiteral("1"));
+                    sg1.AddToSg1(profile.ShtulpArticle, mark, L - profile.ShtulpPar3, 90, 90, 1, {},
+                                 shtulpLabels, QStringLiteral("1"));
                 }
             }
             continue;
@@ -484,7 +491,8 @@ void TForm4::SashPieces() {
             const double inner1 = k < int(angles.size()) ? angles[std::size_t(k)] : 90;
             const double inner2 = angles.empty() ? 90 : angles[std::size_t((k + 1) % d)];
             if (!isStraight(arcs, k)) {
-                BentPiece(a, b, ContourValue(arcs[k]).value_or(0), inner1, inner2, profile.SashArticle, {}, false);
+                BentPiece(a, b, ContourValue(arcs[k]).value_or(0), inner1, inner2, profile.SashArticle, {},
+                          false);
                 continue;
             }
             const double a1 = inner1 / 2, a2 = inner2 / 2;
@@ -530,7 +538,8 @@ void TForm4::GlazingBeads() {
         QString article;
         double par1 = 0, par2 = 0;
         if (sash && panelFill)
-            article = profile.PanelSashBeadArticle, par1 = profile.PanelSashBeadPar1, par2 = profile.PanelSashBeadPar2;
+            article = profile.PanelSashBeadArticle, par1 = profile.PanelSashBeadPar1,
+            par2 = profile.PanelSashBeadPar2;
         else if (sash)
             article = profile.SashBeadArticle, par1 = profile.SashBeadPar1, par2 = profile.SashBeadPar2;
         else if (panelFill)

@@ -78,8 +78,8 @@ struct ArticleRow {
 struct ProfileSystemRow {
     int id = 0;
     QString PROFNAME;
-    double SV = 0;               // width used for the frame mitres
-    std::optional<double> minr;  // minimum bending radius, mm; absent in older databases
+    double SV = 0;              // width used for the frame mitres
+    std::optional<double> minr; // minimum bending radius, mm; absent in older databases
 };
 
 struct GlazingTypeRow {

@@ -73,7 +73,8 @@ std::vector<SubFrameSize> GetConstrInf(int modelType, const ConstructionSizes& s
         parts.push_back({s.form.Arch.Height, s.form.Arch.Width});
         break;
     case 5:
-        parts.push_back({s.partition.SpinEdit1 + s.partition.SpinEdit4, s.partition.SpinEdit2 + s.partition.SpinEdit4});
+        parts.push_back(
+            {s.partition.SpinEdit1 + s.partition.SpinEdit4, s.partition.SpinEdit2 + s.partition.SpinEdit4});
         break;
     case 6:
         parts.push_back({2 * s.form.CircleRadius, 2 * s.form.CircleRadius});
@@ -172,8 +173,10 @@ void BuildRuleParams(const RuleParamInputs& in, QStringList& names, QStringList&
     for (std::size_t n = 0; n < 3; ++n) {
         const bool present = n < in.parts.size();
         // Halves go to the even neighbour.
-        add(sizeNames[n][0], present ? integer(static_cast<long long>(std::nearbyint(in.parts[n].Height))) : QStringLiteral("0"));
-        add(sizeNames[n][1], present ? integer(static_cast<long long>(std::nearbyint(in.parts[n].Width))) : QStringLiteral("0"));
+        add(sizeNames[n][0], present ? integer(static_cast<long long>(std::nearbyint(in.parts[n].Height)))
+                                     : QStringLiteral("0"));
+        add(sizeNames[n][1], present ? integer(static_cast<long long>(std::nearbyint(in.parts[n].Width)))
+                                     : QStringLiteral("0"));
     }
     add("MV", flag(in.separateMontage ? c.mounting : c.mountingAndDismounting));
     add("DMV", flag(in.separateMontage && c.dismounting));
@@ -188,7 +191,8 @@ void BuildRuleParams(const RuleParamInputs& in, QStringList& names, QStringList&
             found = true;
             break;
         }
-    if (!found && ref.currentGlazingType >= 0 && std::size_t(ref.currentGlazingType) < ref.glazingTypes.size())
+    if (!found && ref.currentGlazingType >= 0 &&
+        std::size_t(ref.currentGlazingType) < ref.glazingTypes.size())
         pw = ref.glazingTypes[std::size_t(ref.currentGlazingType)].W;
     add("PW", real(pw));
 }

@@ -254,7 +254,8 @@ void TForm4::CheckProfileNames() {
                 continue;
             for (const panel::ProfileLayer& layer : r.layers)
                 if (!layer.article.isEmpty() && !offered.contains(layer.article))
-                    warn(what + QStringLiteral(" \"") + layer.article + QStringLiteral("\" ") + QStringLiteral("не существует в данной системе!"));
+                    warn(what + QStringLiteral(" \"") + layer.article + QStringLiteral("\" ") +
+                         QStringLiteral("не существует в данной системе!"));
         }
     };
     check(choices.specialProfiles, reference.specialProfileNames, QStringLiteral("Спец.профиль"));
@@ -283,8 +284,8 @@ void TForm4::CheckProfileCompatibility() {
                 any = true;
         }
         if (!any) {
-            QString message = QStringLiteral("Профиль \"") + article->ARTICUL + QStringLiteral("\" совместим только с:") +
-                              QStringLiteral("\n\r\n\r");
+            QString message = QStringLiteral("Профиль \"") + article->ARTICUL +
+                              QStringLiteral("\" совместим только с:") + QStringLiteral("\n\r\n\r");
             for (const QString& n : names)
                 message += n + QStringLiteral("\n\r");
             throw EMathError(message);
@@ -295,7 +296,8 @@ void TForm4::CheckProfileCompatibility() {
 void TForm4::MoveArchSeam() {
     if (model.ModelType != 4 || ArchSeamMullionY <= 0 || model.ModelScale <= 0)
         return;
-    CYInBase(model, ArchSeamMullionY / model.ModelScale, (ArchHeight + profile.ImpostPar5) / model.ModelScale);
+    CYInBase(model, ArchSeamMullionY / model.ModelScale,
+             (ArchHeight + profile.ImpostPar5) / model.ModelScale);
     ArchSeamMullionY = ArchHeight + profile.ImpostPar5;
 }
 

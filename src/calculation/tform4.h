@@ -30,8 +30,8 @@ class ConstructionDrawing;
 namespace calc {
 
 struct SashRecord {
-    double Height = 0; // cut length of the last vertical side, mm
-    double Width = 0;  // cut length of the last horizontal side, mm
+    double Height = 0;    // cut length of the last vertical side, mm
+    double Width = 0;     // cut length of the last horizontal side, mm
     int OpeningFlags = 0; // 1 turn, +2 tilt, +4 bit 4
     int ShtulpFlag = 0;
     int Cell = 0;
@@ -45,8 +45,8 @@ public:
     virtual void MakeBaseProgsForRama(const QString& /*article*/, const QString& /*id*/, int /*copyFlag*/,
                                       const geometry::Segment& /*first*/, const geometry::Segment& /*second*/,
                                       double /*length*/, int /*onSash*/, int /*mullion*/) {}
-    virtual void AddIDToCntrs(int /*index*/, const QString& /*id*/, const QString& /*article*/, int /*length*/,
-                              bool /*horizontal*/) {}
+    virtual void AddIDToCntrs(int /*index*/, const QString& /*id*/, const QString& /*article*/,
+                              int /*length*/, bool /*horizontal*/) {}
     // kind: 1 frame piece, 2 mullion piece, 3 sash side.
     virtual void MakeCutImage(int /*kind*/, const QString& /*id*/) {}
     virtual int productionRecordCount() const { return 0; }

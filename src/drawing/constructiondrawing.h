@@ -26,7 +26,8 @@ public:
     virtual ~ConstructionDrawing() = default;
 
     // Draws the model into the image and leaves the prepared line copies in the model.
-    virtual void DrawConstruction(geometry::ModelGeometry& m, Image image, const DrawConstructionOptions& options);
+    virtual void DrawConstruction(geometry::ModelGeometry& m, Image image,
+                                  const DrawConstructionOptions& options);
     // The calculated construction with profiles, sashes and dimension chains.
     virtual void DrawWindow(const geometry::ModelGeometry&, Image) {}
     virtual void DrawPanes(const geometry::ModelGeometry&, Image, int /*mode*/) {}

@@ -22,6 +22,15 @@ struct RecordingPrompt : CalcPrompt {
     void error(const QString& text) override { errors << text; }
 };
 
+inline panel::AccessoryRow accessory(int par1, int tip, const QString& name, const QString& mat) {
+    panel::AccessoryRow row;
+    row.PAR1 = par1;
+    row.TIP = tip;
+    row.NAME = name;
+    row.MAT = mat;
+    return row;
+}
+
 inline QStringList texts(const std::vector<double>& values) {
     QStringList out;
     for (double v : values)
@@ -30,7 +39,8 @@ inline QStringList texts(const std::vector<double>& values) {
 }
 
 // Writes a closed contour (the first point repeated at the end).
-inline void setContour(geometry::ModelGeometry& m, int c, std::vector<Point> pts, std::vector<double> radii = {}) {
+inline void setContour(geometry::ModelGeometry& m, int c, std::vector<Point> pts,
+                       std::vector<double> radii = {}) {
     pts.push_back(pts.front());
     std::vector<double> xs, ys;
     for (const Point& p : pts) {
@@ -52,7 +62,9 @@ struct Model {
         m.ModelScale = 10;
         m.CurveLow = 0;
     }
-    void frame(std::vector<Point> pts, std::vector<double> radii = {}) { setContour(m, 0, std::move(pts), std::move(radii)); }
+    void frame(std::vector<Point> pts, std::vector<double> radii = {}) {
+        setContour(m, 0, std::move(pts), std::move(radii));
+    }
     // A glazing cell of the outline (or, with inner, one made by an inner mullion).
     int cell(std::vector<Point> pts, geometry::byte opening = geometry::OpeningFixed, bool orthogonal = true,
              bool inner = false) {
@@ -120,21 +132,24 @@ inline calc::ProfileParams demoProfile() {
 }
 
 // A calculation run over a model with the demo profile system and the constructions' defaults.
-struct Run {
+struct CalcRun {
     Model model;
     std::unique_ptr<calc::TForm4> form;
     RecordingPrompt prompt;
 
-    explicit Run(int modelType = 0) : model(modelType) {
+    explicit CalcRun(int modelType = 0) : model(modelType) {
         form = std::make_unique<calc::TForm4>(model.m);
         calc::TForm4& f = *form;
         f.profile = demoProfile();
         f.reference.profileSystem.id = 7;
         f.reference.profileSystem.PROFNAME = QStringLiteral("DEMO 60");
         f.reference.profileSystem.SV = 60;
-        f.reference.constructionKindNames = {QStringLiteral("Окна и балконные двери"), QStringLiteral("Фасадные двери"),
-                                             QStringLiteral("Фасадные двери наружу"), QStringLiteral("Офисные двери"),
-                                             QStringLiteral("Офисные двери наружу"), QStringLiteral("Раздвижная система"),
+        f.reference.constructionKindNames = {QStringLiteral("Окна и балконные двери"),
+                                             QStringLiteral("Фасадные двери"),
+                                             QStringLiteral("Фасадные двери наружу"),
+                                             QStringLiteral("Офисные двери"),
+                                             QStringLiteral("Офисные двери наружу"),
+                                             QStringLiteral("Раздвижная система"),
                                              QStringLiteral("Перегородка")};
         f.choices.constructionKindIndex = 0;
         f.choices.quantity = 1;

@@ -31,9 +31,10 @@ TEST(RuleParams, NamesInTheirFixedOrder) {
     RuleParamInputs in;
     in.choices = &choices;
     const Params p = build(in);
-    EXPECT_EQ(p.names, (QStringList{"PSID", "FSID", "S_ID", "C",   "CT",  "CV",  "CN",  "M",   "F",   "GT",  "GPT",
-                                    "QTY",  "QTYC", "ZS",   "ZSS", "ZP",  "FD",  "UT",  "MT",  "GH1", "GW1", "GH2",
-                                    "GW2",  "GH3",  "GW3",  "MV",  "DMV", "FR",  "FST", "FSH", "PW"}));
+    EXPECT_EQ(p.names,
+              (QStringList{"PSID", "FSID", "S_ID", "C",   "CT",  "CV", "CN",  "M",   "F",   "GT",  "GPT",
+                           "QTY",  "QTYC", "ZS",   "ZSS", "ZP",  "FD", "UT",  "MT",  "GH1", "GW1", "GH2",
+                           "GW2",  "GH3",  "GW3",  "MV",  "DMV", "FR", "FST", "FSH", "PW"}));
     EXPECT_EQ(p.values.size(), p.names.size());
 }
 
@@ -125,14 +126,14 @@ TEST(RuleParams, ColourIdentifiersFromTheOverlayChoice) {
         int colour, side, trim;
         int C, CT, CV, CN, M;
     } cases[] = {
-        {-1, 0, 0, 1, 1, 0, 0, 1},  // nothing chosen: the first colour
-        {2, 0, 0, 3, 1, 0, 1, 1},   // outer side: overlays white outside
-        {2, 1, 0, 3, 2, 1, 0, 1},   // inner side
-        {2, 2, 0, 3, 3, 1, 1, 1},   // both sides
-        {2, 3, 0, 3, 3, 1, 1, 2},   // the fourth entry counts as both, mode 2
-        {2, 2, 1, 3, 3, 0, 0, 1},   // "белый/белый"
-        {2, 2, 3, 3, 3, 0, 1, 1},   // "белый/ламинация"
-        {0, 2, 4, 1, 3, 1, 0, 1},   // "ламинация/белый" even for white
+        {-1, 0, 0, 1, 1, 0, 0, 1}, // nothing chosen: the first colour
+        {2, 0, 0, 3, 1, 0, 1, 1},  // outer side: overlays white outside
+        {2, 1, 0, 3, 2, 1, 0, 1},  // inner side
+        {2, 2, 0, 3, 3, 1, 1, 1},  // both sides
+        {2, 3, 0, 3, 3, 1, 1, 2},  // the fourth entry counts as both, mode 2
+        {2, 2, 1, 3, 3, 0, 0, 1},  // "белый/белый"
+        {2, 2, 3, 3, 3, 0, 1, 1},  // "белый/ламинация"
+        {0, 2, 4, 1, 3, 1, 0, 1},  // "ламинация/белый" even for white
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.colour << "/" << k.side << "/" << k.trim);

@@ -1,0 +1,155 @@
+// Without these, a run on an unchanged construction would recut it (or not refresh its prices),
+// bad models would be calculated instead of refused, and a failed run would pass for calculated.
+#include "calculation/tform4.h"
+
+#include <gtest/gtest.h>
+
+#include "calcmodels.h"
+
+using namespace calc;
+using calctest::CalcRun;
+
+namespace {
+
+QString param(const TForm4& f, const char* name) {
+    return f.RuleParamValues.value(f.RuleParamNames.indexOf(QString::fromLatin1(name)));
+}
+
+QString messageOf(TForm4& f) {
+    try {
+        f.FormActivate();
+    } catch (const EMathError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+void plainRectangle(CalcRun& r) {
+    r.model.rectangleFrame(100, 100);
+    r.model.cell({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+}
+
+} // namespace
+
+TEST(CalculationRun, SecondRunOnlyRefreshesTheRuleParameters) {
+    CalcRun r;
+    plainRectangle(r);
+    std::vector<int> progress;
+    r->progress = [&progress](int v) { progress.push_back(v); };
+    r->FormActivate();
+    ASSERT_TRUE(r->ConstrCalculated);
+    EXPECT_EQ(progress, (std::vector<int>{0, 1, 2, 10, 90, 100}));
+    EXPECT_EQ(r->sg1.cell(CutList::ColTotal, 0), "Итог");
+    const QStringList before = calctest::rows(r->sg1);
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(param(*r, "QTY"), "1");
+
+    r->choices.quantity = 4;
+    r->profile.FrameArticle = "другая рама";
+    r->FormActivate();
+    EXPECT_EQ(param(*r, "QTY"), "4");
+    EXPECT_EQ(calctest::rows(r->sg1), before);
+
+    r->ConstrCalculated = false;
+    r->FormActivate();
+    EXPECT_NE(calctest::rows(r->sg1), before);
+}
+
+TEST(CalculationRun, ConstructionCodeFromTheOrderItemKey) {
+    struct Case {
+        int key;
+        const char* code;
+    } cases[] = {{0, "0"}, {36, "10"}, {1295, "ZZ"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        CalcRun r;
+        plainRectangle(r);
+        r->flags.orderItemKey = c.key;
+        r->flags.productionFlag = true;
+        r->FormActivate();
+        EXPECT_EQ(r->ConstrCode, c.code);
+        EXPECT_TRUE(r->sg1.cell(CutList::ColIds, 1).startsWith(QString::fromLatin1(c.code) + "01"));
+    }
+}
+
+TEST(CalculationRun, PieceNumberingContinuesOnlyWhenTheBatchSetsTheQuantity) {
+    CalcRun r;
+    plainRectangle(r);
+    r->FormActivate();
+    EXPECT_EQ(r->PieceCounter, 4);
+    r->ConstrCalculated = false;
+    r->FormActivate();
+    EXPECT_EQ(r->PieceCounter, 4);
+    r->ConstrCalculated = false;
+    r->flags.setQuantity = true;
+    r->FormActivate();
+    EXPECT_EQ(r->PieceCounter, 8);
+}
+
+TEST(CalculationRun, RectangleOfOneByOneIsProfilesOnly) {
+    CalcRun r;
+    plainRectangle(r);
+    r.model.m.OpeningCode[1] = geometry::OpeningTurnLeft;
+    r->sizes.form.Rectangle = {1, 1};
+    r->FormActivate();
+    EXPECT_TRUE(r->ConstrCalculated);
+    EXPECT_EQ(r->sg1.rowCount(), 1);
+    EXPECT_TRUE(r->SashRecords.empty());
+    EXPECT_TRUE(r->SubFrameSizes.empty());
+    EXPECT_EQ(r.model.m.ContourCount, 0);
+    EXPECT_EQ(r.model.m.ModelCellCount, 0);
+}
+
+TEST(CalculationRun, RefusedModelsLeaveTheConstructionUncalculated) {
+    struct Case {
+        int modelType;
+        int kind;
+        bool extraLine;
+        const char* message;
+    } cases[] = {
+        {5, 0, false, "Несоответствие модели к типу выбраной конструкции!"},
+        {0, 6, false, "Несоответствие модели к типу выбраной конструкции!"},
+        {2, 0, true, "Количество стеклопакетов в модели рассчитано неправильно!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        CalcRun r(c.modelType);
+        plainRectangle(r);
+        r->choices.constructionKindIndex = c.kind;
+        if (c.extraLine)
+            r.model.line(50, 0, 50, 100); // two cells needed, one found
+        EXPECT_EQ(messageOf(*r), QString::fromUtf8(c.message));
+        EXPECT_FALSE(r->ConstrCalculated);
+    }
+}
+
+TEST(CalculationRun, PartitionWithItsKindPasses) {
+    CalcRun r(5);
+    plainRectangle(r);
+    r->choices.constructionKindIndex = 6;
+    r->sizes.partition = {1000, 1000, 0};
+    EXPECT_EQ(messageOf(*r), QString());
+    EXPECT_TRUE(r->ConstrCalculated);
+}
+
+TEST(CalculationRun, UnsetOpeningCodesBecomeFixed) {
+    CalcRun r;
+    plainRectangle(r);
+    r.model.m.OpeningCode[1] = 0;
+    r->FormActivate();
+    EXPECT_EQ(r.model.m.OpeningCode[1], geometry::OpeningFixed);
+}
+
+TEST(CalculationRun, BalconyBlockWithARightWindowMarksTheThreshold) {
+    CalcRun r(3);
+    plainRectangle(r);
+    r->sizes.form.Balcony.Windows = geometry::BalconyWindows::Left;
+    r->FormActivate();
+    EXPECT_EQ(r.model.m.ThresholdLine.Flag, 0);
+    EXPECT_EQ(r->SubFrameSizes.size(), 2u);
+    r->ConstrCalculated = false;
+    r->sizes.form.Balcony.Windows = geometry::BalconyWindows::Both;
+    r->FormActivate();
+    EXPECT_EQ(r.model.m.ThresholdLine.Flag, -1);
+    EXPECT_EQ(param(*r, "QTYC"), "3");
+}
