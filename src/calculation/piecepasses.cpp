@@ -280,8 +280,10 @@ void TForm4::MullionPieces() {
             l.DrawStartAngle = 180 - l.DrawStartAngle;
         if (l.DrawEndAngle > 90)
             l.DrawEndAngle = 180 - l.DrawEndAngle;
-        const double alpha1 = l.DrawStartAngle;
-        const double alpha2 = l.DrawEndAngle;
+        // A line lying along the edge under its end has no cut there; a square end keeps the
+        // length finite instead of dividing by zero.
+        const double alpha1 = cmp(l.DrawStartAngle, 0) ? 90 : l.DrawStartAngle;
+        const double alpha2 = cmp(l.DrawEndAngle, 0) ? 90 : l.DrawEndAngle;
         const QString mark = markOf(s, e, true);
 
         for (int p = 1; p <= model.ExtraLineCount; ++p) {

@@ -110,6 +110,9 @@ void TForm4::FormActivate() {
     if (model.ModelType == 3 && sizes.form.Balcony.hasRight())
         model.ThresholdLine.Flag = -1;
 
+    if (recorder)
+        recorder->ClearProductionData();
+
     for (int c = 1; c <= model.ContourCount && c <= MaxContour; ++c)
         if (model.OpeningCode[c] == 0)
             model.OpeningCode[c] = OpeningFixed;

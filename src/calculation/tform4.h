@@ -50,6 +50,8 @@ public:
     // kind: 1 frame piece, 2 mullion piece, 3 sash side.
     virtual void MakeCutImage(int /*kind*/, const QString& /*id*/) {}
     virtual int productionRecordCount() const { return 0; }
+    // A new run starts: the production data of the last one are dropped.
+    virtual void ClearProductionData() {}
 };
 
 // What the mullion pass leaves with each line for the later passes.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "calcmodels.h"
 
@@ -440,4 +441,98 @@ TEST(GlazingBeads, ShtulpSidesAndFictitiousBeads) {
     // 600 - 60 (frame) - 50 (shtulp), 1400 - 120.
     EXPECT_EQ(rowsOf(r->sg1, "фиктивный штапик"),
               (QStringList{"фиктивный штапик - 490 45 45 4", "фиктивный штапик | 1280 45 45 4"}));
+}
+
+TEST(MullionPieces, EndAlongItsBaseEdgeIsCutSquare) {
+    CalcRun r;
+    rectangleWithMullion(r);
+    r.model.m.LineRecords[1].StartAngle = 180;
+    r.model.m.LineRecords[1].EndAngle = 90;
+    r->FormActivate();
+    EXPECT_EQ(rowsOf(r->sg1, "I60"), (QStringList{"I60 | 900 90 90 1"}));
+}
+
+namespace {
+
+struct Recorder : PieceRecorder {
+    struct Program {
+        QString article, id;
+        int copy;
+        geometry::Segment first, second;
+        double length;
+        int onSash, mullion;
+    };
+    std::vector<Program> programs;
+    std::vector<std::tuple<int, QString, QString, int, bool>> records;
+    QStringList images;
+    int cleared = 0;
+    void MakeBaseProgsForRama(const QString& article, const QString& id, int copy, const geometry::Segment& first,
+                              const geometry::Segment& second, double length, int onSash, int mullion) override {
+        programs.push_back({article, id, copy, first, second, length, onSash, mullion});
+    }
+    void AddIDToCntrs(int index, const QString& id, const QString& article, int length, bool horizontal) override {
+        records.emplace_back(index, id, article, length, horizontal);
+    }
+    void MakeCutImage(int kind, const QString& id) override { images << QString::number(kind) + ":" + id; }
+    int productionRecordCount() const override { return int(records.size()); }
+    void ClearProductionData() override {
+        ++cleared;
+        programs.clear();
+        records.clear();
+        images.clear();
+    }
+};
+
+} // namespace
+
+TEST(PieceProduction, EveryCopyGetsItsIdentifierProgramAndRecord) {
+    CalcRun r;
+    r.model.rectangleFrame(200, 140);
+    r.model.cell({{0, 0}, {100, 0}, {100, 140}, {0, 140}}, geometry::OpeningTurnLeft);
+    r.model.cell({{100, 0}, {200, 0}, {200, 140}, {100, 140}});
+    r.model.line(100, 0, 100, 140);
+    Recorder rec;
+    r->recorder = &rec;
+    r->choices.quantity = 2;
+    r->flags.orderItemKey = 36;
+    r->FormActivate();
+    EXPECT_EQ(rec.cleared, 1);
+    // 4 frame sides, 1 mullion and 4 sash sides, two copies each.
+    ASSERT_EQ(rec.programs.size(), 18u);
+    const auto& top = rec.programs[0];
+    EXPECT_EQ(top.article, "R60");
+    EXPECT_EQ(top.id, "1001");
+    EXPECT_EQ(top.copy, 0);
+    EXPECT_DOUBLE_EQ(top.first.X2, 200);
+    EXPECT_DOUBLE_EQ(top.length, 2120);
+    EXPECT_EQ(rec.programs[1].id, "1002");
+    EXPECT_EQ(rec.programs[1].copy, 1);
+    EXPECT_DOUBLE_EQ(rec.programs[1].length, 0);
+
+    const auto& mullion = rec.programs[8];
+    EXPECT_EQ(mullion.article, "I60");
+    EXPECT_EQ(mullion.mullion, 1);
+    EXPECT_DOUBLE_EQ(mullion.first.Y1, 0);
+    EXPECT_DOUBLE_EQ(mullion.second.Y1, 5); // trimmed by FramePar1
+    EXPECT_DOUBLE_EQ(mullion.second.Y2, 135);
+
+    const auto& sashTop = rec.programs[10];
+    EXPECT_EQ(sashTop.article, "S60");
+    EXPECT_EQ(sashTop.onSash, 1);
+    EXPECT_DOUBLE_EQ(sashTop.second.X1, 2);    // 20 mm from the frame
+    EXPECT_DOUBLE_EQ(sashTop.second.X2, 97.5); // 25 mm from the mullion
+
+    // Frame pieces: the frame's element numbers; sash sides continue after the records made so far.
+    ASSERT_EQ(rec.records.size(), 16u);
+    EXPECT_EQ(std::get<0>(rec.records[0]), 1);
+    EXPECT_EQ(std::get<0>(rec.records[1]), 2);
+    EXPECT_EQ(std::get<3>(rec.records[0]), 2000);
+    EXPECT_TRUE(std::get<4>(rec.records[0]));
+    EXPECT_EQ(std::get<0>(rec.records[8]), 9);
+    EXPECT_EQ(std::get<0>(rec.records[9]), 10);
+    EXPECT_EQ(std::get<2>(rec.records[8]), "S60");
+    EXPECT_EQ(std::get<3>(rec.records[8]), 955);
+    EXPECT_EQ(rec.images.first(), "1:1001");
+    EXPECT_TRUE(rec.images.contains("2:1009"));
+    EXPECT_TRUE(rec.images.contains("3:100B"));
 }
