@@ -466,11 +466,13 @@ struct Recorder : PieceRecorder {
     std::vector<std::tuple<int, QString, QString, int, bool>> records;
     QStringList images;
     int cleared = 0;
-    void MakeBaseProgsForRama(const QString& article, const QString& id, int copy, const geometry::Segment& first,
-                              const geometry::Segment& second, double length, int onSash, int mullion) override {
+    void MakeBaseProgsForRama(const QString& article, const QString& id, int copy,
+                              const geometry::Segment& first, const geometry::Segment& second, double length,
+                              int onSash, int mullion) override {
         programs.push_back({article, id, copy, first, second, length, onSash, mullion});
     }
-    void AddIDToCntrs(int index, const QString& id, const QString& article, int length, bool horizontal) override {
+    void AddIDToCntrs(int index, const QString& id, const QString& article, int length,
+                      bool horizontal) override {
         records.emplace_back(index, id, article, length, horizontal);
     }
     void MakeCutImage(int kind, const QString& id) override { images << QString::number(kind) + ":" + id; }
