@@ -65,6 +65,10 @@ QString FormatTrimmed(double value, int maxDecimals, QChar separator) {
     return out;
 }
 
+QString IntegerText(long long value) {
+    return text::formatNumber(double(value), 0);
+}
+
 namespace {
 
 QStringList splitItems(const QString& s) {
@@ -163,7 +167,7 @@ void CutList::AddToSg1(const QString& Article, const QString& Mark, double Lengt
         }
     }
     Row row;
-    row[ColNumber] = QString::number(rowCount());
+    row[ColNumber] = IntegerText(rowCount());
     row[ColArticle] = Article;
     row[ColMark] = Mark;
     row[ColLength] = len;
@@ -197,7 +201,7 @@ void CutList::AddtoSg1N(const QString& Name, const QString& Mark, double Length,
         return;
     }
     Row row;
-    row[ColNumber] = QString::number(rowCount());
+    row[ColNumber] = IntegerText(rowCount());
     row[ColArticle] = Name;
     row[ColMark] = Mark;
     row[ColLength] = formatTotal(Length);

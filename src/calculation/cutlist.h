@@ -69,6 +69,9 @@ inline constexpr auto kEmptyArticleMessage =
 // Reorders two comma lists together by the label items (shorter first, then by text).
 void SortCommaLists(QString& Labels, QString& Ids);
 
+// An integer as the cells and the rule parameters write it.
+QString IntegerText(long long value);
+
 // Fixed notation with at most maxDecimals decimals and no trailing zeros, rounded half away from
 // zero on the value's 15-digit decimal form (1234.45 gives 1234.5, not 1234.4).
 QString FormatTrimmed(double value, int maxDecimals, QChar separator = u'.');

@@ -48,9 +48,9 @@ int distinctCount(const std::vector<Point>& pts) {
 }
 
 QString numberedLabels(const QString& prefix, int first, int quantity) {
-    QString labels = prefix + QString::number(first + 1);
+    QString labels = prefix + IntegerText(first + 1);
     for (int c = 2; c <= quantity; ++c)
-        labels += QStringLiteral(", ") + prefix + QString::number(first + c);
+        labels += QStringLiteral(", ") + prefix + IntegerText(first + c);
     return labels;
 }
 

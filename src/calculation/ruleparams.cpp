@@ -1,5 +1,7 @@
 #include "calculation/ruleparams.h"
 
+#include "calculation/cutlist.h"
+
 #include "geometry/geometrykernel.h"
 #include "platform/text/floatformat.h"
 
@@ -146,7 +148,7 @@ void BuildRuleParams(const RuleParamInputs& in, QStringList& names, QStringList&
         names << QString::fromLatin1(name);
         values << value;
     };
-    auto integer = [](long long v) { return QString::number(v); };
+    auto integer = [](long long v) { return IntegerText(v); };
     auto real = [&](double v) { return text::formatFloatGeneral(v, in.separator); };
     auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
 

@@ -4,6 +4,7 @@
 #include "calculation/tdmr.h"
 #include "drawing/constructiondrawing.h"
 #include "platform/text/floatformat.h"
+#include "platform/text/text.h"
 
 #include <cmath>
 #include <numbers>
@@ -74,6 +75,7 @@ void TForm4::RefreshRuleParams() {
     in.openingArea = opening.area;
     in.modelType = model.ModelType;
     in.separateMontage = settings.CfgSeparateMontage;
+    in.separator = decimalSeparator;
     BuildRuleParams(in, RuleParamNames, RuleParamValues);
     if (dmr) {
         dmr->RuleParamNames = RuleParamNames;
@@ -104,6 +106,7 @@ void TForm4::FormActivate() {
         PieceCounter = 0;
     ConstrCode = IntToBase36Padded(flags.orderItemKey, 1);
     sg1.productionFlag = flags.productionFlag;
+    sg1.separator = decimalSeparator;
     sg1.onEmptyArticle = [this](const QString& message) { warnOrFail(message, flags.accessSlot0Granted); };
 
     model.ThresholdLine.Flag = 0;
@@ -271,7 +274,7 @@ void TForm4::CheckProfileCompatibility() {
         const ArticleRow* article = reference.articleByName(row.NART, row.PARENTTIP);
         if (!article)
             continue;
-        present += QString::number(article->id) + u',';
+        present += IntegerText(article->id) + u',';
         if (article->PARENTSELF.isEmpty())
             continue;
         // Keys are each followed by ","; a last key without one is not a key.
@@ -280,8 +283,8 @@ void TForm4::CheckProfileCompatibility() {
         bool any = false;
         for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
             const QString key = parts[i].trimmed();
-            const auto id = key.toInt();
-            const ArticleRow* other = reference.articleById(id);
+            const auto id = text::parseInteger(key);
+            const ArticleRow* other = id ? reference.articleById(int(*id)) : nullptr;
             names << (other ? other->ARTICUL : QString());
             if (present.contains(u',' + key + u','))
                 any = true;

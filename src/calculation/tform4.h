@@ -75,6 +75,7 @@ public:
     CalcSettings settings;
     ConstructionSizes sizes;
     CalcFlags flags;
+    QChar decimalSeparator = u'.'; // of the numbers in the cut list and the rule parameters
     // Left by the outline builders and the sizes form.
     double ArchSideExtension = 0;
     double ArchHeight = 0;

@@ -168,3 +168,17 @@ TEST(CutList, RowsByNameAddUpOrBecomeTotals) {
     fine.AddtoSg1N("Лента", "", 0.1234, 0, 0, 1);
     EXPECT_EQ(fine.cell(CutList::ColLength, 1), "0.123");
 }
+
+TEST(CutList, CommaSeparatorIsWrittenAndReadBack) {
+    CutList c;
+    c.separator = u',';
+    c.AddToSg1("A", "|", 1234.46, 22.5, 45, 0.5, {}, {}, {});
+    c.AddToSg1("A", "|", 1234.54, 22.5, 45, 0.7, {}, {}, {});
+    ASSERT_EQ(c.rowCount(), 2);
+    EXPECT_EQ(c.cell(CutList::ColLength, 1), "1234,5");
+    EXPECT_EQ(c.cell(CutList::ColAngle1, 1), "22,5");
+    EXPECT_EQ(c.cell(CutList::ColQuantity, 1), "1,2");
+    c.AddtoSg1N("B", "", 1.25, 0, 0, 2);
+    c.AddtoSg1N("B", "", 2, 0, 0, 1);
+    EXPECT_EQ(c.cell(CutList::ColQuantity, 2), "4,5");
+}

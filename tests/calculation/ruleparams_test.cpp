@@ -90,6 +90,18 @@ TEST(RuleParams, ValuesFromChoicesSizesAndReference) {
     EXPECT_EQ(p["PW"], "32");
 }
 
+TEST(RuleParams, RealsUseTheCurrentSeparator) {
+    panel::PanelChoices choices;
+    RuleParamInputs in;
+    in.choices = &choices;
+    in.summary.Area = 1.25;
+    in.openingArea = 0.1 + 0.2;
+    in.separator = u',';
+    const Params p = build(in);
+    EXPECT_EQ(p["ZS"], "1,25");
+    EXPECT_EQ(p["ZSS"], "0,3");
+}
+
 TEST(RuleParams, UnknownGlazingTextTakesTheCurrentRow) {
     panel::PanelChoices choices;
     choices.glazingText = "6-12-6";
