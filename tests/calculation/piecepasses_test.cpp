@@ -538,3 +538,64 @@ TEST(PieceProduction, EveryCopyGetsItsIdentifierProgramAndRecord) {
     EXPECT_TRUE(rec.images.contains("2:1009"));
     EXPECT_TRUE(rec.images.contains("3:100B"));
 }
+
+TEST(PartitionPosts, OffsetsOfSashesBeadsAndMullionsAtAnInnerPost) {
+    CalcRun r;
+    r.model.rectangleFrame(200, 100);
+    r.model.cell({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    r.model.cell({{100, 0}, {200, 0}, {200, 100}, {100, 100}}, geometry::OpeningTurnRight);
+    r.model.line(100, 0, 100, 100); // the post's own line is not cut as a mullion
+    geometry::ExtraLine post;
+    post.X1 = 1000, post.Y1 = 0, post.X2 = 1000, post.Y2 = 1000;
+    post.ArticleKey = 5;
+    r.model.m.AppendExtraLine(post);
+    r->reference.articles = {{5, "POST", 0, 40, 30, 20, 35, {}}};
+    r->FormActivate();
+    EXPECT_TRUE(rowsOf(r->sg1, "I60").isEmpty());
+    // Fixed cell: the post's PAR3 + (ImpostPar5 - ImpostPar3) = 25 on its right.
+    EXPECT_EQ(rowsOf(r->sg1, "FB"), (QStringList{"FB - 960 45 45 2", "FB | 970 45 45 2"}));
+    // Sash: the post's PAR4 = 35 at the side along it; its bead PAR3 + (SashPar1Impost - ImpostPar3) = 80.
+    EXPECT_EQ(rowsOf(r->sg1, "S60"), (QStringList{"S60 - 945 45 45 2", "S60 | 960 45 45 2"}));
+    EXPECT_EQ(rowsOf(r->sg1, "SB"), (QStringList{"SB - 860 45 45 2", "SB | 880 45 45 2"}));
+}
+
+TEST(PartitionPosts, MullionEndOnAPost) {
+    for (int outer = 0; outer < 2; ++outer) {
+        SCOPED_TRACE(outer);
+        CalcRun r;
+        r.model.rectangleFrame(200, 100);
+        r.model.line(100, 0, 100, 100);
+        r.model.line(0, 50, 100, 50);
+        geometry::ExtraLine post;
+        post.X1 = 1000, post.Y1 = 0, post.X2 = 1000, post.Y2 = 1000;
+        post.ArticleKey = 5;
+        post.Outer = geometry::byte(outer);
+        r.model.m.AppendExtraLine(post);
+        r->reference.articles = {{5, "POST", 0, 45, 30, 20, 35, {}}};
+        r->profile.ThresholdPar4 = 5;
+        r->FormActivate();
+        // The end on the post: P + (ImpostPar2 - ThresholdPar4), P = PAR2 inside, PAR1 for an outer post.
+        const double off2 = (outer ? 45 : 30) + (40 - 5);
+        EXPECT_EQ(rowsOf(r->sg1, "I60"),
+                  (QStringList{"I60 - " + FormatTrimmed(1000 - 50 - off2, 1) + " 90 90 1"}));
+    }
+}
+
+TEST(PieceRows, EmptyArticleEndsTheRunUnlessAccessIsGranted) {
+    for (bool granted : {false, true}) {
+        SCOPED_TRACE(granted);
+        CalcRun r;
+        r.model.rectangleFrame(100, 100);
+        r.model.cell({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+        r->profile.FrameArticle.clear();
+        r->profile.ThresholdArticle.clear();
+        r->flags.accessSlot0Granted = granted;
+        const QString message = QString::fromUtf16(kEmptyArticleMessage);
+        EXPECT_EQ(failure(*r), granted ? QString() : message);
+        EXPECT_EQ(r->ConstrCalculated, granted);
+        if (granted) {
+            EXPECT_EQ(r.prompt.warnings.size(), 4); // once per piece, before it merges
+            EXPECT_EQ(rowsOf(r->sg1, ""), (QStringList{" - 1120 45 45 2", " | 1120 45 45 2"}));
+        }
+    }
+}
