@@ -84,14 +84,14 @@ void TForm4::RefreshRuleParams() {
 }
 
 void TForm4::FormActivate() {
-    // 1-2. Always: colours, parts, opening area and the rule parameters.
+    // Always: colours, parts, opening area and the rule parameters, so that prices see the choices.
     colors = RefreshColorInfo(choices);
     SubFrameSizes = GetConstrInf(model.ModelType, sizes);
     opening = CalcSqrOtkr(model);
     if (dmr)
         dmr->waitForCaches();
     RefreshRuleParams();
-    // 3. An unchanged construction only refreshes its parameters.
+    // An unchanged construction only refreshes its parameters.
     if (ConstrCalculated)
         return;
 

@@ -1,6 +1,7 @@
 // Without these, a run on an unchanged construction would recut it (or not refresh its prices),
 // bad models would be calculated instead of refused, and a failed run would pass for calculated.
 #include "calculation/tform4.h"
+#include "drawing/constructiondrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -152,4 +153,56 @@ TEST(CalculationRun, BalconyBlockWithARightWindowMarksTheThreshold) {
     r->FormActivate();
     EXPECT_EQ(r.model.m.ThresholdLine.Flag, -1);
     EXPECT_EQ(param(*r, "QTYC"), "3");
+}
+
+namespace {
+
+struct RecordingDrawing : drawing::ConstructionDrawing {
+    QStringList calls;
+    int rowsAtPreview = -1;
+    const CutList* cut = nullptr;
+    static QString name(drawing::Image i) {
+        switch (i) {
+        case drawing::Image::Image1:
+            return "Image1";
+        case drawing::Image::Image3:
+            return "Image3";
+        case drawing::Image::Image4:
+            return "Image4";
+        case drawing::Image::Image5:
+            return "Image5";
+        }
+        return {};
+    }
+    void DrawConstruction(geometry::ModelGeometry& m, drawing::Image image,
+                          const drawing::DrawConstructionOptions& o) override {
+        if (calls.isEmpty())
+            rowsAtPreview = cut->rowCount();
+        calls << "construction " + name(image) + " " + IntegerText(o.flags[4]) + " " +
+                     IntegerText(o.fontSize);
+        drawing::ConstructionDrawing::DrawConstruction(m, image, o);
+    }
+    void DrawWindow(const geometry::ModelGeometry&, drawing::Image image) override {
+        calls << "window " + name(image) + " " + FormatTrimmed(DrawScale, 3);
+    }
+    void DrawPanes(const geometry::ModelGeometry&, drawing::Image image, int mode) override {
+        calls << "panes " + name(image) + " " + IntegerText(mode);
+    }
+};
+
+} // namespace
+
+TEST(CalculationRun, DrawsThePreviewBeforeThePiecesAndThePicturesAtTheEnd) {
+    CalcRun r;
+    plainRectangle(r);
+    RecordingDrawing d;
+    d.cut = &r->sg1;
+    d.DrawScale = 5;
+    r->drawing = &d;
+    r->settings.CfgDrawingFontSize = 10;
+    r->FormActivate();
+    EXPECT_EQ(d.calls, (QStringList{"construction Image1 0 10", "window Image1 2", "construction Image4 0 10",
+                                    "construction Image1 1 10", "panes Image3 0"}));
+    EXPECT_EQ(d.rowsAtPreview, 1);
+    EXPECT_FALSE(calctest::rows(r->sg1).isEmpty());
 }
