@@ -475,7 +475,7 @@ struct Recorder : PieceRecorder {
                       bool horizontal) override {
         records.emplace_back(index, id, article, length, horizontal);
     }
-    void MakeCutImage(int kind, const QString& id) override { images << QString::number(kind) + ":" + id; }
+    void MakeCutImage(int kind, const QString& id) override { images << IntegerText(kind) + ":" + id; }
     int productionRecordCount() const override { return int(records.size()); }
     void ClearProductionData() override {
         ++cleared;
