@@ -1,0 +1,393 @@
+// The calculation run and the preparation of the model before the piece passes.
+#include "calculation/tform4.h"
+
+#include "calculation/tdmr.h"
+#include "drawing/constructiondrawing.h"
+#include "platform/text/floatformat.h"
+#include "platform/text/text.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace calc {
+
+using namespace geometry;
+
+namespace {
+
+constexpr auto kPaneCountMessage = u"Количество стеклопакетов в модели рассчитано неправильно!";
+constexpr auto kKindMessage = u"Несоответствие модели к типу выбраной конструкции!";
+constexpr auto kNoCostMessage = u"Внимание! Нет себестоимости у товара: ";
+
+// Kind index of "Перегородка" and the model type of partitions.
+constexpr int kPartitionKind = 6;
+constexpr int kPartitionModel = 5;
+
+} // namespace
+
+TForm4::TForm4(ModelGeometry& m) : model(m) {}
+
+void TForm4::setProgress(int value) {
+    if (progress)
+        progress(value);
+}
+
+void TForm4::warn(const QString& message) {
+    if (prompt)
+        prompt->warning(message);
+}
+
+void TForm4::warnOrFail(const QString& message, bool tolerant) {
+    if (!tolerant) {
+        if (prompt)
+            prompt->setProgressVisible(false);
+        throw EMathError(message);
+    }
+    if (prompt) {
+        prompt->setProgressVisible(false);
+        prompt->warning(message);
+        prompt->setProgressVisible(true);
+    }
+}
+
+QString TForm4::nextPieceId() {
+    ++PieceCounter;
+    return ConstrCode + IntToBase36Padded(PieceCounter, 2);
+}
+
+bool TForm4::profileOnly() const {
+    return model.ModelType == 0 && sizes.form.Rectangle.Width == 1 && sizes.form.Rectangle.Height == 1;
+}
+
+double TForm4::FindComplexL(double x1, double y1, double x2, double y2) const {
+    return std::hypot(x2 - x1, y2 - y1) * model.ModelScale;
+}
+
+void TForm4::RefreshRuleParams() {
+    RuleParamInputs in;
+    in.choices = &choices;
+    in.extras = extras;
+    in.colors = colors;
+    in.sashProfileId = profile.SashProfileId;
+    in.reference = &reference;
+    in.parts = SubFrameSizes;
+    in.summary = sizes.summary;
+    in.openingArea = opening.area;
+    in.modelType = model.ModelType;
+    in.separateMontage = settings.CfgSeparateMontage;
+    in.separator = decimalSeparator;
+    BuildRuleParams(in, RuleParamNames, RuleParamValues);
+    if (dmr) {
+        dmr->RuleParamNames = RuleParamNames;
+        dmr->RuleParamValues = RuleParamValues;
+    }
+}
+
+void TForm4::FormActivate() {
+    // Always: colours, parts, opening area and the rule parameters, so that prices see the choices.
+    colors = RefreshColorInfo(choices);
+    SubFrameSizes = GetConstrInf(model.ModelType, sizes);
+    opening = CalcSqrOtkr(model);
+    if (dmr)
+        dmr->waitForCaches();
+    RefreshRuleParams();
+    // An unchanged construction only refreshes its parameters.
+    if (ConstrCalculated)
+        return;
+
+    RemoveCurvedLines();
+    setProgress(0);
+    if (prompt)
+        prompt->setProgressVisible(true);
+    CheckPaneCount();
+    setProgress(1);
+
+    if (!flags.setQuantity)
+        PieceCounter = 0;
+    ConstrCode = IntToBase36Padded(flags.orderItemKey, 1);
+    sg1.productionFlag = flags.productionFlag;
+    sg1.separator = decimalSeparator;
+    sg1.onEmptyArticle = [this](const QString& message) { warnOrFail(message, flags.accessSlot0Granted); };
+
+    model.ThresholdLine.Flag = 0;
+    if (model.ModelType == 3 && sizes.form.Balcony.hasRight())
+        model.ThresholdLine.Flag = -1;
+
+    if (recorder)
+        recorder->ClearProductionData();
+
+    for (int c = 1; c <= model.ContourCount && c <= MaxContour; ++c)
+        if (model.OpeningCode[c] == 0)
+            model.OpeningCode[c] = OpeningFixed;
+
+    CheckConstructionKind();
+    FillSpecialPositionMarks();
+    model.RestoreCellContours(model.ContourSnapshots[2]);
+    SetConstructionFactor();
+    CheckProfileNames();
+    CheckProfileCompatibility();
+    MoveArchSeam();
+    CopySegments();
+    UpdateImpParams(model);
+    FillPaneFillMat();
+    ComputeVertexAngles();
+
+    TotalMatList.clear();
+    RuleCoefK = 1.0;
+    Mullions.clear();
+
+    if (profileOnly()) {
+        model.ContourCount = 0;
+        model.ModelCellCount = 0;
+        sg1.cutToHeader();
+        SashRecords.clear();
+        SubFrameSizes.clear();
+        setProgress(10);
+    } else {
+        sg1.writeHeader();
+        // The preview leaves in every line the angle copies and the calculation copy the mullion
+        // pass reads.
+        drawing::DrawConstructionOptions preview;
+        preview.fontSize = settings.CfgDrawingFontSize;
+        if (drawing)
+            drawing->DrawConstruction(model, drawing::Image::Image1, preview);
+        else
+            drawing::PrepareLineCopies(model);
+        sg1.cutToHeader();
+
+        FramePieces();
+        CheckThresholdAllowed();
+        MullionPieces();
+        SashPieces();
+        GlazingBeads();
+        setProgress(2);
+        setProgress(10);
+    }
+
+    sg1.setCell(CutList::ColTotal, 0, QStringLiteral("Итог"));
+    ConstrCalculated = true;
+    setProgress(90);
+
+    if (drawing) {
+        drawing->DrawScale = 2.0;
+        drawing->DrawWindow(model, drawing::Image::Image1);
+        drawing::DrawConstructionOptions picture;
+        picture.fontSize = settings.CfgDrawingFontSize;
+        drawing->DrawConstruction(model, drawing::Image::Image4, picture);
+        picture.flags[4] = 1;
+        drawing->DrawConstruction(model, drawing::Image::Image1, picture);
+        drawing->DrawPanes(model, drawing::Image::Image3, 0);
+    }
+    setProgress(100);
+    if (prompt)
+        prompt->setProgressVisible(false);
+
+    if (settings.CfgPriceDebugMode)
+        for (const matlist& item : TotalMatList.items())
+            if (item.costPrice == 0)
+                warn(QString::fromUtf16(kNoCostMessage) + item.name);
+}
+
+// --- Model preparation ---------------------------------------------------------------------------
+
+void TForm4::RemoveCurvedLines() {
+    int kept = 0;
+    for (int i = 1; i <= model.LineCount; ++i) {
+        if (model.LineRecords[i].R != 0)
+            continue;
+        ++kept;
+        if (kept != i)
+            model.LineRecords[kept] = model.LineRecords[i];
+    }
+    model.LineCount = kept;
+}
+
+void TForm4::CheckPaneCount() {
+    int cells = 0;
+    for (int c = 1; c <= model.ContourCount && c <= MaxContour; ++c)
+        if (model.FixedAllowed[c] != 0)
+            ++cells;
+    const bool sizesOfOne = sizes.form.Rectangle.Width == 1 && sizes.form.Rectangle.Height == 1;
+    if (cells < model.LineCount - model.CurveLow + 1 && model.ModelType != 0 && !sizesOfOne)
+        throw EMathError(QString::fromUtf16(kPaneCountMessage));
+}
+
+void TForm4::CheckConstructionKind() {
+    const bool partitionKind = choices.constructionKindIndex == kPartitionKind;
+    const bool partitionModel = model.ModelType == kPartitionModel;
+    if (partitionKind != partitionModel)
+        throw EMathError(QString::fromUtf16(kKindMessage));
+}
+
+void TForm4::FillSpecialPositionMarks() {
+    const QString kindText = reference.constructionKindNames.value(choices.constructionKindIndex);
+    for (SpecialPositionMark& mark : settings.SpecialPositionMarks) {
+        if (mark.pattern.isEmpty())
+            continue;
+        mark.result.clear();
+        const QString pattern = mark.pattern.toUpper();
+        auto match = [&](const QString& name) {
+            if (name.toUpper().contains(pattern))
+                mark.result = mark.label.isEmpty() ? name : mark.label;
+        };
+        for (const panel::AccessoryRow& row : choices.accessories)
+            match(row.NAME);
+        for (const panel::FictitiousArticleRow& row : choices.articles)
+            match(row.NART);
+        match(kindText);
+    }
+}
+
+void TForm4::SetConstructionFactor() {
+    if (model.ModelType < 0 || model.ModelType >= int(settings.CfgModelMarkup.size()))
+        return;
+    if (settings.CfgModelMarkup[std::size_t(model.ModelType)] != 1.0)
+        return;
+    for (int c = 1; c <= model.ContourCount && c <= MaxContour; ++c)
+        if (model.CellIsOrthogonal[c] == 0) {
+            ConstrFactor = settings.CfgModelMarkup310();
+            return;
+        }
+}
+
+void TForm4::CheckProfileNames() {
+    if (!flags.showCalcWarnings)
+        return;
+    auto check = [this](const std::vector<panel::ProfileRecord>& records, const QStringList& offered,
+                        const QString& what) {
+        for (const panel::ProfileRecord& r : records) {
+            if (!r.inUse)
+                continue;
+            for (const panel::ProfileLayer& layer : r.layers)
+                if (!layer.article.isEmpty() && !offered.contains(layer.article))
+                    warn(what + QStringLiteral(" \"") + layer.article + QStringLiteral("\" ") +
+                         QStringLiteral("не существует в данной системе!"));
+        }
+    };
+    check(choices.specialProfiles, reference.specialProfileNames, QStringLiteral("Спец.профиль"));
+    check(choices.expansionProfiles, reference.expansionProfileNames, QStringLiteral("Профиль"));
+}
+
+void TForm4::CheckProfileCompatibility() {
+    QString present = QStringLiteral(",");
+    for (const panel::FictitiousArticleRow& row : choices.articles) {
+        const ArticleRow* article = reference.articleByName(row.NART, row.PARENTTIP);
+        if (!article)
+            continue;
+        present += IntegerText(article->id) + u',';
+        if (article->PARENTSELF.isEmpty())
+            continue;
+        // Keys are each followed by ","; a last key without one is not a key.
+        const QStringList parts = article->PARENTSELF.split(u',');
+        QStringList names;
+        bool any = false;
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+            const QString key = parts[i].trimmed();
+            const auto id = text::parseInteger(key);
+            const ArticleRow* other = id ? reference.articleById(int(*id)) : nullptr;
+            names << (other ? other->ARTICUL : QString());
+            if (present.contains(u',' + key + u','))
+                any = true;
+        }
+        if (!any) {
+            QString message = QStringLiteral("Профиль \"") + article->ARTICUL +
+                              QStringLiteral("\" совместим только с:") + QStringLiteral("\n\r\n\r");
+            for (const QString& n : names)
+                message += n + QStringLiteral("\n\r");
+            throw EMathError(message);
+        }
+    }
+}
+
+void TForm4::MoveArchSeam() {
+    if (model.ModelType != 4 || ArchSeamMullionY <= 0 || model.ModelScale <= 0)
+        return;
+    CYInBase(model, ArchSeamMullionY / model.ModelScale,
+             (ArchHeight + profile.ImpostPar5) / model.ModelScale);
+    ArchSeamMullionY = ArchHeight + profile.ImpostPar5;
+}
+
+void TForm4::CopySegments() {
+    model.SegmentCount = 0;
+    for (const SegmentRow& row : model.t1.rows) {
+        if (model.SegmentCount >= MaxRecords)
+            break;
+        SegmentRecord& s = model.SegmentRecords[++model.SegmentCount];
+        s.X1 = row.X1;
+        s.Y1 = row.Y1;
+        s.X2 = row.X2;
+        s.Y2 = row.Y2;
+        s.R = row.R;
+        s.LL = model.LL(row);
+    }
+}
+
+void TForm4::FillPaneFillMat() {
+    for (int c = 1; c <= model.ContourCount && c <= kPaneFillMatCount; ++c)
+        PaneFillMat[std::size_t(c)].clear();
+    for (const panel::AccessoryRow& row : choices.accessories)
+        if (row.TIP == 4 && row.PAR1 >= 1 && row.PAR1 <= kPaneFillMatCount)
+            PaneFillMat[std::size_t(row.PAR1)] = row.MAT.left(20);
+}
+
+namespace {
+
+// Direction of travel along the arc at v (centre c): counter-clockwise on the screen for r >= 0.
+Point arcTravel(Point v, Point c, double r) {
+    const double dx = v.X - c.X, dy = v.Y - c.Y;
+    return r >= 0 ? Point{dy, -dx} : Point{-dy, dx};
+}
+
+} // namespace
+
+std::vector<double> TForm4::VertexAngles(int contour) const {
+    std::vector<Point> pts;
+    const int n = ContourVertexCount(model, contour);
+    for (int k = 0; k < n; ++k) {
+        const auto p = ContourVertex(model, contour, k);
+        pts.push_back(p.value_or(Point{}));
+    }
+    int d = int(pts.size());
+    if (d > 1 && samePoint(pts.front(), pts.back()))
+        --d;
+    const QStringList& arcs = model.ContourArcs[contour];
+    auto radius = [&arcs](int k) -> double {
+        if (k < 0 || k >= arcs.size() || arcs[k] == u"0")
+            return 0;
+        return ContourValue(arcs[k]).value_or(0);
+    };
+    std::vector<double> out;
+    for (int k = 0; k < d; ++k) {
+        const Point v = pts[std::size_t(k)];
+        const int prevIndex = (k - 1 + d) % d;
+        Point p = pts[std::size_t(prevIndex)];
+        Point nx = pts[std::size_t((k + 1) % d)];
+        if (const double r = radius(k); r != 0) {
+            const Point c = GetArcCenter(v, pts[std::size_t(k + 1 < int(pts.size()) ? k + 1 : 0)], r);
+            const Point t = arcTravel(v, c, r);
+            nx = {v.X + t.X, v.Y + t.Y};
+        }
+        if (const double r = radius(prevIndex); r != 0) {
+            const Point c = GetArcCenter(p, v, r);
+            const Point t = arcTravel(v, c, r);
+            p = {v.X - t.X, v.Y - t.Y};
+        }
+        const double ax = p.X - v.X, ay = p.Y - v.Y, bx = nx.X - v.X, by = nx.Y - v.Y;
+        double angle = std::acos((ax * bx + ay * by) / (std::hypot(ax, ay) * std::hypot(bx, by)));
+        if (!std::isfinite(angle) || cmp(angle, 0))
+            angle = std::numbers::pi;
+        out.push_back(angle * 180 / std::numbers::pi);
+    }
+    return out;
+}
+
+void TForm4::ComputeVertexAngles() {
+    for (int c = model.CurveLow; c <= model.ContourCount && c <= MaxContour; ++c) {
+        QStringList aux;
+        for (double a : VertexAngles(c))
+            aux << text::formatFloatGeneral(a);
+        model.ContourAux[c] = aux;
+    }
+}
+
+} // namespace calc
