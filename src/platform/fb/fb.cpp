@@ -312,6 +312,12 @@ struct Statement::Impl {
     IMessageMetadata* outMeta = nullptr;
     std::vector<QVariant> params;
     std::vector<ColumnInfo> columns;
+    // Where each column sits in the output message; read once at prepare, not for every row.
+    struct Slot {
+        unsigned offset, nullOffset, type, length;
+        int scale;
+    };
+    std::vector<Slot> layout;
     std::vector<unsigned char> outBuffer;
     std::vector<QVariant> row;
     unsigned type = 0;
@@ -384,15 +390,15 @@ struct Statement::Impl {
 
     void fetchRow()
     {
-        Status st;
         const unsigned char* buf = outBuffer.data();
         row.assign(columns.size(), QVariant());
         for (unsigned i = 0; i < columns.size(); ++i) {
-            if (*reinterpret_cast<const short*>(buf + outMeta->getNullOffset(&st, i)))
+            const Slot& slot = layout[i];
+            if (*reinterpret_cast<const short*>(buf + slot.nullOffset))
                 continue;
-            const unsigned char* p = buf + outMeta->getOffset(&st, i);
-            const unsigned t = outMeta->getType(&st, i) & ~1u;
-            const int scale = outMeta->getScale(&st, i);
+            const unsigned char* p = buf + slot.offset;
+            const unsigned t = slot.type;
+            const int scale = slot.scale;
             auto scaled = [&](long long v) -> QVariant {
                 if (scale >= 0)
                     return QVariant(v);
@@ -420,7 +426,7 @@ struct Statement::Impl {
                 v = bool(*p);
                 break;
             case SQL_TEXT: {
-                QString s = QString::fromUtf8(reinterpret_cast<const char*>(p), outMeta->getLength(&st, i));
+                QString s = QString::fromUtf8(reinterpret_cast<const char*>(p), int(slot.length));
                 while (s.endsWith(u' '))
                     s.chop(1);
                 v = s;
@@ -533,6 +539,11 @@ Statement::Statement(Transaction& transaction, const QString& sql) : d(std::make
             }
         }
         d->outBuffer.assign(d->outMeta->getMessageLength(&st), 0);
+        d->layout.resize(outCount);
+        for (unsigned i = 0; i < outCount; ++i)
+            d->layout[i] = {d->outMeta->getOffset(&st, i), d->outMeta->getNullOffset(&st, i),
+                           d->outMeta->getType(&st, i) & ~1u, d->outMeta->getLength(&st, i),
+                           d->outMeta->getScale(&st, i)};
     });
 }
 
