@@ -1,0 +1,175 @@
+#pragma once
+// The variables every report template asks for first: a fixed block of order header, firm, logo,
+// currency and date values, then what each print adds. Names are matched ignoring case. Also the
+// name grammars by which templates read the program's tables (offer table, buffer entries,
+// waybill lists, drawing tables).
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace data {
+struct SettingsValues;
+}
+
+namespace reports {
+
+// The order header of the construction being printed.
+struct OrderHeaderValues {
+    QString ActDate; // order date as text
+    QString NoNakl;
+    QString NoText;
+    QString NoBill; // workshop number
+    QString CustomerTel;
+    QString CustomerAddr;
+    int ClientID = 0;
+    QString MenegerName;
+    QString ConstructName; // the assembler
+    QDate ReadyDate;
+};
+
+// Additional and offer currency as the currency settings keep them.
+struct ReportCurrency {
+    QString SVALStr;
+    double Kurs = 0;
+    quint8 MultKurs = 0;
+    QString DSVALStr;
+    double DKurs = 0;
+    quint8 DMultKurs = 0;
+    QString DSDSC; // the offer currency's description in the price phrase
+};
+
+// Everything the fixed block is made of.
+struct ReportVariableInputs {
+    QString FirmRequisitesText; // the settings dialog's requisites; when empty the settings row's
+    QString CfgRequisites;
+    int CfgBaseCurrency = 0;
+    OrderHeaderValues header;
+    ReportCurrency currency;
+    QDate lastReadyDate;                    // what "Изменить готовность" last entered
+    QString logoFolder;                     // where logo.bmp is looked for (the current folder)
+    QString databaseLabel;                  // the main window's database label
+    QString versionLabel;                   // and its version label
+    std::function<QString(int)> clientName; // name of a client by ID, empty when none
+    std::function<void()> fillPanel;        // copies header texts into the open construction panel
+
+    // Takes the requisites and the base currency from the settings rows.
+    void applySettings(const data::SettingsValues& settings);
+};
+
+// Entries of the fixed block, in their fixed order (other code rewrites values by index).
+enum ReportVarIndex : int {
+    RvRekV = 0,
+    RvNoAct,
+    RvActDate,
+    RvNoNakl,
+    RvCustTel,
+    RvCustAddr,
+    RvCustName,
+    RvMenName,
+    RvLogo,
+    RvSDate,
+    RvVS,
+    RvVC,
+    RvSValStr,
+    RvSValKurs,
+    RvDSValStr,
+    RvDSValKurs,
+    RvZR1,
+    RvZR2,
+    RvZR3,
+    RvNoBill,
+    RvConstruct,
+    RvMenegerName,
+    RvZReadyD,
+    RvReady,
+    RvR1,
+    RvR2,
+    RvR3,
+    RvNoText,
+    ReportVarFixedCount
+};
+
+class ReportVariables {
+public:
+    QStringList ReportVarNames;
+    QStringList ReportVarValues;
+
+    int baseCount() const { return baseCount_; }
+    int count() const { return int(ReportVarNames.size()); }
+
+    // The value of the first entry whose name equals `name` ignoring case; false leaves value alone.
+    bool GetReportParam(const QString& name, QString& value) const;
+    std::optional<QString> value(const QString& name) const;
+
+    // Rebuild: the fixed block from `inputs`, saved as the base. Otherwise drops what prints added.
+    void SetReportVariables(bool Rebuild, const ReportVariableInputs& inputs = {});
+    void UppercaseReportVariableNames();
+
+    void add(const QString& name, const QString& value);
+    // Replaces the value of the first entry of that name, or adds one.
+    void set(const QString& name, const QString& value);
+
+private:
+    int baseCount_ = 0;
+};
+
+// Rates are printed as multipliers: the rate itself when "multiply" is set, else 1 / rate;
+// "1" when there is nothing to divide by.
+QString rateMultiplierText(double rate, quint8 multiply);
+// Reals in report texts.
+QString reportFloatText(double value);
+// Dates in report texts ("" for none).
+QString reportDateText(const QDate& date);
+
+// Lists of the commercial-offer table: list l (0..9) holds row texts; table rows start at index 5.
+using OfferValueLists = std::vector<QStringList>;
+inline constexpr int kOfferTableFirstRow = 5;
+
+// "CPAR_l_r" / "GPAR_l_r": row a + r of list l, a = row count of list 1 for CPAR, 0 for GPAR.
+// nullopt when the name is not of that family; an empty text when the row is missing.
+std::optional<QString> parameterCellValue(const QString& name, const OfferValueLists& lists);
+// "c3" on table row `row`: row (row + 5) of list 3. nullopt when there is no such row or list.
+std::optional<QString> tableCellValue(const QString& name, const OfferValueLists& lists, int row);
+
+// The single construction offer: variables first, then CPAR/GPAR, then table cells.
+std::optional<QString> offerGetValue(const ReportVariables& vars, const OfferValueLists& lists, int offerRow,
+                                     const QString& name);
+// Grouped reports on a buffer entry's lists: CPAR/GPAR first, then variables, then "c"/"C" cells.
+std::optional<QString> offer_gGetValue(const ReportVariables& vars, const OfferValueLists& entryLists,
+                                       int offerRow, const QString& name);
+
+// The variables one construction of a grouped report adds, and its table's row counts.
+struct GroupedConstructionBlock {
+    std::vector<std::pair<QString, QString>> variables;
+    int offerRows = 1;  // offer_g_u1: N − 8, at least 1
+    int fillerRows = 0; // offer_g_u2: 13 − N, none when negative
+};
+GroupedConstructionBlock groupedConstructionVariables(const OfferValueLists& entryLists);
+
+// List number of WaybillLists that the waybill's "c" t n reads; nullopt for names outside the grammar.
+std::optional<int> waybillListNumber(int t, int n);
+// "c21" and the like: nullopt when the name does not parse.
+std::optional<std::pair<int, int>> waybillCell(const QString& name);
+
+// What the drawing template reads of the last calculation.
+struct DrawingTables {
+    QStringList DrawingVarNames;
+    QStringList DrawingVarValues;
+    struct ArcRecord {
+        QString name;
+        double length = 0, radius = 0, angle = 0;
+    };
+    std::vector<ArcRecord> ArcImageRecords;
+    std::vector<QStringList> glazingGrid; // SG2 by column, then row
+    std::vector<QStringList> cutList;     // sg1 by column, then row
+    std::vector<QStringList> firstSet;    // drawing lists, first set
+    std::vector<QStringList> secondSet;
+    int glazingRow = 0, cutRow = 0, listRow = 0, arcRow = 0; // current rows of the bands
+};
+std::optional<QString> drawingGetValue(const DrawingTables& d, const QString& name);
+
+} // namespace reports
