@@ -86,6 +86,27 @@ AuditLogWriter auditLogThrough(data::TRMSRV& srv) {
     };
 }
 
+int HandlerDataSource::currentRow(const QString& dataset) const {
+    const auto it = rows_.find(dataset.toLower());
+    return it == rows_.end() ? 0 : it->second;
+}
+
+int HandlerDataSource::rowCount(const QString& dataset) {
+    const auto it = rowCounts_.find(dataset.toLower());
+    return it == rowCounts_.end() ? 0 : it->second;
+}
+
+void HandlerDataSource::moveTo(const QString& dataset, int row) {
+    rows_[dataset.toLower()] = row;
+    if (onRow)
+        onRow(dataset, row);
+}
+
+QImage HandlerDataSource::picture(const QString& name) {
+    const auto it = pictures_.find(name.toUpper());
+    return it == pictures_.end() ? QImage() : it->second;
+}
+
 TReportsF::TReportsF(ReportFolders f, UserParamsSource* userParams)
     : folders(std::move(f)), userParams_(userParams) {
     for (const BuiltInTemplate& b : builtInTemplates()) {

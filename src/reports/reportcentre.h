@@ -8,6 +8,7 @@
 #include "platform/report/reporttemplate.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
@@ -74,6 +75,37 @@ struct ReportFolders {
 };
 
 enum class Collector { TREP1, TREP2, TREP3 };
+
+// What a print hands the engine: the template's value handler, the row counts the caller set for
+// its datasets, and pictures. The handler reads the current row of any dataset through currentRow.
+class HandlerDataSource : public report::ReportDataSource {
+public:
+    using ValueHandler = std::function<std::optional<QString>(const QString& name)>;
+    explicit HandlerDataSource(ValueHandler handler = {}) : handler_(std::move(handler)) {}
+
+    void setHandler(ValueHandler handler) { handler_ = std::move(handler); }
+    void setRowCount(const QString& dataset, int count) { rowCounts_[dataset.toLower()] = count; }
+    int currentRow(const QString& dataset) const;
+    void setPicture(const QString& name, const QImage& image) { pictures_[name.toUpper()] = image; }
+    // Called on each row before it prints (the first and next row events).
+    std::function<void(const QString& dataset, int row)> onRow;
+    // Asked after each row; true ends the report.
+    std::function<bool()> onStop;
+
+    std::optional<QString> value(const QString& name) override {
+        return handler_ ? handler_(name) : std::nullopt;
+    }
+    int rowCount(const QString& dataset) override;
+    void moveTo(const QString& dataset, int row) override;
+    QImage picture(const QString& name) override;
+    bool stopRequested() override { return onStop && onStop(); }
+
+private:
+    ValueHandler handler_;
+    std::map<QString, int> rowCounts_;
+    std::map<QString, int> rows_;
+    std::map<QString, QImage> pictures_;
+};
 
 // What the print log of a grouped offer records.
 struct GroupedOfferPrint {

@@ -1,0 +1,312 @@
+// Without these, a report could print another variable's value (the fixed block is addressed by
+// index), a rate as 0 or infinity, the wrong row of the offer table, or keep a previous print's values.
+#include "data/settingsrows.h"
+#include "reports/reportvariables.h"
+#include "support/tempdb.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace reports;
+
+namespace {
+
+ReportVariableInputs sampleInputs() {
+    ReportVariableInputs in;
+    in.CfgRequisites = QStringLiteral("Реквизиты из настроек");
+    in.CfgBaseCurrency = 1;
+    in.header.ActDate = QStringLiteral("01.12.2026");
+    in.header.NoNakl = QStringLiteral("1005");
+    in.header.NoText = QStringLiteral("A-15");
+    in.header.NoBill = QStringLiteral("12");
+    in.header.CustomerTel = QStringLiteral("555-12-12");
+    in.header.CustomerAddr = QStringLiteral("Киев, Крещатик 1");
+    in.header.ClientID = 9;
+    in.header.MenegerName = QStringLiteral("Петров");
+    in.header.ConstructName = QStringLiteral("Сидоренко");
+    in.header.ReadyDate = QDate(2026, 12, 24);
+    in.lastReadyDate = QDate(2026, 12, 20);
+    in.currency = {QStringLiteral("грн"), 40.0, 1, QStringLiteral("евро"), 0.5, 0, QStringLiteral("евро")};
+    in.databaseLabel = QStringLiteral("RMGlobal");
+    in.versionLabel = QStringLiteral("3.0");
+    in.logoFolder = QStringLiteral("/nonexistent-folder");
+    in.clientName = [](int id) { return id == 9 ? QStringLiteral("Иванов") : QString(); };
+    return in;
+}
+
+OfferValueLists listsWithRows(int list1Rows) {
+    OfferValueLists lists(10);
+    for (int l = 0; l < 10; ++l)
+        for (int r = 0; r < 30; ++r)
+            lists[size_t(l)] << QStringLiteral("L%1R%2").arg(l).arg(r);
+    lists[1] = QStringList();
+    for (int r = 0; r < list1Rows; ++r)
+        lists[1] << QStringLiteral("L1R%1").arg(r);
+    return lists;
+}
+
+} // namespace
+
+TEST(ReportVariablesTest, FixedBlockHasItsNamesInTheirFixedOrder) {
+    ReportVariables v;
+    v.SetReportVariables(true, sampleInputs());
+    const QStringList names{"RekV",     "NoAct",    "ActDate",   "NoNakl",      "CustTel", "CustAddr",
+                            "CustName", "MenName",  "LOGO",      "SDATE",       "VS",      "VC",
+                            "SVALStr",  "SVALKURS", "DSVALStr",  "DSVALKURS",   "ZR1",     "ZR2",
+                            "ZR3",      "NoBill",   "Construct", "MenegerName", "ZReadyD", "Ready",
+                            "R1",       "R2",       "R3",        "NoText"};
+    EXPECT_EQ(v.ReportVarNames, names);
+    EXPECT_EQ(v.baseCount(), ReportVarFixedCount);
+    EXPECT_EQ(v.baseCount(), 28);
+    const std::vector<std::pair<int, QString>> values{
+        {RvRekV, "Реквизиты из настроек"},
+        {RvActDate, "01.12.2026"},
+        {RvNoNakl, "1005"},
+        {RvCustTel, "555-12-12"},
+        {RvCustAddr, "Киев, Крещатик 1"},
+        {RvCustName, "Иванов"},
+        {RvMenName, "Петров"},
+        {RvLogo, ""},
+        {RvSDate, "RMGlobal - 3.0"},
+        {RvVS, "Все цены приведены в евро с учетом НДС."},
+        {RvVC, "$"},
+        {RvSValStr, "грн"},
+        {RvSValKurs, "40"},
+        {RvDSValStr, "евро"},
+        {RvDSValKurs, "2"},
+        {RvNoBill, "12"},
+        {RvConstruct, "Сидоренко"},
+        {RvMenegerName, "Петров"},
+        {RvZReadyD, "20.12.2026"},
+        {RvReady, "24.12.2026"},
+        {RvNoText, "A-15"},
+    };
+    for (const auto& [index, value] : values) {
+        SCOPED_TRACE(names[index].toStdString());
+        EXPECT_EQ(v.ReportVarValues[index], value);
+    }
+}
+
+TEST(ReportVariablesTest, RequisitesOfTheSettingsDialogWinOverTheSettingsRow) {
+    data::SettingsValues settings;
+    settings.CfgRequisites = QStringLiteral("Из строки настроек");
+    settings.CfgBaseCurrency = 2;
+    ReportVariableInputs in = sampleInputs();
+    in.applySettings(settings);
+    ReportVariables v;
+    v.SetReportVariables(true, in);
+    EXPECT_EQ(v.ReportVarValues[RvRekV], QStringLiteral("Из строки настроек"));
+    EXPECT_EQ(v.ReportVarValues[RvVC], QStringLiteral("грн."));
+    in.FirmRequisitesText = QStringLiteral("Из диалога");
+    v.SetReportVariables(true, in);
+    EXPECT_EQ(v.ReportVarValues[RvRekV], QStringLiteral("Из диалога"));
+}
+
+TEST(ReportVariablesTest, CurrencySignAndRatesFollowTheirRules) {
+    const struct {
+        int base;
+        const char* sign;
+    } signs[] = {{0, "€"}, {1, "$"}, {2, "грн."}, {3, ""}, {-1, ""}};
+    for (const auto& s : signs) {
+        SCOPED_TRACE(s.base);
+        ReportVariableInputs in = sampleInputs();
+        in.CfgBaseCurrency = s.base;
+        ReportVariables v;
+        v.SetReportVariables(true, in);
+        EXPECT_EQ(v.ReportVarValues[RvVC], QString::fromUtf8(s.sign));
+        // Every later entry stays on its own index.
+        EXPECT_EQ(v.ReportVarNames[RvSValStr], QStringLiteral("SVALStr"));
+        EXPECT_EQ(v.count(), 28);
+    }
+    EXPECT_EQ(rateMultiplierText(0, 0), QStringLiteral("1"));
+    EXPECT_EQ(rateMultiplierText(0, 1), QStringLiteral("0"));
+    EXPECT_EQ(rateMultiplierText(4, 0), QStringLiteral("0,25"));
+    EXPECT_EQ(rateMultiplierText(27.5, 1), QStringLiteral("27,5"));
+    EXPECT_EQ(rateMultiplierText(1e-320, 0), QStringLiteral("1")); // 1 / rate overflows
+}
+
+TEST(ReportVariablesTest, LogoIsNamedOnlyWhenTheFileIsThere) {
+    testsupport::TempFolder dir;
+    ReportVariableInputs in = sampleInputs();
+    in.logoFolder = dir.path();
+    ReportVariables v;
+    v.SetReportVariables(true, in);
+    EXPECT_EQ(v.ReportVarValues[RvLogo], QString());
+    QFile f(dir.file(QStringLiteral("Logo.BMP")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("BM");
+    f.close();
+    v.SetReportVariables(true, in);
+    EXPECT_EQ(v.ReportVarValues[RvLogo], QStringLiteral("Logo.bmp"));
+}
+
+TEST(ReportVariablesTest, FailingPanelOrClientLookupDoesNotStopTheBlock) {
+    ReportVariableInputs in = sampleInputs();
+    bool panelAsked = false;
+    in.fillPanel = [&] {
+        panelAsked = true;
+        throw std::runtime_error("panel gone");
+    };
+    in.clientName = [](int) -> QString { throw std::runtime_error("no clients"); };
+    ReportVariables v;
+    EXPECT_NO_THROW(v.SetReportVariables(true, in));
+    EXPECT_TRUE(panelAsked);
+    EXPECT_EQ(v.count(), 28);
+    EXPECT_EQ(v.ReportVarValues[RvCustName], QString());
+}
+
+TEST(ReportVariablesTest, ClearingRemovesExactlyWhatPrintsAdded) {
+    ReportVariables v;
+    v.SetReportVariables(true, sampleInputs());
+    const QStringList names = v.ReportVarNames;
+    const QStringList values = v.ReportVarValues;
+    v.SetReportVariables(false);
+    EXPECT_EQ(v.ReportVarNames, names);
+    EXPECT_EQ(v.ReportVarValues, values);
+
+    const GroupedConstructionBlock block = groupedConstructionVariables(listsWithRows(12));
+    for (const auto& [n, val] : block.variables)
+        v.add(n, val);
+    for (const char* n : {"ZCOUNT", "ZPOS", "OCD", "CURH", "CURW"})
+        v.add(QString::fromLatin1(n), QStringLiteral("0"));
+    EXPECT_EQ(v.count(), 28 + 24);
+    v.SetReportVariables(false);
+    EXPECT_EQ(v.ReportVarNames, names);
+    EXPECT_EQ(v.ReportVarValues, values);
+}
+
+TEST(ReportVariablesTest, LookupIgnoresCaseAndLeavesTheValueWhenUnknown) {
+    ReportVariables v;
+    v.SetReportVariables(true, sampleInputs());
+    QString value = QStringLiteral("kept");
+    EXPECT_FALSE(v.GetReportParam(QStringLiteral("NoSuchName"), value));
+    EXPECT_EQ(value, QStringLiteral("kept"));
+    EXPECT_TRUE(v.GetReportParam(QStringLiteral("custname"), value));
+    EXPECT_EQ(value, QStringLiteral("Иванов"));
+    v.set(QStringLiteral("NONAKL"), QStringLiteral("2000"));
+    EXPECT_EQ(v.ReportVarValues[RvNoNakl], QStringLiteral("2000"));
+    EXPECT_EQ(v.count(), 28);
+    v.UppercaseReportVariableNames();
+    EXPECT_EQ(v.ReportVarNames[RvSValStr], QStringLiteral("SVALSTR"));
+    EXPECT_EQ(v.value(QStringLiteral("SValStr")), QStringLiteral("грн"));
+}
+
+TEST(OfferGrammar, ParameterAndTableCellsReadTheirRows) {
+    const OfferValueLists lists = listsWithRows(12);
+    const struct {
+        const char* name;
+        std::optional<const char*> value;
+    } cases[] = {
+        {"CPAR_7_8", "L7R20"},                                             // list 1 has 12 rows: row 12 + 8
+        {"GPAR_7_8", "L7R8"},  {"cpar_7_8", "L7R20"},   {"CPAR_7_40", ""}, // missing row: empty
+        {"CPAR_7", ""},                                                    // malformed: empty
+        {"GPAR_99_1", ""},                                                 // no such list
+        {"c3", "L3R5"},                                                    // first table row reads row 5
+        {"x9", "L9R5"},                                                    // any first character
+        {"c12", std::nullopt}, {"Total", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportVariables none;
+        const std::optional<QString> v = offerGetValue(none, lists, 0, QString::fromLatin1(c.name));
+        ASSERT_EQ(v.has_value(), c.value.has_value());
+        if (v) {
+            EXPECT_EQ(*v, QString::fromUtf8(*c.value));
+        }
+    }
+    ReportVariables none;
+    EXPECT_EQ(offerGetValue(none, lists, 2, QStringLiteral("c4")), QStringLiteral("L4R7"));
+}
+
+TEST(OfferGrammar, SingleOfferAsksVariablesFirstGroupedAsksParametersFirst) {
+    const OfferValueLists lists = listsWithRows(12);
+    ReportVariables v;
+    v.add(QStringLiteral("CPAR_7_8"), QStringLiteral("variable"));
+    v.add(QStringLiteral("c3"), QStringLiteral("variable c3"));
+    v.add(QStringLiteral("Ready"), QStringLiteral("24.12"));
+    EXPECT_EQ(offerGetValue(v, lists, 0, QStringLiteral("CPAR_7_8")), QStringLiteral("variable"));
+    EXPECT_EQ(offer_gGetValue(v, lists, 0, QStringLiteral("CPAR_7_8")), QStringLiteral("L7R20"));
+    EXPECT_EQ(offer_gGetValue(v, lists, 0, QStringLiteral("c3")), QStringLiteral("variable c3"));
+    EXPECT_EQ(offer_gGetValue(v, lists, 1, QStringLiteral("C4")), QStringLiteral("L4R6"));
+    EXPECT_EQ(offer_gGetValue(v, lists, 0, QStringLiteral("x4")), std::nullopt);
+    EXPECT_EQ(offer_gGetValue(v, lists, 0, QStringLiteral("ready")), QStringLiteral("24.12"));
+}
+
+TEST(OfferGrammar, GroupedConstructionTakesItsValuesFromTheEntryLists) {
+    OfferValueLists lists = listsWithRows(12);
+    lists[7][1] = QStringLiteral("1.234.5");
+    const GroupedConstructionBlock b = groupedConstructionVariables(lists);
+    std::map<QString, QString> m(b.variables.begin(), b.variables.end());
+    EXPECT_EQ(b.variables.size(), 19u);
+    EXPECT_EQ(m["ConstrType"], "L1R0");
+    EXPECT_EQ(m["PaneCount"], "L3R2");
+    EXPECT_EQ(m["Total"], "L8R11");
+    EXPECT_EQ(m["OtherCond"], "L1R9");
+    EXPECT_EQ(m["Exec"], "L1R10");
+    EXPECT_EQ(m["mont"], "12345");
+    EXPECT_EQ(m["ZSQR"], "L7R12");
+    EXPECT_EQ(m["_X"], "L7R13");
+    EXPECT_EQ(m["POS"], "L7R19");
+    EXPECT_EQ(b.offerRows, 4);
+    EXPECT_EQ(b.fillerRows, 1);
+
+    // A short entry: missing rows give "0" for the sizes and nothing elsewhere; one offer row at least.
+    OfferValueLists shortLists(10);
+    shortLists[1] = QStringList{"Окно", "", "4-16-4"};
+    const GroupedConstructionBlock s = groupedConstructionVariables(shortLists);
+    std::map<QString, QString> sm(s.variables.begin(), s.variables.end());
+    EXPECT_EQ(sm["ZSQR"], "0");
+    EXPECT_EQ(sm["_Y"], "0");
+    EXPECT_EQ(sm["POS"], "");
+    EXPECT_EQ(sm["Total"], "");
+    EXPECT_EQ(s.offerRows, 1);
+    EXPECT_EQ(s.fillerRows, 10);
+    shortLists[1] = QStringList(20, QStringLiteral("x"));
+    EXPECT_EQ(groupedConstructionVariables(shortLists).fillerRows, 0);
+}
+
+TEST(WaybillGrammar, NamesMapToTheirLists) {
+    const struct {
+        const char* name;
+        std::optional<int> list;
+    } cases[] = {{"c11", 0},          {"c13", 2},  {"c21", 5},  {"c22", 6},  {"c23", 7},
+                 {"c31", 10},         {"c41", 15}, {"c42", 17}, {"c51", 20}, {"c61", std::nullopt},
+                 {"c1", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cell = waybillCell(QString::fromLatin1(c.name));
+        const std::optional<int> list = cell ? waybillListNumber(cell->first, cell->second) : std::nullopt;
+        EXPECT_EQ(list, c.list);
+    }
+}
+
+TEST(DrawingGrammar, TablesAreReadByDigitsAndBeyondTheCutListGivesAMark) {
+    DrawingTables d;
+    d.DrawingVarNames = QStringList{"Qty", "Rem"};
+    d.DrawingVarValues = QStringList{"2", "Поз. 1"};
+    d.ArcImageRecords = {{QStringLiteral("Дуга 1"), 1500.5, 800, 1.25}};
+    d.glazingGrid = {QStringList{"№", "1"}, QStringList{"Формула", "4-16-4"}};
+    d.cutList = std::vector<QStringList>(6, QStringList{"h", "r1"});
+    d.firstSet = {QStringList{"a0", "a1"}, QStringList{"b0", "b1"}, QStringList{"c0", "c1"}};
+    d.secondSet = {QStringList{"s0"}, QStringList{"t0"}};
+    d.glazingRow = 1;
+    d.cutRow = 1;
+    const struct {
+        const char* name;
+        std::optional<const char*> value;
+    } cases[] = {{"qty", "2"},          {"AREC0", "Дуга 1"},     {"arec1", "1500,5"},
+                 {"AREC3", "1,25"},     {"AREC4", std::nullopt}, {"c11", "4-16-4"},
+                 {"c21", "r1"},         {"c32", "c1"},           {"c41", "t0"},
+                 {"c19", std::nullopt}, {"c123", std::nullopt},  {"zz", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto v = drawingGetValue(d, QString::fromLatin1(c.name));
+        ASSERT_EQ(v.has_value(), c.value.has_value());
+        if (v) {
+            EXPECT_EQ(*v, QString::fromUtf8(*c.value));
+        }
+    }
+    d.cutRow = 2;
+    EXPECT_EQ(drawingGetValue(d, QStringLiteral("x25")), QStringLiteral("_"));
+    EXPECT_EQ(drawingGetValue(d, QStringLiteral("c31")), QStringLiteral("_"));
+}
