@@ -209,14 +209,146 @@ std::optional<QString> offerGetValue(const ReportVariables& vars, const OfferVal
 }
 
 std::optional<QString> offer_gGetValue(const ReportVariables& vars, const OfferValueLists& entryLists,
-                                       int offerRow, const QString& name) {
+                                       int offerRow, const QString& name, const GroupedPaneTables* panes) {
     if (auto v = parameterCellValue(name, entryLists))
         return v;
     if (auto v = vars.value(name))
         return v;
     if (name.startsWith(u'C') || name.startsWith(u'c'))
         return tableCellValue(name, entryLists, offerRow);
+    if (panes)
+        return paneTableValue(name, *panes);
     return std::nullopt;
+}
+
+namespace {
+
+QString roundedSize(double mm) {
+    return QString::number(static_cast<long long>(std::nearbyint(mm)));
+}
+
+} // namespace
+
+std::optional<QString> paneTableValue(const QString& name, const GroupedPaneTables& panes) {
+    const QString upper = name.toUpper();
+    const std::vector<ReportPaneEntry>* table = nullptr;
+    int row = 0;
+    QStringView rest;
+    if (upper.startsWith(u"PANELS")) {
+        table = &panes.ReportPanelTable;
+        row = panes.panelRow;
+        rest = QStringView(upper).mid(6);
+    } else if (upper.startsWith(u"PANES")) {
+        table = &panes.ReportPaneTable;
+        row = panes.paneRow;
+        rest = QStringView(upper).mid(5);
+    } else {
+        return std::nullopt;
+    }
+    const auto n = text::parseInteger(rest);
+    if (!n || row < 0 || row >= int(table->size()))
+        return std::nullopt;
+    const ReportPaneEntry& e = (*table)[size_t(row)];
+    switch (*n) {
+    case 2:
+        return e.standard == 0 ? e.text1 + QStringLiteral("-нестандарт") : e.text1;
+    case 3:
+        return roundedSize(e.size1);
+    case 4:
+        return roundedSize(e.size2);
+    case 5:
+        return QString::number(e.quantity);
+    case 6:
+        return e.text2;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> PanesGetValue(const ReportVariables& vars,
+                                     const std::vector<ReportPaneEntry>& OrderPaneList, int row,
+                                     const QString& name, const std::function<void(const QString&)>& warn) {
+    if (auto v = vars.value(name))
+        return v;
+    if (name.size() != 2 || (name[0] != u'c' && name[0] != u'C') || name[1] < u'1' || name[1] > u'6')
+        return std::nullopt;
+    if (row < 0 || row >= int(OrderPaneList.size())) {
+        if (warn)
+            warn(name + u' ' + QString::number(row + 1));
+        return std::nullopt;
+    }
+    const ReportPaneEntry& e = OrderPaneList[size_t(row)];
+    const QString mark = e.standard == 0 ? QStringLiteral("ш") : QString();
+    switch (name[1].digitValue()) {
+    case 1:
+        return QString::number(row + 1);
+    case 2:
+        return e.text1;
+    case 3:
+        return mark + roundedSize(e.size1);
+    case 4:
+        return mark + roundedSize(e.size2);
+    case 5:
+        return QString::number(e.quantity);
+    default:
+        return e.text2;
+    }
+}
+
+std::optional<QString> calculationGetValue(const ReportVariables& vars,
+                                           const std::vector<ReportMaterialRow>& OrderMaterialTable, int row,
+                                           const QString& name) {
+    if (auto v = vars.value(name))
+        return v;
+    const QString lower = name.toLower();
+    if (lower.size() != 3 || !lower.startsWith(u"c5") || row < 0 || row >= int(OrderMaterialTable.size()))
+        return std::nullopt;
+    const ReportMaterialRow& m = OrderMaterialTable[size_t(row)];
+    switch (lower[2].digitValue()) {
+    case 1:
+        return m.name;
+    case 2:
+        return reportFloatText(m.amount * (1 + m.waste / 100));
+    case 3:
+        return QString::number(m.id);
+    case 4:
+        return m.unit;
+    case 5:
+        return m.group;
+    case 6:
+        return m.article;
+    default:
+        return std::nullopt;
+    }
+}
+
+void ConstructionLabelRun::start(int addedPieces) {
+    piecesLeft_ = addedPieces;
+    // Every construction's labels begin with its first part, the first construction's too.
+    position_ = 0;
+}
+
+QString ConstructionLabelRun::NEXT(ReportVariables& vars) {
+    while (piecesLeft_ <= 0) {
+        // A last construction without pieces would otherwise be reloaded for ever.
+        if (hooks_.eof() || hooks_.isLastRow()) {
+            hooks_.next();
+            return QStringLiteral("1");
+        }
+        hooks_.next();
+        piecesLeft_ = hooks_.loadCurrent();
+        position_ = 0;
+    }
+    --piecesLeft_;
+    const std::vector<std::pair<double, double>> parts = hooks_.parts();
+    ++position_;
+    if (position_ > int(parts.size()))
+        position_ = 1;
+    const auto part = position_ - 1 < int(parts.size()) ? parts[size_t(position_ - 1)] : std::pair{0.0, 0.0};
+    vars.set(QStringLiteral("CURH"), reportFloatText(part.first));
+    vars.set(QStringLiteral("CURW"), reportFloatText(part.second));
+    const bool last = piecesLeft_ > 0 ? hooks_.eof() : (hooks_.isLastRow() || hooks_.eof());
+    return last ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 GroupedConstructionBlock groupedConstructionVariables(const OfferValueLists& lists) {
@@ -266,6 +398,36 @@ std::optional<std::pair<int, int>> waybillCell(const QString& name) {
     if (name.size() != 3 || (name[0] != u'c' && name[0] != u'C') || !name[1].isDigit() || !name[2].isDigit())
         return std::nullopt;
     return std::pair{name[1].digitValue(), name[2].digitValue()};
+}
+
+GroupedConstructionBlock ds_grouprepFirst(ReportVariables& vars, const OfferValueLists& entryLists,
+                                          bool bufferPrintMode, const QDate& today) {
+    vars.SetReportVariables(false);
+    if (bufferPrintMode && vars.count() > RvActDate)
+        vars.ReportVarValues[RvActDate] = reportDateText(today);
+    GroupedConstructionBlock block = groupedConstructionVariables(entryLists);
+    for (const auto& [name, value] : block.variables)
+        vars.add(name, value);
+    vars.UppercaseReportVariableNames();
+    return block;
+}
+
+std::optional<QString> totnaklGetValue(const ReportVariables& vars,
+                                       const std::vector<QStringList>& WaybillLists,
+                                       const std::array<int, 6>& currentRows, const QString& name) {
+    if (auto v = vars.value(name))
+        return v;
+    const auto cell = waybillCell(name);
+    if (!cell)
+        return std::nullopt;
+    const auto list = waybillListNumber(cell->first, cell->second);
+    if (!list || *list < 0 || *list >= int(WaybillLists.size()))
+        return std::nullopt;
+    const int row = currentRows[size_t(cell->first)];
+    const QStringList& l = WaybillLists[size_t(*list)];
+    if (row < 0 || row >= l.size())
+        return std::nullopt;
+    return l[row];
 }
 
 std::optional<QString> drawingGetValue(const DrawingTables& d, const QString& name) {

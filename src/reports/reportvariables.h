@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -138,9 +139,77 @@ std::optional<QString> tableCellValue(const QString& name, const OfferValueLists
 // The single construction offer: variables first, then CPAR/GPAR, then table cells.
 std::optional<QString> offerGetValue(const ReportVariables& vars, const OfferValueLists& lists, int offerRow,
                                      const QString& name);
-// Grouped reports on a buffer entry's lists: CPAR/GPAR first, then variables, then "c"/"C" cells.
+// One grouped pane or panel of an order's pane list.
+struct ReportPaneEntry {
+    QString text1;
+    QString text2;
+    double size1 = 0, size2 = 0; // millimetres
+    quint8 standard = 1;         // 0: non-standard
+    int quantity = 0;
+};
+
+// The pane and panel tables of the current construction of a grouped report and their current rows.
+struct GroupedPaneTables {
+    std::vector<ReportPaneEntry> ReportPaneTable;
+    std::vector<ReportPaneEntry> ReportPanelTable;
+    int paneRow = 0;  // panes_u1
+    int panelRow = 0; // panes_u2
+};
+
+// Grouped reports on a buffer entry's lists: CPAR/GPAR first, then variables, then "c"/"C" cells,
+// then "PANES<n>" and "PANELS<n>" of the pane tables.
 std::optional<QString> offer_gGetValue(const ReportVariables& vars, const OfferValueLists& entryLists,
-                                       int offerRow, const QString& name);
+                                       int offerRow, const QString& name,
+                                       const GroupedPaneTables* panes = nullptr);
+std::optional<QString> paneTableValue(const QString& name, const GroupedPaneTables& panes);
+
+// Pane list template: variables, then "c1".."c6" of entry `row` of the order's pane list. A row that
+// is not there is told through `warn` as the name and row number.
+std::optional<QString> PanesGetValue(const ReportVariables& vars,
+                                     const std::vector<ReportPaneEntry>& OrderPaneList, int row,
+                                     const QString& name,
+                                     const std::function<void(const QString&)>& warn = {});
+
+// A summed material need of the constructions of a run.
+struct ReportMaterialRow {
+    QString name;
+    double amount = 0;
+    double waste = 0; // percent
+    int id = 0;
+    QString unit;
+    QString group;
+    QString article;
+};
+// Calculation template: variables, then "c51".."c56" of row `row` of the run's material table.
+std::optional<QString> calculationGetValue(const ReportVariables& vars,
+                                           const std::vector<ReportMaterialRow>& OrderMaterialTable, int row,
+                                           const QString& name);
+
+// Construction labels: "NEXT" hands out one label piece after another over the rows of grouprep.
+class ConstructionLabelRun {
+public:
+    struct Hooks {
+        std::function<void()> next;       // grouprep to its next row (stays on the last one at the end)
+        std::function<bool()> eof;        // grouprep has run past its last row
+        std::function<bool()> isLastRow;  // grouprep is on its last row
+        std::function<int()> loadCurrent; // prepares the current row's construction, gives its pieces
+        std::function<std::vector<std::pair<double, double>>()> parts; // height and width of each part
+    };
+    explicit ConstructionLabelRun(Hooks hooks) : hooks_(std::move(hooks)) {}
+
+    // With grouprep on its first row and that construction loaded.
+    void start(int addedPieces);
+    // Takes one piece, sets CURH and CURW; "1" when it was the last piece of the last row, else "0".
+    QString NEXT(ReportVariables& vars);
+
+    int piecesLeft() const { return piecesLeft_; }
+    int position() const { return position_; }
+
+private:
+    Hooks hooks_;
+    int piecesLeft_ = 0;
+    int position_ = 0;
+};
 
 // The variables one construction of a grouped report adds, and its table's row counts.
 struct GroupedConstructionBlock {
@@ -149,11 +218,20 @@ struct GroupedConstructionBlock {
     int fillerRows = 0; // offer_g_u2: 13 − N, none when negative
 };
 GroupedConstructionBlock groupedConstructionVariables(const OfferValueLists& entryLists);
+// What each construction row of a grouped report does to the variables: drops the previous row's,
+// dates the print today when the buffer window prints, adds its own and upper-cases the names.
+// Returns the row counts for the construction's offer table and filler rows.
+GroupedConstructionBlock ds_grouprepFirst(ReportVariables& vars, const OfferValueLists& entryLists,
+                                          bool bufferPrintMode, const QDate& today = QDate::currentDate());
 
 // List number of WaybillLists that the waybill's "c" t n reads; nullopt for names outside the grammar.
 std::optional<int> waybillListNumber(int t, int n);
 // "c21" and the like: nullopt when the name does not parse.
 std::optional<std::pair<int, int>> waybillCell(const QString& name);
+// Waybill template: variables, then "c" t n from WaybillLists at the current row of totnakl_u<t>.
+std::optional<QString> totnaklGetValue(const ReportVariables& vars,
+                                       const std::vector<QStringList>& WaybillLists,
+                                       const std::array<int, 6>& currentRows, const QString& name);
 
 // What the drawing template reads of the last calculation.
 struct DrawingTables {

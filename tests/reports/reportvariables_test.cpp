@@ -310,3 +310,137 @@ TEST(DrawingGrammar, TablesAreReadByDigitsAndBeyondTheCutListGivesAMark) {
     EXPECT_EQ(drawingGetValue(d, QStringLiteral("x25")), QStringLiteral("_"));
     EXPECT_EQ(drawingGetValue(d, QStringLiteral("c31")), QStringLiteral("_"));
 }
+
+TEST(GroupedReport, EachConstructionRowReplacesThePreviousRowsVariables) {
+    ReportVariables v;
+    v.SetReportVariables(true, sampleInputs());
+    OfferValueLists first = listsWithRows(12);
+    OfferValueLists second = listsWithRows(12);
+    second[1][0] = QStringLiteral("Дверь");
+    ds_grouprepFirst(v, first, false);
+    EXPECT_EQ(v.value(QStringLiteral("ConstrType")), QStringLiteral("L1R0"));
+    EXPECT_EQ(v.ReportVarValues[RvActDate], QStringLiteral("01.12.2026"));
+    const GroupedConstructionBlock b = ds_grouprepFirst(v, second, true, QDate(2026, 12, 17));
+    EXPECT_EQ(v.count(), 28 + 19);
+    EXPECT_EQ(v.value(QStringLiteral("constrtype")), QStringLiteral("Дверь"));
+    EXPECT_EQ(v.ReportVarNames.last(), QStringLiteral("POS"));
+    EXPECT_EQ(v.ReportVarNames[RvSValStr], QStringLiteral("SVALSTR"));
+    EXPECT_EQ(v.ReportVarValues[RvActDate], QStringLiteral("17.12.2026"));
+    EXPECT_EQ(b.offerRows, 4);
+}
+
+TEST(PaneGrammar, PaneAndPanelTablesAndTheOrderPaneList) {
+    GroupedPaneTables t;
+    t.ReportPaneTable = {{QStringLiteral("4-16-4"), QStringLiteral("поз. 1"), 1000.5, 499.5, 1, 2}};
+    t.ReportPanelTable = {{QStringLiteral("Сэндвич"), QStringLiteral("поз. 2"), 700.4, 300.6, 0, 1},
+                          {QStringLiteral("Сэндвич 2"), QString(), 10, 10, 1, 3}};
+    t.panelRow = 0;
+    ReportVariables none;
+    const OfferValueLists lists(10);
+    EXPECT_EQ(offer_gGetValue(none, lists, 0, QStringLiteral("PANELS2"), &t),
+              QStringLiteral("Сэндвич-нестандарт"));
+    EXPECT_EQ(offer_gGetValue(none, lists, 0, QStringLiteral("panes2"), &t), QStringLiteral("4-16-4"));
+    EXPECT_EQ(offer_gGetValue(none, lists, 0, QStringLiteral("PANES3"), &t),
+              QStringLiteral("1000")); // half to even
+    EXPECT_EQ(offer_gGetValue(none, lists, 0, QStringLiteral("PANES4"), &t), QStringLiteral("500"));
+    EXPECT_EQ(offer_gGetValue(none, lists, 0, QStringLiteral("PANELS5"), &t), QStringLiteral("1"));
+    EXPECT_EQ(offer_gGetValue(none, lists, 0, QStringLiteral("PANES7"), &t), std::nullopt);
+    t.paneRow = 3;
+    EXPECT_EQ(offer_gGetValue(none, lists, 0, QStringLiteral("PANES2"), &t), std::nullopt);
+
+    QStringList warnings;
+    const auto warn = [&](const QString& m) { warnings << m; };
+    const std::vector<ReportPaneEntry>& list = t.ReportPanelTable;
+    EXPECT_EQ(PanesGetValue(none, list, 0, QStringLiteral("c1"), warn), QStringLiteral("1"));
+    EXPECT_EQ(PanesGetValue(none, list, 0, QStringLiteral("c3"), warn), QStringLiteral("ш700"));
+    EXPECT_EQ(PanesGetValue(none, list, 0, QStringLiteral("c4"), warn), QStringLiteral("ш301"));
+    EXPECT_EQ(PanesGetValue(none, list, 1, QStringLiteral("c3"), warn), QStringLiteral("10"));
+    EXPECT_EQ(PanesGetValue(none, list, 1, QStringLiteral("c5"), warn), QStringLiteral("3"));
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_EQ(PanesGetValue(none, list, 5, QStringLiteral("c2"), warn), std::nullopt);
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("c2 6")});
+}
+
+TEST(CalculationGrammar, MaterialRowsWithWaste) {
+    const std::vector<ReportMaterialRow> rows{{QStringLiteral("Профиль"), 10, 5, 77, QStringLiteral("м"),
+                                               QStringLiteral("Профили"), QStringLiteral("A-1")}};
+    ReportVariables v;
+    v.add(QStringLiteral("DAT"), QStringLiteral("17.12.2026"));
+    EXPECT_EQ(calculationGetValue(v, rows, 0, QStringLiteral("c51")), QStringLiteral("Профиль"));
+    EXPECT_EQ(calculationGetValue(v, rows, 0, QStringLiteral("c52")), QStringLiteral("10,5"));
+    EXPECT_EQ(calculationGetValue(v, rows, 0, QStringLiteral("C53")), QStringLiteral("77"));
+    EXPECT_EQ(calculationGetValue(v, rows, 0, QStringLiteral("c56")), QStringLiteral("A-1"));
+    EXPECT_EQ(calculationGetValue(v, rows, 1, QStringLiteral("c51")), std::nullopt);
+    EXPECT_EQ(calculationGetValue(v, rows, 0, QStringLiteral("dat")), QStringLiteral("17.12.2026"));
+}
+
+TEST(WaybillGrammar, ValuesComeFromTheRowOfTheirBand) {
+    std::vector<QStringList> lists(25);
+    lists[5] = QStringList{"Ручка", "Петля"};
+    lists[7] = QStringList{"4", "6"};
+    std::array<int, 6> rows{};
+    rows[2] = 1;
+    ReportVariables none;
+    EXPECT_EQ(totnaklGetValue(none, lists, rows, QStringLiteral("c21")), QStringLiteral("Петля"));
+    EXPECT_EQ(totnaklGetValue(none, lists, rows, QStringLiteral("c23")), QStringLiteral("6"));
+    rows[2] = 2;
+    EXPECT_EQ(totnaklGetValue(none, lists, rows, QStringLiteral("c21")), std::nullopt);
+}
+
+namespace {
+
+// grouprep over constructions with the given piece counts, each of the given parts.
+struct FakeGroupRep {
+    std::vector<int> pieces;
+    std::vector<std::vector<std::pair<double, double>>> parts;
+    int row = 0;
+    bool eof = false;
+    int loads = 0;
+    ConstructionLabelRun::Hooks hooks() {
+        return {[this] {
+                    if (row + 1 < int(pieces.size()))
+                        ++row;
+                    else
+                        eof = true;
+                },
+                [this] { return eof; }, [this] { return row == int(pieces.size()) - 1; },
+                [this] {
+                    ++loads;
+                    return pieces[size_t(row)];
+                },
+                [this] { return parts[size_t(row)]; }};
+    }
+};
+
+} // namespace
+
+TEST(ConstructionLabels, NextHandsOutEveryPieceAndEndsOnTheLast) {
+    FakeGroupRep g{{2, 1}, {{{1400, 1200}}, {{2100, 900}}}};
+    ConstructionLabelRun run(g.hooks());
+    run.start(2);
+    ReportVariables v;
+    EXPECT_EQ(run.NEXT(v), QStringLiteral("0"));
+    EXPECT_EQ(v.value(QStringLiteral("CURH")), QStringLiteral("1400"));
+    EXPECT_EQ(run.NEXT(v), QStringLiteral("0"));
+    EXPECT_EQ(g.loads, 0);
+    EXPECT_EQ(run.NEXT(v), QStringLiteral("1"));
+    EXPECT_EQ(g.loads, 1);
+    EXPECT_EQ(g.row, 1);
+    EXPECT_EQ(v.value(QStringLiteral("CURW")), QStringLiteral("900"));
+}
+
+TEST(ConstructionLabels, PartsAreTakenInTurnAndAnEmptyLastConstructionEndsTheRun) {
+    FakeGroupRep g{{3, 0}, {{{1000, 500}, {800, 400}}, {}}};
+    ConstructionLabelRun run(g.hooks());
+    run.start(3);
+    ReportVariables v;
+    QStringList heights;
+    QStringList results;
+    for (int i = 0; i < 4; ++i) {
+        results << run.NEXT(v);
+        heights << v.value(QStringLiteral("CURH")).value_or(QString());
+    }
+    // The first label of the first construction is its first part, as for every later construction.
+    EXPECT_EQ(heights, (QStringList{"1000", "800", "1000", "1000"}));
+    EXPECT_EQ(results, (QStringList{"0", "0", "0", "1"}));
+}
