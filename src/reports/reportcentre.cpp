@@ -107,6 +107,16 @@ QImage HandlerDataSource::picture(const QString& name) {
     return it == pictures_.end() ? QImage() : it->second;
 }
 
+void drawing_u5First(HandlerDataSource& data, int row, const std::function<QImage(int unit)>& drawPanes) {
+    if (drawPanes)
+        data.setPicture(QStringLiteral("I2"), drawPanes(row));
+}
+
+void drawing_u6First(HandlerDataSource& data, int row, const std::vector<QImage>& ArcImageList) {
+    if (row >= 0 && row < int(ArcImageList.size()))
+        data.setPicture(QStringLiteral("I4"), ArcImageList[size_t(row)]);
+}
+
 TReportsF::TReportsF(ReportFolders f, UserParamsSource* userParams)
     : folders(std::move(f)), userParams_(userParams) {
     for (const BuiltInTemplate& b : builtInTemplates()) {

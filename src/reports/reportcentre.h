@@ -187,6 +187,11 @@ private:
     AuditLogWriter audit_;
 };
 
+// Row events of the drawing template's picture bands: glazing unit `row` goes into picture I2,
+// arc picture `row` into I4; rows beyond the arc pictures leave I4 as it is.
+void drawing_u5First(HandlerDataSource& data, int row, const std::function<QImage(int unit)>& drawPanes);
+void drawing_u6First(HandlerDataSource& data, int row, const std::vector<QImage>& ArcImageList);
+
 // A built-in template from the program's resources.
 report::ReportTemplate builtInTemplate(const QString& name);
 

@@ -355,3 +355,35 @@ TEST(UserParamsTableTest, ReadsStoredTemplatesFromTheGlobalDatabase) {
     HandlerDataSource data([](const QString&) { return std::optional<QString>(QStringLiteral("x")); });
     EXPECT_EQ(firstText(centre.Prepare(QStringLiteral("totnakl"), data)), QStringLiteral("stored x"));
 }
+
+TEST_F(ReportCentreTest, DrawingSheetGetsEachGlazingUnitAndArcPictureOnItsRow) {
+    TReportsF centre(folders);
+    QImage red(10, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QImage blue(10, 10, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    const std::vector<QImage> arcs{red};
+    std::vector<int> unitsDrawn;
+    HandlerDataSource data([](const QString&) { return std::optional<QString>(); });
+    data.setRowCount(QStringLiteral("drawing_u5"), 2);
+    data.setRowCount(QStringLiteral("drawing_u6"), 2);
+    data.onRow = [&](const QString& dataset, int row) {
+        if (dataset == u"drawing_u5")
+            drawing_u5First(data, row, [&](int unit) {
+                unitsDrawn.push_back(unit);
+                return blue;
+            });
+        else if (dataset == u"drawing_u6")
+            drawing_u6First(data, row, arcs);
+    };
+    const report::PreparedReport r = centre.Prepare(QStringLiteral("drawing"), data);
+    EXPECT_EQ(unitsDrawn, (std::vector<int>{0, 1}));
+    std::vector<QRgb> colours;
+    for (const report::PreparedPage& p : r.pages)
+        for (const report::PreparedItem& item : p.items)
+            if (const auto* i = std::get_if<report::PreparedImage>(&item))
+                colours.push_back(i->image.pixel(0, 0));
+    // Two glazing units, then the arc picture on its row and kept on the row beyond the list.
+    EXPECT_EQ(colours,
+              (std::vector<QRgb>{qRgb(0, 0, 255), qRgb(0, 0, 255), qRgb(255, 0, 0), qRgb(255, 0, 0)}));
+}
