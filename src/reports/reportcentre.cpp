@@ -151,9 +151,30 @@ int TReportsF::tagOf(const QString& name) const {
     return it == tags_.end() ? 0 : it->second;
 }
 
-std::optional<report::ReportTemplate> TReportsF::readTemplateFile(const QString& fileName) const {
+namespace {
+
+// Override files were named on systems that ignore case: "PANES.json" must still replace Panes.
+QString findIgnoringCase(const QString& folder, const QString& name) {
+    const QDir dir(folder);
+    if (QFileInfo(dir.filePath(name)).isFile())
+        return dir.filePath(name);
+    if (!dir.exists())
+        return {};
+    for (const QString& entry : dir.entryList(QDir::Files))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return {};
+}
+
+} // namespace
+
+std::optional<report::ReportTemplate> TReportsF::readTemplateFile(const QString& folder,
+                                                                  const QString& name) const {
     // A probe never raises for a missing file or folder.
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+    if (folder.isEmpty())
+        return std::nullopt;
+    const QString fileName = findIgnoringCase(folder, name);
+    if (fileName.isEmpty())
         return std::nullopt;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
@@ -182,17 +203,14 @@ void TReportsF::LoadTemplate(int Id, report::ReportTemplate& report, const QStri
             qCDebug(lcReports) << "template" << name << "from stored row" << Id;
         }
     }
-    if (!folders.reportsFolder.isEmpty())
-        if (auto t = readTemplateFile(QDir(folders.reportsFolder).filePath(fileName))) {
-            report = std::move(*t);
-            report.name = name;
-        }
-    const QString client = folders.clientReportsFolder();
-    if (!client.isEmpty())
-        if (auto t = readTemplateFile(QDir(client).filePath(fileName))) {
-            report = std::move(*t);
-            report.name = name;
-        }
+    if (auto t = readTemplateFile(folders.reportsFolder, fileName)) {
+        report = std::move(*t);
+        report.name = name;
+    }
+    if (auto t = readTemplateFile(folders.clientReportsFolder(), fileName)) {
+        report = std::move(*t);
+        report.name = name;
+    }
 }
 
 report::ReportTemplate TReportsF::offerBeginDoc(const QString& name) {

@@ -178,7 +178,7 @@ public:
     static report::PreparedReport LoadPreparedFile(const QString& fileName);
 
 private:
-    std::optional<report::ReportTemplate> readTemplateFile(const QString& fileName) const;
+    std::optional<report::ReportTemplate> readTemplateFile(const QString& folder, const QString& name) const;
 
     UserParamsSource* userParams_;
     std::map<QString, report::ReportTemplate> templates_; // key: lower-case name

@@ -202,6 +202,12 @@ TEST_F(ReportCentreTest, DamagedSourcesRaiseAndTheTemplateKeepsWhatItHad) {
     EXPECT_EQ(centre.Template(QStringLiteral("Panes")).toJson(), before);
 }
 
+TEST_F(ReportCentreTest, OverrideFileNamesMatchIgnoringCase) {
+    writeFile(reportsFile(QStringLiteral("PANES.JSON")), markedTemplate(QStringLiteral("upper")));
+    TReportsF centre(folders);
+    EXPECT_EQ(firstText(print(centre, QStringLiteral("Panes"))), QStringLiteral("upper Иванов"));
+}
+
 TEST_F(ReportCentreTest, GroupedOfferVariantFallsBackToTheBaseAndDoesNotStick) {
     writeFile(reportsFile(QStringLiteral("offer_g.json")), markedTemplate(QStringLiteral("base")));
     TReportsF centre(folders, &params);
