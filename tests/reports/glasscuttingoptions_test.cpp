@@ -5,7 +5,6 @@
 #include "reports/ui/tchpanef.h"
 #include "support/tempdb.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QSpinBox>
@@ -15,17 +14,8 @@ using namespace reports;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "glasscutting_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
-}
-
 class GlassCuttingTest : public ::testing::Test {
 protected:
-    void SetUp() override { app(); }
     QString stored(const QString& name) {
         return registry.readString(GlassCuttingOptions::kRegistryKey, name)
             .value_or(QStringLiteral("<none>"));

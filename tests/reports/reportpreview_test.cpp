@@ -4,21 +4,12 @@
 #include "reports/ui/reportpreview.h"
 #include "support/tempdb.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace reports;
 
 namespace {
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "reportpreview_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
-}
 
 report::PreparedReport threePages() {
     report::PreparedReport r;
@@ -34,7 +25,6 @@ report::PreparedReport threePages() {
 } // namespace
 
 TEST(ReportPreviewTest, PagesAndZoomStayInRangeAndExportsReportFailures) {
-    app();
     testsupport::TempFolder dir;
     ReportPreview preview(threePages());
     QStringList errors;
