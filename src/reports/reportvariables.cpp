@@ -5,6 +5,7 @@
 #include "platform/text/text.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cmath>
 
 namespace reports {
@@ -428,6 +429,67 @@ std::optional<QString> totnaklGetValue(const ReportVariables& vars,
     if (row < 0 || row >= l.size())
         return std::nullopt;
     return l[row];
+}
+
+std::vector<int> ProfileRequisition::groupsWithProfiles() const {
+    std::vector<int> out;
+    for (int g = 0; g < int(groups.size()); ++g)
+        for (const ProfReqProfile& p : groups[size_t(g)].profiles)
+            if (p.exists && p.checked) {
+                out.push_back(g);
+                break;
+            }
+    return out;
+}
+
+int ProfileRequisition::profreq_u1First(int group) {
+    group_ = group;
+    profile_ = 0;
+    if (group < 0 || group >= int(groups.size()))
+        return 0;
+    const auto& profiles = groups[size_t(group)].profiles;
+    return int(std::count_if(profiles.begin(), profiles.end(),
+                             [](const ProfReqProfile& p) { return p.exists && p.checked; }));
+}
+
+void ProfileRequisition::profreq_u2First(int row) {
+    profile_ = 0;
+    if (group_ < 0 || group_ >= int(groups.size()))
+        return;
+    const auto& profiles = groups[size_t(group_)].profiles;
+    int count = 0;
+    for (int p = 1; p <= int(profiles.size()); ++p) {
+        const ProfReqProfile& profile = profiles[size_t(p - 1)];
+        if (profile.exists && profile.checked && count++ == row) {
+            profile_ = p;
+            return;
+        }
+    }
+}
+
+std::optional<QString> ProfileRequisition::ProfReqGetValue(const ReportVariables& vars,
+                                                           const QString& name) const {
+    if (auto v = vars.value(name))
+        return v;
+    if (name.compare(QStringLiteral("LDSC"), Qt::CaseInsensitive) == 0)
+        return LDSC;
+    const bool haveGroup = group_ >= 0 && group_ < int(groups.size());
+    if (name.compare(QStringLiteral("NoOffers"), Qt::CaseInsensitive) == 0) {
+        if (!haveGroup)
+            return std::nullopt;
+        const QString& caption = groups[size_t(group_)].checkBoxCaption;
+        return caption.size() > 4 ? caption.mid(2, caption.size() - 4) : QString();
+    }
+    if (name.size() != 2 || (name[0] != u'c' && name[0] != u'C') || !name[1].isDigit() || !haveGroup ||
+        profile_ < 1 || profile_ > int(groups[size_t(group_)].profiles.size()))
+        return std::nullopt;
+    const ProfReqProfile& p = groups[size_t(group_)].profiles[size_t(profile_ - 1)];
+    const int n = name[1].digitValue();
+    if (n == 1)
+        return p.name;
+    if (n >= 2)
+        return p.values[size_t(n)];
+    return std::nullopt;
 }
 
 std::optional<QString> drawingGetValue(const DrawingTables& d, const QString& name) {

@@ -233,6 +233,39 @@ std::optional<QString> totnaklGetValue(const ReportVariables& vars,
                                        const std::vector<QStringList>& WaybillLists,
                                        const std::array<int, 6>& currentRows, const QString& name);
 
+// The profile requisition of a production batch: the production window's profile rows by group.
+struct ProfReqProfile {
+    QString name;       // text of the profile's control
+    bool exists = true; // the control is there
+    bool checked = false;
+    std::array<QString, 10> values; // the production results of the profile
+};
+struct ProfReqGroup {
+    QString checkBoxCaption; // the group's order check box
+    std::vector<ProfReqProfile> profiles;
+};
+
+class ProfileRequisition {
+public:
+    std::vector<ProfReqGroup> groups;
+    QString LDSC; // the profile-filter description of the construction panel
+
+    // Groups that have a checked profile: the rows of profreq_u1 (groups without are skipped).
+    std::vector<int> groupsWithProfiles() const;
+    // Group row event: makes `group` current; returns profreq_u2's row count.
+    int profreq_u1First(int group);
+    // Profile row event: the (row + 1)-th checked profile of the group becomes current.
+    void profreq_u2First(int row);
+    int currentProfile() const { return profile_; } // 1-based; 0 none
+
+    // Variables first, then c1 (name), c2..c9 (results), LDSC and NoOffers.
+    std::optional<QString> ProfReqGetValue(const ReportVariables& vars, const QString& name) const;
+
+private:
+    int group_ = 0;
+    int profile_ = 0;
+};
+
 // What the drawing template reads of the last calculation.
 struct DrawingTables {
     QStringList DrawingVarNames;

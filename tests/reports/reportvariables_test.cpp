@@ -444,3 +444,32 @@ TEST(ConstructionLabels, PartsAreTakenInTurnAndAnEmptyLastConstructionEndsTheRun
     EXPECT_EQ(heights, (QStringList{"1000", "800", "1000", "1000"}));
     EXPECT_EQ(results, (QStringList{"0", "0", "0", "1"}));
 }
+
+TEST(ProfileRequisitionGrammar, CheckedProfilesOfEachGroupAreListed) {
+    ProfileRequisition r;
+    r.LDSC = QStringLiteral("KBE 70");
+    ProfReqProfile frame{QStringLiteral("Рама"), true, true, {}};
+    frame.values[2] = QStringLiteral("6");
+    frame.values[9] = QStringLiteral("0,5");
+    ProfReqProfile unchecked{QStringLiteral("Импост"), true, false, {}};
+    ProfReqProfile missing{QStringLiteral("Нет"), false, true, {}};
+    ProfReqProfile sash{QStringLiteral("Створка"), true, true, {}};
+    sash.values[2] = QStringLiteral("4");
+    r.groups = {{QStringLiteral("№ 1005, 1006 ."), {frame, unchecked, missing, sash}},
+                {QStringLiteral("№ 1007 ."), {unchecked}}};
+    EXPECT_EQ(r.groupsWithProfiles(), std::vector<int>{0});
+    EXPECT_EQ(r.profreq_u1First(1), 0);
+    EXPECT_EQ(r.profreq_u1First(0), 2);
+    ReportVariables v;
+    EXPECT_EQ(r.ProfReqGetValue(v, QStringLiteral("NoOffers")), QStringLiteral("1005, 1006"));
+    EXPECT_EQ(r.ProfReqGetValue(v, QStringLiteral("LDSC")), QStringLiteral("KBE 70"));
+    r.profreq_u2First(0);
+    EXPECT_EQ(r.currentProfile(), 1);
+    EXPECT_EQ(r.ProfReqGetValue(v, QStringLiteral("c1")), QStringLiteral("Рама"));
+    EXPECT_EQ(r.ProfReqGetValue(v, QStringLiteral("c9")), QStringLiteral("0,5"));
+    r.profreq_u2First(1);
+    EXPECT_EQ(r.currentProfile(), 4);
+    EXPECT_EQ(r.ProfReqGetValue(v, QStringLiteral("c2")), QStringLiteral("4"));
+    r.profreq_u2First(2);
+    EXPECT_EQ(r.ProfReqGetValue(v, QStringLiteral("c1")), std::nullopt);
+}
