@@ -13,20 +13,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 using namespace reports;
 
 namespace {
-
-QGuiApplication& app() {
-    static int argc = 1;
-    static char name[] = "reportcentre_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication instance(argc, argv);
-    return instance;
-}
 
 // A one-line template that says where it came from.
 QByteArray markedTemplate(const QString& mark) {
@@ -85,7 +76,6 @@ bool contains(const std::vector<QString>& texts, const QString& part) {
 class ReportCentreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        app();
         folders.reportsFolder = dir.file(QStringLiteral("REPORTS"));
         folders.clientsFolder = dir.file(QStringLiteral("clients"));
         folders.clientNumber = 7;
@@ -341,7 +331,6 @@ TEST(ReportFoldersTest, ClientsFolderComesFromTheRegistry) {
 }
 
 TEST(UserParamsTableTest, ReadsStoredTemplatesFromTheGlobalDatabase) {
-    app();
     testsupport::TempFolder dir;
     data::createShippedDatabases(dir.path());
     data::TRMSRV srv;

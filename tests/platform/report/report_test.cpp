@@ -7,26 +7,13 @@
 #include "support/tempdb.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 using namespace report;
 
 namespace {
 
-// Text rendering needs a GUI application (offscreen in tests).
-QGuiApplication& app() {
-    static int argc = 1;
-    static char name[] = "report_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication instance(argc, argv);
-    return instance;
-}
-
-class ReportTest : public ::testing::Test {
-protected:
-    void SetUp() override { app(); }
-};
+class ReportTest : public ::testing::Test {};
 
 const char* kTemplate = R"({
   "format": "ramoset-report", "version": 1, "name": "sample",
