@@ -135,6 +135,8 @@ void ReportPreview::print() {
         return;
     try {
         report::paintReport(pages_, printer);
+        if (onPrinted)
+            onPrinted();
     } catch (const report::EReportError& e) {
         failed(e.message());
     }

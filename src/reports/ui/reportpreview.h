@@ -27,6 +27,8 @@ public:
 
     // Where failures are told; by default an error box. Batch runs and tests route them elsewhere.
     std::function<void(const QString&)> errorSink;
+    // Runs after the pages went to the printer (a grouped offer writes its print log here).
+    std::function<void()> onPrinted;
 
     // Each returns false and tells the user when the file cannot be written.
     bool exportPdfTo(const QString& fileName);
