@@ -1,0 +1,123 @@
+#include "platform/report/preparedreport.h"
+
+#include <QBuffer>
+#include <QDataStream>
+
+namespace report {
+
+namespace {
+
+constexpr quint32 kMagic = 0x524D5050; // "RMPP"
+constexpr quint16 kVersion = 1;
+enum ItemKind : quint8 { KindText = 1, KindImage = 2, KindLine = 3 };
+
+[[noreturn]] void damaged() {
+    throw EReportError(QStringLiteral("Подготовленный отчет поврежден"));
+}
+
+void writeFont(QDataStream& s, const FontSpec& f) {
+    s << f.family << f.size << f.bold << f.italic;
+}
+
+void readFont(QDataStream& s, FontSpec& f) {
+    s >> f.family >> f.size >> f.bold >> f.italic;
+}
+
+void checkStream(const QDataStream& s) {
+    if (s.status() != QDataStream::Ok)
+        damaged();
+}
+
+} // namespace
+
+void PreparedReport::append(const PreparedReport& other) {
+    pages.insert(pages.end(), other.pages.begin(), other.pages.end());
+}
+
+QByteArray PreparedReport::save() const {
+    QByteArray bytes;
+    QDataStream s(&bytes, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_6_0);
+    s << kMagic << kVersion << quint32(pages.size());
+    for (const PreparedPage& page : pages) {
+        s << page.size << quint32(page.items.size());
+        for (const PreparedItem& item : page.items) {
+            if (const auto* t = std::get_if<PreparedText>(&item)) {
+                s << quint8(KindText) << t->rect << t->text;
+                writeFont(s, t->font);
+                s << quint8(t->align) << quint8(t->valign) << t->wrap << t->frame << t->frameWidth << t->color
+                  << t->fill;
+            } else if (const auto* i = std::get_if<PreparedImage>(&item)) {
+                QByteArray png;
+                if (!i->image.isNull()) {
+                    QBuffer buffer(&png);
+                    buffer.open(QIODevice::WriteOnly);
+                    i->image.save(&buffer, "PNG");
+                }
+                s << quint8(KindImage) << i->rect << png << i->keepAspect;
+            } else {
+                const auto& l = std::get<PreparedLine>(item);
+                s << quint8(KindLine) << l.p1 << l.p2 << l.width << l.color;
+            }
+        }
+    }
+    return bytes;
+}
+
+PreparedReport PreparedReport::load(const QByteArray& bytes) {
+    QDataStream s(bytes);
+    s.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0;
+    quint16 version = 0;
+    quint32 pageCount = 0;
+    s >> magic >> version >> pageCount;
+    checkStream(s);
+    if (magic != kMagic)
+        throw EReportError(QStringLiteral("Данные не являются подготовленным отчетом"));
+    if (version > kVersion)
+        throw EReportError(QStringLiteral("Подготовленный отчет создан более новой версией программы"));
+    PreparedReport report;
+    // Counts come from the data: never reserve by them, a damaged count must not allocate.
+    for (quint32 p = 0; p < pageCount; ++p) {
+        PreparedPage page;
+        quint32 itemCount = 0;
+        s >> page.size >> itemCount;
+        checkStream(s);
+        for (quint32 k = 0; k < itemCount; ++k) {
+            quint8 kind = 0;
+            s >> kind;
+            checkStream(s);
+            if (kind == KindText) {
+                PreparedText t;
+                quint8 align = 0, valign = 0;
+                s >> t.rect >> t.text;
+                readFont(s, t.font);
+                s >> align >> valign >> t.wrap >> t.frame >> t.frameWidth >> t.color >> t.fill;
+                if (align > quint8(HAlign::Right) || valign > quint8(VAlign::Bottom))
+                    damaged();
+                t.align = HAlign(align);
+                t.valign = VAlign(valign);
+                page.items.push_back(std::move(t));
+            } else if (kind == KindImage) {
+                PreparedImage i;
+                QByteArray png;
+                s >> i.rect >> png >> i.keepAspect;
+                checkStream(s);
+                if (!png.isEmpty() && !i.image.loadFromData(png, "PNG"))
+                    damaged();
+                page.items.push_back(std::move(i));
+            } else if (kind == KindLine) {
+                PreparedLine l;
+                s >> l.p1 >> l.p2 >> l.width >> l.color;
+                page.items.push_back(l);
+            } else {
+                damaged();
+            }
+            checkStream(s);
+        }
+        report.pages.push_back(std::move(page));
+    }
+    return report;
+}
+
+} // namespace report

@@ -1,0 +1,72 @@
+#pragma once
+// Prepared pages: what a template gave for one set of values, as positioned primitives in page
+// millimetres. Pages of several reports are appended into one, saved, loaded and rendered.
+
+#include "platform/report/reporttemplate.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <variant>
+#include <vector>
+
+namespace report {
+
+struct PreparedText {
+    QRectF rect;
+    QString text;
+    FontSpec font;
+    HAlign align = HAlign::Left;
+    VAlign valign = VAlign::Top;
+    bool wrap = true;
+    quint8 frame = 0;
+    double frameWidth = 0.2;
+    QColor color = Qt::black;
+    QColor fill;
+    bool operator==(const PreparedText&) const = default;
+};
+
+struct PreparedImage {
+    QRectF rect;
+    QImage image;
+    bool keepAspect = true;
+    bool operator==(const PreparedImage&) const = default;
+};
+
+struct PreparedLine {
+    QPointF p1, p2;
+    double width = 0.2;
+    QColor color = Qt::black;
+    bool operator==(const PreparedLine&) const = default;
+};
+
+using PreparedItem = std::variant<PreparedText, PreparedImage, PreparedLine>;
+
+struct PreparedPage {
+    QSizeF size{210, 297};
+    std::vector<PreparedItem> items; // in painting order
+    bool operator==(const PreparedPage&) const = default;
+};
+
+class PreparedReport {
+public:
+    std::vector<PreparedPage> pages;
+
+    bool isEmpty() const { return pages.empty(); }
+    int pageCount() const { return int(pages.size()); }
+    void clear() { pages.clear(); }
+    // Adds the other report's pages after this one's.
+    void append(const PreparedReport& other);
+
+    // The page model as bytes (uncompressed; callers that store it compress it).
+    QByteArray save() const;
+    // Raises EReportError on bytes that are not a page model of ours or are cut short.
+    static PreparedReport load(const QByteArray& bytes);
+
+    bool operator==(const PreparedReport&) const = default;
+};
+
+} // namespace report

@@ -1,0 +1,184 @@
+#include "platform/report/reportrenderer.h"
+
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextOption>
+
+namespace report {
+
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+
+QRectF scaled(const QRectF& r, double k) {
+    return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
+}
+
+QFont fontFor(const FontSpec& spec, QPainter& painter, double pixelsPerMm) {
+    QFont font(spec.family);
+    // Point size on paper -> device pixels, expressed in the device's own points.
+    const double devicePixels = spec.size / 72.0 * kMmPerInch * pixelsPerMm;
+    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 96;
+    font.setPointSizeF(std::max(0.5, devicePixels * 72.0 / std::max(1, dpi)));
+    font.setBold(spec.bold);
+    font.setItalic(spec.italic);
+    return font;
+}
+
+void paintText(const PreparedText& t, QPainter& painter, double k) {
+    const QRectF r = scaled(t.rect, k);
+    if (t.fill.isValid())
+        painter.fillRect(r, t.fill);
+    if (!t.text.isEmpty()) {
+        painter.setFont(fontFor(t.font, painter, k));
+        painter.setPen(t.color);
+        Qt::Alignment a = t.align == HAlign::Center  ? Qt::AlignHCenter
+                          : t.align == HAlign::Right ? Qt::AlignRight
+                                                     : Qt::AlignLeft;
+        a |= t.valign == VAlign::Center   ? Qt::AlignVCenter
+             : t.valign == VAlign::Bottom ? Qt::AlignBottom
+                                          : Qt::AlignTop;
+        QTextOption option(a);
+        option.setWrapMode(t.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+        // A little inner padding keeps text off framed borders.
+        const double pad = 0.5 * k;
+        painter.save();
+        painter.setClipRect(r);
+        painter.drawText(r.adjusted(pad, 0, -pad, 0), t.text, option);
+        painter.restore();
+    }
+    if (t.frame) {
+        QPen pen(Qt::black);
+        pen.setWidthF(std::max(1.0, t.frameWidth * k));
+        painter.setPen(pen);
+        if (t.frame & FrameLeft)
+            painter.drawLine(r.topLeft(), r.bottomLeft());
+        if (t.frame & FrameTop)
+            painter.drawLine(r.topLeft(), r.topRight());
+        if (t.frame & FrameRight)
+            painter.drawLine(r.topRight(), r.bottomRight());
+        if (t.frame & FrameBottom)
+            painter.drawLine(r.bottomLeft(), r.bottomRight());
+    }
+}
+
+void paintImage(const PreparedImage& i, QPainter& painter, double k) {
+    if (i.image.isNull())
+        return;
+    QRectF r = scaled(i.rect, k);
+    if (i.keepAspect) {
+        QSizeF s = QSizeF(i.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
+        r = QRectF(r.x() + (r.width() - s.width()) / 2, r.y() + (r.height() - s.height()) / 2, s.width(),
+                   s.height());
+    }
+    painter.drawImage(r, i.image);
+}
+
+void paintLine(const PreparedLine& l, QPainter& painter, double k) {
+    QPen pen(l.color);
+    pen.setWidthF(std::max(1.0, l.width * k));
+    painter.setPen(pen);
+    painter.drawLine(l.p1 * k, l.p2 * k);
+}
+
+QPageLayout layoutFor(const PreparedPage& page) {
+    const bool landscape = page.size.width() > page.size.height();
+    const QSizeF portrait = landscape ? page.size.transposed() : page.size;
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+} // namespace
+
+void paintPage(const PreparedPage& page, QPainter& painter, double pixelsPerMm) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (const PreparedItem& item : page.items) {
+        if (const auto* t = std::get_if<PreparedText>(&item))
+            paintText(*t, painter, pixelsPerMm);
+        else if (const auto* i = std::get_if<PreparedImage>(&item))
+            paintImage(*i, painter, pixelsPerMm);
+        else
+            paintLine(std::get<PreparedLine>(item), painter, pixelsPerMm);
+    }
+    painter.restore();
+}
+
+QImage renderPage(const PreparedPage& page, double dpi) {
+    const double k = dpi / kMmPerInch;
+    QImage image(qMax(1, qRound(page.size.width() * k)), qMax(1, qRound(page.size.height() * k)),
+                 QImage::Format_ARGB32_Premultiplied);
+    const int dotsPerMeter = qRound(dpi / 0.0254);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paintPage(page, painter, k);
+    return image;
+}
+
+void paintReport(const PreparedReport& report, QPagedPaintDevice& device) {
+    if (report.isEmpty())
+        throw EReportError(QStringLiteral("В отчете нет страниц"));
+    device.setPageLayout(layoutFor(report.pages.front()));
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw EReportError(QStringLiteral("Не удается начать печать"));
+    for (int p = 0; p < report.pageCount(); ++p) {
+        const PreparedPage& page = report.pages[size_t(p)];
+        if (p > 0) {
+            device.setPageLayout(layoutFor(page));
+            device.newPage();
+        }
+        const double k = device.logicalDpiX() / kMmPerInch;
+        paintPage(page, painter, k);
+    }
+    if (!painter.end())
+        throw EReportError(QStringLiteral("Печать не завершена"));
+}
+
+void exportPdf(const PreparedReport& report, const QString& fileName, int dpi) {
+    if (report.isEmpty())
+        throw EReportError(QStringLiteral("В отчете нет страниц"));
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EReportError(
+            QStringLiteral("Не удается записать файл %1: %2").arg(fileName, file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(dpi);
+        writer.setCreator(QStringLiteral("Ramoset"));
+        paintReport(report, writer);
+    }
+    if (!file.commit())
+        throw EReportError(
+            QStringLiteral("Не удается записать файл %1: %2").arg(fileName, file.errorString()));
+}
+
+QStringList exportPng(const PreparedReport& report, const QString& fileName, double dpi) {
+    if (report.isEmpty())
+        throw EReportError(QStringLiteral("В отчете нет страниц"));
+    const QFileInfo info(fileName);
+    QStringList written;
+    for (int p = 0; p < report.pageCount(); ++p) {
+        QString name = fileName;
+        if (p > 0) {
+            const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+            name = info.path() + u'/' + info.completeBaseName() + u'_' + QString::number(p + 1) + suffix;
+        }
+        QSaveFile file(name);
+        if (!file.open(QIODevice::WriteOnly) ||
+            !renderPage(report.pages[size_t(p)], dpi).save(&file, "PNG") || !file.commit())
+            throw EReportError(QStringLiteral("Не удается записать файл %1").arg(name));
+        written << name;
+    }
+    return written;
+}
+
+} // namespace report

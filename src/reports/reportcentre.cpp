@@ -1,0 +1,305 @@
+#include "reports/reportcentre.h"
+
+#include "catalogue/streamcompression.h"
+#include "data/trmsrv.h"
+#include "platform/fb/fb.h"
+#include "platform/settings/registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+Q_LOGGING_CATEGORY(lcReports, "ramoset.reports")
+
+namespace reports {
+
+namespace {
+
+QString key(const QString& name) {
+    return name.toLower();
+}
+
+QByteArray readResource(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+} // namespace
+
+const std::vector<BuiltInTemplate>& builtInTemplates() {
+    static const std::vector<BuiltInTemplate> list{
+        {650, QStringLiteral("offer")},         {651, QStringLiteral("drawing")},
+        {652, QStringLiteral("offer_g")},       {653, QStringLiteral("totnakl")},
+        {654, QStringLiteral("Panes")},         {655, QStringLiteral("ProfReq")},
+        {656, QStringLiteral("imagegroup")},    {657, QStringLiteral("constrlist")},
+        {658, QStringLiteral("specification")}, {659, QStringLiteral("calculation")},
+        {660, QStringLiteral("custdocuments")}, {661, QStringLiteral("labels")},
+        {662, QStringLiteral("constrlabels")},  {663, QStringLiteral("custdocuments1")},
+    };
+    return list;
+}
+
+report::ReportTemplate builtInTemplate(const QString& name) {
+    const QByteArray json = readResource(QStringLiteral(":/reports/templates/%1.json").arg(name));
+    report::ReportTemplate t;
+    if (!json.isEmpty())
+        t = report::ReportTemplate::fromJson(json);
+    t.name = name;
+    return t;
+}
+
+std::optional<QByteArray> UserParamsTable::userParam(int id) {
+    fb::Transaction& tr = srv_.transaction(data::DbGlobal);
+    if (!hasZres_)
+        hasZres_ =
+            fb::selectValue(tr, "select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'USERPARAMS' "
+                                "and RDB$FIELD_NAME = 'ZRES'")
+                .has_value();
+    if (!*hasZres_)
+        return std::nullopt;
+    const std::optional<QVariant> v = fb::selectValue(tr, "select ZRES from USERPARAMS where ID = ?", {id});
+    if (!v || v->isNull())
+        return std::nullopt;
+    if (v->typeId() == QMetaType::QString)
+        return v->toString().toUtf8();
+    return v->toByteArray();
+}
+
+QString ReportFolders::clientReportsFolder() const {
+    if (clientsFolder.isEmpty())
+        return {};
+    return QDir(clientsFolder)
+        .filePath(QStringLiteral("%1/reports").arg(clientNumber, 3, 10, QLatin1Char('0')));
+}
+
+QString ReportFolders::clientsFolderFromRegistry(const settings::Registry& registry) {
+    return registry.readString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("ClientsFolder"))
+        .value_or(QString());
+}
+
+AuditLogWriter auditLogThrough(data::TRMSRV& srv) {
+    return [&srv](int offerId, int constructionId, const QString& name, int kind) {
+        srv.LogOfferChange(offerId, constructionId, kind, {}, {}, {}, {}, name, 0.0);
+    };
+}
+
+int HandlerDataSource::currentRow(const QString& dataset) const {
+    const auto it = rows_.find(dataset.toLower());
+    return it == rows_.end() ? 0 : it->second;
+}
+
+int HandlerDataSource::rowCount(const QString& dataset) {
+    const auto it = rowCounts_.find(dataset.toLower());
+    return it == rowCounts_.end() ? 0 : it->second;
+}
+
+void HandlerDataSource::moveTo(const QString& dataset, int row) {
+    rows_[dataset.toLower()] = row;
+    if (onRow)
+        onRow(dataset, row);
+}
+
+QImage HandlerDataSource::picture(const QString& name) {
+    const auto it = pictures_.find(name.toUpper());
+    return it == pictures_.end() ? QImage() : it->second;
+}
+
+void drawing_u5First(HandlerDataSource& data, int row, const std::function<QImage(int unit)>& drawPanes) {
+    if (drawPanes)
+        data.setPicture(QStringLiteral("I2"), drawPanes(row));
+}
+
+void drawing_u6First(HandlerDataSource& data, int row, const std::vector<QImage>& ArcImageList) {
+    if (row >= 0 && row < int(ArcImageList.size()))
+        data.setPicture(QStringLiteral("I4"), ArcImageList[size_t(row)]);
+}
+
+TReportsF::TReportsF(ReportFolders f, UserParamsSource* userParams)
+    : folders(std::move(f)), userParams_(userParams) {
+    for (const BuiltInTemplate& b : builtInTemplates()) {
+        templates_[key(b.name)] = builtInTemplate(b.name);
+        tags_[key(b.name)] = b.tag;
+    }
+    // These print only what an installation supplies.
+    templates_[key(QStringLiteral("custdocuments"))].clear();
+    templates_[key(QStringLiteral("custdocuments1"))].clear();
+}
+
+QStringList TReportsF::templateNames() const {
+    QStringList names;
+    for (const BuiltInTemplate& b : builtInTemplates())
+        names << b.name;
+    return names;
+}
+
+bool TReportsF::hasTemplate(const QString& name) const {
+    return templates_.count(key(name)) > 0;
+}
+
+report::ReportTemplate& TReportsF::Template(const QString& name) {
+    const auto it = templates_.find(key(name));
+    if (it == templates_.end())
+        throw report::EReportError(QStringLiteral("Нет шаблона отчета \"%1\"").arg(name));
+    return it->second;
+}
+
+int TReportsF::tagOf(const QString& name) const {
+    const auto it = tags_.find(key(name));
+    return it == tags_.end() ? 0 : it->second;
+}
+
+namespace {
+
+// Override files were named on systems that ignore case: "PANES.json" must still replace Panes.
+QString findIgnoringCase(const QString& folder, const QString& name) {
+    const QDir dir(folder);
+    if (QFileInfo(dir.filePath(name)).isFile())
+        return dir.filePath(name);
+    if (!dir.exists())
+        return {};
+    for (const QString& entry : dir.entryList(QDir::Files))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return {};
+}
+
+} // namespace
+
+std::optional<report::ReportTemplate> TReportsF::readTemplateFile(const QString& folder,
+                                                                  const QString& name) const {
+    // A probe never raises for a missing file or folder.
+    if (folder.isEmpty())
+        return std::nullopt;
+    const QString fileName = findIgnoringCase(folder, name);
+    if (fileName.isEmpty())
+        return std::nullopt;
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw report::EReportError(
+            QStringLiteral("Не удается прочитать файл %1: %2").arg(fileName, f.errorString()));
+    try {
+        return report::ReportTemplate::fromJson(f.readAll());
+    } catch (const report::EReportError& e) {
+        throw report::EReportError(QStringLiteral("%1\n%2").arg(fileName, e.message()));
+    }
+}
+
+void TReportsF::LoadTemplate(int Id, report::ReportTemplate& report, const QString& fileName) {
+    const QString name = report.name;
+    if (userParams_) {
+        if (const std::optional<QByteArray> blob = userParams_->userParam(Id)) {
+            QByteArray json;
+            try {
+                catalogue::DecompressStream(*blob, json);
+            } catch (const catalogue::ECompressionError& e) {
+                throw report::EReportError(
+                    QStringLiteral("Шаблон отчета %1 в базе данных поврежден: %2").arg(Id).arg(e.message()));
+            }
+            report = report::ReportTemplate::fromJson(json);
+            report.name = name;
+            qCDebug(lcReports) << "template" << name << "from stored row" << Id;
+        }
+    }
+    if (auto t = readTemplateFile(folders.reportsFolder, fileName)) {
+        report = std::move(*t);
+        report.name = name;
+    }
+    if (auto t = readTemplateFile(folders.clientReportsFolder(), fileName)) {
+        report = std::move(*t);
+        report.name = name;
+    }
+}
+
+report::ReportTemplate TReportsF::offerBeginDoc(const QString& name) {
+    report::ReportTemplate& stored = Template(name);
+    const int tag = tagOf(name);
+    if (tag > 0)
+        LoadTemplate(tag, stored, stored.name + kTemplateSuffix);
+    // A variant is loaded for this print only: the next print without it must get the base again.
+    report::ReportTemplate prepared = stored;
+    if (key(name) == u"offer_g" && OfferGroupVariant == 1)
+        LoadTemplate(kOfferGroupVariantId, prepared, stored.name + QStringLiteral("1") + kTemplateSuffix);
+    if (key(name) == u"drawing" && DrawingVariant > 0)
+        LoadTemplate(kDrawingVariantBaseId + DrawingVariant, prepared,
+                     QStringLiteral("drawing%1").arg(DrawingVariant) + kTemplateSuffix);
+    return prepared;
+}
+
+report::PreparedReport TReportsF::Prepare(const QString& name, report::ReportDataSource& data) {
+    const report::ReportTemplate t = offerBeginDoc(name);
+    return report::prepareReport(t, data);
+}
+
+void TReportsF::AppendPreparedPages(report::PreparedReport& target, const report::PreparedReport& source) {
+    if (target.isEmpty()) {
+        QByteArray& page = ReportWorkStreams[PageStream];
+        page = source.save();
+        target = report::PreparedReport::load(page);
+        return;
+    }
+    target.append(source);
+}
+
+bool TReportsF::offer_gPrintReport(const GroupedOfferPrint& print) {
+    if (BufferPrintMode || !audit_)
+        return false;
+    audit_(print.offerId, print.groupedCount,
+           print.noNakl + u' ' + print.clientName + QStringLiteral(" :") + print.computerName, 3);
+    return true;
+}
+
+QByteArray TReportsF::PackPreparedPages(const report::PreparedReport& pages) {
+    QByteArray packed;
+    catalogue::CompressStream(pages.save(), packed, 3);
+    return packed;
+}
+
+report::PreparedReport TReportsF::UnpackPreparedPages(const QByteArray& bytes) {
+    QByteArray raw;
+    try {
+        catalogue::DecompressStream(bytes, raw);
+    } catch (const catalogue::ECompressionError&) {
+        throw report::EReportError(QStringLiteral("Подготовленный отчет поврежден"));
+    }
+    return report::PreparedReport::load(raw);
+}
+
+void TReportsF::StorePreparedPages(int slot, const report::PreparedReport& pages) {
+    if (slot < 0 || slot >= int(PreparedPageStreams.size()))
+        throw report::EReportError(QStringLiteral("Номер хранилища страниц %1 вне диапазона").arg(slot));
+    PreparedPageStreams[size_t(slot)].data = PackPreparedPages(pages);
+    PreparedPageStreams[size_t(slot)].filled = 1;
+}
+
+report::PreparedReport TReportsF::LoadPreparedPages(int slot) const {
+    if (slot < 0 || slot >= int(PreparedPageStreams.size()))
+        throw report::EReportError(QStringLiteral("Номер хранилища страниц %1 вне диапазона").arg(slot));
+    const PreparedPageSlot& s = PreparedPageStreams[size_t(slot)];
+    if (!s.filled)
+        return {};
+    return UnpackPreparedPages(s.data);
+}
+
+void TReportsF::SavePreparedFile(const report::PreparedReport& pages, const QString& fileName) {
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(PackPreparedPages(pages)) < 0 || !f.commit())
+        throw report::EReportError(
+            QStringLiteral("Не удается записать файл %1: %2").arg(fileName, f.errorString()));
+}
+
+report::PreparedReport TReportsF::LoadPreparedFile(const QString& fileName) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw report::EReportError(
+            QStringLiteral("Не удается прочитать файл %1: %2").arg(fileName, f.errorString()));
+    try {
+        return UnpackPreparedPages(f.readAll());
+    } catch (const report::EReportError& e) {
+        throw report::EReportError(QStringLiteral("%1\n%2").arg(fileName, e.message()));
+    }
+}
+
+} // namespace reports

@@ -1,0 +1,44 @@
+#pragma once
+// The glass cutting dialog ("Раскрой"): a thin view over GlassCuttingOptions. Creating it reads the
+// remembered values, destroying it writes them back, whichever button closed it.
+
+#include "reports/glasscuttingoptions.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QSpinBox;
+
+namespace settings {
+class Registry;
+}
+
+namespace reports {
+
+class Tchpanef : public QDialog {
+    Q_OBJECT
+public:
+    Tchpanef(GlassCuttingOptions& options, settings::Registry& registry, QWidget* parent = nullptr);
+    ~Tchpanef() override;
+
+    QListWidget* ListBox1 = nullptr;
+    QSpinBox* SpinEdit1 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QSpinBox* SpinEdit2 = nullptr;
+    QSpinBox* SpinEdit3 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void takeValues();
+
+    GlassCuttingOptions& options_;
+    settings::Registry& registry_;
+    QLabel* cellsHeading_ = nullptr;
+    QLabel* startHeading_ = nullptr;
+};
+
+} // namespace reports

@@ -1,0 +1,342 @@
+// Without these, a template could print values in the wrong place or on the wrong page, a stored page
+// set could come back different (or crash the program when damaged), and PDF/PNG could silently be empty.
+#include "platform/report/preparedreport.h"
+#include "platform/report/reportengine.h"
+#include "platform/report/reportrenderer.h"
+#include "platform/report/reporttemplate.h"
+#include "support/tempdb.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace report;
+
+namespace {
+
+class ReportTest : public ::testing::Test {};
+
+const char* kTemplate = R"({
+  "format": "ramoset-report", "version": 1, "name": "sample",
+  "page": {"width": 100, "height": 80, "margins": [5, 5, 5, 5]},
+  "bands": [
+    {"type": "pageHeader", "height": 6, "objects": [
+      {"type": "text", "x": 0, "y": 0, "w": 60, "h": 6, "text": "Стр. [Page#] из [TotalPages#]"}]},
+    {"type": "reportTitle", "height": 12, "objects": [
+      {"type": "text", "x": 0, "y": 0, "w": 90, "h": 6, "text": "Заказчик: [CustName]", "font": {"size": 12, "bold": true}},
+      {"type": "picture", "x": 70, "y": 0, "w": 20, "h": 10, "source": "LOGO", "keepAspect": false},
+      {"type": "line", "x1": 0, "y1": 11, "x2": 90, "y2": 11, "width": 0.5}]},
+    {"type": "data", "dataset": "rows", "height": 8, "objects": [
+      {"type": "text", "x": 0, "y": 0, "w": 40, "h": 8, "text": "[c1]", "frame": true}],
+     "bands": [{"type": "data", "dataset": "sub", "height": 4, "objects": [
+       {"type": "text", "x": 10, "y": 0, "w": 30, "h": 4, "text": "-[c2]"}]}]},
+    {"type": "reportSummary", "height": 6, "objects": [
+      {"type": "text", "x": 0, "y": 0, "w": 90, "h": 6, "text": "Итого: [Total]", "align": "right"}]},
+    {"type": "pageFooter", "height": 5, "objects": [
+      {"type": "line", "x1": 0, "y1": 0, "x2": 90, "y2": 0}]}
+  ]})";
+
+// Rows that say which row they are on, as the program's row handlers do.
+class RowSource : public MapDataSource {
+public:
+    int rows = 3;
+    int subRows = 0;
+    int stopAfter = -1;
+    int current = -1;
+    int currentSub = -1;
+    int printed = 0;
+
+    int rowCount(const QString& dataset) override { return dataset == u"rows" ? rows : subRows; }
+    void moveTo(const QString& dataset, int row) override {
+        if (dataset == u"rows") {
+            current = row;
+            ++printed;
+        } else {
+            currentSub = row;
+        }
+    }
+    std::optional<QString> value(const QString& name) override {
+        if (name == u"c1")
+            return QStringLiteral("строка %1").arg(current + 1);
+        if (name == u"c2")
+            return QStringLiteral("%1.%2").arg(current + 1).arg(currentSub + 1);
+        return MapDataSource::value(name);
+    }
+    bool stopRequested() override { return stopAfter >= 0 && printed >= stopAfter; }
+};
+
+std::vector<QString> texts(const PreparedPage& page) {
+    std::vector<QString> out;
+    for (const PreparedItem& item : page.items)
+        if (const auto* t = std::get_if<PreparedText>(&item))
+            out.push_back(t->text);
+    return out;
+}
+
+const PreparedText* findText(const PreparedReport& r, const QString& text, int* page = nullptr) {
+    for (int p = 0; p < r.pageCount(); ++p)
+        for (const PreparedItem& item : r.pages[size_t(p)].items)
+            if (const auto* t = std::get_if<PreparedText>(&item); t && t->text == text) {
+                if (page)
+                    *page = p;
+                return t;
+            }
+    return nullptr;
+}
+
+// Share of pixels in a rectangle that are clearly not white.
+double inkShare(const QImage& image, const QRect& r) {
+    int ink = 0;
+    int all = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x, ++all)
+            if (qGray(image.pixel(x, y)) < 160)
+                ++ink;
+    return all ? double(ink) / all : 0;
+}
+
+QImage solid(QColor c) {
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(c);
+    return image;
+}
+
+} // namespace
+
+TEST(ReportTemplate, JsonRoundTripKeepsEveryObject) {
+    const ReportTemplate t = ReportTemplate::fromJson(kTemplate);
+    ASSERT_EQ(t.bands.size(), 5u);
+    EXPECT_EQ(t.bands[2].bands.size(), 1u);
+    const ReportTemplate again = ReportTemplate::fromJson(t.toJson());
+    EXPECT_EQ(again.toJson(), t.toJson());
+    EXPECT_EQ(again.page, t.page);
+    const auto& title = again.bands[1];
+    ASSERT_EQ(title.objects.size(), 3u);
+    const auto& text = std::get<TextObject>(title.objects[0]);
+    EXPECT_TRUE(text.font.bold);
+    EXPECT_DOUBLE_EQ(text.font.size, 12);
+    EXPECT_FALSE(std::get<PictureObject>(title.objects[1]).keepAspect);
+    EXPECT_DOUBLE_EQ(std::get<LineObject>(title.objects[2]).width, 0.5);
+}
+
+TEST(ReportTemplate, LandscapeSwapsThePageSides) {
+    const ReportTemplate t = ReportTemplate::fromJson(
+        R"({"format":"ramoset-report","version":1,"page":{"width":210,"height":297,"orientation":"landscape"},"bands":[]})");
+    EXPECT_DOUBLE_EQ(t.page.width, 297);
+    EXPECT_DOUBLE_EQ(t.page.height, 210);
+}
+
+TEST(ReportTemplate, DamagedTemplatesAreRefusedWithAMessage) {
+    const char* cases[] = {
+        "not json at all",
+        R"({"format":"something else","bands":[]})",
+        R"({"format":"ramoset-report","version":99,"bands":[]})",
+        R"({"format":"ramoset-report","bands":[{"type":"data","height":5}]})",
+        R"({"format":"ramoset-report","bands":[{"type":"child","height":-5}]})",
+        R"({"format":"ramoset-report","bands":[{"type":"band of no kind","height":5}]})",
+        R"({"format":"ramoset-report","bands":[{"type":"child","height":5,"objects":[{"type":"circle"}]}]})",
+        R"({"format":"ramoset-report","bands":[{"type":"child","height":5,"objects":[{"type":"text","x":"a"}]}]})",
+        R"({"format":"ramoset-report","bands":[{"type":"child","height":5,"objects":[{"type":"line","color":"nocolour"}]}]})",
+        R"({"format":"ramoset-report","page":{"width":100,"height":100,"margins":[60,0,60,0]},"bands":[]})",
+        R"({"format":"ramoset-report","page":{"width":0,"height":100},"bands":[]})",
+        R"({"format":"ramoset-report","bands":[{"type":"child","height":5,"bands":[{"type":"child","height":1}]}]})",
+    };
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        try {
+            ReportTemplate::fromJson(c);
+            ADD_FAILURE() << "accepted";
+        } catch (const EReportError& e) {
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+    }
+}
+
+TEST(ReportVariablesInText, BracketsAreReplacedAndOtherBracketsKept) {
+    MapDataSource data;
+    data.setValue(QStringLiteral("CustName"), QStringLiteral("Иванов"));
+    data.setValue(QStringLiteral("N"), QStringLiteral("7"));
+    const auto lookup = [&](const QString& n) { return data.value(n); };
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Заказчик: [CustName]", "Заказчик: Иванов"},
+        {"[custname]/[CUSTNAME]", "Иванов/Иванов"},
+        {"[ N ]", "7"},
+        {"[Unknown]x", "x"},
+        {"[]", "[]"},
+        {"[[N]", "[7"},
+        {"a[N", "a[N"},
+        {"[N][N]", "77"},
+        {"[line\nbreak]", "[line\nbreak]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(substituteVariables(QString::fromUtf8(c.in), lookup), QString::fromUtf8(c.out));
+    }
+}
+
+TEST_F(ReportTest, DataBandsPrintEveryRowWithItsNestedRows) {
+    RowSource data;
+    data.rows = 2;
+    data.subRows = 2;
+    data.setValue(QStringLiteral("CustName"), QStringLiteral("Иванов"));
+    data.setValue(QStringLiteral("Total"), QStringLiteral("100,00"));
+    const PreparedReport r = prepareReport(ReportTemplate::fromJson(kTemplate), data);
+    ASSERT_EQ(r.pageCount(), 1);
+    const std::vector<QString> expected{"Стр. 1 из 1",  "Заказчик: Иванов", "строка 1", "-1.1",
+                                        "-1.2",         "строка 2",         "-2.1",     "-2.2",
+                                        "Итого: 100,00"};
+    EXPECT_EQ(texts(r.pages[0]), expected);
+    // Positions: the title starts below the page header, rows follow each other.
+    const PreparedText* row1 = findText(r, QStringLiteral("строка 1"));
+    const PreparedText* sub = findText(r, QStringLiteral("-1.1"));
+    ASSERT_TRUE(row1 && sub);
+    EXPECT_DOUBLE_EQ(row1->rect.top(), 5 + 6 + 12);
+    EXPECT_DOUBLE_EQ(sub->rect.top(), row1->rect.top() + 8);
+    EXPECT_DOUBLE_EQ(sub->rect.left(), 5 + 10);
+    EXPECT_TRUE(row1->frame == FrameAll);
+}
+
+TEST_F(ReportTest, RowsThatDoNotFitGoOnTheNextPageWithHeaderAndFooter) {
+    RowSource data;
+    // Page 1 has room for 5 rows below header and title, page 2 for 7; the summary goes to page 3.
+    data.rows = 12;
+    const PreparedReport r = prepareReport(ReportTemplate::fromJson(kTemplate), data);
+    ASSERT_EQ(r.pageCount(), 3);
+    int page = -1;
+    ASSERT_TRUE(findText(r, QStringLiteral("строка 5"), &page));
+    EXPECT_EQ(page, 0);
+    const PreparedText* fourth = findText(r, QStringLiteral("строка 6"), &page);
+    ASSERT_TRUE(fourth);
+    EXPECT_EQ(page, 1);
+    EXPECT_DOUBLE_EQ(fourth->rect.top(), 5 + 6); // straight under the page header
+    for (int p = 0; p < 3; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(texts(r.pages[size_t(p)]).front(), QStringLiteral("Стр. %1 из 3").arg(p + 1));
+        // The footer line sits on the bottom margin of every page.
+        const auto& last = r.pages[size_t(p)].items.back();
+        ASSERT_TRUE(std::holds_alternative<PreparedLine>(last));
+        EXPECT_DOUBLE_EQ(std::get<PreparedLine>(last).p1.y(), 80 - 5 - 5);
+    }
+    EXPECT_TRUE(findText(r, QStringLiteral("Итого: "), &page));
+    EXPECT_EQ(page, 2);
+}
+
+TEST_F(ReportTest, StopRequestEndsTheReportAfterThatRow) {
+    RowSource data;
+    data.rows = 5;
+    data.stopAfter = 2;
+    const PreparedReport r = prepareReport(ReportTemplate::fromJson(kTemplate), data);
+    EXPECT_TRUE(findText(r, QStringLiteral("строка 2")));
+    EXPECT_FALSE(findText(r, QStringLiteral("строка 3")));
+    EXPECT_FALSE(findText(r, QStringLiteral("Итого: ")));
+}
+
+TEST_F(ReportTest, BlankTemplatePreparesNoPages) {
+    ReportTemplate t = ReportTemplate::fromJson(kTemplate);
+    t.clear();
+    MapDataSource data;
+    EXPECT_TRUE(prepareReport(t, data).isEmpty());
+}
+
+TEST_F(ReportTest, RenderedPageShowsPictureLineAndTextWhereTheTemplatePutsThem) {
+    RowSource data;
+    data.rows = 1;
+    data.setValue(QStringLiteral("CustName"), QStringLiteral("Иванов Иван Иванович"));
+    data.setPicture(QStringLiteral("logo"), solid(QColor(200, 0, 0)));
+    const PreparedReport r = prepareReport(ReportTemplate::fromJson(kTemplate), data);
+    const QImage image = renderPage(r.pages[0], 254); // 10 pixels per millimetre
+    ASSERT_EQ(image.size(), QSize(1000, 800));
+    // Picture: page x 75..95, y 11..21 mm (margin 5 + header 6), stretched.
+    const QRgb red = image.pixel(850, 160);
+    EXPECT_NEAR(qRed(red), 200, 8);
+    EXPECT_LT(qGreen(red), 10);
+    EXPECT_EQ(image.pixel(740, 160), qRgb(255, 255, 255)); // just left of the picture
+    // Line 0.5 mm thick at y = 11 + 11 = 22 mm from x 5 to 95 mm.
+    EXPECT_GT(inkShare(image, QRect(100, 219, 700, 2)), 0.95);
+    EXPECT_LT(inkShare(image, QRect(100, 225, 700, 3)), 0.01);
+    // Title text is somewhere in its box, and nothing is printed right of it on that line.
+    EXPECT_GT(inkShare(image, QRect(50, 110, 600, 60)), 0.03);
+    // Frame of the row box: left border at x = 5 mm.
+    EXPECT_GT(inkShare(image, QRect(49, 240, 3, 70)), 0.6);
+}
+
+TEST_F(ReportTest, SavedPagesLoadBackAndRenderTheSamePicture) {
+    RowSource data;
+    data.rows = 5;
+    data.setValue(QStringLiteral("CustName"), QStringLiteral("ООО \"Окна\""));
+    data.setPicture(QStringLiteral("LOGO"), solid(Qt::blue));
+    const PreparedReport r = prepareReport(ReportTemplate::fromJson(kTemplate), data);
+    const QByteArray bytes = r.save();
+    const PreparedReport back = PreparedReport::load(bytes);
+    ASSERT_EQ(back.pageCount(), r.pageCount());
+    EXPECT_EQ(back.save(), bytes);
+    for (int p = 0; p < r.pageCount(); ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(renderPage(back.pages[size_t(p)], 96), renderPage(r.pages[size_t(p)], 96));
+    }
+}
+
+TEST_F(ReportTest, DamagedPageDataIsRefusedNotCrashed) {
+    RowSource data;
+    data.setPicture(QStringLiteral("LOGO"), solid(Qt::blue));
+    const QByteArray bytes = prepareReport(ReportTemplate::fromJson(kTemplate), data).save();
+    for (qsizetype cut : {qsizetype(0), qsizetype(3), qsizetype(11), bytes.size() / 3, bytes.size() - 1}) {
+        SCOPED_TRACE(cut);
+        EXPECT_THROW(PreparedReport::load(bytes.left(cut)), EReportError);
+    }
+    QByteArray wrongMagic = bytes;
+    wrongMagic[0] = 'X';
+    EXPECT_THROW(PreparedReport::load(wrongMagic), EReportError);
+    // A huge page count in a short file must fail on the data, not allocate for it.
+    QByteArray hugeCount = bytes;
+    hugeCount[6] = char(0x7f);
+    EXPECT_THROW(PreparedReport::load(hugeCount), EReportError);
+}
+
+TEST_F(ReportTest, AppendedReportsKeepTheirPagesInOrder) {
+    RowSource a;
+    a.setValue(QStringLiteral("CustName"), QStringLiteral("A"));
+    RowSource b;
+    b.rows = 6;
+    b.setValue(QStringLiteral("CustName"), QStringLiteral("B"));
+    const ReportTemplate t = ReportTemplate::fromJson(kTemplate);
+    PreparedReport all;
+    all.append(prepareReport(t, a));
+    all.append(prepareReport(t, b));
+    ASSERT_EQ(all.pageCount(), 3);
+    int page = -1;
+    ASSERT_TRUE(findText(all, QStringLiteral("Заказчик: B"), &page));
+    EXPECT_EQ(page, 1);
+}
+
+TEST_F(ReportTest, PdfHasOnePagePerPreparedPage) {
+    testsupport::TempFolder dir;
+    RowSource data;
+    data.rows = 12;
+    const PreparedReport r = prepareReport(ReportTemplate::fromJson(kTemplate), data);
+    const QString name = dir.file(QStringLiteral("отчет.pdf"));
+    exportPdf(r, name);
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 3);
+    EXPECT_THROW(exportPdf(r, dir.file(QStringLiteral("no/such/folder/x.pdf"))), EReportError);
+    EXPECT_THROW(exportPdf(PreparedReport{}, dir.file(QStringLiteral("empty.pdf"))), EReportError);
+}
+
+TEST_F(ReportTest, PngExportWritesOneFilePerPage) {
+    testsupport::TempFolder dir;
+    RowSource data;
+    data.rows = 7;
+    const PreparedReport r = prepareReport(ReportTemplate::fromJson(kTemplate), data);
+    ASSERT_EQ(r.pageCount(), 2);
+    const QStringList names = exportPng(r, dir.file(QStringLiteral("page.png")), 96);
+    ASSERT_EQ(names,
+              (QStringList{dir.file(QStringLiteral("page.png")), dir.file(QStringLiteral("page_2.png"))}));
+    QImage second(names[1]);
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(second.convertToFormat(QImage::Format_ARGB32_Premultiplied), renderPage(r.pages[1], 96));
+}

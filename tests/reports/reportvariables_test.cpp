@@ -1,0 +1,475 @@
+// Without these, a report could print another variable's value (the fixed block is addressed by
+// index), a rate as 0 or infinity, the wrong row of the offer table, or keep a previous print's values.
+#include "data/settingsrows.h"
+#include "reports/reportvariables.h"
+#include "support/tempdb.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace reports;
+
+namespace {
+
+ReportVariableInputs sampleInputs() {
+    ReportVariableInputs in;
+    in.CfgRequisites = QStringLiteral("Реквизиты из настроек");
+    in.CfgBaseCurrency = 1;
+    in.header.ActDate = QStringLiteral("01.12.2026");
+    in.header.NoNakl = QStringLiteral("1005");
+    in.header.NoText = QStringLiteral("A-15");
+    in.header.NoBill = QStringLiteral("12");
+    in.header.CustomerTel = QStringLiteral("555-12-12");
+    in.header.CustomerAddr = QStringLiteral("Киев, Крещатик 1");
+    in.header.ClientID = 9;
+    in.header.MenegerName = QStringLiteral("Петров");
+    in.header.ConstructName = QStringLiteral("Сидоренко");
+    in.header.ReadyDate = QDate(2026, 12, 24);
+    in.lastReadyDate = QDate(2026, 12, 20);
+    in.currency = {QStringLiteral("грн"), 40.0, 1, QStringLiteral("евро"), 0.5, 0, QStringLiteral("евро")};
+    in.databaseLabel = QStringLiteral("RMGlobal");
+    in.versionLabel = QStringLiteral("3.0");
+    in.logoFolder = QStringLiteral("/nonexistent-folder");
+    in.clientName = [](int id) { return id == 9 ? QStringLiteral("Иванов") : QString(); };
+    return in;
+}
+
+OfferValueLists listsWithRows(int list1Rows) {
+    OfferValueLists lists(10);
+    for (int l = 0; l < 10; ++l)
+        for (int r = 0; r < 30; ++r)
+            lists[size_t(l)] << QStringLiteral("L%1R%2").arg(l).arg(r);
+    lists[1] = QStringList();
+    for (int r = 0; r < list1Rows; ++r)
+        lists[1] << QStringLiteral("L1R%1").arg(r);
+    return lists;
+}
+
+} // namespace
+
+TEST(ReportVariablesTest, FixedBlockHasItsNamesInTheirFixedOrder) {
+    ReportVariables v;
+    v.SetReportVariables(true, sampleInputs());
+    const QStringList names{"RekV",     "NoAct",    "ActDate",   "NoNakl",      "CustTel", "CustAddr",
+                            "CustName", "MenName",  "LOGO",      "SDATE",       "VS",      "VC",
+                            "SVALStr",  "SVALKURS", "DSVALStr",  "DSVALKURS",   "ZR1",     "ZR2",
+                            "ZR3",      "NoBill",   "Construct", "MenegerName", "ZReadyD", "Ready",
+                            "R1",       "R2",       "R3",        "NoText"};
+    EXPECT_EQ(v.ReportVarNames, names);
+    EXPECT_EQ(v.baseCount(), ReportVarFixedCount);
+    EXPECT_EQ(v.baseCount(), 28);
+    const std::vector<std::pair<int, QString>> values{
+        {RvRekV, "Реквизиты из настроек"},
+        {RvActDate, "01.12.2026"},
+        {RvNoNakl, "1005"},
+        {RvCustTel, "555-12-12"},
+        {RvCustAddr, "Киев, Крещатик 1"},
+        {RvCustName, "Иванов"},
+        {RvMenName, "Петров"},
+        {RvLogo, ""},
+        {RvSDate, "RMGlobal - 3.0"},
+        {RvVS, "Все цены приведены в евро с учетом НДС."},
+        {RvVC, "$"},
+        {RvSValStr, "грн"},
+        {RvSValKurs, "40"},
+        {RvDSValStr, "евро"},
+        {RvDSValKurs, "2"},
+        {RvNoBill, "12"},
+        {RvConstruct, "Сидоренко"},
+        {RvMenegerName, "Петров"},
+        {RvZReadyD, "20.12.2026"},
+        {RvReady, "24.12.2026"},
+        {RvNoText, "A-15"},
+    };
+    for (const auto& [index, value] : values) {
+        SCOPED_TRACE(names[index].toStdString());
+        EXPECT_EQ(v.ReportVarValues[index], value);
+    }
+}
+
+TEST(ReportVariablesTest, RequisitesOfTheSettingsDialogWinOverTheSettingsRow) {
+    data::SettingsValues settings;
+    settings.CfgRequisites = QStringLiteral("Из строки настроек");
+    settings.CfgBaseCurrency = 2;
+    ReportVariableInputs in = sampleInputs();
+    in.applySettings(settings);
+    ReportVariables v;
+    v.SetReportVariables(true, in);
+    EXPECT_EQ(v.ReportVarValues[RvRekV], QStringLiteral("Из строки настроек"));
+    EXPECT_EQ(v.ReportVarValues[RvVC], QStringLiteral("грн."));
+    in.FirmRequisitesText = QStringLiteral("Из диалога");
+    v.SetReportVariables(true, in);
+    EXPECT_EQ(v.ReportVarValues[RvRekV], QStringLiteral("Из диалога"));
+}
+
+TEST(ReportVariablesTest, CurrencySignAndRatesFollowTheirRules) {
+    const struct {
+        int base;
+        const char* sign;
+    } signs[] = {{0, "€"}, {1, "$"}, {2, "грн."}, {3, ""}, {-1, ""}};
+    for (const auto& s : signs) {
+        SCOPED_TRACE(s.base);
+        ReportVariableInputs in = sampleInputs();
+        in.CfgBaseCurrency = s.base;
+        ReportVariables v;
+        v.SetReportVariables(true, in);
+        EXPECT_EQ(v.ReportVarValues[RvVC], QString::fromUtf8(s.sign));
+        // Every later entry stays on its own index.
+        EXPECT_EQ(v.ReportVarNames[RvSValStr], QStringLiteral("SVALStr"));
+        EXPECT_EQ(v.count(), 28);
+    }
+    EXPECT_EQ(rateMultiplierText(0, 0), QStringLiteral("1"));
+    EXPECT_EQ(rateMultiplierText(0, 1), QStringLiteral("0"));
+    EXPECT_EQ(rateMultiplierText(4, 0), QStringLiteral("0,25"));
+    EXPECT_EQ(rateMultiplierText(27.5, 1), QStringLiteral("27,5"));
+    EXPECT_EQ(rateMultiplierText(1e-320, 0), QStringLiteral("1")); // 1 / rate overflows
+}
+
+TEST(ReportVariablesTest, LogoIsNamedOnlyWhenTheFileIsThere) {
+    testsupport::TempFolder dir;
+    ReportVariableInputs in = sampleInputs();
+    in.logoFolder = dir.path();
+    ReportVariables v;
+    v.SetReportVariables(true, in);
+    EXPECT_EQ(v.ReportVarValues[RvLogo], QString());
+    QFile f(dir.file(QStringLiteral("Logo.BMP")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("BM");
+    f.close();
+    v.SetReportVariables(true, in);
+    EXPECT_EQ(v.ReportVarValues[RvLogo], QStringLiteral("Logo.bmp"));
+}
+
+TEST(ReportVariablesTest, FailingPanelOrClientLookupDoesNotStopTheBlock) {
+    ReportVariableInputs in = sampleInputs();
+    bool panelAsked = false;
+    in.fillPanel = [&] {
+        panelAsked = true;
+        throw std::runtime_error("panel gone");
+    };
+    in.clientName = [](int) -> QString { throw std::runtime_error("no clients"); };
+    ReportVariables v;
+    EXPECT_NO_THROW(v.SetReportVariables(true, in));
+    EXPECT_TRUE(panelAsked);
+    EXPECT_EQ(v.count(), 28);
+    EXPECT_EQ(v.ReportVarValues[RvCustName], QString());
+}
+
+TEST(ReportVariablesTest, ClearingRemovesExactlyWhatPrintsAdded) {
+    ReportVariables v;
+    v.SetReportVariables(true, sampleInputs());
+    const QStringList names = v.ReportVarNames;
+    const QStringList values = v.ReportVarValues;
+    v.SetReportVariables(false);
+    EXPECT_EQ(v.ReportVarNames, names);
+    EXPECT_EQ(v.ReportVarValues, values);
+
+    const GroupedConstructionBlock block = groupedConstructionVariables(listsWithRows(12));
+    for (const auto& [n, val] : block.variables)
+        v.add(n, val);
+    for (const char* n : {"ZCOUNT", "ZPOS", "OCD", "CURH", "CURW"})
+        v.add(QString::fromLatin1(n), QStringLiteral("0"));
+    EXPECT_EQ(v.count(), 28 + 24);
+    v.SetReportVariables(false);
+    EXPECT_EQ(v.ReportVarNames, names);
+    EXPECT_EQ(v.ReportVarValues, values);
+}
+
+TEST(ReportVariablesTest, LookupIgnoresCaseAndLeavesTheValueWhenUnknown) {
+    ReportVariables v;
+    v.SetReportVariables(true, sampleInputs());
+    QString value = QStringLiteral("kept");
+    EXPECT_FALSE(v.GetReportParam(QStringLiteral("NoSuchName"), value));
+    EXPECT_EQ(value, QStringLiteral("kept"));
+    EXPECT_TRUE(v.GetReportParam(QStringLiteral("custname"), value));
+    EXPECT_EQ(value, QStringLiteral("Иванов"));
+    v.set(QStringLiteral("NONAKL"), QStringLiteral("2000"));
+    EXPECT_EQ(v.ReportVarValues[RvNoNakl], QStringLiteral("2000"));
+    EXPECT_EQ(v.count(), 28);
+    v.UppercaseReportVariableNames();
+    EXPECT_EQ(v.ReportVarNames[RvSValStr], QStringLiteral("SVALSTR"));
+    EXPECT_EQ(v.value(QStringLiteral("SValStr")), QStringLiteral("грн"));
+}
+
+TEST(OfferGrammar, ParameterAndTableCellsReadTheirRows) {
+    const OfferValueLists lists = listsWithRows(12);
+    const struct {
+        const char* name;
+        std::optional<const char*> value;
+    } cases[] = {
+        {"CPAR_7_8", "L7R20"},                                             // list 1 has 12 rows: row 12 + 8
+        {"GPAR_7_8", "L7R8"},  {"cpar_7_8", "L7R20"},   {"CPAR_7_40", ""}, // missing row: empty
+        {"CPAR_7", ""},                                                    // malformed: empty
+        {"GPAR_99_1", ""},                                                 // no such list
+        {"c3", "L3R5"},                                                    // first table row reads row 5
+        {"x9", "L9R5"},                                                    // any first character
+        {"c12", std::nullopt}, {"Total", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportVariables none;
+        const std::optional<QString> v = offerGetValue(none, lists, 0, QString::fromLatin1(c.name));
+        ASSERT_EQ(v.has_value(), c.value.has_value());
+        if (v) {
+            EXPECT_EQ(*v, QString::fromUtf8(*c.value));
+        }
+    }
+    ReportVariables none;
+    EXPECT_EQ(offerGetValue(none, lists, 2, QStringLiteral("c4")), QStringLiteral("L4R7"));
+}
+
+TEST(OfferGrammar, SingleOfferAsksVariablesFirstGroupedAsksParametersFirst) {
+    const OfferValueLists lists = listsWithRows(12);
+    ReportVariables v;
+    v.add(QStringLiteral("CPAR_7_8"), QStringLiteral("variable"));
+    v.add(QStringLiteral("c3"), QStringLiteral("variable c3"));
+    v.add(QStringLiteral("Ready"), QStringLiteral("24.12"));
+    EXPECT_EQ(offerGetValue(v, lists, 0, QStringLiteral("CPAR_7_8")), QStringLiteral("variable"));
+    EXPECT_EQ(offer_gGetValue(v, lists, 0, QStringLiteral("CPAR_7_8")), QStringLiteral("L7R20"));
+    EXPECT_EQ(offer_gGetValue(v, lists, 0, QStringLiteral("c3")), QStringLiteral("variable c3"));
+    EXPECT_EQ(offer_gGetValue(v, lists, 1, QStringLiteral("C4")), QStringLiteral("L4R6"));
+    EXPECT_EQ(offer_gGetValue(v, lists, 0, QStringLiteral("x4")), std::nullopt);
+    EXPECT_EQ(offer_gGetValue(v, lists, 0, QStringLiteral("ready")), QStringLiteral("24.12"));
+}
+
+TEST(OfferGrammar, GroupedConstructionTakesItsValuesFromTheEntryLists) {
+    OfferValueLists lists = listsWithRows(12);
+    lists[7][1] = QStringLiteral("1.234.5");
+    const GroupedConstructionBlock b = groupedConstructionVariables(lists);
+    std::map<QString, QString> m(b.variables.begin(), b.variables.end());
+    EXPECT_EQ(b.variables.size(), 19u);
+    EXPECT_EQ(m["ConstrType"], "L1R0");
+    EXPECT_EQ(m["PaneCount"], "L3R2");
+    EXPECT_EQ(m["Total"], "L8R11");
+    EXPECT_EQ(m["OtherCond"], "L1R9");
+    EXPECT_EQ(m["Exec"], "L1R10");
+    EXPECT_EQ(m["mont"], "12345");
+    EXPECT_EQ(m["ZSQR"], "L7R12");
+    EXPECT_EQ(m["_X"], "L7R13");
+    EXPECT_EQ(m["POS"], "L7R19");
+    EXPECT_EQ(b.offerRows, 4);
+    EXPECT_EQ(b.fillerRows, 1);
+
+    // A short entry: missing rows give "0" for the sizes and nothing elsewhere; one offer row at least.
+    OfferValueLists shortLists(10);
+    shortLists[1] = QStringList{"Окно", "", "4-16-4"};
+    const GroupedConstructionBlock s = groupedConstructionVariables(shortLists);
+    std::map<QString, QString> sm(s.variables.begin(), s.variables.end());
+    EXPECT_EQ(sm["ZSQR"], "0");
+    EXPECT_EQ(sm["_Y"], "0");
+    EXPECT_EQ(sm["POS"], "");
+    EXPECT_EQ(sm["Total"], "");
+    EXPECT_EQ(s.offerRows, 1);
+    EXPECT_EQ(s.fillerRows, 10);
+    shortLists[1] = QStringList(20, QStringLiteral("x"));
+    EXPECT_EQ(groupedConstructionVariables(shortLists).fillerRows, 0);
+}
+
+TEST(WaybillGrammar, NamesMapToTheirLists) {
+    const struct {
+        const char* name;
+        std::optional<int> list;
+    } cases[] = {{"c11", 0},          {"c13", 2},  {"c21", 5},  {"c22", 6},  {"c23", 7},
+                 {"c31", 10},         {"c41", 15}, {"c42", 17}, {"c51", 20}, {"c61", std::nullopt},
+                 {"c1", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cell = waybillCell(QString::fromLatin1(c.name));
+        const std::optional<int> list = cell ? waybillListNumber(cell->first, cell->second) : std::nullopt;
+        EXPECT_EQ(list, c.list);
+    }
+}
+
+TEST(DrawingGrammar, TablesAreReadByDigitsAndBeyondTheCutListGivesAMark) {
+    DrawingTables d;
+    d.DrawingVarNames = QStringList{"Qty", "Rem"};
+    d.DrawingVarValues = QStringList{"2", "Поз. 1"};
+    d.ArcImageRecords = {{QStringLiteral("Дуга 1"), 1500.5, 800, 1.25}};
+    d.glazingGrid = {QStringList{"№", "1"}, QStringList{"Формула", "4-16-4"}};
+    d.cutList = std::vector<QStringList>(6, QStringList{"h", "r1"});
+    d.firstSet = {QStringList{"a0", "a1"}, QStringList{"b0", "b1"}, QStringList{"c0", "c1"}};
+    d.secondSet = {QStringList{"s0"}, QStringList{"t0"}};
+    d.glazingRow = 1;
+    d.cutRow = 1;
+    const struct {
+        const char* name;
+        std::optional<const char*> value;
+    } cases[] = {{"qty", "2"},          {"AREC0", "Дуга 1"},     {"arec1", "1500,5"},
+                 {"AREC3", "1,25"},     {"AREC4", std::nullopt}, {"c11", "4-16-4"},
+                 {"c21", "r1"},         {"c32", "c1"},           {"c41", "t0"},
+                 {"c19", std::nullopt}, {"c123", std::nullopt},  {"zz", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto v = drawingGetValue(d, QString::fromLatin1(c.name));
+        ASSERT_EQ(v.has_value(), c.value.has_value());
+        if (v) {
+            EXPECT_EQ(*v, QString::fromUtf8(*c.value));
+        }
+    }
+    d.cutRow = 2;
+    EXPECT_EQ(drawingGetValue(d, QStringLiteral("x25")), QStringLiteral("_"));
+    EXPECT_EQ(drawingGetValue(d, QStringLiteral("c31")), QStringLiteral("_"));
+}
+
+TEST(GroupedReport, EachConstructionRowReplacesThePreviousRowsVariables) {
+    ReportVariables v;
+    v.SetReportVariables(true, sampleInputs());
+    OfferValueLists first = listsWithRows(12);
+    OfferValueLists second = listsWithRows(12);
+    second[1][0] = QStringLiteral("Дверь");
+    ds_grouprepFirst(v, first, false);
+    EXPECT_EQ(v.value(QStringLiteral("ConstrType")), QStringLiteral("L1R0"));
+    EXPECT_EQ(v.ReportVarValues[RvActDate], QStringLiteral("01.12.2026"));
+    const GroupedConstructionBlock b = ds_grouprepFirst(v, second, true, QDate(2026, 12, 17));
+    EXPECT_EQ(v.count(), 28 + 19);
+    EXPECT_EQ(v.value(QStringLiteral("constrtype")), QStringLiteral("Дверь"));
+    EXPECT_EQ(v.ReportVarNames.last(), QStringLiteral("POS"));
+    EXPECT_EQ(v.ReportVarNames[RvSValStr], QStringLiteral("SVALSTR"));
+    EXPECT_EQ(v.ReportVarValues[RvActDate], QStringLiteral("17.12.2026"));
+    EXPECT_EQ(b.offerRows, 4);
+}
+
+TEST(PaneGrammar, PaneAndPanelTablesAndTheOrderPaneList) {
+    GroupedPaneTables t;
+    t.ReportPaneTable = {{QStringLiteral("4-16-4"), QStringLiteral("поз. 1"), 1000.5, 499.5, 1, 2}};
+    t.ReportPanelTable = {{QStringLiteral("Сэндвич"), QStringLiteral("поз. 2"), 700.4, 300.6, 0, 1},
+                          {QStringLiteral("Сэндвич 2"), QString(), 10, 10, 1, 3}};
+    t.panelRow = 0;
+    ReportVariables none;
+    const OfferValueLists lists(10);
+    EXPECT_EQ(offer_gGetValue(none, lists, 0, QStringLiteral("PANELS2"), &t),
+              QStringLiteral("Сэндвич-нестандарт"));
+    EXPECT_EQ(offer_gGetValue(none, lists, 0, QStringLiteral("panes2"), &t), QStringLiteral("4-16-4"));
+    EXPECT_EQ(offer_gGetValue(none, lists, 0, QStringLiteral("PANES3"), &t),
+              QStringLiteral("1000")); // half to even
+    EXPECT_EQ(offer_gGetValue(none, lists, 0, QStringLiteral("PANES4"), &t), QStringLiteral("500"));
+    EXPECT_EQ(offer_gGetValue(none, lists, 0, QStringLiteral("PANELS5"), &t), QStringLiteral("1"));
+    EXPECT_EQ(offer_gGetValue(none, lists, 0, QStringLiteral("PANES7"), &t), std::nullopt);
+    t.paneRow = 3;
+    EXPECT_EQ(offer_gGetValue(none, lists, 0, QStringLiteral("PANES2"), &t), std::nullopt);
+
+    QStringList warnings;
+    const auto warn = [&](const QString& m) { warnings << m; };
+    const std::vector<ReportPaneEntry>& list = t.ReportPanelTable;
+    EXPECT_EQ(PanesGetValue(none, list, 0, QStringLiteral("c1"), warn), QStringLiteral("1"));
+    EXPECT_EQ(PanesGetValue(none, list, 0, QStringLiteral("c3"), warn), QStringLiteral("ш700"));
+    EXPECT_EQ(PanesGetValue(none, list, 0, QStringLiteral("c4"), warn), QStringLiteral("ш301"));
+    EXPECT_EQ(PanesGetValue(none, list, 1, QStringLiteral("c3"), warn), QStringLiteral("10"));
+    EXPECT_EQ(PanesGetValue(none, list, 1, QStringLiteral("c5"), warn), QStringLiteral("3"));
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_EQ(PanesGetValue(none, list, 5, QStringLiteral("c2"), warn), std::nullopt);
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("c2 6")});
+}
+
+TEST(CalculationGrammar, MaterialRowsWithWaste) {
+    const std::vector<ReportMaterialRow> rows{{QStringLiteral("Профиль"), 10, 5, 77, QStringLiteral("м"),
+                                               QStringLiteral("Профили"), QStringLiteral("A-1")}};
+    ReportVariables v;
+    v.add(QStringLiteral("DAT"), QStringLiteral("17.12.2026"));
+    EXPECT_EQ(calculationGetValue(v, rows, 0, QStringLiteral("c51")), QStringLiteral("Профиль"));
+    EXPECT_EQ(calculationGetValue(v, rows, 0, QStringLiteral("c52")), QStringLiteral("10,5"));
+    EXPECT_EQ(calculationGetValue(v, rows, 0, QStringLiteral("C53")), QStringLiteral("77"));
+    EXPECT_EQ(calculationGetValue(v, rows, 0, QStringLiteral("c56")), QStringLiteral("A-1"));
+    EXPECT_EQ(calculationGetValue(v, rows, 1, QStringLiteral("c51")), std::nullopt);
+    EXPECT_EQ(calculationGetValue(v, rows, 0, QStringLiteral("dat")), QStringLiteral("17.12.2026"));
+}
+
+TEST(WaybillGrammar, ValuesComeFromTheRowOfTheirBand) {
+    std::vector<QStringList> lists(25);
+    lists[5] = QStringList{"Ручка", "Петля"};
+    lists[7] = QStringList{"4", "6"};
+    std::array<int, 6> rows{};
+    rows[2] = 1;
+    ReportVariables none;
+    EXPECT_EQ(totnaklGetValue(none, lists, rows, QStringLiteral("c21")), QStringLiteral("Петля"));
+    EXPECT_EQ(totnaklGetValue(none, lists, rows, QStringLiteral("c23")), QStringLiteral("6"));
+    rows[2] = 2;
+    EXPECT_EQ(totnaklGetValue(none, lists, rows, QStringLiteral("c21")), std::nullopt);
+}
+
+namespace {
+
+// grouprep over constructions with the given piece counts, each of the given parts.
+struct FakeGroupRep {
+    std::vector<int> pieces;
+    std::vector<std::vector<std::pair<double, double>>> parts;
+    int row = 0;
+    bool eof = false;
+    int loads = 0;
+    ConstructionLabelRun::Hooks hooks() {
+        return {[this] {
+                    if (row + 1 < int(pieces.size()))
+                        ++row;
+                    else
+                        eof = true;
+                },
+                [this] { return eof; }, [this] { return row == int(pieces.size()) - 1; },
+                [this] {
+                    ++loads;
+                    return pieces[size_t(row)];
+                },
+                [this] { return parts[size_t(row)]; }};
+    }
+};
+
+} // namespace
+
+TEST(ConstructionLabels, NextHandsOutEveryPieceAndEndsOnTheLast) {
+    FakeGroupRep g{{2, 1}, {{{1400, 1200}}, {{2100, 900}}}};
+    ConstructionLabelRun run(g.hooks());
+    run.start(2);
+    ReportVariables v;
+    EXPECT_EQ(run.NEXT(v), QStringLiteral("0"));
+    EXPECT_EQ(v.value(QStringLiteral("CURH")), QStringLiteral("1400"));
+    EXPECT_EQ(run.NEXT(v), QStringLiteral("0"));
+    EXPECT_EQ(g.loads, 0);
+    EXPECT_EQ(run.NEXT(v), QStringLiteral("1"));
+    EXPECT_EQ(g.loads, 1);
+    EXPECT_EQ(g.row, 1);
+    EXPECT_EQ(v.value(QStringLiteral("CURW")), QStringLiteral("900"));
+}
+
+TEST(ConstructionLabels, PartsAreTakenInTurnAndAnEmptyLastConstructionEndsTheRun) {
+    FakeGroupRep g{{3, 0}, {{{1000, 500}, {800, 400}}, {}}};
+    ConstructionLabelRun run(g.hooks());
+    run.start(3);
+    ReportVariables v;
+    QStringList heights;
+    QStringList results;
+    for (int i = 0; i < 4; ++i) {
+        results << run.NEXT(v);
+        heights << v.value(QStringLiteral("CURH")).value_or(QString());
+    }
+    // The first label of the first construction is its first part, as for every later construction.
+    EXPECT_EQ(heights, (QStringList{"1000", "800", "1000", "1000"}));
+    EXPECT_EQ(results, (QStringList{"0", "0", "0", "1"}));
+}
+
+TEST(ProfileRequisitionGrammar, CheckedProfilesOfEachGroupAreListed) {
+    ProfileRequisition r;
+    r.LDSC = QStringLiteral("KBE 70");
+    ProfReqProfile frame{QStringLiteral("Рама"), true, true, {}};
+    frame.values[2] = QStringLiteral("6");
+    frame.values[9] = QStringLiteral("0,5");
+    ProfReqProfile unchecked{QStringLiteral("Импост"), true, false, {}};
+    ProfReqProfile missing{QStringLiteral("Нет"), false, true, {}};
+    ProfReqProfile sash{QStringLiteral("Створка"), true, true, {}};
+    sash.values[2] = QStringLiteral("4");
+    r.groups = {{QStringLiteral("№ 1005, 1006 ."), {frame, unchecked, missing, sash}},
+                {QStringLiteral("№ 1007 ."), {unchecked}}};
+    EXPECT_EQ(r.groupsWithProfiles(), std::vector<int>{0});
+    EXPECT_EQ(r.profreq_u1First(1), 0);
+    EXPECT_EQ(r.profreq_u1First(0), 2);
+    ReportVariables v;
+    EXPECT_EQ(r.ProfReqGetValue(v, QStringLiteral("NoOffers")), QStringLiteral("1005, 1006"));
+    EXPECT_EQ(r.ProfReqGetValue(v, QStringLiteral("LDSC")), QStringLiteral("KBE 70"));
+    r.profreq_u2First(0);
+    EXPECT_EQ(r.currentProfile(), 1);
+    EXPECT_EQ(r.ProfReqGetValue(v, QStringLiteral("c1")), QStringLiteral("Рама"));
+    EXPECT_EQ(r.ProfReqGetValue(v, QStringLiteral("c9")), QStringLiteral("0,5"));
+    r.profreq_u2First(1);
+    EXPECT_EQ(r.currentProfile(), 4);
+    EXPECT_EQ(r.ProfReqGetValue(v, QStringLiteral("c2")), QStringLiteral("4"));
+    r.profreq_u2First(2);
+    EXPECT_EQ(r.ProfReqGetValue(v, QStringLiteral("c1")), std::nullopt);
+}
