@@ -1,0 +1,56 @@
+#pragma once
+// "Создание конструкции": a view of SizesFormState. Typed sizes go to the state as they are
+// finished; a refused value is shown and put back.
+
+#include "geometry/sizesform.h"
+
+#include <QDialog>
+#include <map>
+
+class QTabWidget;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QGridLayout;
+class QCheckBox;
+
+namespace geometry {
+
+class SizesFormDialog : public QDialog {
+    Q_OBJECT
+public:
+    SizesFormDialog(SizesFormState& state, ModelGeometry& model, QWidget* parent = nullptr);
+
+    QLineEdit* field(SizesField f) const { return fields_.at(f); }
+    QLabel* preview() const { return preview_; }
+    // The result of the last OK.
+    const SizesAcceptResult& acceptResult() const { return result_; }
+    QSize picture = {493, 493};
+
+    void accept() override;
+    void reject() override;
+
+private:
+    QWidget* makeTab(int tag);
+    QLineEdit* addField(QGridLayout* grid, int row, int column, const QString& label, SizesField f);
+    void commit(SizesField f);
+    void rebuildPoints();
+    void applyOrder();
+    void refreshPreview();
+    void refreshBalcony();
+
+    SizesFormState& state_;
+    ModelGeometry& model_;
+    SizesAcceptResult result_;
+    QTabWidget* tabs_ = nullptr;
+    QLabel* preview_ = nullptr;
+    std::map<SizesField, QLineEdit*> fields_;
+    std::map<int, QWidget*> tabPages_;
+    QWidget* points_ = nullptr;
+    QRadioButton* heightFirst_ = nullptr;
+    QRadioButton* widthFirst_ = nullptr;
+    QRadioButton* windows_[3] = {};
+    QCheckBox* seam_ = nullptr;
+};
+
+} // namespace geometry

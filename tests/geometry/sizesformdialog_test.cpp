@@ -1,0 +1,47 @@
+// Without these, the sizes window could show stale values or close without building the outline.
+#include "geometry/ui/sizesformdialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace geometry;
+
+namespace {
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QApplication a(argc, argv);
+    return a;
+}
+} // namespace
+
+TEST(SizesFormDialog, TypedSizesReachTheOutlineOnOk) {
+    app();
+    SizesFormState state;
+    ModelGeometry m;
+    SizesFormDialog dialog(state, m);
+    QLineEdit* width = dialog.field(SizesField::RWidth);
+    EXPECT_EQ(width->text(), "1000");
+    width->setText("1600,0");
+    emit width->editingFinished();
+    EXPECT_DOUBLE_EQ(state.value(SizesField::RWidth), 1600);
+    EXPECT_FALSE(dialog.preview()->pixmap().isNull());
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.acceptResult().Ok);
+    EXPECT_DOUBLE_EQ(m.ModelScale, 10);
+}
+
+TEST(SizesFormDialog, CancelAbandonsTheModel) {
+    app();
+    SizesFormState state;
+    ModelGeometry m;
+    SizesFormDialog dialog(state, m);
+    dialog.reject();
+    EXPECT_EQ(m.SizesCancelled, 1);
+    EXPECT_EQ(m.EditorMode, 1);
+}
