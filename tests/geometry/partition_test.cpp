@@ -139,3 +139,14 @@ TEST(Partition, DialogFields) {
     EXPECT_EQ(m.SizesCancelled, 1);
     EXPECT_EQ(m.EditorMode, 1);
 }
+
+TEST(Partition, InnerPostUnderAHighGap) {
+    ModelGeometry m;
+    PartitionParams p;
+    p.Dy = 1500; // the glazed part starts far below the top
+    p.N = 2;
+    p.BayWidths = {500};
+    ASSERT_TRUE(BuildPartition(m, p));
+    ASSERT_EQ(m.LineCount, 1);
+    EXPECT_NEAR(m.LineRecords[1].Y1 * m.ModelScale, 1500, 1e-9);
+}
