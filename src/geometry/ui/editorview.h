@@ -1,0 +1,84 @@
+#pragma once
+// The geometry editor's drawing area and its dialogs: the size entry "Введите размер в мм.", the
+// shtulp question "Установка штульпа", and a prompt that shows them. The view maps its pixels to
+// model units (3 pixels a unit) and hands every action to LinePlacer.
+
+#include "geometry/editorprompt.h"
+#include "geometry/lineplacer.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+
+class QLineEdit;
+class QLabel;
+
+namespace geometry {
+
+class SizeEntryDialog : public QDialog {
+    Q_OBJECT
+public:
+    SizeEntryDialog(const SizeRequest& request, QWidget* parent = nullptr);
+    QLineEdit* edit() const { return edit_; }
+    int value() const { return state_.value(); }
+    void accept() override;
+
+private:
+    SizeEntryState state_;
+    QLineEdit* edit_ = nullptr;
+};
+
+class ShtulpDialog : public QDialog {
+    Q_OBJECT
+public:
+    ShtulpDialog(bool leftPossible, bool rightPossible, QWidget* parent = nullptr);
+    ShtulpSide choice() const { return choice_; }
+
+private:
+    ShtulpSide choice_ = ShtulpNone;
+};
+
+// Answers the editor with the dialogs above and message boxes.
+class DialogEditorPrompt : public EditorPrompt {
+public:
+    explicit DialogEditorPrompt(QWidget* parent) : parent_(parent) {}
+    std::optional<int> askSize(const SizeRequest& request) override;
+    void error(const QString& message) override;
+    ShtulpSide chooseShtulp(const Segment& line, bool leftPossible, bool rightPossible) override;
+
+private:
+    QWidget* parent_;
+};
+
+class EditorView : public QWidget {
+    Q_OBJECT
+public:
+    EditorView(LinePlacer& placer, EditorPrompt& prompt, QWidget* parent = nullptr);
+
+    // Model point under a pixel of the view, and back.
+    Point toModel(QPoint pixel) const;
+    QPoint toPixel(Point p) const;
+    // The sketch as painted: segments, placed lines in their colour, the candidate.
+    QImage sketch() const;
+
+signals:
+    void captionChanged(const QString& caption);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QPoint origin() const;
+
+    LinePlacer& placer_;
+    EditorPrompt& prompt_;
+    QTimer rotate_;
+};
+
+} // namespace geometry
