@@ -67,7 +67,8 @@ std::optional<ModelConfiguration> ParseModelConfiguration(const QString& text) {
         }
     }
     c.Rows = row;
-    if (c.Rows < 1 || c.Rows > GeneratorMaxRows || c.CellsInRow[0] != 0 || c.cellCount() > GeneratorMaxCells) {
+    if (c.Rows < 1 || c.Rows > GeneratorMaxRows || c.CellsInRow[0] != 0 ||
+        c.cellCount() > GeneratorMaxCells) {
         return std::nullopt;
     }
     for (int r = 1; r <= c.Rows; ++r) {
@@ -146,7 +147,9 @@ std::optional<GeneratedModel> GenerateModel(ModelGeometry& m, const QString& tex
         placer.MoveTo({x0 + X / s, y1 - Y / s});
         placer.AddImpExecute();
     };
-    const auto cellsInGeometricRow = [&c, R](int k) { return c.CellsInRow[static_cast<std::size_t>(R - k + 1)]; };
+    const auto cellsInGeometricRow = [&c, R](int k) {
+        return c.CellsInRow[static_cast<std::size_t>(R - k + 1)];
+    };
 
     m.NextLineOnSash = 0;
     if (!c.Continuous) {
@@ -194,7 +197,8 @@ std::optional<GeneratedModel> GenerateModel(ModelGeometry& m, const QString& tex
             }
             if (fixedDoors && added > 0) {
                 // The panels are numbered right after the row's cells; later cells move on.
-                const auto after = static_cast<std::ptrdiff_t>(c.CellsBefore[static_cast<std::size_t>(row)] + n + 1);
+                const auto after =
+                    static_cast<std::ptrdiff_t>(c.CellsBefore[static_cast<std::size_t>(row)] + n + 1);
                 c.Codes.insert(c.Codes.begin() + after, static_cast<std::size_t>(added), OpeningFixed);
                 c.Doors.insert(c.Doors.begin() + after, static_cast<std::size_t>(added), false);
                 for (int r = row + 1; r <= R; ++r) {
@@ -213,8 +217,8 @@ std::optional<GeneratedModel> GenerateModel(ModelGeometry& m, const QString& tex
     m.DrawTool = 0;
 
     for (int cell = 1; cell <= m.ModelCellCount; ++cell) {
-        m.OpeningCode[cell] =
-            static_cast<byte>(cell < static_cast<int>(c.Codes.size()) ? c.Codes[static_cast<std::size_t>(cell)] : OpeningFixed);
+        m.OpeningCode[cell] = static_cast<byte>(
+            cell < static_cast<int>(c.Codes.size()) ? c.Codes[static_cast<std::size_t>(cell)] : OpeningFixed);
     }
     m.ContourCount = m.ModelCellCount;
     m.ModelName = text;
@@ -284,7 +288,9 @@ GeneratedModel StoredRows(const ModelGeometry& m, const QString& name) {
                 // Two corners joined by arcs: the mark moves into the bulge.
                 const QStringList& arcs = m.ContourArcs[cell];
                 for (std::size_t p = 0; p < corners; ++p) {
-                    const double r = static_cast<int>(p) < arcs.size() ? ContourValue(arcs[static_cast<int>(p)]).value_or(0) : 0;
+                    const double r = static_cast<int>(p) < arcs.size()
+                                         ? ContourValue(arcs[static_cast<int>(p)]).value_or(0)
+                                         : 0;
                     const double sign = r > 0 ? 1 : r < 0 ? -1 : 0;
                     sy += (v[p + 1].X >= v[p].X ? 1 : -1) * sign * 20.0 / 3;
                 }

@@ -22,12 +22,12 @@ inline constexpr int GeneratorCellWidth = 700;
 // The parsed text; also what the configuration grid's template picture draws.
 struct ModelConfiguration {
     int Rows = 0;
-    std::vector<int> CellsInRow;   // index = text row 1..Rows (0 unused)
-    std::vector<int> CellsBefore;  // cells of the rows above, index as CellsInRow
+    std::vector<int> CellsInRow;  // index = text row 1..Rows (0 unused)
+    std::vector<int> CellsBefore; // cells of the rows above, index as CellsInRow
     int LargestRow = 0;
-    std::vector<int> Codes;        // index = cell number 1..; 0 unused
-    std::vector<bool> Doors;       // index as Codes
-    bool Continuous = false;       // "I", kept only when every row has the same number of cells
+    std::vector<int> Codes;  // index = cell number 1..; 0 unused
+    std::vector<bool> Doors; // index as Codes
+    bool Continuous = false; // "I", kept only when every row has the same number of cells
 
     int cellCount() const { return static_cast<int>(Codes.size()) - 1; }
 };
@@ -69,6 +69,7 @@ std::optional<GeneratedModel> GenerateModel(geometry::ModelGeometry& m, const QS
 // The rows of the catalogue tables for the model as it stands.
 GeneratedModel StoredRows(const geometry::ModelGeometry& m, const QString& name);
 
-inline constexpr const char* InvalidConfigurationMessage = "Неверная конфигурация для создания типовой модели!";
+inline constexpr const char* InvalidConfigurationMessage =
+    "Неверная конфигурация для создания типовой модели!";
 
 } // namespace catalogue

@@ -12,9 +12,9 @@ namespace geometry {
 // One size entry: the position of the new line on a segment, in millimetres from its first point.
 struct SizeRequest {
     int SegmentId = 0;
-    int Length = 0;  // whole segment length - 1, as the entry works with it
-    int Maximum = 0; // Length + 1
-    int Default = 0; // proposed value
+    int Length = 0;    // whole segment length - 1, as the entry works with it
+    int Maximum = 0;   // Length + 1
+    int Default = 0;   // proposed value
     Segment Dimension; // from the segment's first point to the candidate point (model units)
 };
 

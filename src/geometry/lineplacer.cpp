@@ -284,7 +284,9 @@ bool LinePlacer::Place(EditorPrompt& prompt) {
     if (Sill && m_.ModelType == 3 && m_.DrawTool == 1) {
         const int parts = (Sill->Left ? 1 : 0) + (Sill->Right ? 1 : 0);
         const double sill =
-            parts == 0 ? -1 : ((Sill->Left ? Sill->LeftHeight : 0) + (Sill->Right ? Sill->RightHeight : 0)) / parts;
+            parts == 0
+                ? -1
+                : ((Sill->Left ? Sill->LeftHeight : 0) + (Sill->Right ? Sill->RightHeight : 0)) / parts;
         if (RoundToInt(newStart->Y * m_.ModelScale) == RoundToInt(sill)) {
             const SegmentRow* s = m_.t1.findById(startId);
             EnteredSize += s->Y2 > s->Y1 ? -1 : 1; // 1 mm up

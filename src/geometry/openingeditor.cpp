@@ -165,9 +165,7 @@ void OpeningEditorState::RisovSost(Canvas& canvas, const QColor& colour) const {
         v.push_back(*p);
     }
     const QStringList& arcs = m_.ContourArcs[cell];
-    const auto radius = [&arcs](int k) {
-        return k < arcs.size() ? ContourValue(arcs[k]).value_or(0) : 0.0;
-    };
+    const auto radius = [&arcs](int k) { return k < arcs.size() ? ContourValue(arcs[k]).value_or(0) : 0.0; };
     const int corners = n - 1; // the closing vertex repeats the first
     Point centre;
     for (int k = 0; k < corners; ++k) {
@@ -178,11 +176,14 @@ void OpeningEditorState::RisovSost(Canvas& canvas, const QColor& colour) const {
         // Two corners joined by arcs: the centre moves into the bulge.
         for (int k = 0; k < corners; ++k) {
             const double r = radius(k) >= 0 ? 1 : -1;
-            const double d = v[static_cast<std::size_t>(k + 1)].X >= v[static_cast<std::size_t>(k)].X ? -1 : 1;
+            const double d =
+                v[static_cast<std::size_t>(k + 1)].X >= v[static_cast<std::size_t>(k)].X ? -1 : 1;
             centre.Y -= 20.0 / 3 * r * d;
         }
     }
-    const auto pen = [&canvas](const QColor& c, int width, Qt::PenStyle style) { canvas.setPen({c, width, style}); };
+    const auto pen = [&canvas](const QColor& c, int width, Qt::PenStyle style) {
+        canvas.setPen({c, width, style});
+    };
     const QColor off = Qt::white;
     const QPoint c = pixel(centre.X, centre.Y);
     if (fixedEnabled_) {
@@ -192,7 +193,8 @@ void OpeningEditorState::RisovSost(Canvas& canvas, const QColor& colour) const {
     }
     Box box{v[0].X, v[0].Y, v[0].X, v[0].Y};
     for (const Point& p : v) {
-        box = {std::min(box.MinX, p.X), std::min(box.MinY, p.Y), std::max(box.MaxX, p.X), std::max(box.MaxY, p.Y)};
+        box = {std::min(box.MinX, p.X), std::min(box.MinY, p.Y), std::max(box.MaxX, p.X),
+               std::max(box.MaxY, p.Y)};
     }
     if (!(m_.ModelType == 0 || m_.ModelType == 3 || m_.CellIsOrthogonal[cell] == 1)) {
         box = {centre.X - 20, centre.Y - 20, centre.X + 20, centre.Y + 20};

@@ -34,10 +34,18 @@ std::optional<QString> PartitionState::setField(PartitionField f, const QString&
         return message;
     }
     switch (f) {
-    case PartitionField::Height: params.Height = *v; break;
-    case PartitionField::Width: params.Width = *v; break;
-    case PartitionField::Dy: params.Dy = *v; break;
-    case PartitionField::N: setN(*v); break;
+    case PartitionField::Height:
+        params.Height = *v;
+        break;
+    case PartitionField::Width:
+        params.Width = *v;
+        break;
+    case PartitionField::Dy:
+        params.Dy = *v;
+        break;
+    case PartitionField::N:
+        setN(*v);
+        break;
     }
     return std::nullopt;
 }

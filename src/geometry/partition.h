@@ -49,6 +49,7 @@ struct PartitionResult {
 
 // Builds the partition into the model. Refuses (with the message, model unchanged) bay widths
 // that run past the partition's width or sizes out of range.
-std::optional<PartitionResult> BuildPartition(ModelGeometry& m, const PartitionParams& p, QString* message = nullptr);
+std::optional<PartitionResult> BuildPartition(ModelGeometry& m, const PartitionParams& p,
+                                              QString* message = nullptr);
 
 } // namespace geometry

@@ -113,31 +113,56 @@ double& SizesFormState::slot(SizesField f) {
     PolygonSizes& p = values_.Polygon;
     BalconySizes& b = values_.Balcony;
     switch (f) {
-    case SizesField::RWidth: return values_.Rectangle.Width;
-    case SizesField::RHeight: return values_.Rectangle.Height;
-    case SizesField::BLeftHeight: return b.LeftHeight;
-    case SizesField::BLeftWidth: return b.LeftWidth;
-    case SizesField::BRightHeight: return b.RightHeight;
-    case SizesField::BRightWidth: return b.RightWidth;
-    case SizesField::BDoorHeight: return b.DoorHeight;
-    case SizesField::BDoorWidth: return b.DoorWidth;
-    case SizesField::MTopLeftX: return p.P1.X;
-    case SizesField::MTopLeftY: return p.P1.Y;
-    case SizesField::MBottomLeftX: return p.P2.X;
-    case SizesField::MBottomLeftY: return p.P2.Y;
-    case SizesField::MBottomRightX: return p.P3.X;
-    case SizesField::MBottomRightY: return p.P3.Y;
-    case SizesField::MTopRightX: return p.P4.X;
-    case SizesField::MTopRightY: return p.P4.Y;
-    case SizesField::MLeftRadius: return p.LeftRadius;
-    case SizesField::MRightRadius: return p.RightRadius;
-    case SizesField::MBottomRadius: return p.BottomRadius;
-    case SizesField::MTopRadius: return p.TopRadius;
-    case SizesField::AHeight: return values_.Arch.Height;
-    case SizesField::AWidth: return values_.Arch.Width;
-    case SizesField::ARectHeight: return values_.Arch.RectHeight;
-    case SizesField::KRadius: return values_.CircleRadius;
-    case SizesField::MPointCount: break;
+    case SizesField::RWidth:
+        return values_.Rectangle.Width;
+    case SizesField::RHeight:
+        return values_.Rectangle.Height;
+    case SizesField::BLeftHeight:
+        return b.LeftHeight;
+    case SizesField::BLeftWidth:
+        return b.LeftWidth;
+    case SizesField::BRightHeight:
+        return b.RightHeight;
+    case SizesField::BRightWidth:
+        return b.RightWidth;
+    case SizesField::BDoorHeight:
+        return b.DoorHeight;
+    case SizesField::BDoorWidth:
+        return b.DoorWidth;
+    case SizesField::MTopLeftX:
+        return p.P1.X;
+    case SizesField::MTopLeftY:
+        return p.P1.Y;
+    case SizesField::MBottomLeftX:
+        return p.P2.X;
+    case SizesField::MBottomLeftY:
+        return p.P2.Y;
+    case SizesField::MBottomRightX:
+        return p.P3.X;
+    case SizesField::MBottomRightY:
+        return p.P3.Y;
+    case SizesField::MTopRightX:
+        return p.P4.X;
+    case SizesField::MTopRightY:
+        return p.P4.Y;
+    case SizesField::MLeftRadius:
+        return p.LeftRadius;
+    case SizesField::MRightRadius:
+        return p.RightRadius;
+    case SizesField::MBottomRadius:
+        return p.BottomRadius;
+    case SizesField::MTopRadius:
+        return p.TopRadius;
+    case SizesField::AHeight:
+        return values_.Arch.Height;
+    case SizesField::AWidth:
+        return values_.Arch.Width;
+    case SizesField::ARectHeight:
+        return values_.Arch.RectHeight;
+    case SizesField::KRadius:
+        return values_.CircleRadius;
+    case SizesField::MPointCount:
+        break;
     }
     scratch_ = 0;
     return scratch_;
@@ -155,17 +180,22 @@ FieldRange SizesFormState::range(SizesField f) const {
     case SizesField::RWidth:
     case SizesField::RHeight:
     case SizesField::AHeight:
-    case SizesField::AWidth: return {1, 100000};
+    case SizesField::AWidth:
+        return {1, 100000};
     case SizesField::BLeftHeight:
     case SizesField::BLeftWidth:
     case SizesField::BRightHeight:
     case SizesField::BRightWidth:
     case SizesField::BDoorHeight:
     case SizesField::BDoorWidth:
-    case SizesField::KRadius: return {1, 10000};
-    case SizesField::MPointCount: return {0, MaxIntermediatePoints};
-    case SizesField::ARectHeight: return {0, values_.Arch.Height};
-    default: return {};
+    case SizesField::KRadius:
+        return {1, 10000};
+    case SizesField::MPointCount:
+        return {0, MaxIntermediatePoints};
+    case SizesField::ARectHeight:
+        return {0, values_.Arch.Height};
+    default:
+        return {};
     }
 }
 
@@ -270,7 +300,8 @@ std::vector<SizesField> SizesFormState::fieldOrder(int tag) const {
     std::vector<SizesField> out;
     const auto add = [&out](const std::vector<SizesField>& v) { out.insert(out.end(), v.begin(), v.end()); };
     switch (tag) {
-    case TabRectangle: return pair(SizesField::RHeight, SizesField::RWidth);
+    case TabRectangle:
+        return pair(SizesField::RHeight, SizesField::RWidth);
     case TabBalcony:
         add(pair(SizesField::BLeftHeight, SizesField::BLeftWidth));
         add(pair(SizesField::BRightHeight, SizesField::BRightWidth));
@@ -281,13 +312,15 @@ std::vector<SizesField> SizesFormState::fieldOrder(int tag) const {
         out.push_back(SizesField::ARectHeight);
         return out;
     case TabPolygon:
-        return {SizesField::MTopLeftX,     SizesField::MTopLeftY,     SizesField::MBottomLeftX,
-                SizesField::MBottomLeftY,  SizesField::MBottomRightX, SizesField::MBottomRightY,
-                SizesField::MTopRightX,    SizesField::MTopRightY,    SizesField::MLeftRadius,
-                SizesField::MRightRadius,  SizesField::MBottomRadius, SizesField::MTopRadius,
+        return {SizesField::MTopLeftX,    SizesField::MTopLeftY,     SizesField::MBottomLeftX,
+                SizesField::MBottomLeftY, SizesField::MBottomRightX, SizesField::MBottomRightY,
+                SizesField::MTopRightX,   SizesField::MTopRightY,    SizesField::MLeftRadius,
+                SizesField::MRightRadius, SizesField::MBottomRadius, SizesField::MTopRadius,
                 SizesField::MPointCount};
-    case TabCircle: return {SizesField::KRadius};
-    default: return {};
+    case TabCircle:
+        return {SizesField::KRadius};
+    default:
+        return {};
     }
 }
 
@@ -317,15 +350,25 @@ SizesAcceptResult SizesFormState::accept(ModelGeometry& m, QSize picture) const 
     result.Picture = picture;
     try {
         switch (activeTab_) {
-        case TabRectangle: result.Picture = CreateRWM(m, values_.Rectangle); break;
-        case TabPolygon: result.Picture = CreateMWM(m, values_.Polygon, picture); break;
-        case TabBalcony: result.Picture = CreateBWM(m, values_.Balcony, picture); break;
+        case TabRectangle:
+            result.Picture = CreateRWM(m, values_.Rectangle);
+            break;
+        case TabPolygon:
+            result.Picture = CreateMWM(m, values_.Polygon, picture);
+            break;
+        case TabBalcony:
+            result.Picture = CreateBWM(m, values_.Balcony, picture);
+            break;
         case TabArch:
             result.Arch = CreateAWM(m, values_.Arch, picture);
             result.Picture = result.Arch.Picture;
             break;
-        case TabCircle: result.Picture = CreateKWM(m, values_.CircleRadius); break;
-        default: result.Message = QStringLiteral("Неизвестный тип модели"); return result;
+        case TabCircle:
+            result.Picture = CreateKWM(m, values_.CircleRadius);
+            break;
+        default:
+            result.Message = QStringLiteral("Неизвестный тип модели");
+            return result;
         }
     } catch (const EGeometryInput& e) {
         result.Message = QString::fromUtf8(e.what());
@@ -419,7 +462,8 @@ PreviewShape previewShape(const SizesFormValues& v, int tag) {
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return s;
 }

@@ -129,8 +129,8 @@ TEST(ModelGenerator, InvalidTextsChangeNothing) {
     ASSERT_TRUE(GenerateModel(m, "1FO"));
     const int lines = m.LineCount;
     const int segments = m.t1.count();
-    for (const char* bad : {"", "1FX", "1F?", "1P", "1FO3F", "1F1F", "F1F", "FO", "1F2",
-                            "1F2F3F4F5F6F", "1FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"}) {
+    for (const char* bad : {"", "1FX", "1F?", "1P", "1FO3F", "1F1F", "F1F", "FO", "1F2", "1F2F3F4F5F6F",
+                            "1FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(ParseModelConfiguration(bad));
         EXPECT_FALSE(GenerateModel(m, bad));

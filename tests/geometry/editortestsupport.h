@@ -11,9 +11,9 @@ namespace geometry::testing {
 
 class ScriptedPrompt : public EditorPrompt {
 public:
-    std::deque<std::optional<int>> sizes;    // answers to size entries; empty answer = cancel
-    std::deque<ShtulpSide> sides;            // answers to the shtulp question
-    std::vector<SizeRequest> requests;       // size entries asked
+    std::deque<std::optional<int>> sizes;       // answers to size entries; empty answer = cancel
+    std::deque<ShtulpSide> sides;               // answers to the shtulp question
+    std::vector<SizeRequest> requests;          // size entries asked
     std::vector<std::pair<bool, bool>> offered; // shtulp sides offered (left, right)
     QStringList errors;
     int redraws = 0;

@@ -20,13 +20,6 @@
 using namespace geometry;
 
 namespace {
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
-}
 
 QPushButton* buttonWithText(QWidget& parent, const QString& text) {
     for (QPushButton* b : parent.findChildren<QPushButton*>()) {
@@ -39,7 +32,6 @@ QPushButton* buttonWithText(QWidget& parent, const QString& text) {
 } // namespace
 
 TEST(EditorView, PointerFollowsModelUnitsAndPlacesOnDoubleClick) {
-    app();
     ModelGeometry m;
     CreateRWM(m, {1600, 1000});
     LinePlacer placer(m);
@@ -64,7 +56,6 @@ TEST(EditorView, PointerFollowsModelUnitsAndPlacesOnDoubleClick) {
 }
 
 TEST(SizeEntryDialog, SharesAndTypedValue) {
-    app();
     SizeRequest request;
     request.Length = 1599;
     request.Maximum = 1600;
@@ -82,7 +73,6 @@ TEST(SizeEntryDialog, SharesAndTypedValue) {
 }
 
 TEST(ShtulpDialog, DisabledSideAndAnswers) {
-    app();
     ShtulpDialog dialog(false, true);
     EXPECT_FALSE(buttonWithText(dialog, "Левый")->isEnabled());
     buttonWithText(dialog, "Правый")->click();
@@ -93,7 +83,6 @@ TEST(ShtulpDialog, DisabledSideAndAnswers) {
 }
 
 TEST(OpeningEditorDialog, ButtonsFollowTheCurrentCell) {
-    app();
     ModelGeometry m;
     CreateRWM(m, {1400, 1500});
     LinePlacer placer(m);
@@ -120,7 +109,6 @@ TEST(OpeningEditorDialog, ButtonsFollowTheCurrentCell) {
 }
 
 TEST(PartitionDialog, BayFieldsFollowNAndOkBuilds) {
-    app();
     PartitionState state;
     ModelGeometry m;
     PartitionDialog dialog(state, m);

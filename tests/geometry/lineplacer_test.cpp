@@ -291,3 +291,52 @@ TEST(SizeEntry, ButtonsAndTypedValues) {
     }
     EXPECT_EQ(SizeEntryState(1599, 4).value(), 400);
 }
+
+TEST(LinePlacerArc, LineAcrossAnArchSplitsTheArcAtBothEnds) {
+    // A low arch without a rectangular part: the arc and the base. A horizontal line crosses the
+    // arc twice, so both of its ends lie on the same segment.
+    ModelGeometry m;
+    CreateAWM(m, {1600, 400, 1, false}, {});
+    m.ModelCellCount = 0;
+    FindUgols(m);
+    ASSERT_EQ(m.ModelCellCount, 1);
+    m.ModelCellCount = 0;
+    LinePlacer placer(m);
+    placer.X_lineExecute();
+    placer.MoveTo({80, 20});
+    ASSERT_TRUE(placer.hasCandidate());
+    EXPECT_EQ(m.CandidateHitIds[0], m.CandidateHitIds[1]);
+    ASSERT_TRUE(placer.AddImpExecute());
+    const LineRecord& line = m.LineRecords[1];
+    EXPECT_DOUBLE_EQ(line.StartAngle, 1.0);
+    EXPECT_DOUBLE_EQ(line.EndAngle, 1.0);
+    EXPECT_GT(line.X1, line.X2); // the arc runs from the right: the start is the end nearer to it
+    FindUgols(m);
+    EXPECT_EQ(m.ModelCellCount, 2); // the cap above the line and the part below
+}
+
+TEST(LinePlacerSill, BalconySillMovesOneMillimetreUp) {
+    ModelGeometry m;
+    BalconySizes b;
+    b.Windows = BalconyWindows::Right;
+    b.RightWidth = 1200;
+    b.RightHeight = 1400;
+    b.DoorWidth = 700;
+    b.DoorHeight = 2100;
+    CreateBWM(m, b, {});
+    m.ModelType = 3;
+    LinePlacer placer(m);
+    placer.Sill = BalconySill{false, true, 0, 1400, 2100, 0};
+    placer.X_lineExecute();
+    // Across the door, whose right side runs down from the top.
+    placer.MoveTo({350 / m.ModelScale, 100});
+    ASSERT_TRUE(placer.hasCandidate());
+    const SegmentRow* start = m.t1.findById(m.CandidateHitIds[0]);
+    ASSERT_NE(start, nullptr);
+    const bool down = start->Y2 > start->Y1;
+    ScriptedPrompt prompt;
+    prompt.sizes = {down ? 1400 : RoundToInt(m.LL(*start)) - 1400};
+    ASSERT_TRUE(placer.Place(prompt));
+    EXPECT_NEAR(m.LineRecords[1].Y1 * m.ModelScale, 1399, 1e-6);
+    EXPECT_EQ(m.CaptureIds[2], 2100);
+}

@@ -9,18 +9,7 @@
 
 using namespace geometry;
 
-namespace {
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
-}
-} // namespace
-
 TEST(SizesFormDialog, TypedSizesReachTheOutlineOnOk) {
-    app();
     SizesFormState state;
     ModelGeometry m;
     SizesFormDialog dialog(state, m);
@@ -37,7 +26,6 @@ TEST(SizesFormDialog, TypedSizesReachTheOutlineOnOk) {
 }
 
 TEST(SizesFormDialog, CancelAbandonsTheModel) {
-    app();
     SizesFormState state;
     ModelGeometry m;
     SizesFormDialog dialog(state, m);

@@ -150,7 +150,8 @@ QImage EditorView::sketch() const {
     for (const SegmentRow& s : m.t1.rows) {
         canvas.setPen({Qt::black, 1, Qt::SolidLine});
         if (s.R == 0) {
-            canvas.drawLine({RoundToInt(px(s.X1)), RoundToInt(px(s.Y1))}, {RoundToInt(px(s.X2)), RoundToInt(px(s.Y2))});
+            canvas.drawLine({RoundToInt(px(s.X1)), RoundToInt(px(s.Y1))},
+                            {RoundToInt(px(s.X2)), RoundToInt(px(s.Y2))});
         } else {
             DrawElipse(canvas, px(s.X1), px(s.Y1), px(s.X2), px(s.Y2), s.R * 3);
         }
@@ -158,7 +159,8 @@ QImage EditorView::sketch() const {
     if (m.DrawTool > 0 && placer_.hasCandidate()) {
         const CandidateLineRecord& c = m.CandidateLine;
         canvas.setPen({Qt::red, 1, Qt::DashLine});
-        canvas.drawLine({RoundToInt(px(c.X1)), RoundToInt(px(c.Y1))}, {RoundToInt(px(c.X2)), RoundToInt(px(c.Y2))});
+        canvas.drawLine({RoundToInt(px(c.X1)), RoundToInt(px(c.Y1))},
+                        {RoundToInt(px(c.X2)), RoundToInt(px(c.Y2))});
     }
     return image;
 }

@@ -90,7 +90,9 @@ QWidget* SizesFormDialog::makeTab(int tag) {
     auto* outer = new QVBoxLayout(page);
     auto* gridHost = new QWidget(page);
     auto* grid = new QGridLayout(gridHost);
-    const auto heading = [&](const char* text) { outer->addWidget(new QLabel(QString::fromUtf8(text), page)); };
+    const auto heading = [&](const char* text) {
+        outer->addWidget(new QLabel(QString::fromUtf8(text), page));
+    };
     switch (tag) {
     case TabRectangle:
         heading("Задайте основные размеры для прямоугольной модели");
@@ -144,7 +146,8 @@ QWidget* SizesFormDialog::makeTab(int tag) {
                 QMessageBox::critical(this, windowTitle(), *message);
                 return;
             }
-            fields_[SizesField::MTopRadius]->setText(text::formatNumber(state_.value(SizesField::MTopRadius)));
+            fields_[SizesField::MTopRadius]->setText(
+                text::formatNumber(state_.value(SizesField::MTopRadius)));
             fields_[SizesField::MPointCount]->setText(QStringLiteral("0"));
             rebuildPoints();
         });
@@ -175,7 +178,8 @@ QWidget* SizesFormDialog::makeTab(int tag) {
         heading("Задайте основной размер для модели круга");
         addField(grid, 0, 0, QStringLiteral("Радиус"), SizesField::KRadius);
         break;
-    default: break;
+    default:
+        break;
     }
     outer->addWidget(gridHost);
     outer->addStretch();
