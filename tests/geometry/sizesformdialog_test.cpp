@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -32,4 +33,19 @@ TEST(SizesFormDialog, CancelAbandonsTheModel) {
     dialog.reject();
     EXPECT_EQ(m.SizesCancelled, 1);
     EXPECT_EQ(m.EditorMode, 1);
+}
+
+TEST(SizesFormDialog, EnterInASizeMovesOnWithoutClosing) {
+    SizesFormState state;
+    ModelGeometry m;
+    SizesFormDialog dialog(state, m);
+    dialog.show();
+    QLineEdit* width = dialog.field(SizesField::RWidth);
+    width->setFocus();
+    width->setText("1500");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(width, &enter);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_DOUBLE_EQ(m.ModelScale, 0); // nothing built yet
+    EXPECT_DOUBLE_EQ(state.value(SizesField::RWidth), 1500);
 }

@@ -25,6 +25,10 @@ public:
     void accept() override;
     void reject() override;
 
+protected:
+    // Enter in a size field moves on to the next control instead of closing the window.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void commit(PartitionField f);
     void rebuildBays();

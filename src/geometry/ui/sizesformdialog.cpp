@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -80,8 +81,6 @@ QLineEdit* SizesFormDialog::addField(QGridLayout* grid, int row, int column, con
     grid->addWidget(edit, row, column + 1);
     fields_[f] = edit;
     connect(edit, &QLineEdit::editingFinished, this, [this, f] { commit(f); });
-    // Enter moves on to the next size instead of closing the form.
-    connect(edit, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
     return edit;
 }
 
@@ -305,6 +304,16 @@ void SizesFormDialog::accept() {
 void SizesFormDialog::reject() {
     SizesFormState::cancel(model_);
     QDialog::reject();
+}
+
+void SizesFormDialog::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && qobject_cast<QLineEdit*>(focusWidget()) != nullptr) {
+        focusNextChild();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace geometry

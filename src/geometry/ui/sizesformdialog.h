@@ -30,6 +30,10 @@ public:
     void accept() override;
     void reject() override;
 
+protected:
+    // Enter in a size field moves on to the next control instead of closing the window.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QWidget* makeTab(int tag);
     QLineEdit* addField(QGridLayout* grid, int row, int column, const QString& label, SizesField f);
