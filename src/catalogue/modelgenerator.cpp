@@ -303,4 +303,9 @@ GeneratedModel StoredRows(const ModelGeometry& m, const QString& name) {
     return g;
 }
 
+bool GenerateAndStoreModel(ModelGeometry& m, const QString& text, GeneratedModelStore& store) {
+    const auto generated = GenerateModel(m, text);
+    return generated && store.store(*generated);
+}
+
 } // namespace catalogue

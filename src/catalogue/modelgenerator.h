@@ -69,6 +69,18 @@ std::optional<GeneratedModel> GenerateModel(geometry::ModelGeometry& m, const QS
 // The rows of the catalogue tables for the model as it stands.
 GeneratedModel StoredRows(const geometry::ModelGeometry& m, const QString& name);
 
+// Where a generated model goes: the catalogue's models, lines and cell marks. Returns false when the
+// rows could not be written (nothing is then kept).
+class GeneratedModelStore {
+public:
+    virtual ~GeneratedModelStore() = default;
+    virtual bool store(const GeneratedModel& model) = 0;
+};
+
+// Builds the model and stores it under its configuration text; false for an invalid text (the
+// model untouched, nothing stored) or when storing failed.
+bool GenerateAndStoreModel(geometry::ModelGeometry& m, const QString& text, GeneratedModelStore& store);
+
 inline constexpr const char* InvalidConfigurationMessage =
     "Неверная конфигурация для создания типовой модели!";
 

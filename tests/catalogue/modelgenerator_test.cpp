@@ -162,3 +162,24 @@ TEST(ModelGenerator, StoredRows) {
     EXPECT_EQ(g->Cells[0].YR, 160);
     EXPECT_EQ(g->Cells[1].TIP, 8);
 }
+
+TEST(ModelGenerator, StoresOnlyValidTexts) {
+    struct Recorder : GeneratedModelStore {
+        std::vector<GeneratedModel> stored;
+        bool accept = true;
+        bool store(const GeneratedModel& g) override {
+            if (accept) {
+                stored.push_back(g);
+            }
+            return accept;
+        }
+    } store;
+    ModelGeometry m;
+    EXPECT_TRUE(GenerateAndStoreModel(m, "1FO", store));
+    EXPECT_FALSE(GenerateAndStoreModel(m, "1FX", store));
+    ASSERT_EQ(store.stored.size(), 1u);
+    EXPECT_EQ(store.stored[0].Name, "1FO");
+    EXPECT_EQ(store.stored[0].COLSTV, 2);
+    store.accept = false;
+    EXPECT_FALSE(GenerateAndStoreModel(m, "1F", store));
+}

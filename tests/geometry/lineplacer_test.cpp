@@ -108,6 +108,17 @@ TEST_F(LinePlacerTest, MullionAtATypedDistance) {
     EXPECT_EQ(m.ContourX[2].join(' '), "70 160 160 70 70");
 }
 
+TEST_F(LinePlacerTest, ExtraDrawingSizesDimensionTheSecondPieces) {
+    placer.ExtraDrawingSizes = true;
+    placer.y_lineExecute();
+    placer.MoveTo({50, 40});
+    prompt.sizes = {700};
+    ASSERT_TRUE(placer.Place(prompt));
+    EXPECT_EQ(m.t1.findById(1)->RASM, 1);
+    EXPECT_EQ(m.t1.findById(6)->RASM, 1); // the piece after the start
+    EXPECT_EQ(m.t1.findById(7)->RASM, 0); // after the end: only the old flag
+}
+
 TEST_F(LinePlacerTest, SecondLineEndsExactlyOnTheFirst) {
     placer.y_lineExecute();
     placer.MoveTo({50, 40});
