@@ -122,3 +122,27 @@ TEST(PartitionDialog, BayFieldsFollowNAndOkBuilds) {
     ASSERT_TRUE(dialog.result());
     EXPECT_EQ(m.LineCount, 2);
 }
+
+TEST(EditorTools, ToolsAndUndo) {
+    ModelGeometry m;
+    CreateRWM(m, {1600, 1000});
+    LinePlacer placer(m);
+    EditorTools tools(placer);
+    tools.askAngle = [] { return std::optional<QString>("30"); };
+    buttonWithText(tools, "Произвольная линия")->click();
+    EXPECT_EQ(m.DrawTool, 3);
+    EXPECT_EQ(m.LineAngle, 30);
+    tools.askAngle = [] { return std::optional<QString>("тридцать"); };
+    buttonWithText(tools, "Произвольная линия")->click();
+    EXPECT_EQ(m.LineAngle, 30);
+    buttonWithText(tools, "Вертикальная линия")->click();
+    EXPECT_EQ(m.DrawTool, 2);
+    placer.MoveTo({50, 40});
+    geometry::testing::ScriptedPrompt prompt;
+    prompt.sizes = {700};
+    ASSERT_TRUE(placer.Place(prompt));
+    buttonWithText(tools, "Отменить последнее дейтсвие")->click();
+    EXPECT_EQ(m.LineCount, 0);
+    buttonWithText(tools, "Горизонтальная линия")->click();
+    EXPECT_EQ(m.DrawTool, 1);
+}

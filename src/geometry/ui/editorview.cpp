@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFont>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -194,6 +195,36 @@ void EditorView::mouseDoubleClickEvent(QMouseEvent* event) {
         placer_.Place(prompt_);
         update();
     }
+}
+
+// --- Tools --------------------------------------------------------------------------------------
+
+EditorTools::EditorTools(LinePlacer& placer, QWidget* parent) : QWidget(parent), placer_(placer) {
+    askAngle = [this]() -> std::optional<QString> {
+        bool ok = false;
+        const QString text = QInputDialog::getText(this, QStringLiteral("Ввод угла наклона"),
+                                                   QStringLiteral("Введите угол наклона прямой в градусах"),
+                                                   QLineEdit::Normal, QStringLiteral("45"), &ok);
+        return ok ? std::optional<QString>(text) : std::nullopt;
+    };
+    auto* layout = new QVBoxLayout(this);
+    const auto add = [&](const QString& caption, std::function<void()> action) {
+        auto* button = new QPushButton(caption, this);
+        button->setFlat(true);
+        connect(button, &QPushButton::clicked, this, [this, action] {
+            action();
+            emit changed();
+        });
+        layout->addWidget(button);
+    };
+    add(QStringLiteral("Горизонтальная линия"), [this] { placer_.X_lineExecute(); });
+    add(QStringLiteral("Вертикальная линия"), [this] { placer_.y_lineExecute(); });
+    add(QStringLiteral("Произвольная линия"), [this] {
+        const auto text = askAngle();
+        placer_.C_lineExecute(text.value_or(QString()));
+    });
+    add(QStringLiteral("Отменить последнее дейтсвие"), [this] { placer_.CanceldExecute(); });
+    layout->addStretch();
 }
 
 } // namespace geometry

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QLineEdit;
@@ -79,6 +80,22 @@ private:
     LinePlacer& placer_;
     EditorPrompt& prompt_;
     QTimer rotate_;
+};
+
+// The editor's tool panel: the line tools and undo. The slanted tool asks its angle; a text that
+// is not a whole number keeps the angle it had.
+class EditorTools : public QWidget {
+    Q_OBJECT
+public:
+    EditorTools(LinePlacer& placer, QWidget* parent = nullptr);
+    // Asks the slanted tool's angle; tests replace it.
+    std::function<std::optional<QString>()> askAngle;
+
+signals:
+    void changed();
+
+private:
+    LinePlacer& placer_;
 };
 
 } // namespace geometry
