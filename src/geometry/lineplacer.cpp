@@ -268,7 +268,9 @@ bool LinePlacer::Place(EditorPrompt& prompt) {
         }
         return Point{s->X1 + (s->X2 - s->X1) * e / whole, s->Y1 + (s->Y2 - s->Y1) * e / whole};
     };
-    const auto abandon = [&prompt] {
+    captureNext_ = false;
+    const auto abandon = [this, &prompt] {
+        captureNext_ = false;
         prompt.redraw();
         return false;
     };
@@ -294,6 +296,7 @@ bool LinePlacer::Place(EditorPrompt& prompt) {
             m_.CaptureIds[1] = EnteredSize;
             m_.CaptureIds[2] = RoundToInt(Sill->DoorHeight);
             m_.CaptureIds[3] = Sill->OpeningCells;
+            captureNext_ = true;
         }
     }
     const Point shift{newStart->X - before.X1, newStart->Y - before.Y1};
@@ -463,6 +466,19 @@ int LinePlacer::commit(bool placement) {
             }
             ++rows;
         }
+    }
+    if (captureNext_ && m_.BarDrawMode != 1) {
+        // The sill line's rows, for the balcony block's threshold.
+        captureNext_ = false;
+        m_.CaptureIds[4] = row.ID;
+        m_.CaptureIds[5] = step.NodeIds[0];
+        m_.CaptureIds[6] = step.NodeIds[1];
+        m_.CaptureIds[7] = startId;
+        m_.CaptureIds[8] = endId;
+        m_.CapturePoints[1] = c.X1;
+        m_.CapturePoints[2] = c.Y1;
+        m_.CapturePoints[3] = c.X2;
+        m_.CapturePoints[4] = c.Y2;
     }
     if (recordUndo) {
         m_.UndoDepth += 1;

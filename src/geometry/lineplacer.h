@@ -104,6 +104,7 @@ private:
     Point pointer_;
     QString caption_;
     std::vector<UndoStep> undo_;
+    bool captureNext_ = false; // the sill line's rows go to CaptureIds and CapturePoints
 };
 
 } // namespace geometry

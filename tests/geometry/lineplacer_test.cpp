@@ -350,4 +350,7 @@ TEST(LinePlacerSill, BalconySillMovesOneMillimetreUp) {
     ASSERT_TRUE(placer.Place(prompt));
     EXPECT_NEAR(m.LineRecords[1].Y1 * m.ModelScale, 1399, 1e-6);
     EXPECT_EQ(m.CaptureIds[2], 2100);
+    EXPECT_EQ(m.CaptureIds[4], m.t1.findById(m.CaptureIds[4])->ID);
+    EXPECT_DOUBLE_EQ(m.CapturePoints[2], m.LineRecords[1].Y1);
+    EXPECT_DOUBLE_EQ(m.CapturePoints[4], m.LineRecords[1].Y2);
 }
