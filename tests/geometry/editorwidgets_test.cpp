@@ -1,10 +1,12 @@
 // Without these, the editor's windows could lose the state they show: the pointer mapped to the
 // wrong model point, a typed size not reaching the placement, opening buttons out of step.
+#include "components/formplacement.h"
 #include "geometry/cellfinder.h"
 #include "geometry/outline.h"
 #include "geometry/ui/editorview.h"
 #include "geometry/ui/openingeditordialog.h"
 #include "geometry/ui/partitiondialog.h"
+#include "platform/settings/registry.h"
 
 #include "editortestsupport.h"
 
@@ -15,6 +17,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace geometry;
@@ -145,4 +148,19 @@ TEST(EditorTools, ToolsAndUndo) {
     EXPECT_EQ(m.LineCount, 0);
     buttonWithText(tools, "Горизонтальная линия")->click();
     EXPECT_EQ(m.DrawTool, 1);
+}
+
+TEST(SizeEntryDialog, OpensWhereItWasLeft) {
+    QTemporaryDir dir;
+    settings::Registry registry(dir.filePath("registry.ini"));
+    const components::FormPlacement placement(&registry, "Ramoset", "TEnterSZ");
+    SizeRequest request;
+    request.Length = 99;
+    {
+        SizeEntryDialog dialog(request, nullptr, &placement);
+        dialog.move(123, 45);
+        dialog.reject();
+    }
+    SizeEntryDialog again(request, nullptr, &placement);
+    EXPECT_EQ(again.pos(), QPoint(123, 45));
 }

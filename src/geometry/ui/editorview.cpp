@@ -1,5 +1,6 @@
 #include "geometry/ui/editorview.h"
 
+#include "components/formplacement.h"
 #include "geometry/arcdrawing.h"
 #include "geometry/canvas.h"
 
@@ -20,8 +21,14 @@ namespace geometry {
 
 // --- Size entry ---------------------------------------------------------------------------------
 
-SizeEntryDialog::SizeEntryDialog(const SizeRequest& request, QWidget* parent)
-    : QDialog(parent), state_(request.Length, 2) {
+SizeEntryDialog::SizeEntryDialog(const SizeRequest& request, QWidget* parent,
+                                 const components::FormPlacement* placement)
+    : QDialog(parent), state_(request.Length, 2), placement_(placement) {
+    if (placement_) {
+        if (const auto at = placement_->restore(true)) {
+            move(*at);
+        }
+    }
     setWindowTitle(QStringLiteral("Введите размер в мм."));
     // The request already carries the proposed value.
     state_.setText(QString::number(request.Default));
@@ -70,6 +77,13 @@ void SizeEntryDialog::accept() {
     QDialog::accept();
 }
 
+void SizeEntryDialog::done(int result) {
+    if (placement_) {
+        placement_->store(true, pos());
+    }
+    QDialog::done(result);
+}
+
 // --- Shtulp question ----------------------------------------------------------------------------
 
 ShtulpDialog::ShtulpDialog(bool leftPossible, bool rightPossible, QWidget* parent) : QDialog(parent) {
@@ -91,8 +105,18 @@ ShtulpDialog::ShtulpDialog(bool leftPossible, bool rightPossible, QWidget* paren
 
 // --- Prompt -------------------------------------------------------------------------------------
 
+DialogEditorPrompt::DialogEditorPrompt(QWidget* parent, settings::Registry* registry, QString programName)
+    : parent_(parent) {
+    if (registry) {
+        placement_ = std::make_unique<components::FormPlacement>(registry, std::move(programName),
+                                                                 QStringLiteral("TEnterSZ"));
+    }
+}
+
+DialogEditorPrompt::~DialogEditorPrompt() = default;
+
 std::optional<int> DialogEditorPrompt::askSize(const SizeRequest& request) {
-    SizeEntryDialog dialog(request, parent_);
+    SizeEntryDialog dialog(request, parent_, placement_.get());
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }

@@ -11,23 +11,35 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLineEdit;
 class QLabel;
+
+namespace components {
+class FormPlacement;
+}
+namespace settings {
+class Registry;
+}
 
 namespace geometry {
 
 class SizeEntryDialog : public QDialog {
     Q_OBJECT
 public:
-    SizeEntryDialog(const SizeRequest& request, QWidget* parent = nullptr);
+    // With a placement the window opens where it was left last time.
+    SizeEntryDialog(const SizeRequest& request, QWidget* parent = nullptr,
+                    const components::FormPlacement* placement = nullptr);
     QLineEdit* edit() const { return edit_; }
     int value() const { return state_.value(); }
     void accept() override;
+    void done(int result) override;
 
 private:
     SizeEntryState state_;
+    const components::FormPlacement* placement_ = nullptr;
     QLineEdit* edit_ = nullptr;
 };
 
@@ -44,13 +56,17 @@ private:
 // Answers the editor with the dialogs above and message boxes.
 class DialogEditorPrompt : public EditorPrompt {
 public:
-    explicit DialogEditorPrompt(QWidget* parent) : parent_(parent) {}
+    // The registry (when given) keeps where the size entry was left.
+    explicit DialogEditorPrompt(QWidget* parent, settings::Registry* registry = nullptr,
+                                QString programName = QStringLiteral("Ramoset"));
+    ~DialogEditorPrompt() override;
     std::optional<int> askSize(const SizeRequest& request) override;
     void error(const QString& message) override;
     ShtulpSide chooseShtulp(const Segment& line, bool leftPossible, bool rightPossible) override;
 
 private:
     QWidget* parent_;
+    std::unique_ptr<components::FormPlacement> placement_;
 };
 
 class EditorView : public QWidget {
