@@ -1,5 +1,6 @@
 // Without these, the sizes window could show stale values or close without building the outline.
 #include "geometry/ui/sizesformdialog.h"
+#include "platform/settings/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
 
 using namespace geometry;
 
@@ -48,4 +51,23 @@ TEST(SizesFormDialog, EnterInASizeMovesOnWithoutClosing) {
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_DOUBLE_EQ(m.ModelScale, 0); // nothing built yet
     EXPECT_DOUBLE_EQ(state.value(SizesField::RWidth), 1500);
+}
+
+TEST(SizesFormDialog, InputOrderKeptBetweenOpenings) {
+    QTemporaryDir dir;
+    settings::Registry registry(dir.filePath("registry.ini"));
+    ModelGeometry m;
+    {
+        SizesFormState state;
+        SizesFormDialog dialog(state, m, nullptr, &registry, 3);
+        for (QRadioButton* b : dialog.findChildren<QRadioButton*>()) {
+            if (b->text() == "Высота-Ширина") {
+                b->setChecked(true);
+            }
+        }
+        EXPECT_TRUE(state.heightFirst());
+    }
+    SizesFormState next;
+    SizesFormDialog again(next, m, nullptr, &registry, 3);
+    EXPECT_TRUE(next.heightFirst());
 }

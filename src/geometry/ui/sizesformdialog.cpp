@@ -1,5 +1,6 @@
 #include "geometry/ui/sizesformdialog.h"
 
+#include "platform/settings/registry.h"
 #include "platform/text/text.h"
 
 #include <QCheckBox>
@@ -19,8 +20,12 @@
 
 namespace geometry {
 
-SizesFormDialog::SizesFormDialog(SizesFormState& state, ModelGeometry& model, QWidget* parent)
-    : QDialog(parent), state_(state), model_(model) {
+SizesFormDialog::SizesFormDialog(SizesFormState& state, ModelGeometry& model, QWidget* parent,
+                                 settings::Registry* registry, int clientNumber)
+    : QDialog(parent), state_(state), model_(model), registry_(registry), clientNumber_(clientNumber) {
+    if (registry_) {
+        state_.loadOrder(*registry_, clientNumber_);
+    }
     setWindowTitle(QStringLiteral("Создание конструкции"));
     auto* layout = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;
@@ -72,6 +77,12 @@ SizesFormDialog::SizesFormDialog(SizesFormState& state, ModelGeometry& model, QW
     applyOrder();
     refreshBalcony();
     refreshPreview();
+}
+
+SizesFormDialog::~SizesFormDialog() {
+    if (registry_) {
+        state_.storeOrder(*registry_, clientNumber_);
+    }
 }
 
 QLineEdit* SizesFormDialog::addField(QGridLayout* grid, int row, int column, const QString& label,

@@ -19,7 +19,10 @@ namespace geometry {
 class SizesFormDialog : public QDialog {
     Q_OBJECT
 public:
-    SizesFormDialog(SizesFormState& state, ModelGeometry& model, QWidget* parent = nullptr);
+    // With a registry the input order is read at creation and stored when the window goes.
+    SizesFormDialog(SizesFormState& state, ModelGeometry& model, QWidget* parent = nullptr,
+                    settings::Registry* registry = nullptr, int clientNumber = 0);
+    ~SizesFormDialog() override;
 
     QLineEdit* field(SizesField f) const { return fields_.at(f); }
     QLabel* preview() const { return preview_; }
@@ -45,6 +48,8 @@ private:
 
     SizesFormState& state_;
     ModelGeometry& model_;
+    settings::Registry* registry_ = nullptr;
+    int clientNumber_ = 0;
     SizesAcceptResult result_;
     QTabWidget* tabs_ = nullptr;
     QLabel* preview_ = nullptr;
