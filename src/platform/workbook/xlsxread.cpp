@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 #include <QXmlStreamReader>
+#include <cmath>
 #include <unzip.h>
 
 namespace workbook {
@@ -196,6 +197,13 @@ QStringList readSharedStrings(const QByteArray& xml) {
     return out;
 }
 
+// The file keeps a column's width with the cell padding of 5 pixels at 7 pixels per digit;
+// the sheet shows and takes it without.
+double characterWidth(double stored) {
+    const double pixels = std::round(stored * 7);
+    return pixels > 12 ? (pixels - 5) / 7 : pixels / 12;
+}
+
 std::optional<Range> parseRange(const QString& ref) {
     const QStringList parts = ref.split(u':');
     const auto a = parseCellName(parts.value(0));
@@ -220,7 +228,7 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings, cons
             const int last = std::min(a.value(QLatin1String("max")).toInt(), first + 16384);
             for (int c = std::max(first, 1); c <= last && c <= 16384; ++c) {
                 if (a.hasAttribute(QLatin1String("width")) && a.value(QLatin1String("customWidth")) != u"0")
-                    s.setColumnWidth(c, text::parseNumber(a.value(QLatin1String("width"))).value_or(8.43));
+                    s.setColumnWidth(c, characterWidth(text::parseNumber(a.value(QLatin1String("width"))).value_or(9.14)));
                 if (a.value(QLatin1String("hidden")) == u"1" || a.value(QLatin1String("hidden")) == u"true")
                     s.setColumnHidden(c, true);
             }
