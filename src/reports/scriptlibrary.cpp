@@ -5,6 +5,8 @@
 #include "platform/workbook/workbook.h"
 #include "scriptfunctions.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -350,6 +352,15 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
     });
     fn("IntTo26Z", [](const Values& a) -> Values {
         return {IntTo26Z(argument(a, 0, "IntTo26Z").toInteger(), intArg(a, 1, "IntTo26Z"))};
+    });
+    // Dates and text order without the os library.
+    fn("Today", [](const Values&) -> Values { return {QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))}; });
+    fn("Now", [](const Values&) -> Values {
+        return {QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))};
+    });
+    fn("CompareText", [](const Values& a) -> Values {
+        const int c = textArg(a, 0, "CompareText").compare(textArg(a, 1, "CompareText"), Qt::CaseInsensitive);
+        return {c < 0 ? -1 : c > 0 ? 1 : 0};
     });
     host.setVariable(QStringLiteral("DecimalSeparator"), QString(QLocale::system().decimalPoint()));
 
