@@ -20,7 +20,8 @@ void DxfWriter::group(int code, const QString& value) {
         throw EInOutError(QStringLiteral("Файл DXF не открыт"));
     const QByteArray line = QByteArray::number(code) + "\r\n" + text::toCp1251(value) + "\r\n";
     if (file_.write(line) != line.size())
-        throw EInOutError(QStringLiteral("Ошибка записи файла DXF %1: %2").arg(file_.fileName(), file_.errorString()));
+        throw EInOutError(
+            QStringLiteral("Ошибка записи файла DXF %1: %2").arg(file_.fileName(), file_.errorString()));
 }
 
 void DxfWriter::DxfBegin(const QString& fileName) {
@@ -29,7 +30,8 @@ void DxfWriter::DxfBegin(const QString& fileName) {
         DxfEnd();
     file_.setFileName(fileName);
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(QStringLiteral("Не удалось создать файл DXF %1: %2").arg(fileName, file_.errorString()));
+        throw EInOutError(
+            QStringLiteral("Не удалось создать файл DXF %1: %2").arg(fileName, file_.errorString()));
     group(0, QStringLiteral("SECTION"));
     group(2, QStringLiteral("ENTITIES"));
 }

@@ -10,7 +10,8 @@ namespace reports {
 
 class EInOutError : public std::runtime_error {
 public:
-    explicit EInOutError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit EInOutError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& message() const { return message_; }
 
 private:

@@ -56,8 +56,8 @@ int recordsOf(const GridSource& g) {
 
 } // namespace
 
-int ExportGridRows(int c0, int r0, bool totals, GridProgress* progress, bool onlyShown, const GridSource& grid,
-                   workbook::Sheet& sheet) {
+int ExportGridRows(int c0, int r0, bool totals, GridProgress* progress, bool onlyShown,
+                   const GridSource& grid, workbook::Sheet& sheet) {
     dataset::DataSet& ds = *grid.dataSet;
     std::vector<dataset::Field*> fields;
     for (const GridColumn& c : grid.columns)
@@ -87,7 +87,8 @@ int ExportGridRows(int c0, int r0, bool totals, GridProgress* progress, bool onl
                 const int col = c0 + int(i);
                 const QVariant v = f->value();
                 if ((isInteger(f->type()) || isReal(f->type())) && v.isValid() && !v.isNull())
-                    sheet.setValue(row, col, isInteger(f->type()) ? QVariant(v.toLongLong()) : QVariant(v.toDouble()));
+                    sheet.setValue(row, col,
+                                   isInteger(f->type()) ? QVariant(v.toLongLong()) : QVariant(v.toDouble()));
                 else
                     sheet.setValue(row, col, QStringLiteral("'") + f->displayText());
             }

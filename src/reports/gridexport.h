@@ -59,7 +59,7 @@ struct GridExportRequest {
 std::shared_ptr<workbook::Workbook> ExportGridsToExcel(const GridExportRequest& request);
 
 // Writes one grid from column c0 with its titles on row r0; returns the row below the last data row.
-int ExportGridRows(int c0, int r0, bool totals, GridProgress* progress, bool onlyShown, const GridSource& grid,
-                   workbook::Sheet& sheet);
+int ExportGridRows(int c0, int r0, bool totals, GridProgress* progress, bool onlyShown,
+                   const GridSource& grid, workbook::Sheet& sheet);
 
 } // namespace reports

@@ -62,23 +62,39 @@ struct NumberWords {
     const char* minus;
 };
 
-const NumberWords Russian = {
-    {" сто", " двести", " триста", " четыреста", " пятьсот", " шестьсот", " семьсот", " восемьсот", " девятьсот"},
-    {" десять", " двадцать", " тридцать", " сорок", " пятьдесят", " шестьдесят", " семьдесят", " восемьдесят",
-     " девяносто"},
-    {" одна", " две", " три", " четыре", " пять", " шесть", " семь", " восемь", " девять", " десять", " одиннадцать",
-     " двенадцать", " тринадцать", " четырнадцать", " пятнадцать", " шестнадцать", " семнадцать", " восемнадцать",
-     " девятнадцать"},
-    " тысяча", " тысячи", " миллион", " миллиона", " миллионов", " один", " два", " минус"};
+const NumberWords Russian = {{" сто", " двести", " триста", " четыреста", " пятьсот", " шестьсот", " семьсот",
+                              " восемьсот", " девятьсот"},
+                             {" десять", " двадцать", " тридцать", " сорок", " пятьдесят", " шестьдесят",
+                              " семьдесят", " восемьдесят", " девяносто"},
+                             {" одна", " две", " три", " четыре", " пять", " шесть", " семь", " восемь",
+                              " девять", " десять", " одиннадцать", " двенадцать", " тринадцать",
+                              " четырнадцать", " пятнадцать", " шестнадцать", " семнадцать", " восемнадцать",
+                              " девятнадцать"},
+                             " тысяча",
+                             " тысячи",
+                             " миллион",
+                             " миллиона",
+                             " миллионов",
+                             " один",
+                             " два",
+                             " минус"};
 
-const NumberWords Ukrainian = {
-    {" сто", " двісті", " триста", " чотиреста", " п'ятсот", " шістьсот", " сімсот", " восімсот", " дев'ятсот"},
-    {" десять", " двадцать", " тридцать", " сорок", " п'ятдесят", " шістьдесят", " сімдесят", " вісімдесят",
-     " дев'яносто"},
-    {" одна", " дві", " три", " чотири", " п'ять", " шість", " сім", " вісім", " дев'ять", " десять", " одинадцять",
-     " дванадцять", " тринадцять", " чотирнадцять", " пятнадцять", " шістнадцять", " сімнадцять", " вісімнадцать",
-     " дев'ятнадцять"},
-    " тисяча", " тисячі", " мільйон", " мільйони", " мільйонів", " один", " два", " мінус"};
+const NumberWords Ukrainian = {{" сто", " двісті", " триста", " чотиреста", " п'ятсот", " шістьсот",
+                                " сімсот", " восімсот", " дев'ятсот"},
+                               {" десять", " двадцать", " тридцать", " сорок", " п'ятдесят", " шістьдесят",
+                                " сімдесят", " вісімдесят", " дев'яносто"},
+                               {" одна", " дві", " три", " чотири", " п'ять", " шість", " сім", " вісім",
+                                " дев'ять", " десять", " одинадцять", " дванадцять", " тринадцять",
+                                " чотирнадцять", " пятнадцять", " шістнадцять", " сімнадцять",
+                                " вісімнадцать", " дев'ятнадцять"},
+                               " тисяча",
+                               " тисячі",
+                               " мільйон",
+                               " мільйони",
+                               " мільйонів",
+                               " один",
+                               " два",
+                               " мінус"};
 
 // Words of 0..999 and the last table index used (0 when none).
 QString hundredsWords(const NumberWords& w, long long v, int& last, bool masculine = false) {
@@ -127,8 +143,8 @@ QString sumInWords(const NumberWords& w, double f, const QString& cstr1, const Q
                                          : hundredsWords(w, millions, last, true);
         s += m;
         const int tail = int(millions % 100);
-        s += QString::fromUtf8(tail >= 11 && tail <= 19 ? w.millionMany
-                               : millions % 10 == 1     ? w.millionOne
+        s += QString::fromUtf8(tail >= 11 && tail <= 19                   ? w.millionMany
+                               : millions % 10 == 1                       ? w.millionOne
                                : millions % 10 >= 2 && millions % 10 <= 4 ? w.millionFew
                                                                           : w.millionMany);
     }
@@ -136,7 +152,8 @@ QString sumInWords(const NumberWords& w, double f, const QString& cstr1, const Q
     if (!t.isEmpty())
         s += t + QString::fromUtf8(last == 1 ? w.thousandOne : w.thousandOther);
     s += hundredsWords(w, units, last);
-    s += QStringLiteral(" ") + cstr1 + QStringLiteral(" ") + QString::number(kopecks) + QStringLiteral(" ") + cstr2;
+    s += QStringLiteral(" ") + cstr1 + QStringLiteral(" ") + QString::number(kopecks) + QStringLiteral(" ") +
+         cstr2;
     return s;
 }
 
@@ -170,13 +187,15 @@ QString IntToHex(long long i, int j) {
 
 QString DefaultRealText(double x) {
     if (!std::isfinite(x))
-        return std::isnan(x) ? QStringLiteral(" Nan") : (x > 0 ? QStringLiteral(" +Inf") : QStringLiteral("-Inf"));
+        return std::isnan(x) ? QStringLiteral(" Nan")
+                             : (x > 0 ? QStringLiteral(" +Inf") : QStringLiteral("-Inf"));
     QString e = QString::number(std::fabs(x), 'e', 14); // "1.50000000000000e+00"
     const qsizetype at = e.indexOf(u'e');
     const QString mantissa = e.left(at);
     const int exponent = e.mid(at + 1).toInt();
-    return (std::signbit(x) && x != 0 ? QStringLiteral("-") : QStringLiteral(" ")) + mantissa + QStringLiteral("E") +
-           (exponent < 0 ? u'-' : u'+') + QString::number(std::abs(exponent)).rightJustified(4, u'0');
+    return (std::signbit(x) && x != 0 ? QStringLiteral("-") : QStringLiteral(" ")) + mantissa +
+           QStringLiteral("E") + (exponent < 0 ? u'-' : u'+') +
+           QString::number(std::abs(exponent)).rightJustified(4, u'0');
 }
 
 namespace {

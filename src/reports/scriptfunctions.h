@@ -17,8 +17,10 @@ bool IsCtrlDown();
 
 // Amount in words with the currency words after the whole part and after the kopecks, each entry
 // starting with a blank: GetSumName(1234.5) = " одна тысяча двести тридцать четыре грн. 50 коп.".
-QString GetSumName(double f, const QString& cstr1 = QStringLiteral("грн."), const QString& cstr2 = QStringLiteral("коп."));
-QString GetSumNameU(double f, const QString& cstr1 = QStringLiteral("грн."), const QString& cstr2 = QStringLiteral("коп."));
+QString GetSumName(double f, const QString& cstr1 = QStringLiteral("грн."),
+                   const QString& cstr2 = QStringLiteral("коп."));
+QString GetSumNameU(double f, const QString& cstr1 = QStringLiteral("грн."),
+                    const QString& cstr2 = QStringLiteral("коп."));
 
 // n in base 36 ("0".."9", "A".."Z"), left-padded with "0" to d characters; n <= 0 gives d zeros.
 QString IntTo26Z(long long n, int d);

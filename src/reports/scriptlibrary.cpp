@@ -91,7 +91,8 @@ ScriptLibrary::~ScriptLibrary() = default;
 
 QStringList& ScriptLibrary::stringList(int i) {
     if (i < 1 || i > StringListCount)
-        throw EScriptError(QStringLiteral("Номер списка строк %1 вне диапазона 1..%2").arg(i).arg(StringListCount));
+        throw EScriptError(
+            QStringLiteral("Номер списка строк %1 вне диапазона 1..%2").arg(i).arg(StringListCount));
     return lists_[std::size_t(i - 1)];
 }
 
@@ -134,7 +135,9 @@ QString filterOf(const QString& name, const QString& ext) {
 } // namespace
 
 void ScriptLibrary::registerFunctions(script::Host& host) {
-    auto fn = [&host](const char* name, script::Function f) { host.registerFunction(QString::fromUtf8(name), std::move(f)); };
+    auto fn = [&host](const char* name, script::Function f) {
+        host.registerFunction(QString::fromUtf8(name), std::move(f));
+    };
 
     fn("OpenFileToWrite", [this](const Values& a) -> Values {
         TextFile& t = textFile(intArg(a, 0, "OpenFileToWrite"));
@@ -150,20 +153,24 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
         return [this, name, line](const Values& a) -> Values {
             TextFile& t = textFile(intArg(a, 0, name));
             if (!t.file.isOpen() || !t.writing)
-                throw ioError(QStringLiteral("файл не открыт для записи"), QString::number(intArg(a, 0, name)),
-                              QStringLiteral("номер файла"));
+                throw ioError(QStringLiteral("файл не открыт для записи"),
+                              QString::number(intArg(a, 0, name)), QStringLiteral("номер файла"));
             const QByteArray bytes = text::toCp1251(line(argument(a, 1, name)));
             if (t.file.write(bytes) != bytes.size() || !t.file.flush())
-                throw ioError(QStringLiteral("не удалось записать в файл"), t.file.fileName(), t.file.errorString());
+                throw ioError(QStringLiteral("не удалось записать в файл"), t.file.fileName(),
+                              t.file.errorString());
             return {};
         };
     };
     fn("WriteToFile", writer("WriteToFile", [](const Value& v) { return v.toString(); }));
-    fn("WriteLnToFile", writer("WriteLnToFile", [](const Value& v) { return v.toString() + QStringLiteral("\r\n"); }));
-    fn("WriteLnToFileI", writer("WriteLnToFileI",
-                                [](const Value& v) { return QString::number(v.toInteger()) + QStringLiteral("\r\n"); }));
-    fn("WriteLnToFileR", writer("WriteLnToFileR",
-                                [](const Value& v) { return DefaultRealText(v.toDouble()) + QStringLiteral("\r\n"); }));
+    fn("WriteLnToFile",
+       writer("WriteLnToFile", [](const Value& v) { return v.toString() + QStringLiteral("\r\n"); }));
+    fn("WriteLnToFileI", writer("WriteLnToFileI", [](const Value& v) {
+           return QString::number(v.toInteger()) + QStringLiteral("\r\n");
+       }));
+    fn("WriteLnToFileR", writer("WriteLnToFileR", [](const Value& v) {
+           return DefaultRealText(v.toDouble()) + QStringLiteral("\r\n");
+       }));
     fn("CloseOpenedFile", [this](const Values& a) -> Values {
         textFile(intArg(a, 0, "CloseOpenedFile")).file.close();
         return {};
@@ -194,7 +201,8 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
     fn("GetTextFileNameForSave", [this](const Values&) -> Values {
         if (!dialogs_)
             return {QString()};
-        return {pickedPath(dialogs_->saveFileName(QStringLiteral("*.txt"), QStringLiteral("TXT files|*.txt")))};
+        return {
+            pickedPath(dialogs_->saveFileName(QStringLiteral("*.txt"), QStringLiteral("TXT files|*.txt")))};
     });
     fn("GetFileNameForSave", [this](const Values& a) -> Values {
         if (!dialogs_)
@@ -213,7 +221,8 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
             return {QString()};
         const QString ext = textArg(a, 0, "GetFileNameSForOpen");
         QString out;
-        for (const QString& f : dialogs_->openFileNames(ext, filterOf(textArg(a, 1, "GetFileNameSForOpen"), ext)))
+        for (const QString& f :
+             dialogs_->openFileNames(ext, filterOf(textArg(a, 1, "GetFileNameSForOpen"), ext)))
             out += pickedPath(f) + u'*';
         return {out};
     });
@@ -253,9 +262,8 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
             line.chop(1);
         return text::fromCp1251(line);
     };
-    fn("ReadLnStringFromTextFile", [readLine](const Values& a) -> Values {
-        return {readLine(a, "ReadLnStringFromTextFile")};
-    });
+    fn("ReadLnStringFromTextFile",
+       [readLine](const Values& a) -> Values { return {readLine(a, "ReadLnStringFromTextFile")}; });
     fn("ReadLnIntegerFromTextFile", [readLine](const Values& a) -> Values {
         const QString line = readLine(a, "ReadLnIntegerFromTextFile").trimmed();
         const QString token = line.section(u' ', 0, 0, QString::SectionSkipEmpty);
@@ -270,9 +278,12 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
         TextFile& t = textFile(intArg(a, 0, "EndOfTextFile"));
         return {!t.file.isOpen() || t.file.atEnd()};
     });
-    fn("ZExtractFileName", [](const Values& a) -> Values { return {ZExtractFileName(textArg(a, 0, "ZExtractFileName"))}; });
-    fn("ZExtractFilePath", [](const Values& a) -> Values { return {ZExtractFilePath(textArg(a, 0, "ZExtractFilePath"))}; });
-    fn("ZExtractFileExt", [](const Values& a) -> Values { return {ZExtractFileExt(textArg(a, 0, "ZExtractFileExt"))}; });
+    fn("ZExtractFileName",
+       [](const Values& a) -> Values { return {ZExtractFileName(textArg(a, 0, "ZExtractFileName"))}; });
+    fn("ZExtractFilePath",
+       [](const Values& a) -> Values { return {ZExtractFilePath(textArg(a, 0, "ZExtractFilePath"))}; });
+    fn("ZExtractFileExt",
+       [](const Values& a) -> Values { return {ZExtractFileExt(textArg(a, 0, "ZExtractFileExt"))}; });
     fn("ZChangeFileExt", [](const Values& a) -> Values {
         return {ZChangeFileExt(textArg(a, 0, "ZChangeFileExt"), textArg(a, 1, "ZChangeFileExt"))};
     });
@@ -322,7 +333,8 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
         const auto choice = paneDialog_(r);
         const PaneCuttingChoice c = choice.value_or(PaneCuttingChoice{});
         if (full)
-            return {choice.has_value(), c.cellsPerTrolley, c.startTrolley, c.startCell, c.glassType, c.keepPositionsGrouped};
+            return {choice.has_value(), c.cellsPerTrolley, c.startTrolley,
+                    c.startCell,        c.glassType,       c.keepPositionsGrouped};
         return {choice.has_value(), c.cellsPerTrolley, c.glassType, c.keepPositionsGrouped};
     };
     fn("ShowPaneExpD1", [paneDialog](const Values& a) { return paneDialog(a, false); });
@@ -333,11 +345,13 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
         return {IntToHex(argument(a, 0, "IntToHex").toInteger(), intArg(a, 1, "IntToHex"))};
     });
     fn("LoadStringFromRegistry", [this](const Values& a) -> Values {
-        settings::Registry* r = intArg(a, 0, "LoadStringFromRegistry") == 1 ? userRegistry_ : machineRegistry_;
+        settings::Registry* r =
+            intArg(a, 0, "LoadStringFromRegistry") == 1 ? userRegistry_ : machineRegistry_;
         if (!r)
             return {QString()};
-        return {r->readString(textArg(a, 1, "LoadStringFromRegistry"), textArg(a, 2, "LoadStringFromRegistry"))
-                    .value_or(QString())};
+        return {
+            r->readString(textArg(a, 1, "LoadStringFromRegistry"), textArg(a, 2, "LoadStringFromRegistry"))
+                .value_or(QString())};
     });
     fn("SaveStringToRegistry", [this](const Values& a) -> Values {
         settings::Registry* r = intArg(a, 0, "SaveStringToRegistry") == 1 ? userRegistry_ : machineRegistry_;
@@ -354,7 +368,8 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
         return {IntTo26Z(argument(a, 0, "IntTo26Z").toInteger(), intArg(a, 1, "IntTo26Z"))};
     });
     // Dates and text order without the os library.
-    fn("Today", [](const Values&) -> Values { return {QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))}; });
+    fn("Today",
+       [](const Values&) -> Values { return {QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))}; });
     fn("Now", [](const Values&) -> Values {
         return {QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))};
     });

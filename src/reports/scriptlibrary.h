@@ -111,7 +111,8 @@ private:
 };
 
 // A workbook as a script object: wb:Sheet(i), wb:AddSheet(name), wb:Save(path) ...
-std::shared_ptr<script::Object> makeWorkbookObject(std::shared_ptr<workbook::Workbook> wb, ScriptLibrary* library,
-                                                   const ScriptPathPolicy* paths, ShowWorkbook show);
+std::shared_ptr<script::Object> makeWorkbookObject(std::shared_ptr<workbook::Workbook> wb,
+                                                   ScriptLibrary* library, const ScriptPathPolicy* paths,
+                                                   ShowWorkbook show);
 
 } // namespace reports

@@ -117,11 +117,14 @@ void ScriptRunner::registerMain(script::Host& host, int registration) {
         for (const char* name : {"offers", "mans", "status", "kompl"})
             host.setVariable(QString::fromUtf8(name), objectOf(QString::fromUtf8(name)));
         host.registerFunction(QStringLiteral("IndexOfProfile"), [this](const Values& a) -> Values {
-            return {main_.indexOfProfile ? main_.indexOfProfile(script::argument(a, 0, "IndexOfProfile").toString()) : 0};
+            return {main_.indexOfProfile
+                        ? main_.indexOfProfile(script::argument(a, 0, "IndexOfProfile").toString())
+                        : 0};
         });
         host.registerFunction(QStringLiteral("SaveIDImageToPCX"), [this](const Values& a) -> Values {
             const QString key = script::argument(a, 0, "SaveIDImageToPCX").toString();
-            const QString file = library_.paths().check(script::argument(a, 1, "SaveIDImageToPCX").toString());
+            const QString file =
+                library_.paths().check(script::argument(a, 1, "SaveIDImageToPCX").toString());
             if (main_.saveIDImageToPCX)
                 main_.saveIDImageToPCX(key, file);
             return {};
@@ -137,8 +140,9 @@ void ScriptRunner::registerMain(script::Host& host, int registration) {
     if (registration & RegisterMain) {
         // The database functions come with the main preparation.
         host.registerFunction(QStringLiteral("GetMatRecyclers"), [this](const Values& a) -> Values {
-            const auto v = main_.matRecyclers ? main_.matRecyclers(script::argument(a, 0, "GetMatRecyclers").toString())
-                                              : std::nullopt;
+            const auto v = main_.matRecyclers
+                               ? main_.matRecyclers(script::argument(a, 0, "GetMatRecyclers").toString())
+                               : std::nullopt;
             return {v.value_or(-1.0)};
         });
         host.registerFunction(QStringLiteral("ExecQueryO"), [this, objectOf](const Values& a) -> Values {
@@ -148,7 +152,8 @@ void ScriptRunner::registerMain(script::Host& host, int registration) {
             return {objectOf(QStringLiteral("iwqo"))};
         });
         host.registerFunction(QStringLiteral("RecordCount"), [this](const Values& a) -> Values {
-            dataset::DataSet* ds = main_.dataSet ? main_.dataSet(script::argument(a, 0, "RecordCount").toString()) : nullptr;
+            dataset::DataSet* ds =
+                main_.dataSet ? main_.dataSet(script::argument(a, 0, "RecordCount").toString()) : nullptr;
             return {ds && ds->active() ? ds->recordCount() : 0};
         });
         host.setVariable(QStringLiteral("iwqo"), objectOf(QStringLiteral("iwqo")));

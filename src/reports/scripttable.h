@@ -52,8 +52,8 @@ struct ScriptOverrides {
     // The stored text of the USERPARAMS row with this ID, when the table has the ZRES field and the
     // row exists (an empty ZRES gives an empty text); nullopt otherwise.
     std::function<std::optional<QString>(int id)> userParam;
-    QString workFolder;           // its SCRIPTS subfolder is searched
-    QString clientScriptsFolder;  // the firm's client folder of scripts; empty = none
+    QString workFolder;          // its SCRIPTS subfolder is searched
+    QString clientScriptsFolder; // the firm's client folder of scripts; empty = none
 };
 
 // The client folder of scripts below a clients root: ROOT/NNN/scripts.
@@ -63,7 +63,8 @@ QString pasVariant(const QString& fileName);
 // Reads a stored script file: UTF-8 when it is valid UTF-8, otherwise cp1251.
 std::optional<QString> readScriptFile(const QString& path);
 
-void LoadScript(ScriptTable& table, const ScriptOverrides& overrides, int id, int slot, const QString& fileName);
+void LoadScript(ScriptTable& table, const ScriptOverrides& overrides, int id, int slot,
+                const QString& fileName);
 
 enum ScriptRegistration { RegisterNone = 0, RegisterLibrary = 1, RegisterMain = 2, RegisterOffers = 4 };
 

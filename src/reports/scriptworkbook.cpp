@@ -70,7 +70,10 @@ void applyFormat(CellFormat& f, const Value& spec) {
     }
     if (const Value v = spec.field(QStringLiteral("align")); !v.isNil()) {
         const QString a = v.toString().toLower();
-        f.hAlign = a == u"left" ? HAlign::Left : a == u"center" ? HAlign::Center : a == u"right" ? HAlign::Right : HAlign::General;
+        f.hAlign = a == u"left"     ? HAlign::Left
+                   : a == u"center" ? HAlign::Center
+                   : a == u"right"  ? HAlign::Right
+                                    : HAlign::General;
     }
     if (const Value v = spec.field(QStringLiteral("valign")); !v.isNil()) {
         const QString a = v.toString().toLower();
@@ -82,7 +85,8 @@ class WorkbookObject;
 
 class SheetObject : public script::Object {
 public:
-    SheetObject(std::shared_ptr<workbook::Workbook> wb, workbook::Sheet* sheet) : wb_(std::move(wb)), sheet_(sheet) {}
+    SheetObject(std::shared_ptr<workbook::Workbook> wb, workbook::Sheet* sheet)
+        : wb_(std::move(wb)), sheet_(sheet) {}
     QString typeName() const override { return QStringLiteral("Sheet"); }
 
     Values call(const QString& m, const Values& a) override {
@@ -190,7 +194,8 @@ public:
                 return {wb_->sheetCount()};
             if (m == u"Sheet") {
                 const Value& which = argument(a, 0, "Sheet");
-                workbook::Sheet* s = which.isNumber() ? &wb_->sheet(int(which.toInteger())) : wb_->findSheet(which.toString());
+                workbook::Sheet* s =
+                    which.isNumber() ? &wb_->sheet(int(which.toInteger())) : wb_->findSheet(which.toString());
                 if (!s)
                     throw EScriptError(QStringLiteral("В книге нет листа \"%1\"").arg(which.toString()));
                 return {sheetObject(*s)};
@@ -226,7 +231,9 @@ public:
     }
 
 private:
-    Value sheetObject(workbook::Sheet& s) { return Value(std::shared_ptr<script::Object>(std::make_shared<SheetObject>(wb_, &s))); }
+    Value sheetObject(workbook::Sheet& s) {
+        return Value(std::shared_ptr<script::Object>(std::make_shared<SheetObject>(wb_, &s)));
+    }
     std::shared_ptr<workbook::Workbook> wb_;
     const ScriptPathPolicy* paths_;
     ShowWorkbook show_;

@@ -19,7 +19,8 @@ TEST(DxfWriter, NumberTextDropsTrailingZerosDownToOne) {
     const struct {
         double v;
         const char* text;
-    } cases[] = {{12.5, "12.5"}, {3, "3.0"}, {0.1, "0.1"}, {1000, "1000.0"}, {-2.25, "-2.25"}, {0.00004, "0.0"}};
+    } cases[] = {{12.5, "12.5"},   {3, "3.0"},       {0.1, "0.1"},
+                 {1000, "1000.0"}, {-2.25, "-2.25"}, {0.00004, "0.0"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.v);
         EXPECT_EQ(DxfNumber(c.v).toStdString(), c.text);
@@ -46,12 +47,13 @@ TEST(DxfWriter, PaneOutlineAsTheBrowserWritesIt) {
     w.DxfSeqEnd();
     w.DxfEnd();
     EXPECT_FALSE(w.isOpen());
-    const QByteArray expected = "0\r\nSECTION\r\n2\r\nENTITIES\r\n"
-                                "0\r\nPOLYLINE\r\n8\r\n0\r\n6\r\nCONTINUOUS\r\n66\r\n1\r\n70\r\n1\r\n40\r\n0.1\r\n41\r\n0.1\r\n"
-                                "0\r\nVERTEX\r\n8\r\n0\r\n6\r\nCONTINUOUS\r\n10\r\n1000.0\r\n20\r\n250.0\r\n"
-                                "0\r\nVERTEX\r\n8\r\n0\r\n6\r\nCONTINUOUS\r\n10\r\n12.5\r\n20\r\n0.0\r\n"
-                                "0\r\nSEQEND\r\n"
-                                "0\r\nENDSEC\r\n0\r\nEOF\r\n";
+    const QByteArray expected =
+        "0\r\nSECTION\r\n2\r\nENTITIES\r\n"
+        "0\r\nPOLYLINE\r\n8\r\n0\r\n6\r\nCONTINUOUS\r\n66\r\n1\r\n70\r\n1\r\n40\r\n0.1\r\n41\r\n0.1\r\n"
+        "0\r\nVERTEX\r\n8\r\n0\r\n6\r\nCONTINUOUS\r\n10\r\n1000.0\r\n20\r\n250.0\r\n"
+        "0\r\nVERTEX\r\n8\r\n0\r\n6\r\nCONTINUOUS\r\n10\r\n12.5\r\n20\r\n0.0\r\n"
+        "0\r\nSEQEND\r\n"
+        "0\r\nENDSEC\r\n0\r\nEOF\r\n";
     EXPECT_EQ(readAll(path), expected);
 }
 

@@ -90,10 +90,11 @@ TEST_F(ScriptLibraryTest, PickedFilesMayBeUsedOutsideTheWorkFolders) {
     const QString b = outside.filePath(u"b.txt"_qs);
     dialogs.answer = {a, b};
     Host host;
-    EXPECT_EQ(run(u"names = GetFileNameSForOpen('*.txt', 'Текст')"
-                  "OpenFileToWrite(2, GetFileNameForSave('*.txt', 'Текст')) WriteLnToFile(2, 'да') CloseOpenedFile(2)"_qs,
-                  &host),
-              QString());
+    EXPECT_EQ(
+        run(u"names = GetFileNameSForOpen('*.txt', 'Текст')"
+            "OpenFileToWrite(2, GetFileNameForSave('*.txt', 'Текст')) WriteLnToFile(2, 'да') CloseOpenedFile(2)"_qs,
+            &host),
+        QString());
     EXPECT_EQ(host.variable(u"names"_qs).toString(), a + u"*"_qs + b + u"*"_qs);
     EXPECT_TRUE(QFile::exists(a));
     dialogs.answer.clear();
@@ -103,14 +104,15 @@ TEST_F(ScriptLibraryTest, PickedFilesMayBeUsedOutsideTheWorkFolders) {
 
 TEST_F(ScriptLibraryTest, TextFilesAreCp1251WithCrLf) {
     Host host;
-    EXPECT_EQ(run(u"OpenFileToWrite(1, W .. 'out.txt')"
-                  "WriteToFile(1, 'Окно ') WriteLnToFile(1, 'ПВХ') WriteLnToFileI(1, 42) WriteLnToFileR(1, 1.5)"
-                  "CloseOpenedFile(1)"
-                  "OpenTextFileForRead(3, W .. 'out.txt')"
-                  "a = ReadLnStringFromTextFile(3) b = ReadLnIntegerFromTextFile(3) c = ReadLnStringFromTextFile(3)"
-                  "e = EndOfTextFile(3) CloseOpenedTextFile(3)"_qs,
-                  &host),
-              QString());
+    EXPECT_EQ(
+        run(u"OpenFileToWrite(1, W .. 'out.txt')"
+            "WriteToFile(1, 'Окно ') WriteLnToFile(1, 'ПВХ') WriteLnToFileI(1, 42) WriteLnToFileR(1, 1.5)"
+            "CloseOpenedFile(1)"
+            "OpenTextFileForRead(3, W .. 'out.txt')"
+            "a = ReadLnStringFromTextFile(3) b = ReadLnIntegerFromTextFile(3) c = ReadLnStringFromTextFile(3)"
+            "e = EndOfTextFile(3) CloseOpenedTextFile(3)"_qs,
+            &host),
+        QString());
     QFile f(w(u"out.txt"_qs));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), text::toCp1251(u"Окно ПВХ\r\n42\r\n 1.50000000000000E+0000\r\n"));
@@ -118,7 +120,8 @@ TEST_F(ScriptLibraryTest, TextFilesAreCp1251WithCrLf) {
     EXPECT_EQ(host.variable(u"b"_qs).toInteger(), 42);
     EXPECT_EQ(host.variable(u"c"_qs).toString(), u" 1.50000000000000E+0000"_qs);
     EXPECT_TRUE(host.variable(u"e"_qs).toBool());
-    for (const char* bad : {"WriteToFile(11, 'x')", "WriteToFile(4, 'x')", "OpenTextFileForRead(1, W .. 'none.txt')"}) {
+    for (const char* bad :
+         {"WriteToFile(11, 'x')", "WriteToFile(4, 'x')", "OpenTextFileForRead(1, W .. 'none.txt')"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(run(QString::fromUtf8(bad)).isEmpty());
     }
@@ -127,10 +130,11 @@ TEST_F(ScriptLibraryTest, TextFilesAreCp1251WithCrLf) {
 TEST_F(ScriptLibraryTest, StringListsLiveAcrossRunsAndIgnoreCase) {
     EXPECT_EQ(run(u"AddToStringList(19, 'Aa01') AddToStringList(19, 'Bb02')"_qs), QString());
     Host host;
-    EXPECT_EQ(run(u"i = IndexOfStringList(19, 'bb02') n = CountOfStringList(19) SetStringOfStringList(19, 0, 'x')"
-                  "s = StringOfStringList(19, 0) missing = IndexOfStringList(19, 'zz')"_qs,
-                  &host),
-              QString());
+    EXPECT_EQ(
+        run(u"i = IndexOfStringList(19, 'bb02') n = CountOfStringList(19) SetStringOfStringList(19, 0, 'x')"
+            "s = StringOfStringList(19, 0) missing = IndexOfStringList(19, 'zz')"_qs,
+            &host),
+        QString());
     EXPECT_EQ(host.variable(u"i"_qs).toInteger(), 1);
     EXPECT_EQ(host.variable(u"n"_qs).toInteger(), 2);
     EXPECT_EQ(host.variable(u"s"_qs).toString(), u"x"_qs);
@@ -170,16 +174,18 @@ TEST_F(ScriptLibraryTest, ScriptsBuildAndShowWorkbooks) {
     EXPECT_DOUBLE_EQ(shown->sheet(1).value(3, 1).toDouble(), 5);
     EXPECT_TRUE(shown->sheet(1).cell(5, 3)->format.font.bold);
     EXPECT_FALSE(run(u"local wb = NewWorkbook(1) wb:Sheet(4)"_qs).isEmpty());
-    EXPECT_FALSE(run(u"local wb = NewWorkbook(2) local s = wb:Sheet(2) wb:DeleteSheet(2) s:Set(1, 1, 1)"_qs).isEmpty());
+    EXPECT_FALSE(run(u"local wb = NewWorkbook(2) local s = wb:Sheet(2) wb:DeleteSheet(2) s:Set(1, 1, 1)"_qs)
+                     .isEmpty());
 }
 
 TEST_F(ScriptLibraryTest, AmountsKeysAndConversions) {
     Host second;
     second.setVariable(u"MOJI"_qs, text::fromCp1251(u"Окно"_qs.toUtf8()));
-    EXPECT_EQ(run(u"a = GetSumName(1234.5) b = GetSumNameU(5, 'дол.', 'ц.') c = IntTo26Z(36, 1) d = IntToHex(10, 2)"
-                  "e = Utf8ToAnsi(MOJI) f = ZChangeFileExt('C:\\\\a\\\\b.txt', '.pas')"_qs,
-                  &second),
-              QString());
+    EXPECT_EQ(
+        run(u"a = GetSumName(1234.5) b = GetSumNameU(5, 'дол.', 'ц.') c = IntTo26Z(36, 1) d = IntToHex(10, 2)"
+            "e = Utf8ToAnsi(MOJI) f = ZChangeFileExt('C:\\\\a\\\\b.txt', '.pas')"_qs,
+            &second),
+        QString());
     EXPECT_EQ(second.variable(u"a"_qs).toString(), u" одна тысяча двести тридцать четыре грн. 50 коп."_qs);
     EXPECT_EQ(second.variable(u"b"_qs).toString(), u" п'ять дол. 0 ц."_qs);
     EXPECT_EQ(second.variable(u"c"_qs).toString(), u"10"_qs);

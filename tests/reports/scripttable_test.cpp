@@ -148,7 +148,8 @@ TEST_F(ScriptTableTest, BatchNumberJobAndLabelNames) {
 
 namespace {
 
-Value paneRow(long long construction, int row, const QString& formula, int a, int b, int pieces, const QString& remark) {
+Value paneRow(long long construction, int row, const QString& formula, int a, int b, int pieces,
+              const QString& remark) {
     Value r;
     r.set(-1, construction);
     r.set(0, 0);
@@ -201,10 +202,17 @@ TEST_F(ScriptTableTest, JobWorkbookOfABatch) {
     Value qpr;
     qpr.set(1, 0);
     qpr.set(2, 1);
-    std::vector<std::pair<QString, Value>> in = {
-        {u"Q"_qs, 2},          {u"PRRC"_qs, prrc},       {u"QPR"_qs, qpr},  {u"FDIR"_qs, fdir()},
-        {u"SDATE"_qs, u"17.12.2026"_qs}, {u"LDATE"_qs, u"171226"_qs}, {u"SN"_qs, 1}, {u"QP"_qs, 3},
-        {u"QO"_qs, 1},         {u"RC"_qs, rc},           {u"RCO"_qs, rco}};
+    std::vector<std::pair<QString, Value>> in = {{u"Q"_qs, 2},
+                                                 {u"PRRC"_qs, prrc},
+                                                 {u"QPR"_qs, qpr},
+                                                 {u"FDIR"_qs, fdir()},
+                                                 {u"SDATE"_qs, u"17.12.2026"_qs},
+                                                 {u"LDATE"_qs, u"171226"_qs},
+                                                 {u"SN"_qs, 1},
+                                                 {u"QP"_qs, 3},
+                                                 {u"QO"_qs, 1},
+                                                 {u"RC"_qs, rc},
+                                                 {u"RCO"_qs, rco}};
     run(604, u"MakeBeforeOptim.txt"_qs, in, {});
     ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
 
@@ -253,8 +261,16 @@ TEST_F(ScriptTableTest, SheetNameRefusedKeepsTheDefault) {
     Value qpr;
     qpr.set(1, 0);
     run(604, u"MakeBeforeOptim.txt"_qs,
-        {{u"Q"_qs, 1}, {u"PRRC"_qs, prrc}, {u"QPR"_qs, qpr}, {u"FDIR"_qs, fdir()}, {u"SDATE"_qs, u"d"_qs},
-         {u"LDATE"_qs, u"l"_qs}, {u"SN"_qs, 1}, {u"QP"_qs, 0}, {u"QO"_qs, 0}, {u"RC"_qs, Value(script::Table{})},
+        {{u"Q"_qs, 1},
+         {u"PRRC"_qs, prrc},
+         {u"QPR"_qs, qpr},
+         {u"FDIR"_qs, fdir()},
+         {u"SDATE"_qs, u"d"_qs},
+         {u"LDATE"_qs, u"l"_qs},
+         {u"SN"_qs, 1},
+         {u"QP"_qs, 0},
+         {u"QO"_qs, 0},
+         {u"RC"_qs, Value(script::Table{})},
          {u"RCO"_qs, Value(script::Table{})}},
         {});
     const auto wb = workbook::Workbook::load(work.filePath(u"CUTS/d/l-1.xlsx"_qs));
@@ -298,8 +314,13 @@ TEST_F(ScriptTableTest, CuttingPlansBelowThePieceRows) {
     Value irs;
     irs.set(1, 1);
     run(605, u"MakeAfterOptim.txt"_qs,
-        {{u"PC"_qs, 1}, {u"ORS"_qs, ors}, {u"IRS"_qs, irs}, {u"FDIR"_qs, fdir()}, {u"SDATE"_qs, u"d"_qs},
-         {u"LDATE"_qs, u"l"_qs}, {u"SN"_qs, 1}},
+        {{u"PC"_qs, 1},
+         {u"ORS"_qs, ors},
+         {u"IRS"_qs, irs},
+         {u"FDIR"_qs, fdir()},
+         {u"SDATE"_qs, u"d"_qs},
+         {u"LDATE"_qs, u"l"_qs},
+         {u"SN"_qs, 1}},
         {});
     ASSERT_TRUE(prompt.errors.isEmpty());
     const auto wb = workbook::Workbook::load(path);

@@ -306,7 +306,7 @@ Host::Host(Limits limits) : state_(std::make_unique<State>()) {
     State* s = state_.get();
     std::memcpy(lua_getextraspace(L_), &s, sizeof s);
 
-    static const luaL_Reg libs[] = {{LUA_GNAME, luaopen_base},       {LUA_TABLIBNAME, luaopen_table},
+    static const luaL_Reg libs[] = {{LUA_GNAME, luaopen_base},        {LUA_TABLIBNAME, luaopen_table},
                                     {LUA_STRLIBNAME, luaopen_string}, {LUA_MATHLIBNAME, luaopen_math},
                                     {LUA_UTF8LIBNAME, luaopen_utf8},  {LUA_COLIBNAME, luaopen_coroutine}};
     for (const luaL_Reg& lib : libs) {
@@ -374,7 +374,8 @@ void Host::setVariable(const QString& name, const Value& value) {
     if (lua_pcall(L_, 2, 0, 0) != LUA_OK) {
         const QString message = QString::fromUtf8(lua_tostring(L_, -1));
         lua_pop(L_, 1);
-        throw EScriptError(QStringLiteral("Не удалось передать сценарию переменную %1: %2").arg(name, message));
+        throw EScriptError(
+            QStringLiteral("Не удалось передать сценарию переменную %1: %2").arg(name, message));
     }
 }
 

@@ -31,7 +31,8 @@ public:
     Host& operator=(const Host&) = delete;
 
     // Compiles the text. On a syntax error gives the message, which names the line.
-    std::optional<QString> compile(const QString& source, const QString& chunkName = QStringLiteral("script"));
+    std::optional<QString> compile(const QString& source,
+                                   const QString& chunkName = QStringLiteral("script"));
 
     // Global variables; set before run, read after it.
     void setVariable(const QString& name, const Value& value);

@@ -58,7 +58,7 @@ public:
     bool toBool() const;
     long long toInteger() const; // reals are truncated
     double toDouble() const;
-    QString toString() const; // nil gives an empty text; reals without the locale
+    QString toString() const;   // nil gives an empty text; reals without the locale
     QVariant toVariant() const; // tables and objects give an invalid QVariant
 
     const Table& table() const; // an empty table for non-tables
@@ -76,7 +76,9 @@ public:
     const auto& raw() const { return v_; }
 
 private:
-    std::variant<std::monostate, bool, long long, double, QString, std::shared_ptr<Table>, std::shared_ptr<Object>> v_;
+    std::variant<std::monostate, bool, long long, double, QString, std::shared_ptr<Table>,
+                 std::shared_ptr<Object>>
+        v_;
 };
 
 // A program object a script can hold and call: obj:Method(args).

@@ -449,8 +449,8 @@ private:
         QString word() {
             skipBlanks();
             const qsizetype start = pos;
-            while (pos < text.size() && (text[pos].isLetterOrNumber() || text[pos] == u'$' || text[pos] == u'_' ||
-                                         text[pos] == u'.'))
+            while (pos < text.size() && (text[pos].isLetterOrNumber() || text[pos] == u'$' ||
+                                         text[pos] == u'_' || text[pos] == u'.'))
                 ++pos;
             return text.mid(start, pos - start);
         }

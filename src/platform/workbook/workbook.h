@@ -44,8 +44,8 @@ struct CellFormat {
     HAlign hAlign = HAlign::General;
     VAlign vAlign = VAlign::Bottom;
     bool wrap = false;
-    QString numberFormat;   // "0.00", "@" for text; empty = general
-    int fillColour = -1;    // 0xRRGGBB, -1 = none
+    QString numberFormat; // "0.00", "@" for text; empty = general
+    int fillColour = -1;  // 0xRRGGBB, -1 = none
     bool operator==(const CellFormat&) const = default;
 };
 

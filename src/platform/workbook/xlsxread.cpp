@@ -108,7 +108,8 @@ std::vector<CellFormat> readStyles(const QByteArray& xml) {
             continue;
         const auto a = r.attributes();
         if (n == u"numFmt")
-            numFmts.insert(a.value(QLatin1String("numFmtId")).toInt(), a.value(QLatin1String("formatCode")).toString());
+            numFmts.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                           a.value(QLatin1String("formatCode")).toString());
         else if (n == u"fonts")
             in = In::Fonts;
         else if (n == u"fills")
@@ -121,9 +122,11 @@ std::vector<CellFormat> readStyles(const QByteArray& xml) {
             if (n == u"font")
                 fonts.emplace_back(Font{QStringLiteral("Calibri"), 11, false, false});
             else if (!fonts.empty() && n == u"b")
-                fonts.back().bold = a.value(QLatin1String("val")) != u"0" && a.value(QLatin1String("val")) != u"false";
+                fonts.back().bold =
+                    a.value(QLatin1String("val")) != u"0" && a.value(QLatin1String("val")) != u"false";
             else if (!fonts.empty() && n == u"i")
-                fonts.back().italic = a.value(QLatin1String("val")) != u"0" && a.value(QLatin1String("val")) != u"false";
+                fonts.back().italic =
+                    a.value(QLatin1String("val")) != u"0" && a.value(QLatin1String("val")) != u"false";
             else if (!fonts.empty() && n == u"sz")
                 fonts.back().size = text::parseNumber(a.value(QLatin1String("val"))).value_or(11);
             else if (!fonts.empty() && n == u"name")
@@ -158,18 +161,20 @@ std::vector<CellFormat> readStyles(const QByteArray& xml) {
                 if (borderId < borders.size())
                     f.border = borders[borderId];
                 const int numFmt = a.value(QLatin1String("numFmtId")).toInt();
-                f.numberFormat = numFmts.contains(numFmt) ? numFmts.value(numFmt) : builtInNumberFormat(numFmt);
+                f.numberFormat =
+                    numFmts.contains(numFmt) ? numFmts.value(numFmt) : builtInNumberFormat(numFmt);
                 xfs.push_back(f);
             } else if (!xfs.empty() && n == u"alignment") {
                 CellFormat& f = xfs.back();
                 const auto h = a.value(QLatin1String("horizontal"));
-                f.hAlign = h == u"left" ? HAlign::Left
+                f.hAlign = h == u"left"                                 ? HAlign::Left
                            : h == u"center" || h == u"centerContinuous" ? HAlign::Center
-                           : h == u"right" ? HAlign::Right
-                                           : HAlign::General;
+                           : h == u"right"                              ? HAlign::Right
+                                                                        : HAlign::General;
                 const auto v = a.value(QLatin1String("vertical"));
                 f.vAlign = v == u"center" ? VAlign::Center : v == u"top" ? VAlign::Top : VAlign::Bottom;
-                f.wrap = a.value(QLatin1String("wrapText")) == u"1" || a.value(QLatin1String("wrapText")) == u"true";
+                f.wrap = a.value(QLatin1String("wrapText")) == u"1" ||
+                         a.value(QLatin1String("wrapText")) == u"true";
             }
         }
     }
@@ -213,7 +218,8 @@ std::optional<Range> parseRange(const QString& ref) {
     return Range{*a, *b};
 }
 
-void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings, const std::vector<CellFormat>& styles) {
+void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
+               const std::vector<CellFormat>& styles) {
     QXmlStreamReader r(xml);
     int nextRow = 1;
     int nextCol = 1;
@@ -228,7 +234,8 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings, cons
             const int last = std::min(a.value(QLatin1String("max")).toInt(), first + 16384);
             for (int c = std::max(first, 1); c <= last && c <= 16384; ++c) {
                 if (a.hasAttribute(QLatin1String("width")) && a.value(QLatin1String("customWidth")) != u"0")
-                    s.setColumnWidth(c, characterWidth(text::parseNumber(a.value(QLatin1String("width"))).value_or(9.14)));
+                    s.setColumnWidth(
+                        c, characterWidth(text::parseNumber(a.value(QLatin1String("width"))).value_or(9.14)));
                 if (a.value(QLatin1String("hidden")) == u"1" || a.value(QLatin1String("hidden")) == u"true")
                     s.setColumnHidden(c, true);
             }
@@ -269,7 +276,8 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings, cons
                 bool ok = false;
                 const int i = raw.toInt(&ok);
                 if (!ok || i < 0 || i >= strings.size())
-                    throw EWorkbookError(QStringLiteral("Повреждена ячейка %1 листа %2").arg(cellName(ref.row, ref.col), s.name()));
+                    throw EWorkbookError(QStringLiteral("Повреждена ячейка %1 листа %2")
+                                             .arg(cellName(ref.row, ref.col), s.name()));
                 c.value = strings[i];
             } else if (type == u"inlineStr")
                 c.value = inline_;
@@ -280,7 +288,8 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings, cons
             else if (haveValue && !raw.isEmpty()) {
                 const auto v = text::parseNumber(raw);
                 if (!v)
-                    throw EWorkbookError(QStringLiteral("Повреждена ячейка %1 листа %2").arg(cellName(ref.row, ref.col), s.name()));
+                    throw EWorkbookError(QStringLiteral("Повреждена ячейка %1 листа %2")
+                                             .arg(cellName(ref.row, ref.col), s.name()));
                 c.value = *v;
             }
         } else if (n == u"mergeCell") {

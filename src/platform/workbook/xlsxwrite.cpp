@@ -87,7 +87,8 @@ private:
 
 void check(lxw_error e, const QString& path) {
     if (e != LXW_NO_ERROR)
-        throw EWorkbookError(QStringLiteral("Не удалось записать книгу %1: %2").arg(path, QString::fromUtf8(lxw_strerror(e))));
+        throw EWorkbookError(
+            QStringLiteral("Не удалось записать книгу %1: %2").arg(path, QString::fromUtf8(lxw_strerror(e))));
 }
 
 } // namespace
@@ -97,7 +98,8 @@ void Workbook::save(const QString& path) {
     const QByteArray file = QFile::encodeName(path);
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
-        throw EWorkbookError(QStringLiteral("Не удалось записать книгу %1: нет папки %2").arg(path, info.absolutePath()));
+        throw EWorkbookError(
+            QStringLiteral("Не удалось записать книгу %1: нет папки %2").arg(path, info.absolutePath()));
     BookCloser closer{workbook_new(file.constData())};
     if (!closer.book)
         throw EWorkbookError(QStringLiteral("Не удалось создать книгу %1").arg(path));
@@ -123,7 +125,8 @@ void Workbook::save(const QString& path) {
             if (!c.formula.isEmpty()) {
                 const QByteArray f = ("=" + c.formula).toUtf8();
                 if (c.value.typeId() == QMetaType::Double)
-                    check(worksheet_write_formula_num(ws, row, col, f.constData(), fmt, c.value.toDouble()), path);
+                    check(worksheet_write_formula_num(ws, row, col, f.constData(), fmt, c.value.toDouble()),
+                          path);
                 else {
                     const QByteArray v = c.value.toString().toUtf8();
                     check(worksheet_write_formula_str(ws, row, col, f.constData(), fmt, v.constData()), path);

@@ -26,7 +26,7 @@ void runText(Host& host, const char* code) {
 TEST(ScriptHost, VariablesGoInAndComeBackIncludingTablesFromMinusOne) {
     Host host;
     Value rc;
-    rc.set(-1, 1, 77);   // construction id of row 1, as the callers index it
+    rc.set(-1, 1, 77); // construction id of row 1, as the callers index it
     rc.set(1, 3, QStringLiteral("4-16-4"));
     rc.set(0, 0, 2.5);
     host.setVariable(QStringLiteral("RC"), rc);
