@@ -395,3 +395,49 @@ TEST_F(ScriptTableTest, OrderUpdatesFromAWorkbook) {
     EXPECT_TRUE(offers.value(u"NOBILL"_qs).isNull());
     EXPECT_EQ(prompt.infos, QStringList{u"Операция успешно выполнена."_qs});
 }
+
+TEST_F(ScriptTableTest, VisibleWorkbooksOfSashesAndPriceMatrices) {
+    std::vector<std::shared_ptr<workbook::Workbook>> shown;
+    library.setShowWorkbook([&](const std::shared_ptr<workbook::Workbook>& wb) { shown.push_back(wb); });
+    Value rc;
+    rc.set(1, 1, 1);
+    rc.set(1, 2, 101);
+    rc.set(1, 3, u"поворотная левая"_qs);
+    rc.set(1, 4, u"760"_qs);
+    rc.set(1, 6, u"1160ш"_qs);
+    rc.set(1, 7, 2);
+    rc.set(1, 8, u"Maco"_qs);
+    run(602, u"SToExcel.txt"_qs, {{u"QC"_qs, 1}, {u"RC"_qs, rc}, {u"NOOFFERS"_qs, u"101"_qs}}, {},
+        RegisterNone);
+    ASSERT_EQ(shown.size(), 1u);
+    const workbook::Sheet& s = shown[0]->sheet(1);
+    EXPECT_EQ(s.text(3, 2), u"Фурнитура"_qs);
+    EXPECT_EQ(s.text(4, 2), u"Maco"_qs);
+    EXPECT_EQ(s.text(4, 4), u"760 x 1160ш"_qs);
+    EXPECT_DOUBLE_EQ(s.value(4, 5).toDouble(), 2);
+
+    Value m;
+    m.set(0, 1, 1000);
+    m.set(0, 2, 1400);
+    for (int i = 1; i <= 3; ++i) {
+        m.set(i, 0, 500 + 500 * i);
+        for (int f = 1; f <= 2; ++f)
+            m.set(i, f, 100.5 * i + f);
+    }
+    Value order;
+    order.set(0, 345);
+    order.set(1, u"Окно"_qs);
+    order.set(2, 3);
+    order.set(3, 2);
+    order.set(4, m);
+    Value o;
+    o.set(1, order);
+    run(624, u"makepmatr.txt"_qs, {{u"O"_qs, o}, {u"OQ"_qs, 1}}, {});
+    ASSERT_EQ(shown.size(), 2u);
+    const workbook::Sheet& p = shown[1]->sheet(1);
+    EXPECT_EQ(p.name(), u"345"_qs);
+    EXPECT_DOUBLE_EQ(p.value(3, 3).toDouble(), 1400);
+    EXPECT_DOUBLE_EQ(p.value(6, 1).toDouble(), 2000);
+    EXPECT_DOUBLE_EQ(p.value(6, 3).toDouble(), 303.5);
+    EXPECT_EQ(p.cell(6, 3)->format.numberFormat, u"0.00"_qs);
+}
