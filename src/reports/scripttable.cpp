@@ -1,6 +1,7 @@
 #include "scripttable.h"
 
 #include "app/prompt.h"
+#include "pcxwriter.h"
 #include "platform/dataset/dataset.h"
 #include "platform/text/text.h"
 #include "scriptdataset.h"
@@ -125,8 +126,10 @@ void ScriptRunner::registerMain(script::Host& host, int registration) {
             const QString key = script::argument(a, 0, "SaveIDImageToPCX").toString();
             const QString file =
                 library_.paths().check(script::argument(a, 1, "SaveIDImageToPCX").toString());
-            if (main_.saveIDImageToPCX)
-                main_.saveIDImageToPCX(key, file);
+            const QImage image = main_.cutImage ? main_.cutImage(key) : QImage();
+            if (!image.isNull() && !savePcx(image, file))
+                throw EScriptError(
+                    QStringLiteral("Ошибка ввода-вывода: не удалось записать рисунок \"%1\"").arg(file));
             return {};
         });
         host.registerFunction(QStringLiteral("LoadIDImageToIMG"), [this](const Values& a) -> Values {

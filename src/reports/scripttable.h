@@ -5,6 +5,7 @@
 
 #include "platform/script/host.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -72,7 +73,8 @@ enum ScriptRegistration { RegisterNone = 0, RegisterLibrary = 1, RegisterMain = 
 struct MainScriptServices {
     std::function<dataset::DataSet*(const QString& name)> dataSet; // offers, mans, status, kompl, iwqo ...
     std::function<int(const QString&)> indexOfProfile;
-    std::function<void(const QString& key, const QString& file)> saveIDImageToPCX;
+    // The cut image of a key of the cut-image list (the picture field img), or a null image.
+    std::function<QImage(const QString& key)> cutImage;
     std::function<void(const QString& key)> loadIDImageToIMG;
     std::function<std::optional<double>(const QString& material)> matRecyclers;
     std::function<void(const QString& sql)> execQueryO;

@@ -441,3 +441,23 @@ TEST_F(ScriptTableTest, VisibleWorkbooksOfSashesAndPriceMatrices) {
     EXPECT_DOUBLE_EQ(p.value(6, 3).toDouble(), 303.5);
     EXPECT_EQ(p.cell(6, 3)->format.numberFormat, u"0.00"_qs);
 }
+
+TEST_F(ScriptTableTest, CutImagesAreSavedAsPcxInsideTheWorkFolders) {
+    MainScriptServices services;
+    services.cutImage = [](const QString& key) {
+        QImage img(4, 4, QImage::Format_RGB888);
+        img.fill(Qt::red);
+        return key.compare(u"k1", Qt::CaseInsensitive) == 0 ? img : QImage();
+    };
+    services.indexOfProfile = [](const QString& name) { return name == u"Рама" ? 2 : 0; };
+    runner.setMainServices(services);
+    writeFile(work.filePath(u"SCRIPTS/getfnono.txt"_qs),
+              "SaveIDImageToPCX('K1', FDIR .. 'k1.pcx') SaveIDImageToPCX('none', FDIR .. 'none.pcx')"
+              "filename = IndexOfProfile('Рама')");
+    const auto out = run(615, u"getfnono.txt"_qs, {{u"FDIR"_qs, fdir()}}, {u"filename"_qs});
+    EXPECT_EQ(out.at(u"filename"_qs).toInteger(), 2);
+    EXPECT_TRUE(QFile::exists(work.filePath(u"k1.pcx"_qs)));
+    EXPECT_FALSE(QFile::exists(work.filePath(u"none.pcx"_qs)));
+    writeFile(work.filePath(u"SCRIPTS/getfnono.txt"_qs), "SaveIDImageToPCX('K1', '/tmp/k1.pcx')");
+    EXPECT_THROW(run(615, u"getfnono.txt"_qs, {}, {}), script::EScriptError);
+}
