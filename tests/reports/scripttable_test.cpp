@@ -461,3 +461,44 @@ TEST_F(ScriptTableTest, CutImagesAreSavedAsPcxInsideTheWorkFolders) {
     writeFile(work.filePath(u"SCRIPTS/getfnono.txt"_qs), "SaveIDImageToPCX('K1', '/tmp/k1.pcx')");
     EXPECT_THROW(run(615, u"getfnono.txt"_qs, {}, {}), script::EScriptError);
 }
+
+TEST_F(ScriptTableTest, ShortagesAndDebtsAsWorkbooks) {
+    std::vector<std::shared_ptr<workbook::Workbook>> shown;
+    library.setShowWorkbook([&](const std::shared_ptr<workbook::Workbook>& wb) { shown.push_back(wb); });
+    Value c;
+    c.set(1, 1, 11);
+    c.set(1, 2, u"Петля"_qs);
+    c.set(1, 6, 4);
+    c.set(2, 1, 12);
+    c.set(2, 2, u"Ручка"_qs);
+    c.set(2, 6, -1); // covered
+    run(619, u"comparestore.txt"_qs, {{u"C"_qs, c}, {u"QC"_qs, 2}}, {}, RegisterNone);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->sheet(1).text(2, 2), u"Петля"_qs);
+    EXPECT_EQ(shown[0]->sheet(1).text(3, 2), QString());
+
+    Value o;
+    auto order = [](int number, double sum, double p1, double p2) {
+        Value e;
+        e.set(2, number);
+        e.set(3, u"01.12.2026"_qs);
+        e.set(4, u"Клиент"_qs);
+        e.set(7, sum);
+        e.set(8, p1);
+        e.set(9, p2);
+        return e;
+    };
+    o.set(1, order(101, 1000, 500, 200));
+    o.set(2, order(102, 800, 800, 0));   // paid
+    o.set(3, order(103, 300, 0, 299.5)); // below 1 left
+    o.set(4, order(104, 50, 0, 0));
+    run(620, u"comparepays.txt"_qs, {{u"O"_qs, o}, {u"CO"_qs, 4}}, {}, RegisterNone);
+    ASSERT_EQ(shown.size(), 2u);
+    const workbook::Sheet& s = shown[1]->sheet(1);
+    EXPECT_EQ(s.text(2, 1), u"101"_qs);
+    EXPECT_DOUBLE_EQ(s.value(2, 6).toDouble(), 300);
+    EXPECT_EQ(s.text(3, 1), u"104"_qs);
+    EXPECT_EQ(s.text(4, 3), u"ВСЕГО:"_qs);
+    EXPECT_DOUBLE_EQ(s.value(4, 4).toDouble(), 1050);
+    EXPECT_DOUBLE_EQ(s.value(4, 6).toDouble(), 350);
+}
