@@ -502,3 +502,49 @@ TEST_F(ScriptTableTest, ShortagesAndDebtsAsWorkbooks) {
     EXPECT_DOUBLE_EQ(s.value(4, 4).toDouble(), 1050);
     EXPECT_DOUBLE_EQ(s.value(4, 6).toDouble(), 350);
 }
+
+TEST_F(ScriptTableTest, PaneSandwichAndProfileListsAsWorkbooks) {
+    std::vector<std::shared_ptr<workbook::Workbook>> shown;
+    library.setShowWorkbook([&](const std::shared_ptr<workbook::Workbook>& wb) { shown.push_back(wb); });
+    Value rc;
+    rc.set(1, paneRow(5, 1, u"СП-24"_qs, 1000, 500, 1, u"р"_qs));
+    Value rco;
+    rco.set(1, 1, u"СП-24"_qs);
+    rco.set(1, 2, 503);
+    rco.set(1, 3, 996);
+    const std::vector<std::pair<QString, Value>> in = {
+        {u"QP"_qs, 1}, {u"QO"_qs, 1}, {u"RC"_qs, rc}, {u"RCO"_qs, rco}, {u"CURDIR"_qs, fdir()}};
+    run(600, u"PanesToExcel.txt"_qs, in, {});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->sheet(1).text(4, 3), u"СП-24"_qs);
+    EXPECT_EQ(shown[0]->sheet(1).text(4, 10), u"р есть на складе"_qs);
+
+    using dataset::FieldType;
+    dataset::DataSet kompl(u"kompl"_qs);
+    kompl.addField({"NAME", FieldType::String});
+    kompl.addField({"MAT", FieldType::String});
+    kompl.createDataSet();
+    kompl.appendRecord({"Сендвич 24 мм белый", "сп-24"});
+    MainScriptServices services;
+    services.dataSet = [&](const QString& name) { return name == u"kompl" ? &kompl : nullptr; };
+    runner.setMainServices(services);
+    run(616, u"SPanelsToExcel.txt"_qs, in, {});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1]->sheet(1).text(4, 3), u"Сендвич 24 мм белый"_qs);
+
+    Value prrc;
+    Value head;
+    head.set(1, u"Рама 60/4 белая"_qs);
+    prrc.set(1, 0, head);
+    Value piece;
+    piece.set(5, 1500);
+    piece.set(6, 3);
+    prrc.set(1, 1, piece);
+    Value qpr;
+    qpr.set(1, 1);
+    run(603, u"ProfilesToExcel.txt"_qs, {{u"Q"_qs, 1}, {u"PRRC"_qs, prrc}, {u"QPR"_qs, qpr}}, {},
+        RegisterNone);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2]->sheet(1).name(), u"Рама 60"_qs); // "/" refused: the name up to it
+    EXPECT_DOUBLE_EQ(shown[2]->sheet(1).value(5, 10).toDouble(), 4500);
+}
