@@ -548,3 +548,62 @@ TEST_F(ScriptTableTest, PaneSandwichAndProfileListsAsWorkbooks) {
     EXPECT_EQ(shown[2]->sheet(1).name(), u"Рама 60"_qs); // "/" refused: the name up to it
     EXPECT_DOUBLE_EQ(shown[2]->sheet(1).value(5, 10).toDouble(), 4500);
 }
+
+TEST_F(ScriptTableTest, CalculationAndSpecificationWorkbooks) {
+    std::vector<std::shared_ptr<workbook::Workbook>> shown;
+    library.setShowWorkbook([&](const std::shared_ptr<workbook::Workbook>& wb) { shown.push_back(wb); });
+    auto material = [](int group, const QString& groupName, const QString& name, double amount, double cost,
+                       double price) {
+        Value m;
+        m.set(1, 1);
+        m.set(2, amount);
+        m.set(3, 0);
+        m.set(4, group);
+        m.set(5, name);
+        m.set(6, cost);
+        m.set(7, price);
+        m.set(8, u"шт"_qs);
+        m.set(9, groupName);
+        m.set(10, u"A-1"_qs);
+        return m;
+    };
+    Value materials;
+    materials.set(0, material(2, u"Фурнитура"_qs, u"Петля"_qs, 4, 1, 2.5));
+    materials.set(1, material(1, u"Профиль"_qs, u"Рама"_qs, 6, 3, 5));
+    materials.set(2, material(2, u"Фурнитура"_qs, u"Ручка"_qs, 2, 2, 4));
+    Value calc;
+    calc.set(1, 1, u"55"_qs);
+    calc.set(1, 3, u"01.12.2026"_qs);
+    calc.set(1, 4, 3);
+    calc.set(1, 5, 2);
+    calc.set(1, 6, materials);
+    calc.set(1, 7, u"101, 102"_qs);
+    calc.set(1, 8, 4.5);
+    const std::vector<std::pair<QString, Value>> in = {{u"QC"_qs, 1}, {u"CALC"_qs, calc}};
+
+    run(606, u"calculation.txt"_qs, in, {}, RegisterLibrary);
+    run(622, u"specification.txt"_qs, in, {}, RegisterLibrary);
+    run(623, u"specification1.txt"_qs, in, {}, RegisterLibrary);
+    ASSERT_EQ(shown.size(), 3u);
+    const workbook::Sheet& calculation = shown[0]->sheet(1);
+    EXPECT_EQ(calculation.name(), u"55"_qs);
+    EXPECT_DOUBLE_EQ(calculation.value(8, 8).toDouble(), 4 + 18 + 4);   // cost
+    EXPECT_DOUBLE_EQ(calculation.value(8, 10).toDouble(), 10 + 30 + 8); // sale
+
+    const workbook::Sheet& spec = shown[1]->sheet(1);
+    EXPECT_EQ(spec.text(4, 1), u"3. Площадь: 4.5"_qs);
+    EXPECT_EQ(spec.text(7, 1), u"Профиль"_qs); // groups by number: profiles first
+    EXPECT_EQ(spec.text(8, 3), u"Рама"_qs);
+    EXPECT_EQ(spec.text(9, 3), u"Итого по разделу"_qs);
+    EXPECT_DOUBLE_EQ(spec.value(9, 7).toDouble(), 30);
+    EXPECT_EQ(spec.text(10, 1), u"Фурнитура"_qs);
+    EXPECT_EQ(spec.text(12, 3), u"Ручка"_qs);
+    EXPECT_DOUBLE_EQ(spec.value(13, 7).toDouble(), 18);
+    EXPECT_EQ(spec.text(14, 3), u"Итого"_qs);
+    EXPECT_DOUBLE_EQ(spec.value(14, 7).toDouble(), 48);
+
+    const workbook::Sheet& spec1 = shown[2]->sheet(1);
+    EXPECT_EQ(spec1.text(6, 1), u"Профиль"_qs); // no area line
+    EXPECT_EQ(spec1.cell(7, 7)->format.numberFormat, u"0.00"_qs);
+    EXPECT_DOUBLE_EQ(spec1.value(13, 7).toDouble(), 48);
+}
