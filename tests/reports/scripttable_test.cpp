@@ -607,3 +607,40 @@ TEST_F(ScriptTableTest, CalculationAndSpecificationWorkbooks) {
     EXPECT_EQ(spec1.cell(7, 7)->format.numberFormat, u"0.00"_qs);
     EXPECT_DOUBLE_EQ(spec1.value(13, 7).toDouble(), 48);
 }
+
+TEST_F(ScriptTableTest, RequestListsAndOrderColumns) {
+    std::vector<std::shared_ptr<workbook::Workbook>> shown;
+    library.setShowWorkbook([&](const std::shared_ptr<workbook::Workbook>& wb) { shown.push_back(wb); });
+    Value nd;
+    nd.set(1, 0, 0);
+    nd.set(1, 1, u"Подоконник 300"_qs);
+    nd.set(1, 2, 1200);
+    nd.set(1, 3, 2);
+    nd.set(1, 4, u"0101"_qs);
+    run(610, u"req1.txt"_qs, {{u"ND"_qs, nd}, {u"NC"_qs, 1}}, {});
+    run(612, u"req3.txt"_qs, {{u"ND"_qs, Value(script::Table{})}, {u"NC"_qs, 0}}, {});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0]->sheet(1).text(3, 4), u"№ заказа"_qs);
+    EXPECT_EQ(shown[0]->sheet(1).text(4, 1), u"Подоконник 300"_qs);
+    EXPECT_EQ(shown[0]->sheet(1).text(4, 4), u"0101"_qs);
+    EXPECT_EQ(shown[1]->sheet(1).lastRow(), 3);
+
+    Value full;
+    full.set(-1, 1, true);
+    full.set(-1, 2, false);
+    full.set(-1, 3, 1);
+    full.set(0, 1, u"Дата"_qs);
+    full.set(0, 2, u"Скрытое"_qs);
+    full.set(0, 3, u"№"_qs);
+    full.set(1, 1, u"01.12.2026"_qs);
+    full.set(1, 2, u"x"_qs);
+    full.set(1, 3, u"0101"_qs);
+    run(613, u"oftoexcel.txt"_qs, {{u"QO"_qs, 1}, {u"OFFFull"_qs, full}, {u"CFields"_qs, 3}}, {},
+        RegisterNone);
+    ASSERT_EQ(shown.size(), 3u);
+    const workbook::Sheet& s = shown[2]->sheet(1);
+    EXPECT_EQ(s.text(1, 1), u"Дата"_qs);
+    EXPECT_EQ(s.text(1, 2), u"№"_qs);
+    EXPECT_EQ(s.text(2, 2), u"0101"_qs);
+    EXPECT_EQ(s.lastColumn(), 2);
+}
