@@ -373,6 +373,9 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
     fn("Now", [](const Values&) -> Values {
         return {QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))};
     });
+    fn("ContainsText", [](const Values& a) -> Values {
+        return {textArg(a, 0, "ContainsText").contains(textArg(a, 1, "ContainsText"), Qt::CaseInsensitive)};
+    });
     fn("CompareText", [](const Values& a) -> Values {
         const int c = textArg(a, 0, "CompareText").compare(textArg(a, 1, "CompareText"), Qt::CaseInsensitive);
         return {c < 0 ? -1 : c > 0 ? 1 : 0};

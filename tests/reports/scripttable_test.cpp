@@ -644,3 +644,55 @@ TEST_F(ScriptTableTest, RequestListsAndOrderColumns) {
     EXPECT_EQ(s.text(2, 2), u"0101"_qs);
     EXPECT_EQ(s.lastColumn(), 2);
 }
+
+TEST_F(ScriptTableTest, OrderReportsByGroup) {
+    std::vector<std::shared_ptr<workbook::Workbook>> shown;
+    library.setShowWorkbook([&](const std::shared_ptr<workbook::Workbook>& wb) { shown.push_back(wb); });
+    dataset::DataSet offers(u"offers"_qs);
+    MainScriptServices services;
+    services.dataSet = [&](const QString& name) { return name == u"offers" ? &offers : nullptr; };
+    runner.setMainServices(services);
+    Value rep;
+    rep.set(1, u"0101"_qs);
+    rep.set(2, u"Петров"_qs);
+    rep.set(4, u"Киев"_qs);
+    rep.set(7, 100);
+    rep.set(8, 50);
+    Value t;
+    t.set(1, 1, 2);    // two products
+    t.set(1, 2, 1000); // price
+    t.set(1, 3, 600);  // cost
+    t.set(1, 4, 150);  // mounting
+    t.set(2, 1, 3);
+    t.set(2, 2, 300);
+    t.set(2, 3, 120);
+    rep.set(3, t);
+    Value reps;
+    reps.set(1, rep);
+    Value rn, kwork;
+    rn.set(1, u"изделие"_qs);
+    rn.set(2, u"Подоконники ПВХ"_qs);
+    kwork.set(1, 10);
+    kwork.set(2, 1);
+    const std::vector<std::pair<QString, Value>> in = {
+        {u"REP"_qs, reps},    {u"QO"_qs, 1},       {u"RN"_qs, rn}, {u"RI"_qs, Value(script::Table{})},
+        {u"KWork"_qs, kwork}, {u"RepCount"_qs, 10}};
+    run(607, u"report1.txt"_qs, in, {}, RegisterLibrary | RegisterOffers);
+    run(608, u"report2.txt"_qs, in, {}, RegisterLibrary | RegisterOffers);
+    run(627, u"report6.txt"_qs, in, {}, RegisterLibrary | RegisterOffers);
+    ASSERT_EQ(shown.size(), 3u);
+    const workbook::Sheet& r1 = shown[0]->sheet(1);
+    EXPECT_EQ(r1.text(6, 1), u"0101"_qs);
+    EXPECT_DOUBLE_EQ(r1.value(6, 6).toDouble(), 1300);  // price
+    EXPECT_DOUBLE_EQ(r1.value(6, 8).toDouble(), 580);   // profit
+    EXPECT_DOUBLE_EQ(r1.value(6, 10).toDouble(), 23);   // works: 2 × 10 + 3 × 1
+    EXPECT_DOUBLE_EQ(r1.value(6, 12).toDouble(), 1300); // 1300 + 150 − 150 paid
+    EXPECT_DOUBLE_EQ(r1.value(7, 6).toDouble(), 1300);  // grand total
+    const workbook::Sheet& r2 = shown[1]->sheet(1);
+    EXPECT_EQ(r2.text(3, 6), u"Подоконники ПВХ, цена"_qs);
+    EXPECT_DOUBLE_EQ(r2.value(4, 4).toDouble(), 1000);
+    EXPECT_DOUBLE_EQ(r2.value(4, 8).toDouble(), 580);
+    const workbook::Sheet& r3 = shown[2]->sheet(1);
+    EXPECT_DOUBLE_EQ(r3.value(4, 3).toDouble(), 120);
+    EXPECT_DOUBLE_EQ(r3.value(5, 6).toDouble(), 120);
+}
