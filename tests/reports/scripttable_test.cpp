@@ -696,3 +696,37 @@ TEST_F(ScriptTableTest, OrderReportsByGroup) {
     EXPECT_DOUBLE_EQ(r3.value(4, 3).toDouble(), 120);
     EXPECT_DOUBLE_EQ(r3.value(5, 6).toDouble(), 120);
 }
+
+TEST_F(ScriptTableTest, DatabaseFunctionsOfTheMainPreparation) {
+    using dataset::FieldType;
+    dataset::DataSet iwqo(u"iwqo"_qs);
+    iwqo.addField({"N", FieldType::Integer});
+    iwqo.createDataSet();
+    QString lastSql;
+    MainScriptServices services;
+    services.dataSet = [&](const QString& name) { return name == u"iwqo" ? &iwqo : nullptr; };
+    services.execQueryO = [&](const QString& sql) {
+        lastSql = sql;
+        iwqo.emptyDataSet();
+        iwqo.appendRecord({5});
+        iwqo.appendRecord({6});
+    };
+    services.matRecyclers = [](const QString& name) -> std::optional<double> {
+        if (name.compare(u"стекло", Qt::CaseInsensitive) == 0)
+            return 0.5;
+        return std::nullopt;
+    };
+    runner.setMainServices(services);
+    writeFile(work.filePath(u"SCRIPTS/getfnono.txt"_qs),
+              "local q = ExecQueryO('select n from t') q:First() first = q:FieldByName('N')"
+              "count = RecordCount('iwqo') none = RecordCount('nosuch')"
+              "r1 = GetMatRecyclers('Стекло') r2 = GetMatRecyclers('x')");
+    const auto out =
+        run(615, u"getfnono.txt"_qs, {}, {u"first"_qs, u"count"_qs, u"none"_qs, u"r1"_qs, u"r2"_qs});
+    EXPECT_EQ(lastSql, u"select n from t"_qs);
+    EXPECT_EQ(out.at(u"first"_qs).toInteger(), 5);
+    EXPECT_EQ(out.at(u"count"_qs).toInteger(), 2);
+    EXPECT_EQ(out.at(u"none"_qs).toInteger(), 0);
+    EXPECT_DOUBLE_EQ(out.at(u"r1"_qs).toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(out.at(u"r2"_qs).toDouble(), -1);
+}

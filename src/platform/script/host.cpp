@@ -17,6 +17,7 @@ struct Host::State {
     long long instructions = 0;
     bool stopped = false; // a cap was hit: nothing in the script may go on
     QString stopReason;
+    QByteArray stopReasonUtf8; // kept here: a Lua error leaves C++ frames without running destructors
     QStringList* output = nullptr;
     std::vector<std::unique_ptr<Function>> functions;
 };
@@ -61,8 +62,11 @@ void countHook(lua_State* L, lua_Debug*) {
         s->stopped = true;
         s->stopReason = QStringLiteral("Сценарий превысил допустимое число операций");
     }
-    if (s->stopped)
-        luaL_error(L, "%s", s->stopReason.toUtf8().constData());
+    if (s->stopped) {
+        if (s->stopReasonUtf8.isEmpty())
+            s->stopReasonUtf8 = s->stopReason.toUtf8();
+        luaL_error(L, "%s", s->stopReasonUtf8.constData());
+    }
 }
 
 // pcall and xpcall that cannot swallow the stop of a run.
