@@ -5,6 +5,7 @@
 #include "platform/text/text.h"
 #include "platform/workbook/workbook.h"
 #include "reports/scriptlibrary.h"
+#include "reports/workbookviewer.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,4 +193,14 @@ TEST_F(ScriptLibraryTest, AmountsKeysAndConversions) {
     EXPECT_EQ(second.variable(u"d"_qs).toString(), u"0A"_qs);
     EXPECT_EQ(second.variable(u"e"_qs).toString(), u"Окно"_qs);
     EXPECT_EQ(second.variable(u"f"_qs).toString(), u"C:\\a\\b.pas"_qs);
+}
+
+TEST(WorkbookViewer, EachShownWorkbookGetsItsOwnFile) {
+    QTemporaryDir dir;
+    workbook::Workbook wb = workbook::Workbook::withDefaultSheets(1);
+    wb.sheet(1).setValue(1, 1, 5);
+    const QString a = saveForViewing(wb, dir.filePath(u"EXTREP"_qs), u"книга"_qs);
+    const QString b = saveForViewing(wb, dir.filePath(u"EXTREP"_qs), u"книга"_qs);
+    EXPECT_NE(a, b);
+    EXPECT_DOUBLE_EQ(workbook::Workbook::load(b).sheet(1).value(1, 1).toDouble(), 5);
 }
