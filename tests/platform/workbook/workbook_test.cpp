@@ -125,3 +125,25 @@ TEST(Workbook, DamagedOrMissingFilesGiveAMessage) {
     Workbook wb = Workbook::withDefaultSheets(1);
     EXPECT_THROW(wb.save(dir.filePath(QStringLiteral("no/such/folder/x.xlsx"))), EWorkbookError);
 }
+
+TEST(Workbook, TruncatedWorkbookGivesAMessageNotACrash) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("full.xlsx"));
+    Workbook wb = Workbook::withDefaultSheets(2);
+    for (int r = 1; r <= 200; ++r)
+        wb.sheet(1).setValue(r, 1, QStringLiteral("строка %1").arg(r));
+    wb.save(path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    for (const double part : {0.9, 0.5, 0.1}) {
+        SCOPED_TRACE(part);
+        const QString cut = dir.filePath(QStringLiteral("cut.xlsx"));
+        QFile out(cut);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes.left(qsizetype(bytes.size() * part)));
+        out.close();
+        EXPECT_THROW(Workbook::load(cut), EWorkbookError);
+    }
+}
