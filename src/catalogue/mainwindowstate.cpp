@@ -1,6 +1,8 @@
 #include "catalogue/mainwindowstate.h"
 
 #include "app/prompt.h"
+#include "data/trmsrv.h"
+#include "platform/fb/fb.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,6 +104,24 @@ QString updateStampLabel(const std::optional<QString>& number, const std::option
     if (date)
         s += QStringLiteral(" ( ") + *date + QStringLiteral(" )");
     return s;
+}
+
+QString updateStampFromParams(data::TRMSRV& server) {
+    auto expr = [&](int id) -> std::optional<QString> {
+        try {
+            fb::Statement s(server.transaction(data::DbGlobal), QStringLiteral("select Expr from params where id = ?"));
+            s.bind(0, id);
+            s.execute();
+            if (s.next())
+                return s.value(0).toString();
+        } catch (const fb::EDatabaseError&) {
+            // A reference database without update rows shows "N/A".
+        }
+        return std::nullopt;
+    };
+    const auto number = expr(-1);
+    const auto date = expr(0);
+    return updateStampLabel(number, date);
 }
 
 QString mainTitle(const QString& title, int serverSetNo) {

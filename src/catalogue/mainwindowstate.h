@@ -12,6 +12,9 @@
 namespace app {
 class Prompt;
 }
+namespace data {
+class TRMSRV;
+}
 
 namespace catalogue {
 
@@ -106,6 +109,8 @@ private:
 QString versionLabel(int buildNo);
 // "№" + the update number and " ( " + the update date + " )", or "N/A" without an update number.
 QString updateStampLabel(const std::optional<QString>& number, const std::optional<QString>& date);
+// Label2 from the update rows of the reference data (params ids -1 and 0).
+QString updateStampFromParams(data::TRMSRV& server);
 // Application title with the database set number.
 QString mainTitle(const QString& title, int serverSetNo);
 QString trayTip(int serverSetNo);
