@@ -109,7 +109,8 @@ QString updateStampLabel(const std::optional<QString>& number, const std::option
 QString updateStampFromParams(data::TRMSRV& server) {
     auto expr = [&](int id) -> std::optional<QString> {
         try {
-            fb::Statement s(server.transaction(data::DbGlobal), QStringLiteral("select Expr from params where id = ?"));
+            fb::Statement s(server.transaction(data::DbGlobal),
+                            QStringLiteral("select Expr from params where id = ?"));
             s.bind(0, id);
             s.execute();
             if (s.next())
@@ -130,6 +131,16 @@ QString mainTitle(const QString& title, int serverSetNo) {
 
 QString trayTip(int serverSetNo) {
     return QStringLiteral("Программа расчета окон Ramoset - база № ") + QString::number(serverSetNo);
+}
+
+bool firstStartThisLogon(const QString& runtimeFolder) {
+    if (runtimeFolder.isEmpty())
+        return false;
+    QFile marker(QDir(runtimeFolder).filePath(QStringLiteral("ramoset-started")));
+    if (marker.exists())
+        return false;
+    // Without a marker that can be written the balloon would come at every start: skip it.
+    return marker.open(QIODevice::WriteOnly);
 }
 
 QStringList bufferFiles(const QString& bufferFolder) {

@@ -115,6 +115,11 @@ QString updateStampFromParams(data::TRMSRV& server);
 QString mainTitle(const QString& title, int serverSetNo);
 QString trayTip(int serverSetNo);
 
+// The tray balloon greets the user once per logon session: the marker lives in the session's
+// runtime folder, which the system empties at logout. True when the balloon is due now.
+bool firstStartThisLogon(const QString& runtimeFolder);
+inline const QString kBalloonTitle = QStringLiteral("Программа расчета окон Ramoset");
+
 // Buffer files left from the previous run ("*.tmp" in the buffer folder), in the order found.
 QStringList bufferFiles(const QString& bufferFolder);
 inline const QString kBufferReloadQuestion =

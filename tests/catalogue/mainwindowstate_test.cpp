@@ -142,6 +142,13 @@ TEST(MainWindowLabels, Texts) {
     EXPECT_EQ(catalogue::trayTip(2), "Программа расчета окон Ramoset - база № 2");
 }
 
+TEST(TrayBalloon, ComesOncePerLogonSession) {
+    QTemporaryDir runtime;
+    EXPECT_TRUE(catalogue::firstStartThisLogon(runtime.path()));
+    EXPECT_FALSE(catalogue::firstStartThisLogon(runtime.path()));
+    EXPECT_FALSE(catalogue::firstStartThisLogon(QString()));
+}
+
 class BufferReload : public ::testing::Test {
 protected:
     QTemporaryDir dir;

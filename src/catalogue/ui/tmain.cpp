@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QTimer>
@@ -90,6 +91,11 @@ Tmain::Tmain(TmainSetup setup, QWidget* parent) : QMainWindow(parent), setup_(st
                 ClickOnTray();
         });
         trayIcon_->show();
+        if (firstStartThisLogon(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)))
+            trayIcon_->showMessage(kBalloonTitle,
+                                   QStringLiteral("Расчет окон, дверей и перегородок из ПВХ и алюминия.\n"
+                                                  "Справка: меню «О программе»."),
+                                   QSystemTrayIcon::Information, 15000);
     }
 
     radio4_->setChecked(setup_.settings.VertI);
