@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -217,6 +218,26 @@ TEST_F(TmainTest, TheMullionOptionFollowsTheSettings) {
     w->SG1()->setCurrentCell(1, 1);
     w->F1Click("F");
     EXPECT_EQ(w->Edit1()->text(), "1FF2FFI");
+}
+
+TEST_F(TmainTest, TypingSearchesInUpperCase) {
+    auto w = makeWindow();
+    w->show();
+    w->Edit1()->setFocus();
+    w->Edit1()->clear();
+    QTest::keyClicks(w->Edit1(), "ar");
+    EXPECT_EQ(w->Edit1()->text(), "AR");
+    EXPECT_EQ(w->DBGrid1()->currentItem()->text(), "ARCH");
+}
+
+TEST_F(TmainTest, ThePurgeAsksFirstAndKeepsOtherModels) {
+    auto w = makeWindow();
+    w->PurgeStandardModels();
+    EXPECT_EQ(names(w->DBGrid1()).size(), 3);
+    prompt->answer = true;
+    w->PurgeStandardModels();
+    EXPECT_EQ(prompt->asked.size(), 2);
+    EXPECT_EQ(names(w->DBGrid1()), QStringList{"ARCH"});
 }
 
 } // namespace
