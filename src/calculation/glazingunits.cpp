@@ -26,7 +26,8 @@ QString wholeText(double v) {
     return IntegerText(whole(v));
 }
 
-// Appends the items of one rule group to the unit materials.
+// Appends the items of one rule group to the unit materials. A run without the material-list service
+// computes the units only, and then has nothing to warn about.
 struct UnitMaterials {
     TForm4& f;
     MaterialList& list;
@@ -70,7 +71,7 @@ void films(TForm4& f, UnitMaterials& mats, int cell) {
             continue;
         const int before = mats.list.count();
         mats.group(row.NAME, {}, row.COL * Q, IntegerText(cell), row.MAT);
-        if (mats.list.count() == before && f.flags.showCalcWarnings && f.prompt)
+        if (mats.list.count() == before && f.flags.showCalcWarnings && f.prompt && f.dmr)
             f.prompt->warning(QStringLiteral("Внимание! Не возможно расчитать пленку: ") + row.NAME +
                               QStringLiteral(" !"));
         mats.group(QStringLiteral("пленкаp"), {}, row.COL * Q, IntegerText(cell), row.MAT);
@@ -147,7 +148,8 @@ void rectangularUnit(TForm4& f, int m) {
             name = s.CfgLargeGlassPrefix + base;
         mats.group(name, params, Q, cellText);
     }
-    if (!e.Name.contains(u'н') && f.flags.showCalcWarnings && g.PaneMatList.count() + 1 == first && f.prompt)
+    if (!e.Name.contains(u'н') && f.flags.showCalcWarnings && g.PaneMatList.count() + 1 == first && f.prompt &&
+        f.dmr)
         f.prompt->warning(QStringLiteral("Внимание! Не возможно расчитать стеклопакет: ") + e.Name +
                           QStringLiteral(" !"));
     films(f, mats, m);
@@ -241,7 +243,7 @@ void nonRectangularUnit(TForm4& f, int m) {
     if (none())
         mats.group(QStringLiteral("стеклопакет ") + e.Name, params, Q, cellText);
     params.last() = QStringLiteral("1");
-    if (!(f.choices.glazingText + fill).contains(u'н') && f.flags.showCalcWarnings && none() && f.prompt)
+    if (!(f.choices.glazingText + fill).contains(u'н') && f.flags.showCalcWarnings && none() && f.prompt && f.dmr)
         f.prompt->warning(QStringLiteral("Внимание! Не возможно расчитать стеклопакет: непр. ") +
                           f.choices.glazingText + fill + f.choices.glazingVariantText + QStringLiteral(" !"));
     films(f, mats, m);
