@@ -627,3 +627,41 @@ TEST(Lamination, ChlGroupReplacesTheItemAndAppendsTheRest) {
 }
 
 } // namespace
+
+// --- Outlines as the sizes form builds them -------------------------------------------------------
+
+#include "geometry/cellfinder.h"
+#include "geometry/outline.h"
+
+namespace {
+
+TEST(GlazingOutline, ArchedModelGivesAnArchedUnitAndBentBeads) {
+    CalcRun r(4);
+    geometry::CreateAWM(r.model.m, {1000, 1000, 500, false}, {});
+    r.model.m.ModelCellCount = 0;
+    geometry::FindUgols(r.model.m);
+    r.model.m.ContourCount = r.model.m.ModelCellCount;
+    r.model.m.FixedAllowed[1] = 1;
+    ASSERT_EQ(r.model.m.CellIsOrthogonal[1], 0);
+    r->sizes.form.Arch = {1000, 1000, 500, false};
+    r->profile.FramePar3 = 5;
+    r->profile.FramePar5 = 15;
+    r->settings.CfgArcLengthAddition = 0;
+    r->glazing.SysFurnPrefix = QStringLiteral("G_");
+    r->FormActivate();
+    const calc::PaneEntry& e = r->glazing.GlazingUnits[1];
+    EXPECT_EQ(e.IsRectangular, 0);
+    EXPECT_NEAR(e.Width, 990, 0.01);
+    EXPECT_NEAR(e.Height, 990, 0.01);
+    EXPECT_TRUE(r->glazing.PanePolygons.at(1).hasArcSide);
+    EXPECT_EQ(str(r->glazing.SG2[1][1]), "990x990 нестандарт");
+    // The bead over the arch: a half circle of radius 500 - 15 mm.
+    QStringList bent;
+    for (const QString& row : calctest::rows(r->sg1))
+        if (row.startsWith("FB $ "))
+            bent << row;
+    ASSERT_EQ(bent.size(), 1) << calctest::rows(r->sg1).join('\n').toStdString();
+    EXPECT_EQ(str(bent[0]), "FB $ " + str(r->sg1.formatPiece(485 * std::numbers::pi)) + " 90 90 1");
+}
+
+} // namespace
