@@ -665,3 +665,44 @@ TEST(GlazingOutline, ArchedModelGivesAnArchedUnitAndBentBeads) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GlazingOutline, CircleUnitTakesItsBoundsFromTheArcsAndDrawsNoMarker) {
+    CalcRun r(0);
+    geometry::CreateKWM(r.model.m, 500);
+    r.model.m.ModelCellCount = 0;
+    geometry::FindUgols(r.model.m);
+    r.model.m.ContourCount = r.model.m.ModelCellCount;
+    r.model.m.FixedAllowed[1] = 1;
+    ASSERT_EQ(r.model.m.CellIsOrthogonal[1], 0);
+    r->profile.FramePar3 = 5;
+    int markers = 0;
+    r->glazing.markerLine = [&markers](Point, Point) { ++markers; };
+    calc::GlazingUnitPass(*r);
+    const calc::PaneEntry& e = r->glazing.GlazingUnits[1];
+    EXPECT_NEAR(e.Width, 990, 0.01);
+    EXPECT_NEAR(e.Height, 990, 0.01);
+    EXPECT_EQ(markers, 0);
+}
+
+TEST(NonRectangularUnits, TrapezoidWithAFillingTriesItsGroupsInOrder) {
+    UnitRun r;
+    r.model.m.ContourCount = 0;
+    r.model.frame({{0, 0}, {60, 0}, {100, 40}, {0, 40}});
+    r.model.cell({{0, 0}, {60, 0}, {100, 40}, {0, 40}}, geometry::OpeningFixed, false);
+    r->PaneFillMat[1] = QStringLiteral("Z");
+    r.cat.material(1, "FZn", "1");
+    r.cat.material(2, "непр. стеклопакет 4-16-4Z", "1");
+    int markers = 0;
+    r->glazing.markerLine = [&markers](Point, Point) { ++markers; };
+    r.service();
+    calc::GlazingUnitPass(*r);
+    EXPECT_EQ(r.names(), QStringList{"FZn"});
+    EXPECT_EQ(markers, 1);
+    const std::string size = str(r->glazing.SG2[1][1]);
+    EXPECT_EQ(size.rfind("--", 0), 0u) << size;
+    EXPECT_NE(size.find(" нестандарт"), std::string::npos) << size;
+}
+
+} // namespace
