@@ -27,9 +27,9 @@ void DrawRasExecute(TForm4& f) {
             if (!r.inUse)
                 continue;
             for (panel::ProfileLayer& layer : r.layers)
-                layer.length = r.typedLength != 0
-                                   ? r.typedLength
-                                   : std::hypot(r.X1 - r.X2, r.Y1 - r.Y2) * scale + (special ? layer.addition : 0);
+                layer.length = r.typedLength != 0 ? r.typedLength
+                                                  : std::hypot(r.X1 - r.X2, r.Y1 - r.Y2) * scale +
+                                                        (special ? layer.addition : 0);
         }
     };
     lengths(f.choices.expansionProfiles, false);
@@ -75,7 +75,7 @@ void CalcPriclProfiles(TForm4& f) {
             for (const panel::ProfileLayer& layer : r.layers) {
                 if (layer.article.isEmpty())
                     continue;
-                const QString mark = vertical(r) ? QStringLiteral("|")
+                const QString mark = vertical(r)     ? QStringLiteral("|")
                                      : horizontal(r) ? QStringLiteral("-")
                                                      : QStringLiteral("/");
                 const int row = cut.appendRow();

@@ -36,8 +36,8 @@ struct UnitMaterials {
                const QString& mark = QStringLiteral(" ")) {
         if (!f.dmr)
             return;
-        f.dmr->GetMatList(list, MaterialList::kDefaultMaxIndex, name, params, qty, 0, 0, typeText, mark, true, {},
-                          {});
+        f.dmr->GetMatList(list, MaterialList::kDefaultMaxIndex, name, params, qty, 0, 0, typeText, mark, true,
+                          {}, {});
     }
 };
 
@@ -79,13 +79,18 @@ void films(TForm4& f, UnitMaterials& mats, int cell) {
 }
 
 QStringList colourParams(const TForm4& f) {
-    return {IntegerText(f.colors.C), IntegerText(f.colors.CT), IntegerText(f.colors.CV), IntegerText(f.colors.CN)};
+    return {IntegerText(f.colors.C), IntegerText(f.colors.CT), IntegerText(f.colors.CV),
+            IntegerText(f.colors.CN)};
 }
 
 QStringList barParams(const TForm4& f, int cell, const PaneEntry& e) {
     const bool bars = f.model.CellHasBars[cell] != 0 || e.BarLength > 0;
-    return {bars ? QStringLiteral("1") : QStringLiteral("0"), IntegerText(e.BarEnds), IntegerText(e.BarJoints),
-            IntegerText(e.BarFields), IntegerText(e.BarTypeRecNo), QStringLiteral("1")};
+    return {bars ? QStringLiteral("1") : QStringLiteral("0"),
+            IntegerText(e.BarEnds),
+            IntegerText(e.BarJoints),
+            IntegerText(e.BarFields),
+            IntegerText(e.BarTypeRecNo),
+            QStringLiteral("1")};
 }
 
 void rectangularUnit(TForm4& f, int m) {
@@ -107,7 +112,8 @@ void rectangularUnit(TForm4& f, int m) {
         row[1] = s.CfgSandwichPrefix + row[1];
 
     QStringList params{IntegerText(W), IntegerText(H),
-                       (f.model.OpeningCode[m] & kOpeningBits) != 0 ? QStringLiteral("1") : QStringLiteral("0")};
+                       (f.model.OpeningCode[m] & kOpeningBits) != 0 ? QStringLiteral("1")
+                                                                    : QStringLiteral("0")};
     params += colourParams(f);
 
     PaneEntry& e = g.GlazingUnits[std::size_t(m)];
@@ -148,8 +154,8 @@ void rectangularUnit(TForm4& f, int m) {
             name = s.CfgLargeGlassPrefix + base;
         mats.group(name, params, Q, cellText);
     }
-    if (!e.Name.contains(u'н') && f.flags.showCalcWarnings && g.PaneMatList.count() + 1 == first && f.prompt &&
-        f.dmr)
+    if (!e.Name.contains(u'н') && f.flags.showCalcWarnings && g.PaneMatList.count() + 1 == first &&
+        f.prompt && f.dmr)
         f.prompt->warning(QStringLiteral("Внимание! Не возможно расчитать стеклопакет: ") + e.Name +
                           QStringLiteral(" !"));
     films(f, mats, m);
@@ -162,10 +168,10 @@ void rectangularUnit(TForm4& f, int m) {
     barGroups(f, mats, e, W, H, false);
     for (int i = start + 1; i <= g.PaneMatList.count(); ++i) {
         const matlist& item = g.PaneMatList[i];
-        const double markup = g.ApplyMarkup ? g.ApplyMarkup(item.ZGroup, item.salePrice, item.costPrice)
-                                            : item.salePrice;
-        const double discount = g.ApplyDiscount ? g.ApplyDiscount(item.ZGroup, item.salePrice, item.costPrice)
-                                                : item.salePrice;
+        const double markup =
+            g.ApplyMarkup ? g.ApplyMarkup(item.ZGroup, item.salePrice, item.costPrice) : item.salePrice;
+        const double discount =
+            g.ApplyDiscount ? g.ApplyDiscount(item.ZGroup, item.salePrice, item.costPrice) : item.salePrice;
         e.BarSum1 += item.value(markup);
         e.BarSum2 += item.value(discount);
     }
@@ -200,9 +206,9 @@ void nonRectangularUnit(TForm4& f, int m) {
     if (fill.contains(u'p'))
         row[1] = s.CfgSandwichPrefix + row[1];
 
-    QStringList params{text::formatFloatGeneral(width * height, f.decimalSeparator), wholeText(width),
-                       wholeText(height),
-                       (f.model.OpeningCode[m] & kOpeningBits) != 0 ? QStringLiteral("1") : QStringLiteral("0")};
+    QStringList params{
+        text::formatFloatGeneral(width * height, f.decimalSeparator), wholeText(width), wholeText(height),
+        (f.model.OpeningCode[m] & kOpeningBits) != 0 ? QStringLiteral("1") : QStringLiteral("0")};
     params += colourParams(f);
 
     PaneEntry& e = g.GlazingUnits[std::size_t(m)];
@@ -243,7 +249,8 @@ void nonRectangularUnit(TForm4& f, int m) {
     if (none())
         mats.group(QStringLiteral("стеклопакет ") + e.Name, params, Q, cellText);
     params.last() = QStringLiteral("1");
-    if (!(f.choices.glazingText + fill).contains(u'н') && f.flags.showCalcWarnings && none() && f.prompt && f.dmr)
+    if (!(f.choices.glazingText + fill).contains(u'н') && f.flags.showCalcWarnings && none() && f.prompt &&
+        f.dmr)
         f.prompt->warning(QStringLiteral("Внимание! Не возможно расчитать стеклопакет: непр. ") +
                           f.choices.glazingText + fill + f.choices.glazingVariantText + QStringLiteral(" !"));
     films(f, mats, m);
@@ -269,7 +276,8 @@ void GlazingUnitPass(TForm4& f) {
     if (f.progress)
         f.progress(2);
     g.SG2.clear();
-    g.SG2.push_back({QStringLiteral("№"), QStringLiteral("Размер"), QStringLiteral("Тип"), QStringLiteral("К-во")});
+    g.SG2.push_back(
+        {QStringLiteral("№"), QStringLiteral("Размер"), QStringLiteral("Тип"), QStringLiteral("К-во")});
     g.PanePolygons.clear();
     bool anyPane = false;
     for (int c = 1; c <= m.ContourCount && c <= kGlazingUnitCount; ++c)
@@ -295,7 +303,8 @@ void GlazingUnitPass(TForm4& f) {
         int n = 0;
         for (const SashRecord& r : f.SashRecords)
             g.SG2.push_back({IntegerText(++n),
-                             IntegerText(whole(r.Width) - 40) + u'x' + IntegerText(whole(r.Height) - 40), {},
+                             IntegerText(whole(r.Width) - 40) + u'x' + IntegerText(whole(r.Height) - 40),
+                             {},
                              IntegerText(f.choices.quantity)});
     }
 
@@ -327,8 +336,8 @@ void CalcShprossSizes(TForm4& f, int cell) {
     g.ShprossBars.clear();
 
     auto px = [](double v) { return int(std::lround(v * 100)); };
-    const PolygonRegion region({QPoint(px(e.X1), px(e.Y1)), QPoint(px(e.X2), px(e.Y1)), QPoint(px(e.X2), px(e.Y2)),
-                                QPoint(px(e.X1), px(e.Y2))},
+    const PolygonRegion region({QPoint(px(e.X1), px(e.Y1)), QPoint(px(e.X2), px(e.Y1)),
+                                QPoint(px(e.X2), px(e.Y2)), QPoint(px(e.X1), px(e.Y2))},
                                FillMode::Winding);
     std::vector<int> members;
     for (int i = 1; i <= m.ShprossCount; ++i) {

@@ -37,7 +37,8 @@ struct Catalogue {
     }
 };
 
-void ChangeLamBySide(TForm4& f, Catalogue& cat, int side, const QString& flag, MaterialList& list, int maxItems) {
+void ChangeLamBySide(TForm4& f, Catalogue& cat, int side, const QString& flag, MaterialList& list,
+                     int maxItems) {
     const auto& suffixes = f.glazing.settings.CfgLaminationReplace;
     // Settings rows 701..705: outer, inner, both sides, inner+both, outer+both.
     std::vector<int> rounds;

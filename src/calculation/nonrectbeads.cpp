@@ -47,7 +47,8 @@ void NonRectangularBeads(TForm4& f) {
                 double theta = std::acos((ax * bx + ay * by) / (std::hypot(ax, ay) * std::hypot(bx, by)));
                 if (!std::isfinite(theta))
                     theta = std::numbers::pi;
-                length = std::fabs(v[k].radius) * theta + f.settings.CfgArcLengthAddition + 2 * f.ArchSideExtension;
+                length = std::fabs(v[k].radius) * theta + f.settings.CfgArcLengthAddition +
+                         2 * f.ArchSideExtension;
                 mark = QStringLiteral("$");
             } else if (cmp(a.X, b.X)) {
                 mark = QStringLiteral("|");

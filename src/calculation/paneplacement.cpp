@@ -37,7 +37,8 @@ bool onFrameEdge(const ModelGeometry& m, Point a, Point b) {
     for (int c = m.CurveLow; c <= 0; ++c) {
         const std::vector<Point> pts = contourPoints(m, c);
         for (int k = 0; k + 1 < int(pts.size()); ++k)
-            if (arcOf(m, c, k) == 0 && Online(Segment::of(pts[std::size_t(k)], pts[std::size_t(k + 1)]), a, b))
+            if (arcOf(m, c, k) == 0 &&
+                Online(Segment::of(pts[std::size_t(k)], pts[std::size_t(k + 1)]), a, b))
                 return true;
     }
     return false;
@@ -186,7 +187,8 @@ PanePlacement PlacePane(TForm4& f, int cell) {
             if (!row)
                 continue;
             if (e.Outer != 0)
-                r.offsets[s] = row->PARENTTIP != 0 ? o.threshold : row->PAR3 + (o.frame - f.profile.FramePar3);
+                r.offsets[s] =
+                    row->PARENTTIP != 0 ? o.threshold : row->PAR3 + (o.frame - f.profile.FramePar3);
             else
                 r.offsets[s] = row->PAR3 + (o.mullion - f.profile.ImpostPar3);
         }

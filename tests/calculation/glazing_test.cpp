@@ -1,5 +1,5 @@
-// Without these, glass would be ordered at the wrong size, priced from the wrong rule group, or bars, beads and
-// additional profiles would be cut to wrong lengths.
+// Without these, glass would be ordered at the wrong size, priced from the wrong rule group, or bars, beads
+// and additional profiles would be cut to wrong lengths.
 #include "calcmodels.h"
 #include "calculation/glazing.h"
 #include "calculation/tdmr.h"
@@ -233,9 +233,8 @@ TEST(GlazingUnits, FillingsChangeTheSizeTextAndTheGroups) {
         QStringList groups;
         int warnings;
     };
-    for (const Case& c : {Case{"", "990x990", {}, 1},
-                          Case{"Bp", "S --990x990", {"FBp"}, 0},
-                          Case{"панель", "", {}, 0}}) {
+    for (const Case& c :
+         {Case{"", "990x990", {}, 1}, Case{"Bp", "S --990x990", {"FBp"}, 0}, Case{"панель", "", {}, 0}}) {
         SCOPED_TRACE(c.fill);
         UnitRun r;
         r.cat.material(1, "FBp", "1");
@@ -264,7 +263,8 @@ TEST(GlazingUnits, FilmsOfTheCellAndTheirGenericGroup) {
     r.cat.material(2, "Плёнка А", "1");
     r.cat.material(3, "пленкаp", "1");
     r->choices.quantity = 2;
-    r->choices.accessories = {calctest::accessory(1, 6, "Плёнка А", "М1"), calctest::accessory(2, 6, "Плёнка Б", "М2"),
+    r->choices.accessories = {calctest::accessory(1, 6, "Плёнка А", "М1"),
+                              calctest::accessory(2, 6, "Плёнка Б", "М2"),
                               calctest::accessory(1, 4, "Плёнка А", "М3")};
     r->choices.accessories[0].COL = 3;
     r.service();
@@ -329,10 +329,10 @@ TEST(GlazingBars, CountsEndsJointsAndFields) {
         std::vector<std::array<double, 4>> bars;
         int ends, joints, fields, length;
     };
-    for (const Case& c : {Case{"none", {}, 0, 0, 1, 0},
-                          Case{"one vertical", {{50, 0, 50, 100}}, 2, 0, 2, 990},
-                          Case{"T joint", {{50, 0, 50, 100}, {0, 50, 50, 50}, {50, 50, 100, 50}}, 4, 1, 4, 1980},
-                          Case{"crossing", {{50, 0, 50, 100}, {0, 50, 100, 50}}, 4, 0, 3, 1980}}) {
+    for (const Case& c :
+         {Case{"none", {}, 0, 0, 1, 0}, Case{"one vertical", {{50, 0, 50, 100}}, 2, 0, 2, 990},
+          Case{"T joint", {{50, 0, 50, 100}, {0, 50, 50, 50}, {50, 50, 100, 50}}, 4, 1, 4, 1980},
+          Case{"crossing", {{50, 0, 50, 100}, {0, 50, 100, 50}}, 4, 0, 3, 1980}}) {
         SCOPED_TRACE(c.name);
         BarRun r;
         for (const auto& b : c.bars)
