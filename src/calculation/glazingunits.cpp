@@ -64,17 +64,17 @@ void barGroups(TForm4& f, UnitMaterials& mats, const PaneEntry& e, long long w, 
     mats.group(QStringLiteral("накладка внутренняя") + tail, one, Q * e.BarJoints, cellText);
 }
 
-void films(TForm4& f, UnitMaterials& mats, int cell) {
+void films(TForm4& f, UnitMaterials& mats, int cell, const QStringList& params) {
     const double Q = f.choices.quantity;
     for (const panel::AccessoryRow& row : f.choices.accessories) {
         if (row.TIP != 6 || row.PAR1 != cell)
             continue;
         const int before = mats.list.count();
-        mats.group(row.NAME, {}, row.COL * Q, IntegerText(cell), row.MAT);
+        mats.group(row.NAME, params, row.COL * Q, IntegerText(cell), row.MAT);
         if (mats.list.count() == before && f.flags.showCalcWarnings && f.prompt && f.dmr)
             f.prompt->warning(QStringLiteral("Внимание! Не возможно расчитать пленку: ") + row.NAME +
                               QStringLiteral(" !"));
-        mats.group(QStringLiteral("пленкаp"), {}, row.COL * Q, IntegerText(cell), row.MAT);
+        mats.group(QStringLiteral("пленкаp"), params, row.COL * Q, IntegerText(cell), row.MAT);
     }
 }
 
@@ -158,7 +158,7 @@ void rectangularUnit(TForm4& f, int m) {
         f.prompt && f.dmr)
         f.prompt->warning(QStringLiteral("Внимание! Не возможно расчитать стеклопакет: ") + e.Name +
                           QStringLiteral(" !"));
-    films(f, mats, m);
+    films(f, mats, m, params);
     if (g.PaneMatList.count() >= first)
         g.PaneMatList[first].mark = cellText;
 
@@ -253,7 +253,7 @@ void nonRectangularUnit(TForm4& f, int m) {
         f.dmr)
         f.prompt->warning(QStringLiteral("Внимание! Не возможно расчитать стеклопакет: непр. ") +
                           f.choices.glazingText + fill + f.choices.glazingVariantText + QStringLiteral(" !"));
-    films(f, mats, m);
+    films(f, mats, m, params);
     if (g.PaneMatList.count() >= first)
         g.PaneMatList[first].mark = cellText;
 

@@ -69,13 +69,13 @@ Point unit(Point from, Point to) {
 }
 
 // Travel direction of the arc from p1 to p2 (signed radius r) at the point v on it.
-Point arcTangent(Point p1, Point p2, double r, Point v, bool atStart) {
+Point arcTangent(Point p1, Point p2, double r, Point v) {
     const Point c = GetArcCenter(p1, p2, r);
     const Point radial = unit(c, v);
     // The arc runs counter-clockwise on the screen for r >= 0: with Y downwards that is (y, -x).
     Point t = r >= 0 ? Point{radial.Y, -radial.X} : Point{-radial.Y, radial.X};
     // Check against the chord so that either orientation of the stored sign works.
-    const Point chord = atStart ? unit(p1, p2) : unit(p1, p2);
+    const Point chord = unit(p1, p2);
     if (t.X * chord.X + t.Y * chord.Y < 0)
         t = {-t.X, -t.Y};
     return t;
@@ -264,8 +264,8 @@ PanePolygon BuildPolygon(const TForm4& f, int cell, const EdgeOffsets& offsets, 
         if (rPrev != 0 || rNext != 0)
             poly.hasArcSide = true;
         // Directions of travel at P along the incoming and the outgoing edge.
-        const Point tIn = rPrev != 0 ? arcTangent(A, P, rPrev, P, false) : unit(A, P);
-        const Point tOut = rNext != 0 ? arcTangent(P, B, rNext, P, true) : unit(P, B);
+        const Point tIn = rPrev != 0 ? arcTangent(A, P, rPrev, P) : unit(A, P);
+        const Point tOut = rNext != 0 ? arcTangent(P, B, rNext, P) : unit(P, B);
         const Point nIn = normalIn(tIn), nOut = normalIn(tOut);
         Point q = P;
         const double turn = tIn.X * tOut.Y - tIn.Y * tOut.X;

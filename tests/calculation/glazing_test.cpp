@@ -3,6 +3,8 @@
 #include "calcmodels.h"
 #include "calculation/glazing.h"
 #include "calculation/tdmr.h"
+#include "geometry/cellfinder.h"
+#include "geometry/outline.h"
 #include "matlisttestdata.h"
 
 #include <gtest/gtest.h>
@@ -629,9 +631,6 @@ TEST(Lamination, ChlGroupReplacesTheItemAndAppendsTheRest) {
 } // namespace
 
 // --- Outlines as the sizes form builds them -------------------------------------------------------
-
-#include "geometry/cellfinder.h"
-#include "geometry/outline.h"
 
 namespace {
 
