@@ -132,6 +132,36 @@ TEST(PanePlacement, ShtulpSideTakesTheShtulpOffset) {
     EXPECT_DOUBLE_EQ(calc::PlacePane(*r, 1).offsets[1], 21);
 }
 
+TEST(PanePlacement, InnerMullionAndPartitionPosts) {
+    {
+        // A cell made by an inner mullion on a sash is a sash pane; its side on that mullion takes
+        // the inner mullion offset.
+        PaneRun r;
+        r->profile.InnerImpostPar2 = 17;
+        const int i = r.model.line(50, 0, 50, 100);
+        r.model.m.LineRecords[i].NASTVOR = 1;
+        const int c =
+            r.model.cell({{0, 0}, {50, 0}, {50, 100}, {0, 100}}, geometry::OpeningFixed, true, true);
+        const calc::PanePlacement p = calc::PlacePane(*r, c);
+        EXPECT_TRUE(p.sash);
+        EXPECT_EQ(p.offsets, (std::array<double, 4>{40, 17, 40, 40}));
+    }
+    for (int outer = 0; outer < 2; ++outer) {
+        SCOPED_TRACE(outer);
+        PaneRun r;
+        geometry::ExtraLine post;
+        post.X1 = 1000, post.Y1 = 0, post.X2 = 1000, post.Y2 = 1000;
+        post.ArticleKey = 5;
+        post.Outer = geometry::byte(outer);
+        r.model.m.AppendExtraLine(post);
+        r->reference.articles = {{5, "POST", 0, 45, 30, 20, 35, {}}};
+        // Outer: PAR3 + (frame offset - FramePar3); inner: PAR3 + (mullion offset - ImpostPar3).
+        EXPECT_DOUBLE_EQ(calc::PlacePane(*r, 1).offsets[1], 20);
+        r->reference.articles[0].PARENTTIP = 3;
+        EXPECT_DOUBLE_EQ(calc::PlacePane(*r, 1).offsets[1], outer ? 12 : 20);
+    }
+}
+
 TEST(PanePolygon, TriangleVerticesMeetTheInnerParallels) {
     PaneRun r;
     r.model.m.ContourCount = 0;
