@@ -39,6 +39,11 @@ public:
 
     // Header texts of columns 0-7; column 8 gets "Итог" when the totals are done.
     void writeHeader();
+    // A row as it stands, not merged with equal pieces; returns its index.
+    int appendRow(const Row& row = {}) {
+        rows_.push_back(row);
+        return rowCount() - 1;
+    }
     // Drops every row after the header.
     void cutToHeader() { rows_.resize(1); }
 

@@ -142,6 +142,8 @@ void TForm4::FormActivate() {
         sg1.cutToHeader();
         SashRecords.clear();
         SubFrameSizes.clear();
+        // Glazing: a profile alone still carries its additional profiles.
+        CalcPriclProfiles(*this);
         setProgress(10);
     } else {
         sg1.writeHeader();
@@ -160,8 +162,10 @@ void TForm4::FormActivate() {
         MullionPieces();
         SashPieces();
         GlazingBeads();
-        setProgress(2);
-        setProgress(10);
+
+        // Glazing: beads of non-rectangular cells, then the glazing units (progress 2 to 10).
+        NonRectangularBeads(*this);
+        GlazingUnitPass(*this);
     }
 
     sg1.setCell(CutList::ColTotal, 0, QStringLiteral("Итог"));

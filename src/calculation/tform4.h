@@ -8,6 +8,7 @@
 #include "calculation/calcsettings.h"
 #include "calculation/cutlist.h"
 #include "calculation/errors.h"
+#include "calculation/glazing.h"
 #include "calculation/matlist.h"
 #include "calculation/profileparams.h"
 #include "calculation/ruleparams.h"
@@ -102,6 +103,9 @@ public:
     double RuleCoefK = 1.0;
     std::map<int, MullionPiece> Mullions; // by line record number
     MaterialList TotalMatList;
+
+    // --- Glazing units, non-rectangular beads and additional profiles ---------------------------
+    GlazingState glazing;
 
     // The whole run.
     void FormActivate();
