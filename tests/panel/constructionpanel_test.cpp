@@ -1,0 +1,170 @@
+// The panel's state and actions: a calculation that runs on every change (or never), a wizard that
+// walks into hidden tabs, a Shift drawing that calculates before the access check, or markups
+// priced without the grant would each surprise the user with wrong or unauthorised prices.
+#include "calculation/errors.h"
+#include "geometry/modelgeometry.h"
+#include "panel/constructionpanel.h"
+
+#include <gtest/gtest.h>
+
+using namespace panel;
+
+namespace {
+
+class RecordingPrompt : public app::Prompt {
+public:
+    QStringList infos, warnings;
+    void info(const QString& m) override { infos << m; }
+    void warning(const QString& m) override { warnings << m; }
+    void error(const QString&) override {}
+    bool question(const QString&) override { return true; }
+    bool password(const app::PasswordRequest&) override { return false; }
+};
+
+class FakeReference : public PanelReference {
+public:
+    std::vector<Article> articles{{1, QStringLiteral("F"), 0, 48, 0, 48, 20, 42, 0},
+                                  {2, QStringLiteral("M"), 1, 28, 24, 24, 25, 20, 0},
+                                  {3, QStringLiteral("S"), 2, 56, 50, 8, 0, 0, 0},
+                                  {5, QStringLiteral("B"), 4, 20, 24, 0, 0, 0, 0}};
+    int profileSystemId() const override { return 1; }
+    QString profileSystemName() const override { return QStringLiteral("DEMO 60"); }
+    double profileSystemMont() const override { return 510; }
+    QString hardwareName() const override { return QStringLiteral("DEMO"); }
+    QStringList glazingTypeNames() const override { return {QStringLiteral("4-16-4"), QStringLiteral("4-10-4-10-4")}; }
+    QStringList sealColourNames() const override { return {QStringLiteral("черный"), QStringLiteral("серый")}; }
+    QStringList overlayColourNames() const override { return {QStringLiteral("белый")}; }
+    std::optional<QStringList> laminationColourNames() const override { return QStringList{QStringLiteral("Дуб")}; }
+    bool throughColoured(const QString&) const override { return false; }
+    std::vector<Article> passedArticles(const ConstructionPanelView& v) override {
+        std::vector<Article> out;
+        for (const Article& a : articles)
+            if (v.allowedKinds.test(std::size_t(a.PARENTTIP)))
+                out.push_back(a);
+        return out;
+    }
+    std::vector<Article> allArticles() override { return articles; }
+    std::vector<AdditionalProfileRow> expansionProfileRows() override { return {}; }
+    std::vector<AdditionalProfileRow> specialProfileRows() override { return {}; }
+};
+
+struct PanelFixture {
+    geometry::ModelGeometry model;
+    RecordingPrompt prompt;
+    FakeReference reference;
+    QStringList events;
+    bool grantSlot4 = true;
+    std::unique_ptr<ConstructionPanel> panel;
+
+    PanelFixture() {
+        model.ModelScale = 1;
+        model.ModelCellCount = 1;
+        model.ContourCount = 1;
+        model.OpeningCode[1] = 16;
+        PanelSettings s;
+        s.constructionKindNames = {QStringLiteral("Окна и балконные двери"), QStringLiteral("Перегородка")};
+        s.glazingKinds = {QStringLiteral("обычный")};
+        ConstructionPanel::Services services{
+            prompt, reference,
+            [this](ConstructionPanel&) {
+                events << QStringLiteral("calc");
+                MaterialList l;
+                matlist& m = l.append();
+                m.salePrice = 100;
+                m.costPrice = 70;
+                m.amount = 1500;
+                m.quantity = 1;
+                m.divisor = 1000;
+                return l;
+            },
+            [this](int slot) {
+                events << QStringLiteral("access %1").arg(slot);
+                return slot != 4 || grantSlot4;
+            },
+            {}, {}, {}};
+        panel = std::make_unique<ConstructionPanel>(model, s, services);
+        panel->FormCreate({QStringLiteral("поз. 1"), QStringLiteral("условия"), QStringLiteral("чертеж")});
+    }
+};
+
+} // namespace
+
+TEST(ConstructionPanel, NewPanelStartsOnSystemsWithKeptTexts) {
+    PanelFixture f;
+    ConstructionPanel& p = *f.panel;
+    EXPECT_EQ(p.currentTab, PanelTab::Systems);
+    EXPECT_EQ(p.choices.quantity, 1);
+    EXPECT_EQ(p.ExpansionProfileCount, 0);
+    EXPECT_EQ(p.choices.position, QStringLiteral("поз. 1"));
+    EXPECT_EQ(p.keptTexts().drawingConditions, QStringLiteral("чертеж"));
+    EXPECT_FALSE(p.glazingKindVisible());
+    EXPECT_TRUE(p.bufferButtonVisible);
+    EXPECT_EQ(p.choices.glazingText, QStringLiteral("4-16-4"));
+    EXPECT_EQ(p.LaminationText, QStringLiteral("Белый"));
+    EXPECT_EQ(p.prefixes.SysFurnPrefix, QStringLiteral("DEMO 60_DEMO_"));
+    EXPECT_DOUBLE_EQ(p.mount.ProfileMountPercent, 0.10);
+    EXPECT_EQ(p.profiles.params.FramePar4, 20); // FormCreate runs FilterP and Apply
+    EXPECT_FALSE(p.ConstrCalculated);
+    EXPECT_TRUE(f.events.isEmpty()); // and calculates nothing
+}
+
+TEST(ConstructionPanel, WizardSkipsTheHiddenEqualiseTabAndStopsAtTheEnds) {
+    PanelFixture f;
+    ConstructionPanel& p = *f.panel;
+    p.BitBtn19Click(1);
+    EXPECT_EQ(p.currentTab, PanelTab::Systems);
+    std::vector<PanelTab> walked;
+    for (int i = 0; i < 10; ++i) {
+        p.BitBtn19Click(2);
+        walked.push_back(p.currentTab);
+    }
+    EXPECT_EQ(walked[2], PanelTab::AddProfiles);
+    EXPECT_EQ(walked[3], PanelTab::Bars); // one fixed cell: no equalising
+    EXPECT_EQ(walked.back(), PanelTab::Summary);
+    p.BitBtn19Click(1);
+    EXPECT_EQ(p.currentTab, PanelTab::Components);
+}
+
+TEST(ConstructionPanel, ChoicesMarkAndCalculatingActionsRecalculate) {
+    PanelFixture f;
+    ConstructionPanel& p = *f.panel;
+    p.Resul();
+    EXPECT_EQ(f.events, QStringList{QStringLiteral("calc")});
+    EXPECT_TRUE(p.PricesCalculated);
+    EXPECT_NEAR(p.totals.PriceTotal, 150, 1e-9);
+    p.Resul(); // nothing changed: the totals stand
+    EXPECT_EQ(f.events.size(), 1);
+    p.SpinEdit1Change(3);
+    EXPECT_FALSE(p.PricesCalculated);
+    EXPECT_EQ(f.events.size(), 1); // the change alone does not calculate
+    p.Resul();
+    EXPECT_EQ(f.events.size(), 2);
+    EXPECT_EQ(p.ConstructionQuantity, 3);
+
+    p.SpinEdit1Change(3);
+    p.DrawingShiftClick = true;
+    f.events.clear();
+    p.Resul();
+    EXPECT_EQ(f.events, (QStringList{QStringLiteral("access 0"), QStringLiteral("calc")}));
+}
+
+TEST(ConstructionPanel, MarkupsWithoutTheGrantStopThePricing) {
+    PanelFixture f;
+    ConstructionPanel& p = *f.panel;
+    p.priceRules.GroupMarkups[2] = 5;
+    f.grantSlot4 = false;
+    EXPECT_THROW(p.PrizeCC(), EMathError);
+    EXPECT_FALSE(p.PricesCalculated);
+    f.grantSlot4 = true;
+    p.Prize();
+    EXPECT_EQ(f.prompt.infos.back(),
+              QStringLiteral("Себестоимость данной конструкции: ") + formatMoneyValue(105));
+}
+
+TEST(ConstructionPanel, OrderConstructionHidesTheBufferButton) {
+    PanelFixture f;
+    f.panel->editingOrderConstruction = true;
+    f.panel->FormCreate({});
+    EXPECT_FALSE(f.panel->bufferButtonVisible);
+    EXPECT_EQ(f.panel->choices.position, QString());
+}
