@@ -4,6 +4,7 @@
 #include "geometry/modelgeometry.h"
 
 #include <QDate>
+#include <QFileInfo>
 
 namespace panel {
 
@@ -340,6 +341,21 @@ void ConstructionPanel::Rasb() {
 void ConstructionPanel::ChIntegrA() {
     FullCalcRequest = true;
     calculate();
+}
+
+bool ConstructionPanel::SaveToBmpA(const QString& path, const std::function<bool(const QString&)>& savePicture) {
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo::exists(path) && !services_.prompt.question(QStringLiteral("Перезаписать файл?")))
+        return false;
+    FullCalcRequest = true;
+    calculate();
+    if (!savePicture || !savePicture(path)) {
+        services_.prompt.error(QStringLiteral("Не удалось сохранить рисунок в файл ") + path);
+        return false;
+    }
+    services_.prompt.info(QStringLiteral("Чертеж сохранен."));
+    return true;
 }
 
 void ConstructionPanel::SpinEdit1Change(int quantity) {

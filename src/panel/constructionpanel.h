@@ -189,6 +189,9 @@ public:
     void Normalize(const std::function<bool()>& equalOnce);
     void Rasb();
     void ChIntegrA();
+    // "Сохранить рисунок": an existing file is replaced only when the user confirms; then the
+    // construction is calculated and its picture written by savePicture (false: not written).
+    bool SaveToBmpA(const QString& path, const std::function<bool(const QString&)>& savePicture);
 
     // Changes that need a new calculation.
     void SpinEdit1Change(int quantity);

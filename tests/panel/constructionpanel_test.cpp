@@ -5,6 +5,8 @@
 #include "geometry/modelgeometry.h"
 #include "panel/constructionpanel.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace panel;
@@ -17,7 +19,8 @@ public:
     void info(const QString& m) override { infos << m; }
     void warning(const QString& m) override { warnings << m; }
     void error(const QString&) override {}
-    bool question(const QString&) override { return true; }
+    bool answer = true;
+    bool question(const QString&) override { return answer; }
     bool password(const app::PasswordRequest&) override { return false; }
 };
 
@@ -167,4 +170,25 @@ TEST(ConstructionPanel, OrderConstructionHidesTheBufferButton) {
     f.panel->FormCreate({});
     EXPECT_FALSE(f.panel->bufferButtonVisible);
     EXPECT_EQ(f.panel->choices.position, QString());
+}
+
+TEST(ConstructionPanel, SavingThePictureOverAFileNeedsConsent) {
+    PanelFixture f;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.bmp"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    int saved = 0;
+    const auto save = [&](const QString&) { return ++saved, true; };
+    f.prompt.answer = false;
+    EXPECT_FALSE(f.panel->SaveToBmpA(path, save));
+    EXPECT_TRUE(f.events.isEmpty()); // nothing calculated
+    EXPECT_EQ(saved, 0);
+    f.prompt.answer = true;
+    EXPECT_TRUE(f.panel->SaveToBmpA(path, save));
+    EXPECT_EQ(f.events, QStringList{QStringLiteral("calc")});
+    EXPECT_EQ(f.prompt.infos.back(), QStringLiteral("Чертеж сохранен."));
 }
