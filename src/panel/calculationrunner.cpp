@@ -9,7 +9,8 @@ CalculationRunner makeTForm4Runner(CalculationServices services) {
         calc::TForm4 run(panel.model);
         run.choices = panel.choices;
         run.choices.quantity = panel.ConstructionQuantity;
-        run.extras.glazingVariantIndex = int(panel.glazingKindItems.indexOf(panel.choices.glazingVariantText));
+        run.extras.glazingVariantIndex =
+            int(panel.glazingKindItems.indexOf(panel.choices.glazingVariantText));
         run.profile = panel.profiles.params;
         run.settings = services.settings;
         if (services.flags)

@@ -19,9 +19,9 @@ struct CalculationServices {
     TDMr* dmr = nullptr;
     CalcPrompt* prompt = nullptr;
     calc::CalcSettings settings;
-    std::function<calc::CalcFlags()> flags;               // session flags at the time of the run
-    std::function<calc::CalcReference()> reference;       // rows of the chosen profile system
-    std::function<calc::ConstructionSizes()> sizes;       // the sizes form's values
+    std::function<calc::CalcFlags()> flags;         // session flags at the time of the run
+    std::function<calc::CalcReference()> reference; // rows of the chosen profile system
+    std::function<calc::ConstructionSizes()> sizes; // the sizes form's values
     std::function<void(int)> progress;
 };
 

@@ -11,19 +11,18 @@ namespace panel {
 namespace {
 
 const QStringList& builtInColours() {
-    static const QStringList names{
-        QStringLiteral("Белый"),
-        QStringLiteral("Дуб мореный 2052089"),
-        QStringLiteral("Дуб классик 2052090"),
-        QStringLiteral("Дуб золотой 2178001"),
-        QStringLiteral("Дуб натуральный 3118076"),
-        QStringLiteral("Дуб рустикаль 3149008"),
-        QStringLiteral("Махагон 2097013"),
-        QStringLiteral("Полосатый Дуглас 3152009"),
-        QStringLiteral("Винный 300505"),
-        QStringLiteral("Синий 503005"),
-        QStringLiteral("Зеленый 600505"),
-        QStringLiteral("Серый 715505")};
+    static const QStringList names{QStringLiteral("Белый"),
+                                   QStringLiteral("Дуб мореный 2052089"),
+                                   QStringLiteral("Дуб классик 2052090"),
+                                   QStringLiteral("Дуб золотой 2178001"),
+                                   QStringLiteral("Дуб натуральный 3118076"),
+                                   QStringLiteral("Дуб рустикаль 3149008"),
+                                   QStringLiteral("Махагон 2097013"),
+                                   QStringLiteral("Полосатый Дуглас 3152009"),
+                                   QStringLiteral("Винный 300505"),
+                                   QStringLiteral("Синий 503005"),
+                                   QStringLiteral("Зеленый 600505"),
+                                   QStringLiteral("Серый 715505")};
     return names;
 }
 
@@ -131,7 +130,8 @@ void ConstructionPanel::FormShow() {
         return;
     for (int cell = 1; cell <= model.ModelCellCount; ++cell) {
         if (model.OpeningCode[cell] != 16 && model.FixedAllowed[cell] == 0) {
-            warningLabel = QStringLiteral("Внимание! Расчет непрямоугольных створок производиться без фурнитуры!");
+            warningLabel =
+                QStringLiteral("Внимание! Расчет непрямоугольных створок производиться без фурнитуры!");
             return;
         }
     }
@@ -273,7 +273,8 @@ void ConstructionPanel::Apply() {
     in.fictitiousBeads = choices.fictitiousBeads;
     in.glazingIndex = choices.glazingIndex;
     in.glazingText = choices.glazingText;
-    in.glazingKindText = glazingKindItems.value(std::max(0, int(glazingKindItems.indexOf(choices.glazingVariantText))));
+    in.glazingKindText =
+        glazingKindItems.value(std::max(0, int(glazingKindItems.indexOf(choices.glazingVariantText))));
     ApplyProfiles(in, profiles, &model, [this](const QString& m) { services_.prompt.warning(m); });
     colours = RefreshColorInfo(lamination, profiles.SashPar4Set, LaminationText);
 }
@@ -311,7 +312,9 @@ void ConstructionPanel::KomPred() {
         services_.offer();
 }
 
-void ConstructionPanel::TransfPr() { panel::TransfPr(TotalMatList, priceRules); }
+void ConstructionPanel::TransfPr() {
+    panel::TransfPr(TotalMatList, priceRules);
+}
 
 void ConstructionPanel::Resul() {
     if (DrawingShiftClick && services_.checkAccess)
@@ -343,7 +346,8 @@ void ConstructionPanel::ChIntegrA() {
     calculate();
 }
 
-bool ConstructionPanel::SaveToBmpA(const QString& path, const std::function<bool(const QString&)>& savePicture) {
+bool ConstructionPanel::SaveToBmpA(const QString& path,
+                                   const std::function<bool(const QString&)>& savePicture) {
     if (path.isEmpty())
         return false;
     if (QFileInfo::exists(path) && !services_.prompt.question(QStringLiteral("Перезаписать файл?")))
@@ -363,7 +367,9 @@ void ConstructionPanel::SpinEdit1Change(int quantity) {
     choiceChanged();
 }
 
-void ConstructionPanel::TabSheet7Show() { choiceChanged(); }
+void ConstructionPanel::TabSheet7Show() {
+    choiceChanged();
+}
 
 void ConstructionPanel::choiceChanged() {
     ConstrCalculated = false;

@@ -117,13 +117,13 @@ public:
     PanelSettings settings;
 
     // ---- The tabs' choices and lists
-    PanelChoices choices;        // indexes, texts, flags and the summary values
-    QStringList glazingItems;    // ComboBox1
-    QStringList glazingKindItems; // ComboBox7
+    PanelChoices choices;              // indexes, texts, flags and the summary values
+    QStringList glazingItems;          // ComboBox1
+    QStringList glazingKindItems;      // ComboBox7
     QStringList constructionKindItems; // ComboBox5
-    QStringList sealItems;       // ComboBox9
-    QStringList overlayColourItems; // ComboBox8
-    LaminationChoice lamination; // ComboBox2, ComboBox3, ComboBox4
+    QStringList sealItems;             // ComboBox9
+    QStringList overlayColourItems;    // ComboBox8
+    LaminationChoice lamination;       // ComboBox2, ComboBox3, ComboBox4
     bool overlayChoiceEnabled = false;
     bool glazingKindVisible() const { return glazingKindItems.size() > 1; }
     bool bufferButtonVisible = true;
@@ -143,7 +143,8 @@ public:
     std::array<std::uint8_t, 1001> CellSelected{};
 
     // ---- Profile arrays, entries 1..1000
-    std::vector<AddProfileRecord> ExpansionProfileArray = std::vector<AddProfileRecord>(kMaxProfileRecords + 1);
+    std::vector<AddProfileRecord> ExpansionProfileArray =
+        std::vector<AddProfileRecord>(kMaxProfileRecords + 1);
     std::vector<AddProfileRecord> SpecialProfileArray = std::vector<AddProfileRecord>(kMaxProfileRecords + 1);
     int ExpansionProfileCount = 0;
     int SpecialProfileCount = 0;

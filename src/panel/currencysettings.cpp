@@ -20,10 +20,12 @@ void SaveCurrencySettings(settings::Registry& registry, int clientNumber, const 
     const QString key = currencyRegistryKey(clientNumber);
     registry.writeString(key, QStringLiteral("SVALStr"), s.SVALStr);
     registry.writeString(key, QStringLiteral("Kurs"), text::formatNumber(s.Kurs));
-    registry.writeString(key, QStringLiteral("MultKurs"), s.MultKurs ? QStringLiteral("1") : QStringLiteral("0"));
+    registry.writeString(key, QStringLiteral("MultKurs"),
+                         s.MultKurs ? QStringLiteral("1") : QStringLiteral("0"));
     registry.writeString(key, QStringLiteral("DSVALStr"), s.DSVALStr);
     registry.writeString(key, QStringLiteral("DKurs"), text::formatNumber(s.DKurs));
-    registry.writeString(key, QStringLiteral("DMultKurs"), s.DMultKurs ? QStringLiteral("1") : QStringLiteral("0"));
+    registry.writeString(key, QStringLiteral("DMultKurs"),
+                         s.DMultKurs ? QStringLiteral("1") : QStringLiteral("0"));
     registry.writeString(key, QStringLiteral("DSDSC"), s.DSDSC);
     registry.flush();
 }
@@ -64,16 +66,16 @@ void LoadCurrencySettings(const settings::Registry& registry, int clientNumber, 
 
 const std::array<QString, kCostRateCount>& costRateNames() {
     static const std::array<QString, kCostRateCount> names{
-        QStringLiteral("Курс валюты грн"),   QStringLiteral("Курс валюты USD"),
-        QStringLiteral("Курс валюты EURO"),  QStringLiteral("Курс валюты грн1"),
-        QStringLiteral("Курс валюты USD1"),  QStringLiteral("Курс валюты EURO1"),
-        QStringLiteral("Курс валюты грн2"),  QStringLiteral("Курс валюты USD2"),
+        QStringLiteral("Курс валюты грн"),  QStringLiteral("Курс валюты USD"),
+        QStringLiteral("Курс валюты EURO"), QStringLiteral("Курс валюты грн1"),
+        QStringLiteral("Курс валюты USD1"), QStringLiteral("Курс валюты EURO1"),
+        QStringLiteral("Курс валюты грн2"), QStringLiteral("Курс валюты USD2"),
         QStringLiteral("Курс валюты EURO2")};
     return names;
 }
 
-CurrencyDialogState::CurrencyDialogState(CurrencySettings& currency, CostRates& costRates, bool priceViaCurrencies,
-                                         Services services)
+CurrencyDialogState::CurrencyDialogState(CurrencySettings& currency, CostRates& costRates,
+                                         bool priceViaCurrencies, Services services)
     : currency_(currency), costRates_(costRates), priceViaCurrencies_(priceViaCurrencies),
       services_(std::move(services)), previousDKurs_(currency.DKurs) {
     const QChar sep = systemDecimalSeparator();

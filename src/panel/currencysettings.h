@@ -54,16 +54,16 @@ class CurrencyDialogState {
 public:
     struct Services {
         app::Prompt& prompt;
-        std::function<void(const RateAudit&)> logChange;  // writes the audit row
+        std::function<void(const RateAudit&)> logChange;      // writes the audit row
         std::function<void(const CostRates&)> storeCostRates; // settings rows 1601..1609
-        std::function<void()> invalidatePrices;           // clears the calculated and priced flags
+        std::function<void()> invalidatePrices;               // clears the calculated and priced flags
     };
 
     CurrencyDialogState(CurrencySettings& currency, CostRates& costRates, bool priceViaCurrencies,
                         Services services);
 
-    QString Edit1, Edit2; // additional rate, sign
-    bool RadioButton1 = true; // "Умножить" of the additional currency
+    QString Edit1, Edit2;        // additional rate, sign
+    bool RadioButton1 = true;    // "Умножить" of the additional currency
     QString Edit3, Edit4, Edit5; // offer rate, sign, phrase
     bool RadioButton3 = true;
     std::array<QString, kCostRateCount> costEdits; // Edit6..Edit14

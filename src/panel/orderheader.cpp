@@ -4,7 +4,9 @@
 
 namespace panel {
 
-QString shortDateText(QDate d) { return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString(); }
+QString shortDateText(QDate d) {
+    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
 
 std::optional<QDate> parseShortDate(const QString& text) {
     for (const char* f : {"dd.MM.yyyy", "d.M.yyyy", "dd.MM.yy"}) {

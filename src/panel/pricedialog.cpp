@@ -72,8 +72,8 @@ bool PriceDialogState::rowVisible(PriceDialogRow row) const {
 
 int PriceDialogState::hiddenHeight(int rowHeight) const {
     int h = 0;
-    for (PriceDialogRow r : {PriceDialogRow::Groups56, PriceDialogRow::Percent, PriceDialogRow::PerSquareMetre,
-                             PriceDialogRow::PerRunningMetre})
+    for (PriceDialogRow r : {PriceDialogRow::Groups56, PriceDialogRow::Percent,
+                             PriceDialogRow::PerSquareMetre, PriceDialogRow::PerRunningMetre})
         if (!rowVisible(r))
             h += rowHeight;
     return h;

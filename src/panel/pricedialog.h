@@ -22,8 +22,11 @@ struct PriceDialogSettings {
     double montageM2Mount = 0, montageM2Dismount = 0;
     bool montageRm = false; // CfgMontageRm
     double montageRmMount = 0, montageRmDismount = 0;
-    std::array<QString, 6> groupNames{QStringLiteral("Изделие"), QStringLiteral("Услуги"),
-                                      QStringLiteral("Комплектующие"), QStringLiteral("Ламинат"), QString(),
+    std::array<QString, 6> groupNames{QStringLiteral("Изделие"),
+                                      QStringLiteral("Услуги"),
+                                      QStringLiteral("Комплектующие"),
+                                      QStringLiteral("Ламинат"),
+                                      QString(),
                                       QString()};
     double profileSystemMont = 0; // PROFSYS.MONT of the current system
 
@@ -36,16 +39,16 @@ enum class PriceDialogRow { Groups56, Percent, PerSquareMetre, PerRunningMetre }
 class PriceDialogState {
 public:
     struct Actions {
-        std::function<void()> komPred;     // the panel's KomPred
-        std::function<double()> price;     // ConstructionPrice after KomPred
-        std::function<void()> prize;       // "Себестоимость"
-        std::function<void()> moveInBuf;   // "В буфер"
-        std::function<void()> store;       // "Изготовить"
-        std::function<void()> invalidate;  // clears ConstrCalculated and PricesCalculated
+        std::function<void()> komPred;    // the panel's KomPred
+        std::function<double()> price;    // ConstructionPrice after KomPred
+        std::function<void()> prize;      // "Себестоимость"
+        std::function<void()> moveInBuf;  // "В буфер"
+        std::function<void()> store;      // "Изготовить"
+        std::function<void()> invalidate; // clears ConstrCalculated and PricesCalculated
     };
 
-    PriceDialogState(const PriceDialogSettings& settings, const CurrencySettings& currency, app::Prompt& prompt,
-                     Actions actions);
+    PriceDialogState(const PriceDialogSettings& settings, const CurrencySettings& currency,
+                     app::Prompt& prompt, Actions actions);
 
     // Controls.
     std::array<int, 6> SpinEdit{}; // SpinEdit1..SpinEdit6, -100..100
@@ -65,12 +68,12 @@ public:
 
     int OfferMode = 0; // 1: the commercial offer is printed
 
-    void BitBtn2Click(); // "Цена"
-    void Button1Click(); // "$"
-    void BitBtn1Click(); // "Коммерческое предложение"
-    void BitBtn6Click(); // "Себестоимость"
-    void BitBtn4Click(); // "В буфер"
-    void BitBtn5Click(); // "Изготовить"
+    void BitBtn2Click();   // "Цена"
+    void Button1Click();   // "$"
+    void BitBtn1Click();   // "Коммерческое предложение"
+    void BitBtn6Click();   // "Себестоимость"
+    void BitBtn4Click();   // "В буфер"
+    void BitBtn5Click();   // "Изготовить"
     void CheckBox2Click(); // any of the four check boxes
 
     void setSpin(int group, int value); // group 1..6, kept within -100..100

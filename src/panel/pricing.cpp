@@ -9,7 +9,9 @@
 
 namespace panel {
 
-int priceGroupOf(int kind) { return kind % 100; } // C++ keeps the sign of the dividend
+int priceGroupOf(int kind) {
+    return kind % 100;
+} // C++ keeps the sign of the dividend
 
 std::optional<int> groupEntryOf(int group) {
     switch (group) {
@@ -138,14 +140,16 @@ QString firmRegistryKey(int clientNumber) {
     return QStringLiteral("\\Software\\K\\Ramoset_1_") + QString::number(clientNumber);
 }
 
-void SaveRedict(settings::Registry& registry, int clientNumber, const std::array<int, kPriceGroupEntries>& spins) {
+void SaveRedict(settings::Registry& registry, int clientNumber,
+                const std::array<int, kPriceGroupEntries>& spins) {
     const QString key = firmRegistryKey(clientNumber);
     for (int k = 0; k < kPriceGroupEntries; ++k)
         registry.writeString(key, QStringLiteral("R%1").arg(k + 1), QString::number(spins[std::size_t(k)]));
     registry.flush();
 }
 
-void LoadRedict(const settings::Registry& registry, int clientNumber, std::array<int, kPriceGroupEntries>& spins) {
+void LoadRedict(const settings::Registry& registry, int clientNumber,
+                std::array<int, kPriceGroupEntries>& spins) {
     const QString key = firmRegistryKey(clientNumber);
     if (!registry.keyExists(key))
         return;

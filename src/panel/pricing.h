@@ -79,14 +79,17 @@ double PrizeOf(const QString& article, const QStringList& params, bool useDiscou
 QString firmRegistryKey(int clientNumber);
 
 // The price dialog's six discounts as "R1".."R6".
-void SaveRedict(settings::Registry& registry, int clientNumber, const std::array<int, kPriceGroupEntries>& spins);
+void SaveRedict(settings::Registry& registry, int clientNumber,
+                const std::array<int, kPriceGroupEntries>& spins);
 // Reads back what is stored; a value that is not an integer raises EConvertError.
-void LoadRedict(const settings::Registry& registry, int clientNumber, std::array<int, kPriceGroupEntries>& spins);
+void LoadRedict(const settings::Registry& registry, int clientNumber,
+                std::array<int, kPriceGroupEntries>& spins);
 
 // A stored text that does not convert.
 class EConvertError : public std::runtime_error {
 public:
-    explicit EConvertError(const QString& message) : std::runtime_error(message.toStdString()), text(message) {}
+    explicit EConvertError(const QString& message)
+        : std::runtime_error(message.toStdString()), text(message) {}
     QString text;
 };
 

@@ -8,7 +8,8 @@
 namespace panel {
 
 QString zeroOffsetWarning(const QString& what) {
-    return QStringLiteral("Внимание!\r\r") + what + QStringLiteral("\r\rНеобходимо проверить размеры пакетов на чертеже!");
+    return QStringLiteral("Внимание!\r\r") + what +
+           QStringLiteral("\r\rНеобходимо проверить размеры пакетов на чертеже!");
 }
 
 namespace {
@@ -168,7 +169,8 @@ void ApplyProfiles(const ApplyInputs& in, AppliedProfiles& out, geometry::ModelG
         case KindSandwichSashBead:
         case KindSandwichBead:
             p.PanelSashBeadArticle = a->ARTICUL, p.PanelSashBeadPar1 = a->PAR1, p.PanelSashBeadPar2 = a->PAR2;
-            p.PanelFixedBeadArticle = a->ARTICUL, p.PanelFixedBeadPar1 = a->PAR1, p.PanelFixedBeadPar2 = a->PAR2;
+            p.PanelFixedBeadArticle = a->ARTICUL, p.PanelFixedBeadPar1 = a->PAR1,
+            p.PanelFixedBeadPar2 = a->PAR2;
             break;
         case KindExpander:
             p.SashAddOnArticle = a->ARTICUL;
@@ -182,7 +184,8 @@ void ApplyProfiles(const ApplyInputs& in, AppliedProfiles& out, geometry::ModelG
                 p.ImpostPar2 = a->PAR2;
             break;
         case KindSandwichFixedBead:
-            p.PanelFixedBeadArticle = a->ARTICUL, p.PanelFixedBeadPar1 = a->PAR1, p.PanelFixedBeadPar2 = a->PAR2;
+            p.PanelFixedBeadArticle = a->ARTICUL, p.PanelFixedBeadPar1 = a->PAR1,
+            p.PanelFixedBeadPar2 = a->PAR2;
             break;
         case KindGlazingBead:
             p.SashBeadArticle = a->ARTICUL, p.SashBeadPar1 = a->PAR1, p.SashBeadPar2 = a->PAR2;

@@ -72,7 +72,8 @@ const Article* findArticle(const std::vector<Article>& list, const QString& name
 }
 
 void sortRows(std::vector<ProfileRow>& rows) {
-    std::stable_sort(rows.begin(), rows.end(), [](const ProfileRow& a, const ProfileRow& b) { return a.ID < b.ID; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ProfileRow& a, const ProfileRow& b) { return a.ID < b.ID; });
 }
 
 } // namespace
@@ -88,7 +89,8 @@ void RebuildProfileList(std::vector<ProfileRow>& rows, const std::vector<Article
         kept.push_back(row);
     }
     for (const Article& a : passed) {
-        auto it = std::find_if(kept.begin(), kept.end(), [&](const ProfileRow& r) { return r.PARENTTIP == a.PARENTTIP; });
+        auto it = std::find_if(kept.begin(), kept.end(),
+                               [&](const ProfileRow& r) { return r.PARENTTIP == a.PARENTTIP; });
         if (it == kept.end()) {
             if (int(std::trunc(a.PAR6)) / 10 == 1)
                 continue; // such articles never stand in the list

@@ -59,8 +59,8 @@ struct ProfileRow {
 };
 
 // Construction kinds by item index of the kind list.
-inline constexpr int kKindWindows = 0;  // "Окна и балконные двери"
-inline constexpr int kKindSliding = 5;  // "Раздвижная система"
+inline constexpr int kKindWindows = 0;   // "Окна и балконные двери"
+inline constexpr int kKindSliding = 5;   // "Раздвижная система"
 inline constexpr int kKindPartition = 6; // "Перегородка"
 
 // The kinds the model needs: frame, threshold and sandwich beads always; sash and its bead for
@@ -92,7 +92,7 @@ RulePrefixes rulePrefixes(const QString& profName, const QString& furnName);
 
 // MONT keeps dismounting * 100 + mounting, in percent.
 struct MountPercents {
-    double ProfileMountPercent = 0;    // fraction: 0.10 for 10 %
+    double ProfileMountPercent = 0; // fraction: 0.10 for 10 %
     double ProfileDismountPercent = 0;
 };
 MountPercents mountPercents(double mont);
@@ -101,9 +101,11 @@ MountPercents mountPercents(double mont);
 struct LaminationChoice {
     QStringList colourItems{QStringLiteral("Белый")};
     int colourIndex = 0;
-    QStringList sideItems{QStringLiteral("Наружная"), QStringLiteral("Внутренняя"), QStringLiteral("Двухсторонняя")};
+    QStringList sideItems{QStringLiteral("Наружная"), QStringLiteral("Внутренняя"),
+                          QStringLiteral("Двухсторонняя")};
     int sideIndex = 0;
-    int overlayIndex = 0; // "по умолчанию", "белый/белый", "ламинация/ламинация", "белый/ламинация", "ламинация/белый"
+    int overlayIndex =
+        0; // "по умолчанию", "белый/белый", "ламинация/ламинация", "белый/ламинация", "ламинация/белый"
 
     QString colourText() const;
 };

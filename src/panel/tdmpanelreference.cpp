@@ -23,28 +23,44 @@ QVariant current(const dataset::DataSet* ds, const QString& field) {
     return ds->value(field);
 }
 
-double number(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
+double number(const QVariant& v) {
+    return v.isNull() ? 0.0 : v.toDouble();
+}
 
 } // namespace
 
 TdmPanelReference::TdmPanelReference(data::TDM& dm) : dm_(dm) {}
 
-TdmPanelReference::~TdmPanelReference() { dm_.setConstructionPanel(nullptr); }
+TdmPanelReference::~TdmPanelReference() {
+    dm_.setConstructionPanel(nullptr);
+}
 
 void TdmPanelReference::attach(ConstructionPanel* panel) {
     panel_ = panel;
     dm_.setConstructionPanel(panel ? this : nullptr);
 }
 
-int TdmPanelReference::profileSystemId() const { return current(dm_.profsys, QStringLiteral("ID")).toInt(); }
+int TdmPanelReference::profileSystemId() const {
+    return current(dm_.profsys, QStringLiteral("ID")).toInt();
+}
 QString TdmPanelReference::profileSystemName() const {
     return current(dm_.profsys, QStringLiteral("PROFNAME")).toString();
 }
-double TdmPanelReference::profileSystemMont() const { return number(current(dm_.profsys, QStringLiteral("MONT"))); }
-QString TdmPanelReference::hardwareName() const { return current(dm_.furn, QStringLiteral("FURN")).toString(); }
-QStringList TdmPanelReference::glazingTypeNames() const { return column(dm_.panetypes, QStringLiteral("NAME")); }
-QStringList TdmPanelReference::sealColourNames() const { return column(dm_.Utypes, QStringLiteral("NAME")); }
-QStringList TdmPanelReference::overlayColourNames() const { return column(dm_.FDecors, QStringLiteral("NAME")); }
+double TdmPanelReference::profileSystemMont() const {
+    return number(current(dm_.profsys, QStringLiteral("MONT")));
+}
+QString TdmPanelReference::hardwareName() const {
+    return current(dm_.furn, QStringLiteral("FURN")).toString();
+}
+QStringList TdmPanelReference::glazingTypeNames() const {
+    return column(dm_.panetypes, QStringLiteral("NAME"));
+}
+QStringList TdmPanelReference::sealColourNames() const {
+    return column(dm_.Utypes, QStringLiteral("NAME"));
+}
+QStringList TdmPanelReference::overlayColourNames() const {
+    return column(dm_.FDecors, QStringLiteral("NAME"));
+}
 
 std::optional<QStringList> TdmPanelReference::laminationColourNames() const {
     if (!dm_.LamTypes || !dm_.LamTypes->active())
@@ -68,9 +84,11 @@ std::vector<Article> TdmPanelReference::readArticles(const dataset::DataSet& ds)
     std::vector<Article> out;
     if (!ds.active())
         return out;
-    const auto f = [&](const char* n) -> const dataset::Field& { return ds.fieldByName(QString::fromLatin1(n)); };
-    const dataset::Field &id = f("ID"), &art = f("ARTICUL"), &tip = f("PARENTTIP"), &p1 = f("PAR1"), &p2 = f("PAR2"),
-                         &p3 = f("PAR3"), &p4 = f("PAR4"), &p5 = f("PAR5"), &p6 = f("PAR6");
+    const auto f = [&](const char* n) -> const dataset::Field& {
+        return ds.fieldByName(QString::fromLatin1(n));
+    };
+    const dataset::Field &id = f("ID"), &art = f("ARTICUL"), &tip = f("PARENTTIP"), &p1 = f("PAR1"),
+                         &p2 = f("PAR2"), &p3 = f("PAR3"), &p4 = f("PAR4"), &p5 = f("PAR5"), &p6 = f("PAR6");
     for (int r = 0; r < ds.recordCount(); ++r) {
         Article a;
         a.ID = ds.valueAt(r, id).toInt();
@@ -138,12 +156,14 @@ std::vector<AdditionalProfileRow> TdmPanelReference::specialProfileRows() {
     const dataset::Field& w = ds->fieldByName(QStringLiteral("W"));
     const dataset::Field& op = ds->fieldByName(QStringLiteral("OPISANIE"));
     for (int r = 0; r < ds->recordCount(); ++r)
-        out.push_back({ds->valueAt(r, name).toString(), number(ds->valueAt(r, w)), ds->valueAt(r, op).toString()});
+        out.push_back(
+            {ds->valueAt(r, name).toString(), number(ds->valueAt(r, w)), ds->valueAt(r, op).toString()});
     return out;
 }
 
 void TdmPanelReference::refilter() {
-    for (dataset::DataSet* ds : {dm_.t_rassh, dm_.panetypes, dm_.Utypes, dm_.t_pricl, dm_.kompl, dm_.frst, dm_.scnd})
+    for (dataset::DataSet* ds :
+         {dm_.t_rassh, dm_.panetypes, dm_.Utypes, dm_.t_pricl, dm_.kompl, dm_.frst, dm_.scnd})
         if (ds && ds->active() && ds->filtered())
             ds->refilter();
     if (dm_.t_inners && dm_.t_inners->active()) {

@@ -34,10 +34,16 @@ public:
     QString profileSystemName() const override { return QStringLiteral("DEMO 60"); }
     double profileSystemMont() const override { return 510; }
     QString hardwareName() const override { return QStringLiteral("DEMO"); }
-    QStringList glazingTypeNames() const override { return {QStringLiteral("4-16-4"), QStringLiteral("4-10-4-10-4")}; }
-    QStringList sealColourNames() const override { return {QStringLiteral("черный"), QStringLiteral("серый")}; }
+    QStringList glazingTypeNames() const override {
+        return {QStringLiteral("4-16-4"), QStringLiteral("4-10-4-10-4")};
+    }
+    QStringList sealColourNames() const override {
+        return {QStringLiteral("черный"), QStringLiteral("серый")};
+    }
     QStringList overlayColourNames() const override { return {QStringLiteral("белый")}; }
-    std::optional<QStringList> laminationColourNames() const override { return QStringList{QStringLiteral("Дуб")}; }
+    std::optional<QStringList> laminationColourNames() const override {
+        return QStringList{QStringLiteral("Дуб")};
+    }
     bool throughColoured(const QString&) const override { return false; }
     std::vector<Article> passedArticles(const ConstructionPanelView& v) override {
         std::vector<Article> out;
@@ -67,24 +73,26 @@ struct PanelFixture {
         PanelSettings s;
         s.constructionKindNames = {QStringLiteral("Окна и балконные двери"), QStringLiteral("Перегородка")};
         s.glazingKinds = {QStringLiteral("обычный")};
-        ConstructionPanel::Services services{
-            prompt, reference,
-            [this](ConstructionPanel&) {
-                events << QStringLiteral("calc");
-                MaterialList l;
-                matlist& m = l.append();
-                m.salePrice = 100;
-                m.costPrice = 70;
-                m.amount = 1500;
-                m.quantity = 1;
-                m.divisor = 1000;
-                return l;
-            },
-            [this](int slot) {
-                events << QStringLiteral("access %1").arg(slot);
-                return slot != 4 || grantSlot4;
-            },
-            {}, {}, {}};
+        ConstructionPanel::Services services{prompt,
+                                             reference,
+                                             [this](ConstructionPanel&) {
+                                                 events << QStringLiteral("calc");
+                                                 MaterialList l;
+                                                 matlist& m = l.append();
+                                                 m.salePrice = 100;
+                                                 m.costPrice = 70;
+                                                 m.amount = 1500;
+                                                 m.quantity = 1;
+                                                 m.divisor = 1000;
+                                                 return l;
+                                             },
+                                             [this](int slot) {
+                                                 events << QStringLiteral("access %1").arg(slot);
+                                                 return slot != 4 || grantSlot4;
+                                             },
+                                             {},
+                                             {},
+                                             {}};
         panel = std::make_unique<ConstructionPanel>(model, s, services);
         panel->FormCreate({QStringLiteral("поз. 1"), QStringLiteral("условия"), QStringLiteral("чертеж")});
     }

@@ -30,7 +30,8 @@ protected:
 } // namespace
 
 TEST_F(CurrencyTest, StoredAndReadBack) {
-    CurrencySettings s{QStringLiteral("$"), 41.25, false, QStringLiteral("€"), 44.5, true, QStringLiteral("евро")};
+    CurrencySettings s{QStringLiteral("$"),   41.25, false, QStringLiteral("€"), 44.5, true,
+                       QStringLiteral("евро")};
     SaveCurrencySettings(reg, 68, s);
     CurrencySettings back;
     LoadCurrencySettings(reg, 68, back);
@@ -38,14 +39,17 @@ TEST_F(CurrencyTest, StoredAndReadBack) {
 }
 
 TEST_F(CurrencyTest, OlderKeyIsReadOnlyWithoutTheNewerOne) {
-    reg.writeString(QStringLiteral("\\Software\\K\\Ramoset68"), QStringLiteral("Kurs"), QStringLiteral("8,5"));
-    reg.writeString(QStringLiteral("\\Software\\K\\Ramoset68"), QStringLiteral("SVALStr"), QStringLiteral("грн"));
+    reg.writeString(QStringLiteral("\\Software\\K\\Ramoset68"), QStringLiteral("Kurs"),
+                    QStringLiteral("8,5"));
+    reg.writeString(QStringLiteral("\\Software\\K\\Ramoset68"), QStringLiteral("SVALStr"),
+                    QStringLiteral("грн"));
     CurrencySettings s;
     LoadCurrencySettings(reg, 68, s);
     EXPECT_EQ(s.Kurs, 8.5);
     EXPECT_EQ(s.SVALStr, QStringLiteral("грн"));
 
-    reg.writeString(QStringLiteral("\\Software\\K\\Ramoset_1_68"), QStringLiteral("Kurs"), QStringLiteral("9"));
+    reg.writeString(QStringLiteral("\\Software\\K\\Ramoset_1_68"), QStringLiteral("Kurs"),
+                    QStringLiteral("9"));
     CurrencySettings t;
     LoadCurrencySettings(reg, 68, t);
     EXPECT_EQ(t.Kurs, 9);
@@ -80,8 +84,8 @@ TEST(CurrencyDialog, OkFormatsStoresAndAudits) {
         c.DKurs = 40;
         CostRates rates{1, 2, 3, 4, 5, 6, 7, 8, 9};
         CurrencyDialogState d(c, rates, true,
-                              {prompt, [&](const RateAudit& a) { audits.push_back(a); }, [&](const CostRates&) { ++stored; },
-                               [&] { ++invalidated; }});
+                              {prompt, [&](const RateAudit& a) { audits.push_back(a); },
+                               [&](const CostRates&) { ++stored; }, [&] { ++invalidated; }});
         d.Edit1 = QStringLiteral("8,5");
         d.RadioButton1 = false;
         d.Edit3 = QStringLiteral("0.1234567");

@@ -20,8 +20,8 @@ struct LocaleGuard {
 TEST(Money, RoundTo2HalvesGoToTheEvenNeighbour) {
     const struct {
         double in, out;
-    } cases[] = {{0.125, 0.12}, {0.375, 0.38}, {-0.125, -0.12}, {0.015, 0.02}, {0.005, 0.0},
-                 {2.5e-3, 0.0}, {1.005, 1.0},   {12.344, 12.34}, {12.346, 12.35}, {-0.001, 0.0}};
+    } cases[] = {{0.125, 0.12}, {0.375, 0.38}, {-0.125, -0.12}, {0.015, 0.02},   {0.005, 0.0},
+                 {2.5e-3, 0.0}, {1.005, 1.0},  {12.344, 12.34}, {12.346, 12.35}, {-0.001, 0.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_DOUBLE_EQ(RoundTo2(c.in), c.out);
@@ -45,7 +45,8 @@ TEST(Money, FormatRateKeepsTwoToSixDecimals) {
     const struct {
         const char* in;
         const char* out;
-    } cases[] = {{"8,5", "8.50"}, {"8.5", "8.50"}, {"0.1234567", "0.123457"}, {"27", "27.00"}, {"1.2345", "1.2345"}};
+    } cases[] = {
+        {"8,5", "8.50"}, {"8.5", "8.50"}, {"0.1234567", "0.123457"}, {"27", "27.00"}, {"1.2345", "1.2345"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(FormatRate(QString::fromUtf8(c.in), u'.'), QString::fromUtf8(c.out));

@@ -8,9 +8,9 @@
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -34,7 +34,9 @@ public:
     QString profileSystemName() const override { return QStringLiteral("S"); }
     double profileSystemMont() const override { return 0; }
     QString hardwareName() const override { return QStringLiteral("H"); }
-    QStringList glazingTypeNames() const override { return {QStringLiteral("4-16-4"), QStringLiteral("4-10-4-10-4")}; }
+    QStringList glazingTypeNames() const override {
+        return {QStringLiteral("4-16-4"), QStringLiteral("4-10-4-10-4")};
+    }
     QStringList sealColourNames() const override { return {QStringLiteral("черный")}; }
     QStringList overlayColourNames() const override { return {}; }
     std::optional<QStringList> laminationColourNames() const override { return std::nullopt; }
@@ -58,11 +60,17 @@ TEST(PanelWindows, ConstructionPanelWalksTheStateAndMarksChanges) {
     RecordingPrompt prompt;
     OneSystem ref;
     int calculations = 0;
-    ConstructionPanel state(model, {}, {prompt, ref, [&](ConstructionPanel&) {
-                                            ++calculations;
-                                            return MaterialList{};
-                                        },
-                                        {}, {}, {}, {}});
+    ConstructionPanel state(model, {},
+                            {prompt,
+                             ref,
+                             [&](ConstructionPanel&) {
+                                 ++calculations;
+                                 return MaterialList{};
+                             },
+                             {},
+                             {},
+                             {},
+                             {}});
     state.FormCreate({});
     TCtrl w(state, prompt);
     EXPECT_EQ(w.ComboBox2->count(), 12); // the built-in colours without a colour table

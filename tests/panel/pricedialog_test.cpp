@@ -59,7 +59,8 @@ TEST(PriceDialog, PriceInTheSecondCurrency) {
     c.Kurs = 2;
     c.MultKurs = false;
     int offers = 0;
-    PriceDialogState d(PriceDialogSettings{}, c, prompt, {[&] { ++offers; }, [] { return 100.0; }, {}, {}, {}, {}});
+    PriceDialogState d(PriceDialogSettings{}, c, prompt,
+                       {[&] { ++offers; }, [] { return 100.0; }, {}, {}, {}, {}});
     d.Button1Click();
     EXPECT_EQ(prompt.infos.back(), QStringLiteral("Цена данной конструкции: 50.00"));
     c.MultKurs = true;

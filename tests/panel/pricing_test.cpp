@@ -50,9 +50,18 @@ TEST(Pricing, MarkupAndDiscountByPriceGroup) {
         int kind;
         double markup, discount;
     } cases[] = {
-        {0, 1.2 * 165, 0.9 * 165},  {100, 1.2 * 165, 0.9 * 165}, {1, 100, 95},   {101, 100, 95},
-        {2, 200, 50},               {4, 100, 80},                {5, 100, 70},   {3, 100, 100},
-        {103, 100, 100},            {6, 100, 100},               {7, 100, 100},  {-1, 100, 100},
+        {0, 1.2 * 165, 0.9 * 165},
+        {100, 1.2 * 165, 0.9 * 165},
+        {1, 100, 95},
+        {101, 100, 95},
+        {2, 200, 50},
+        {4, 100, 80},
+        {5, 100, 70},
+        {3, 100, 100},
+        {103, 100, 100},
+        {6, 100, 100},
+        {7, 100, 100},
+        {-1, 100, 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -67,16 +76,16 @@ TEST(Pricing, MarkupAndDiscountByPriceGroup) {
 
 TEST(Pricing, TotalsOfAMaterialListWorkedByHand) {
     MaterialList list;
-    list.append() = row(0, 100, 60, 2000, 1, 1000, 10, 1.2);  // 2 m of profile, 10 % waste
-    list.append() = row(101, 50, 30, 3, 2, 1, 0, 0.5);        // 6 pieces of a component
-    list.append() = row(3, 10, 8, 1, 1, 1, 0, 0);             // a work without weight
-    list.append() = row(0, 1000, 1000, 0, 1, 1, 0, 100);      // no amount: left out
-    list.append() = row(0, 1000, 1000, -5, 1, 1, 0, 100);     // negative: left out
-    list.append() = row(0, 1000, 1000, 5, 1, 0, 0, 100);      // no divisor: left out
+    list.append() = row(0, 100, 60, 2000, 1, 1000, 10, 1.2); // 2 m of profile, 10 % waste
+    list.append() = row(101, 50, 30, 3, 2, 1, 0, 0.5);       // 6 pieces of a component
+    list.append() = row(3, 10, 8, 1, 1, 1, 0, 0);            // a work without weight
+    list.append() = row(0, 1000, 1000, 0, 1, 1, 0, 100);     // no amount: left out
+    list.append() = row(0, 1000, 1000, -5, 1, 1, 0, 100);    // negative: left out
+    list.append() = row(0, 1000, 1000, 5, 1, 0, 0, 100);     // no divisor: left out
     const PriceTotals t = SumTotals(list);
     EXPECT_NEAR(t.PriceTotal, 1.1 * 2 * 100 + 6 * 50 + 10, 1e-9); // 530
-    EXPECT_NEAR(t.CostTotal, 1.1 * 2 * 60 + 6 * 30 + 8, 1e-9);     // 320
-    EXPECT_NEAR(t.WeightTotal, 2 * 1.2 + 6 * 0.5, 1e-9);            // waste never on weight
+    EXPECT_NEAR(t.CostTotal, 1.1 * 2 * 60 + 6 * 30 + 8, 1e-9);    // 320
+    EXPECT_NEAR(t.WeightTotal, 2 * 1.2 + 6 * 0.5, 1e-9);          // waste never on weight
 
     MaterialList empty;
     const PriceTotals z = SumTotals(empty);
@@ -123,7 +132,8 @@ TEST(Pricing, OnlyMarkupsNeedTheAccessGrant) {
 
 TEST(Pricing, PriceOfAnAdditionalProfileExpandsItsGroups) {
     QStringList asked;
-    const GroupExpander expand = [&](MaterialList& list, const QString& group, const QStringList& params, double qty) {
+    const GroupExpander expand = [&](MaterialList& list, const QString& group, const QStringList& params,
+                                     double qty) {
         asked << group + u'|' + params.join(u',') + u'|' + QString::number(qty);
         if (group == u"Pr1s") {
             list.append() = row(1, 10, 5, 2, 3, 1, 0, 0);
@@ -148,7 +158,9 @@ TEST(Pricing, PriceOfAnAdditionalProfileExpandsItsGroups) {
     QString shown;
     const double failed = PrizeOf(
         QStringLiteral("X"), {}, false, r,
-        [](MaterialList&, const QString&, const QStringList&, double) { throw EMathError(QStringLiteral("плохо")); },
+        [](MaterialList&, const QString&, const QStringList&, double) {
+            throw EMathError(QStringLiteral("плохо"));
+        },
         {}, [&](const QString& m) { shown = m; });
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(shown, QStringLiteral("плохо"));
@@ -158,7 +170,8 @@ TEST(Pricing, DiscountsSurviveTheRegistryAllSix) {
     QTemporaryDir dir;
     settings::Registry reg(dir.filePath(QStringLiteral("r.ini")));
     SaveRedict(reg, 68, {1, -2, 3, 4, 5, 6});
-    EXPECT_EQ(reg.readString(QStringLiteral("\\Software\\K\\Ramoset_1_68"), QStringLiteral("R2")), QStringLiteral("-2"));
+    EXPECT_EQ(reg.readString(QStringLiteral("\\Software\\K\\Ramoset_1_68"), QStringLiteral("R2")),
+              QStringLiteral("-2"));
     std::array<int, 6> spins{};
     LoadRedict(reg, 68, spins);
     EXPECT_EQ(spins, (std::array<int, 6>{1, -2, 3, 4, 5, 6}));

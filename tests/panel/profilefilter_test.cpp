@@ -71,7 +71,8 @@ TEST(ProfileFilter, KindsTheModelNeeds) {
 
 TEST(ProfileFilter, ProfileListFollowsThePassedArticles) {
     std::vector<Article> systemA{art(1, "A-frame", 0, 1, 1, 1, 20), art(2, "A-sash", 2, 1, 1, 1, 1),
-                                 art(3, "A-frame2", 0, 1, 1, 1, 20), art(4, "A-hidden", 3, 1, 1, 1, 1, 0, 15)};
+                                 art(3, "A-frame2", 0, 1, 1, 1, 20),
+                                 art(4, "A-hidden", 3, 1, 1, 1, 1, 0, 15)};
     std::vector<ProfileRow> rows;
     RebuildProfileList(rows, systemA);
     ASSERT_EQ(rows.size(), 2u);
@@ -140,10 +141,10 @@ TEST(ProfileFilter, LaminationTextsAndColourNumbers) {
 namespace {
 
 struct ApplyFixture {
-    std::vector<Article> articles{art(1, "F", 0, 48, 1, 48, 20, 42), art(2, "M", 1, 28, 24, 24, 25, 20),
-                                  art(3, "S", 2, 56, 50, 8, 0),        art(6, "SH", 5, 30, 1.6, 20, 0),
-                                  art(8, "T", 7, 1, 0, 40, 30, 10),    art(9, "SW", 8, 20, 24, 0, 0),
-                                  art(10, "E", 9, 30, 5, 2.6, 0),      art(11, "P", 10, 48, 28, 48, 20),
+    std::vector<Article> articles{art(1, "F", 0, 48, 1, 48, 20, 42),     art(2, "M", 1, 28, 24, 24, 25, 20),
+                                  art(3, "S", 2, 56, 50, 8, 0),          art(6, "SH", 5, 30, 1.6, 20, 0),
+                                  art(8, "T", 7, 1, 0, 40, 30, 10),      art(9, "SW", 8, 20, 24, 0, 0),
+                                  art(10, "E", 9, 30, 5, 2.6, 0),        art(11, "P", 10, 48, 28, 48, 20),
                                   art(14, "CM", 14, 11, 12, 13, 14, 15), art(0, "F0", 0, 48, 0, 48, 0)};
     std::vector<ProfileRow> rows;
     void use(std::initializer_list<std::pair<int, const char*>> kindNames) {
@@ -196,8 +197,9 @@ TEST(ProfileApply, WarningsFictitiousElementsAndErrors) {
     AppliedProfiles out;
     QStringList warnings;
     ApplyProfiles(f.inputs(), out, nullptr, [&](const QString& w) { warnings << w; });
-    EXPECT_EQ(warnings, (QStringList{zeroOffsetWarning(QStringLiteral("Нулевой отступ пакета на раме!")),
-                                     zeroOffsetWarning(QStringLiteral("Нулевой отступ пакета на створке!"))}));
+    EXPECT_EQ(warnings,
+              (QStringList{zeroOffsetWarning(QStringLiteral("Нулевой отступ пакета на раме!")),
+                           zeroOffsetWarning(QStringLiteral("Нулевой отступ пакета на створке!"))}));
 
     f.use({{0, "F"}, {2, "S"}, {8, "SW"}});
     ApplyInputs in = f.inputs();

@@ -51,7 +51,8 @@ TCtrl::TCtrl(ConstructionPanel& state, app::Prompt& prompt, QWidget* parent)
     top->addWidget(PageControl1);
 
     QLayout* body = nullptr;
-    page(PageControl1, PanelTab::Systems, QStringLiteral("Выберите одну из доступных профильных систем"), body);
+    page(PageControl1, PanelTab::Systems, QStringLiteral("Выберите одну из доступных профильных систем"),
+         body);
 
     page(PageControl1, PanelTab::Glazing, QStringLiteral("Выберите основной тип стеклопакета"), body);
     auto* glazing = static_cast<QFormLayout*>(body);
@@ -209,8 +210,10 @@ TCtrl::TCtrl(ConstructionPanel& state, app::Prompt& prompt, QWidget* parent)
             state_.SpinEdit1Change(v);
     });
     connect(Edit10, &QLineEdit::textEdited, this, [this](const QString& t) { state_.choices.position = t; });
-    connect(Edit1, &QLineEdit::textEdited, this, [this](const QString& t) { state_.choices.offerConditions = t; });
-    connect(Edit12, &QLineEdit::textEdited, this, [this](const QString& t) { state_.choices.drawingConditions = t; });
+    connect(Edit1, &QLineEdit::textEdited, this,
+            [this](const QString& t) { state_.choices.offerConditions = t; });
+    connect(Edit12, &QLineEdit::textEdited, this,
+            [this](const QString& t) { state_.choices.drawingConditions = t; });
     connect(BitBtn11, &QPushButton::clicked, this, [this] {
         state_.DrawingShiftClick = (QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0;
         run([this] { state_.Resul(); });

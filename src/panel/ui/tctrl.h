@@ -29,7 +29,8 @@ public:
 
     QTabWidget* PageControl1 = nullptr;
     QPushButton *BitBtn20 = nullptr, *BitBtn19 = nullptr, *BitBtn2 = nullptr; // "Назад", "Дальше", "Выход"
-    QPushButton *BitBtn11 = nullptr, *CPButton = nullptr, *BitBtn8 = nullptr; // "Чертёж", "Расчет цены", "Буфер"
+    QPushButton *BitBtn11 = nullptr, *CPButton = nullptr,
+                *BitBtn8 = nullptr; // "Чертёж", "Расчет цены", "Буфер"
     QComboBox *ComboBox1 = nullptr, *ComboBox7 = nullptr, *ComboBox5 = nullptr, *ComboBox9 = nullptr,
               *ComboBox2 = nullptr, *ComboBox3 = nullptr, *ComboBox4 = nullptr, *ComboBox8 = nullptr;
     QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox3 = nullptr;

@@ -18,7 +18,8 @@ public:
     TOverStf(CurrencyDialogState& state, QWidget* parent = nullptr);
 
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr;
-    QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr, *RadioButton3 = nullptr, *RadioButton4 = nullptr;
+    QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr, *RadioButton3 = nullptr,
+                 *RadioButton4 = nullptr;
     std::array<QLineEdit*, kCostRateCount> costEdits{};
     QGroupBox* costPanel = nullptr;
 

@@ -76,7 +76,8 @@ TPrFormf::TPrFormf(PriceDialogState& state, app::Prompt& prompt, QWidget* parent
         lb->setVisible(visible && state.dismountVisible);
         wb->setVisible(visible && state.dismountVisible);
     };
-    row(0, QStringLiteral("% монтажа"), SpinEdit7, QStringLiteral("% демонтажа"), SpinEdit8, state.percentVisible);
+    row(0, QStringLiteral("% монтажа"), SpinEdit7, QStringLiteral("% демонтажа"), SpinEdit8,
+        state.percentVisible);
     row(1, QStringLiteral("монтаж за м.кв."), SpinEdit9, QStringLiteral("демонтаж за м.кв."), SpinEdit10,
         state.squareMetreVisible);
     row(2, QStringLiteral("монтаж за м.пог."), Spinedit11, QStringLiteral("демонтаж за м.пог."), Spinedit12,

@@ -25,8 +25,8 @@ public:
     QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox3 = nullptr, *CheckBox4 = nullptr;
     QSpinBox *SpinEdit7 = nullptr, *SpinEdit8 = nullptr;
     QLineEdit *SpinEdit9 = nullptr, *SpinEdit10 = nullptr, *Spinedit11 = nullptr, *Spinedit12 = nullptr;
-    QPushButton *BitBtn2 = nullptr, *Button1 = nullptr, *BitBtn1 = nullptr, *BitBtn6 = nullptr, *BitBtn4 = nullptr,
-                *BitBtn5 = nullptr;
+    QPushButton *BitBtn2 = nullptr, *Button1 = nullptr, *BitBtn1 = nullptr, *BitBtn6 = nullptr,
+                *BitBtn4 = nullptr, *BitBtn5 = nullptr;
 
 private:
     void run(const std::function<void()>& action);
