@@ -1,11 +1,14 @@
 // The panel over the shipped demo databases: if the article filter, the profile list or Apply read
 // the reference data wrongly, a fresh installation could not calculate its first window.
+#include "data/settingsrows.h"
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
 #include "geometry/modelgeometry.h"
 #include "panel/constructionpanel.h"
+#include "panel/panelservices.h"
 #include "panel/tdmpanelreference.h"
+#include "platform/fb/fb.h"
 #include "support/tempdb.h"
 
 #include <gtest/gtest.h>
@@ -111,4 +114,44 @@ TEST_F(PanelOnDemoData, ApplyFillsTheProfileValuesFromTheDemoArticles) {
     EXPECT_EQ(p.ThresholdPar4, 30);
     EXPECT_EQ(panel->profiles.GlassName, QStringLiteral("4-16-4"));
     EXPECT_TRUE(prompt.warnings.isEmpty()) << prompt.warnings.join(u'\n').toStdString();
+}
+
+TEST_F(PanelOnDemoData, RateChangesAreAuditedAndCostRatesStored) {
+    CurrencySettings currency;
+    currency.DKurs = 40;
+    CostRates rates{};
+    data::SettingsTable userconfig = data::SettingsTable::userconfig(*srv);
+    CurrencyDialogState d(currency, rates, true,
+                          {prompt,
+                           [&](const RateAudit& a) { logRateChange(*srv, a); },
+                           [&](const CostRates& r) { storeCostRates(userconfig, r); },
+                           {}});
+    d.Edit3 = QStringLiteral("41,5");
+    d.costEdits[0] = QStringLiteral("27.5");
+    ASSERT_TRUE(d.BitBtn1Click());
+
+    fb::Transaction& tr = srv->transaction(data::DbOffers);
+    EXPECT_EQ(fb::selectValue(tr, "select count(*) from OFFERSSTAT where ZMAKE = 5")->toInt(), 2);
+    EXPECT_EQ(
+        fb::selectValue(tr, "select ZNEWINCRED from OFFERSSTAT where ZMAKE = 5 order by ID")->toString(),
+        QStringLiteral("41.5"));
+
+    data::SettingsTable again = data::SettingsTable::userconfig(*srv);
+    const CostRates back = loadCostRates(again);
+    EXPECT_EQ(back[0], 27.5);
+    EXPECT_EQ(back[8], 0);
+}
+
+TEST_F(PanelOnDemoData, LatestStoreReceiptGivesTheCost) {
+    fb::Transaction& tr = srv->transaction(data::DbStore);
+    fb::execute(tr, "insert into INVOICES (ID, ZDATE, TOI) values (9001, '2026-01-10', 1)");
+    fb::execute(tr, "insert into INVOICES (ID, ZDATE, TOI) values (9002, '2026-03-10', 1)");
+    fb::execute(tr, "insert into INVOICES (ID, ZDATE, TOI) values (9003, '2026-05-10', 3)");
+    fb::execute(tr, "insert into INOUT (ID, I_PID, G_ID, ZQTY, P) values (9001, 9001, 77, 1, 10)");
+    fb::execute(tr, "insert into INOUT (ID, I_PID, G_ID, ZQTY, P) values (9002, 9002, 77, 1, 12.5)");
+    fb::execute(tr, "insert into INOUT (ID, I_PID, G_ID, ZQTY, P) values (9003, 9003, 77, 1, 99)");
+    tr.commitRetaining();
+    const ReceiptCost receipts = latestReceipts(*srv);
+    EXPECT_EQ(receipts(77), 12.5); // the newest receipt into the store, not the brigade's
+    EXPECT_FALSE(receipts(78));
 }
