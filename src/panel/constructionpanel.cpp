@@ -80,6 +80,11 @@ void ConstructionPanel::BitBtn19Click(int tag) {
 }
 
 void ConstructionPanel::FormCreate(const KeptPanelTexts& kept) {
+    if (services_.header) {
+        const QDate today = services_.today ? services_.today() : QDate::currentDate();
+        services_.header->dt = today;
+        services_.header->td1 = today;
+    }
     overlayColourItems = services_.reference.overlayColourNames();
     choices.trimColourIndex = overlayColourItems.isEmpty() ? -1 : 0;
     choices.trimColourText = overlayColourItems.value(0);
@@ -99,6 +104,13 @@ void ConstructionPanel::FormCreate(const KeptPanelTexts& kept) {
     choices.position = kept.position;
     choices.offerConditions = kept.offerConditions;
     choices.drawingConditions = kept.drawingConditions;
+    if (services_.header && services_.headerVars)
+        services_.header->LoadOfParamsFromVars(*services_.headerVars);
+    try {
+        LoadRedict();
+    } catch (const EConvertError& e) {
+        services_.prompt.error(e.text); // the spins keep their values
+    }
 
     currentTab = PanelTab::Systems;
     for (auto& r : ExpansionProfileArray)
@@ -344,6 +356,39 @@ void ConstructionPanel::Rasb() {
 void ConstructionPanel::ChIntegrA() {
     FullCalcRequest = true;
     calculate();
+}
+
+void ConstructionPanel::Raspr() {
+    if (services_.placeProfiles)
+        services_.placeProfiles();
+    AddProfilesReplay = false;
+}
+
+void ConstructionPanel::PricPr() {
+    if (services_.placeSpecials)
+        services_.placeSpecials();
+    AddProfilesReplay = false;
+}
+
+void ConstructionPanel::BitBtn8Click() {
+    if (services_.header && services_.headerVars)
+        services_.header->SaveOfparamsToVars(*services_.headerVars);
+    if (services_.viewBuffer)
+        services_.viewBuffer();
+}
+
+QString ConstructionPanel::GetTempFEdit44Text() const {
+    return services_.header ? services_.header->edit44 : QString();
+}
+
+void ConstructionPanel::SaveRedict() {
+    if (services_.registry)
+        panel::SaveRedict(*services_.registry, services_.clientNumber, dialogDiscounts);
+}
+
+void ConstructionPanel::LoadRedict() {
+    if (services_.registry)
+        panel::LoadRedict(*services_.registry, services_.clientNumber, dialogDiscounts);
 }
 
 bool ConstructionPanel::SaveToBmpA(const QString& path,

@@ -7,6 +7,7 @@
 #include "app/prompt.h"
 #include "calculation/matlist.h"
 #include "panel/money.h"
+#include "panel/orderheader.h"
 #include "panel/panelchoices.h"
 #include "panel/pricing.h"
 #include "panel/profileapply.h"
@@ -22,6 +23,9 @@
 
 namespace geometry {
 class ModelGeometry;
+}
+namespace settings {
+class Registry;
 }
 
 namespace panel {
@@ -100,6 +104,8 @@ using CalculationRunner = std::function<MaterialList(ConstructionPanel&)>;
 class ConstructionPanel {
 public:
     struct Services {
+        Services(app::Prompt& p, PanelReference& r, CalculationRunner run = {})
+            : prompt(p), reference(r), runCalculation(std::move(run)) {}
         app::Prompt& prompt;
         PanelReference& reference;
         CalculationRunner runCalculation;
@@ -107,6 +113,16 @@ public:
         ReceiptCost receipts;                      // with the last-receipts cost option
         std::function<void()> showPriceDialog;     // "Расчет цены"
         std::function<void()> offer;               // KomPred after the totals
+        // The order header form and the values it is kept in between constructions.
+        OrderHeaderForm* header = nullptr;
+        OrderHeaderVars* headerVars = nullptr;
+        // Where the price dialog's discounts are kept per firm.
+        settings::Registry* registry = nullptr;
+        int clientNumber = 0;
+        std::function<void()> viewBuffer;    // the offer buffer window
+        std::function<void()> placeProfiles; // expansion profiles on the frame edges
+        std::function<void()> placeSpecials; // special profiles on the frame edges
+        std::function<QDate()> today;        // the clock by default
     };
 
     ConstructionPanel(geometry::ModelGeometry& model, PanelSettings settings, Services services);
@@ -190,6 +206,15 @@ public:
     void Normalize(const std::function<bool()>& equalOnce);
     void Rasb();
     void ChIntegrA();
+    void Raspr();
+    void PricPr();
+    void BitBtn8Click(); // "Буфер"
+    QString GetTempFEdit44Text() const;
+    void SaveRedict();
+    void LoadRedict();
+
+    // The price dialog's discounts by group (its SpinEdit1..SpinEdit6).
+    std::array<int, kPriceGroupEntries> dialogDiscounts{};
     // "Сохранить рисунок": an existing file is replaced only when the user confirms; then the
     // construction is calculated and its picture written by savePicture (false: not written).
     bool SaveToBmpA(const QString& path, const std::function<bool(const QString&)>& savePicture);

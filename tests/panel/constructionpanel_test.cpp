@@ -4,6 +4,7 @@
 #include "calculation/errors.h"
 #include "geometry/modelgeometry.h"
 #include "panel/constructionpanel.h"
+#include "platform/settings/registry.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -73,26 +74,21 @@ struct PanelFixture {
         PanelSettings s;
         s.constructionKindNames = {QStringLiteral("Окна и балконные двери"), QStringLiteral("Перегородка")};
         s.glazingKinds = {QStringLiteral("обычный")};
-        ConstructionPanel::Services services{prompt,
-                                             reference,
-                                             [this](ConstructionPanel&) {
-                                                 events << QStringLiteral("calc");
-                                                 MaterialList l;
-                                                 matlist& m = l.append();
-                                                 m.salePrice = 100;
-                                                 m.costPrice = 70;
-                                                 m.amount = 1500;
-                                                 m.quantity = 1;
-                                                 m.divisor = 1000;
-                                                 return l;
-                                             },
-                                             [this](int slot) {
-                                                 events << QStringLiteral("access %1").arg(slot);
-                                                 return slot != 4 || grantSlot4;
-                                             },
-                                             {},
-                                             {},
-                                             {}};
+        ConstructionPanel::Services services(prompt, reference, [this](ConstructionPanel&) {
+            events << QStringLiteral("calc");
+            MaterialList l;
+            matlist& m = l.append();
+            m.salePrice = 100;
+            m.costPrice = 70;
+            m.amount = 1500;
+            m.quantity = 1;
+            m.divisor = 1000;
+            return l;
+        });
+        services.checkAccess = [this](int slot) {
+            events << QStringLiteral("access %1").arg(slot);
+            return slot != 4 || grantSlot4;
+        };
         panel = std::make_unique<ConstructionPanel>(model, s, services);
         panel->FormCreate({QStringLiteral("поз. 1"), QStringLiteral("условия"), QStringLiteral("чертеж")});
     }
@@ -199,4 +195,37 @@ TEST(ConstructionPanel, SavingThePictureOverAFileNeedsConsent) {
     EXPECT_TRUE(f.panel->SaveToBmpA(path, save));
     EXPECT_EQ(f.events, QStringList{QStringLiteral("calc")});
     EXPECT_EQ(f.prompt.infos.back(), QStringLiteral("Чертеж сохранен."));
+}
+
+TEST(ConstructionPanel, HeaderAndDiscountsComeBackWithTheNextPanel) {
+    QTemporaryDir dir;
+    settings::Registry registry(dir.filePath(QStringLiteral("r.ini")));
+    SaveRedict(registry, 5, {1, 2, 3, 4, 5, 6});
+    OrderHeaderForm header;
+    OrderHeaderVars vars;
+    vars.NONAKL = QStringLiteral("77");
+    vars.MENEGERNAME = QStringLiteral("Петрова");
+    geometry::ModelGeometry model;
+    model.ModelScale = 1;
+    RecordingPrompt prompt;
+    FakeReference reference;
+    ConstructionPanel::Services services(prompt, reference);
+    services.header = &header;
+    services.headerVars = &vars;
+    services.registry = &registry;
+    services.clientNumber = 5;
+    services.today = [] { return QDate(2026, 12, 17); };
+    int buffers = 0;
+    services.viewBuffer = [&] { ++buffers; };
+    ConstructionPanel p(model, {}, services);
+    p.FormCreate({});
+    EXPECT_EQ(header.td1, QDate(2026, 12, 17));
+    EXPECT_EQ(header.SpinEdit2, 77);
+    EXPECT_EQ(p.GetTempFEdit44Text(), QStringLiteral("Петрова"));
+    EXPECT_EQ(p.dialogDiscounts, (std::array<int, 6>{1, 2, 3, 4, 5, 6}));
+
+    header.Edit14 = QStringLiteral("555");
+    p.BitBtn8Click();
+    EXPECT_EQ(vars.CUSTOMERTEL, QStringLiteral("555"));
+    EXPECT_EQ(buffers, 1);
 }

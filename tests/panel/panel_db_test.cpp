@@ -43,8 +43,8 @@ protected:
     std::unique_ptr<ConstructionPanel> makePanel(geometry::ModelGeometry& model) {
         PanelSettings s;
         s.constructionKindNames = dm->ConstrTypeNames();
-        auto p = std::make_unique<ConstructionPanel>(
-            model, s, ConstructionPanel::Services{prompt, *reference, {}, {}, {}, {}, {}});
+        auto p =
+            std::make_unique<ConstructionPanel>(model, s, ConstructionPanel::Services(prompt, *reference));
         reference->attach(p.get());
         p->FormCreate({});
         return p;

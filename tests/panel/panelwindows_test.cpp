@@ -60,17 +60,10 @@ TEST(PanelWindows, ConstructionPanelWalksTheStateAndMarksChanges) {
     RecordingPrompt prompt;
     OneSystem ref;
     int calculations = 0;
-    ConstructionPanel state(model, {},
-                            {prompt,
-                             ref,
-                             [&](ConstructionPanel&) {
-                                 ++calculations;
-                                 return MaterialList{};
-                             },
-                             {},
-                             {},
-                             {},
-                             {}});
+    ConstructionPanel state(model, {}, ConstructionPanel::Services(prompt, ref, [&](ConstructionPanel&) {
+                                ++calculations;
+                                return MaterialList{};
+                            }));
     state.FormCreate({});
     TCtrl w(state, prompt);
     EXPECT_EQ(w.ComboBox2->count(), 12); // the built-in colours without a colour table
