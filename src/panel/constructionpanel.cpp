@@ -141,7 +141,8 @@ void ConstructionPanel::FormShow() {
     if (!settings.warnSashWithoutFittings)
         return;
     for (int cell = 1; cell <= model.ModelCellCount; ++cell) {
-        if (model.OpeningCode[cell] != 16 && model.FixedAllowed[cell] == 0) {
+        // A sash of a cell that is not right-angled is calculated without hardware.
+        if (model.OpeningCode[cell] != 16 && model.CellIsOrthogonal[cell] == 0) {
             warningLabel =
                 QStringLiteral("Внимание! Расчет непрямоугольных створок производиться без фурнитуры!");
             return;

@@ -54,8 +54,9 @@ public:
         return out;
     }
     std::vector<Article> allArticles() override { return articles; }
-    std::vector<AdditionalProfileRow> expansionProfileRows() override { return {}; }
-    std::vector<AdditionalProfileRow> specialProfileRows() override { return {}; }
+    std::vector<AdditionalProfileRow> expansions, specials;
+    std::vector<AdditionalProfileRow> expansionProfileRows() override { return expansions; }
+    std::vector<AdditionalProfileRow> specialProfileRows() override { return specials; }
 };
 
 struct PanelFixture {
@@ -228,4 +229,45 @@ TEST(ConstructionPanel, HeaderAndDiscountsComeBackWithTheNextPanel) {
     p.BitBtn8Click();
     EXPECT_EQ(vars.CUSTOMERTEL, QStringLiteral("555"));
     EXPECT_EQ(buffers, 1);
+}
+
+TEST(ConstructionPanel, WarnsAboutSlantedSashesWithoutHardware) {
+    PanelFixture f;
+    f.model.CellIsOrthogonal[1] = 1;
+    f.model.OpeningCode[1] = 9;
+    f.panel->FormShow();
+    EXPECT_TRUE(f.panel->warningLabel.isEmpty());
+    f.model.CellIsOrthogonal[1] = 0;
+    f.panel->FormShow();
+    EXPECT_EQ(f.panel->warningLabel,
+              QStringLiteral("Внимание! Расчет непрямоугольных створок производиться без фурнитуры!"));
+    f.model.OpeningCode[1] = 16; // a fixed cell needs no hardware
+    f.panel->FormShow();
+    EXPECT_TRUE(f.panel->warningLabel.isEmpty());
+    f.panel->settings.warnSashWithoutFittings = false;
+    f.model.OpeningCode[1] = 9;
+    f.panel->FormShow();
+    EXPECT_TRUE(f.panel->warningLabel.isEmpty());
+}
+
+TEST(ConstructionPanel, PlacedProfilesThatLeftTheListsAreRenamed) {
+    PanelFixture f;
+    ConstructionPanel& p = *f.panel;
+    f.reference.specials = {
+        {QStringLiteral("Соединитель 90 new"), 0, QStringLiteral("соединитель под углом 90")}};
+    f.reference.expansions = {{QStringLiteral("Расширитель 30 new"), 30, {}}};
+    p.SpecialProfileCount = 1;
+    p.SpecialProfileArray[1].Used = true;
+    p.SpecialProfileArray[1].Name[0] = QStringLiteral("Соединитель 90");
+    p.SpecialProfileArray[1].Description[0] = QStringLiteral("СОЕДИНИТЕЛЬ ПОД УГЛОМ 90");
+    p.ExpansionProfileCount = 2;
+    p.ExpansionProfileArray[1].Used = true;
+    p.ExpansionProfileArray[1].Name[1] = QStringLiteral("Расширитель 30");
+    p.ExpansionProfileArray[1].Width[1] = 30;
+    p.ExpansionProfileArray[2].Name[0] = QStringLiteral("unused");
+    p.ExpansionProfileArray[2].Width[0] = 30;
+    p.FilterP();
+    EXPECT_EQ(p.SpecialProfileArray[1].Name[0], QStringLiteral("Соединитель 90 new"));
+    EXPECT_EQ(p.ExpansionProfileArray[1].Name[1], QStringLiteral("Расширитель 30 new"));
+    EXPECT_EQ(p.ExpansionProfileArray[2].Name[0], QStringLiteral("unused")); // not placed: left alone
 }
