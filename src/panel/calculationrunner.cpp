@@ -1,5 +1,6 @@
 #include "panel/calculationrunner.h"
 
+#include "calculation/tdmr.h"
 #include "calculation/tform4.h"
 
 namespace panel {
@@ -24,6 +25,13 @@ CalculationRunner makeTForm4Runner(CalculationServices services) {
         run.progress = services.progress;
         run.FormActivate();
         return run.TotalMatList;
+    };
+}
+
+GroupExpander tdmrExpander(TDMr& dmr) {
+    return [&dmr](MaterialList& list, const QString& group, const QStringList& params, double qty) {
+        dmr.GetMatList(list, list.maxIndex(), group, params, qty, 0, 0, QString(), QString(), false,
+                       QString(), QString());
     };
 }
 

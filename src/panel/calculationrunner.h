@@ -7,6 +7,7 @@
 #include "calculation/profileparams.h"
 #include "calculation/ruleparams.h"
 #include "panel/constructionpanel.h"
+#include "panel/pricing.h"
 
 #include <functional>
 
@@ -28,5 +29,8 @@ struct CalculationServices {
 // A runner over TForm4; the panel's ConstrCalculated follows the run's result, and a failed run
 // raises its EMathError to the action.
 CalculationRunner makeTForm4Runner(CalculationServices services);
+
+// PrizeOf's rule groups expanded by the material-list service (blank texts, zero angles).
+GroupExpander tdmrExpander(TDMr& dmr);
 
 } // namespace panel

@@ -1,8 +1,11 @@
 // The calculating actions through the real calculation: if Apply's values or the panel's choices
 // did not reach the run, the panel would price a construction it never calculated.
 #include "calculation/calcprompt.h"
+#include "calculation/tdmr.h"
 #include "geometry/modelgeometry.h"
 #include "panel/calculationrunner.h"
+
+#include "calculation/matlisttestdata.h"
 
 #include <gtest/gtest.h>
 
@@ -100,4 +103,22 @@ TEST(CalculationRunner, DrawingRunsTheCalculationWithTheAppliedProfiles) {
     EXPECT_TRUE(panel.ConstrCalculated);
     EXPECT_TRUE(panel.PricesCalculated);
     EXPECT_EQ(panel.profiles.params.FrameArticle, QStringLiteral("D60-101 рама"));
+}
+
+TEST(CalculationRunner, AdditionalProfilePricedFromTheRuleGroups) {
+    TestCatalogue cat;
+    GoodsRow& g = cat.material(7, QStringLiteral("Подставочный профиль"), QStringLiteral("1500"), 1000);
+    g.GoodP_o5 = 10; // per metre
+    g.GoodP_IN = 6;
+    g.ZGroup = 1;
+    TDMr dmr(cat.factory());
+    PriceRules rules;
+    rules.GroupMarkups[3] = 20;
+    rules.GroupDiscounts[3] = 10;
+    const GroupExpander expand = tdmrExpander(dmr);
+    // No "s", "f", "p" or "o" groups: the article's own group is the profile itself.
+    EXPECT_NEAR(PrizeOf(QStringLiteral("Подставочный профиль"), {}, false, rules, expand), 1.5 * 10 * 1.2,
+                1e-9);
+    EXPECT_NEAR(PrizeOf(QStringLiteral("Подставочный профиль"), {}, true, rules, expand), 1.5 * 10 * 0.9,
+                1e-9);
 }

@@ -1,5 +1,6 @@
 // Pricing by price group: a markup applied to the wrong group, waste counted on weight, rows with
 // no amount summed, or discounts lost from the registry would put wrong prices on every offer.
+#include "panel/money.h"
 #include "panel/pricing.h"
 #include "platform/settings/registry.h"
 
@@ -182,4 +183,42 @@ TEST(Pricing, DiscountsSurviveTheRegistryAllSix) {
 
     reg.writeString(QStringLiteral("\\Software\\K\\Ramoset_1_68"), QStringLiteral("R3"), QStringLiteral("x"));
     EXPECT_THROW(LoadRedict(reg, 68, spins), EConvertError);
+}
+
+TEST(Pricing, ConstructionPricedThroughRepricingRoundingAndCurrency) {
+    // One profile row of 2.4 m at 10 per metre (group 0) and two handles at 7.35 (group 1), a kind
+    // factor of 1.2 and a model markup of 1.5; worked by hand per case.
+    const struct {
+        int markup0, discount0, discount1;
+        double rate;
+        bool multiply;
+        double price, cost, converted;
+    } cases[] = {
+        // price: 1.2 x 1.5 x 24 x (1 + m/100) + 2 x 7.35; cost: 1.2 x 1.5 x 24 x (1 - d/100) + 14.7 x (1 -
+        // d1/100)
+        {0, 0, 0, 1, true, 57.90, 57.90, 57.90},
+        {10, 5, 0, 2, false, 62.22, 55.74, 31.11},
+        {0, 50, 10, 0.5, true, 57.90, 34.83, 28.95},
+        {25, 0, 100, 3, false, 68.70, 43.20, 22.90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markup0 * 1000 + c.discount0 * 10 + c.discount1);
+        PriceRules r;
+        r.ConstrTypeK[0] = 1.2;
+        r.modelMarkup = 1.5;
+        r.GroupMarkups[1] = c.markup0;
+        r.GroupDiscounts[1] = c.discount0;
+        r.GroupDiscounts[3] = c.discount1;
+        MaterialList list;
+        list.append() = row(0, 10, 6, 2400, 1, 1000, 0, 1);
+        list.append() = row(1, 7.35, 4, 2, 1, 1, 0, 0.1);
+        TransfPr(list, r);
+        const PriceTotals t = SumTotals(list);
+        const double price = RoundTo2(t.PriceTotal);
+        const double cost = RoundTo2(t.CostTotal);
+        EXPECT_DOUBLE_EQ(price, c.price);
+        EXPECT_DOUBLE_EQ(cost, c.cost);
+        EXPECT_DOUBLE_EQ(RoundTo2(c.multiply ? price * c.rate : price / c.rate), c.converted);
+        EXPECT_NEAR(t.WeightTotal, 2.4 + 0.2, 1e-9);
+    }
 }
