@@ -408,6 +408,31 @@ bool ConstructionPanel::SaveToBmpA(const QString& path,
     return true;
 }
 
+PriceDialogState::Actions ConstructionPanel::priceDialogActions(std::function<bool()> lastReceipts,
+                                                                std::function<void()> moveInBuf) {
+    PriceDialogState::Actions a;
+    const auto takeOption = [this, lastReceipts] {
+        if (lastReceipts)
+            costByLastReceipts = lastReceipts();
+    };
+    a.komPred = [this, takeOption] {
+        takeOption();
+        KomPred();
+    };
+    a.price = [this] { return RoundTo2(totals.PriceTotal); };
+    a.prize = [this, takeOption] {
+        takeOption();
+        Prize();
+    };
+    a.moveInBuf = std::move(moveInBuf);
+    a.store = [] {}; // "Изготовить" has no work of its own
+    a.invalidate = [this, takeOption] {
+        takeOption();
+        choiceChanged();
+    };
+    return a;
+}
+
 void ConstructionPanel::SpinEdit1Change(int quantity) {
     choices.quantity = std::clamp(quantity, 1, 10000);
     choiceChanged();

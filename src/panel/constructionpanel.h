@@ -9,6 +9,7 @@
 #include "panel/money.h"
 #include "panel/orderheader.h"
 #include "panel/panelchoices.h"
+#include "panel/pricedialog.h"
 #include "panel/pricing.h"
 #include "panel/profileapply.h"
 #include "panel/profilefilter.h"
@@ -225,6 +226,11 @@ public:
     void choiceChanged(); // any combo or check box of the tabs
 
     ConstructionPanelView view() const;
+
+    // The price dialog's buttons bound to this panel. The price is the rounded price total until
+    // the commercial offer gives its own; lastReceipts reads the dialog's cost option.
+    PriceDialogState::Actions priceDialogActions(std::function<bool()> lastReceipts,
+                                                 std::function<void()> moveInBuf = {});
 
 private:
     void calculate();

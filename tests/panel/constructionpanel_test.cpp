@@ -271,3 +271,20 @@ TEST(ConstructionPanel, PlacedProfilesThatLeftTheListsAreRenamed) {
     EXPECT_EQ(p.ExpansionProfileArray[1].Name[1], QStringLiteral("Расширитель 30 new"));
     EXPECT_EQ(p.ExpansionProfileArray[2].Name[0], QStringLiteral("unused")); // not placed: left alone
 }
+
+TEST(ConstructionPanel, PriceDialogButtonsPriceThisPanel) {
+    PanelFixture f;
+    ConstructionPanel& p = *f.panel;
+    CurrencySettings currency;
+    PriceDialogState dialog(PriceDialogSettings{}, currency, f.prompt,
+                            p.priceDialogActions([] { return false; }));
+    dialog.BitBtn2Click();
+    EXPECT_EQ(f.events, QStringList{QStringLiteral("calc")});
+    EXPECT_EQ(f.prompt.infos.back(), QStringLiteral("Цена данной конструкции: ") + formatMoneyValue(150));
+    dialog.BitBtn2Click(); // nothing changed: no new calculation
+    EXPECT_EQ(f.events.size(), 1);
+    dialog.CheckBox2 = true;
+    dialog.CheckBox2Click(); // "Монтаж" ticked: the next price recalculates
+    dialog.BitBtn2Click();
+    EXPECT_EQ(f.events.size(), 2);
+}
