@@ -41,6 +41,9 @@ public:
     void writeHeader();
     // Drops every row after the header.
     void cutToHeader() { rows_.resize(1); }
+    // Rows as they stand, without merging (the specification regroups the list this way).
+    void appendRow(const Row& row) { rows_.push_back(row); }
+    void removeRow(int r) { rows_.erase(rows_.begin() + r); }
 
     // Decimal separator of the numbers written into the cells.
     QChar separator = u'.';

@@ -6,6 +6,7 @@
 
 #include "calculation/calcprompt.h"
 #include "calculation/calcsettings.h"
+#include "calculation/constrmatlists.h"
 #include "calculation/cutlist.h"
 #include "calculation/errors.h"
 #include "calculation/matlist.h"
@@ -102,6 +103,11 @@ public:
     double RuleCoefK = 1.0;
     std::map<int, MullionPiece> Mullions; // by line record number
     MaterialList TotalMatList;
+
+    // --- Material lists, specification and store list (constrmatlists.cpp) ------------------------
+    // Made only when the run has a material-list module (dmr).
+    MatListInputs matInputs;
+    ConstructionMatLists lists;
 
     // The whole run.
     void FormActivate();
