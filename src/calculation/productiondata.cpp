@@ -81,6 +81,44 @@ void ProductionData::AddIDToCntrs(int index, const QString& id, const QString& t
     (horizontal ? item.horizontalValue : item.verticalValue) = v;
 }
 
+void ProductionData::MakeCutImage(int kind, const QString& id) {
+    if (!cutImages || !f.flags.productionFlag)
+        return;
+    const ModelGeometry& m = f.model;
+    Segment piece = lastBar_;
+    QStringList components;
+    if (kind == 2) {
+        // Mullions hand over their bar with the smaller coordinates first: the line itself is wanted.
+        for (int i = 1; i <= m.LineCount; ++i) {
+            const LineRecord& l = m.LineRecords[i];
+            if (cmp(std::min(l.X1, l.X2), piece.X1) && cmp(std::min(l.Y1, l.Y2), piece.Y1) &&
+                cmp(std::max(l.X1, l.X2), piece.X2) && cmp(std::max(l.Y1, l.Y2), piece.Y2)) {
+                piece = {l.X1, l.Y1, l.X2, l.Y2};
+                break;
+            }
+        }
+    } else if (kind == 3) {
+        // The sash whose contour walks along the side in its direction.
+        for (int c = 1; c <= m.ModelCellCount && c <= MaxContour; ++c) {
+            const int n = ContourVertexCount(m, c);
+            bool found = false;
+            for (int k = 0; k + 1 < n && !found; ++k)
+                found = samePoint(ContourVertex(m, c, k).value_or(Point{}), piece.start()) &&
+                        samePoint(ContourVertex(m, c, k + 1).value_or(Point{}), piece.end());
+            if (!found)
+                continue;
+            for (const panel::AccessoryRow& a : f.choices.accessories)
+                if (a.TIP == 3 && a.PAR1 == c)
+                    components << a.NAME;
+            break;
+        }
+    }
+    cutImages->params.Kind = kind;
+    cutImages->ProductionFlag = true;
+    cutImages->MakeCutImage(f.model, id, lastCopy_, piece.X1, piece.Y1, piece.X2, piece.Y2,
+                            components.join(u", "));
+}
+
 void ProductionData::request(BaseProgram& p, const QString& group, const QStringList& params) {
     scratch_.clear();
     f.dmr->GetMatList(scratch_, MaterialList::kDefaultMaxIndex, group, params,
@@ -101,6 +139,12 @@ void ProductionData::MakeBarFubProgram(BaseProgram& p, const Bar& bar, const QSt
 void ProductionData::MakeBaseProgsForRama(const QString& article, const QString& key, int copyFlag,
                                           const Segment& firstIn, const Segment& secondIn, double length,
                                           int onSash, int mullion) {
+    if (copyFlag) {
+        ++lastCopy_;
+    } else {
+        lastBar_ = firstIn;
+        lastCopy_ = 1;
+    }
     if (!making())
         return;
     if (copyFlag) {

@@ -3,6 +3,7 @@
 // straight bar (from the rule groups "<article>_fub_N") and the records that tie the cut pieces to
 // their identifiers. The production transfer reads both after each recalculation.
 
+#include "calculation/cutimages.h"
 #include "calculation/matlist.h"
 #include "calculation/tform4.h"
 
@@ -65,11 +66,16 @@ public:
     ProductionSettings settings;
     BaseProgramStore store;
     std::vector<ProductionItem> ProductionItems; // record i at index i - 1
+    // Where the cut images of the pieces go; none without it.
+    CutImages* cutImages = nullptr;
 
     void MakeBaseProgsForRama(const QString& article, const QString& key, int copyFlag,
                               const geometry::Segment& first, const geometry::Segment& second, double length,
                               int onSash, int mullion) override;
     void AddIDToCntrs(int index, const QString& id, const QString& text, int value, bool horizontal) override;
+    // The piece is the one whose bar was handed over just before, in the same call order as the
+    // piece passes use.
+    void MakeCutImage(int kind, const QString& id) override;
     int productionRecordCount() const override { return int(ProductionItems.size()); }
     void ClearProductionData() override;
 
@@ -89,6 +95,8 @@ private:
 
     TForm4& f;
     MaterialList scratch_;
+    geometry::Segment lastBar_;
+    int lastCopy_ = 0;
 };
 
 } // namespace calc
