@@ -77,7 +77,7 @@ void MatListPricing::SortSp(MaterialList& pList, MaterialList& sashList) {
 
 void ConstructionMatLists::clear() {
     for (MaterialList* l : {&ConstrMatList, &PMatList, &SashMatList, &FurnMatList, &WorkMatList, &OEMatList,
-                            &KomplMatList, &KomplScratchList})
+                            &PaneMatList, &KomplMatList, &KomplScratchList})
         l->clear();
     OETotal = 0;
     components.clear();
@@ -1158,6 +1158,9 @@ void MatListPasses::MakeSklad() {
 }
 
 void MatListPasses::Run() {
+    // A false rule fails the run unless the user may override it or a batch runs tolerantly.
+    dm.Options.ShowCalcWarnings = f.flags.showCalcWarnings;
+    dm.Options.WarningsOnly = f.flags.accessSlot0Granted || f.flags.batch;
     CoefficientPass();
     ConstructionPasses();
     HardwarePasses();

@@ -21,6 +21,7 @@ struct Passes {
     CalcRun r;
     TestCatalogue cat;
     std::unique_ptr<TDMr> dm;
+    ::RecordingPrompt dmPrompt;
     int nextId = 1;
 
     Passes() {
@@ -38,7 +39,7 @@ struct Passes {
         return id;
     }
     MatListPasses& start() {
-        dm = std::make_unique<TDMr>(cat.factory());
+        dm = std::make_unique<TDMr>(cat.factory(), &dmPrompt);
         r->dmr = dm.get();
         passes_ = std::make_unique<MatListPasses>(*r, *dm);
         return *passes_;
@@ -421,4 +422,26 @@ TEST(StoreList, WholeRunFillsTheListsAndThePanelPricesTheStore) {
     EXPECT_EQ(p.r->sg1.cell(CutList::ColTotal, 0), "Итог");
     EXPECT_EQ(p.r->sg1.cell(CutList::ColTotal, 1), " ");
     EXPECT_EQ(p.r->sg1.cell(CutList::ColTotal, 2), "4480");
+}
+
+TEST(MaterialPasses, AFalseRuleFailsTheRunUnlessTheBatchIsTolerant) {
+    for (bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        Passes p;
+        p.group("R60", "[L]", {"L"});
+        p.cat.data->goods.back().Mat_rule = "[L]<100";
+        p.r.model.rectangleFrame(100, 100);
+        p.r.model.cell({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+        p.r->flags.batch = batch;
+        p.start();
+        if (!batch) {
+            EXPECT_THROW(p.r->FormActivate(), EMathError);
+            EXPECT_FALSE(p.r->ConstrCalculated);
+            continue;
+        }
+        p.r->FormActivate();
+        EXPECT_TRUE(p.r->ConstrCalculated);
+        // The rule's message is the material's formula text.
+        EXPECT_EQ(p.dmPrompt.warnings.value(0), "[L]");
+    }
 }
