@@ -445,3 +445,32 @@ TEST(MaterialPasses, AFalseRuleFailsTheRunUnlessTheBatchIsTolerant) {
         EXPECT_EQ(p.dmPrompt.warnings.value(0), "[L]");
     }
 }
+
+TEST(MaterialPasses, EveryPartAsksForTheFourFormsOfItsGroups) {
+    Passes p;
+    for (const char* prefix : {"DEMO 60_FURN_", "DEMO 60_", "FURN_", ""})
+        p.group(QString::fromUtf8(prefix) + "MConstruction", "[H]", {"H"});
+    p.r->SubFrameSizes = {{1000, 600, 3}, {2100, 800, 3}};
+    p.start().ConstructionPasses();
+    const MaterialList& l = p.r->lists.ConstrMatList;
+    ASSERT_EQ(l.count(), 7);
+    EXPECT_EQ(l[0].name, "DEMO 60_FURN_MConstruction");
+    EXPECT_EQ(l[3].name, "MConstruction");
+    EXPECT_DOUBLE_EQ(l[3].amount, 1000);
+    EXPECT_DOUBLE_EQ(l[4].amount, 2100);
+}
+
+TEST(StoreList, ZeroCostPricesAreReportedOnlyInPriceDebugMode) {
+    for (bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        Passes p;
+        p.group("Rabota", "1");
+        p.r.model.rectangleFrame(100, 100);
+        p.r.model.cell({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+        p.r->settings.CfgPriceDebugMode = debug;
+        p.start();
+        p.r->FormActivate();
+        EXPECT_EQ(p.r.prompt.warnings,
+                  debug ? QStringList{"Внимание! Нет себестоимости у товара: Rabota"} : QStringList{});
+    }
+}

@@ -173,3 +173,17 @@ TEST(ProductionRecords, RunWithoutProductionFlagMakesNothing) {
     EXPECT_EQ(d.ProductionItems[0].ids, d.store.keys);
     EXPECT_EQ(lines(*d.store.find(d.store.keys[0])), QStringList{"R60_fub_1@1"});
 }
+
+TEST(ProductionPrograms, VerticalBarsTakeOnlyTheVerticalGroups) {
+    Production p;
+    p.r.model.rectangleFrame(100, 100);
+    p.r.model.line(0, 50, 100, 50);
+    p.group("R_fub_1", "[T]");
+    for (const char* g : {"R_fub_10", "R_fub_12", "R_fub_20", "R_fub_22", "R_fub_24"})
+        p.group(QString::fromUtf8(g), "[J1]");
+    ProductionData& d = p.start();
+    d.MakeBaseProgsForRama("R", "01", 0, {0, 0, 0, 100}, {0, 0, 0, 100}, 1000, 0, 0);
+    // The mullion meets the left side from the right: side A of a bar running downwards.
+    EXPECT_EQ(lines(*d.store.find("01")),
+              (QStringList{"R_fub_1@3", "R_fub_20@500", "R_fub_22@500", "R_fub_24@0"}));
+}
