@@ -10,6 +10,7 @@
 #include "app/streamprompt.h"
 #include "app/ui/qtprompt.h"
 #include "app/ui/tloginf.h"
+#include "catalogue/ui/mainwindowrun.h"
 #include "platform/informer/informerclient.h"
 #include "platform/settings/registry.h"
 
@@ -99,13 +100,12 @@ int main(int argc, char* argv[]) {
                 if (window)
                     window->hide();
                 QApplication::processEvents();
-                // The session's main window runs its modal loop here once it exists; until then an
-                // interactive login says what happened instead of vanishing.
-                const bool autoload =
-                    arguments.filter(QStringLiteral("/AUTOLOAD"), Qt::CaseInsensitive).size() > 0;
-                if (!autoload)
-                    prompt.info(
-                        QStringLiteral("Пользователь %1 подключен к базам данных.").arg(context.userName));
+                // The main window's modal loop is the user's working loop; when it closes, the
+                // login window closes and the program ends.
+                catalogue::runMainWindow(*session, {.buildNo = buildNo,
+                                                    .ignoreBuffer = state.ignoreBuffer(),
+                                                    .autoHide = context.autoHide,
+                                                    .unattended = batch});
                 session.reset();
             },
         .processEvents = [] { QApplication::processEvents(); },

@@ -5,6 +5,11 @@
 #include "calculation/tdmr.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
+#include "reports/reportcentre.h"
+#include "reports/reportvariables.h"
+#include "reports/scriptlibrary.h"
+
+#include <QDir>
 
 namespace app {
 
@@ -38,6 +43,24 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
             return;
         }
         access_.setClientNumber(dm_->settings().ClientNumber);
+
+        // The report centre: built-in templates, overridden by USERPARAMS rows, the REPORTS
+        // folder and the firm's client folder.
+        userParams_ = std::make_unique<reports::UserParamsTable>(*srv);
+        reports::ReportFolders folders;
+        folders.reportsFolder = QDir::current().filePath(QStringLiteral("REPORTS"));
+        folders.clientsFolder = reports::ReportFolders::clientsFolderFromRegistry(services_.registry);
+        folders.clientNumber = dm_->settings().ClientNumber;
+        reports_ = std::make_unique<reports::TReportsF>(folders, userParams_.get());
+        reports_->setAuditLog(reports::auditLogThrough(*srv));
+        reportVars_ = std::make_unique<reports::ReportVariables>();
+        reports::ReportVariableInputs inputs;
+        inputs.applySettings(dm_->settings());
+        inputs.logoFolder = QDir::currentPath();
+        data::TDM* dm = dm_.get();
+        inputs.clientName = [dm](int id) { return dm->GetClientName(id); };
+        reportVars_->SetReportVariables(true, inputs);
+        scripts_ = std::make_unique<reports::ScriptLibrary>();
     }
     progress(90);
     progress(100);
@@ -45,6 +68,10 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
 }
 
 Session::~Session() {
+    scripts_.reset();
+    reportVars_.reset();
+    reports_.reset();
+    userParams_.reset();
     dm_.reset();
     dmr_.reset(); // tells the cache loader to stop and waits for it
     qCInfo(lcApp) << "session ended for" << context_.userName;

@@ -13,6 +13,12 @@ class TDMr;
 namespace data {
 class TDM;
 }
+namespace reports {
+class TReportsF;
+class ReportVariables;
+class ScriptLibrary;
+class UserParamsTable;
+} // namespace reports
 
 namespace app {
 
@@ -40,6 +46,11 @@ public:
     TDMr* DMr() { return dmr_.get(); }
     // The client data module; null without a server data module or when it could not start.
     data::TDM* DM() { return dm_.get(); }
+    // The report centre, the report variables every report asks first, and the stored scripts'
+    // function library; null when the session failed.
+    reports::TReportsF* Reports() { return reports_.get(); }
+    reports::ReportVariables* ReportVars() { return reportVars_.get(); }
+    reports::ScriptLibrary* Scripts() { return scripts_.get(); }
     AccessCheck& access() { return access_; }
     Prompt& prompt() { return services_.prompt; }
     settings::Registry& registry() { return services_.registry; }
@@ -54,6 +65,10 @@ private:
     // After the server module: the datasets and the loader go before the connections they read through.
     std::unique_ptr<TDMr> dmr_;
     std::unique_ptr<data::TDM> dm_;
+    std::unique_ptr<reports::UserParamsTable> userParams_;
+    std::unique_ptr<reports::TReportsF> reports_;
+    std::unique_ptr<reports::ReportVariables> reportVars_;
+    std::unique_ptr<reports::ScriptLibrary> scripts_;
     bool failed_ = false;
 };
 

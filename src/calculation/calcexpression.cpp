@@ -1,7 +1,7 @@
 #include "calculation/calcexpression.h"
 
 #include "platform/text/text.h"
-#include "reports/scriptfunctions.h"
+#include "platform/text/strreplace.h"
 
 #include <charconv>
 #include <cmath>

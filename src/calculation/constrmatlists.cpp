@@ -77,7 +77,7 @@ void MatListPricing::SortSp(MaterialList& pList, MaterialList& sashList) {
 
 void ConstructionMatLists::clear() {
     for (MaterialList* l : {&ConstrMatList, &PMatList, &SashMatList, &FurnMatList, &WorkMatList, &OEMatList,
-                            &PaneMatList, &KomplMatList, &KomplScratchList})
+                            &KomplMatList, &KomplScratchList})
         l->clear();
     OETotal = 0;
     components.clear();
@@ -120,6 +120,10 @@ void MatListPasses::fourForms(const QString& name, const QStringList& params, do
     }
 }
 
+void MatListPasses::changeLam(MaterialList& list) {
+    AutoChangeLam(f, list, MaterialList::kDefaultMaxIndex);
+}
+
 void MatListPasses::run(MaterialList& dest) {
     dm._GetMatList(dest, MaterialList::kDefaultMaxIndex, dm.CalcGroupNames, dm.CalcParamLists,
                    dm.CalcParamQty, dm.CalcParamRows, true);
@@ -139,6 +143,9 @@ QString MatListPasses::sysPrefix() const {
     return f.reference.SysPrefix();
 }
 QString MatListPasses::furnPrefix() const {
+    const QString& sysFurn = f.glazing.SysFurnPrefix;
+    if (f.matInputs.hardwareName.isEmpty() && sysFurn.startsWith(sysPrefix()))
+        return sysFurn.mid(sysPrefix().size());
     return f.matInputs.hardwareName + u'_';
 }
 QString MatListPasses::sysFurnPrefix() const {
@@ -212,10 +219,18 @@ bool MatListPasses::cellOpens(int c) const {
 }
 
 PaneInfo MatListPasses::pane(int k) const {
-    if (std::size_t(k) < f.matInputs.panes.size())
-        return f.matInputs.panes[std::size_t(k)];
-    // No glazing unit: the cell's outline in millimetres.
     PaneInfo p;
+    const auto& units = f.glazing.GlazingUnits;
+    if (k >= 0 && std::size_t(k) < units.size() && units[std::size_t(k)].CellNo == k) {
+        const PaneEntry& e = units[std::size_t(k)];
+        p.rectangular = e.IsRectangular != 0;
+        p.width = e.Width;
+        p.height = e.Height;
+        for (std::size_t i = 0; i < p.sides.size() && i < e.SideLengths.size(); ++i)
+            p.sides[i] = e.SideLengths[i];
+        return p;
+    }
+    // No glazing unit in this cell: its outline in millimetres.
     const std::vector<Point> pts = cellPoints(f.model, k);
     if (pts.empty())
         return p;
@@ -379,8 +394,7 @@ void MatListPasses::ConstructionPasses() {
     for (int i = 0; i < int(f.SubFrameSizes.size()); ++i)
         fourForms(QStringLiteral("MConstruction"), partSet(i, true), Q, plain);
     run(L.ConstrMatList);
-    if (f.matInputs.AutoChangeLam)
-        f.matInputs.AutoChangeLam(L.ConstrMatList);
+    changeLam(L.ConstrMatList);
 
     // Arch bending: by the bending material when there is one, else at fixed prices per bent piece.
     const bool bendingMaterial = dm.waitForCaches()->findByName(QString::fromUtf16(kBendingMaterial)) >= 0;
@@ -426,7 +440,7 @@ void MatListPasses::ConstructionPasses() {
                 add(f.sg1.cell(CutList::ColArticle, r) + u'l', lamParams(r), cutQty(r),
                     cutRow(r, false, 90, 90));
     const QString G = f.choices.glazingText;
-    const QString T = f.matInputs.glazingVariantText;
+    const QString T = f.choices.glazingVariantText;
     for (int c = 1; c <= f.model.ContourCount && c <= MaxContour; ++c) {
         const PaneInfo p = pane(c);
         const QStringList base = cellParams8(c);
@@ -473,8 +487,7 @@ void MatListPasses::ConstructionPasses() {
         if (ct >= 0 && ct < dm.RuleParamValues.size())
             dm.RuleParamValues[ct] = savedCT;
     }
-    if (f.matInputs.AutoChangeLam)
-        f.matInputs.AutoChangeLam(L.PMatList);
+    changeLam(L.PMatList);
     if (f.progress)
         f.progress(40);
 
@@ -1071,20 +1084,20 @@ void MatListPasses::MakeSG1(bool Value) {
                 if (L.KomplMatList.count() + 1 == komplFrom) {
                     const double area = double(a.PAR1) * a.PAR2 / 1000 / 1000;
                     const double lo = std::min(a.PAR1, a.PAR2), hi = std::max(a.PAR1, a.PAR2);
-                    const auto& ss = f.matInputs.CfgSmallGlassSides;
-                    const auto& ls = f.matInputs.CfgLargeGlassSides;
+                    const GlazingSettings& gs = f.glazing.settings;
+                    const auto& ss = gs.CfgSmallGlassSides;
+                    const auto& ls = gs.CfgLargeGlassSides;
                     QString group = QStringLiteral("стеклопакет ") + a.NAME;
-                    if (area < f.matInputs.CfgSmallGlassArea ||
+                    if (area < gs.CfgSmallGlassArea ||
                         (lo < std::min(ss[0], ss[1]) && hi < std::max(ss[0], ss[1])))
-                        group = f.matInputs.CfgSmallGlassPrefix + group;
-                    else if (area > f.matInputs.CfgLargeGlassArea ||
+                        group = gs.CfgSmallGlassPrefix + group;
+                    else if (area > gs.CfgLargeGlassArea ||
                              (lo > std::min(ls[0], ls[1]) && hi > std::max(ls[0], ls[1])))
-                        group = f.matInputs.CfgLargeGlassPrefix + group;
+                        group = gs.CfgLargeGlassPrefix + group;
                     request(L.KomplMatList, group, sizesOnly, qty, QStringLiteral(" "));
                 }
             }
-            if (f.matInputs.AutoChangeLam)
-                f.matInputs.AutoChangeLam(L.KomplMatList);
+            changeLam(L.KomplMatList);
             GetAdsToFurn(furnFrom);
             auto sum = [&](bool markup, bool positiveOnly) {
                 double total = 0;
@@ -1132,7 +1145,7 @@ void MatListPasses::MakeSklad() {
     ConstructionMatLists& L = f.lists;
     MaterialList& total = f.TotalMatList;
     total.clear();
-    for (const MaterialList* l : {&L.PaneMatList, &L.ConstrMatList, &L.PMatList, &L.SashMatList,
+    for (const MaterialList* l : {&f.glazing.PaneMatList, &L.ConstrMatList, &L.PMatList, &L.SashMatList,
                                   &L.FurnMatList, &L.KomplMatList, &L.WorkMatList})
         for (const matlist& it : l->items())
             total.append() = it;

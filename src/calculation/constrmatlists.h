@@ -31,7 +31,7 @@ public:
     virtual void TransfPr(MaterialList& /*total*/) {}
 };
 
-// One glazing cell as the material passes read it: sizes in mm.
+// One glazing cell as the material passes read it: sizes in mm, from its glazing unit.
 struct PaneInfo {
     bool rectangular = true;
     double width = 0;
@@ -65,8 +65,9 @@ struct ComponentResult {
 };
 
 struct ConstructionMatLists {
-    MaterialList ConstrMatList, PMatList, SashMatList, FurnMatList, WorkMatList, OEMatList, PaneMatList,
-        KomplMatList, KomplScratchList;
+    // The glazing units' materials are the glazing passes' PaneMatList.
+    MaterialList ConstrMatList, PMatList, SashMatList, FurnMatList, WorkMatList, OEMatList, KomplMatList,
+        KomplScratchList;
     double OETotal = 0;
     std::vector<ComponentResult> components; // by row of the construction's components
 
@@ -99,6 +100,7 @@ private:
     void copyReq(int from, int to);
     void fourForms(const QString& name, const QStringList& params, double qty, const ttipr& row);
     void run(MaterialList& dest);
+    void changeLam(MaterialList& list);
 
     QString num(double v) const;
     QString integer(long long v) const;

@@ -39,10 +39,13 @@ public:
 
     // Header texts of columns 0-7; column 8 gets "Итог" when the totals are done.
     void writeHeader();
+    // A row as it stands, not merged with equal pieces; returns its index.
+    int appendRow(const Row& row = {}) {
+        rows_.push_back(row);
+        return rowCount() - 1;
+    }
     // Drops every row after the header.
     void cutToHeader() { rows_.resize(1); }
-    // Rows as they stand, without merging (the specification regroups the list this way).
-    void appendRow(const Row& row) { rows_.push_back(row); }
     void removeRow(int r) { rows_.erase(rows_.begin() + r); }
 
     // Decimal separator of the numbers written into the cells.

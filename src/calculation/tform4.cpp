@@ -144,6 +144,8 @@ void TForm4::FormActivate() {
         sg1.cutToHeader();
         SashRecords.clear();
         SubFrameSizes.clear();
+        // Glazing: a profile alone still carries its additional profiles.
+        CalcPriclProfiles(*this);
         setProgress(10);
     } else {
         sg1.writeHeader();
@@ -162,8 +164,10 @@ void TForm4::FormActivate() {
         MullionPieces();
         SashPieces();
         GlazingBeads();
-        setProgress(2);
-        setProgress(10);
+
+        // Glazing: beads of non-rectangular cells, then the glazing units (progress 2 to 10).
+        NonRectangularBeads(*this);
+        GlazingUnitPass(*this);
     }
 
     // Material lists and the specification.

@@ -9,6 +9,7 @@
 #include "calculation/constrmatlists.h"
 #include "calculation/cutlist.h"
 #include "calculation/errors.h"
+#include "calculation/glazing.h"
 #include "calculation/matlist.h"
 #include "calculation/profileparams.h"
 #include "calculation/ruleparams.h"
@@ -103,6 +104,9 @@ public:
     double RuleCoefK = 1.0;
     std::map<int, MullionPiece> Mullions; // by line record number
     MaterialList TotalMatList;
+
+    // --- Glazing units, non-rectangular beads and additional profiles ---------------------------
+    GlazingState glazing;
 
     // --- Material lists, specification and store list (constrmatlists.cpp) ------------------------
     // Made only when the run has a material-list module (dmr).

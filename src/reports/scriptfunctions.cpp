@@ -1,31 +1,193 @@
 #include "scriptfunctions.h"
 
+#include <QGuiApplication>
+#include <cmath>
+
+bool IsShiftDown() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+bool IsCtrlDown() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+}
+
 namespace {
 
-template <class Text> Text replaceAll(const Text& Old, const Text& New, Text S) {
-    if (Old.isEmpty() || Old == New)
-        return S;
-    if (New.contains(Old)) {
-        S.replace(Old, New);
-        return S;
+struct NumberWords {
+    const char* hundreds[9];
+    const char* tens[9];
+    const char* units[19];
+    const char* thousandOne;
+    const char* thousandOther;
+    // Millions lie beyond the old tables; they take the masculine one and two and the three forms.
+    const char* millionOne;
+    const char* millionFew;
+    const char* millionMany;
+    const char* oneMasculine;
+    const char* twoMasculine;
+    const char* minus;
+};
+
+const NumberWords Russian = {{" сто", " двести", " триста", " четыреста", " пятьсот", " шестьсот", " семьсот",
+                              " восемьсот", " девятьсот"},
+                             {" десять", " двадцать", " тридцать", " сорок", " пятьдесят", " шестьдесят",
+                              " семьдесят", " восемьдесят", " девяносто"},
+                             {" одна", " две", " три", " четыре", " пять", " шесть", " семь", " восемь",
+                              " девять", " десять", " одиннадцать", " двенадцать", " тринадцать",
+                              " четырнадцать", " пятнадцать", " шестнадцать", " семнадцать", " восемнадцать",
+                              " девятнадцать"},
+                             " тысяча",
+                             " тысячи",
+                             " миллион",
+                             " миллиона",
+                             " миллионов",
+                             " один",
+                             " два",
+                             " минус"};
+
+const NumberWords Ukrainian = {{" сто", " двісті", " триста", " чотиреста", " п'ятсот", " шістьсот",
+                                " сімсот", " восімсот", " дев'ятсот"},
+                               {" десять", " двадцать", " тридцать", " сорок", " п'ятдесят", " шістьдесят",
+                                " сімдесят", " вісімдесят", " дев'яносто"},
+                               {" одна", " дві", " три", " чотири", " п'ять", " шість", " сім", " вісім",
+                                " дев'ять", " десять", " одинадцять", " дванадцять", " тринадцять",
+                                " чотирнадцять", " пятнадцять", " шістнадцять", " сімнадцять",
+                                " вісімнадцать", " дев'ятнадцять"},
+                               " тисяча",
+                               " тисячі",
+                               " мільйон",
+                               " мільйони",
+                               " мільйонів",
+                               " один",
+                               " два",
+                               " мінус"};
+
+// Words of 0..999 and the last table index used (0 when none).
+QString hundredsWords(const NumberWords& w, long long v, int& last, bool masculine = false) {
+    QString s;
+    last = 0;
+    if (v > 99)
+        s += QString::fromUtf8(w.hundreds[v / 100 - 1]);
+    const int rest = int(v % 100);
+    if (rest < 20) {
+        last = rest;
+    } else {
+        s += QString::fromUtf8(w.tens[rest / 10 - 1]);
+        last = rest % 10;
     }
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = S.indexOf(Old, from);
-        if (at < 0)
-            return S;
-        S.replace(at, Old.size(), New);
-        // Text before this point held no occurrence; only a match overlapping the new text can appear.
-        from = std::max<qsizetype>(0, at - Old.size() + 1);
+    if (last > 0) {
+        if (masculine && last == 1)
+            s += QString::fromUtf8(w.oneMasculine);
+        else if (masculine && last == 2)
+            s += QString::fromUtf8(w.twoMasculine);
+        else
+            s += QString::fromUtf8(w.units[last - 1]);
     }
+    return s;
+}
+
+QString sumInWords(const NumberWords& w, double f, const QString& cstr1, const QString& cstr2) {
+    QString s;
+    if (f < 0) {
+        s += QString::fromUtf8(w.minus);
+        f = -f;
+    }
+    auto whole = static_cast<long long>(std::trunc(f));
+    // Kopecks that round up to a whole unit carry into it instead of reading "100".
+    auto kopecks = static_cast<long long>(std::nearbyint((f - double(whole)) * 100));
+    if (kopecks >= 100) {
+        ++whole;
+        kopecks -= 100;
+    }
+    const long long millions = whole / 1000000;
+    const long long thousands = (whole / 1000) % 1000;
+    const long long units = whole % 1000;
+    int last = 0;
+    if (millions > 0) {
+        // Above 999 millions the millions count is written whole, digit groups as they come.
+        const QString m = millions > 999 ? QStringLiteral(" ") + QString::number(millions)
+                                         : hundredsWords(w, millions, last, true);
+        s += m;
+        const int tail = int(millions % 100);
+        s += QString::fromUtf8(tail >= 11 && tail <= 19                   ? w.millionMany
+                               : millions % 10 == 1                       ? w.millionOne
+                               : millions % 10 >= 2 && millions % 10 <= 4 ? w.millionFew
+                                                                          : w.millionMany);
+    }
+    const QString t = hundredsWords(w, thousands, last);
+    if (!t.isEmpty())
+        s += t + QString::fromUtf8(last == 1 ? w.thousandOne : w.thousandOther);
+    s += hundredsWords(w, units, last);
+    s += QStringLiteral(" ") + cstr1 + QStringLiteral(" ") + QString::number(kopecks) + QStringLiteral(" ") +
+         cstr2;
+    return s;
 }
 
 } // namespace
 
-QString StrReplaceAll(const QString& Old, const QString& New, QString S) {
-    return replaceAll(Old, New, std::move(S));
+QString GetSumName(double f, const QString& cstr1, const QString& cstr2) {
+    return sumInWords(Russian, f, cstr1, cstr2);
 }
 
-QByteArray StrReplaceAll(const QByteArray& Old, const QByteArray& New, QByteArray S) {
-    return replaceAll(Old, New, std::move(S));
+QString GetSumNameU(double f, const QString& cstr1, const QString& cstr2) {
+    return sumInWords(Ukrainian, f, cstr1, cstr2);
+}
+
+QString IntTo26Z(long long n, int d) {
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    QString s;
+    while (n > 0) {
+        s.prepend(QChar::fromLatin1(digits[n % 36]));
+        n /= 36;
+    }
+    while (s.size() < d)
+        s.prepend(u'0');
+    return s;
+}
+
+QString IntToHex(long long i, int j) {
+    const auto bits = i < 0 ? static_cast<unsigned long long>(static_cast<std::uint32_t>(i))
+                            : static_cast<unsigned long long>(i);
+    return QString::number(bits, 16).toUpper().rightJustified(std::max(0, j), u'0');
+}
+
+QString DefaultRealText(double x) {
+    if (!std::isfinite(x))
+        return std::isnan(x) ? QStringLiteral(" Nan")
+                             : (x > 0 ? QStringLiteral(" +Inf") : QStringLiteral("-Inf"));
+    QString e = QString::number(std::fabs(x), 'e', 14); // "1.50000000000000e+00"
+    const qsizetype at = e.indexOf(u'e');
+    const QString mantissa = e.left(at);
+    const int exponent = e.mid(at + 1).toInt();
+    return (std::signbit(x) && x != 0 ? QStringLiteral("-") : QStringLiteral(" ")) + mantissa +
+           QStringLiteral("E") + (exponent < 0 ? u'-' : u'+') +
+           QString::number(std::abs(exponent)).rightJustified(4, u'0');
+}
+
+namespace {
+qsizetype lastSeparator(const QString& s) {
+    return std::max(s.lastIndexOf(u'\\'), std::max(s.lastIndexOf(u'/'), s.lastIndexOf(u':')));
+}
+} // namespace
+
+QString ZExtractFileName(const QString& s) {
+    return s.mid(lastSeparator(s) + 1);
+}
+
+QString ZExtractFilePath(const QString& s) {
+    return s.left(lastSeparator(s) + 1);
+}
+
+QString ZExtractFileExt(const QString& s) {
+    const qsizetype dot = s.lastIndexOf(u'.');
+    return dot > lastSeparator(s) ? s.mid(dot) : QString();
+}
+
+QString ZChangeFileExt(const QString& s, const QString& ext) {
+    const qsizetype dot = s.lastIndexOf(u'.');
+    return (dot > lastSeparator(s) ? s.left(dot) : s) + ext;
 }

@@ -4,9 +4,28 @@
 #include <QByteArray>
 #include <QString>
 
-// S with every occurrence of Old replaced by New. After each replacement the scan starts again
-// where a new occurrence could have formed, which gives the same result as rescanning from the start.
-// S comes back unchanged when Old is empty or equals New. When New itself contains Old, rescanning
-// would never end, so each occurrence is then replaced once, left to right.
-QString StrReplaceAll(const QString& Old, const QString& New, QString S);
-QByteArray StrReplaceAll(const QByteArray& Old, const QByteArray& New, QByteArray S);
+#include "platform/text/strreplace.h"
+
+// Whether a Shift or Ctrl key is held down right now; false without a window system.
+bool IsShiftDown();
+bool IsCtrlDown();
+
+// Amount in words with the currency words after the whole part and after the kopecks, each entry
+// starting with a blank: GetSumName(1234.5) = " одна тысяча двести тридцать четыре грн. 50 коп.".
+QString GetSumName(double f, const QString& cstr1 = QStringLiteral("грн."),
+                   const QString& cstr2 = QStringLiteral("коп."));
+QString GetSumNameU(double f, const QString& cstr1 = QStringLiteral("грн."),
+                    const QString& cstr2 = QStringLiteral("коп."));
+
+// n in base 36 ("0".."9", "A".."Z"), left-padded with "0" to d characters; n <= 0 gives d zeros.
+QString IntTo26Z(long long n, int d);
+// i in upper-case hexadecimal with at least j digits; a negative i as its 32-bit pattern.
+QString IntToHex(long long i, int j);
+// The default text form of a real in the stored script files: " 1.50000000000000E+0000".
+QString DefaultRealText(double x);
+
+// Path pieces the way stored scripts use them; both "\" and "/" separate folders.
+QString ZExtractFileName(const QString& s);
+QString ZExtractFilePath(const QString& s); // with the final separator
+QString ZExtractFileExt(const QString& s);  // with the point
+QString ZChangeFileExt(const QString& s, const QString& ext);

@@ -26,11 +26,20 @@ QStringList frameRows(const CutList& cut) {
     return out;
 }
 
+// The glazing cell of the outline, as the editor finds and opens it.
+void openCell(CalcRun& r) {
+    r.model.m.ModelCellCount = 0;
+    geometry::FindUgols(r.model.m);
+    r.model.m.ContourCount = r.model.m.ModelCellCount;
+    r.model.m.FixedAllowed[1] = 1;
+}
+
 } // namespace
 
 TEST(CalculationOutline, RectangleFromTheSizesForm) {
     CalcRun r;
     geometry::CreateRWM(r.model.m, {1000, 1400});
+    openCell(r);
     r->sizes.form.Rectangle = {1000, 1400};
     r->FormActivate();
     EXPECT_EQ(frameRows(r->sg1), (QStringList{"R60 - 1120 45 45 2", "R60 | 1520 45 45 2"}));
@@ -66,6 +75,7 @@ TEST(CalculationOutline, ArchFromTheSizesForm) {
 TEST(CalculationOutline, RuleParametersReachTheMaterialListModule) {
     CalcRun r;
     geometry::CreateRWM(r.model.m, {1000, 1400});
+    openCell(r);
     r->sizes.form.Rectangle = {1000, 1400};
     r->sizes.summary.Area = 1.4;
     TDMr dmr(MemoryMatListRepository::factory(std::make_shared<MemoryMatListData>()));

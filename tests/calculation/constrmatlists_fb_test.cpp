@@ -61,8 +61,13 @@ TEST(DemoWindowLists, QuantitiesPricesAndTheStoreList) {
     r->SubFrameSizes = {{1400, 1300, 0}};
     r->SashRecords = {{1330, 630, 3, 0, 1, {}}, {1330, 630, 1, 0, 2, {}}};
     r->choices.glazingText = "4-16-4";
-    r->matInputs.panes.resize(3);
-    r->matInputs.panes[1] = r->matInputs.panes[2] = {true, 532, 1232, {}};
+    for (int c : {1, 2}) {
+        PaneEntry& unit = r->glazing.GlazingUnits[std::size_t(c)];
+        unit.CellNo = c;
+        unit.IsRectangular = 1;
+        unit.Width = 532;
+        unit.Height = 1232;
+    }
     CutList& sg = r->sg1;
     sg.writeHeader();
     sg.AddToSg1("D60-101 рама", "-", 1300, 45, 45, 2, {}, {}, "1");

@@ -353,8 +353,8 @@ TEST(Specification, GlazingUnitComponentFallsBackToASizeClassGroup) {
         if (own)
             p.group("4-16-4", "1");
         p.group("мал.стеклопакет 4-16-4", "[A]*[B]/1000000", {"A", "B"});
-        p.r->matInputs.CfgSmallGlassArea = 0.2;
-        p.r->matInputs.CfgSmallGlassPrefix = "мал.";
+        p.r->glazing.settings.CfgSmallGlassArea = 0.2;
+        p.r->glazing.settings.CfgSmallGlassPrefix = "мал.";
         auto comp = calctest::accessory(500, 8, "4-16-4", {});
         comp.PAR2 = 300;
         comp.COL = 1;
@@ -383,7 +383,7 @@ TEST(StoreList, MergesByNameAndPriceAndMultipliesAmounts) {
     add(p.r->lists.PMatList, "Профиль", 1, 1, 7.0);
     add(p.r->lists.FurnMatList, "Петля", 2, 3, 3.5);
     add(p.r->lists.OEMatList, "Не в складе", 1, 1, 1);
-    add(p.r->lists.PaneMatList, "Стеклопакет", 0.5, 2, 28);
+    add(p.r->glazing.PaneMatList, "Стеклопакет", 0.5, 2, 28);
     p.start().MakeSklad();
     const MaterialList& t = p.r->TotalMatList;
     // A merged item's place is taken by the last one.
@@ -470,7 +470,8 @@ TEST(StoreList, ZeroCostPricesAreReportedOnlyInPriceDebugMode) {
         p.r->settings.CfgPriceDebugMode = debug;
         p.start();
         p.r->FormActivate();
-        EXPECT_EQ(p.r.prompt.warnings,
+        const QStringList costWarnings = p.r.prompt.warnings.filter("Нет себестоимости");
+        EXPECT_EQ(costWarnings,
                   debug ? QStringList{"Внимание! Нет себестоимости у товара: Rabota"} : QStringList{});
     }
 }

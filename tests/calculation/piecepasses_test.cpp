@@ -69,6 +69,7 @@ TEST(FramePieces, ThresholdShortensTheSidesThatMeetIt) {
     r->profile.ThresholdArticle = "P70";
     r->profile.FramePar2 = 10;
     r->profile.ThresholdPar5 = 20;
+    r->flags.batch = true; // the fixed pane standing on the threshold only warns
     r->FormActivate();
     EXPECT_EQ(rowsOf(r->sg1, "R60"),
               (QStringList{"R60 - 1120 45 45 1", "R60 | 1040 45 90 1", "R60 | 1040 90 45 1"}));
@@ -94,6 +95,7 @@ TEST(FramePieces, QuantityTwoLabelsEachFrameContour) {
     r.model.m.CurveLow = -1;
     calctest::setContour(r.model.m, -1, {{0, 0}, {100, 0}, {100, 100}, {0, 100}});
     calctest::setContour(r.model.m, 0, {{200, 0}, {250, 0}, {250, 80}, {200, 80}});
+    r.model.cell({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
     r->choices.quantity = 2;
     r->flags.productionFlag = true;
     r->FormActivate();
@@ -206,6 +208,8 @@ TEST(MullionPieces, LengthDependsOnWhatTheEndsMeet) {
 TEST(MullionPieces, SlantedEndTakesTheMitreOfTheProfileWidth) {
     CalcRun r;
     r.model.rectangleFrame(100, 100);
+    r.model.cell({{0, 0}, {100, 0}, {100, 100}}, geometry::OpeningFixed, false);
+    r.model.cell({{0, 0}, {100, 100}, {0, 100}}, geometry::OpeningFixed, false);
     r.model.line(0, 0, 100, 100);
     r.model.m.LineRecords[1].StartAngle = 45;
     r.model.m.LineRecords[1].EndAngle = 135;
@@ -230,7 +234,9 @@ TEST(MullionPieces, MullionOnTheThreshold) {
         const QString message = QString::fromUtf8("Импост не может устанавливаться на порог!");
         EXPECT_EQ(failure(*r), mode == 0 ? message : QString());
         if (mode != 0) {
-            EXPECT_EQ(r.prompt.warnings, QStringList{message});
+            // Both fixed panes stand on the threshold as well.
+            const QString pane = QString::fromUtf8("Пакет не может устанавливаться на порог!");
+            EXPECT_EQ(r.prompt.warnings, (QStringList{message, pane, pane}));
             // The bottom end takes the threshold's offset: 1000 - 50 - (50 - 20 + 30).
             EXPECT_EQ(rowsOf(r->sg1, "I60"), (QStringList{"I60 | 890 90 90 1"}));
         }
@@ -343,7 +349,8 @@ TEST(SashPieces, ShtulpOnTheFirstSash) {
     EXPECT_TRUE(rowsOf(r->sg1, "I60").isEmpty());
     ASSERT_EQ(r->SashRecords.size(), 2u);
     EXPECT_EQ(r->SashRecords[0].ShtulpFlag, 1);
-    EXPECT_EQ(r->SashRecords[1].ShtulpFlag, 0);
+    // The glazing pass marks the sash that closes against the shtulp.
+    EXPECT_EQ(r->SashRecords[1].ShtulpFlag, 2);
     EXPECT_EQ(r->SashRecords[1].OpeningFlags, 3);
     EXPECT_EQ(labelsOf(r->sg1, "S60"), "S 1, S 1, S 2, S 2 | S 1, S 1, S 2, S 2");
 }
@@ -566,6 +573,7 @@ TEST(PartitionPosts, MullionEndOnAPost) {
         r.model.rectangleFrame(200, 100);
         r.model.line(100, 0, 100, 100);
         r.model.line(0, 50, 100, 50);
+        r.model.cell({{100, 0}, {200, 0}, {200, 100}, {100, 100}});
         geometry::ExtraLine post;
         post.X1 = 1000, post.Y1 = 0, post.X2 = 1000, post.Y2 = 1000;
         post.ArticleKey = 5;

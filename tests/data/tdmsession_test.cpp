@@ -1,6 +1,7 @@
 // The session after login: without the client data module every window would find its datasets
 // closed, and a start the databases cannot serve must end with its message, not run on half-made.
 #include "calculation/tdmr.h"
+#include "reports/reportvariables.h"
 #include "app/serverlogin.h"
 #include "app/session.h"
 #include "data/shippeddatabases.h"
@@ -58,6 +59,11 @@ TEST(TDMSession, TheSessionOpensTheClientDataModuleAfterLogin) {
     // The calculation data module started its loader on the demo reference data.
     ASSERT_NE(session.DMr(), nullptr);
     EXPECT_NE(session.DMr()->waitForCaches(), nullptr);
+    // Then the report centre with the fixed block of report variables.
+    ASSERT_NE(session.Reports(), nullptr);
+    ASSERT_NE(session.ReportVars(), nullptr);
+    EXPECT_GT(session.ReportVars()->baseCount(), 0);
+    EXPECT_NE(session.Scripts(), nullptr);
 }
 
 TEST(TDMSession, ADatabaseTheModuleCannotOpenFailsTheSession) {

@@ -1,0 +1,67 @@
+// Glazing beads of triangular, trapezoid, arched and round cells: one pair of cut-list rows per
+// side of the bead outline, cut at half the inner angles.
+#include "calculation/glazing.h"
+#include "calculation/tform4.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace calc {
+
+using namespace geometry;
+
+void NonRectangularBeads(TForm4& f) {
+    const ModelGeometry& m = f.model;
+    const ProfileParams& p = f.profile;
+    const double scale = m.ModelScale > 0 ? m.ModelScale : 1;
+    const QString generic = f.glazing.SysFurnPrefix + QStringLiteral("штапик");
+    f.glazing.BeadPolygons.clear();
+    for (int cell = 1; cell <= m.ContourCount && cell <= MaxContour; ++cell) {
+        if (m.FixedAllowed[cell] == 0 || m.CellIsOrthogonal[cell] != 0)
+            continue;
+        const bool sash = m.OpeningCode[cell] != OpeningFixed || cell > m.ModelCellCount;
+        EdgeOffsets o;
+        o.frame = sash ? p.SashPar1Frame : p.FramePar5;
+        o.mullion = sash ? p.SashPar1Impost : p.ImpostPar5;
+        o.innerMullion = p.InnerImpostPar4;
+        o.shtulp = p.ShtulpPar1Sash1;
+        const bool panel = cell <= kPaneFillMatCount && f.PaneFillMat[std::size_t(cell)].contains(u'p');
+        const QString article = sash ? (panel ? p.PanelSashBeadArticle : p.SashBeadArticle)
+                                     : (panel ? p.PanelFixedBeadArticle : p.FrameBeadArticle);
+        const QString flag = sash ? QString() : QStringLiteral("1");
+
+        PanePolygon poly = BuildPolygon(f, cell, o, sash);
+        const auto& v = poly.vertices;
+        for (std::size_t k = 0; k + 1 < v.size(); ++k) {
+            const Point a = v[k].p, b = v[k + 1].p;
+            const double L = std::hypot(b.X - a.X, b.Y - a.Y) * scale;
+            if (L <= 1)
+                continue;
+            const double a1 = v[k].halfAngle * 180 / std::numbers::pi;
+            const double a2 = v[k + 1].halfAngle * 180 / std::numbers::pi;
+            double length = L;
+            QString mark;
+            if (v[k].radius != 0) {
+                const Point c = GetArcCenter(a, b, v[k].radius / scale);
+                const double ax = a.X - c.X, ay = a.Y - c.Y, bx = b.X - c.X, by = b.Y - c.Y;
+                double theta = std::acos((ax * bx + ay * by) / (std::hypot(ax, ay) * std::hypot(bx, by)));
+                if (!std::isfinite(theta))
+                    theta = std::numbers::pi;
+                length = std::fabs(v[k].radius) * theta + f.settings.CfgArcLengthAddition +
+                         2 * f.ArchSideExtension;
+                mark = QStringLiteral("$");
+            } else if (cmp(a.X, b.X)) {
+                mark = QStringLiteral("|");
+            } else if (cmp(a.Y, b.Y)) {
+                mark = QStringLiteral("-");
+            } else {
+                mark = QStringLiteral("/");
+            }
+            f.sg1.AddToSg1(article, mark, length, a1, a2, 1, {}, {}, flag);
+            f.sg1.AddToSg1(generic, mark, length, a1, a2, 1, {}, {}, flag);
+        }
+        f.glazing.BeadPolygons[cell] = std::move(poly);
+    }
+}
+
+} // namespace calc

@@ -1,0 +1,76 @@
+#include "catalogue/ui/mainwindowrun.h"
+
+#include "app/buildinfo.h"
+#include "app/session.h"
+#include "app/ui/taboutbox.h"
+#include "catalogue/ui/tmain.h"
+#include "catalogue/workfolders.h"
+#include "data/tdm.h"
+#include "data/trmsrv.h"
+#include "platform/dataset/dataset.h"
+
+#include <QApplication>
+#include <QDir>
+#include <exception>
+
+namespace catalogue {
+
+void runMainWindow(app::Session& session, const MainWindowRun& run) {
+    data::TRMSRV* server = session.RMSRV();
+    if (!server)
+        return;
+    const int setNo = session.context().serverSetNo;
+    QApplication::setApplicationDisplayName(mainTitle(QString::fromLatin1(app::ApplicationTitle), setNo));
+
+    bool bufferReady = false;
+    const WorkFolders folders = WorkFolders::make(QDir::currentPath(), &bufferReady);
+    if (!bufferReady)
+        session.prompt().warning(QStringLiteral("Не удалось создать папку буфера %1").arg(folders.Buf));
+
+    int clientNumber = 0;
+    int baseCurrency = 0;
+    bool productionData = false;
+    if (data::TDM* dm = session.DM()) {
+        clientNumber = dm->settings().ClientNumber;
+        baseCurrency = dm->settings().CfgBaseCurrency;
+        productionData = dm->offers && dm->offers->findField(QStringLiteral("MANDATA")) != nullptr;
+    }
+    AppSettings settings;
+    LoadParams(settings, session.registry(), clientNumber, baseCurrency);
+
+    ModelCatalogue models(*server);
+    try {
+        models.refresh();
+    } catch (const std::exception& e) {
+        session.prompt().error(
+            QStringLiteral("Каталог моделей недоступен: %1").arg(QString::fromUtf8(e.what())));
+    }
+
+    MainWindows windows;
+    windows.about = [&run] {
+        TAboutBox box(run.buildNo, QApplication::activeWindow());
+        box.exec();
+    };
+    MainWindowState state(std::move(windows),
+                          [&session](int slot) { return session.access().CheckAccess(slot); });
+    state.setProductionDataPresent(productionData);
+
+    TmainSetup setup{models,
+                     state,
+                     settings,
+                     session.prompt(),
+                     nullptr,
+                     {},
+                     [] { return 0; },
+                     setNo,
+                     run.buildNo,
+                     server->DbHostPrefix.isEmpty(),
+                     updateStampFromParams(*server)};
+    if (!run.unattended) {
+        Tmain window(std::move(setup));
+        window.execModal(run.autoHide);
+    }
+    SaveParams(settings, session.registry(), clientNumber);
+}
+
+} // namespace catalogue

@@ -1,0 +1,572 @@
+#include "workbook.h"
+
+#include "platform/text/text.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace workbook {
+
+QString columnLetters(int col) {
+    QString s;
+    while (col > 0) {
+        const int d = (col - 1) % 26;
+        s.prepend(QChar(u'A' + d));
+        col = (col - 1) / 26;
+    }
+    return s;
+}
+
+QString cellName(int row, int col) {
+    return columnLetters(col) + QString::number(row);
+}
+
+std::optional<CellRef> parseCellName(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^\\$?([A-Za-z]{1,3})\\$?(\\d{1,7})$"));
+    const auto m = re.match(name.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    int col = 0;
+    for (const QChar c : m.captured(1).toUpper())
+        col = col * 26 + (c.unicode() - u'A' + 1);
+    const int row = m.captured(2).toInt();
+    if (row < 1)
+        return std::nullopt;
+    return CellRef{row, col};
+}
+
+QString r1c1ToA1(const QString& formula, int row, int col) {
+    static const QRegularExpression ref(
+        QStringLiteral("(?<![A-Za-z0-9_.])R(\\[-?\\d+\\]|\\d+)?C(\\[-?\\d+\\]|\\d+)?(?![A-Za-z0-9_(])"));
+    auto part = [](const QString& text, int base) {
+        if (text.isEmpty())
+            return base;
+        if (text.startsWith(u'['))
+            return base + text.mid(1, text.size() - 2).toInt();
+        return text.toInt();
+    };
+    // Texts in quotes stay as they are.
+    const QStringList pieces = formula.split(u'"');
+    QStringList out;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i % 2 == 1) {
+            out << pieces[i];
+            continue;
+        }
+        QString s = pieces[i];
+        QString result;
+        qsizetype pos = 0;
+        auto it = ref.globalMatch(s);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            result += s.mid(pos, m.capturedStart() - pos);
+            const int r = part(m.captured(1), row);
+            const int c = part(m.captured(2), col);
+            result += (r >= 1 && c >= 1) ? cellName(r, c) : QStringLiteral("#REF!");
+            pos = m.capturedEnd();
+        }
+        result += s.mid(pos);
+        out << result;
+    }
+    return out.join(u'"');
+}
+
+// --- Sheet -------------------------------------------------------------------------------------
+
+void Sheet::setValue(int row, int col, const QVariant& value) {
+    if (value.typeId() == QMetaType::QString) {
+        const QString s = value.toString();
+        if (s.startsWith(u'=') && s.size() > 1) {
+            setFormula(row, col, s);
+            return;
+        }
+        if (s.startsWith(u'\'')) {
+            Cell& c = cellForEdit(row, col);
+            c.formula.clear();
+            c.value = s.mid(1);
+            return;
+        }
+    }
+    Cell& c = cellForEdit(row, col);
+    c.formula.clear();
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        c.value = value.toDouble();
+        break;
+    case QMetaType::Bool:
+        c.value = value.toBool();
+        break;
+    default:
+        c.value = value.isValid() && !value.isNull() ? QVariant(value.toString()) : QVariant();
+    }
+}
+
+void Sheet::setFormula(int row, int col, const QString& formulaA1) {
+    Cell& c = cellForEdit(row, col);
+    c.formula = formulaA1.startsWith(u'=') ? formulaA1.mid(1) : formulaA1;
+    c.value = QVariant();
+}
+
+void Sheet::setFormulaR1C1(int row, int col, const QString& formulaR1C1) {
+    setFormula(row, col, r1c1ToA1(formulaR1C1, row, col));
+}
+
+void Sheet::clearCell(int row, int col) {
+    cells_.erase(CellRef{row, col});
+}
+
+const Cell* Sheet::cell(int row, int col) const {
+    const auto it = cells_.find(CellRef{row, col});
+    return it == cells_.end() ? nullptr : &it->second;
+}
+
+Cell& Sheet::cellForEdit(int row, int col) {
+    if (row < 1 || col < 1 || row > 1048576 || col > 16384)
+        throw EWorkbookError(QStringLiteral("Ячейка вне листа: строка %1, столбец %2").arg(row).arg(col));
+    return cells_[CellRef{row, col}];
+}
+
+QVariant Sheet::value(int row, int col) const {
+    const Cell* c = cell(row, col);
+    return c ? c->value : QVariant();
+}
+
+QString Sheet::text(int row, int col) const {
+    const QVariant v = value(row, col);
+    if (v.typeId() == QMetaType::Double)
+        return text::formatNumber(v.toDouble());
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    return v.toString();
+}
+
+int Sheet::lastRow() const {
+    int r = 0;
+    for (const auto& [ref, c] : cells_)
+        r = std::max(r, ref.row);
+    return r;
+}
+
+int Sheet::lastColumn() const {
+    int col = 0;
+    for (const auto& [ref, c] : cells_)
+        col = std::max(col, ref.col);
+    return col;
+}
+
+void Sheet::merge(const Range& r) {
+    Range n{{std::min(r.first.row, r.last.row), std::min(r.first.col, r.last.col)},
+            {std::max(r.first.row, r.last.row), std::max(r.first.col, r.last.col)}};
+    if (n.first == n.last)
+        return;
+    // A merge that overlaps an older one replaces it, as the spreadsheet would.
+    std::erase_if(merges_, [&](const Range& m) {
+        return !(m.last.row < n.first.row || m.first.row > n.last.row || m.last.col < n.first.col ||
+                 m.first.col > n.last.col);
+    });
+    merges_.push_back(n);
+}
+
+std::optional<double> Sheet::columnWidth(int col) const {
+    const auto it = widths_.find(col);
+    if (it == widths_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void Sheet::autoFitColumns(int firstCol, int lastCol) {
+    std::map<int, double> widest;
+    for (const auto& [ref, c] : cells_) {
+        if (ref.col < firstCol || ref.col > lastCol)
+            continue;
+        bool merged = false;
+        for (const Range& m : merges_)
+            merged = merged || (ref.row >= m.first.row && ref.row <= m.last.row && ref.col >= m.first.col &&
+                                ref.col <= m.last.col && m.first.col != m.last.col);
+        if (merged)
+            continue;
+        double chars = 0;
+        for (const QString& line : text(ref.row, ref.col).split(u'\n'))
+            chars = std::max<double>(chars, line.size());
+        const double width = chars * c.format.font.size / 10.0 * (c.format.font.bold ? 1.1 : 1.0) + 1.5;
+        widest[ref.col] = std::max(widest[ref.col], width);
+    }
+    for (const auto& [col, w] : widest)
+        widths_[col] = std::min(255.0, std::max(w, 3.0));
+}
+
+void Sheet::setColumnHidden(int col, bool hidden) {
+    if (hidden)
+        hidden_.insert(col);
+    else
+        hidden_.erase(col);
+}
+
+// --- Workbook ----------------------------------------------------------------------------------
+
+Workbook Workbook::withDefaultSheets(int count) {
+    Workbook wb;
+    for (int i = 0; i < count; ++i)
+        wb.addSheet();
+    return wb;
+}
+
+Sheet& Workbook::sheet(int index) {
+    if (index < 1 || index > sheetCount())
+        throw EWorkbookError(QStringLiteral("В книге нет листа %1").arg(index));
+    return *sheets_[std::size_t(index - 1)];
+}
+
+const Sheet& Workbook::sheet(int index) const {
+    return const_cast<Workbook*>(this)->sheet(index);
+}
+
+Sheet* Workbook::findSheet(const QString& name) {
+    for (auto& s : sheets_)
+        if (s->name().compare(name, Qt::CaseInsensitive) == 0)
+            return s.get();
+    return nullptr;
+}
+
+QString Workbook::freeSheetName() const {
+    for (int n = 1;; ++n) {
+        const QString name = QStringLiteral("Лист%1").arg(n);
+        if (!const_cast<Workbook*>(this)->findSheet(name))
+            return name;
+    }
+}
+
+bool Workbook::validSheetName(const QString& name) {
+    static const QRegularExpression bad(QStringLiteral("[\\[\\]:*?/\\\\]"));
+    return !name.isEmpty() && name.size() <= 31 && !name.contains(bad) && !name.startsWith(u'\'') &&
+           !name.endsWith(u'\'');
+}
+
+Sheet& Workbook::addSheet(const QString& name) {
+    const QString n = validSheetName(name) && !findSheet(name) ? name : freeSheetName();
+    sheets_.push_back(std::make_unique<Sheet>(n));
+    return *sheets_.back();
+}
+
+void Workbook::deleteSheet(int index) {
+    sheet(index);
+    if (sheetCount() == 1)
+        throw EWorkbookError(QStringLiteral("Нельзя удалить единственный лист книги"));
+    sheets_.erase(sheets_.begin() + (index - 1));
+    active_ = std::min(active_, sheetCount());
+}
+
+bool Workbook::renameSheet(int index, const QString& name) {
+    Sheet& s = sheet(index);
+    if (!validSheetName(name))
+        return false;
+    const Sheet* other = findSheet(name);
+    if (other && other != &s)
+        return false;
+    s.name_ = name;
+    return true;
+}
+
+void Workbook::setActiveSheet(int index) {
+    sheet(index);
+    active_ = index;
+}
+
+// --- Formula evaluation ------------------------------------------------------------------------
+
+namespace {
+
+struct EvalError {};
+
+class Evaluator {
+public:
+    explicit Evaluator(Workbook& wb) : wb_(wb) {}
+
+    void run() {
+        for (int i = 1; i <= wb_.sheetCount(); ++i) {
+            Sheet& s = wb_.sheet(i);
+            for (auto& [ref, c] : const_cast<std::map<CellRef, Cell>&>(s.cells()))
+                if (!c.formula.isEmpty())
+                    evaluateCell(s, ref);
+        }
+    }
+
+private:
+    using Key = std::pair<const Sheet*, CellRef>;
+
+    QVariant evaluateCell(Sheet& s, CellRef ref) {
+        Cell* c = const_cast<Cell*>(s.cell(ref.row, ref.col));
+        if (!c)
+            return {};
+        if (c->formula.isEmpty())
+            return c->value;
+        const Key key{&s, ref};
+        if (done_.contains(key))
+            return c->value;
+        if (busy_.contains(key))
+            throw EvalError{};
+        busy_.insert(key);
+        QVariant result;
+        try {
+            Parser p{this, &s, c->formula, 0};
+            result = p.expression();
+            p.skipBlanks();
+            if (p.pos != p.text.size())
+                throw EvalError{};
+        } catch (const EvalError&) {
+            result = QStringLiteral("#VALUE!");
+        }
+        busy_.erase(key);
+        done_.insert(key);
+        c->value = result;
+        return result;
+    }
+
+    static double number(const QVariant& v) {
+        if (!v.isValid())
+            return 0;
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Bool)
+            return v.toDouble();
+        const QString s = v.toString();
+        if (s.trimmed().isEmpty())
+            return 0;
+        const auto n = text::parseNumber(s);
+        if (!n)
+            throw EvalError{};
+        return *n;
+    }
+
+    struct Parser {
+        Evaluator* ev;
+        Sheet* sheet;
+        QString text;
+        qsizetype pos;
+
+        void skipBlanks() {
+            while (pos < text.size() && text[pos].isSpace())
+                ++pos;
+        }
+        bool take(QChar c) {
+            skipBlanks();
+            if (pos < text.size() && text[pos] == c) {
+                ++pos;
+                return true;
+            }
+            return false;
+        }
+        QVariant expression() {
+            QVariant left = additive();
+            for (;;) {
+                skipBlanks();
+                if (take(u'&'))
+                    left = toText(left) + toText(additive());
+                else
+                    return left;
+            }
+        }
+        static QString toText(const QVariant& v) {
+            if (v.typeId() == QMetaType::Double)
+                return text::formatNumber(v.toDouble());
+            return v.toString();
+        }
+        QVariant additive() {
+            QVariant left = term();
+            for (;;) {
+                if (take(u'+'))
+                    left = number(left) + number(term());
+                else if (take(u'-'))
+                    left = number(left) - number(term());
+                else
+                    return left;
+            }
+        }
+        QVariant term() {
+            QVariant left = power();
+            for (;;) {
+                if (take(u'*'))
+                    left = number(left) * number(power());
+                else if (take(u'/')) {
+                    const double d = number(power());
+                    if (d == 0)
+                        throw EvalError{};
+                    left = number(left) / d;
+                } else
+                    return left;
+            }
+        }
+        QVariant power() {
+            QVariant base = unary();
+            if (take(u'^'))
+                return std::pow(number(base), number(power()));
+            return base;
+        }
+        QVariant unary() {
+            if (take(u'-'))
+                return -number(unary());
+            if (take(u'+'))
+                return number(unary());
+            return primary();
+        }
+        std::vector<QVariant> rangeValues(CellRef a, CellRef b) {
+            std::vector<QVariant> out;
+            for (int r = std::min(a.row, b.row); r <= std::max(a.row, b.row); ++r)
+                for (int c = std::min(a.col, b.col); c <= std::max(a.col, b.col); ++c)
+                    if (sheet->cell(r, c))
+                        out.push_back(ev->evaluateCell(*sheet, CellRef{r, c}));
+            return out;
+        }
+        // Function arguments: plain values or ranges, flattened.
+        std::vector<QVariant> arguments() {
+            std::vector<QVariant> out;
+            if (take(u')'))
+                return out;
+            do {
+                skipBlanks();
+                const qsizetype save = pos;
+                const QString a = word();
+                if (const auto first = parseCellName(a); first && take(u':')) {
+                    skipBlanks();
+                    const auto second = parseCellName(word());
+                    if (!second)
+                        throw EvalError{};
+                    for (const QVariant& v : rangeValues(*first, *second))
+                        out.push_back(v);
+                } else {
+                    pos = save;
+                    out.push_back(expression());
+                }
+            } while (take(u';') || take(u','));
+            if (!take(u')'))
+                throw EvalError{};
+            return out;
+        }
+        QString word() {
+            skipBlanks();
+            const qsizetype start = pos;
+            while (pos < text.size() && (text[pos].isLetterOrNumber() || text[pos] == u'$' ||
+                                         text[pos] == u'_' || text[pos] == u'.'))
+                ++pos;
+            return text.mid(start, pos - start);
+        }
+        QVariant call(const QString& name) {
+            const std::vector<QVariant> args = arguments();
+            const QString n = name.toUpper();
+            auto numbers = [&] {
+                std::vector<double> out;
+                for (const QVariant& v : args)
+                    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Bool)
+                        out.push_back(v.toDouble());
+                    else if (const auto x = text::parseNumber(v.toString()))
+                        out.push_back(*x);
+                return out;
+            };
+            if (n == u"SUM") {
+                double s = 0;
+                for (double x : numbers())
+                    s += x;
+                return s;
+            }
+            if (n == u"MIN" || n == u"MAX") {
+                const auto xs = numbers();
+                if (xs.empty())
+                    return 0.0;
+                return n == u"MIN" ? *std::min_element(xs.begin(), xs.end())
+                                   : *std::max_element(xs.begin(), xs.end());
+            }
+            if (n == u"AVERAGE") {
+                const auto xs = numbers();
+                if (xs.empty())
+                    throw EvalError{};
+                double s = 0;
+                for (double x : xs)
+                    s += x;
+                return s / double(xs.size());
+            }
+            if (n == u"COUNT")
+                return double(numbers().size());
+            if (n == u"ABS" && args.size() == 1)
+                return std::fabs(number(args[0]));
+            if (n == u"ROUND" && args.size() == 2) {
+                const double f = std::pow(10.0, number(args[1]));
+                const double x = number(args[0]) * f;
+                return (x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5)) / f;
+            }
+            throw EvalError{};
+        }
+        QVariant primary() {
+            skipBlanks();
+            if (pos >= text.size())
+                throw EvalError{};
+            if (take(u'(')) {
+                QVariant v = expression();
+                if (!take(u')'))
+                    throw EvalError{};
+                return v;
+            }
+            if (text[pos] == u'"') {
+                QString s;
+                ++pos;
+                for (;;) {
+                    if (pos >= text.size())
+                        throw EvalError{};
+                    if (text[pos] == u'"') {
+                        if (pos + 1 < text.size() && text[pos + 1] == u'"') {
+                            s += u'"';
+                            pos += 2;
+                            continue;
+                        }
+                        ++pos;
+                        return s;
+                    }
+                    s += text[pos++];
+                }
+            }
+            if (text[pos].isDigit() || text[pos] == u'.') {
+                const qsizetype start = pos;
+                while (pos < text.size() && (text[pos].isDigit() || text[pos] == u'.'))
+                    ++pos;
+                if (pos < text.size() && (text[pos] == u'E' || text[pos] == u'e')) {
+                    ++pos;
+                    if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-'))
+                        ++pos;
+                    while (pos < text.size() && text[pos].isDigit())
+                        ++pos;
+                }
+                const auto n = text::parseNumber(text.mid(start, pos - start));
+                if (!n)
+                    throw EvalError{};
+                return *n;
+            }
+            const QString w = word();
+            if (w.isEmpty())
+                throw EvalError{};
+            if (take(u'('))
+                return call(w);
+            if (const auto ref = parseCellName(w))
+                return ev->evaluateCell(*sheet, *ref);
+            if (w.compare(u"TRUE", Qt::CaseInsensitive) == 0)
+                return true;
+            if (w.compare(u"FALSE", Qt::CaseInsensitive) == 0)
+                return false;
+            throw EvalError{};
+        }
+    };
+
+    Workbook& wb_;
+    std::set<Key> busy_;
+    std::set<Key> done_;
+};
+
+} // namespace
+
+void Workbook::recalculate() {
+    Evaluator(*this).run();
+}
+
+} // namespace workbook

@@ -1,0 +1,170 @@
+#pragma once
+// The spreadsheet that scripts and exports fill: sheets of cells with values, formulas and their
+// computed values, merges, fonts, borders and column widths. Saved as and read from .xlsx.
+
+#include <QString>
+#include <QVariant>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+namespace workbook {
+
+// Rows and columns count from 1, as the spreadsheet shows them.
+struct CellRef {
+    int row = 1;
+    int col = 1;
+    auto operator<=>(const CellRef&) const = default;
+};
+
+struct Range {
+    CellRef first;
+    CellRef last;
+    bool operator==(const Range&) const = default;
+};
+
+enum class Border { None, Thin, Medium, Thick };
+enum class HAlign { General, Left, Center, Right };
+enum class VAlign { Bottom, Center, Top };
+
+struct Font {
+    QString name = QStringLiteral("Arial");
+    double size = 10;
+    bool bold = false;
+    bool italic = false;
+    bool operator==(const Font&) const = default;
+};
+
+struct CellFormat {
+    Font font;
+    Border border = Border::None; // all four sides
+    HAlign hAlign = HAlign::General;
+    VAlign vAlign = VAlign::Bottom;
+    bool wrap = false;
+    QString numberFormat; // "0.00", "@" for text; empty = general
+    int fillColour = -1;  // 0xRRGGBB, -1 = none
+    bool operator==(const CellFormat&) const = default;
+};
+
+struct Cell {
+    // double, QString or bool; for a formula the value it computed. Invalid = empty.
+    QVariant value;
+    QString formula; // A1 form without the leading "="; empty for a plain value
+    CellFormat format;
+};
+
+class Sheet {
+public:
+    explicit Sheet(QString name) : name_(std::move(name)) {}
+
+    const QString& name() const { return name_; }
+
+    // Plain values; a QString that starts with "=" is stored as a formula (as a spreadsheet does
+    // with typed text), and one that starts with "'" as the text after the quote.
+    void setValue(int row, int col, const QVariant& value);
+    void setFormula(int row, int col, const QString& formulaA1);
+    // R1C1 form ("=RC[-1]*RC[-2]", "=SUM(R5C7:R9C7)") relative to the cell it is written to.
+    void setFormulaR1C1(int row, int col, const QString& formulaR1C1);
+    void clearCell(int row, int col);
+
+    const Cell* cell(int row, int col) const;
+    Cell& cellForEdit(int row, int col);
+    QVariant value(int row, int col) const;
+    // The text the cell shows: numbers without the locale, "." as separator.
+    QString text(int row, int col) const;
+    const std::map<CellRef, Cell>& cells() const { return cells_; }
+    int lastRow() const;
+    int lastColumn() const;
+
+    // Applies a change to the format of every cell of the range (creating empty cells).
+    template <class Change> void formatRange(const Range& r, Change change) {
+        for (int row = r.first.row; row <= r.last.row; ++row)
+            for (int col = r.first.col; col <= r.last.col; ++col)
+                change(cellForEdit(row, col).format);
+    }
+
+    void merge(const Range& r);
+    const std::vector<Range>& merges() const { return merges_; }
+
+    void setColumnWidth(int col, double width) { widths_[col] = width; }
+    std::optional<double> columnWidth(int col) const;
+    const std::map<int, double>& columnWidths() const { return widths_; }
+    // Widths that fit the texts of the columns' cells.
+    void autoFitColumns(int firstCol, int lastCol);
+    void setColumnHidden(int col, bool hidden);
+    bool columnHidden(int col) const { return hidden_.contains(col); }
+    const std::set<int>& hiddenColumns() const { return hidden_; }
+
+    struct PageSetup {
+        bool landscape = false;
+        int fitWidth = 0;  // pages across; 0 = no fitting
+        int fitHeight = 0; // pages down
+        double leftMarginCm = 1.9;
+        double rightMarginCm = 1.9;
+    };
+    PageSetup& pageSetup() { return page_; }
+    const PageSetup& pageSetup() const { return page_; }
+
+private:
+    friend class Workbook;
+    QString name_;
+    std::map<CellRef, Cell> cells_;
+    std::vector<Range> merges_;
+    std::map<int, double> widths_;
+    std::set<int> hidden_;
+    PageSetup page_;
+};
+
+class EWorkbookError : public std::runtime_error {
+public:
+    explicit EWorkbookError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+class Workbook {
+public:
+    // A new workbook has the spreadsheet's usual three sheets "Лист1" .. "Лист3".
+    static Workbook withDefaultSheets(int count = 3);
+
+    int sheetCount() const { return int(sheets_.size()); }
+    Sheet& sheet(int index); // from 1; throws EWorkbookError outside the range
+    const Sheet& sheet(int index) const;
+    Sheet* findSheet(const QString& name);
+    Sheet& addSheet(const QString& name = {}); // appended; an empty or refused name gets "ЛистN"
+    void deleteSheet(int index);
+    // False (and the name unchanged) when the spreadsheet would refuse the name: empty, longer than
+    // 31 characters, one of []:*?/\ or the name of another sheet.
+    bool renameSheet(int index, const QString& name);
+    static bool validSheetName(const QString& name);
+    int activeSheet() const { return active_; }
+    void setActiveSheet(int index);
+
+    // Computes every formula and keeps the result as the cell's value; a formula that cannot be
+    // computed (unknown function, reference loop) keeps the text "#VALUE!".
+    void recalculate();
+
+    // Throws EWorkbookError with a message for the user when the file cannot be written or read.
+    void save(const QString& path);
+    static Workbook load(const QString& path);
+
+private:
+    QString freeSheetName() const;
+    std::vector<std::unique_ptr<Sheet>> sheets_;
+    int active_ = 1;
+};
+
+// "A" = 1, "Z" = 26, "AA" = 27.
+QString columnLetters(int col);
+QString cellName(int row, int col);
+std::optional<CellRef> parseCellName(const QString& name);
+// R1C1 formula text to A1 text, relative to the given cell; the leading "=" is kept as it came.
+QString r1c1ToA1(const QString& formula, int row, int col);
+
+} // namespace workbook

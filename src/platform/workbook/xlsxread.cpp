@@ -1,0 +1,365 @@
+// Reading .xlsx: the zip container through minizip, its XML parts with QXmlStreamReader.
+#include "workbook.h"
+
+#include "platform/text/text.h"
+
+#include <QFile>
+#include <QHash>
+#include <QXmlStreamReader>
+#include <cmath>
+#include <unzip.h>
+
+namespace workbook {
+
+namespace {
+
+class Zip {
+public:
+    explicit Zip(const QString& path) : file_(unzOpen64(QFile::encodeName(path).constData())) {}
+    ~Zip() {
+        if (file_)
+            unzClose(file_);
+    }
+    Zip(const Zip&) = delete;
+    Zip& operator=(const Zip&) = delete;
+    bool open() const { return file_ != nullptr; }
+
+    // The part's bytes; nullopt when the archive has no such part or it cannot be read.
+    std::optional<QByteArray> part(const QString& name) {
+        if (unzLocateFile(file_, name.toUtf8().constData(), 0) != UNZ_OK)
+            return std::nullopt;
+        if (unzOpenCurrentFile(file_) != UNZ_OK)
+            return std::nullopt;
+        QByteArray out;
+        char buffer[65536];
+        int n = 0;
+        while ((n = unzReadCurrentFile(file_, buffer, sizeof buffer)) > 0) {
+            out.append(buffer, n);
+            // A sheet of the program's size is far below this; a larger part is a damaged or hostile file.
+            if (out.size() > 512LL * 1024 * 1024) {
+                unzCloseCurrentFile(file_);
+                return std::nullopt;
+            }
+        }
+        const bool crcOk = unzCloseCurrentFile(file_) == UNZ_OK;
+        if (n < 0 || !crcOk)
+            return std::nullopt;
+        return out;
+    }
+
+private:
+    unzFile file_;
+};
+
+struct Style {
+    CellFormat format;
+};
+
+Border borderOf(QStringView s) {
+    if (s == u"thin" || s == u"hair" || s == u"dotted" || s == u"dashed")
+        return Border::Thin;
+    if (s == u"medium" || s == u"mediumDashed")
+        return Border::Medium;
+    if (s == u"thick" || s == u"double")
+        return Border::Thick;
+    return Border::None;
+}
+
+QString builtInNumberFormat(int id) {
+    switch (id) {
+    case 1:
+        return QStringLiteral("0");
+    case 2:
+        return QStringLiteral("0.00");
+    case 3:
+        return QStringLiteral("#,##0");
+    case 4:
+        return QStringLiteral("#,##0.00");
+    case 9:
+        return QStringLiteral("0%");
+    case 10:
+        return QStringLiteral("0.00%");
+    case 14:
+        return QStringLiteral("dd.mm.yyyy");
+    case 49:
+        return QStringLiteral("@");
+    default:
+        return {};
+    }
+}
+
+std::vector<CellFormat> readStyles(const QByteArray& xml) {
+    QHash<int, QString> numFmts;
+    std::vector<Font> fonts;
+    std::vector<int> fills;
+    std::vector<Border> borders;
+    std::vector<CellFormat> xfs;
+    QXmlStreamReader r(xml);
+    enum class In { None, Fonts, Fills, Borders, CellXfs } in = In::None;
+    while (!r.atEnd()) {
+        r.readNext();
+        const auto n = r.name();
+        if (r.isEndElement()) {
+            if (n == u"fonts" || n == u"fills" || n == u"borders" || n == u"cellXfs")
+                in = In::None;
+            continue;
+        }
+        if (!r.isStartElement())
+            continue;
+        const auto a = r.attributes();
+        if (n == u"numFmt")
+            numFmts.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                           a.value(QLatin1String("formatCode")).toString());
+        else if (n == u"fonts")
+            in = In::Fonts;
+        else if (n == u"fills")
+            in = In::Fills;
+        else if (n == u"borders")
+            in = In::Borders;
+        else if (n == u"cellXfs")
+            in = In::CellXfs;
+        else if (in == In::Fonts) {
+            if (n == u"font")
+                fonts.emplace_back(Font{QStringLiteral("Calibri"), 11, false, false});
+            else if (!fonts.empty() && n == u"b")
+                fonts.back().bold =
+                    a.value(QLatin1String("val")) != u"0" && a.value(QLatin1String("val")) != u"false";
+            else if (!fonts.empty() && n == u"i")
+                fonts.back().italic =
+                    a.value(QLatin1String("val")) != u"0" && a.value(QLatin1String("val")) != u"false";
+            else if (!fonts.empty() && n == u"sz")
+                fonts.back().size = text::parseNumber(a.value(QLatin1String("val"))).value_or(11);
+            else if (!fonts.empty() && n == u"name")
+                fonts.back().name = a.value(QLatin1String("val")).toString();
+        } else if (in == In::Fills) {
+            if (n == u"fill")
+                fills.push_back(-1);
+            else if (!fills.empty() && n == u"fgColor" && a.hasAttribute(QLatin1String("rgb"))) {
+                bool ok = false;
+                const int rgb = int(a.value(QLatin1String("rgb")).toString().right(6).toUInt(&ok, 16));
+                if (ok)
+                    fills.back() = rgb;
+            }
+        } else if (in == In::Borders) {
+            if (n == u"border")
+                borders.push_back(Border::None);
+            else if (!borders.empty() && (n == u"left" || n == u"right" || n == u"top" || n == u"bottom")) {
+                const Border b = borderOf(a.value(QLatin1String("style")));
+                if (b > borders.back())
+                    borders.back() = b;
+            }
+        } else if (in == In::CellXfs) {
+            if (n == u"xf") {
+                CellFormat f;
+                const auto fontId = std::size_t(a.value(QLatin1String("fontId")).toInt());
+                if (fontId < fonts.size())
+                    f.font = fonts[fontId];
+                const auto fillId = std::size_t(a.value(QLatin1String("fillId")).toInt());
+                if (fillId < fills.size())
+                    f.fillColour = fills[fillId];
+                const auto borderId = std::size_t(a.value(QLatin1String("borderId")).toInt());
+                if (borderId < borders.size())
+                    f.border = borders[borderId];
+                const int numFmt = a.value(QLatin1String("numFmtId")).toInt();
+                f.numberFormat =
+                    numFmts.contains(numFmt) ? numFmts.value(numFmt) : builtInNumberFormat(numFmt);
+                xfs.push_back(f);
+            } else if (!xfs.empty() && n == u"alignment") {
+                CellFormat& f = xfs.back();
+                const auto h = a.value(QLatin1String("horizontal"));
+                f.hAlign = h == u"left"                                 ? HAlign::Left
+                           : h == u"center" || h == u"centerContinuous" ? HAlign::Center
+                           : h == u"right"                              ? HAlign::Right
+                                                                        : HAlign::General;
+                const auto v = a.value(QLatin1String("vertical"));
+                f.vAlign = v == u"center" ? VAlign::Center : v == u"top" ? VAlign::Top : VAlign::Bottom;
+                f.wrap = a.value(QLatin1String("wrapText")) == u"1" ||
+                         a.value(QLatin1String("wrapText")) == u"true";
+            }
+        }
+    }
+    return xfs;
+}
+
+QStringList readSharedStrings(const QByteArray& xml) {
+    QStringList out;
+    QXmlStreamReader r(xml);
+    bool inRubyText = false;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            if (r.name() == u"si")
+                out << QString();
+            else if (r.name() == u"rPh")
+                inRubyText = true;
+            else if (r.name() == u"t" && !out.isEmpty() && !inRubyText)
+                out.back() += r.readElementText();
+        } else if (r.isEndElement() && r.name() == u"rPh")
+            inRubyText = false;
+    }
+    if (r.hasError())
+        throw EWorkbookError(QStringLiteral("Повреждена таблица строк книги"));
+    return out;
+}
+
+// The file keeps a column's width with the cell padding of 5 pixels at 7 pixels per digit;
+// the sheet shows and takes it without.
+double characterWidth(double stored) {
+    const double pixels = std::round(stored * 7);
+    return pixels > 12 ? (pixels - 5) / 7 : pixels / 12;
+}
+
+std::optional<Range> parseRange(const QString& ref) {
+    const QStringList parts = ref.split(u':');
+    const auto a = parseCellName(parts.value(0));
+    const auto b = parts.size() > 1 ? parseCellName(parts.value(1)) : a;
+    if (!a || !b)
+        return std::nullopt;
+    return Range{*a, *b};
+}
+
+void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
+               const std::vector<CellFormat>& styles) {
+    QXmlStreamReader r(xml);
+    int nextRow = 1;
+    int nextCol = 1;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement())
+            continue;
+        const auto n = r.name();
+        const auto a = r.attributes();
+        if (n == u"col") {
+            const int first = a.value(QLatin1String("min")).toInt();
+            const int last = std::min(a.value(QLatin1String("max")).toInt(), first + 16384);
+            for (int c = std::max(first, 1); c <= last && c <= 16384; ++c) {
+                if (a.hasAttribute(QLatin1String("width")) && a.value(QLatin1String("customWidth")) != u"0")
+                    s.setColumnWidth(
+                        c, characterWidth(text::parseNumber(a.value(QLatin1String("width"))).value_or(9.14)));
+                if (a.value(QLatin1String("hidden")) == u"1" || a.value(QLatin1String("hidden")) == u"true")
+                    s.setColumnHidden(c, true);
+            }
+        } else if (n == u"row") {
+            if (a.hasAttribute(QLatin1String("r")))
+                nextRow = a.value(QLatin1String("r")).toInt();
+            nextCol = 1;
+        } else if (n == u"c") {
+            CellRef ref{nextRow, nextCol};
+            if (a.hasAttribute(QLatin1String("r")))
+                if (const auto p = parseCellName(a.value(QLatin1String("r")).toString()))
+                    ref = *p;
+            nextRow = ref.row;
+            nextCol = ref.col + 1;
+            const QString type = a.value(QLatin1String("t")).toString();
+            const auto styleId = std::size_t(a.value(QLatin1String("s")).toInt());
+            QString formula;
+            QString raw;
+            QString inline_;
+            bool haveValue = false;
+            while (!(r.isEndElement() && r.name() == u"c") && !r.atEnd()) {
+                r.readNext();
+                if (!r.isStartElement())
+                    continue;
+                if (r.name() == u"f")
+                    formula = r.readElementText();
+                else if (r.name() == u"v") {
+                    raw = r.readElementText();
+                    haveValue = true;
+                } else if (r.name() == u"t")
+                    inline_ += r.readElementText();
+            }
+            Cell& c = s.cellForEdit(ref.row, ref.col);
+            if (styleId < styles.size())
+                c.format = styles[styleId];
+            c.formula = formula;
+            if (type == u"s") {
+                bool ok = false;
+                const int i = raw.toInt(&ok);
+                if (!ok || i < 0 || i >= strings.size())
+                    throw EWorkbookError(QStringLiteral("Повреждена ячейка %1 листа %2")
+                                             .arg(cellName(ref.row, ref.col), s.name()));
+                c.value = strings[i];
+            } else if (type == u"inlineStr")
+                c.value = inline_;
+            else if (type == u"str" || type == u"e")
+                c.value = raw;
+            else if (type == u"b")
+                c.value = raw == u"1";
+            else if (haveValue && !raw.isEmpty()) {
+                const auto v = text::parseNumber(raw);
+                if (!v)
+                    throw EWorkbookError(QStringLiteral("Повреждена ячейка %1 листа %2")
+                                             .arg(cellName(ref.row, ref.col), s.name()));
+                c.value = *v;
+            }
+        } else if (n == u"mergeCell") {
+            if (const auto range = parseRange(a.value(QLatin1String("ref")).toString()))
+                s.merge(*range);
+        } else if (n == u"pageSetup") {
+            s.pageSetup().landscape = a.value(QLatin1String("orientation")) == u"landscape";
+            s.pageSetup().fitWidth = a.value(QLatin1String("fitToWidth")).toInt();
+            s.pageSetup().fitHeight = a.value(QLatin1String("fitToHeight")).toInt();
+        }
+    }
+    if (r.hasError())
+        throw EWorkbookError(QStringLiteral("Повреждён лист %1 книги: %2").arg(s.name(), r.errorString()));
+}
+
+} // namespace
+
+Workbook Workbook::load(const QString& path) {
+    if (!QFile::exists(path))
+        throw EWorkbookError(QStringLiteral("Файл %1 не найден").arg(path));
+    Zip zip(path);
+    if (!zip.open())
+        throw EWorkbookError(QStringLiteral("Файл %1 не является книгой .xlsx").arg(path));
+    const auto book = zip.part(QStringLiteral("xl/workbook.xml"));
+    const auto rels = zip.part(QStringLiteral("xl/_rels/workbook.xml.rels"));
+    if (!book || !rels)
+        throw EWorkbookError(QStringLiteral("Файл %1 не является книгой .xlsx").arg(path));
+
+    QHash<QString, QString> targets;
+    {
+        QXmlStreamReader r(*rels);
+        while (!r.atEnd())
+            if (r.readNext() == QXmlStreamReader::StartElement && r.name() == u"Relationship") {
+                QString t = r.attributes().value(QLatin1String("Target")).toString();
+                t = t.startsWith(u'/') ? t.mid(1) : QStringLiteral("xl/") + t;
+                targets.insert(r.attributes().value(QLatin1String("Id")).toString(), t);
+            }
+    }
+    QStringList strings;
+    if (const auto shared = zip.part(QStringLiteral("xl/sharedStrings.xml")))
+        strings = readSharedStrings(*shared);
+    std::vector<CellFormat> styles;
+    if (const auto st = zip.part(QStringLiteral("xl/styles.xml")))
+        styles = readStyles(*st);
+
+    Workbook wb;
+    int activeTab = 0;
+    QXmlStreamReader r(*book);
+    while (!r.atEnd()) {
+        if (r.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (r.name() == u"workbookView")
+            activeTab = r.attributes().value(QLatin1String("activeTab")).toInt();
+        if (r.name() != u"sheet")
+            continue;
+        const QString name = r.attributes().value(QLatin1String("name")).toString();
+        QString id;
+        for (const auto& attr : r.attributes())
+            if (attr.name() == u"id")
+                id = attr.value().toString();
+        const auto part = zip.part(targets.value(id));
+        if (!part)
+            throw EWorkbookError(QStringLiteral("В книге %1 нет листа %2").arg(path, name));
+        wb.sheets_.push_back(std::make_unique<Sheet>(name));
+        readSheet(*part, *wb.sheets_.back(), strings, styles);
+    }
+    if (r.hasError() || wb.sheets_.empty())
+        throw EWorkbookError(QStringLiteral("Повреждена книга %1").arg(path));
+    wb.active_ = std::clamp(activeTab + 1, 1, wb.sheetCount());
+    return wb;
+}
+
+} // namespace workbook

@@ -1,0 +1,168 @@
+// Writing .xlsx through libxlsxwriter.
+#include "workbook.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <xlsxwriter.h>
+
+namespace workbook {
+
+namespace {
+
+struct BookCloser {
+    lxw_workbook* book = nullptr;
+    ~BookCloser() {
+        // Only reached on an early exit: the file is abandoned, its temporary parts freed.
+        if (book)
+            lxw_workbook_free(book);
+    }
+};
+
+uint8_t borderStyle(Border b) {
+    switch (b) {
+    case Border::Thin:
+        return LXW_BORDER_THIN;
+    case Border::Medium:
+        return LXW_BORDER_MEDIUM;
+    case Border::Thick:
+        return LXW_BORDER_THICK;
+    case Border::None:
+        break;
+    }
+    return LXW_BORDER_NONE;
+}
+
+class Formats {
+public:
+    explicit Formats(lxw_workbook* book) : book_(book) {}
+    lxw_format* get(const CellFormat& f) {
+        for (const auto& [known, format] : known_)
+            if (known == f)
+                return format;
+        lxw_format* x = workbook_add_format(book_);
+        const QByteArray font = f.font.name.toUtf8();
+        format_set_font_name(x, font.constData());
+        format_set_font_size(x, f.font.size);
+        if (f.font.bold)
+            format_set_bold(x);
+        if (f.font.italic)
+            format_set_italic(x);
+        if (f.border != Border::None)
+            format_set_border(x, borderStyle(f.border));
+        switch (f.hAlign) {
+        case HAlign::Left:
+            format_set_align(x, LXW_ALIGN_LEFT);
+            break;
+        case HAlign::Center:
+            format_set_align(x, LXW_ALIGN_CENTER);
+            break;
+        case HAlign::Right:
+            format_set_align(x, LXW_ALIGN_RIGHT);
+            break;
+        case HAlign::General:
+            break;
+        }
+        if (f.vAlign == VAlign::Center)
+            format_set_align(x, LXW_ALIGN_VERTICAL_CENTER);
+        else if (f.vAlign == VAlign::Top)
+            format_set_align(x, LXW_ALIGN_VERTICAL_TOP);
+        if (f.wrap)
+            format_set_text_wrap(x);
+        if (!f.numberFormat.isEmpty()) {
+            const QByteArray nf = f.numberFormat.toUtf8();
+            format_set_num_format(x, nf.constData());
+        }
+        if (f.fillColour >= 0) {
+            format_set_pattern(x, LXW_PATTERN_SOLID);
+            format_set_bg_color(x, lxw_color_t(f.fillColour));
+        }
+        known_.emplace_back(f, x);
+        return x;
+    }
+
+private:
+    lxw_workbook* book_;
+    std::vector<std::pair<CellFormat, lxw_format*>> known_;
+};
+
+void check(lxw_error e, const QString& path) {
+    if (e != LXW_NO_ERROR)
+        throw EWorkbookError(
+            QStringLiteral("Не удалось записать книгу %1: %2").arg(path, QString::fromUtf8(lxw_strerror(e))));
+}
+
+} // namespace
+
+void Workbook::save(const QString& path) {
+    recalculate();
+    const QByteArray file = QFile::encodeName(path);
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists())
+        throw EWorkbookError(
+            QStringLiteral("Не удалось записать книгу %1: нет папки %2").arg(path, info.absolutePath()));
+    BookCloser closer{workbook_new(file.constData())};
+    if (!closer.book)
+        throw EWorkbookError(QStringLiteral("Не удалось создать книгу %1").arg(path));
+    Formats formats(closer.book);
+    const CellFormat plain;
+    for (int i = 1; i <= sheetCount(); ++i) {
+        const Sheet& s = sheet(i);
+        const QByteArray name = s.name().toUtf8();
+        lxw_worksheet* ws = workbook_add_worksheet(closer.book, name.constData());
+        if (!ws)
+            throw EWorkbookError(QStringLiteral("Недопустимое имя листа: %1").arg(s.name()));
+        for (const Range& m : s.merges()) {
+            const Cell* c = s.cell(m.first.row, m.first.col);
+            check(worksheet_merge_range(ws, lxw_row_t(m.first.row - 1), lxw_col_t(m.first.col - 1),
+                                        lxw_row_t(m.last.row - 1), lxw_col_t(m.last.col - 1), "",
+                                        formats.get(c ? c->format : plain)),
+                  path);
+        }
+        for (const auto& [ref, c] : s.cells()) {
+            const auto row = lxw_row_t(ref.row - 1);
+            const auto col = lxw_col_t(ref.col - 1);
+            lxw_format* fmt = formats.get(c.format);
+            if (!c.formula.isEmpty()) {
+                const QByteArray f = ("=" + c.formula).toUtf8();
+                if (c.value.typeId() == QMetaType::Double)
+                    check(worksheet_write_formula_num(ws, row, col, f.constData(), fmt, c.value.toDouble()),
+                          path);
+                else {
+                    const QByteArray v = c.value.toString().toUtf8();
+                    check(worksheet_write_formula_str(ws, row, col, f.constData(), fmt, v.constData()), path);
+                }
+            } else if (c.value.typeId() == QMetaType::Double)
+                check(worksheet_write_number(ws, row, col, c.value.toDouble(), fmt), path);
+            else if (c.value.typeId() == QMetaType::Bool)
+                check(worksheet_write_boolean(ws, row, col, c.value.toBool(), fmt), path);
+            else if (c.value.isValid() && !c.value.toString().isEmpty()) {
+                const QByteArray v = c.value.toString().toUtf8();
+                check(worksheet_write_string(ws, row, col, v.constData(), fmt), path);
+            } else
+                check(worksheet_write_blank(ws, row, col, fmt), path);
+        }
+        std::set<int> cols = s.hiddenColumns();
+        for (const auto& [col, w] : s.columnWidths())
+            cols.insert(col);
+        for (int col : cols) {
+            lxw_row_col_options opt{};
+            opt.hidden = s.columnHidden(col) ? 1 : 0;
+            const double width = s.columnWidth(col).value_or(LXW_DEF_COL_WIDTH);
+            check(worksheet_set_column_opt(ws, lxw_col_t(col - 1), lxw_col_t(col - 1), width, nullptr, &opt),
+                  path);
+        }
+        const Sheet::PageSetup& page = s.pageSetup();
+        if (page.landscape)
+            worksheet_set_landscape(ws);
+        if (page.fitWidth > 0 || page.fitHeight > 0)
+            worksheet_fit_to_pages(ws, uint16_t(page.fitWidth), uint16_t(page.fitHeight));
+        worksheet_set_margins(ws, page.leftMarginCm / 2.54, page.rightMarginCm / 2.54, -1, -1);
+        if (i == activeSheet())
+            worksheet_activate(ws);
+    }
+    lxw_workbook* book = closer.book;
+    closer.book = nullptr; // workbook_close frees it whatever happens
+    check(workbook_close(book), path);
+}
+
+} // namespace workbook

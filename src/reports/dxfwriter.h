@@ -1,0 +1,47 @@
+#pragma once
+// A minimal writer of the drawing exchange format (ASCII DXF): one ENTITIES section of polylines
+// with their vertices, for glass cutting tables. Lines end with CR LF.
+
+#include <QFile>
+#include <QString>
+#include <stdexcept>
+
+namespace reports {
+
+class EInOutError : public std::runtime_error {
+public:
+    explicit EInOutError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// 12.5 -> "12.5", 3 -> "3.0", 0.1 -> "0.1": four decimals with the trailing zeros dropped down to one.
+QString DxfNumber(double value);
+
+class DxfWriter {
+public:
+    DxfWriter() = default;
+    ~DxfWriter();
+    DxfWriter(const DxfWriter&) = delete;
+    DxfWriter& operator=(const DxfWriter&) = delete;
+
+    // Each throws EInOutError when the file cannot be created or written; what was written stays.
+    void DxfBegin(const QString& fileName);
+    void DxfPolyline(bool closed, double width);
+    void DxfVertex(double y, double x); // the vertical coordinate comes first
+    void DxfSeqEnd();
+    void DxfEnd();
+
+    bool isOpen() const { return file_.isOpen(); }
+
+private:
+    void group(int code, const QString& value);
+    QFile file_;
+    float offsetX_ = 0;
+    float offsetY_ = 0;
+};
+
+} // namespace reports

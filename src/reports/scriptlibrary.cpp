@@ -1,0 +1,402 @@
+#include "scriptlibrary.h"
+
+#include "platform/settings/registry.h"
+#include "platform/text/text.h"
+#include "platform/workbook/workbook.h"
+#include "scriptfunctions.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace reports {
+
+using script::argument;
+using script::EScriptError;
+using script::Value;
+using script::Values;
+
+// --- paths -------------------------------------------------------------------------------------
+
+namespace {
+
+// Resolves links of the part that exists, so that a link inside a work folder cannot lead out of it.
+QString resolved(const QString& path) {
+    QString clean = QDir::cleanPath(QString(path).replace(u'\\', u'/'));
+    QString head = clean;
+    QString tail;
+    while (!head.isEmpty() && !QFileInfo::exists(head)) {
+        const qsizetype slash = head.lastIndexOf(u'/');
+        if (slash <= 0) {
+            head.clear();
+            break;
+        }
+        tail.prepend(head.mid(slash));
+        head = head.left(slash);
+    }
+    if (head.isEmpty())
+        return clean;
+    const QString canonical = QFileInfo(head).canonicalFilePath();
+    return (canonical.isEmpty() ? head : canonical) + tail;
+}
+
+bool inside(const QString& path, const QString& folder) {
+    if (folder.isEmpty())
+        return false;
+    const QString f = folder.endsWith(u'/') ? folder.chopped(1) : folder;
+    return path == f || path.startsWith(f + u'/');
+}
+
+} // namespace
+
+void ScriptPathPolicy::allowPickedPath(const QString& path) {
+    if (!path.isEmpty())
+        picked_ << resolved(path);
+}
+
+bool ScriptPathPolicy::allowed(const QString& path) const {
+    const QString p = QString(path).replace(u'\\', u'/');
+    if (!QDir::isAbsolutePath(p))
+        return false;
+    const QString r = resolved(p);
+    for (const QString& f : folders_)
+        if (inside(r, resolved(f)))
+            return true;
+    return picked_.contains(r);
+}
+
+QString ScriptPathPolicy::check(const QString& path) const {
+    if (!allowed(path))
+        throw EScriptError(QStringLiteral("Сценарию запрещён доступ к \"%1\": разрешены только рабочие папки "
+                                          "программы и файлы, выбранные пользователем")
+                               .arg(path));
+    return resolved(path);
+}
+
+// --- text files --------------------------------------------------------------------------------
+
+struct ScriptLibrary::TextFile {
+    QFile file;
+    bool writing = false;
+};
+
+ScriptLibrary::ScriptLibrary() {
+    for (auto& f : files_)
+        f = std::make_unique<TextFile>();
+}
+
+ScriptLibrary::~ScriptLibrary() = default;
+
+QStringList& ScriptLibrary::stringList(int i) {
+    if (i < 1 || i > StringListCount)
+        throw EScriptError(
+            QStringLiteral("Номер списка строк %1 вне диапазона 1..%2").arg(i).arg(StringListCount));
+    return lists_[std::size_t(i - 1)];
+}
+
+ScriptLibrary::TextFile& ScriptLibrary::textFile(int i) {
+    if (i < 1 || i > TextFileCount)
+        throw EScriptError(QStringLiteral("Номер файла %1 вне диапазона 1..%2").arg(i).arg(TextFileCount));
+    return *files_[std::size_t(i - 1)];
+}
+
+void ScriptLibrary::closeTextFiles() {
+    for (auto& f : files_)
+        f->file.close();
+}
+
+QString ScriptLibrary::pickedPath(QString path) {
+    paths_.allowPickedPath(path);
+    return path;
+}
+
+namespace {
+
+int intArg(const Values& a, std::size_t n, const char* f) {
+    return int(argument(a, n, f).toInteger());
+}
+QString textArg(const Values& a, std::size_t n, const char* f) {
+    return argument(a, n, f).toString();
+}
+QString textArgOr(const Values& a, std::size_t n, const QString& fallback) {
+    return n < a.size() && !a[n].isNil() ? a[n].toString() : fallback;
+}
+
+EScriptError ioError(const QString& what, const QString& path, const QString& reason) {
+    return EScriptError(QStringLiteral("Ошибка ввода-вывода: %1 \"%2\": %3").arg(what, path, reason));
+}
+
+QString filterOf(const QString& name, const QString& ext) {
+    return name + u'|' + ext;
+}
+
+} // namespace
+
+void ScriptLibrary::registerFunctions(script::Host& host) {
+    auto fn = [&host](const char* name, script::Function f) {
+        host.registerFunction(QString::fromUtf8(name), std::move(f));
+    };
+
+    fn("OpenFileToWrite", [this](const Values& a) -> Values {
+        TextFile& t = textFile(intArg(a, 0, "OpenFileToWrite"));
+        const QString path = paths_.check(textArg(a, 1, "OpenFileToWrite"));
+        t.file.close();
+        t.file.setFileName(path);
+        if (!t.file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw ioError(QStringLiteral("не удалось создать файл"), path, t.file.errorString());
+        t.writing = true;
+        return {};
+    });
+    auto writer = [this](const char* name, auto line) {
+        return [this, name, line](const Values& a) -> Values {
+            TextFile& t = textFile(intArg(a, 0, name));
+            if (!t.file.isOpen() || !t.writing)
+                throw ioError(QStringLiteral("файл не открыт для записи"),
+                              QString::number(intArg(a, 0, name)), QStringLiteral("номер файла"));
+            const QByteArray bytes = text::toCp1251(line(argument(a, 1, name)));
+            if (t.file.write(bytes) != bytes.size() || !t.file.flush())
+                throw ioError(QStringLiteral("не удалось записать в файл"), t.file.fileName(),
+                              t.file.errorString());
+            return {};
+        };
+    };
+    fn("WriteToFile", writer("WriteToFile", [](const Value& v) { return v.toString(); }));
+    fn("WriteLnToFile",
+       writer("WriteLnToFile", [](const Value& v) { return v.toString() + QStringLiteral("\r\n"); }));
+    fn("WriteLnToFileI", writer("WriteLnToFileI", [](const Value& v) {
+           return QString::number(v.toInteger()) + QStringLiteral("\r\n");
+       }));
+    fn("WriteLnToFileR", writer("WriteLnToFileR", [](const Value& v) {
+           return DefaultRealText(v.toDouble()) + QStringLiteral("\r\n");
+       }));
+    fn("CloseOpenedFile", [this](const Values& a) -> Values {
+        textFile(intArg(a, 0, "CloseOpenedFile")).file.close();
+        return {};
+    });
+    fn("CopyFile", [this](const Values& a) -> Values {
+        const QString from = paths_.check(textArg(a, 0, "CopyFile"));
+        const QString to = paths_.check(textArg(a, 1, "CopyFile"));
+        if (!QFile::exists(from))
+            throw ioError(QStringLiteral("файл не найден"), from, QStringLiteral("копирование"));
+        if (QFileInfo(from) == QFileInfo(to))
+            return {};
+        QFile::remove(to);
+        if (!QFile::copy(from, to))
+            throw ioError(QStringLiteral("не удалось скопировать в"), to, from);
+        return {};
+    });
+    fn("CreateDir", [this](const Values& a) -> Values {
+        QDir().mkdir(paths_.check(textArg(a, 0, "CreateDir")));
+        return {};
+    });
+    fn("FileExists", [this](const Values& a) -> Values {
+        return {QFileInfo(paths_.check(textArg(a, 0, "FileExists"))).isFile()};
+    });
+    fn("DeleteFile", [this](const Values& a) -> Values {
+        QFile::remove(paths_.check(textArg(a, 0, "DeleteFile")));
+        return {};
+    });
+    fn("GetTextFileNameForSave", [this](const Values&) -> Values {
+        if (!dialogs_)
+            return {QString()};
+        return {
+            pickedPath(dialogs_->saveFileName(QStringLiteral("*.txt"), QStringLiteral("TXT files|*.txt")))};
+    });
+    fn("GetFileNameForSave", [this](const Values& a) -> Values {
+        if (!dialogs_)
+            return {QString()};
+        const QString ext = textArg(a, 0, "GetFileNameForSave");
+        return {pickedPath(dialogs_->saveFileName(ext, filterOf(textArg(a, 1, "GetFileNameForSave"), ext)))};
+    });
+    fn("GetFileNameForOpen", [this](const Values& a) -> Values {
+        if (!dialogs_)
+            return {QString()};
+        const QString ext = textArg(a, 0, "GetFileNameForOpen");
+        return {pickedPath(dialogs_->openFileName(ext, filterOf(textArg(a, 1, "GetFileNameForOpen"), ext)))};
+    });
+    fn("GetFileNameSForOpen", [this](const Values& a) -> Values {
+        if (!dialogs_)
+            return {QString()};
+        const QString ext = textArg(a, 0, "GetFileNameSForOpen");
+        QString out;
+        for (const QString& f :
+             dialogs_->openFileNames(ext, filterOf(textArg(a, 1, "GetFileNameSForOpen"), ext)))
+            out += pickedPath(f) + u'*';
+        return {out};
+    });
+    fn("GetSumName", [](const Values& a) -> Values {
+        return {GetSumName(argument(a, 0, "GetSumName").toDouble(), textArgOr(a, 1, QStringLiteral("грн.")),
+                           textArgOr(a, 2, QStringLiteral("коп.")))};
+    });
+    fn("GetSumNameU", [](const Values& a) -> Values {
+        return {GetSumNameU(argument(a, 0, "GetSumNameU").toDouble(), textArgOr(a, 1, QStringLiteral("грн.")),
+                            textArgOr(a, 2, QStringLiteral("коп.")))};
+    });
+    auto openForRead = [this](const char* name) {
+        return [this, name](const Values& a) -> Values {
+            TextFile& t = textFile(intArg(a, 0, name));
+            const QString path = paths_.check(textArg(a, 1, name));
+            t.file.close();
+            t.file.setFileName(path);
+            if (!t.file.open(QIODevice::ReadOnly))
+                throw ioError(QStringLiteral("не удалось открыть файл"), path, t.file.errorString());
+            t.writing = false;
+            return {};
+        };
+    };
+    fn("OpenTextFileForRead", openForRead("OpenTextFileForRead"));
+    fn("OpenTextFileToRead", openForRead("OpenTextFileToRead"));
+    fn("CloseOpenedTextFile", [this](const Values& a) -> Values {
+        textFile(intArg(a, 0, "CloseOpenedTextFile")).file.close();
+        return {};
+    });
+    auto readLine = [this](const Values& a, const char* name) {
+        TextFile& t = textFile(intArg(a, 0, name));
+        if (!t.file.isOpen() || t.writing)
+            throw ioError(QStringLiteral("файл не открыт для чтения"), QString::number(intArg(a, 0, name)),
+                          QStringLiteral("номер файла"));
+        QByteArray line = t.file.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        return text::fromCp1251(line);
+    };
+    fn("ReadLnStringFromTextFile",
+       [readLine](const Values& a) -> Values { return {readLine(a, "ReadLnStringFromTextFile")}; });
+    fn("ReadLnIntegerFromTextFile", [readLine](const Values& a) -> Values {
+        const QString line = readLine(a, "ReadLnIntegerFromTextFile").trimmed();
+        const QString token = line.section(u' ', 0, 0, QString::SectionSkipEmpty);
+        if (token.isEmpty())
+            return {0};
+        const auto n = text::parseInteger(token);
+        if (!n)
+            throw EScriptError(QStringLiteral("Ошибка ввода-вывода: \"%1\" не целое число").arg(token));
+        return {*n};
+    });
+    fn("EndOfTextFile", [this](const Values& a) -> Values {
+        TextFile& t = textFile(intArg(a, 0, "EndOfTextFile"));
+        return {!t.file.isOpen() || t.file.atEnd()};
+    });
+    fn("ZExtractFileName",
+       [](const Values& a) -> Values { return {ZExtractFileName(textArg(a, 0, "ZExtractFileName"))}; });
+    fn("ZExtractFilePath",
+       [](const Values& a) -> Values { return {ZExtractFilePath(textArg(a, 0, "ZExtractFilePath"))}; });
+    fn("ZExtractFileExt",
+       [](const Values& a) -> Values { return {ZExtractFileExt(textArg(a, 0, "ZExtractFileExt"))}; });
+    fn("ZChangeFileExt", [](const Values& a) -> Values {
+        return {ZChangeFileExt(textArg(a, 0, "ZChangeFileExt"), textArg(a, 1, "ZChangeFileExt"))};
+    });
+    fn("ClearStringList", [this](const Values& a) -> Values {
+        stringList(intArg(a, 0, "ClearStringList")).clear();
+        return {};
+    });
+    fn("AddToStringList", [this](const Values& a) -> Values {
+        stringList(intArg(a, 0, "AddToStringList")).append(textArg(a, 1, "AddToStringList"));
+        return {};
+    });
+    fn("IndexOfStringList", [this](const Values& a) -> Values {
+        const QStringList& l = stringList(intArg(a, 0, "IndexOfStringList"));
+        const QString s = textArg(a, 1, "IndexOfStringList");
+        for (qsizetype i = 0; i < l.size(); ++i)
+            if (l[i].compare(s, Qt::CaseInsensitive) == 0)
+                return {static_cast<long long>(i)};
+        return {-1};
+    });
+    fn("CountOfStringList", [this](const Values& a) -> Values {
+        return {static_cast<long long>(stringList(intArg(a, 0, "CountOfStringList")).size())};
+    });
+    fn("StringOfStringList", [this](const Values& a) -> Values {
+        const QStringList& l = stringList(intArg(a, 0, "StringOfStringList"));
+        const int j = intArg(a, 1, "StringOfStringList");
+        if (j < 0 || j >= l.size())
+            throw EScriptError(QStringLiteral("Индекс списка строк вне границ (%1)").arg(j));
+        return {l[j]};
+    });
+    fn("SetStringOfStringList", [this](const Values& a) -> Values {
+        QStringList& l = stringList(intArg(a, 0, "SetStringOfStringList"));
+        const int j = intArg(a, 1, "SetStringOfStringList");
+        if (j < 0 || j >= l.size())
+            throw EScriptError(QStringLiteral("Индекс списка строк вне границ (%1)").arg(j));
+        l[j] = textArg(a, 2, "SetStringOfStringList");
+        return {};
+    });
+    auto paneDialog = [this](const Values& a, bool full) -> Values {
+        const char* name = full ? "ShowPaneExpD2" : "ShowPaneExpD1";
+        if (!paneDialog_)
+            throw EScriptError(QStringLiteral("Диалог раскроя недоступен"));
+        PaneCuttingRequest r;
+        r.glassTypes = stringList(intArg(a, 0, name));
+        r.askCells = argument(a, 1, name).toBool();
+        r.askUngroup = argument(a, 2, name).toBool();
+        r.askStart = full && argument(a, 3, name).toBool();
+        const auto choice = paneDialog_(r);
+        const PaneCuttingChoice c = choice.value_or(PaneCuttingChoice{});
+        if (full)
+            return {choice.has_value(), c.cellsPerTrolley, c.startTrolley,
+                    c.startCell,        c.glassType,       c.keepPositionsGrouped};
+        return {choice.has_value(), c.cellsPerTrolley, c.glassType, c.keepPositionsGrouped};
+    };
+    fn("ShowPaneExpD1", [paneDialog](const Values& a) { return paneDialog(a, false); });
+    fn("ShowPaneExpD2", [paneDialog](const Values& a) { return paneDialog(a, true); });
+    // Font direction of a bitmap that nothing in the program creates: accepted and ignored.
+    fn("SetFontDirectionB", [](const Values&) -> Values { return {}; });
+    fn("IntToHex", [](const Values& a) -> Values {
+        return {IntToHex(argument(a, 0, "IntToHex").toInteger(), intArg(a, 1, "IntToHex"))};
+    });
+    fn("LoadStringFromRegistry", [this](const Values& a) -> Values {
+        settings::Registry* r =
+            intArg(a, 0, "LoadStringFromRegistry") == 1 ? userRegistry_ : machineRegistry_;
+        if (!r)
+            return {QString()};
+        return {
+            r->readString(textArg(a, 1, "LoadStringFromRegistry"), textArg(a, 2, "LoadStringFromRegistry"))
+                .value_or(QString())};
+    });
+    fn("SaveStringToRegistry", [this](const Values& a) -> Values {
+        settings::Registry* r = intArg(a, 0, "SaveStringToRegistry") == 1 ? userRegistry_ : machineRegistry_;
+        if (r)
+            r->writeString(textArg(a, 1, "SaveStringToRegistry"), textArg(a, 2, "SaveStringToRegistry"),
+                           textArg(a, 3, "SaveStringToRegistry"));
+        return {};
+    });
+    // Text read as cp1251 that really held UTF-8 bytes becomes readable again.
+    fn("Utf8ToAnsi", [](const Values& a) -> Values {
+        return {QString::fromUtf8(text::toCp1251(textArg(a, 0, "Utf8ToAnsi")))};
+    });
+    fn("IntTo26Z", [](const Values& a) -> Values {
+        return {IntTo26Z(argument(a, 0, "IntTo26Z").toInteger(), intArg(a, 1, "IntTo26Z"))};
+    });
+    // Dates and text order without the os library.
+    fn("Today",
+       [](const Values&) -> Values { return {QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))}; });
+    fn("Now", [](const Values&) -> Values {
+        return {QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))};
+    });
+    fn("ContainsText", [](const Values& a) -> Values {
+        return {textArg(a, 0, "ContainsText").contains(textArg(a, 1, "ContainsText"), Qt::CaseInsensitive)};
+    });
+    fn("CompareText", [](const Values& a) -> Values {
+        const int c = textArg(a, 0, "CompareText").compare(textArg(a, 1, "CompareText"), Qt::CaseInsensitive);
+        return {c < 0 ? -1 : c > 0 ? 1 : 0};
+    });
+    host.setVariable(QStringLiteral("DecimalSeparator"), QString(QLocale::system().decimalPoint()));
+
+    // The workbook takes the place of the spreadsheet application.
+    fn("NewWorkbook", [this](const Values& a) -> Values {
+        const int sheets = a.empty() || a[0].isNil() ? 3 : std::max(1, intArg(a, 0, "NewWorkbook"));
+        auto wb = std::make_shared<workbook::Workbook>(workbook::Workbook::withDefaultSheets(sheets));
+        return {makeWorkbookObject(wb, this, &paths_, showWorkbook_)};
+    });
+    fn("OpenWorkbook", [this](const Values& a) -> Values {
+        const QString path = paths_.check(textArg(a, 0, "OpenWorkbook"));
+        try {
+            auto wb = std::make_shared<workbook::Workbook>(workbook::Workbook::load(path));
+            return {makeWorkbookObject(wb, this, &paths_, showWorkbook_)};
+        } catch (const workbook::EWorkbookError& e) {
+            throw EScriptError(e.message());
+        }
+    });
+}
+
+} // namespace reports

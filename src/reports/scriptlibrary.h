@@ -1,0 +1,118 @@
+#pragma once
+// The program's function library for stored scripts: numbered text files, file and folder
+// operations, file dialogs, amounts in words, numbered string lists that live across runs, the
+// registry, number formatting and the workbook. One library object lives in the session; every
+// run registers its functions on a fresh script host.
+
+#include "platform/script/host.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace settings {
+class Registry;
+}
+namespace workbook {
+class Workbook;
+}
+
+namespace reports {
+
+// Where scripts may touch files: the program's work folders and the paths the user picked in a
+// file dialog during the session. Everything else is refused.
+class ScriptPathPolicy {
+public:
+    void setWorkFolders(const QStringList& folders) { folders_ = folders; }
+    const QStringList& workFolders() const { return folders_; }
+    void allowPickedPath(const QString& path);
+
+    // The path in the form the system uses ("\" turned into "/", "." and ".." resolved), or an
+    // EScriptError naming it when it lies outside what scripts may touch.
+    QString check(const QString& path) const;
+    bool allowed(const QString& path) const;
+
+private:
+    QStringList folders_;
+    QStringList picked_;
+};
+
+// File dialogs a script may open; the window implementation lives in the program's ui.
+class ScriptFileDialogs {
+public:
+    virtual ~ScriptFileDialogs() = default;
+    // ext like "*.xls" or "xls"; filter like "Файлы Excel|*.xls". Empty when cancelled.
+    virtual QString saveFileName(const QString& ext, const QString& filter) = 0;
+    virtual QString openFileName(const QString& ext, const QString& filter) = 0;
+    virtual QStringList openFileNames(const QString& ext, const QString& filter) = 0;
+};
+
+// The glass cutting options dialog, asked for by a script.
+struct PaneCuttingChoice {
+    int cellsPerTrolley = 0;
+    int startTrolley = 1;
+    int startCell = 1;
+    QString glassType;
+    bool keepPositionsGrouped = false;
+};
+struct PaneCuttingRequest {
+    QStringList glassTypes;
+    bool askCells = false;
+    bool askUngroup = false;
+    bool askStart = false; // the full form only
+};
+using PaneCuttingDialog = std::function<std::optional<PaneCuttingChoice>(const PaneCuttingRequest&)>;
+
+// What the program does with a workbook a script shows (opens it for the user).
+using ShowWorkbook = std::function<void(const std::shared_ptr<workbook::Workbook>&)>;
+
+class ScriptLibrary {
+public:
+    static constexpr int StringListCount = 20;
+    static constexpr int TextFileCount = 10;
+
+    ScriptLibrary();
+    ~ScriptLibrary();
+    ScriptLibrary(const ScriptLibrary&) = delete;
+    ScriptLibrary& operator=(const ScriptLibrary&) = delete;
+
+    ScriptPathPolicy& paths() { return paths_; }
+    void setFileDialogs(ScriptFileDialogs* d) { dialogs_ = d; }
+    void setUserRegistry(settings::Registry* r) { userRegistry_ = r; }
+    void setMachineRegistry(settings::Registry* r) { machineRegistry_ = r; }
+    void setPaneCuttingDialog(PaneCuttingDialog d) { paneDialog_ = std::move(d); }
+    void setShowWorkbook(ShowWorkbook s) { showWorkbook_ = std::move(s); }
+
+    // Adds the library's functions and the workbook functions to a host.
+    void registerFunctions(script::Host& host);
+
+    // Lists 1..20, kept between runs; lookups ignore case.
+    QStringList& stringList(int i);
+    // Closes every text file a script left open (after a run that failed).
+    void closeTextFiles();
+
+private:
+    struct TextFile;
+    TextFile& textFile(int i);
+    QString pickedPath(QString path);
+
+    ScriptPathPolicy paths_;
+    ScriptFileDialogs* dialogs_ = nullptr;
+    settings::Registry* userRegistry_ = nullptr;
+    settings::Registry* machineRegistry_ = nullptr;
+    PaneCuttingDialog paneDialog_;
+    ShowWorkbook showWorkbook_;
+    std::array<QStringList, StringListCount> lists_;
+    std::array<std::unique_ptr<TextFile>, TextFileCount> files_;
+};
+
+// A workbook as a script object: wb:Sheet(i), wb:AddSheet(name), wb:Save(path) ...
+std::shared_ptr<script::Object> makeWorkbookObject(std::shared_ptr<workbook::Workbook> wb,
+                                                   ScriptLibrary* library, const ScriptPathPolicy* paths,
+                                                   ShowWorkbook show);
+
+} // namespace reports

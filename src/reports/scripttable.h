@@ -1,0 +1,114 @@
+#pragma once
+// The stored scripts by slot, their per-installation overrides and the runner every caller uses:
+// load the slot's text, register what the script needs, compile, set the variables in, run, read
+// the variables out. Each run gets a fresh script host.
+
+#include "platform/script/host.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace app {
+class Prompt;
+}
+namespace dataset {
+class DataSet;
+}
+
+namespace reports {
+
+class ScriptLibrary;
+
+struct BuiltInScript {
+    int tag;
+    const char* name;
+    const char* fileName;
+    const char* text; // empty when the program ships no text for the slot
+};
+
+class ScriptTable {
+public:
+    static constexpr int SlotCount = 101;
+    static constexpr int FirstTag = 600;
+
+    ScriptTable(); // copies the built-in texts into their slots
+    static const std::vector<BuiltInScript>& builtIns();
+    static const BuiltInScript* builtIn(int tag);
+
+    QString& slot(int i); // 0..100; throws EScriptError outside
+    const QString& slot(int i) const;
+
+private:
+    std::array<QString, SlotCount> slots_;
+};
+
+// The sources that may replace a slot's text; each one found replaces it and the last one wins.
+struct ScriptOverrides {
+    // The stored text of the USERPARAMS row with this ID, when the table has the ZRES field and the
+    // row exists (an empty ZRES gives an empty text); nullopt otherwise.
+    std::function<std::optional<QString>(int id)> userParam;
+    QString workFolder;          // its SCRIPTS subfolder is searched
+    QString clientScriptsFolder; // the firm's client folder of scripts; empty = none
+};
+
+// The client folder of scripts below a clients root: ROOT/NNN/scripts.
+QString clientScriptsFolder(const QString& clientsRoot, int clientNumber);
+// The same name with its last three characters replaced by "pas".
+QString pasVariant(const QString& fileName);
+// Reads a stored script file: UTF-8 when it is valid UTF-8, otherwise cp1251.
+std::optional<QString> readScriptFile(const QString& path);
+
+void LoadScript(ScriptTable& table, const ScriptOverrides& overrides, int id, int slot,
+                const QString& fileName);
+
+enum ScriptRegistration { RegisterNone = 0, RegisterLibrary = 1, RegisterMain = 2, RegisterOffers = 4 };
+
+// What the program lends the scripts that the main preparation registers.
+struct MainScriptServices {
+    std::function<dataset::DataSet*(const QString& name)> dataSet; // offers, mans, status, kompl, iwqo ...
+    std::function<int(const QString&)> indexOfProfile;
+    // The cut image of a key of the cut-image list (the picture field img), or a null image.
+    std::function<QImage(const QString& key)> cutImage;
+    std::function<void(const QString& key)> loadIDImageToIMG;
+    std::function<std::optional<double>(const QString& material)> matRecyclers;
+    std::function<void(const QString& sql)> execQueryO;
+};
+
+struct ScriptRun {
+    int tag = 0;
+    QString fileName;
+    int registration = RegisterNone;
+    std::vector<std::pair<QString, script::Value>> in;
+    QStringList out;
+};
+
+class ScriptRunner {
+public:
+    ScriptRunner(ScriptTable& table, ScriptLibrary& library, app::Prompt* prompt);
+
+    void setOverrides(ScriptOverrides o) { overrides_ = std::move(o); }
+    void setMainServices(MainScriptServices s) { main_ = std::move(s); }
+    void setLimits(script::Limits l) { limits_ = l; }
+
+    // The result variables by name, or nullopt when the script did not compile (the error was shown).
+    // A run-time error leaves as EScriptError for the calling action to report.
+    std::optional<std::map<QString, script::Value>> run(const ScriptRun& run);
+
+private:
+    void registerMain(script::Host& host, int registration);
+
+    ScriptTable& table_;
+    ScriptLibrary& library_;
+    app::Prompt* prompt_;
+    ScriptOverrides overrides_;
+    MainScriptServices main_;
+    script::Limits limits_;
+};
+
+} // namespace reports

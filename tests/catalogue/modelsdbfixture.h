@@ -1,0 +1,114 @@
+#pragma once
+// A logged-in session on the shipped databases, shared by a test suite, with an empty catalogue
+// at the start of each test and helpers to store models.
+#include "app/serverlogin.h"
+#include "app/session.h"
+#include "data/shippeddatabases.h"
+#include "data/trmsrv.h"
+#include "platform/fb/fb.h"
+#include "platform/settings/registry.h"
+#include "support/tempdb.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace cataloguetest {
+
+// Records every message and answers questions with `answer`.
+class SilentPrompt : public app::Prompt {
+public:
+    QStringList errors;
+    QStringList infos;
+    QStringList asked;
+    bool answer = false;
+    void reset() {
+        errors.clear();
+        infos.clear();
+        asked.clear();
+        answer = false;
+    }
+    void info(const QString& m) override { infos << m; }
+    void warning(const QString& m) override { infos << m; }
+    void error(const QString& m) override { errors << m; }
+    bool question(const QString& m) override {
+        asked << m;
+        return answer;
+    }
+    bool password(const app::PasswordRequest&) override { return false; }
+};
+
+// One logged-in session on the shipped databases for the whole suite; each test starts from an
+// empty catalogue.
+class ModelsDatabaseTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = std::make_unique<testsupport::TempFolder>();
+        data::createShippedDatabases(folder->path());
+        registryDir = std::make_unique<QTemporaryDir>();
+        registry = std::make_unique<settings::Registry>(registryDir->filePath(QStringLiteral("r.ini")));
+        prompt = std::make_unique<SilentPrompt>();
+        auto db = std::make_unique<app::ServerModuleLogin>();
+        app::ConnectionTarget target;
+        target.folderGlobal = folder->path();
+        target.folderOffers = folder->path();
+        db->setTarget(target);
+        ASSERT_TRUE(db->login("DEMO", "demo"));
+        app::LoginContext context;
+        context.userName = QStringLiteral("DEMO");
+        session = std::make_unique<app::Session>(context, std::move(db),
+                                                 app::Session::Services{*prompt, *registry, {}});
+        ASSERT_FALSE(session->failed());
+    }
+    static void TearDownTestSuite() {
+        session.reset();
+        prompt.reset();
+        registry.reset();
+        registryDir.reset();
+        folder.reset();
+    }
+
+    void SetUp() override {
+        ASSERT_NE(session, nullptr);
+        ASSERT_NE(session->RMSRV(), nullptr);
+        exec("delete from MODELI");
+        exec("delete from LINII");
+        exec("delete from UGOLS");
+        nextId = 1;
+        prompt->reset();
+    }
+
+    static void exec(const QString& sql, const QVariantList& params = {}) {
+        fb::Statement s(session->RMSRV()->transaction(data::DbModels), sql);
+        for (int i = 0; i < params.size(); ++i)
+            s.bind(i, params[i]);
+        s.execute();
+        session->RMSRV()->transaction(data::DbModels).commitRetaining();
+    }
+    static int countOf(const QString& sql) {
+        fb::Statement s(session->RMSRV()->transaction(data::DbModels), sql);
+        s.execute();
+        return s.next() ? s.value(0).toInt() : -1;
+    }
+
+    // A model with one line and one corner row.
+    int addModel(const QString& name, int cells) {
+        const int id = nextId++;
+        exec("insert into MODELI (ID, NAME, TIP, COLSTV) values (?, ?, 0, ?)", {id, name, cells});
+        exec("insert into LINII (ID, X1, Y1, X2, Y2, R, PARENTID) values (?, 0, 0, 160, 0, 0, ?)",
+             {id * 10, id});
+        exec("insert into UGOLS (ID, NOUG, TIP, XL, YL, XR, YR, PARENTID) values (?, 1, 16, 0, 0, 160, 160, "
+             "?)",
+             {id * 10, id});
+        return id;
+    }
+
+    static inline std::unique_ptr<testsupport::TempFolder> folder;
+    static inline std::unique_ptr<QTemporaryDir> registryDir;
+    static inline std::unique_ptr<settings::Registry> registry;
+    static inline std::unique_ptr<SilentPrompt> prompt;
+    static inline std::unique_ptr<app::Session> session;
+    int nextId = 1;
+};
+
+} // namespace cataloguetest

@@ -1,0 +1,243 @@
+// Without these the main window could offer windows that do not exist yet, lose the catalogue's
+// filters or the configuration text on the way to the widgets, or close with constructions still
+// in the offer buffer.
+#include "catalogue/modelwindows.h"
+#include "catalogue/ui/tmain.h"
+#include "modelsdbfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+int argc = 1;
+char arg0[] = "mainwindow_ui_tests";
+char* argv[] = {arg0, nullptr};
+
+class RecordingWindows : public catalogue::ModelWindows {
+public:
+    QStringList opened;
+    int created = 0;
+    void openModel(const catalogue::ModelRow& model) override { opened << model.NAME; }
+    void newModel() override { ++created; }
+};
+
+class TmainTest : public cataloguetest::ModelsDatabaseTest {
+protected:
+    static void SetUpTestSuite() {
+        if (!QApplication::instance())
+            new QApplication(argc, argv); // lives for the whole test run
+        ModelsDatabaseTest::SetUpTestSuite();
+    }
+
+    void SetUp() override {
+        ModelsDatabaseTest::SetUp();
+        addModel("1F", 1);
+        addModel("1FO", 2);
+        addModel("ARCH", 1);
+        catalogue.refresh();
+        windows.about = [this] { ++aboutShown; };
+    }
+
+    std::unique_ptr<catalogue::Tmain> makeWindow(bool withModelWindows = true) {
+        state = std::make_unique<catalogue::MainWindowState>(windows, [](int) { return false; });
+        return std::make_unique<catalogue::Tmain>(catalogue::TmainSetup{
+            catalogue, *state, settings, *prompt, withModelWindows ? &modelWindows : nullptr,
+            [this](const QString& text) {
+                generated << text;
+                return false;
+            },
+            [this] { return buffered; }, 3, 424, true, QStringLiteral("N/A")});
+    }
+
+    static QStringList names(const QListWidget* list) {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    }
+
+    catalogue::ModelCatalogue catalogue{*session->RMSRV()};
+    catalogue::MainWindows windows;
+    std::unique_ptr<catalogue::MainWindowState> state;
+    catalogue::AppSettings settings;
+    RecordingWindows modelWindows;
+    QStringList generated;
+    int buffered = 0;
+    int aboutShown = 0;
+};
+
+TEST_F(TmainTest, WindowsNotBuiltYetAreDisabledWithATooltip) {
+    auto w = makeWindow();
+    EXPECT_EQ(w->windowTitle(), "Выбор модели");
+    EXPECT_TRUE(w->action(catalogue::MainAction::About)->isEnabled());
+    w->action(catalogue::MainAction::About)->trigger();
+    EXPECT_EQ(aboutShown, 1);
+    for (auto a : {catalogue::MainAction::OffersView, catalogue::MainAction::EditReport,
+                   catalogue::MainAction::ManView}) {
+        SCOPED_TRACE(int(a));
+        EXPECT_FALSE(w->action(a)->isEnabled());
+        EXPECT_FALSE(w->action(a)->toolTip().isEmpty());
+    }
+    EXPECT_EQ(w->action(catalogue::MainAction::OffersView)->toolTip(), catalogue::kNotAvailableYet);
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        if (b->text() == "Заказы") {
+            EXPECT_FALSE(b->isEnabled());
+            EXPECT_EQ(b->toolTip(), catalogue::kNotAvailableYet);
+        }
+    }
+}
+
+TEST_F(TmainTest, TheGridShowsTheCatalogueAndItsFilters) {
+    auto w = makeWindow();
+    EXPECT_EQ(names(w->DBGrid1()), (QStringList{"1F", "1FO", "ARCH"}));
+    EXPECT_EQ(w->Edit1()->text(), "1F");
+    w->Edit2()->setText("1F");
+    w->CheckBox2()->setChecked(true);
+    EXPECT_EQ(names(w->DBGrid1()), (QStringList{"1F", "1FO"}));
+    w->SpeedButtonClick(2);
+    EXPECT_TRUE(w->CheckBox1()->isChecked());
+    EXPECT_EQ(w->SpinEdit1()->value(), 2);
+    EXPECT_EQ(names(w->DBGrid1()), (QStringList{"1FO"}));
+    w->CheckBox1()->setChecked(false);
+    w->CheckBox2()->setChecked(false);
+    EXPECT_EQ(names(w->DBGrid1()), (QStringList{"1F", "1FO", "ARCH"}));
+    w->DBGrid1()->setCurrentRow(2);
+    EXPECT_EQ(w->Edit1()->text(), "ARCH");
+}
+
+TEST_F(TmainTest, TheConfigurationGridFindsAStoredModelOrShowsItsTemplate) {
+    auto w = makeWindow();
+    w->SG1()->setCurrentCell(0, 0);
+    w->F1Click("F");
+    w->SG1()->setCurrentCell(0, 1);
+    w->F1Click("O");
+    EXPECT_EQ(w->Edit1()->text(), "1FO");
+    EXPECT_EQ(w->DBGrid1()->currentItem()->text(), "1FO");
+    const QImage stored = w->Image2()->pixmap().toImage();
+    EXPECT_EQ(w->Image3()->pixmap().toImage(), stored);
+    // A text that is not stored shows its template picture instead.
+    w->SG1()->setCurrentCell(1, 0);
+    w->F1Click("PL");
+    EXPECT_EQ(w->Edit1()->text(), "1FO2PL");
+    EXPECT_NE(w->Image3()->pixmap().toImage(), w->Image2()->pixmap().toImage());
+    // "Очистить" empties the grid without searching.
+    w->N1Click();
+    EXPECT_EQ(w->configurationGrid().configurationText(), "");
+    EXPECT_EQ(w->Edit1()->text(), "1FO2PL");
+}
+
+TEST_F(TmainTest, LoadOpensTheStoredModelAndRefusesToGenerateUnderAFilter) {
+    auto w = makeWindow();
+    w->Edit1()->setText("arch");
+    w->BitBtn1Click();
+    EXPECT_EQ(modelWindows.opened, QStringList{"ARCH"});
+    w->SpeedButtonClick(1);
+    w->Edit1()->setText("1FF");
+    w->BitBtn1Click();
+    EXPECT_EQ(prompt->errors,
+              QStringList{"Для автоматического создания типовой модели необходимо выключить фильтр!"});
+    EXPECT_TRUE(generated.isEmpty());
+    w->NewModelAExecute();
+    EXPECT_EQ(prompt->errors.last(), "Для создания модели необходимо выключить фильтр!");
+    EXPECT_EQ(modelWindows.created, 0);
+    w->CheckBox1()->setChecked(false);
+    w->Edit1()->setText("1FF");
+    w->BitBtn1Click();
+    EXPECT_EQ(generated, QStringList{"1FF"});
+    EXPECT_EQ(prompt->errors.last(), "Неверная конфигурация для создания типовой модели!");
+    w->NewModelAExecute();
+    EXPECT_EQ(modelWindows.created, 1);
+}
+
+TEST_F(TmainTest, WithoutModelWindowsLoadSaysSoAndNewModelIsDisabled) {
+    auto w = makeWindow(false);
+    w->Edit1()->setText("1F");
+    w->BitBtn1Click();
+    EXPECT_EQ(prompt->infos.size(), 1);
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        if (b->text() == "Новая модель") {
+            EXPECT_FALSE(b->isEnabled());
+        }
+    }
+}
+
+TEST_F(TmainTest, DeleteAsksAndRemovesTheCurrentModel) {
+    auto w = makeWindow();
+    w->DBGrid1()->setCurrentRow(1);
+    w->BitBtn4Click();
+    EXPECT_EQ(prompt->asked, QStringList{"Удалить текущую модель?"});
+    EXPECT_EQ(names(w->DBGrid1()).size(), 3);
+    prompt->answer = true;
+    w->BitBtn4Click();
+    EXPECT_EQ(names(w->DBGrid1()), (QStringList{"1F", "ARCH"}));
+}
+
+TEST_F(TmainTest, ClosingWithBufferedConstructionsAsksAndCancelKeepsTheWindow) {
+    auto w = makeWindow();
+    w->show();
+    int closedCount = 0;
+    QObject::connect(w.get(), &catalogue::Tmain::closed, [&] { ++closedCount; });
+    buffered = 1;
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(closedCount, 0);
+    prompt->answer = true;
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(closedCount, 1);
+}
+
+TEST_F(TmainTest, LocalModeNoticesGoAfterTheTimer) {
+    auto w = makeWindow();
+    w->show();
+    EXPECT_TRUE(w->Label9()->isVisible());
+    w->Timer2Timer();
+    EXPECT_FALSE(w->Label9()->isVisible());
+}
+
+TEST_F(TmainTest, TheMullionOptionFollowsTheSettings) {
+    settings.VertI = true;
+    auto w = makeWindow();
+    EXPECT_TRUE(w->RadioButton4()->isChecked());
+    w->SG1()->setCurrentCell(0, 0);
+    w->F1Click("F");
+    w->SG1()->setCurrentCell(0, 1);
+    w->F1Click("F");
+    w->SG1()->setCurrentCell(1, 0);
+    w->F1Click("F");
+    w->SG1()->setCurrentCell(1, 1);
+    w->F1Click("F");
+    EXPECT_EQ(w->Edit1()->text(), "1FF2FFI");
+}
+
+TEST_F(TmainTest, TypingSearchesInUpperCase) {
+    auto w = makeWindow();
+    w->show();
+    w->Edit1()->setFocus();
+    w->Edit1()->clear();
+    QTest::keyClicks(w->Edit1(), "ar");
+    EXPECT_EQ(w->Edit1()->text(), "AR");
+    EXPECT_EQ(w->DBGrid1()->currentItem()->text(), "ARCH");
+}
+
+TEST_F(TmainTest, ThePurgeAsksFirstAndKeepsOtherModels) {
+    auto w = makeWindow();
+    w->PurgeStandardModels();
+    EXPECT_EQ(names(w->DBGrid1()).size(), 3);
+    prompt->answer = true;
+    w->PurgeStandardModels();
+    EXPECT_EQ(prompt->asked.size(), 2);
+    EXPECT_EQ(names(w->DBGrid1()), QStringList{"ARCH"});
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+// Without these, amounts in words, base-36 keys, real texts and path pieces of stored scripts
+// would come out wrong on printed documents and in file names.
+#include "reports/scriptfunctions.h"
+
+#include <gtest/gtest.h>
+
+TEST(GetSumName, WritesRussianAndUkrainianWords) {
+    const struct {
+        double f;
+        const char* ru;
+        const char* ua;
+    } cases[] = {
+        {1234.5, " одна тысяча двести тридцать четыре грн. 50 коп.",
+         " одна тисяча двісті тридцать чотири грн. 50 коп."},
+        {0.07, " грн. 7 коп.", " грн. 7 коп."},
+        {21000, " двадцать одна тысяча грн. 0 коп.", " двадцать одна тисяча грн. 0 коп."},
+        {5000, " пять тысячи грн. 0 коп.", " п'ять тисячі грн. 0 коп."},
+        {119.25, " сто девятнадцать грн. 25 коп.", " сто дев'ятнадцять грн. 25 коп."},
+        {1.999, " две грн. 0 коп.", " дві грн. 0 коп."}, // kopecks that round to 100 carry over
+        {2001000, " два миллиона одна тысяча грн. 0 коп.", " два мільйони одна тисяча грн. 0 коп."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.f);
+        EXPECT_EQ(GetSumName(c.f).toStdString(), c.ru);
+        EXPECT_EQ(GetSumNameU(c.f).toStdString(), c.ua);
+    }
+    EXPECT_EQ(GetSumName(3, u"руб."_qs, u"коп."_qs).toStdString(), " три руб. 0 коп.");
+}
+
+TEST(IntTo26Z, PadsBase36Digits) {
+    EXPECT_EQ(IntTo26Z(0, 2), u"00"_qs);
+    EXPECT_EQ(IntTo26Z(36, 1), u"10"_qs);
+    EXPECT_EQ(IntTo26Z(35, 3), u"00Z"_qs);
+    EXPECT_EQ(IntTo26Z(-5, 2), u"00"_qs);
+    EXPECT_EQ(IntTo26Z(1295, 1), u"ZZ"_qs);
+}
+
+TEST(ScriptTextHelpers, HexRealTextAndPathPieces) {
+    EXPECT_EQ(IntToHex(255, 4), u"00FF"_qs);
+    EXPECT_EQ(IntToHex(-1, 2), u"FFFFFFFF"_qs);
+    EXPECT_EQ(DefaultRealText(1.5), u" 1.50000000000000E+0000"_qs);
+    EXPECT_EQ(DefaultRealText(-1234.5), u"-1.23450000000000E+0003"_qs);
+    EXPECT_EQ(DefaultRealText(0.001), u" 1.00000000000000E-0003"_qs);
+    EXPECT_EQ(ZExtractFileName(u"C:\\work\\CUTS\\a.xls"_qs), u"a.xls"_qs);
+    EXPECT_EQ(ZExtractFilePath(u"/work/CUTS/a.xls"_qs), u"/work/CUTS/"_qs);
+    EXPECT_EQ(ZExtractFileExt(u"/work.d/a"_qs), QString());
+    EXPECT_EQ(ZExtractFileExt(u"/work/a.tar.gz"_qs), u".gz"_qs);
+    EXPECT_EQ(ZChangeFileExt(u"/work/a.txt"_qs, u".pas"_qs), u"/work/a.pas"_qs);
+}
+
+TEST(StrReplaceAll, LongTextKeepsEveryCharacter) {
+    const QString s = u"ab"_qs + QString(598, u'x');
+    const QString r = StrReplaceAll(u"ab"_qs, u"b"_qs, s);
+    EXPECT_EQ(r.size(), 599);
+    EXPECT_EQ(r, u"b"_qs + QString(598, u'x'));
+    EXPECT_EQ(StrReplaceAll(u"ab"_qs, u"b"_qs, u"aab"_qs), u"b"_qs);
+}
+
+TEST(KeyState, NoKeysWithoutAWindowSystem) {
+    EXPECT_FALSE(IsShiftDown());
+    EXPECT_FALSE(IsCtrlDown());
+}
