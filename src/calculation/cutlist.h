@@ -46,6 +46,7 @@ public:
     }
     // Drops every row after the header.
     void cutToHeader() { rows_.resize(1); }
+    void removeRow(int r) { rows_.erase(rows_.begin() + r); }
 
     // Decimal separator of the numbers written into the cells.
     QChar separator = u'.';

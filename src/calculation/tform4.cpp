@@ -1,6 +1,7 @@
 // The calculation run and the preparation of the model before the piece passes.
 #include "calculation/tform4.h"
 
+#include "calculation/constrmatlists.h"
 #include "calculation/tdmr.h"
 #include "drawing/constructiondrawing.h"
 #include "platform/text/floatformat.h"
@@ -133,6 +134,7 @@ void TForm4::FormActivate() {
     ComputeVertexAngles();
 
     TotalMatList.clear();
+    lists.clear();
     RuleCoefK = 1.0;
     Mullions.clear();
 
@@ -168,9 +170,20 @@ void TForm4::FormActivate() {
         GlazingUnitPass(*this);
     }
 
+    // Material lists and the specification.
+    if (dmr)
+        MatListPasses(*this, *dmr).Run();
+
     sg1.setCell(CutList::ColTotal, 0, QStringLiteral("Итог"));
     ConstrCalculated = true;
     setProgress(90);
+
+    // Store list, priced by the panel.
+    if (dmr) {
+        MatListPasses(*this, *dmr).MakeSklad();
+        if (matInputs.pricing)
+            matInputs.pricing->TransfPr(TotalMatList);
+    }
 
     if (drawing) {
         drawing->DrawScale = 2.0;

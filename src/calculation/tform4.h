@@ -6,6 +6,7 @@
 
 #include "calculation/calcprompt.h"
 #include "calculation/calcsettings.h"
+#include "calculation/constrmatlists.h"
 #include "calculation/cutlist.h"
 #include "calculation/errors.h"
 #include "calculation/glazing.h"
@@ -106,6 +107,11 @@ public:
 
     // --- Glazing units, non-rectangular beads and additional profiles ---------------------------
     GlazingState glazing;
+
+    // --- Material lists, specification and store list (constrmatlists.cpp) ------------------------
+    // Made only when the run has a material-list module (dmr).
+    MatListInputs matInputs;
+    ConstructionMatLists lists;
 
     // The whole run.
     void FormActivate();

@@ -199,8 +199,8 @@ TEST_F(DemoWindow, SashHardwareFollowsTheOpening) {
     setRuleParams(dm);
     Builder b{dm};
     b.start();
-    const QStringList left{"1330", "630", "1", "0", "1", "0", "1", "0", "0", "1"};
-    const QStringList right{"1330", "630", "0", "0", "1", "0", "1", "0", "0", "1"};
+    const QStringList left{"1330", "630", "3", "0", "1", "0", "1", "0", "0", "1"};
+    const QStringList right{"1330", "630", "1", "0", "1", "0", "1", "0", "0", "1"};
     for (const QStringList& sash : {left, right}) {
         for (const QString& prefix : {kSysFurn, kSys, kFurn})
             b.add(prefix + "SStvorka", sash, 1, "*", 90);

@@ -1,0 +1,164 @@
+// Cut sketches and marked drawings of profile pieces.
+#include "calculation/cutimages.h"
+
+#include "drawing/constructiondrawing.h"
+#include "geometry/geometrykernel.h"
+
+#include <QBuffer>
+#include <algorithm>
+#include <cmath>
+
+namespace calc {
+
+using namespace geometry;
+
+namespace {
+
+const QColor kGrey(128, 128, 128); // 8421504
+
+QByteArray bmp(const QImage& image) {
+    QByteArray bytes;
+    if (image.isNull())
+        return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+} // namespace
+
+int CutImageKeyLists::indexOf(const QString& key) const {
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        if (keys[i].compare(key, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+void CutImageKeyLists::clear() {
+    keys.clear();
+    directions.clear();
+    copies.clear();
+    components.clear();
+}
+
+void CutImages::clear() {
+    CutImageKeys.clear();
+    GMGS.clear();
+}
+
+int CutImages::SketchPixel(double v) {
+    // 161, not 160: coordinates 0..160 land on pixels 10..169.
+    return int(std::nearbyint(kField * v / 161.0)) + kMargin;
+}
+
+void CutImages::DrawSketch(Canvas& canvas, const ModelGeometry& m, double X1, double Y1, double X2,
+                           double Y2) {
+    auto line = [&canvas](double x1, double y1, double x2, double y2) {
+        canvas.drawLine({SketchPixel(x1), SketchPixel(y1)}, {SketchPixel(x2), SketchPixel(y2)});
+    };
+    canvas.fill(Qt::white);
+    canvas.setPen({kGrey, 1, Qt::DashLine});
+    for (int i = m.CurveLow; i <= 0; ++i) {
+        const int n = ContourVertexCount(m, i);
+        for (int k = 0; k + 1 < n; ++k) {
+            if (m.ContourArcs[i].value(k) != u"0")
+                continue;
+            const Point a = ContourVertex(m, i, k).value_or(Point{});
+            const Point b = ContourVertex(m, i, k + 1).value_or(Point{});
+            line(a.X, a.Y, b.X, b.Y);
+        }
+    }
+    for (int i = 1; i <= m.LineCount; ++i) {
+        const LineRecord& l = m.LineRecords[i];
+        line(l.X1, l.Y1, l.X2, l.Y2);
+    }
+    canvas.setPen({kGrey, 1, Qt::DotLine});
+    for (int c = 1; c <= m.ModelCellCount && c <= MaxContour; ++c) {
+        const int code = m.OpeningCode[c];
+        if (code == OpeningFixed)
+            continue;
+        const int n = ContourVertexCount(m, c);
+        if (n < 2)
+            continue;
+        double minX = 0, minY = 0, maxX = 0, maxY = 0;
+        for (int k = 0; k <= n - 2; ++k) {
+            const Point p = ContourVertex(m, c, k).value_or(Point{});
+            if (k == 0) {
+                minX = maxX = p.X;
+                minY = maxY = p.Y;
+            }
+            minX = std::min(minX, p.X), maxX = std::max(maxX, p.X);
+            minY = std::min(minY, p.Y), maxY = std::max(maxY, p.Y);
+        }
+        const double midX = (minX + maxX) / 2, midY = (minY + maxY) / 2;
+        auto symbol = [&line](double ax, double ay, double bx, double by, double cx, double cy) {
+            line(ax, ay, bx, by);
+            line(bx, by, cx, cy);
+        };
+        if (code & 8)
+            symbol(minX, maxY, midX, minY, maxX, maxY);
+        if (code & 4)
+            symbol(minX, minY, midX, maxY, maxX, minY);
+        if (code & 1)
+            symbol(minX, minY, maxX, midY, minX, maxY);
+        if (code & 2)
+            symbol(maxX, minY, minX, midY, maxX, maxY);
+    }
+    canvas.setPen({Qt::black, 3, Qt::SolidLine});
+    line(X1, Y1, X2, Y2);
+}
+
+void CutImages::MakeCutImage(ModelGeometry& m, const QString& Key, int CopyNo, double X1, double Y1,
+                             double X2, double Y2, const QString& Components) {
+    if (!ProductionFlag)
+        return;
+    int i = CutImageKeys.indexOf(Key);
+    if (i < 0) {
+        CutImageKeys.keys << Key;
+        CutImageKeys.directions << QStringLiteral("0");
+        CutImageKeys.copies << QStringLiteral("0");
+        CutImageKeys.components << Components;
+        i = int(CutImageKeys.keys.size()) - 1;
+    }
+    CutImageKeys.directions[i] = QString::number(GetProfType({X1, Y1, X2, Y2}));
+    CutImageKeys.copies[i] = QString::number(CopyNo);
+
+    const int side = 2 * kMargin + kField;
+    QImage sketch(side, side, QImage::Format_RGB32);
+    {
+        ImageCanvas canvas(sketch);
+        DrawSketch(canvas, m, X1, Y1, X2, Y2);
+    }
+    sketch = sketch.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+
+    QImage marked;
+    if (drawing) {
+        CutImageMode = true;
+        params.X1 = X1, params.Y1 = Y1, params.X2 = X2, params.Y2 = Y2;
+        drawing::DrawConstructionOptions options;
+        options.fontSize = 2 * CfgDrawingFontSize;
+        options.secondFontSize = 8;
+        std::fill(std::begin(options.flags), std::end(options.flags), 1);
+        options.barPenColour = 0;
+        options.fillColour = 8421504;
+        options.lineFactor = 1.0;
+        drawing->DrawConstruction(m, drawing::Image::Image5, options);
+        CutImageMode = false;
+        if (markedPicture)
+            marked = markedPicture();
+    }
+
+    CutImageRow* row = nullptr;
+    for (CutImageRow& r : GMGS)
+        if (r.NAME.compare(Key, Qt::CaseInsensitive) == 0)
+            row = &r;
+    if (!row) {
+        GMGS.push_back({int(GMGS.size()) + 1, Key, {}, {}});
+        row = &GMGS.back();
+    }
+    row->img = bmp(sketch);
+    row->img1 = bmp(marked);
+}
+
+} // namespace calc
