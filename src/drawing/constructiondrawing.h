@@ -70,6 +70,8 @@ struct SashOutline {
 };
 
 QColor ColorFromStored(int value);
+// A number with at most two decimals and no trailing zeros.
+QString FormatDimension(double value, QChar separator);
 
 class ConstructionDrawing {
 public:
@@ -84,6 +86,16 @@ public:
     // The calculated construction with profiles, sashes and dimension chains.
     virtual void DrawWindow(const geometry::ModelGeometry&, Image) {}
     virtual void DrawPanes(const geometry::ModelGeometry&, Image, int /*mode*/) {}
+
+    // One dimension of the segment (model units): extension lines, the dimension line `offset`
+    // pixels to the left of its direction with arrowheads, and the value turned along it. Cell
+    // edges decide the direction; with outerOnly an edge of two cells gets none. Value 0 draws
+    // nothing, -1 prints " ? ".
+    void outrasmer(const geometry::ModelGeometry& m, DrawCanvas& canvas, int fontSize, double x1, double y1,
+                   double x2, double y2, double value, double offset, const QColor& colour, bool outerOnly,
+                   bool drawLines) const;
+    // The value less the pane offset shown after a leaf width, or 0 for any other segment.
+    double LeafCorrection(const geometry::ModelGeometry& m, double x1, double y1, double x2, double y2) const;
 
     // The off-screen image; made 660 x 460 white on first use.
     QImage& image(Image which);
@@ -109,6 +121,7 @@ public:
     std::vector<AddProfileLine> ExpansionProfiles;
     std::vector<AddProfileLine> SpecialProfiles;
     std::function<bool()> IsCtrlDown; // a held Ctrl leaves the picture as it is
+    QChar DecimalSeparator = u',';    // of the dimension texts, as the system shows numbers
 
 private:
     std::map<Image, QImage> images_;
