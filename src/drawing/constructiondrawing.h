@@ -69,6 +69,23 @@ struct SashOutline {
     int SashPointCount() const { return static_cast<int>(Outer.size()); }
 };
 
+// What the window picture reads of the sizes form, the partition form and the panel; whole mm.
+struct WindowSizes {
+    int ConstructionKind = 0;    // 0 windows, 5 sliding: narrower sash bands
+    double InnerMullionPar1 = 0; // inner mullion row PAR1
+    int RectHeight = 0, RectWidth = 0;
+    int LeftHeight = 0, LeftWidth = 0, RightHeight = 0, RightWidth = 0, DoorHeight = 0, DoorWidth = 0;
+    bool LeftWindow = false, RightWindow = false;
+    int ArchHeight = 0, ArchWidth = 0, ArchSideHeight = 0;
+    int CircleRadius = 0;
+    int PartitionWidth = 0, PartitionHeight = 0, PartitionDy = 0;
+};
+
+// Widths of the window picture in pixels, worked out for every drawing.
+struct WindowWidths {
+    int Sash = 0, SashGap = 0, Frame = 0, Mullion = 0, InnerMullion = 0;
+};
+
 QColor ColorFromStored(int value);
 // A number with at most two decimals and no trailing zeros.
 QString FormatDimension(double value, QChar separator);
@@ -84,7 +101,8 @@ public:
     void DrawConstruction(geometry::ModelGeometry& m, DrawCanvas& canvas,
                           const DrawConstructionOptions& options);
     // The calculated construction with profiles, sashes and dimension chains.
-    virtual void DrawWindow(const geometry::ModelGeometry&, Image) {}
+    virtual void DrawWindow(const geometry::ModelGeometry& m, Image image);
+    void DrawWindow(const geometry::ModelGeometry& m, DrawCanvas& canvas);
     virtual void DrawPanes(const geometry::ModelGeometry&, Image, int /*mode*/) {}
 
     // One dimension of the segment (model units): extension lines, the dimension line `offset`
@@ -121,7 +139,10 @@ public:
     std::vector<AddProfileLine> ExpansionProfiles;
     std::vector<AddProfileLine> SpecialProfiles;
     std::function<bool()> IsCtrlDown; // a held Ctrl leaves the picture as it is
-    QChar DecimalSeparator = u',';    // of the dimension texts, as the system shows numbers
+    QChar DecimalSeparator = u',';
+    WindowSizes windowSizes;
+    WindowWidths windowWidths; // left by the last window drawing
+    int WindowFontSize = 8;    // of the dimension texts, as the system shows numbers
 
 private:
     std::map<Image, QImage> images_;
