@@ -164,6 +164,8 @@ void ConstructionDrawing::DrawConstruction(ModelGeometry& m, DrawCanvas& canvas,
     pass.prepareImpostLines(1);
     pass.drawLabels();
     pass.drawAddProfiles();
+    if (o.flags[0])
+        pass.drawDimensions();
 }
 
 // --- Short stages -------------------------------------------------------------------------------

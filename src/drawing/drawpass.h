@@ -43,6 +43,7 @@ struct DrawPass {
     void drawSash(int cell);
     void drawLabels();
     void drawAddProfiles();
+    void drawDimensions();
 
     // The straight contour edge or line under a point, not ending there.
     std::optional<Segment> straightEdgeUnder(Point p) const;
