@@ -116,6 +116,7 @@ void ConstructionDrawing::DrawConstruction(ModelGeometry& m, DrawCanvas& canvas,
         o.secondFontSize = o.fontSize;
     if (IsCtrlDown && IsCtrlDown())
         return;
+    ArcImageList.clear();
     // The calculation reads the line copies even when nothing can be drawn.
     PrepareLineCopies(m);
     DimensionOption = CfgImpostSizeFromSash && o.flags[4] != 0;
@@ -244,7 +245,7 @@ void DrawPass::drawFrameContours() {
             const Corner& a = corners[i];
             const Corner& b = corners[i + 1];
             if (b.incomingR != 0) {
-                drawArchedEdge(c, a.vertex, b.vertex, b.incomingR);
+                drawArchedEdge(a.vertex, b.vertex, a.inner, b.inner, a.strip, b.strip, b.incomingR);
                 continue;
             }
             canvas.setBrush(Qt::white);

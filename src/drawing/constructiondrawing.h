@@ -86,6 +86,15 @@ struct WindowWidths {
     int Sash = 0, SashGap = 0, Frame = 0, Mullion = 0, InnerMullion = 0;
 };
 
+// The own picture of one arched frame edge with the values the production drawing prints.
+struct ArcImageRecord {
+    QString name;      // frame article
+    double angle = 0;  // central angle, radians
+    double length = 0; // mm, round(radius x angle)
+    double radius = 0; // mm, rounded
+    QImage image;      // the edge alone with its radius label and coordinate chains
+};
+
 QColor ColorFromStored(int value);
 // A number with at most two decimals and no trailing zeros.
 QString FormatDimension(double value, QChar separator);
@@ -124,6 +133,8 @@ public:
     int DrawOffsetY = 35;
     bool DimensionOption = false; // leaf dimensions may show the value less the pane offset
 
+    // One entry per arched frame edge of the last construction drawing.
+    std::vector<ArcImageRecord> ArcImageList;
     // Sash outlines by cell, refilled for every opening cell a drawing draws.
     std::map<int, SashOutline> SashOutlines;
     const SashOutline* sashOutline(int cell) const;

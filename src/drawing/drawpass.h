@@ -36,7 +36,13 @@ struct DrawPass {
 
     void drawBars();
     void drawFrameContours();
-    void drawArchedEdge(int contour, Point from, Point to, double r);
+    // The arched frame band between pixel points; on an edge's own picture also its radius label
+    // and coordinate chains.
+    void drawArcsAndRadii(DrawCanvas& on, bool separate, QPointF outerStart, QPointF outerEnd,
+                          QPointF innerStart, QPointF innerEnd, QPointF stripStart, QPointF stripEnd,
+                          double outerRadius, double innerRadius, double stripRadius);
+    void drawArchedEdge(Point outerFrom, Point outerTo, Point innerFrom, Point innerTo, Point stripFrom,
+                        Point stripTo, double r);
     void prepareImpostLines(int level);
     void reattachAbuttingLines(int first, const Segment& s, const Segment& t);
     void drawSashes();

@@ -334,23 +334,4 @@ void DrawPass::drawSash(int k) {
     state.SashOutlines[k] = std::move(outline);
 }
 
-// Arched frame edge: the outer arc and the arc the frame width further in.
-void DrawPass::drawArchedEdge(int /*contour*/, Point from, Point to, double r) {
-    const double ds = state.DrawScale;
-    const double fw = state.profile.FramePar5 / scale();
-    const double sign = r > 0 ? 1 : -1;
-    pen(barPen);
-    DrawElipse(canvas, from.X * ds + state.DrawOffsetX, from.Y * ds + state.DrawOffsetY,
-               to.X * ds + state.DrawOffsetX, to.Y * ds + state.DrawOffsetY, r * ds);
-    if (fw > 0 && std::fabs(r) > fw) {
-        // The inner arc shares the centre; its ends are where the frame's sides meet it.
-        const Point centre = GetArcCenter(from, to, r);
-        const auto inward = [&](Point q) { return moveToward(q, centre, fw); };
-        const Point a = inward(from), b = inward(to);
-        DrawElipse(canvas, a.X * ds + state.DrawOffsetX, a.Y * ds + state.DrawOffsetY,
-                   b.X * ds + state.DrawOffsetX, b.Y * ds + state.DrawOffsetY,
-                   sign * (std::fabs(r) - fw) * ds);
-    }
-}
-
 } // namespace drawing
