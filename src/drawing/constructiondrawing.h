@@ -152,8 +152,12 @@ public:
     std::function<bool()> IsCtrlDown; // a held Ctrl leaves the picture as it is
     QChar DecimalSeparator = u',';
     WindowSizes windowSizes;
-    WindowWidths windowWidths; // left by the last window drawing
-    int WindowFontSize = 8;    // of the dimension texts, as the system shows numbers
+    // Of the calculation's material list: name and total amount; "петля на створке №" + cell
+    // with an amount below -2 asks for more hinges on that sash.
+    std::vector<std::pair<QString, double>> MaterialAmounts;
+    std::map<int, int> SashRecordFlags; // by cell; 1 leaves a sliding sash without its tilt mark
+    WindowWidths windowWidths;          // left by the last window drawing
+    int WindowFontSize = 8;             // of the dimension texts, as the system shows numbers
 
 private:
     std::map<Image, QImage> images_;

@@ -5,6 +5,8 @@
 
 #include "geometry/arcdrawing.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace drawing {
@@ -15,6 +17,52 @@ namespace {
 
 int roundInt(double v) {
     return static_cast<int>(std::nearbyint(v));
+}
+
+// The window picture's corner offset: each vertex moved along the bisector of its corner by
+// dist / sin(theta / 2), towards the side both edges run into. Points and dist in one unit.
+std::vector<Point> bisectorOffsets(const std::vector<Point>& v, const std::vector<double>& r, double dist) {
+    const int n = static_cast<int>(v.size());
+    std::vector<Point> out(v);
+    for (int k = 0; k < n; ++k) {
+        const int kp = k == 0 ? n - 2 : k - 1;
+        const int ks = k + 1 > n - 1 ? 1 : k + 1;
+        Point pred = v[kp], succ = v[ks];
+        // Along an arc the direction is its tangent at the vertex.
+        if (r[k] != 0)
+            succ = byAngleOr(Segment::of(GetArcCenter(v[k], v[ks], r[k]), v[k]), 10, kPi / 2, v[k]);
+        if (r[kp] != 0)
+            pred = byAngleOr(Segment::of(GetArcCenter(v[kp], v[k], r[kp]), v[k]), 10, -kPi / 2, v[k]);
+        const double ux = pred.X - v[k].X, uy = pred.Y - v[k].Y;
+        const double vx = succ.X - v[k].X, vy = succ.Y - v[k].Y;
+        const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+        if (!(lu > 0) || !(lv > 0))
+            continue;
+        double theta = std::acos(std::clamp((ux * vx + uy * vy) / (lu * lv), -1.0, 1.0));
+        if (AngleBetweenLines(Segment::of(pred, v[k]), Segment::of(v[k], succ)) > 0)
+            theta = -theta;
+        double av = std::acos(std::clamp(vx / lv, -1.0, 1.0));
+        if (uy < 0)
+            av = 2 * kPi - av;
+        double au = std::acos(std::clamp(ux / lu, -1.0, 1.0));
+        if (vy < 0)
+            au = 2 * kPi - au;
+        double beta = (av + au) / 2;
+        if (theta == 0) {
+            theta = kPi;
+            beta = 0;
+        }
+        const double d = dist / std::sin(theta / 2);
+        const auto ratio = [](double num, double den) {
+            if (den == 0)
+                return num > 0 ? 1e7 : num < 0 ? -1e7 : 0.0;
+            return num / std::fabs(den);
+        };
+        const double sx = ratio(ux, uy) + ratio(vx, vy) > 0 ? 1 : -1;
+        const double sy = ratio(uy, ux) + ratio(vy, vx) > 0 ? 1 : -1;
+        out[k] = {v[k].X + sx * std::fabs(std::cos(beta) * d), v[k].Y + sy * std::fabs(std::sin(beta) * d)};
+    }
+    return out;
 }
 
 struct WindowPass {
@@ -46,6 +94,8 @@ struct WindowPass {
     void mullions();
     void frame();
     void posts();
+    void sashes();
+    void sash(int cell);
     void labels();
     void attached();
     void dimensions();
@@ -135,48 +185,8 @@ void WindowPass::frame() {
         }
         if (static_cast<int>(v.size()) != n)
             continue;
-        std::vector<Point> inner(n), outer(n);
-        for (int k = 0; k < n; ++k) {
-            const int kp = k == 0 ? n - 2 : k - 1;
-            const int ks = k + 1 > n - 1 ? 1 : k + 1;
-            Point pred = v[kp], succ = v[ks];
-            // Along an arc the direction is its tangent at the vertex.
-            if (r[k] != 0)
-                succ = byAngleOr(Segment::of(GetArcCenter(v[k], v[ks], r[k]), v[k]), 10, kPi / 2, v[k]);
-            if (r[kp] != 0)
-                pred = byAngleOr(Segment::of(GetArcCenter(v[kp], v[k], r[kp]), v[k]), 10, -kPi / 2, v[k]);
-            const double ux = pred.X - v[k].X, uy = pred.Y - v[k].Y;
-            const double vx = succ.X - v[k].X, vy = succ.Y - v[k].Y;
-            const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
-            outer[k] = v[k];
-            inner[k] = v[k];
-            if (!(lu > 0) || !(lv > 0))
-                continue;
-            double theta = std::acos(std::clamp((ux * vx + uy * vy) / (lu * lv), -1.0, 1.0));
-            if (AngleBetweenLines(Segment::of(pred, v[k]), Segment::of(v[k], succ)) > 0)
-                theta = -theta;
-            double av = std::acos(std::clamp(vx / lv, -1.0, 1.0));
-            if (uy < 0)
-                av = 2 * kPi - av;
-            double au = std::acos(std::clamp(ux / lu, -1.0, 1.0));
-            if (vy < 0)
-                au = 2 * kPi - au;
-            double beta = (av + au) / 2;
-            if (theta == 0) {
-                theta = kPi;
-                beta = 0;
-            }
-            const double dist = w.Frame / s / std::sin(theta / 2);
-            const auto ratio = [](double num, double den) {
-                if (den == 0)
-                    return num > 0 ? 1e7 : num < 0 ? -1e7 : 0.0;
-                return num / std::fabs(den);
-            };
-            const double sx = ratio(ux, uy) + ratio(vx, vy) > 0 ? 1 : -1;
-            const double sy = ratio(uy, ux) + ratio(vy, vx) > 0 ? 1 : -1;
-            inner[k] = {v[k].X + sx * std::fabs(std::cos(beta) * dist),
-                        v[k].Y + sy * std::fabs(std::sin(beta) * dist)};
-        }
+        const std::vector<Point> outer = v;
+        const std::vector<Point> inner = bisectorOffsets(v, r, w.Frame / s);
         const auto ip = [&](int k) { return px(inner[k].X, inner[k].Y); };
         const auto op = [&](int k) { return px(outer[k].X, outer[k].Y); };
         for (int k = 1; k < n; ++k) {
@@ -234,6 +244,188 @@ void WindowPass::posts() {
         else
             rect({toPx(e.X1, d.DrawOffsetX), toPx(e.Y1 - left, d.DrawOffsetY)},
                  {toPx(e.X2, d.DrawOffsetX), toPx(e.Y2 + right, d.DrawOffsetY)});
+    }
+}
+
+void WindowPass::sashes() {
+    for (int k = 1; k <= m.ModelCellCount; ++k)
+        if (m.OpeningCode[k] & (OpeningTurnLeft | OpeningTurnRight | OpeningBottom | OpeningTilt))
+            sash(k);
+}
+
+void WindowPass::sash(int k) {
+    const double s = d.DrawScale;
+    const int n = std::min(ContourVertexCount(m, k), 98);
+    if (n < 3)
+        return;
+    std::vector<Point> v;
+    std::vector<double> r;
+    const QStringList& arcs = m.ContourArcs[k];
+    for (int i = 0; i < n; ++i) {
+        const auto p = ContourVertex(m, k, i);
+        if (!p)
+            return;
+        v.push_back({p->X * s, p->Y * s});
+        r.push_back((i < arcs.size() ? ContourValue(arcs[i]).value_or(0) : 0) * s);
+    }
+    const std::vector<Point> innerRaw = bisectorOffsets(v, r, w.Sash);
+    const std::vector<Point> outerRaw = bisectorOffsets(v, r, w.SashGap);
+    double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
+    for (const Point& p : innerRaw) {
+        xmin = std::min(xmin, p.X);
+        xmax = std::max(xmax, p.X);
+        ymin = std::min(ymin, p.Y);
+        ymax = std::max(ymax, p.Y);
+    }
+    double cx = (xmin + xmax) / 2, cy = (ymin + ymax) / 2;
+    const auto withOffset = [&](const std::vector<Point>& pts) {
+        std::vector<QPoint> out;
+        for (const Point& p : pts)
+            out.push_back({roundInt(p.X + d.DrawOffsetX), roundInt(p.Y + d.DrawOffsetY)});
+        return out;
+    };
+    std::vector<QPoint> inner = withOffset(innerRaw), outer = withOffset(outerRaw);
+    int t = 0;
+    for (int j = 1; j <= m.LineCount; ++j)
+        if (m.LineRecords[j].Shtulp != 0 && m.LineRecords[j].Cell1 == k)
+            t = 10;
+    const int code = m.OpeningCode[k];
+    const bool plain = m.ModelType == 0 || m.ModelType == 3 || m.ModelType == 5;
+    const int sides = std::min<int>(4, static_cast<int>(inner.size()) - 1);
+    if (plain) {
+        pen(Qt::white, 3);
+        for (int j = 0; j < sides; ++j) {
+            const QPoint i1 = inner[j], i2 = inner[j + 1], o1 = outer[j], o2 = outer[j + 1];
+            const int steps = roundInt(std::hypot(o2.x() - o1.x(), o2.y() - o1.y()));
+            for (int l = 0; l <= steps && steps > 0; ++l) {
+                const double f = static_cast<double>(l) / steps;
+                canvas.drawLine(QPoint(roundInt(i1.x() + (i2.x() - i1.x()) * f),
+                                       roundInt(i1.y() + (i2.y() - i1.y()) * f)),
+                                QPoint(roundInt(o1.x() + (o2.x() - o1.x()) * f),
+                                       roundInt(o1.y() + (o2.y() - o1.y()) * f)));
+            }
+        }
+    }
+    pen(Qt::black);
+    if (t != 0) {
+        // The band is narrower on the shtulp side.
+        const int shift = roundInt(w.Sash / 2.0 - w.SashGap / 2.0);
+        for (int j = 0; j < std::min<int>(5, static_cast<int>(inner.size())); ++j) {
+            if ((code & OpeningTurnLeft) && inner[j].x() == roundInt(d.DrawOffsetX + xmax))
+                inner[j].rx() += shift;
+            if ((code & OpeningTurnRight) && inner[j].x() == roundInt(d.DrawOffsetX + xmin))
+                inner[j].rx() -= shift;
+        }
+    }
+    const bool u90 = m.CellIsOrthogonal[k] == 1;
+    if (plain || u90) {
+        for (int j = 0; j + 1 < std::min<int>(5, static_cast<int>(inner.size())); ++j) {
+            canvas.drawLine(inner[j], inner[j + 1]);
+            canvas.drawLine(outer[j], outer[j + 1]);
+        }
+    } else {
+        xmin = cx - 20;
+        xmax = cx + 20;
+        ymin = cy - 20;
+        ymax = cy + 20;
+    }
+    // Opening mark.
+    canvas.setPen(CanvasPen{Qt::black, 1, Qt::DotLine});
+    const auto at = [&](double x, double y) {
+        return QPoint(roundInt(x + d.DrawOffsetX), roundInt(y + d.DrawOffsetY));
+    };
+    const auto mark = [&](QPoint a, QPoint b, QPoint c) {
+        canvas.drawLine(a, b);
+        canvas.drawLine(b, c);
+    };
+    if (d.windowSizes.ConstructionKind == 5) {
+        const int ts = t + 10;
+        if (code & (OpeningTurnLeft | OpeningTurnRight)) {
+            mark(at(xmax - ts - 10, cy - 5), at(xmax - ts, cy), at(xmax - ts - 10, cy + 5));
+            canvas.drawLine(at(xmax - ts, cy), at(xmin + ts, cy));
+            mark(at(xmin + ts + 10, cy - 5), at(xmin + ts, cy), at(xmin + ts + 10, cy + 5));
+        }
+        const auto flag = d.SashRecordFlags.find(k);
+        if (flag == d.SashRecordFlags.end() || flag->second != 1)
+            mark(at(xmin, ymax), at(cx, ymin), at(xmax, ymax));
+    } else {
+        if (code & OpeningTurnLeft)
+            mark(at(xmin, ymax), at(xmax + t, cy), at(xmin, ymin));
+        if (code & OpeningTurnRight)
+            mark(at(xmax, ymin), at(xmin - t, cy), at(xmax, ymax));
+        if (code & OpeningTilt)
+            mark(at(xmin, ymax), at(cx, ymin), at(xmax, ymax));
+        if (code & OpeningBottom)
+            mark(at(xmin, ymin), at(cx, ymax), at(xmax, ymin));
+    }
+
+    // Hinges and handle: on the outer box, the handle in the band between it and the inner box.
+    pen(Qt::black);
+    int bx1, bx2, by1, by2, ix1, ix2, iy1;
+    if (plain) {
+        const auto boxOf = [](const std::vector<QPoint>& pts, int& x1, int& x2, int& y1, int& y2) {
+            x1 = y1 = INT_MAX;
+            x2 = y2 = INT_MIN;
+            for (const QPoint& p : pts) {
+                x1 = std::min(x1, p.x());
+                x2 = std::max(x2, p.x());
+                y1 = std::min(y1, p.y());
+                y2 = std::max(y2, p.y());
+            }
+        };
+        int iy2 = 0;
+        boxOf(outer, bx1, bx2, by1, by2);
+        boxOf(inner, ix1, ix2, iy1, iy2);
+        for (int j = 0; j < std::min<int>(4, static_cast<int>(inner.size())); ++j)
+            canvas.drawLine(inner[j], outer[j]);
+    } else {
+        // Only the mark's box is known here; the marks sit on it.
+        bx1 = ix1 = roundInt(xmin + d.DrawOffsetX);
+        bx2 = ix2 = roundInt(xmax + d.DrawOffsetX);
+        by1 = iy1 = roundInt(ymin + d.DrawOffsetY);
+        by2 = roundInt(ymax + d.DrawOffsetY);
+    }
+    const auto mm = [&](double v) { return roundInt(v * s / m.ModelScale); };
+    const auto box = [&](int x1, int y1, int x2, int y2) { rect({x1, y1}, {x2, y2}); };
+    const int midY = (by1 + by2) / 2;
+    if (code & OpeningTurnLeft) {
+        box(bx1 - mm(15), by1, bx1, by1 + mm(60));
+        box(bx1 - mm(15), by2, bx1, by2 - mm(60));
+        if (t == 0) {
+            const int hx = (bx2 + ix2) / 2;
+            box(hx - mm(10), midY - mm(50), hx + mm(10), midY + mm(50));
+        }
+    }
+    if (code & OpeningTurnRight) {
+        box(bx2 + mm(15), by1, bx2, by1 + mm(60));
+        box(bx2 + mm(15), by2, bx2, by2 - mm(60));
+        if (t == 0) {
+            const int hx = (bx1 + ix1) / 2;
+            box(hx - mm(10), midY - mm(50), hx + mm(10), midY + mm(50));
+        }
+    }
+    if ((code & (OpeningTurnLeft | OpeningTurnRight)) && !(code & (OpeningTilt | OpeningFixed))) {
+        const QString name = QStringLiteral("петля на створке №") + QString::number(k);
+        for (const auto& [material, amount] : d.MaterialAmounts) {
+            if (material != name || !(amount < -2))
+                continue;
+            const int count = -roundInt(amount);
+            const double step = (by2 - by1 - 120 / m.ModelScale) / (count - 1);
+            for (int j = 2; j <= count - 1; ++j) {
+                const int top = roundInt(by1 + (j - 1) * step);
+                const int bottom = roundInt(by1 + (j - 1) * step + 120 / m.ModelScale);
+                if (code & OpeningTurnLeft)
+                    box(bx1 - mm(15), top, bx1, bottom);
+                else
+                    box(bx2 + mm(15), top, bx2, bottom);
+            }
+        }
+    }
+    if ((code & OpeningTilt) && !(code & (OpeningTurnLeft | OpeningTurnRight))) {
+        box(bx1, by2, bx1 + mm(60), by2 + mm(15));
+        box(bx2, by2, bx2 - mm(60), by2 + mm(15));
+        const int hx = (bx1 + bx2) / 2, hy = (by1 + iy1) / 2;
+        box(hx - mm(50), hy - mm(10), hx + mm(50), hy + mm(10));
     }
 }
 
@@ -394,6 +586,7 @@ void ConstructionDrawing::DrawWindow(const ModelGeometry& m, DrawCanvas& canvas)
     pass.mullions();
     pass.frame();
     pass.posts();
+    pass.sashes();
     pass.labels();
     pass.attached();
     pass.dimensions();
