@@ -95,6 +95,26 @@ struct ArcImageRecord {
     QImage image;      // the edge alone with its radius label and coordinate chains
 };
 
+// What the glazing-unit picture reads of the calculation.
+struct PaneBar {
+    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0; // model units
+    double Width = 0;                      // mm
+};
+struct PaneBars {
+    std::vector<PaneBar> bars;
+    int totalLength = 0; // mm; a unit without bars is not drawn
+};
+struct PaneVertex {
+    double X = 0, Y = 0; // model units
+    double R = 0;        // mm, of the edge to the next vertex; 0 straight
+};
+struct PaneInputs {
+    std::map<int, geometry::Box> rectangles;         // glazing unit rectangle by cell, model units
+    std::map<int, std::vector<PaneVertex>> outlines; // non-rectangular units by cell
+    // The bars of one unit; may throw the calculation's error for mixed bar kinds.
+    std::function<PaneBars(int cell)> barsOf;
+};
+
 QColor ColorFromStored(int value);
 // A number with at most two decimals and no trailing zeros.
 QString FormatDimension(double value, QChar separator);
@@ -112,7 +132,9 @@ public:
     // The calculated construction with profiles, sashes and dimension chains.
     virtual void DrawWindow(const geometry::ModelGeometry& m, Image image);
     void DrawWindow(const geometry::ModelGeometry& m, DrawCanvas& canvas);
-    virtual void DrawPanes(const geometry::ModelGeometry&, Image, int /*mode*/) {}
+    // Glazing units with their bars and bar-end chains; unit 0 draws all, else that cell only.
+    virtual void DrawPanes(const geometry::ModelGeometry& m, Image image, int unit);
+    void DrawPanes(const geometry::ModelGeometry& m, DrawCanvas& canvas, int unit);
 
     // One dimension of the segment (model units): extension lines, the dimension line `offset`
     // pixels to the left of its direction with arrowheads, and the value turned along it. Cell
@@ -155,9 +177,10 @@ public:
     // Of the calculation's material list: name and total amount; "петля на створке №" + cell
     // with an amount below -2 asks for more hinges on that sash.
     std::vector<std::pair<QString, double>> MaterialAmounts;
-    std::map<int, int> SashRecordFlags; // by cell; 1 leaves a sliding sash without its tilt mark
-    WindowWidths windowWidths;          // left by the last window drawing
-    int WindowFontSize = 8;             // of the dimension texts, as the system shows numbers
+    std::map<int, int> SashRecordFlags;
+    PaneInputs panes;          // by cell; 1 leaves a sliding sash without its tilt mark
+    WindowWidths windowWidths; // left by the last window drawing
+    int WindowFontSize = 8;    // of the dimension texts, as the system shows numbers
 
 private:
     std::map<Image, QImage> images_;
