@@ -220,7 +220,6 @@ void DrawPass::drawSash(int k) {
             s2{outline.Strip[i + 1].x(), outline.Strip[i + 1].y()};
         if (cell.r[i] != 0) {
             const double rOuter = outline.Outer[i].R;
-            Box arcBox;
             geometry::Box extents{stripBox.x1, stripBox.y1, stripBox.x2, stripBox.y2};
             GetArcExtents(extents, rOuter, o1, o2, 0);
             stripBox.add(extents.MinX, extents.MinY);
@@ -235,6 +234,16 @@ void DrawPass::drawSash(int k) {
                 const QPointF pa = pxr(a), pb = pxr(b);
                 DrawElipse(canvas, pa.x(), pa.y(), pb.x(), pb.y(), sign * (rAbs - mm / sc) * ds);
             };
+            const auto chord = [&](Point a, Point b) { return std::hypot(b.X - a.X, b.Y - a.Y) * ds; };
+            // Arcs too short to show are left out.
+            if (!(chord(o1, o2) / sc > 1 && chord(i1, i2) * sc > 1 && chord(s1, s2) * sc > 1))
+                continue;
+            pen(Qt::white);
+            const QPointF po1 = pxr(o1), po2 = pxr(o2), ps1 = pxr(s1), ps2 = pxr(s2);
+            FillBetweenEllipses(
+                canvas, PixelArc{po1.x(), po1.y(), po2.x(), po2.y(), sign * (rAbs - p.FramePar4 / sc) * ds},
+                PixelArc{ps1.x(), ps1.y(), ps2.x(), ps2.y(),
+                         sign * (rAbs - (p.SashPar1OnFrame + 20) / sc) * ds});
             pen(fillPen);
             arc(s1, s2, p.SashPar1OnFrame + 20);
             pen(barPen);

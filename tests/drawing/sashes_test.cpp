@@ -132,3 +132,27 @@ TEST(Sashes, ShtulpLeafShowsADashDotLineInsteadOfAHandle) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Sashes, ArchedSashKeepsItsArcInTheOuterOutline) {
+    // A semicircular sash cell (radius 500 mm) over a straight part; not rectangular.
+    Model r(4);
+    setContour(r.m, 0, {{0, 50}, {100, 50}, {100, 150}, {0, 150}}, {-50, 0, 0, 0});
+    const int c = r.cell({{0, 50}, {100, 50}, {100, 150}, {0, 150}}, geometry::OpeningTilt, false);
+    setContour(r.m, c, {{0, 50}, {100, 50}, {100, 150}, {0, 150}}, {-50, 0, 0, 0});
+    SashRun run;
+    run.draw(r);
+    const SashOutline* o = run.d.sashOutline(c);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->SashPointCount(), 5);
+    // The outline's arc lies FramePar4 (2 units) inside the edge's.
+    EXPECT_NEAR(o->Outer[0].R, -48, 1e-9);
+    EXPECT_EQ(o->Outer[1].R, 0);
+    // The symbol of a cell that is not rectangular is the small one.
+    const auto dotted = run.lines(Qt::DotLine);
+    ASSERT_EQ(dotted.size(), 2u);
+    EXPECT_NEAR(std::abs(dotted[0].first.x() - dotted[0].second.x()), 10 * run.d.DrawScale, 1);
+}
+
+} // namespace
