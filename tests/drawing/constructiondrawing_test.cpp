@@ -187,6 +187,9 @@ TEST(ConstructionDrawing, ImageCanvasShowsFrameBandAndKeepsTheFreeAreaWhite) {
     EXPECT_TRUE(darkNear(img, 48, 100));                 // inner frame line
     EXPECT_EQ(img.pixel(40, 100), qRgb(255, 255, 255));  // band filled white
     EXPECT_EQ(img.pixel(100, 400), qRgb(255, 255, 255)); // below the drawing
+    EXPECT_TRUE(darkNear(img, 320, 200));                // mullion band edges
+    EXPECT_TRUE(darkNear(img, 340, 200));
+    EXPECT_EQ(img.pixel(330, 200), qRgb(255, 255, 255)); // mullion band filled white
 }
 
 } // namespace
