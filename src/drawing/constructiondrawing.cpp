@@ -1,14 +1,342 @@
 #include "drawing/constructiondrawing.h"
 
+#include "drawing/drawpass.h"
 #include "geometry/geometrykernel.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace drawing {
 
 using namespace geometry;
 
-void ConstructionDrawing::DrawConstruction(ModelGeometry& m, Image, const DrawConstructionOptions&) {
-    PrepareLineCopies(m);
+QColor ColorFromStored(int value) {
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
+
+std::optional<Point> byAngle(const Segment& pq, double d, double angle, Point from) {
+    if (d == 0 || samePt(pq.start(), pq.end()))
+        return std::nullopt;
+    const double dir = std::atan2(-(pq.Y2 - pq.Y1), pq.X2 - pq.X1);
+    const double theta = angle + dir;
+    return Point{from.X - d * std::cos(theta), from.Y + d * std::sin(theta)};
+}
+
+Point byAngleOr(const Segment& pq, double d, double angle, Point from) {
+    return byAngle(pq, d, angle, from).value_or(from);
+}
+
+Point moveToward(Point p, Point q, double d) {
+    const double len = std::hypot(q.X - p.X, q.Y - p.Y);
+    if (!(len > 0))
+        return p;
+    return {p.X + (q.X - p.X) * d / len, p.Y + (q.Y - p.Y) * d / len};
+}
+
+bool near(double a, double b) {
+    return std::fabs(a - b) <= 1e-5;
+}
+
+bool samePt(Point a, Point b) {
+    return near(a.X, b.X) && near(a.Y, b.Y);
+}
+
+QPoint DrawPass::px(Point p) const {
+    return {static_cast<int>(std::nearbyint(p.X * state.DrawScale)) + state.DrawOffsetX,
+            static_cast<int>(std::nearbyint(p.Y * state.DrawScale)) + state.DrawOffsetY};
+}
+
+void DrawPass::pen(const QColor& color, Qt::PenStyle style, int width) {
+    canvas.setPen(CanvasPen{color, width, style});
+}
+
+void DrawPass::polygon(const std::vector<Point>& points) {
+    std::vector<QPoint> pixels;
+    pixels.reserve(points.size());
+    for (const Point& p : points)
+        pixels.push_back(px(p));
+    canvas.drawPolygon(pixels);
+}
+
+std::optional<Segment> DrawPass::straightEdgeUnder(Point p) const {
+    for (int c = m.CurveLow; c <= 0; ++c) {
+        const int n = ContourVertexCount(m, c);
+        for (int k = 0; k + 1 < n; ++k) {
+            const auto a = ContourVertex(m, c, k);
+            const auto b = ContourVertex(m, c, k + 1);
+            const QStringList& arcs = m.ContourArcs[c];
+            const double r = k < arcs.size() ? ContourValue(arcs[k]).value_or(0) : 0;
+            if (!a || !b || r != 0)
+                continue;
+            if (Online(Segment::of(*a, *b), p) && !samePt(p, *a) && !samePt(p, *b))
+                return Segment::of(*a, *b);
+        }
+    }
+    for (int i = 1; i <= m.LineCount; ++i) {
+        const LineRecord& l = m.LineRecords[i];
+        const Segment s{l.DrawX1, l.DrawY1, l.DrawX2, l.DrawY2};
+        if (Online(s, p) && !samePt(p, s.start()) && !samePt(p, s.end()))
+            return s;
+    }
+    return std::nullopt;
+}
+
+// --- Entry --------------------------------------------------------------------------------------
+
+QImage& ConstructionDrawing::image(Image which) {
+    QImage& img = images_[which];
+    if (img.isNull()) {
+        img = QImage(660, 460, QImage::Format_RGB32);
+        img.fill(Qt::white);
+    }
+    return img;
+}
+
+const SashOutline* ConstructionDrawing::sashOutline(int cell) const {
+    const auto it = SashOutlines.find(cell);
+    return it == SashOutlines.end() ? nullptr : &it->second;
+}
+
+void ConstructionDrawing::DrawConstruction(ModelGeometry& m, Image which,
+                                           const DrawConstructionOptions& options) {
+    QImage& img = image(which);
+    DrawConstructionOptions o = options;
+    if (o.width <= 0 || o.height <= 0) {
+        o.width = img.width();
+        o.height = img.height();
+    }
+    ImageDrawCanvas canvas(img);
+    DrawConstruction(m, canvas, o);
+}
+
+void ConstructionDrawing::DrawConstruction(ModelGeometry& m, DrawCanvas& canvas,
+                                           const DrawConstructionOptions& given) {
+    DrawConstructionOptions o = given;
+    if (o.secondFontSize == 0)
+        o.secondFontSize = o.fontSize;
+    if (IsCtrlDown && IsCtrlDown())
+        return;
+    ArcImageList.clear();
+    // The calculation reads the line copies even when nothing can be drawn.
+    PrepareLineCopies(m);
+    DimensionOption = CfgImpostSizeFromSash && o.flags[4] != 0;
+    canvas.setBrush(Qt::white);
+    canvas.fill(Qt::white);
+    if (m.ModelType == 2) {
+        o.leftMargin *= 2;
+        o.rightMargin *= 2;
+        o.topMargin *= 2;
+        o.bottomMargin *= 2;
+    }
+    const int freeW = o.width - o.leftMargin - o.rightMargin;
+    const int freeH = o.height - o.topMargin - o.bottomMargin;
+    // A free area of no size cannot take a drawing.
+    if (freeW <= 0 || freeH <= 0)
+        return;
+    double width = OverallWidth, height = OverallHeight;
+    if (width == 0 && height == 0) {
+        double maxX = 0, maxY = 0;
+        for (int c = m.CurveLow; c <= 0; ++c)
+            for (int i = 0; i < ContourVertexCount(m, c); ++i)
+                if (const auto p = ContourVertex(m, c, i)) {
+                    maxX = std::max(maxX, p->X);
+                    maxY = std::max(maxY, p->Y);
+                }
+        width = maxX * m.ModelScale;
+        height = maxY * m.ModelScale;
+    }
+    const double sx = width / freeW;
+    const double sy = height / freeH;
+    const double s = sx > sy ? sx : sy;
+    if (s == 0 || !(m.ModelScale > 0))
+        return;
+    DrawScale = m.ModelScale / s;
+    DrawOffsetX = o.leftMargin;
+    DrawOffsetY = o.topMargin;
+
+    DrawFont font;
+    font.Size = o.fontSize;
+    canvas.setFont(font);
+    DrawPass pass{*this, m, canvas, o, ColorFromStored(o.barPenColour), ColorFromStored(o.fillColour)};
+    pass.drawBars();
+    pass.drawFrameContours();
+    pass.prepareImpostLines(0);
+    pass.drawSashes();
+    pass.prepareImpostLines(1);
+    pass.drawLabels();
+    pass.drawAddProfiles();
+    if (o.flags[0])
+        pass.drawDimensions();
+}
+
+// --- Short stages -------------------------------------------------------------------------------
+
+void DrawPass::drawBars() {
+    pen(barPen);
+    canvas.setBrush(Qt::white);
+    for (int i = m.ShprossCount; i >= 1; --i) {
+        const ShprossLine& b = m.ShprossLines[i];
+        const Segment line{b.X1, b.Y1, b.X2, b.Y2};
+        const double half = b.Width / scale() / 2;
+        // A bar of no width or length has no band.
+        const auto a1 = byAngle(line, half, -kPi / 2, line.end());
+        const auto a2 = byAngle(line, half, kPi / 2, line.end());
+        const auto b1 = byAngle(line, half, kPi / 2, line.start());
+        const auto b2 = byAngle(line, half, -kPi / 2, line.start());
+        if (a1 && a2 && b1 && b2)
+            polygon({*a1, *a2, *b1, *b2});
+    }
+}
+
+void DrawPass::drawFrameContours() {
+    const double fw = state.profile.FramePar5;
+    for (int c = m.CurveLow; c <= 0; ++c) {
+        const int n = ContourVertexCount(m, c);
+        if (n < 3)
+            continue;
+        std::vector<Point> v(n);
+        std::vector<double> r(n, 0);
+        bool complete = true;
+        for (int i = 0; i < n; ++i) {
+            const auto p = ContourVertex(m, c, i);
+            if (!p) {
+                complete = false;
+                break;
+            }
+            v[i] = *p;
+            const QStringList& arcs = m.ContourArcs[c];
+            r[i] = i < arcs.size() ? ContourValue(arcs[i]).value_or(0) : 0;
+        }
+        if (!complete)
+            continue;
+        struct Corner {
+            Point vertex, inner, strip;
+            double incomingR = 0;
+        };
+        std::vector<Corner> corners(n);
+        for (int i = 0; i < n; ++i) {
+            const int ip = i == 0 ? n - 2 : i - 1;
+            const int is = i + 1 > n - 1 ? 1 : i + 1;
+            Point pred = v[ip], succ = v[is];
+            const double outR = r[i];
+            const double inR = r[ip];
+            if (outR != 0) {
+                if (auto a = CorrectXYinArc(scale(), pred, v[i], succ, outR, fw, fw))
+                    succ = a->Result;
+            }
+            if (inR != 0) {
+                if (auto a = CorrectXYinArcR(scale(), succ, pred, v[i], inR, fw, fw))
+                    pred = a->Result;
+            }
+            const double u =
+                AngleBetweenLines(Segment::of(pred, v[i]), Segment::of(v[i], succ)) * kPi / 180 + kPi;
+            const double sinHalf = std::fabs(std::sin(u / 2));
+            Corner& k = corners[i];
+            k.vertex = v[i];
+            k.incomingR = i == 0 ? 0 : r[i - 1];
+            if (sinHalf > 1e-9) {
+                k.inner = byAngleOr(Segment::of(pred, v[i]), fw / scale() / sinHalf, u / 2, v[i]);
+                k.strip = byAngleOr(Segment::of(pred, v[i]), (fw + 20) / scale() / sinHalf, u / 2, v[i]);
+            } else {
+                k.inner = k.strip = v[i];
+            }
+        }
+        for (int i = 0; i + 1 < n; ++i) {
+            const Corner& a = corners[i];
+            const Corner& b = corners[i + 1];
+            if (b.incomingR != 0) {
+                drawArchedEdge(a.vertex, b.vertex, a.inner, b.inner, a.strip, b.strip, b.incomingR);
+                continue;
+            }
+            canvas.setBrush(Qt::white);
+            pen(fillPen);
+            polygon({a.inner, b.inner, b.strip, a.strip});
+            pen(barPen);
+            polygon({a.vertex, b.vertex, b.inner, a.inner});
+        }
+    }
+}
+
+void DrawPass::drawLabels() {
+    const int last = std::max(m.ModelCellCount, m.ContourCount);
+    for (int k = 1; k <= last; ++k) {
+        const bool fixedAllowed = m.FixedAllowed[k] == 1;
+        if (!((fixedAllowed && options.flags[1]) || (!fixedAllowed && options.flags[2])))
+            continue;
+        const int n = ContourVertexCount(m, k);
+        if (n < 2)
+            continue;
+        double cx = 0, cy = 0;
+        bool complete = true;
+        for (int i = 0; i < n - 1; ++i) {
+            const auto p = ContourVertex(m, k, i);
+            if (!p) {
+                complete = false;
+                break;
+            }
+            cx += p->X;
+            cy += p->Y;
+        }
+        if (!complete)
+            continue;
+        cx /= n - 1;
+        cy /= n - 1;
+        if (n == 3) {
+            // A cell of two edges, like the part of an arch above its chord: off the chord.
+            const QStringList& arcs = m.ContourArcs[k];
+            for (int i = 0; i < 2; ++i) {
+                const double r = i < arcs.size() ? ContourValue(arcs[i]).value_or(0) : 0;
+                if (r == 0)
+                    continue;
+                const auto a = ContourVertex(m, k, i);
+                const auto b = ContourVertex(m, k, i + 1);
+                if (!a || !b)
+                    continue;
+                const double sx = r >= 0 ? 1 : -1;
+                const double sy = b->X - a->X >= 0 ? -1 : 1;
+                cy = cy - sy * (sx * 20) / 3;
+            }
+        }
+        const QString fill =
+            k < static_cast<int>(state.PaneFillMat.size()) ? state.PaneFillMat[k] : QString();
+        if (options.flags[3] && fill.contains(u'p')) {
+            static constexpr double hatch[5][4] = {
+                {-10, -10, 10, 10}, {-8, -13, 8, 3}, {-4, -14, 4, -6}, {-8, -3, 8, 13}, {-4, 6, 4, 14}};
+            for (const auto& h : hatch) {
+                canvas.drawLine(px(cx + h[0], cy + h[1]), px(cx + h[2], cy + h[3]));
+                canvas.drawLine(px(cx - h[0], cy + h[1]), px(cx - h[2], cy + h[3]));
+            }
+        }
+        const QString text = QString::number(k) + fill;
+        const QSize extent = canvas.textExtent(text);
+        const QPoint centre = px(cx, cy);
+        canvas.drawText({centre.x() - extent.width() / 2, centre.y() - extent.height() / 2}, text);
+    }
+}
+
+void DrawPass::drawAddProfiles() {
+    const auto band = [this](const AddProfileLine& p, double mm) {
+        if (!p.Used)
+            return;
+        const Segment line{p.X1, p.Y1, p.X2, p.Y2};
+        const Segment reversed{p.X2, p.Y2, p.X1, p.Y1};
+        const double w = mm / scale();
+        const auto a = byAngle(line, w, -kPi / 2, line.end());
+        const auto b = byAngle(reversed, w, kPi / 2, line.start());
+        if (!a || !b)
+            return;
+        pen(barPen);
+        canvas.setBrush(barPen);
+        polygon({line.start(), line.end(), *a, *b});
+        canvas.setBrush(Qt::white);
+    };
+    for (const auto& p : state.ExpansionProfiles)
+        band(p, 15);
+    for (const auto& p : state.SpecialProfiles)
+        band(p, 10);
+}
+
+// --- Line copies --------------------------------------------------------------------------------
 
 void PrepareLineCopies(ModelGeometry& m) {
     UpdateImpParams(m);

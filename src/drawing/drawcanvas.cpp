@@ -1,0 +1,159 @@
+#include "drawing/drawcanvas.h"
+
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPolygon>
+#include <QRectF>
+#include <cmath>
+
+namespace drawing {
+
+namespace {
+
+QFont qfontOf(const DrawFont& f) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(f.Size > 0 ? f.Size : 8);
+    return font;
+}
+
+// Fonts exist only inside a GUI application; without one (batch runs, calculation tests) text is
+// left out of the picture rather than aborting the run.
+bool fontsAvailable() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+} // namespace
+
+ImageDrawCanvas::ImageDrawCanvas(QImage& image) : image_(image), painter_(&image) {
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    applyPen();
+}
+
+void ImageDrawCanvas::applyPen() {
+    QPen qpen(pen_.Color, pen_.Width, pen_.Style);
+    qpen.setCapStyle(Qt::FlatCap);
+    painter_.setPen(qpen);
+}
+
+void ImageDrawCanvas::setPen(const geometry::CanvasPen& pen) {
+    pen_ = pen;
+    applyPen();
+}
+
+void ImageDrawCanvas::fill(const QColor& color) {
+    painter_.fillRect(image_.rect(), color);
+}
+
+void ImageDrawCanvas::drawLine(QPoint from, QPoint to) {
+    painter_.drawLine(from, to);
+}
+
+void ImageDrawCanvas::drawArc(const geometry::ArcBox& box, QPoint start, QPoint end) {
+    const double cx = (box.Left + box.Right) / 2.0;
+    const double cy = (box.Top + box.Bottom) / 2.0;
+    // Screen angles grow counter-clockwise, so y is taken upwards.
+    const auto angleOf = [cx, cy](QPoint p) { return std::atan2(cy - p.y(), p.x() - cx) * 180 / M_PI; };
+    const double from = angleOf(start);
+    double span = angleOf(end) - from;
+    if (span <= 0)
+        span += 360;
+    const QRectF rect(box.Left, box.Top, box.Right - box.Left, box.Bottom - box.Top);
+    painter_.setBrush(Qt::NoBrush);
+    painter_.drawArc(rect, static_cast<int>(std::nearbyint(from * 16)),
+                     static_cast<int>(std::nearbyint(span * 16)));
+}
+
+void ImageDrawCanvas::setBrush(const QColor& color) {
+    brush_ = color;
+}
+
+void ImageDrawCanvas::drawPolygon(const std::vector<QPoint>& points) {
+    painter_.setBrush(brush_);
+    painter_.drawPolygon(QPolygon(QList<QPoint>(points.begin(), points.end())));
+    painter_.setBrush(Qt::NoBrush);
+}
+
+void ImageDrawCanvas::setFont(const DrawFont& font) {
+    font_ = font;
+}
+
+QSize ImageDrawCanvas::textExtent(const QString& text) const {
+    if (!fontsAvailable())
+        return {};
+    const QFontMetrics metrics(qfontOf(font_), &image_);
+    return {metrics.horizontalAdvance(text), metrics.height()};
+}
+
+void ImageDrawCanvas::drawText(QPoint topLeft, const QString& text) {
+    if (!fontsAvailable())
+        return;
+    painter_.save();
+    painter_.setFont(qfontOf(font_));
+    painter_.setPen(pen_.Color);
+    painter_.translate(topLeft);
+    painter_.rotate(-font_.Angle / 10.0);
+    const QFontMetrics metrics(painter_.font(), &image_);
+    painter_.drawText(QPoint(0, metrics.ascent()), text);
+    painter_.restore();
+}
+
+DrawPrimitive RecordingDrawCanvas::make(DrawPrimitive::Kind kind) const {
+    DrawPrimitive p;
+    p.kind = kind;
+    p.pen = pen_;
+    p.brush = brush_;
+    p.font = font_;
+    return p;
+}
+
+void RecordingDrawCanvas::fill(const QColor& color) {
+    DrawPrimitive p = make(DrawPrimitive::Fill);
+    p.color = color;
+    primitives.push_back(p);
+}
+
+void RecordingDrawCanvas::drawLine(QPoint from, QPoint to) {
+    DrawPrimitive p = make(DrawPrimitive::Line);
+    p.from = from;
+    p.to = to;
+    primitives.push_back(p);
+}
+
+void RecordingDrawCanvas::drawArc(const geometry::ArcBox& box, QPoint start, QPoint end) {
+    DrawPrimitive p = make(DrawPrimitive::Arc);
+    p.box = box;
+    p.from = start;
+    p.to = end;
+    primitives.push_back(p);
+}
+
+void RecordingDrawCanvas::drawPolygon(const std::vector<QPoint>& points) {
+    DrawPrimitive p = make(DrawPrimitive::Polygon);
+    p.points = points;
+    primitives.push_back(p);
+}
+
+QSize RecordingDrawCanvas::textExtent(const QString& text) const {
+    const int size = font_.Size > 0 ? font_.Size : 8;
+    return {static_cast<int>(std::lround(text.size() * size * 0.6)),
+            static_cast<int>(std::lround(size * 4.0 / 3.0))};
+}
+
+void RecordingDrawCanvas::drawText(QPoint topLeft, const QString& text) {
+    DrawPrimitive p = make(DrawPrimitive::Text);
+    p.from = topLeft;
+    p.text = text;
+    primitives.push_back(p);
+}
+
+std::vector<DrawPrimitive> RecordingDrawCanvas::ofKind(DrawPrimitive::Kind kind) const {
+    std::vector<DrawPrimitive> out;
+    for (const auto& p : primitives)
+        if (p.kind == kind)
+            out.push_back(p);
+    return out;
+}
+
+} // namespace drawing

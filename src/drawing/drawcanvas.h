@@ -1,0 +1,100 @@
+#pragma once
+// The canvas the construction drawings paint on: the geometry canvas (pens, lines, arcs) plus a
+// brush, polygons and text with a size and a turn angle. The image canvas paints with QPainter;
+// the recording canvas keeps every primitive, with fixed text metrics so tests do not depend on
+// the fonts installed.
+
+#include "geometry/canvas.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QString>
+#include <vector>
+
+namespace drawing {
+
+struct DrawFont {
+    int Size = 8;  // points
+    int Angle = 0; // tenths of a degree, counter-clockwise on the screen
+    bool operator==(const DrawFont&) const = default;
+};
+
+class DrawCanvas : public geometry::Canvas {
+public:
+    virtual void setBrush(const QColor& color) = 0;
+    virtual QColor brush() const = 0;
+    // Filled with the brush, outlined with the pen.
+    virtual void drawPolygon(const std::vector<QPoint>& points) = 0;
+    virtual void setFont(const DrawFont& font) = 0;
+    virtual DrawFont font() const = 0;
+    virtual QSize textExtent(const QString& text) const = 0;
+    // Text with its unturned top-left corner at `topLeft`, turned about that corner.
+    virtual void drawText(QPoint topLeft, const QString& text) = 0;
+};
+
+class ImageDrawCanvas : public DrawCanvas {
+public:
+    explicit ImageDrawCanvas(QImage& image);
+    void setPen(const geometry::CanvasPen& pen) override;
+    geometry::CanvasPen pen() const override { return pen_; }
+    void fill(const QColor& color) override;
+    void drawLine(QPoint from, QPoint to) override;
+    void drawArc(const geometry::ArcBox& box, QPoint start, QPoint end) override;
+    void setBrush(const QColor& color) override;
+    QColor brush() const override { return brush_; }
+    void drawPolygon(const std::vector<QPoint>& points) override;
+    void setFont(const DrawFont& font) override;
+    DrawFont font() const override { return font_; }
+    QSize textExtent(const QString& text) const override;
+    void drawText(QPoint topLeft, const QString& text) override;
+
+private:
+    void applyPen();
+    QImage& image_;
+    QPainter painter_;
+    geometry::CanvasPen pen_;
+    QColor brush_{Qt::white};
+    DrawFont font_;
+};
+
+struct DrawPrimitive {
+    enum Kind { Fill, Line, Arc, Polygon, Text };
+    Kind kind = Line;
+    geometry::CanvasPen pen;
+    QColor brush;
+    QColor color; // Fill
+    QPoint from, to;
+    geometry::ArcBox box;
+    std::vector<QPoint> points; // Polygon
+    QString text;               // Text, drawn at `from`
+    DrawFont font;
+};
+
+class RecordingDrawCanvas : public DrawCanvas {
+public:
+    std::vector<DrawPrimitive> primitives;
+
+    void setPen(const geometry::CanvasPen& pen) override { pen_ = pen; }
+    geometry::CanvasPen pen() const override { return pen_; }
+    void fill(const QColor& color) override;
+    void drawLine(QPoint from, QPoint to) override;
+    void drawArc(const geometry::ArcBox& box, QPoint start, QPoint end) override;
+    void setBrush(const QColor& color) override { brush_ = color; }
+    QColor brush() const override { return brush_; }
+    void drawPolygon(const std::vector<QPoint>& points) override;
+    void setFont(const DrawFont& font) override { font_ = font; }
+    DrawFont font() const override { return font_; }
+    // Width: 0.6 of the size per character, height: 4/3 of the size (points taken as pixels).
+    QSize textExtent(const QString& text) const override;
+    void drawText(QPoint topLeft, const QString& text) override;
+
+    std::vector<DrawPrimitive> ofKind(DrawPrimitive::Kind kind) const;
+
+private:
+    DrawPrimitive make(DrawPrimitive::Kind kind) const;
+    geometry::CanvasPen pen_;
+    QColor brush_{Qt::white};
+    DrawFont font_;
+};
+
+} // namespace drawing

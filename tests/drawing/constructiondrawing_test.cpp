@@ -1,0 +1,195 @@
+// Without these, the construction lands off the image or out of scale, a held Ctrl wipes the
+// picture, and frame bands, labels, panel hatching and additional profiles go missing.
+#include "drawingmodels.h"
+
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+using namespace drawing;
+using namespace drawtest;
+
+namespace {
+
+struct Fitting {
+    int modelType;
+    double widthMm, heightMm;
+    double scale;
+    int offset;
+};
+
+class FittingTest : public ::testing::TestWithParam<Fitting> {};
+
+TEST_P(FittingTest, ScalesToTheTighterDirectionAndPlacesAtTheMargins) {
+    const Fitting f = GetParam();
+    Model r(f.modelType);
+    r.m.ModelScale = 12.5;
+    setContour(
+        r.m, 0,
+        {{0, 0}, {f.widthMm / 12.5, 0}, {f.widthMm / 12.5, f.heightMm / 12.5}, {0, f.heightMm / 12.5}});
+    ConstructionDrawing d;
+    d.OverallWidth = f.widthMm;
+    d.OverallHeight = f.heightMm;
+    RecordingDrawCanvas canvas;
+    d.DrawConstruction(r.m, canvas, options());
+    EXPECT_NEAR(d.DrawScale, f.scale, 1e-9);
+    EXPECT_EQ(d.DrawOffsetX, f.offset);
+    EXPECT_EQ(d.DrawOffsetY, f.offset);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FittingTest,
+                         ::testing::Values(Fitting{0, 2000, 1000, 3.75, 30},
+                                           Fitting{2, 2000, 1000, 12.5 / (2000.0 / 540), 60},
+                                           Fitting{0, 1000, 2000, 12.5 / 5.0, 30}));
+
+TEST(ConstructionDrawing, FrameSizeComesFromTheContoursWhenNotGiven) {
+    Model r = rectangleWithMullion();
+    ConstructionDrawing d;
+    RecordingDrawCanvas canvas;
+    d.DrawConstruction(r.m, canvas, options());
+    EXPECT_NEAR(d.DrawScale, 3.0, 1e-9);
+}
+
+TEST(ConstructionDrawing, HeldCtrlLeavesEverythingAsItWas) {
+    Model r = rectangleWithMullion();
+    ConstructionDrawing d;
+    d.DrawScale = 1.25;
+    d.IsCtrlDown = [] { return true; };
+    RecordingDrawCanvas canvas;
+    d.DrawConstruction(r.m, canvas, options());
+    EXPECT_TRUE(canvas.primitives.empty());
+    EXPECT_EQ(d.DrawScale, 1.25);
+}
+
+TEST(ConstructionDrawing, ZeroSizeLeavesOnlyTheWhiteGround) {
+    Model r;
+    ConstructionDrawing d;
+    d.DrawScale = 1.25;
+    RecordingDrawCanvas canvas;
+    d.DrawConstruction(r.m, canvas, options());
+    ASSERT_EQ(canvas.primitives.size(), 1u);
+    EXPECT_EQ(canvas.primitives[0].kind, DrawPrimitive::Fill);
+    EXPECT_EQ(canvas.primitives[0].color, QColor(Qt::white));
+    EXPECT_EQ(d.DrawScale, 1.25);
+}
+
+TEST(ConstructionDrawing, FrameIsAMitredBandWithAGreyStripInside) {
+    Model r = rectangleWithMullion();
+    ConstructionDrawing d;
+    d.profile = demoProfile();
+    RecordingDrawCanvas canvas;
+    d.DrawConstruction(r.m, canvas, options());
+    // Scale 3 px per unit; the frame is 6 units (60 mm) wide, the strip 2 units further in.
+    const auto& prims = canvas.primitives;
+    EXPECT_TRUE(hasPolygon(prims, {{30, 30}, {630, 30}, {612, 48}, {48, 48}}));
+    EXPECT_TRUE(hasPolygon(prims, {{48, 48}, {612, 48}, {606, 54}, {54, 54}}, QColor(0x80, 0x80, 0x80)));
+    EXPECT_TRUE(hasPolygon(prims, {{630, 330}, {30, 330}, {48, 312}, {612, 312}}));
+}
+
+TEST(ConstructionDrawing, DimensionOptionNeedsSettingAndFlag) {
+    for (bool setting : {false, true})
+        for (int flag : {0, 1}) {
+            SCOPED_TRACE(QString("%1 %2").arg(setting).arg(flag).toStdString());
+            Model r = rectangleWithMullion();
+            ConstructionDrawing d;
+            d.CfgImpostSizeFromSash = setting;
+            DrawConstructionOptions o = options();
+            o.flags[4] = flag;
+            RecordingDrawCanvas canvas;
+            d.DrawConstruction(r.m, canvas, o);
+            EXPECT_EQ(d.DimensionOption, setting && flag == 1);
+        }
+}
+
+TEST(ConstructionDrawing, LabelsCarryNumberAndFillingAndPanelsAreHatched) {
+    Model r = rectangleWithMullion();
+    r.cell({{0, 100}, {100, 100}, {100, 120}, {0, 120}});
+    ConstructionDrawing d;
+    d.PaneFillMat = {QString(), QString(), QString(), QStringLiteral("p4")};
+    for (int mark : {0, 1}) {
+        SCOPED_TRACE(mark);
+        DrawConstructionOptions o = options();
+        o.flags[3] = mark;
+        RecordingDrawCanvas canvas;
+        d.DrawConstruction(r.m, canvas, o);
+        const auto textsDrawn = canvas.ofKind(DrawPrimitive::Text);
+        ASSERT_EQ(textsDrawn.size(), 3u);
+        EXPECT_EQ(textsDrawn[0].text, "1");
+        EXPECT_EQ(textsDrawn[2].text, "3p4");
+        // Centred on the mean vertex (50, 50) of cell 1 -> pixel (180, 180).
+        const QSize e = canvas.textExtent("1");
+        EXPECT_EQ(textsDrawn[0].from, QPoint(180 - e.width() / 2, 180 - e.height() / 2));
+        EXPECT_EQ(canvas.ofKind(DrawPrimitive::Line).size(), mark ? 10u : 0u);
+    }
+}
+
+TEST(ConstructionDrawing, CrossedCellsAreLabelledOnlyOnRequest) {
+    Model r = rectangleWithMullion();
+    r.m.FixedAllowed[2] = 0;
+    ConstructionDrawing d;
+    for (int flag : {0, 1}) {
+        DrawConstructionOptions o = options();
+        o.flags[2] = flag;
+        RecordingDrawCanvas canvas;
+        d.DrawConstruction(r.m, canvas, o);
+        EXPECT_EQ(canvas.ofKind(DrawPrimitive::Text).size(), flag ? 2u : 1u);
+    }
+}
+
+TEST(ConstructionDrawing, AdditionalProfilesAreFilledBandsOnTheLeft) {
+    Model r = rectangleWithMullion();
+    ConstructionDrawing d;
+    // Along the bottom edge from right to left: the left side is below on the screen.
+    d.ExpansionProfiles = {{true, 200, 100, 0, 100}, {false, 0, 0, 200, 0}};
+    d.SpecialProfiles = {{true, 0, 0, 200, 0}};
+    RecordingDrawCanvas canvas;
+    d.DrawConstruction(r.m, canvas, options());
+    std::vector<DrawPrimitive> filled;
+    for (const auto& p : canvas.ofKind(DrawPrimitive::Polygon))
+        if (p.brush == QColor(Qt::black))
+            filled.push_back(p);
+    ASSERT_EQ(filled.size(), 2u);
+    EXPECT_EQ(filled[0].points, (std::vector<QPoint>{{630, 330}, {30, 330}, {30, 334}, {630, 334}}));
+    // 101.5 units round to the even 304 pixels. 10 mm = 1 unit = 3 px above the top edge.
+    EXPECT_EQ(filled[1].points, (std::vector<QPoint>{{30, 30}, {630, 30}, {630, 27}, {30, 27}}));
+}
+
+TEST(ConstructionDrawing, GlazingBarIsABandOfItsWidth) {
+    Model r = rectangleWithMullion();
+    geometry::ShprossLine bar;
+    bar.X1 = 0;
+    bar.Y1 = 50;
+    bar.X2 = 100;
+    bar.Y2 = 50;
+    bar.Width = 20;
+    r.m.AppendShprossLine(bar);
+    ConstructionDrawing d;
+    RecordingDrawCanvas canvas;
+    d.DrawConstruction(r.m, canvas, options());
+    EXPECT_TRUE(hasPolygon(canvas.primitives, {{330, 177}, {330, 183}, {30, 183}, {30, 177}}));
+}
+
+TEST(ConstructionDrawing, ImageCanvasShowsFrameBandAndKeepsTheFreeAreaWhite) {
+    static int argc = 0;
+    static QGuiApplication app(argc, nullptr);
+    const auto darkNear = [](const QImage& img, int x, int y) {
+        for (int dx = -1; dx <= 1; ++dx)
+            if (qGray(img.pixel(x + dx, y)) < 128)
+                return true;
+        return false;
+    };
+    Model r = rectangleWithMullion();
+    ConstructionDrawing d;
+    d.profile = demoProfile();
+    d.DrawConstruction(r.m, Image::Image1, DrawConstructionOptions{});
+    const QImage& img = d.image(Image::Image1);
+    ASSERT_EQ(img.size(), QSize(660, 460));
+    EXPECT_TRUE(darkNear(img, 30, 100));                 // outer frame line
+    EXPECT_TRUE(darkNear(img, 48, 100));                 // inner frame line
+    EXPECT_EQ(img.pixel(40, 100), qRgb(255, 255, 255));  // band filled white
+    EXPECT_EQ(img.pixel(100, 400), qRgb(255, 255, 255)); // below the drawing
+    EXPECT_TRUE(darkNear(img, 320, 200));                // mullion band edges
+    EXPECT_TRUE(darkNear(img, 340, 200));
+    EXPECT_EQ(img.pixel(330, 200), qRgb(255, 255, 255)); // mullion band filled white
+}
+
+} // namespace
