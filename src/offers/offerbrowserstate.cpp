@@ -347,7 +347,7 @@ CellColours OfferBrowserState::cellColours(int row, int column) const {
         if (fc)
             c.font = fromDelphiColour(colours.valueAt(*found, *fc));
     }
-    if (column > 0 && selection_.rowSelected(row))
+    if (column > 0 && selection().rowSelected(row))
         c.highlight = true;
     return c;
 }
@@ -358,9 +358,9 @@ CellColours OfferBrowserState::cellColours(int row, int column) const {
 void OfferBrowserState::SelectOBeforeA() {
     DataSet& o = *dm_.offers;
     const DataChangeDetached detached(o, [this] { dm_.ds_offersDataChange(); });
-    selection_.Clear();
+    selection().Clear();
     while (true) {
-        selection_.SetCurrentRowSelected(true);
+        selection().SetCurrentRowSelected(true);
         if (o.recNo() <= 1)
             break;
         o.prior();
@@ -370,9 +370,9 @@ void OfferBrowserState::SelectOBeforeA() {
 void OfferBrowserState::SelectOAfterA() {
     DataSet& o = *dm_.offers;
     const DataChangeDetached detached(o, [this] { dm_.ds_offersDataChange(); });
-    selection_.Clear();
+    selection().Clear();
     while (true) {
-        selection_.SetCurrentRowSelected(true);
+        selection().SetCurrentRowSelected(true);
         if (o.recNo() >= o.recordCount())
             break;
         o.next();
@@ -380,7 +380,7 @@ void OfferBrowserState::SelectOAfterA() {
 }
 
 void OfferBrowserState::CancelSort() {
-    selection_.Clear();
+    selection().Clear();
     DataSet& o = *dm_.offers;
     const long long id = currentOrderId(o);
     o.setIndexFieldNames(QStringLiteral("ID"));
@@ -454,8 +454,8 @@ std::vector<std::pair<int, QString>> OfferBrowserState::reserveMenu(const QStrin
 QStringList OfferBrowserState::LoadParFOf() const {
     const DataSet& o = *dm_.offers;
     QStringList v;
-    for (const char* name : {"ACTDATE", "NONAKL", "NoText", "NOBILL", "CUSTOMERTEL", "CUSTOMERADDR", "ClientID",
-                             "MENEGERNAME", "CONSTRUCTNAME"})
+    for (const char* name : {"ACTDATE", "NONAKL", "NoText", "NOBILL", "CUSTOMERTEL", "CUSTOMERADDR",
+                             "ClientID", "MENEGERNAME", "CONSTRUCTNAME"})
         v << fieldText(o, name);
     return v;
 }
@@ -489,7 +489,8 @@ bool OfferBrowserState::runDelegated(const QString& name) {
         subsystems_.buffer->run(name);
         return true;
     }
-    if ((name == QStringLiteral("SaveOffersA") || name == QStringLiteral("LoadOfferA")) && subsystems_.orderFiles) {
+    if ((name == QStringLiteral("SaveOffersA") || name == QStringLiteral("LoadOfferA")) &&
+        subsystems_.orderFiles) {
         subsystems_.orderFiles->run(name);
         return true;
     }

@@ -116,7 +116,10 @@ public:
 
     data::TDM& dm() { return dm_; }
     int viewMode() const { return viewMode_; }
-    components::TBookmarkList& selection() { return selection_; }
+    components::TBookmarkList& selection() { return *selectionUsed_; }
+    const components::TBookmarkList& selection() const { return *selectionUsed_; }
+    // The window's grid keeps the selection the actions walk.
+    void useSelection(components::TBookmarkList& s) { selectionUsed_ = &s; }
 
     // ---- Lifecycle
     void FormCreate();
@@ -201,6 +204,7 @@ private:
     int savedZTypeFilter_;
     BrowserSubsystems subsystems_;
     components::TBookmarkList selection_;
+    components::TBookmarkList* selectionUsed_ = &selection_;
     bool periodShown_ = false;
     bool sortPanelShown_ = false;
     std::vector<BrowserAction> actions_;

@@ -111,7 +111,8 @@ ConstructionLists DbConstructionStore::LoadConstructionLists(long long construct
         while (s.next()) {
             const int cn = s.value(0).toInt();
             if (cn >= 0 && cn < int(lists.size()))
-                lists[std::size_t(cn)] << s.value(1).toString().chopped(std::min<qsizetype>(1, s.value(1).toString().size()));
+                lists[std::size_t(cn)]
+                    << s.value(1).toString().chopped(std::min<qsizetype>(1, s.value(1).toString().size()));
         }
     }
     {
@@ -168,8 +169,8 @@ bool OrderDeletion::DeleteA(bool asAction) {
     if (statusRefuses(o) || (cs.active() && !cs.isEmpty() && statusRefuses(cs)))
         return false;
     const long long orderId = currentOrderId(o);
-    srv_.LogOfferChange(int(orderId), cs.active() ? cs.recordCount() : 0, data::AuditDeleteOrder, {}, {}, {}, {},
-                        auditName(), 0.0);
+    srv_.LogOfferChange(int(orderId), cs.active() ? cs.recordCount() : 0, data::AuditDeleteOrder, {}, {}, {},
+                        {}, auditName(), 0.0);
     try {
         cs.first();
         while (cs.active() && !cs.isEmpty()) {

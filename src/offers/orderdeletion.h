@@ -57,7 +57,8 @@ ConstructionTotals constructionTotals(const ConstructionLists& lists);
 class OrderDeletion {
 public:
     OrderDeletion(data::TDM& dm, data::TRMSRV& srv, app::Prompt& prompt, app::AccessCheck& access,
-                  ConstructionStore& store, const components::TBookmarkList& selection, PanelSwitch panels = {});
+                  ConstructionStore& store, const components::TBookmarkList& selection,
+                  PanelSwitch panels = {});
 
     // The current order; asAction false (the bulk deletion) asks and reports nothing.
     bool DeleteA(bool asAction = true);

@@ -133,7 +133,8 @@ TEST_F(BrowserTest, TotalsCountEveryListedOrderAndKeepTheCurrentOne) {
 TEST_F(BrowserTest, DayFilterListsTheWorkshopsOrdersOfTheDay) {
     const long long a = order(1), b2 = order(2), c = order(3);
     exec("update OFFERS set MANDATA = ?, MANID = 1 where ID = ?", {QDateTime(QDate(2026, 3, 5), QTime()), a});
-    exec("update OFFERS set MANDATA = ?, MANID = 2 where ID = ?", {QDateTime(QDate(2026, 3, 5), QTime()), b2});
+    exec("update OFFERS set MANDATA = ?, MANID = 2 where ID = ?",
+         {QDateTime(QDate(2026, 3, 5), QTime()), b2});
     exec("update OFFERS set ZREADYD = ?, MANID = 1 where ID = ?", {QDateTime(QDate(2026, 3, 5), QTime()), c});
     reread();
     auto b = browser();

@@ -72,7 +72,8 @@ protected:
         const long long id = ++lastOrder_;
         exec("insert into OFFERS (ID, NONAKL, NOTEXT, ZTYPE, STATUSID, ACTDATE, ZQTY, ZSQR, OE, CLIENTID) "
              "values (?, ?, ?, ?, ?, ?, ?, ?, ?, 1)",
-             {id, no, QStringLiteral("N%1").arg(no), zType, status, QDateTime(act, QTime(0, 0)), qty, sqr, oe});
+             {id, no, QStringLiteral("N%1").arg(no), zType, status, QDateTime(act, QTime(0, 0)), qty, sqr,
+              oe});
         return id;
     }
     long long construction(long long orderId) {

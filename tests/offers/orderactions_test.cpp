@@ -2,8 +2,8 @@
 // order, a deletion that leaves side rows or audit rows behind, or order totals that keep a deleted
 // construction would each corrupt the firm's order book.
 #include "catalogue/streamcompression.h"
-#include "offers/ordermarks.h"
 #include "offers/orderdeletion.h"
+#include "offers/ordermarks.h"
 #include "offersfixture.h"
 #include "platform/text/text.h"
 
@@ -19,9 +19,7 @@ protected:
         selection.setDataSet(dm->offers);
         dm->offers->setFiltered(true);
     }
-    long long statusOf(long long no) {
-        return count("select STATUSID from OFFERS where NONAKL = ?", {no});
-    }
+    long long statusOf(long long no) { return count("select STATUSID from OFFERS where NONAKL = ?", {no}); }
     components::TBookmarkList selection;
     std::vector<bool> panelStates;
     PanelSwitch panels = [this](bool on) { panelStates.push_back(on); };
@@ -113,8 +111,8 @@ TEST_F(ActionsTest, TypeColourAndReserveMarks) {
         EXPECT_EQ(fb::selectValue(tr, "select ZRES1 from OFFERS where NONAKL = ?", {n})->toString(),
                   QStringLiteral("**"));
     }
-    EXPECT_EQ(prompt.questions, (QStringList{"Изменить тип?", "Изменить цвет заказов?", "Продолжить?",
-                                             "Продолжить?"}));
+    EXPECT_EQ(prompt.questions,
+              (QStringList{"Изменить тип?", "Изменить цвет заказов?", "Продолжить?", "Продолжить?"}));
     // Marks do not switch the panels.
     EXPECT_EQ(panelStates.size(), 4u);
 }
@@ -170,8 +168,9 @@ TEST_F(DeletionTest, DeletingAnOrderTakesItsConstructionsSideRowsAndHistory) {
     EXPECT_EQ(audit(4), 2);
     EXPECT_EQ(count("select ZCONSTRID from OFFERSSTAT where ZMAKE = 4 order by ID rows 1"), 3);
     fb::Transaction& tr = srv->transaction(data::DbOffers);
-    EXPECT_EQ(fb::selectValue(tr, "select ZNAME from OFFERSSTAT where ZMAKE = 4 order by ID rows 1")->toString(),
-              QStringLiteral("1 N1 Петренко Иван :PC1"));
+    EXPECT_EQ(
+        fb::selectValue(tr, "select ZNAME from OFFERSSTAT where ZMAKE = 4 order by ID rows 1")->toString(),
+        QStringLiteral("1 N1 Петренко Иван :PC1"));
     EXPECT_EQ(prompt.questions, QStringList{"Заказ будет удален. Продолжить?"});
     EXPECT_EQ(prompt.infos, QStringList{"Заказ удален."});
 }

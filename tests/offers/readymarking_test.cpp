@@ -17,8 +17,8 @@ TEST(OrderMarkingList, TypedNumbersAreCutAtCommasWithoutBlanksOrEmptyPieces) {
         QString input;
         QStringList lines;
     };
-    for (const Case& c : {Case{"12, 15,,17", {"12", "15", "17"}}, Case{",12", {"", "12"}},
-                          Case{"", {""}}, Case{"1 2", {"12"}}, Case{"5,,,,6", {"5", "6"}}}) {
+    for (const Case& c : {Case{"12, 15,,17", {"12", "15", "17"}}, Case{",12", {"", "12"}}, Case{"", {""}},
+                          Case{"1 2", {"12"}}, Case{"5,,,,6", {"5", "6"}}}) {
         SCOPED_TRACE(c.input.toStdString());
         state.lines.clear();
         state.BitBtn3Click(c.input);
