@@ -451,13 +451,88 @@ std::vector<std::pair<int, QString>> OfferBrowserState::reserveMenu(const QStrin
     return items;
 }
 
-QStringList OfferBrowserState::LoadParFOf() const {
+OfferBrowserState::OrderHeaderValues OfferBrowserState::LoadParFOf() const {
     const DataSet& o = *dm_.offers;
-    QStringList v;
-    for (const char* name : {"ACTDATE", "NONAKL", "NoText", "NOBILL", "CUSTOMERTEL", "CUSTOMERADDR",
-                             "ClientID", "MENEGERNAME", "CONSTRUCTNAME"})
-        v << fieldText(o, name);
+    OrderHeaderValues v;
+    v.ACTDATE = fieldText(o, "ACTDATE");
+    v.NONAKL = fieldText(o, "NONAKL");
+    v.NoText = fieldText(o, "NoText");
+    v.NOBILL = fieldText(o, "NOBILL");
+    v.CUSTOMERTEL = fieldText(o, "CUSTOMERTEL");
+    v.CUSTOMERADDR = fieldText(o, "CUSTOMERADDR");
+    v.ClientID = fieldText(o, "ClientID");
+    v.MENEGERNAME = fieldText(o, "MENEGERNAME");
+    if (o.findField(QStringLiteral("CONSTRUCTNAME")))
+        v.CONSTRUCTNAME = fieldText(o, "CONSTRUCTNAME");
     return v;
+}
+
+bool OfferBrowserState::hasPicker(const QString& fieldName) {
+    const QString upper = fieldName.toUpper();
+    return upper == QStringLiteral("_CLIENTNAME") || upper == QStringLiteral("MNAME");
+}
+
+bool OfferBrowserState::clientPicked(long long clientId) {
+    DataSet& o = *dm_.offers;
+    DataSet& c = *dm_.Clients;
+    if (clientId <= 0 || o.isEmpty() || !c.locate(QStringLiteral("ID"), clientId))
+        return false;
+    o.edit();
+    try {
+        o.setValue(QStringLiteral("ClientID"), clientId);
+        if (o.findField(QStringLiteral("OfferTypeId")))
+            o.setValue(QStringLiteral("OfferTypeId"), c.value(QStringLiteral("CTYPEID")));
+        const QString tel = fieldText(c, "TEL");
+        if (!tel.isEmpty())
+            o.setValue(QStringLiteral("CUSTOMERTEL"), tel);
+        const QString addr = dm_.GetClientAddr();
+        if (!addr.isEmpty())
+            o.setValue(QStringLiteral("CUSTOMERADDR"), addr);
+        o.post();
+    } catch (...) {
+        o.cancel();
+        throw;
+    }
+    return true;
+}
+
+bool OfferBrowserState::makerPicked(long long makerId) {
+    DataSet& o = *dm_.offers;
+    if (makerId <= 0 || o.isEmpty())
+        return false;
+    o.edit();
+    try {
+        o.setValue(QStringLiteral("makerid"), makerId);
+        o.post();
+    } catch (...) {
+        o.cancel();
+        throw;
+    }
+    return true;
+}
+
+bool OfferBrowserState::FormActivate(bool& firstActivation) {
+    const bool first = firstActivation;
+    firstActivation = false;
+    const QDate t = now();
+    return first && t.month() == 4 && t.day() == 1;
+}
+
+void OfferBrowserState::hideRowsForJoke() {
+    DataSet& o = *dm_.offers;
+    jokeSaved_ = std::make_pair(o.filter(), o.filtered());
+    o.setFilter(QStringLiteral("1=2"));
+    o.setFiltered(true);
+}
+
+void OfferBrowserState::restoreRowsAfterJoke() {
+    if (!jokeSaved_)
+        return;
+    DataSet& o = *dm_.offers;
+    o.setFilter(jokeSaved_->first);
+    o.setFiltered(jokeSaved_->second);
+    jokeSaved_.reset();
+    o.last();
 }
 
 const BrowserAction* OfferBrowserState::action(const QString& name) const {

@@ -183,8 +183,28 @@ public:
     const BrowserAction* action(const QString& name) const;
     // Runs an action handed to another subsystem; false when it is not available.
     bool runDelegated(const QString& name);
-    // Copies the current order's header into the order header values.
-    QStringList LoadParFOf() const;
+    // The current order's header for the order header values of a recalculation.
+    struct OrderHeaderValues {
+        QString ACTDATE, NONAKL, NoText, NOBILL, CUSTOMERTEL, CUSTOMERADDR, ClientID, MENEGERNAME;
+        std::optional<QString> CONSTRUCTNAME; // only when the orders have the field
+    };
+    OrderHeaderValues LoadParFOf() const;
+
+    // ---- Edit buttons of the client and maker columns
+    // Whether a column of this field gets the ellipsis button.
+    static bool hasPicker(const QString& fieldName);
+    // The client picked for the current order (an ID <= 0 changes nothing); the order is posted.
+    bool clientPicked(long long clientId);
+    bool makerPicked(long long makerId);
+
+    // "Показывать конструкции по" 2, 3 or 4 rows.
+    void RadioButton2Click(int tag) { options_.ColCountInOffers = tag; }
+
+    // ---- The first activation after the program started, on 1 April: the list looks empty for a
+    // few seconds. firstActivation is the main window's flag; it is cleared here.
+    bool FormActivate(bool& firstActivation);
+    void hideRowsForJoke();
+    void restoreRowsAfterJoke();
 
     // TDMOfferBrowser
     std::optional<std::pair<QDate, QDate>> dateRange() const override;
@@ -208,6 +228,7 @@ private:
     bool periodShown_ = false;
     bool sortPanelShown_ = false;
     std::vector<BrowserAction> actions_;
+    std::optional<std::pair<QString, bool>> jokeSaved_;
 };
 
 // Texts of the totals line.

@@ -273,4 +273,49 @@ TEST_F(BrowserTest, OptionsAreWrittenBackAtDestruction) {
     EXPECT_EQ(options.ShowPDays, 30);
 }
 
+TEST_F(BrowserTest, PickingAClientFillsTheOrdersClientTypePhoneAndAddress) {
+    order(1);
+    reread();
+    auto b = browser();
+    ASSERT_TRUE(dm->offers->locate("NONAKL", 1));
+    EXPECT_TRUE(OfferBrowserState::hasPicker("_ClientName"));
+    EXPECT_TRUE(OfferBrowserState::hasPicker("mname"));
+    EXPECT_FALSE(OfferBrowserState::hasPicker("NoText"));
+    EXPECT_FALSE(b->clientPicked(-1));
+    ASSERT_TRUE(b->clientPicked(1));
+    fb::Transaction& tr = srv->transaction(data::DbOffers);
+    EXPECT_EQ(fb::selectValue(tr, "select CUSTOMERADDR from OFFERS where NONAKL = 1", {})->toString(),
+              QStringLiteral("Киев, ул. Садовая 5, кв. 12"));
+    EXPECT_EQ(count("select CLIENTID from OFFERS where NONAKL = 1"), 1);
+    ASSERT_GT(dm->makers->recordCount(), 0);
+    const long long maker = dm->makers->value("ID").toLongLong();
+    ASSERT_TRUE(b->makerPicked(maker));
+    EXPECT_EQ(count("select MAKERID from OFFERS where NONAKL = 1"), maker);
+    const auto header = b->LoadParFOf();
+    EXPECT_EQ(header.NONAKL, QStringLiteral("1"));
+    EXPECT_EQ(header.NoText, QStringLiteral("N1"));
+    EXPECT_EQ(header.CUSTOMERADDR, QStringLiteral("Киев, ул. Садовая 5, кв. 12"));
+    b->RadioButton2Click(4);
+    EXPECT_EQ(options.ColCountInOffers, 4);
+}
+
+TEST_F(BrowserTest, FirstOfAprilEmptiesTheListOnceAtTheFirstActivationOnly) {
+    order(1);
+    order(2);
+    reread();
+    auto b = browser();
+    b->today = [] { return QDate(2026, 4, 1); };
+    bool first = true;
+    ASSERT_TRUE(b->FormActivate(first));
+    EXPECT_FALSE(first);
+    b->hideRowsForJoke();
+    EXPECT_EQ(dm->offers->recordCount(), 0);
+    b->restoreRowsAfterJoke();
+    EXPECT_EQ(listedNumbers(), (QList<long long>{1, 2}));
+    EXPECT_FALSE(b->FormActivate(first));
+    b->today = [] { return QDate(2026, 4, 2); };
+    first = true;
+    EXPECT_FALSE(b->FormActivate(first));
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "tviewoffersf.h"
 
 #include "app/accesscheck.h"
+#include "components/ui/tdictfrm.h"
 #include "components/ui/tkdbgrid.h"
 #include "tautoreadyf.h"
 #include "tmrkfrm.h"
@@ -21,6 +22,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -148,12 +150,30 @@ TViewOffersF::TViewOffersF(Services services, QWidget* parent) : QDialog(parent)
         a.defaultDraw();
     };
     KDBGrid1->DefaultDrawing = false;
-    auto* constructions = new components::TKDBGrid(Panel2);
+    for (int i = 0; i < KDBGrid1->Columns().count(); ++i)
+        if (OfferBrowserState::hasPicker(KDBGrid1->Columns().GetColumn(i)->FieldName()))
+            KDBGrid1->Columns().GetColumn(i)->SetButtonStyle(components::ColumnButtonStyle::Ellipsis);
+    KDBGrid1->gridModel().columnsChanged();
+    KDBGrid1->OnEditButtonClick = [this] { editButtonClicked(); };
+    auto* right = new QWidget(Panel2);
+    auto* rl = new QVBoxLayout(right);
+    rl->setContentsMargins(0, 0, 0, 0);
+    auto* rows = new QHBoxLayout;
+    rows->addWidget(new QLabel(QStringLiteral("Показывать конструкции по"), right));
+    for (int tag : {2, 3, 4}) {
+        auto* r = new QRadioButton(QString::number(tag), right);
+        r->setChecked(services_.options.ColCountInOffers == tag);
+        connect(r, &QRadioButton::clicked, this, [this, tag] { state_->RadioButton2Click(tag); });
+        rows->addWidget(r);
+    }
+    rl->addLayout(rows);
+    auto* constructions = new components::TKDBGrid(right);
+    rl->addWidget(constructions, 1);
     constructions->setDataSource(services_.dm.constructions);
     constructions->setReadOnly(true);
     auto* split = new QSplitter(Panel2);
     split->addWidget(KDBGrid1);
-    split->addWidget(constructions);
+    split->addWidget(right);
     split->setStretchFactor(0, 4);
     p2->addWidget(split);
     root->addWidget(Panel2, 1);
@@ -487,6 +507,46 @@ void TViewOffersF::showEvent(QShowEvent* e) {
     if (!shown_) {
         shown_ = true;
         state_->FormShow();
+        if (services_.firstActivation && state_->FormActivate(*services_.firstActivation))
+            aprilJoke();
+    }
+}
+
+void TViewOffersF::aprilJoke() {
+    state_->hideRowsForJoke();
+    // Timers instead of sleeping: the window keeps painting meanwhile.
+    QTimer::singleShot(4000, this, [this] {
+        auto* label = new QLabel(QStringLiteral("ПУСТО!?"), this);
+        label->setStyleSheet(QStringLiteral("color: red; font: 50pt 'Arial';"));
+        label->move(100, 100);
+        label->adjustSize();
+        label->show();
+        QTimer::singleShot(2000, this, [this, label] {
+            services_.prompt.warning(QStringLiteral("Первое апреля! :)"));
+            label->deleteLater();
+            state_->restoreRowsAfterJoke();
+        });
+    });
+}
+
+void TViewOffersF::editButtonClicked() {
+    const dataset::Field* f = KDBGrid1->SelectedField();
+    if (!f || !services_.dictionary)
+        return;
+    data::TDM& dm = services_.dm;
+    const QString name = f->name().toUpper();
+    if (name == QStringLiteral("_CLIENTNAME")) {
+        dm.Clients->locate(QStringLiteral("ID"), dm.offers->value(QStringLiteral("ClientID")));
+        const long long id =
+            components::ShowDictionary(*services_.dictionary, nullptr, dm.Clients, true, nullptr,
+                                       QStringLiteral("clients"), {}, false, QString(), nullptr, true, this);
+        state_->clientPicked(id);
+    } else if (name == QStringLiteral("MNAME")) {
+        dm.makers->locate(QStringLiteral("ID"), dm.offers->value(QStringLiteral("makerid")));
+        const long long id =
+            components::ShowDictionary(*services_.dictionary, nullptr, dm.makers, true, nullptr,
+                                       QStringLiteral("makers"), {}, false, QString(), nullptr, true, this);
+        state_->makerPicked(id);
     }
 }
 

@@ -27,7 +27,8 @@ class AccessCheck;
 }
 namespace components {
 class TKDBGrid;
-}
+struct DictionaryServices;
+} // namespace components
 
 namespace offers {
 
@@ -45,7 +46,9 @@ public:
         BrowserOptions& options;
         int viewMode = ViewOrders;
         BrowserSubsystems subsystems;
-        TMrkState* marking = nullptr; // the order-marking list kept for the session
+        TMrkState* marking = nullptr;                         // the order-marking list kept for the session
+        components::DictionaryServices* dictionary = nullptr; // pickers of the client and maker columns
+        bool* firstActivation = nullptr; // the main window's flag of the first browser after start
     };
 
     explicit TViewOffersF(Services services, QWidget* parent = nullptr);
@@ -71,6 +74,8 @@ private:
     void setPanels(bool enabled);
     void syncFromState();
     void statusMenuClicked(const MenuItem& item, bool isType);
+    void editButtonClicked();
+    void aprilJoke();
 
     Services services_;
     std::unique_ptr<OfferBrowserState> state_;
