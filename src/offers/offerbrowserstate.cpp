@@ -511,6 +511,19 @@ bool OfferBrowserState::makerPicked(long long makerId) {
     return true;
 }
 
+void OfferBrowserState::leaveProduction(data::TDM& dm, long long rememberedOrder) {
+    DataSet& o = *dm.offers;
+    o.setFilter(QString());
+    o.setFiltered(false);
+    if (rememberedOrder != 0) {
+        try {
+            o.locate(QStringLiteral("ID"), rememberedOrder);
+        } catch (const std::exception&) {
+            // The order may be gone; staying where the list is is fine.
+        }
+    }
+}
+
 bool OfferBrowserState::FormActivate(bool& firstActivation) {
     const bool first = firstActivation;
     firstActivation = false;

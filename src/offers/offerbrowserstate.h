@@ -197,6 +197,10 @@ public:
     bool clientPicked(long long clientId);
     bool makerPicked(long long makerId);
 
+    // After the browser opened as "Производство" is closed: the day filter goes, filtering is
+    // switched off and the order that was current before returns (when it still exists).
+    static void leaveProduction(data::TDM& dm, long long rememberedOrder);
+
     // "Показывать конструкции по" 2, 3 or 4 rows.
     void RadioButton2Click(int tag) { options_.ColCountInOffers = tag; }
 

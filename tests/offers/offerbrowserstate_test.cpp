@@ -318,4 +318,22 @@ TEST_F(BrowserTest, FirstOfAprilEmptiesTheListOnceAtTheFirstActivationOnly) {
     EXPECT_FALSE(b->FormActivate(first));
 }
 
+TEST_F(BrowserTest, LeavingProductionDropsTheDayFilterAndReturnsToTheOrder) {
+    const long long a = order(1);
+    order(2);
+    reread();
+    ASSERT_TRUE(dm->offers->locate("ID", a));
+    {
+        auto b = browser();
+        b->planningVisible = true;
+        b->MonthCalendar1 = QDate(2030, 1, 1);
+        b->MonthCalendar1Click();
+        EXPECT_EQ(dm->offers->recordCount(), 0);
+    }
+    OfferBrowserState::leaveProduction(*dm, a);
+    EXPECT_TRUE(dm->offers->filter().isEmpty());
+    EXPECT_FALSE(dm->offers->filtered());
+    EXPECT_EQ(dm->offers->value("ID").toLongLong(), a);
+}
+
 } // namespace

@@ -556,4 +556,17 @@ void TViewOffersF::done(int result) {
     QDialog::done(result);
 }
 
+void ShowOffersBrowser(TViewOffersF::Services services, BrowserEntry entry, QWidget* parent) {
+    services.viewMode = entry == BrowserEntry::Calculations ? ViewCalculations : ViewOrders;
+    const long long remembered = entry == BrowserEntry::Production ? currentOrderId(*services.dm.offers) : 0;
+    {
+        TViewOffersF w(services, parent);
+        if (entry == BrowserEntry::Production)
+            w.showAsProduction();
+        w.exec();
+    }
+    if (entry == BrowserEntry::Production)
+        OfferBrowserState::leaveProduction(services.dm, remembered);
+}
+
 } // namespace offers

@@ -102,4 +102,9 @@ private:
     bool shown_ = false;
 };
 
+// The main window's three ways into the browser: "Заказы", "Просчеты" and "Производство". The
+// window is shown modally and freed when it closes.
+enum class BrowserEntry { Orders, Calculations, Production };
+void ShowOffersBrowser(TViewOffersF::Services services, BrowserEntry entry, QWidget* parent = nullptr);
+
 } // namespace offers
