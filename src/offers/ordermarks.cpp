@@ -52,8 +52,10 @@ bool OrderMarks::ChStatusAClick(long long statusId) {
     DataSet& status = *dm_.status;
     return run(QStringLiteral("Изменить статус?"), true, [&] {
         const Field& current = o.fieldByName(QStringLiteral("StatusID"));
-        const bool same = !current.isNull() && current.asLargeInt() == statusId;
-        if (!same) {
+        // An order already in the chosen status needs neither a password nor a change.
+        if (!current.isNull() && current.asLargeInt() == statusId)
+            return;
+        {
             access_.AccessGrantedFlags()[0] = 0;
             QString password, name;
             long long currentId = 0;

@@ -331,7 +331,7 @@ TViewOffersF::TViewOffersF(Services services, QWidget* parent) : QDialog(parent)
             for (const auto& [n, caption] : state_->reserveMenu(QStringLiteral("Пометить"))) {
                 QAction* r = reserves->addAction(caption);
                 r->setEnabled(n <= 2);
-                connect(r, &QAction::triggered, this, [this, n] { marks_->PR0Click(n); });
+                connect(r, &QAction::triggered, this, [this, n] { guarded([&] { marks_->PR0Click(n); }); });
             }
             auto* filter = menu->addAction(QStringLiteral("Спрятать/показать фильтр по сортировочному полю"));
             connect(filter, &QAction::triggered, this, [this] {
@@ -382,7 +382,8 @@ TViewOffersF::TViewOffersF(Services services, QWidget* parent) : QDialog(parent)
         QPixmap icon(16, 16);
         icon.fill(item.colour);
         QAction* a = s11->addAction(QIcon(icon), item.caption);
-        connect(a, &QAction::triggered, this, [this, id = item.tag] { marks_->ChColorsClick(id); });
+        connect(a, &QAction::triggered, this,
+                [this, id = item.tag] { guarded([&] { marks_->ChColorsClick(id); }); });
     }
     auto* colourButton = new QToolButton(panel12);
     colourButton->setText(QStringLiteral("Группы"));
@@ -408,10 +409,23 @@ TViewOffersF::~TViewOffersF() {
 }
 
 void TViewOffersF::statusMenuClicked(const MenuItem& item, bool isType) {
-    if (isType)
-        marks_->ChTypeClick(item.tag);
-    else
-        marks_->ChStatusAClick(item.tag);
+    guarded([&] {
+        if (isType)
+            marks_->ChTypeClick(item.tag);
+        else
+            marks_->ChStatusAClick(item.tag);
+    });
+}
+
+void TViewOffersF::guarded(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const dataset::EAbort&) {
+        // A silent stop: its reason was shown already.
+    } catch (const std::exception& e) {
+        services_.prompt.error(QString::fromUtf8(e.what()));
+    }
+    KDBGrid1->viewport()->update();
 }
 
 QAction* TViewOffersF::qaction(const QString& name) const {
@@ -432,6 +446,19 @@ void TViewOffersF::buildActions() {
 }
 
 void TViewOffersF::run(const QString& name) {
+    // A failure of an action ends it with its message; the window stays usable.
+    try {
+        runAction(name);
+    } catch (const dataset::EAbort&) {
+        // A silent stop: its reason was shown already.
+    } catch (const std::exception& e) {
+        services_.prompt.error(QString::fromUtf8(e.what()));
+    }
+    KDBGrid1->viewport()->update();
+    syncFromState();
+}
+
+void TViewOffersF::runAction(const QString& name) {
     OfferBrowserState& s = *state_;
     if (name == QStringLiteral("DeleteA"))
         deletion_->DeleteA();
@@ -472,8 +499,6 @@ void TViewOffersF::run(const QString& name) {
     } else {
         s.runDelegated(name);
     }
-    KDBGrid1->viewport()->update();
-    syncFromState();
 }
 
 void TViewOffersF::setPanels(bool enabled) {

@@ -71,6 +71,8 @@ protected:
 private:
     void buildActions();
     void run(const QString& name);
+    void runAction(const QString& name);
+    void guarded(const std::function<void()>& fn);
     void setPanels(bool enabled);
     void syncFromState();
     void statusMenuClicked(const MenuItem& item, bool isType);
