@@ -336,4 +336,15 @@ TEST_F(BrowserTest, LeavingProductionDropsTheDayFilterAndReturnsToTheOrder) {
     EXPECT_EQ(dm->offers->value("ID").toLongLong(), a);
 }
 
+TEST_F(BrowserTest, RefreshReadsOrdersStoredByOthers) {
+    order(1);
+    reread();
+    auto b = browser();
+    order(2); // stored by another user
+    EXPECT_EQ(listedNumbers(), (QList<long long>{1}));
+    b->RefreshA();
+    EXPECT_EQ(listedNumbers(), (QList<long long>{1, 2}));
+    EXPECT_EQ(prompt.infos.last(), QStringLiteral("Данные успешно обновлены."));
+}
+
 } // namespace

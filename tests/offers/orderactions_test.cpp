@@ -92,6 +92,20 @@ TEST_F(ActionsTest, DeclinedQuestionChangesNothing) {
     EXPECT_TRUE(prompt.infos.isEmpty());
 }
 
+TEST_F(ActionsTest, AFailurePartWayLeavesEarlierOrdersChangedAndThePanelsEnabled) {
+    order(1);
+    order(2, 0, 2); // "Закрыт": no change of the order at all
+    order(3);
+    reread();
+    select(selection, {1, 2, 3});
+    OrderMarks marks(*dm, prompt, *access, selection, panels);
+    EXPECT_THROW(marks.ChTypeClick(3), dataset::EDatabaseError);
+    EXPECT_EQ(panelStates, (std::vector<bool>{false, true}));
+    EXPECT_EQ(count("select OFFERTYPEID from OFFERS where NONAKL = 1"), 3);
+    EXPECT_EQ(count("select coalesce(OFFERTYPEID, -1) from OFFERS where NONAKL = 2"), -1);
+    EXPECT_EQ(count("select coalesce(OFFERTYPEID, -1) from OFFERS where NONAKL = 3"), -1);
+}
+
 TEST_F(ActionsTest, TypeColourAndReserveMarks) {
     order(1);
     order(2);
