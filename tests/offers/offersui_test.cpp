@@ -1,0 +1,92 @@
+// The browser windows over their state: an action shown enabled that cannot run, a filter switch
+// that does not show its panel or a settings window that drops what was typed would each mislead
+// the user.
+#include "components/ui/tkdbgrid.h"
+#include "offers/ui/tautoreadyf.h"
+#include "offers/ui/tmrkfrm.h"
+#include "offers/ui/tviewoffersf.h"
+#include "offersfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+
+using namespace offers;
+using namespace offerstest;
+
+namespace {
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "offers_ui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+class OffersUiTest : public OffersTest {
+protected:
+    void SetUp() override {
+        application();
+        OffersTest::SetUp();
+    }
+    BrowserOptions options;
+    TMrkState marking{prompt};
+};
+
+TEST_F(OffersUiTest, BrowserShowsOrdersAndDisablesActionsOfMissingParts) {
+    order(1);
+    order(2, 1);
+    reread();
+    TViewOffersF w({*dm, *srv, prompt, *access, options, ViewOrders, {}, &marking});
+    w.show();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Заказы"));
+    EXPECT_EQ(w.KDBGrid1->model()->rowCount(), 1);
+    QAction* calc = w.qaction("CalculA");
+    ASSERT_NE(calc, nullptr);
+    EXPECT_FALSE(calc->isEnabled());
+    EXPECT_FALSE(calc->toolTip().isEmpty());
+    EXPECT_TRUE(w.qaction("DeleteA")->isEnabled());
+    EXPECT_EQ(w.qaction("MoveToOffersA")->text(), QStringLiteral("Перенести в просчеты"));
+    // The period switch shows its panel and filters.
+    EXPECT_FALSE(w.Panel5->isVisibleTo(&w));
+    w.qaction("ShowHideFilter")->trigger();
+    EXPECT_TRUE(w.Panel5->isVisibleTo(&w));
+    w.qaction("ShowHideFilter")->trigger();
+    EXPECT_FALSE(w.Panel5->isVisibleTo(&w));
+    w.showAsProduction();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Производство"));
+    EXPECT_TRUE(w.Panel7->isVisibleTo(&w));
+    w.reject();
+}
+
+TEST_F(OffersUiTest, ReadinessWindowWritesWhatWasTypedOnOk) {
+    TAutoReadyF f(*dm, *srv);
+    f.autoPlan->setChecked(true);
+    f.countLimit->setValue(12);
+    f.BitBtn1Click();
+    EXPECT_EQ(dm->settings().CfgReadyAuto, 1);
+    EXPECT_EQ(dm->settings().CfgReadyCountLimit, 12);
+    fb::Transaction& tr = srv->transaction(data::DbGlobal);
+    EXPECT_EQ(fb::selectValue(tr, "select I1 from USERCONFIG where ID = 1506", {})->toInt(), 12);
+}
+
+TEST_F(OffersUiTest, MarkingWindowAddsTypedNumbersAndSelects) {
+    order(12);
+    order(15);
+    reread();
+    components::TBookmarkList selection;
+    selection.setDataSet(dm->offers);
+    TMrkFrm f(marking, *dm, selection);
+    f.Edit1->setText("12, 15");
+    f.BitBtn3Click();
+    EXPECT_EQ(f.Memo1->toPlainText(), QStringLiteral("12\n15"));
+    EXPECT_EQ(f.Edit1->selectedText(), QStringLiteral("12, 15"));
+    f.BitBtn4Click();
+    EXPECT_EQ(selection.GetCount(), 2);
+}
+
+} // namespace
