@@ -1,0 +1,36 @@
+#pragma once
+// The panel's calculating actions run the construction calculation through this runner: Apply's
+// profile values, the panel's choices and the reference rows of the chosen system go in, the
+// merged material list comes back.
+
+#include "calculation/calcsettings.h"
+#include "calculation/profileparams.h"
+#include "calculation/ruleparams.h"
+#include "panel/constructionpanel.h"
+#include "panel/pricing.h"
+
+#include <functional>
+
+class TDMr;
+class CalcPrompt;
+
+namespace panel {
+
+struct CalculationServices {
+    TDMr* dmr = nullptr;
+    CalcPrompt* prompt = nullptr;
+    calc::CalcSettings settings;
+    std::function<calc::CalcFlags()> flags;         // session flags at the time of the run
+    std::function<calc::CalcReference()> reference; // rows of the chosen profile system
+    std::function<calc::ConstructionSizes()> sizes; // the sizes form's values
+    std::function<void(int)> progress;
+};
+
+// A runner over TForm4; the panel's ConstrCalculated follows the run's result, and a failed run
+// raises its EMathError to the action.
+CalculationRunner makeTForm4Runner(CalculationServices services);
+
+// PrizeOf's rule groups expanded by the material-list service (blank texts, zero angles).
+GroupExpander tdmrExpander(TDMr& dmr);
+
+} // namespace panel

@@ -1,0 +1,240 @@
+#pragma once
+// The construction panel without its window: the eight tabs' choices, the wizard, the flags and
+// the additional profile arrays, and the named actions that other windows and the construction
+// loader run, shown or not. The calculation runs only from the calculating actions; a change of a
+// choice only marks the construction as not calculated and not priced.
+
+#include "app/prompt.h"
+#include "calculation/matlist.h"
+#include "panel/money.h"
+#include "panel/orderheader.h"
+#include "panel/panelchoices.h"
+#include "panel/pricedialog.h"
+#include "panel/pricing.h"
+#include "panel/profileapply.h"
+#include "panel/profilefilter.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace geometry {
+class ModelGeometry;
+}
+namespace settings {
+class Registry;
+}
+
+namespace panel {
+
+enum class PanelTab { Systems, Glazing, Parameters, AddProfiles, Equalise, Bars, Components, Summary };
+inline constexpr int kPanelTabCount = 8;
+QString panelTabCaption(PanelTab tab);
+
+// An expansion or special profile stack on one straight frame edge, post or balcony line.
+struct AddProfileRecord {
+    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0; // model units
+    double LengthSetting = 0;              // mm; 0: the line's own length
+    std::array<double, 3> SideLength{};
+    std::array<double, 3> Width{};
+    std::array<double, 3> Extra{};
+    std::array<int, 3> Link{};
+    std::array<QString, 3> Name; // empty slot: none
+    std::array<QString, 3> Description;
+    std::array<QString, 3> Comment;
+    bool Used = false;
+};
+
+// The panel as the data module's filters see it.
+struct ConstructionPanelView {
+    int constructionKind = 0;
+    int laminationColour = 0;
+    int laminationCase = 1;
+    int glassIndex = 0;
+    QString glazingText;
+    int sealColour = 0;
+    ProfileKindSet allowedKinds;
+};
+
+class ConstructionPanel;
+
+// What the panel reads of the reference data (the client data module in the program).
+class PanelReference {
+public:
+    virtual ~PanelReference() = default;
+    virtual int profileSystemId() const = 0;
+    virtual QString profileSystemName() const = 0;
+    virtual double profileSystemMont() const = 0;
+    virtual QString hardwareName() const = 0;
+    virtual QStringList glazingTypeNames() const = 0;
+    virtual QStringList sealColourNames() const = 0;
+    virtual QStringList overlayColourNames() const = 0;
+    // nullopt when the lamination colours cannot be read: the built-in list is used.
+    virtual std::optional<QStringList> laminationColourNames() const = 0;
+    virtual bool throughColoured(const QString& colourName) const = 0;
+    // Articles of the chosen system that suit the panel's choices and kinds, in ID order.
+    virtual std::vector<Article> passedArticles(const ConstructionPanelView& view) = 0;
+    // The whole article table.
+    virtual std::vector<Article> allArticles() = 0;
+    virtual std::vector<AdditionalProfileRow> expansionProfileRows() = 0;
+    virtual std::vector<AdditionalProfileRow> specialProfileRows() = 0;
+    // Re-evaluates the filters of the other reference lists after the choices changed.
+    virtual void refilter() {}
+};
+
+struct PanelSettings {
+    bool allowOverlayColour = false;     // CfgAllowOverlayColour
+    bool warnSashWithoutFittings = true; // CfgWarnSashWithoutFittings
+    LaminationTexts laminationTexts;
+    QStringList glazingKinds{QString()}; // configured glazing kinds
+    QStringList constructionKindNames;   // ConstrTypeNames
+};
+
+// Texts the previous panel kept for the next construction.
+struct KeptPanelTexts {
+    QString position, offerConditions, drawingConditions;
+};
+
+// Runs Apply's results through the construction calculation; returns the merged material list.
+using CalculationRunner = std::function<MaterialList(ConstructionPanel&)>;
+
+class ConstructionPanel {
+public:
+    struct Services {
+        Services(app::Prompt& p, PanelReference& r, CalculationRunner run = {})
+            : prompt(p), reference(r), runCalculation(std::move(run)) {}
+        app::Prompt& prompt;
+        PanelReference& reference;
+        CalculationRunner runCalculation;
+        std::function<bool(int slot)> checkAccess; // throws EMathError for a refused right
+        ReceiptCost receipts;                      // with the last-receipts cost option
+        std::function<void()> showPriceDialog;     // "Расчет цены"
+        std::function<void()> offer;               // KomPred after the totals
+        // The order header form and the values it is kept in between constructions.
+        OrderHeaderForm* header = nullptr;
+        OrderHeaderVars* headerVars = nullptr;
+        // Where the price dialog's discounts are kept per firm.
+        settings::Registry* registry = nullptr;
+        int clientNumber = 0;
+        std::function<void()> viewBuffer;    // the offer buffer window
+        std::function<void()> placeProfiles; // expansion profiles on the frame edges
+        std::function<void()> placeSpecials; // special profiles on the frame edges
+        std::function<QDate()> today;        // the clock by default
+    };
+
+    ConstructionPanel(geometry::ModelGeometry& model, PanelSettings settings, Services services);
+    ConstructionPanel(const ConstructionPanel&) = delete;
+    ConstructionPanel& operator=(const ConstructionPanel&) = delete;
+
+    geometry::ModelGeometry& model;
+    PanelSettings settings;
+
+    // ---- The tabs' choices and lists
+    PanelChoices choices;              // indexes, texts, flags and the summary values
+    QStringList glazingItems;          // ComboBox1
+    QStringList glazingKindItems;      // ComboBox7
+    QStringList constructionKindItems; // ComboBox5
+    QStringList sealItems;             // ComboBox9
+    QStringList overlayColourItems;    // ComboBox8
+    LaminationChoice lamination;       // ComboBox2, ComboBox3, ComboBox4
+    bool overlayChoiceEnabled = false;
+    bool glazingKindVisible() const { return glazingKindItems.size() > 1; }
+    bool bufferButtonVisible = true;
+    QString warningLabel; // Label12
+
+    std::vector<ProfileRow> profileRows; // curarticuls
+    std::vector<Article> passed;         // the articles the filter let through
+
+    // ---- Flags
+    bool PricesCalculated = false;
+    bool ConstrCalculated = false;
+    bool DrawingShiftClick = false;
+    bool FullCalcRequest = false;
+    bool AddProfilesReplay = false;
+    bool editingOrderConstruction = false;
+    bool batchDrawingRun = false;
+    std::array<std::uint8_t, 1001> CellSelected{};
+
+    // ---- Profile arrays, entries 1..1000
+    std::vector<AddProfileRecord> ExpansionProfileArray =
+        std::vector<AddProfileRecord>(kMaxProfileRecords + 1);
+    std::vector<AddProfileRecord> SpecialProfileArray = std::vector<AddProfileRecord>(kMaxProfileRecords + 1);
+    int ExpansionProfileCount = 0;
+    int SpecialProfileCount = 0;
+    std::vector<AdditionalProfileRow> expansionRows, specialRows; // the dialogs' lists
+
+    // ---- What FilterP and Apply leave
+    ProfileKindSet kinds;
+    RulePrefixes prefixes;
+    QString LaminationText;
+    MountPercents mount;
+    ColourInfo colours;
+    AppliedProfiles profiles;
+    int ConstructionQuantity = 1;
+
+    // ---- Pricing
+    PriceRules priceRules;
+    bool costByLastReceipts = false; // the price dialog's CheckBox4
+    PriceTotals totals;
+    MaterialList TotalMatList;
+
+    // ---- Wizard
+    PanelTab currentTab = PanelTab::Systems;
+    bool tabVisible(PanelTab tab) const;
+    void BitBtn19Click(int tag); // 2 "Дальше", 1 "Назад"
+
+    // ---- Lifecycle
+    void FormCreate(const KeptPanelTexts& kept);
+    void FormShow();
+    KeptPanelTexts keptTexts() const;
+
+    // ---- Actions
+    void FilterP();
+    void LoadProfiles();
+    void ComboBox2Change();
+    void MenuItem1Click(int tag);
+    void ll1DoubleRightClick(int row);
+    void Apply();
+    void Resul();
+    void PrizeCC();
+    void Prize();
+    void KomPred();
+    void TransfPr();
+    void Normalize(const std::function<bool()>& equalOnce);
+    void Rasb();
+    void ChIntegrA();
+    void Raspr();
+    void PricPr();
+    void BitBtn8Click(); // "Буфер"
+    QString GetTempFEdit44Text() const;
+    void SaveRedict();
+    void LoadRedict();
+
+    // The price dialog's discounts by group (its SpinEdit1..SpinEdit6).
+    std::array<int, kPriceGroupEntries> dialogDiscounts{};
+    // "Сохранить рисунок": an existing file is replaced only when the user confirms; then the
+    // construction is calculated and its picture written by savePicture (false: not written).
+    bool SaveToBmpA(const QString& path, const std::function<bool(const QString&)>& savePicture);
+
+    // Changes that need a new calculation.
+    void SpinEdit1Change(int quantity);
+    void TabSheet7Show();
+    void choiceChanged(); // any combo or check box of the tabs
+
+    ConstructionPanelView view() const;
+
+    // The price dialog's buttons bound to this panel. The price is the rounded price total until
+    // the commercial offer gives its own; lastReceipts reads the dialog's cost option.
+    PriceDialogState::Actions priceDialogActions(std::function<bool()> lastReceipts,
+                                                 std::function<void()> moveInBuf = {});
+
+private:
+    void calculate();
+    Services services_;
+};
+
+} // namespace panel

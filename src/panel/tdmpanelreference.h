@@ -1,0 +1,57 @@
+#pragma once
+// The construction panel's reference data read from the client data module: the current profile
+// system and hardware rows, the reference lists and the article filter, which asks the panel for
+// its choices while the panel is attached.
+
+#include "data/tdm.h"
+#include "panel/constructionpanel.h"
+
+namespace panel {
+
+class TdmPanelReference : public PanelReference, public data::TDMConstructionPanel {
+public:
+    explicit TdmPanelReference(data::TDM& dm);
+    ~TdmPanelReference() override;
+    TdmPanelReference(const TdmPanelReference&) = delete;
+    TdmPanelReference& operator=(const TdmPanelReference&) = delete;
+
+    // The panel whose choices the filters read; nullptr detaches it.
+    void attach(ConstructionPanel* panel);
+
+    // PanelReference
+    int profileSystemId() const override;
+    QString profileSystemName() const override;
+    double profileSystemMont() const override;
+    QString hardwareName() const override;
+    QStringList glazingTypeNames() const override;
+    QStringList sealColourNames() const override;
+    QStringList overlayColourNames() const override;
+    std::optional<QStringList> laminationColourNames() const override;
+    bool throughColoured(const QString& colourName) const override;
+    std::vector<Article> passedArticles(const ConstructionPanelView& view) override;
+    std::vector<Article> allArticles() override;
+    std::vector<AdditionalProfileRow> expansionProfileRows() override;
+    std::vector<AdditionalProfileRow> specialProfileRows() override;
+    void refilter() override;
+
+    // data::TDMConstructionPanel
+    void FilterP() override;
+    bool PanelFilterDone() const override { return filterDone_; }
+    int constructionKind() const override { return view_.constructionKind; }
+    data::PanelChoice articleChoice() const override;
+    QString glazingText() const override { return view_.glazingText; }
+    void setArticleKindCaption(const QString& caption) override { kindCaption = caption; }
+    QString itemListEntry(int, int) const override { return {}; }
+
+    QString kindCaption; // Panel3
+
+private:
+    static std::vector<Article> readArticles(const dataset::DataSet& ds);
+    data::TDM& dm_;
+    ConstructionPanel* panel_ = nullptr;
+    ConstructionPanelView view_;
+    bool filterDone_ = false;
+    bool inFilter_ = false;
+};
+
+} // namespace panel

@@ -1,0 +1,294 @@
+#include "panel/ui/tctrl.h"
+
+#include "calculation/errors.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace panel {
+
+namespace {
+
+void fillCombo(QComboBox* box, const QStringList& items, int index) {
+    const QSignalBlocker block(box);
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(index);
+}
+
+QWidget* page(QTabWidget* tabs, PanelTab tab, const QString& header, QLayout*& body) {
+    auto* w = new QWidget(tabs);
+    auto* v = new QVBoxLayout(w);
+    if (!header.isEmpty())
+        v->addWidget(new QLabel(header, w));
+    auto* form = new QFormLayout;
+    v->addLayout(form);
+    v->addStretch();
+    body = form;
+    tabs->addTab(w, panelTabCaption(tab));
+    return w;
+}
+
+} // namespace
+
+TCtrl::TCtrl(ConstructionPanel& state, app::Prompt& prompt, QWidget* parent)
+    : QDialog(parent), state_(state), prompt_(prompt) {
+    setWindowTitle(QStringLiteral("Панель расчета изделия"));
+    resize(682, 465);
+    auto* top = new QVBoxLayout(this);
+    PageControl1 = new QTabWidget(this);
+    top->addWidget(PageControl1);
+
+    QLayout* body = nullptr;
+    page(PageControl1, PanelTab::Systems, QStringLiteral("Выберите одну из доступных профильных систем"),
+         body);
+
+    page(PageControl1, PanelTab::Glazing, QStringLiteral("Выберите основной тип стеклопакета"), body);
+    auto* glazing = static_cast<QFormLayout*>(body);
+    ComboBox1 = new QComboBox(this);
+    ComboBox7 = new QComboBox(this);
+    glazing->addRow(ComboBox1);
+    glazing->addRow(ComboBox7);
+
+    page(PageControl1, PanelTab::Parameters, QStringLiteral("Выберите тип конструкции"), body);
+    auto* params = static_cast<QFormLayout*>(body);
+    Panel3 = new QLabel(this);
+    DBGrid2 = new QTableWidget(0, 2, this);
+    DBGrid2->setHorizontalHeaderLabels({QStringLiteral("Вид"), QStringLiteral("Артикул")});
+    DBGrid2->horizontalHeader()->setStretchLastSection(true);
+    DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ComboBox5 = new QComboBox(this);
+    CheckBox1 = new QCheckBox(QStringLiteral("Рама"), this);
+    CheckBox2 = new QCheckBox(QStringLiteral("Створка"), this);
+    CheckBox3 = new QCheckBox(QStringLiteral("Штапики"), this);
+    ComboBox9 = new QComboBox(this);
+    ComboBox2 = new QComboBox(this);
+    ComboBox3 = new QComboBox(this);
+    ComboBox4 = new QComboBox(this);
+    ComboBox4->addItems({QStringLiteral("по умолчанию"), QStringLiteral("белый/белый"),
+                         QStringLiteral("ламинация/ламинация"), QStringLiteral("белый/ламинация"),
+                         QStringLiteral("ламинация/белый")});
+    ComboBox8 = new QComboBox(this);
+    auto* fake = new QHBoxLayout;
+    fake->addWidget(CheckBox1);
+    fake->addWidget(CheckBox2);
+    fake->addWidget(CheckBox3);
+    params->addRow(Panel3);
+    params->addRow(DBGrid2);
+    params->addRow(QStringLiteral("Конструкция"), ComboBox5);
+    params->addRow(QStringLiteral("Фиктивные элементы:"), fake);
+    params->addRow(QStringLiteral("Цвет уплотнителя"), ComboBox9);
+    params->addRow(QStringLiteral("Ламинация"), ComboBox2);
+    params->addRow(QStringLiteral("Тип ламинации"), ComboBox3);
+    params->addRow(QStringLiteral("Установка цвета накладок (внутрення/наружная сторона)"), ComboBox4);
+    params->addRow(QStringLiteral("Цвет накладок"), ComboBox8);
+
+    page(PageControl1, PanelTab::AddProfiles, {}, body);
+    page(PageControl1, PanelTab::Equalise, {}, body);
+    page(PageControl1, PanelTab::Bars, {}, body);
+    page(PageControl1, PanelTab::Components, {}, body);
+
+    summary_ = page(PageControl1, PanelTab::Summary, {}, body);
+    auto* sum = static_cast<QFormLayout*>(body);
+    SpinEdit1 = new QSpinBox(this);
+    SpinEdit1->setRange(1, 10000);
+    Edit9 = new QLineEdit(this);
+    Edit9->setReadOnly(true);
+    Edit10 = new QLineEdit(this);
+    Edit1 = new QLineEdit(this);
+    Edit12 = new QLineEdit(this);
+    Label12 = new QLabel(this);
+    BitBtn11 = new QPushButton(QStringLiteral("Чертёж"), this);
+    CPButton = new QPushButton(QStringLiteral("Расчет цены"), this);
+    BitBtn8 = new QPushButton(QStringLiteral("Буфер"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BitBtn11);
+    buttons->addWidget(CPButton);
+    buttons->addWidget(BitBtn8);
+    sum->addRow(QStringLiteral("Количество"), SpinEdit1);
+    sum->addRow(QStringLiteral("Ламинация"), Edit9);
+    sum->addRow(QStringLiteral("Позиция"), Edit10);
+    sum->addRow(QStringLiteral("Прочие условия для ком. предложения"), Edit1);
+    sum->addRow(QStringLiteral("Прочие условия для чертежа"), Edit12);
+    sum->addRow(Label12);
+    sum->addRow(buttons);
+
+    auto* bar = new QHBoxLayout;
+    BitBtn20 = new QPushButton(QStringLiteral("Назад"), this);
+    BitBtn19 = new QPushButton(QStringLiteral("Дальше"), this);
+    BitBtn2 = new QPushButton(QStringLiteral("Выход"), this);
+    bar->addStretch();
+    bar->addWidget(BitBtn20);
+    bar->addWidget(BitBtn19);
+    bar->addWidget(BitBtn2);
+    top->addLayout(bar);
+
+    connect(BitBtn20, &QPushButton::clicked, this, [this] { run([this] { state_.BitBtn19Click(1); }); });
+    connect(BitBtn19, &QPushButton::clicked, this, [this] { run([this] { state_.BitBtn19Click(2); }); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { done(1); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
+        if (filling_)
+            return;
+        state_.currentTab = PanelTab(i);
+        if (state_.currentTab == PanelTab::Summary)
+            state_.TabSheet7Show();
+    });
+    const auto filterOn = [this](QComboBox* box, std::function<void(int)> set) {
+        connect(box, &QComboBox::currentIndexChanged, this, [this, set](int i) {
+            if (!filling_)
+                run([&] {
+                    set(i);
+                    state_.choiceChanged();
+                    state_.FilterP();
+                });
+        });
+    };
+    filterOn(ComboBox1, [this](int i) {
+        state_.choices.glazingIndex = i;
+        state_.choices.glazingText = ComboBox1->itemText(i);
+    });
+    filterOn(ComboBox5, [this](int i) { state_.choices.constructionKindIndex = i; });
+    filterOn(ComboBox9, [this](int i) {
+        state_.choices.sealColourIndex = i;
+        state_.choices.sealColourText = ComboBox9->itemText(i);
+    });
+    connect(ComboBox7, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (!filling_) {
+            state_.choices.glazingVariantText = ComboBox7->itemText(i);
+            state_.choiceChanged();
+        }
+    });
+    const auto colourOn = [this](QComboBox* box, std::function<void(int)> set) {
+        connect(box, &QComboBox::currentIndexChanged, this, [this, set](int i) {
+            if (!filling_)
+                run([&] {
+                    set(i);
+                    state_.ComboBox2Change();
+                });
+        });
+    };
+    colourOn(ComboBox2, [this](int i) { state_.lamination.colourIndex = i; });
+    colourOn(ComboBox3, [this](int i) { state_.lamination.sideIndex = i; });
+    colourOn(ComboBox8, [this](int i) {
+        state_.choices.trimColourIndex = i;
+        state_.choices.trimColourText = ComboBox8->itemText(i);
+    });
+    connect(ComboBox4, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (!filling_) {
+            state_.lamination.overlayIndex = i;
+            state_.choiceChanged();
+        }
+    });
+    const auto flagOn = [this](QCheckBox* box, bool PanelChoices::*flag) {
+        connect(box, &QCheckBox::toggled, this, [this, flag](bool on) {
+            if (!filling_) {
+                state_.choices.*flag = on;
+                state_.choiceChanged();
+            }
+        });
+    };
+    flagOn(CheckBox1, &PanelChoices::fictitiousFrame);
+    flagOn(CheckBox2, &PanelChoices::fictitiousSash);
+    flagOn(CheckBox3, &PanelChoices::fictitiousBeads);
+    connect(DBGrid2, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        if (QApplication::mouseButtons() & Qt::RightButton)
+            run([&] { state_.ll1DoubleRightClick(row); });
+    });
+    connect(SpinEdit1, &QSpinBox::valueChanged, this, [this](int v) {
+        if (!filling_)
+            state_.SpinEdit1Change(v);
+    });
+    connect(Edit10, &QLineEdit::textEdited, this, [this](const QString& t) { state_.choices.position = t; });
+    connect(Edit1, &QLineEdit::textEdited, this,
+            [this](const QString& t) { state_.choices.offerConditions = t; });
+    connect(Edit12, &QLineEdit::textEdited, this,
+            [this](const QString& t) { state_.choices.drawingConditions = t; });
+    connect(BitBtn11, &QPushButton::clicked, this, [this] {
+        state_.DrawingShiftClick = (QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0;
+        run([this] { state_.Resul(); });
+    });
+    connect(CPButton, &QPushButton::clicked, this, [this] {
+        if (onPriceDialog)
+            run(onPriceDialog);
+    });
+    connect(BitBtn8, &QPushButton::clicked, this, [this] {
+        if (onBuffer)
+            run(onBuffer);
+    });
+    refresh();
+}
+
+void TCtrl::MovePanelsToForm(QWidget* panelA, QWidget* panelB) {
+    for (QWidget* p : {panelA, panelB})
+        if (p) {
+            p->setParent(summary_);
+            summary_->layout()->addWidget(p);
+            p->show();
+        }
+}
+
+void TCtrl::run(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const ECalcError& e) {
+        prompt_.error(e.message());
+    } catch (const std::exception& e) {
+        prompt_.error(QString::fromUtf8(e.what()));
+    }
+    refresh();
+}
+
+void TCtrl::showTab() {
+    for (int i = 0; i < kPanelTabCount; ++i)
+        PageControl1->setTabVisible(i, state_.tabVisible(PanelTab(i)));
+    PageControl1->setCurrentIndex(int(state_.currentTab));
+}
+
+void TCtrl::refresh() {
+    filling_ = true;
+    fillCombo(ComboBox1, state_.glazingItems, state_.choices.glazingIndex);
+    fillCombo(ComboBox7, state_.glazingKindItems,
+              std::max(0, int(state_.glazingKindItems.indexOf(state_.choices.glazingVariantText))));
+    ComboBox7->setVisible(state_.glazingKindVisible());
+    fillCombo(ComboBox5, state_.constructionKindItems, state_.choices.constructionKindIndex);
+    fillCombo(ComboBox9, state_.sealItems, state_.choices.sealColourIndex);
+    fillCombo(ComboBox2, state_.lamination.colourItems, state_.lamination.colourIndex);
+    fillCombo(ComboBox3, state_.lamination.sideItems, state_.lamination.sideIndex);
+    {
+        const QSignalBlocker block(ComboBox4);
+        ComboBox4->setCurrentIndex(state_.lamination.overlayIndex);
+    }
+    ComboBox4->setEnabled(state_.overlayChoiceEnabled);
+    fillCombo(ComboBox8, state_.overlayColourItems, state_.choices.trimColourIndex);
+    CheckBox1->setChecked(state_.choices.fictitiousFrame);
+    CheckBox2->setChecked(state_.choices.fictitiousSash);
+    CheckBox3->setChecked(state_.choices.fictitiousBeads);
+    DBGrid2->setRowCount(int(state_.profileRows.size()));
+    for (int r = 0; r < int(state_.profileRows.size()); ++r) {
+        const ProfileRow& row = state_.profileRows[std::size_t(r)];
+        DBGrid2->setItem(r, 0, new QTableWidgetItem(profileKindName(row.PARENTTIP)));
+        DBGrid2->setItem(r, 1, new QTableWidgetItem(row.NART));
+    }
+    SpinEdit1->setValue(state_.choices.quantity);
+    Edit9->setText(state_.LaminationText);
+    Edit10->setText(state_.choices.position);
+    Edit1->setText(state_.choices.offerConditions);
+    Edit12->setText(state_.choices.drawingConditions);
+    Label12->setText(state_.warningLabel);
+    BitBtn8->setVisible(state_.bufferButtonVisible);
+    showTab();
+    filling_ = false;
+}
+
+} // namespace panel

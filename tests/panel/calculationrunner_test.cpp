@@ -1,0 +1,124 @@
+// The calculating actions through the real calculation: if Apply's values or the panel's choices
+// did not reach the run, the panel would price a construction it never calculated.
+#include "calculation/calcprompt.h"
+#include "calculation/tdmr.h"
+#include "geometry/modelgeometry.h"
+#include "panel/calculationrunner.h"
+
+#include "calculation/matlisttestdata.h"
+
+#include <gtest/gtest.h>
+
+using namespace panel;
+
+namespace {
+
+class SilentPrompt : public app::Prompt {
+public:
+    QStringList warnings, errors;
+    void info(const QString&) override {}
+    void warning(const QString& m) override { warnings << m; }
+    void error(const QString& m) override { errors << m; }
+    bool question(const QString&) override { return true; }
+    bool password(const app::PasswordRequest&) override { return false; }
+};
+
+struct CalcWarnings : CalcPrompt {
+    QStringList texts;
+    void warning(const QString& t) override { texts << t; }
+    void error(const QString& t) override { texts << t; }
+};
+
+class DemoLike : public PanelReference {
+public:
+    std::vector<Article> articles{{1, QStringLiteral("D60-101 рама"), 0, 48, 0, 48, 20, 42, 0},
+                                  {5, QStringLiteral("D60-401 штапик"), 4, 20, 24, 0, 0, 0, 0},
+                                  {8, QStringLiteral("D60-601 порог"), 7, 1, 0, 40, 30, 10, 0}};
+    int profileSystemId() const override { return 1; }
+    QString profileSystemName() const override { return QStringLiteral("DEMO 60"); }
+    double profileSystemMont() const override { return 510; }
+    QString hardwareName() const override { return QStringLiteral("DEMO"); }
+    QStringList glazingTypeNames() const override { return {QStringLiteral("4-16-4")}; }
+    QStringList sealColourNames() const override { return {}; }
+    QStringList overlayColourNames() const override { return {}; }
+    std::optional<QStringList> laminationColourNames() const override { return std::nullopt; }
+    bool throughColoured(const QString&) const override { return false; }
+    std::vector<Article> passedArticles(const ConstructionPanelView& v) override {
+        std::vector<Article> out;
+        for (const Article& a : articles)
+            if (v.allowedKinds.test(std::size_t(a.PARENTTIP)))
+                out.push_back(a);
+        return out;
+    }
+    std::vector<Article> allArticles() override { return articles; }
+    std::vector<AdditionalProfileRow> expansionProfileRows() override { return {}; }
+    std::vector<AdditionalProfileRow> specialProfileRows() override { return {}; }
+};
+
+void contour(geometry::ModelGeometry& m, int c, double w, double h) {
+    const auto t = [](double v) { return geometry::ContourText(v); };
+    m.ContourX[c] = {t(0), t(w), t(w), t(0), t(0)};
+    m.ContourY[c] = {t(0), t(0), t(h), t(h), t(0)};
+    m.ContourArcs[c] = {t(0), t(0), t(0), t(0), t(0)};
+}
+
+} // namespace
+
+TEST(CalculationRunner, DrawingRunsTheCalculationWithTheAppliedProfiles) {
+    geometry::ModelGeometry model;
+    model.ModelScale = 10;
+    model.CurveLow = 0;
+    contour(model, 0, 100, 150);
+    contour(model, 1, 100, 150);
+    model.ModelCellCount = model.ContourCount = 1;
+    model.OpeningCode[1] = geometry::OpeningFixed;
+    model.FixedAllowed[1] = 1;
+    model.CellIsOrthogonal[1] = 1;
+
+    SilentPrompt prompt;
+    DemoLike reference;
+    CalcWarnings calcPrompt;
+    CalculationServices services;
+    services.prompt = &calcPrompt;
+    calc::ProfileParams seen;
+    services.reference = [&] {
+        calc::CalcReference r;
+        r.profileSystem.id = 1;
+        r.profileSystem.PROFNAME = QStringLiteral("DEMO 60");
+        r.glazingTypes = {{QStringLiteral("4-16-4"), 24}};
+        r.currentGlazingType = 0;
+        return r;
+    };
+    services.sizes = [] {
+        calc::ConstructionSizes s;
+        s.form.Rectangle = {1000, 1500};
+        return s;
+    };
+    PanelSettings settings;
+    settings.constructionKindNames = {QStringLiteral("Окна и балконные двери")};
+    ConstructionPanel panel(model, settings,
+                            ConstructionPanel::Services(prompt, reference, makeTForm4Runner(services)));
+    panel.FormCreate({});
+    ASSERT_NO_THROW(panel.Resul()) << calcPrompt.texts.join(u'\n').toStdString();
+    EXPECT_TRUE(panel.ConstrCalculated);
+    EXPECT_TRUE(panel.PricesCalculated);
+    EXPECT_EQ(panel.profiles.params.FrameArticle, QStringLiteral("D60-101 рама"));
+}
+
+TEST(CalculationRunner, AdditionalProfilePricedFromTheRuleGroups) {
+    TestCatalogue cat;
+    GoodsRow& g = cat.material(7, QStringLiteral("Подставочный профиль"), QStringLiteral("1500"), 1000);
+    g.GoodP_o5 = 10; // per metre
+    g.GoodP_IN = 6;
+    g.ZGroup = 1;
+    TDMr dmr(cat.factory());
+    PriceRules rules;
+    rules.GroupMarkups[3] = 20;
+    rules.GroupDiscounts[3] = 10;
+    const GroupExpander expand = tdmrExpander(dmr);
+    // No "s", "f", "p" or "o" groups: the article's own group is the profile itself.
+    EXPECT_NEAR(PrizeOf(QStringLiteral("Подставочный профиль"), {}, false, rules, expand), 1.5 * 10 * 1.2,
+                1e-9);
+    EXPECT_NEAR(PrizeOf(QStringLiteral("Подставочный профиль"), {}, true, rules, expand), 1.5 * 10 * 0.9,
+                1e-9);
+}

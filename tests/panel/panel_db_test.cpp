@@ -1,0 +1,157 @@
+// The panel over the shipped demo databases: if the article filter, the profile list or Apply read
+// the reference data wrongly, a fresh installation could not calculate its first window.
+#include "data/settingsrows.h"
+#include "data/shippeddatabases.h"
+#include "data/tdm.h"
+#include "data/trmsrv.h"
+#include "geometry/modelgeometry.h"
+#include "panel/constructionpanel.h"
+#include "panel/panelservices.h"
+#include "panel/tdmpanelreference.h"
+#include "platform/fb/fb.h"
+#include "support/tempdb.h"
+
+#include <gtest/gtest.h>
+
+using namespace panel;
+
+namespace {
+
+class SilentPrompt : public app::Prompt {
+public:
+    QStringList warnings;
+    void info(const QString&) override {}
+    void warning(const QString& m) override { warnings << m; }
+    void error(const QString&) override {}
+    bool question(const QString&) override { return true; }
+    bool password(const app::PasswordRequest&) override { return false; }
+};
+
+class PanelOnDemoData : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data::createShippedDatabases(dir.path());
+        srv = std::make_unique<data::TRMSRV>();
+        srv->DbFolderGlobal = dir.path();
+        srv->DbFolderOffers = dir.path();
+        ASSERT_EQ(srv->Login("DEMO", "demo"), 0);
+        dm = std::make_unique<data::TDM>(*srv, data::TDM::Services{prompt, {}, 0, 1});
+        dm->DataModuleCreate();
+        reference = std::make_unique<TdmPanelReference>(*dm);
+    }
+
+    std::unique_ptr<ConstructionPanel> makePanel(geometry::ModelGeometry& model) {
+        PanelSettings s;
+        s.constructionKindNames = dm->ConstrTypeNames();
+        auto p =
+            std::make_unique<ConstructionPanel>(model, s, ConstructionPanel::Services(prompt, *reference));
+        reference->attach(p.get());
+        p->FormCreate({});
+        return p;
+    }
+
+    testsupport::TempFolder dir;
+    SilentPrompt prompt;
+    std::unique_ptr<data::TRMSRV> srv;
+    std::unique_ptr<data::TDM> dm;
+    std::unique_ptr<TdmPanelReference> reference;
+};
+
+geometry::ModelGeometry windowWithMullion() {
+    geometry::ModelGeometry m;
+    m.ModelScale = 1;
+    m.ModelCellCount = 2;
+    m.ContourCount = 2;
+    m.OpeningCode[1] = 16;
+    m.OpeningCode[2] = 9;
+    m.AppendLine(geometry::LineRecord{});
+    return m;
+}
+
+QStringList rowsText(const std::vector<ProfileRow>& rows) {
+    QStringList s;
+    for (const ProfileRow& r : rows)
+        s << QStringLiteral("%1:%2").arg(r.PARENTTIP).arg(r.NART);
+    return s;
+}
+
+} // namespace
+
+TEST_F(PanelOnDemoData, FilterBuildsTheProfileListOfTheModel) {
+    geometry::ModelGeometry model = windowWithMullion();
+    auto panel = makePanel(model);
+    EXPECT_EQ(panel->prefixes.SysPrefix, QStringLiteral("DEMO 60_"));
+    EXPECT_EQ(panel->glazingItems.value(0), QStringLiteral("4-16-4"));
+    EXPECT_EQ(rowsText(panel->profileRows),
+              (QStringList{"0:D60-101 рама", "1:D60-201 импост", "2:D60-301 створка", "3:D60-401 штапик",
+                           "4:D60-401 штапик", "7:D60-601 порог", "8:D60-402 штапик сендвич",
+                           "11:D60-402 штапик сендвич"}));
+
+    // A partition adds its posts and the door kinds.
+    panel->choices.constructionKindIndex = 6;
+    panel->FilterP();
+    QStringList kinds;
+    for (const ProfileRow& r : panel->profileRows)
+        kinds << QString::number(r.PARENTTIP);
+    EXPECT_TRUE(kinds.contains(QStringLiteral("9")));
+    EXPECT_TRUE(kinds.contains(QStringLiteral("10")));
+}
+
+TEST_F(PanelOnDemoData, ApplyFillsTheProfileValuesFromTheDemoArticles) {
+    geometry::ModelGeometry model = windowWithMullion();
+    auto panel = makePanel(model);
+    panel->Apply();
+    const calc::ProfileParams& p = panel->profiles.params;
+    EXPECT_EQ(p.FrameArticle, QStringLiteral("D60-101 рама"));
+    EXPECT_EQ(p.FramePar4, 20);
+    EXPECT_EQ(p.ImpostArticle, QStringLiteral("D60-201 импост"));
+    EXPECT_EQ(p.ImpostPar4, 25);
+    EXPECT_EQ(p.SashPar1Frame, 56 + 20);
+    EXPECT_EQ(p.SashPar2Impost, 50 + 25);
+    EXPECT_EQ(p.SashProfileId, 3);
+    EXPECT_EQ(p.FrameBeadArticle, QStringLiteral("D60-401 штапик"));
+    EXPECT_TRUE(p.HasThreshold); // the demo threshold has PAR1 = 1
+    EXPECT_EQ(p.ThresholdPar4, 30);
+    EXPECT_EQ(panel->profiles.GlassName, QStringLiteral("4-16-4"));
+    EXPECT_TRUE(prompt.warnings.isEmpty()) << prompt.warnings.join(u'\n').toStdString();
+}
+
+TEST_F(PanelOnDemoData, RateChangesAreAuditedAndCostRatesStored) {
+    CurrencySettings currency;
+    currency.DKurs = 40;
+    CostRates rates{};
+    data::SettingsTable userconfig = data::SettingsTable::userconfig(*srv);
+    CurrencyDialogState d(currency, rates, true,
+                          {prompt,
+                           [&](const RateAudit& a) { logRateChange(*srv, a); },
+                           [&](const CostRates& r) { storeCostRates(userconfig, r); },
+                           {}});
+    d.Edit3 = QStringLiteral("41,5");
+    d.costEdits[0] = QStringLiteral("27.5");
+    ASSERT_TRUE(d.BitBtn1Click());
+
+    fb::Transaction& tr = srv->transaction(data::DbOffers);
+    EXPECT_EQ(fb::selectValue(tr, "select count(*) from OFFERSSTAT where ZMAKE = 5")->toInt(), 2);
+    EXPECT_EQ(
+        fb::selectValue(tr, "select ZNEWINCRED from OFFERSSTAT where ZMAKE = 5 order by ID")->toString(),
+        QStringLiteral("41.5"));
+
+    data::SettingsTable again = data::SettingsTable::userconfig(*srv);
+    const CostRates back = loadCostRates(again);
+    EXPECT_EQ(back[0], 27.5);
+    EXPECT_EQ(back[8], 0);
+}
+
+TEST_F(PanelOnDemoData, LatestStoreReceiptGivesTheCost) {
+    fb::Transaction& tr = srv->transaction(data::DbStore);
+    fb::execute(tr, "insert into INVOICES (ID, ZDATE, TOI) values (9001, '2026-01-10', 1)");
+    fb::execute(tr, "insert into INVOICES (ID, ZDATE, TOI) values (9002, '2026-03-10', 1)");
+    fb::execute(tr, "insert into INVOICES (ID, ZDATE, TOI) values (9003, '2026-05-10', 3)");
+    fb::execute(tr, "insert into INOUT (ID, I_PID, G_ID, ZQTY, P) values (9001, 9001, 77, 1, 10)");
+    fb::execute(tr, "insert into INOUT (ID, I_PID, G_ID, ZQTY, P) values (9002, 9002, 77, 1, 12.5)");
+    fb::execute(tr, "insert into INOUT (ID, I_PID, G_ID, ZQTY, P) values (9003, 9003, 77, 1, 99)");
+    tr.commitRetaining();
+    const ReceiptCost receipts = latestReceipts(*srv);
+    EXPECT_EQ(receipts(77), 12.5); // the newest receipt into the store, not the brigade's
+    EXPECT_FALSE(receipts(78));
+}
