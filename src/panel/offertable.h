@@ -1,0 +1,153 @@
+#pragma once
+// The commercial-offer table of one priced construction: ten columns of texts, one entry a row,
+// and the value tables by report position that the reports and the order store sum up.
+
+#include "calculation/matlist.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace panel {
+
+inline constexpr int kOfferListCount = 10;
+inline constexpr int kReportPositions = 10;
+inline constexpr int kRepColumns = 20;
+
+// Row p-1 belongs to report position p.
+using RepTable = std::array<std::array<double, kRepColumns>, kReportPositions>;
+
+struct OfferValueLists {
+    std::array<QStringList, kOfferListCount> lists;
+
+    // Rows are counted on the description column: list 7 and 8 carry extra entries after them.
+    int rowCount() const { return int(lists[0].size()); }
+    QString cell(int row, int column) const { return lists[std::size_t(column)].value(row); }
+    void setCell(int row, int column, const QString& text);
+    void clear();
+};
+
+// The discount spins of the price dialog, entries 1..6 (0 unused).
+using DiscountSpins = std::array<int, 7>;
+
+// A stored negative discount names a spin: -1 SpinEdit1, -2 SpinEdit3, -3 none, -4 SpinEdit2,
+// -5 SpinEdit4, -6 SpinEdit5, -7 SpinEdit6. Other negative values give no discount.
+int ResolveDiscountCode(int code, const DiscountSpins& spins);
+
+struct ReportPosition {
+    QString name;
+    QStringList ident, zatr, zatr1;
+    double kwork = 0;
+};
+using ReportPositions = std::array<ReportPosition, kReportPositions>;
+ReportPositions DefaultReportPositions();
+// Lowest position 2..10 whose ident token begins the component's name; 1 when none does.
+int ComponentReportPosition(const ReportPositions& positions, const QString& name);
+// Special profiles only match tokens written as "_TEXT" (their description begins with TEXT).
+int SpecialProfileReportPosition(const ReportPositions& positions, const QString& description);
+
+// The four glazing-bead articles of the bead row; a kind the construction does not have is "-".
+struct BeadArticles {
+    QString fixedGlass, sashGlass, fixedPanel, sashPanel;
+};
+// Each article shows once: later duplicates become "-".
+void DedupBeadArticles(BeadArticles& beads);
+QString BeadRowText(BeadArticles beads);
+
+// The colour row's description: a laminated colour loses its last word's tail after the last
+// blank and gets the lamination side mark.
+QString ColourDescription(const QString& comboText, int itemIndex, int sideIndex, const QString& massSuffix);
+
+// Glazing-unit count text: N, or N+"+"+M+"p" when panels are there.
+QString GlazingCountText(int units, int panels);
+
+// One cell of the construction as the report values count it.
+struct OfferCell {
+    bool fixedAllowed = true;
+    QString filling; // PaneFillMat of the cell
+    double width = 0, height = 0;
+};
+
+// One row of the current components.
+struct OfferComponent {
+    QString zdesc, name, mat, p1, p2;
+    int tip = 0;
+    double pprice = 0, pinprice = 0; // for all Q constructions
+    double col = 0, mont = 0, demont = 0;
+    double par1 = 0, par2 = 0, par3 = 0;
+    int skp = 0;
+    std::optional<double> p1Value; // p1 evaluated; nullopt when it failed
+};
+
+// Builds the rows in the order the run adds them and keeps the money of the run. Every row that
+// is listed separately takes its price and cost out of the product's; the construction's price
+// is the sum of each row's rounded amounts.
+class OfferTableBuilder {
+public:
+    OfferTableBuilder(OfferValueLists& lists, RepTable& constrRep, RepTable& orderRep,
+                      QChar separator = u'.');
+
+    // Run values.
+    double quantity = 1;
+    double MountOn = 0, DismountOn = 0;
+    double MountFactor = 0;
+    double HiddenMounting = 0;
+    double ProductPrice = 0, ProductCost = 0;
+    double ConstructionPrice = 0;
+    DiscountSpins spins{};
+
+    // Adds one value to both tables.
+    void addRep(int position, int column, double value);
+    double rep(int position, int column) const {
+        return constrRep_[std::size_t(position - 1)][std::size_t(column)];
+    }
+
+    // Row 0 of the value tables for the construction itself.
+    void addConstructionValues(double curveLow, double area, double openingSashArea, int openingSashCount,
+                               std::optional<double> currencyFactor, const std::vector<OfferCell>& cells);
+
+    void addTitleRow(const QString& description);
+    // mountHeading: the text of column 7; sets MountFactor from the two profile percentages.
+    void addHeadingRow(const QString& mountHeading, double mountPercent, double dismountPercent);
+    void addGlazingRow(const QString& name, const QString& countText);
+    // V and W are the group-2 (colour) sums of the material list.
+    void addColourRow(const QString& description, double value, double cost, double montageForLamination);
+    void addBeadRow(const BeadArticles& beads);
+    void addProductRow(const QString& sizeText);
+    void addExtraServicesRow(double value, double cost);
+    void addGlazingBarRow(const QString& barTypeName, double lengthMm, double value, double cost,
+                          int discount, bool barsInProduct);
+    void addFilmRow(const QString& mat, double value, double cost, double length, int discount);
+    void addComponentRow(const OfferComponent& c, int position);
+    void addClosingRows(const QString& terms, double weight);
+    // Product row pricing: mountFactor is the final factor (see CommercialOffer).
+    void priceProductRow(double mountFactor);
+    // The 19 parameter entries after the last row of list 7.
+    void addTrailingParameters(const QStringList& values);
+
+    int productDiscount() const { return spins[1]; }
+    int productRow() const { return 5; }
+
+private:
+    QString money(double v) const;
+    QString metres(double v) const;
+    double readBack(const QString& text) const;
+    void addRow(const std::array<QString, kOfferListCount>& cells);
+    void addPrice(double amount);
+    QString quantitySuffix(double lengthM) const;
+
+    OfferValueLists& lists_;
+    RepTable& constrRep_;
+    RepTable& orderRep_;
+    QChar sep_;
+    int totalRow_ = -1;
+};
+
+// Sums of one price group (ZGroup mod 100) of a material list: price and cost.
+std::pair<double, double> GroupSums(const MaterialList& list, int group);
+
+} // namespace panel
