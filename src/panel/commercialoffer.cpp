@@ -1,6 +1,7 @@
 #include "panel/commercialoffer.h"
 
 #include "panel/money.h"
+#include "platform/text/text.h"
 
 #include <cmath>
 
@@ -91,6 +92,33 @@ MountResult ProductMountFactor(const MountInputs& in, const MountSwitches& sw) {
     return r;
 }
 
+std::vector<std::pair<QString, QString>> OfferReportVariables(const OfferValueLists& t, double price,
+                                                              QChar separator) {
+    const int n = t.rowCount();
+    auto after = [&](int k, const QString& missing) { return t.lists[7].value(n + k, missing); };
+    return {
+        {QStringLiteral("ConstrType"), t.cell(0, 1)},
+        {QStringLiteral("PaneType"), t.cell(2, 1)},
+        {QStringLiteral("PaneCount"), t.cell(2, 3)},
+        {QStringLiteral("ColorName"), t.cell(3, 1)},
+        {QStringLiteral("ColorPrize"), t.cell(3, 4)},
+        {QStringLiteral("ColorRed"), t.cell(3, 5)},
+        {QStringLiteral("ColorOstPrize"), t.cell(3, 6)},
+        {QStringLiteral("Total"), text::formatNumber(RoundTo2(price), -1, separator)},
+        {QStringLiteral("OtherCond"), t.cell(n - 3, 1)},
+        {QStringLiteral("Weight"), t.cell(n - 2, 1)},
+        {QStringLiteral("ShtapType"), t.cell(4, 1)},
+        {QStringLiteral("mont"), t.cell(1, 7)},
+        {QStringLiteral("ZSQR"), after(0, QStringLiteral("0"))},
+        {QStringLiteral("ColorMontPrize"), t.cell(3, 7)},
+        {QStringLiteral("ColorTotPrize"), t.cell(3, 8)},
+        {QStringLiteral("_X"), after(1, QStringLiteral("0"))},
+        {QStringLiteral("_Y"), after(2, QStringLiteral("0"))},
+        {QStringLiteral("ZQTY"), t.cell(5, 3)},
+        {QStringLiteral("POS"), after(7, QString())},
+    };
+}
+
 OfferRun RunCommercialOffer(const OfferInputs& in, RepTable& constrRep, RepTable& orderRep,
                             const AccessCheck& access, QChar separator) {
     for (int i = 1; i <= 6; ++i)
@@ -145,6 +173,12 @@ OfferRun RunCommercialOffer(const OfferInputs& in, RepTable& constrRep, RepTable
         shownFilms.append(f.mat);
         b.addFilmRow(f.mat, f.value, f.cost, f.length, f.discount);
     }
+    for (const OfferProfile& p : in.expansionProfiles)
+        b.addExpansionProfileRow(p, in.hideExtraProfilePrice, in.montageForSpecialProfiles);
+    for (const OfferProfile& p : in.specialProfiles)
+        b.addSpecialProfileRow(
+            p, SpecialProfileReportPosition(in.positions, p.comment.isEmpty() ? p.description : p.comment),
+            in.hideExtraProfilePrice, in.montageForSpecialProfiles);
     std::optional<double> fixed;
     for (const OfferComponent& c : in.components) {
         if (c.name.compare(QStringLiteral("FIX"), Qt::CaseInsensitive) == 0 && !fixed)
@@ -166,6 +200,7 @@ OfferRun RunCommercialOffer(const OfferInputs& in, RepTable& constrRep, RepTable
     b.HiddenMounting += mr.hiddenMountingAdd;
     b.priceProductRow(mr.factor);
     b.addTrailingParameters(in.trailing);
+    b.addPositionCostSums(mats, in.positions);
 
     constrRep = constrWork;
     orderRep = orderWork;

@@ -101,6 +101,10 @@ struct OfferInputs {
         int discount = 0;
     };
     std::vector<Film> films;
+    std::vector<OfferProfile> expansionProfiles;
+    std::vector<OfferProfile> specialProfiles;
+    bool hideExtraProfilePrice = false;
+    double montageForSpecialProfiles = 0;
     std::vector<OfferComponent> components;
     ReportPositions positions = DefaultReportPositions();
 
@@ -124,6 +128,10 @@ struct OfferRun {
     double ProductPrice = 0;
     double HiddenMounting = 0;
 };
+
+// The report variables the offer template reads, in the order they are added.
+std::vector<std::pair<QString, QString>>
+OfferReportVariables(const OfferValueLists& lists, double constructionPrice, QChar separator = u'.');
 
 // A negative discount needs the grant of access slot 4.
 using AccessCheck = std::function<bool(int slot)>;

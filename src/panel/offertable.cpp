@@ -123,6 +123,40 @@ QString GlazingCountText(int units, int panels) {
     return t;
 }
 
+std::pair<int, int> GlazingUnitCounts(const std::vector<OfferCell>& cells, int modelCellCount,
+                                      double quantity) {
+    int closed = 0, panels = 0, none = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const OfferCell& c = cells[i];
+        if (!c.fixedAllowed)
+            ++closed;
+        if (c.fixedAllowed || int(i) + 1 > modelCellCount) {
+            if (c.filling.contains(u'p'))
+                ++panels;
+            if (c.filling.contains(QStringLiteral("н")))
+                ++none;
+        }
+    }
+    const int n = int(quantity * (int(cells.size()) - closed - panels - none));
+    return {n, int(quantity * panels)};
+}
+
+QString OfferTermsText(const QString& terms, bool throughCurrencies, const std::array<double, 9>& rates,
+                       QChar separator) {
+    QString t = terms;
+    if (throughCurrencies) {
+        QStringList groups;
+        for (int c = 0; c < 3; ++c) {
+            QStringList r;
+            for (int k = 0; k < 3; ++k)
+                r << text::formatNumber(rates[std::size_t(c + 3 * k)], -1, separator);
+            groups << r.join(u'-');
+        }
+        t = u'(' + groups.join(QStringLiteral(" / ")) + QStringLiteral(") ") + t;
+    }
+    return t.isEmpty() ? QStringLiteral(" ") : t;
+}
+
 std::pair<double, double> GroupSums(const MaterialList& list, int group) {
     double v = 0, w = 0;
     for (const matlist& m : list.items())
@@ -326,6 +360,67 @@ void OfferTableBuilder::addComponentRow(const OfferComponent& c, int position) {
     addRep(position, 3, mount);
     if (c.p1Value)
         addRep(position, 4, *c.p1Value);
+}
+
+void OfferTableBuilder::addProfileRow(const QString& kind, const QString& description,
+                                      const QString& material, const OfferProfile& p, int position,
+                                      bool hidePrice, double montageForSpecial) {
+    const double q = quantity;
+    double v = p.value;
+    if (hidePrice) {
+        HiddenMounting += v * MountFactor * montageForSpecial * q;
+        v = 0;
+    }
+    ProductPrice -= q * v;
+    ProductCost -= q * p.cost;
+    v *= q;
+    const double w = q * p.cost;
+    const int d = productDiscount();
+    const double a = (1 - d / 100.0) * v;
+    const double mount = v * MountFactor * montageForSpecial;
+    const QString c6 = money(a), c7 = money(mount);
+    addRow({kind, description, material, quantitySuffix(p.sideLength / 1000), money(v), QString::number(d),
+            c6, c7, money(readBack(c6) + readBack(c7))});
+    addPrice(a);
+    addPrice(mount);
+    addRep(position, 1, a);
+    addRep(position, 2, w);
+    addRep(position, 3, mount);
+}
+
+void OfferTableBuilder::addExpansionProfileRow(const OfferProfile& p, bool hidePrice,
+                                               double montageForSpecial) {
+    addProfileRow(QStringLiteral("расширитель"), p.comment.isEmpty() ? QString::number(p.width) : p.comment,
+                  QStringLiteral("ПВХ/сталь"), p, 1, hidePrice, montageForSpecial);
+}
+
+void OfferTableBuilder::addSpecialProfileRow(const OfferProfile& p, int position, bool hidePrice,
+                                             double montageForSpecial) {
+    addProfileRow(QStringLiteral("спец. профиль"), p.comment.isEmpty() ? p.description : p.comment,
+                  QStringLiteral(" "), p, position, hidePrice, montageForSpecial);
+    if (position != 1)
+        addRep(position, 0, quantity * p.sideLength / 1000);
+}
+
+void OfferTableBuilder::addPositionCostSums(const MaterialList& materials, const ReportPositions& positions) {
+    auto sum = [&](const QStringList& tokens) {
+        const QString whole = tokens.join(u',');
+        double s = 0;
+        for (const matlist& m : materials.items()) {
+            if (m.divisor == 0 || m.amount * m.quantity / m.divisor <= 0)
+                continue;
+            if (tokens.contains(m.name) || m.name.contains(whole))
+                s += m.value(m.costPrice);
+        }
+        return s;
+    };
+    for (int p = 1; p <= kReportPositions; ++p) {
+        const ReportPosition& rp = positions[std::size_t(p - 1)];
+        if (!rp.zatr.isEmpty())
+            addRep(p, 17, sum(rp.zatr));
+        if (!rp.zatr1.isEmpty())
+            addRep(p, 18, sum(rp.zatr1));
+    }
 }
 
 void OfferTableBuilder::addClosingRows(const QString& terms, double weight) {

@@ -72,6 +72,24 @@ struct OfferCell {
     double width = 0, height = 0;
 };
 
+// Glazing units and panels of the glazing row: cells are numbered from 1; a cell beyond the
+// model's own cells counts even when it takes no filling.
+std::pair<int, int> GlazingUnitCounts(const std::vector<OfferCell>& cells, int modelCellCount,
+                                      double quantity);
+
+// Rates of the three cost currencies (rows 1601..1609: first, second and third rate of грн, USD
+// and EURO) printed before the offer terms when prices go through currencies.
+QString OfferTermsText(const QString& terms, bool throughCurrencies, const std::array<double, 9>& rates,
+                       QChar separator = u'.');
+
+// One slot of an expansion or special profile entry, priced by the caller.
+struct OfferProfile {
+    QString comment, description;
+    int width = 0;
+    double sideLength = 0;      // mm
+    double value = 0, cost = 0; // for one construction
+};
+
 // One row of the current components.
 struct OfferComponent {
     QString zdesc, name, mat, p1, p2;
@@ -123,6 +141,11 @@ public:
                           int discount, bool barsInProduct);
     void addFilmRow(const QString& mat, double value, double cost, double length, int discount);
     void addComponentRow(const OfferComponent& c, int position);
+    // Expansion profiles go to position 1; special profiles to the position their text matches.
+    void addExpansionProfileRow(const OfferProfile& p, bool hidePrice, double montageForSpecial);
+    void addSpecialProfileRow(const OfferProfile& p, int position, bool hidePrice, double montageForSpecial);
+    // Column 17 and 18 of each position: the cost of the materials its "zatr" and "zatr1" name.
+    void addPositionCostSums(const MaterialList& materials, const ReportPositions& positions);
     void addClosingRows(const QString& terms, double weight);
     // Product row pricing: mountFactor is the final factor (see CommercialOffer).
     void priceProductRow(double mountFactor);
@@ -139,6 +162,8 @@ private:
     void addRow(const std::array<QString, kOfferListCount>& cells);
     void addPrice(double amount);
     QString quantitySuffix(double lengthM) const;
+    void addProfileRow(const QString& kind, const QString& description, const QString& material,
+                       const OfferProfile& p, int position, bool hidePrice, double montageForSpecial);
 
     OfferValueLists& lists_;
     RepTable& constrRep_;

@@ -339,3 +339,96 @@ TEST(CommercialOffer, RunningMetreRuleTakesTheProfileRateInsteadOfTheSetting) {
     in.S = 0.2;
     EXPECT_DOUBLE_EQ(ProductMountFactor(in, {1, 0}).factor, 0.2);
 }
+
+TEST(OfferTable, ProfileRowsTakeTheirPriceOutOfTheProduct) {
+    OfferValueLists lists;
+    RepTable a{}, b{};
+    OfferTableBuilder t(lists, a, b);
+    t.quantity = 2;
+    t.spins[1] = 10;
+    t.MountFactor = 0.1;
+    t.ProductPrice = 1000;
+    t.ProductCost = 500;
+    OfferProfile exp;
+    exp.width = 40;
+    exp.sideLength = 1250;
+    exp.value = 50;
+    exp.cost = 20;
+    t.addExpansionProfileRow(exp, false, 1);
+    EXPECT_EQ(lists.cell(0, 0), "расширитель");
+    EXPECT_EQ(lists.cell(0, 1), "40");
+    EXPECT_EQ(lists.cell(0, 3), "1.250*2");
+    EXPECT_EQ(lists.cell(0, 4), "100.00");
+    EXPECT_EQ(lists.cell(0, 6), "90.00");
+    EXPECT_EQ(lists.cell(0, 7), "10.00");
+    EXPECT_EQ(lists.cell(0, 8), "100.00");
+    EXPECT_DOUBLE_EQ(t.ProductPrice, 900);
+    EXPECT_DOUBLE_EQ(t.ProductCost, 460);
+    EXPECT_DOUBLE_EQ(t.ConstructionPrice, 100);
+
+    OfferProfile sill;
+    sill.description = QStringLiteral("подоконник");
+    sill.sideLength = 1500;
+    sill.value = 30;
+    t.addSpecialProfileRow(sill, 3, true, 1);
+    EXPECT_EQ(lists.cell(1, 1), "подоконник");
+    EXPECT_EQ(lists.cell(1, 4), "0.00");
+    EXPECT_DOUBLE_EQ(t.HiddenMounting, 30 * 0.1 * 2);
+    EXPECT_DOUBLE_EQ(a[2][0], 3.0);
+    EXPECT_DOUBLE_EQ(a[0][1], 90);
+}
+
+TEST(OfferTable, GlazingCountsAndTerms) {
+    std::vector<OfferCell> cells(5);
+    cells[1].filling = QStringLiteral("p24");
+    cells[2].filling = QStringLiteral("н");
+    cells[3].fixedAllowed = false;
+    const auto [units, panels] = GlazingUnitCounts(cells, 5, 2);
+    EXPECT_EQ(units, 4); // 2 x (5 - 1 closed - 1 panel - 1 empty)
+    EXPECT_EQ(panels, 2);
+
+    EXPECT_EQ(OfferTermsText("", false, {}), " ");
+    EXPECT_EQ(OfferTermsText("доставка", true, {1, 2, 3, 4, 5, 6, 7, 8, 9.5}),
+              "(1-4-7 / 2-5-8 / 3-6-9.5) доставка");
+}
+
+TEST(OfferTable, PositionCostSumsByName) {
+    MaterialList mats;
+    mats.append() = material(0, 10, 7);
+    mats.items().back().name = QStringLiteral("ПОДОКОННИК 300");
+    mats.append() = material(0, 10, 3);
+    mats.items().back().name = QStringLiteral("заглушка");
+    mats.append() = material(0, 10, 100);
+    mats.items().back().name = QStringLiteral("заглушка");
+    mats.items().back().amount = 0; // takes no part
+    ReportPositions p = DefaultReportPositions();
+    p[2].zatr = QStringList{"ПОДОКОННИК"};
+    p[2].zatr1 = QStringList{"заглушка", "ручка"};
+    OfferValueLists lists;
+    RepTable a{}, b{};
+    OfferTableBuilder t(lists, a, b);
+    t.addPositionCostSums(mats, p);
+    EXPECT_DOUBLE_EQ(a[2][17], 7);
+    EXPECT_DOUBLE_EQ(a[2][18], 3);
+}
+
+TEST_F(PricedConstruction, ReportVariablesReadTheTable) {
+    in.trailing = QStringList{"1.4", "1000", "1400", "1", "1", "0", "0", "поз. 3"};
+    const OfferRun run = RunCommercialOffer(in, constrRep, orderRep, {});
+    const auto vars = OfferReportVariables(run.lists, run.ConstructionPrice);
+    auto value = [&](const char* name) {
+        for (const auto& [n, v] : vars)
+            if (n == QLatin1String(name))
+                return v;
+        return QStringLiteral("<missing>");
+    };
+    EXPECT_EQ(value("Total"), "1035");
+    EXPECT_EQ(value("ColorOstPrize"), "90.00");
+    EXPECT_EQ(value("mont"), "монт./дем.");
+    EXPECT_EQ(value("Weight"), "42.500 кг.");
+    EXPECT_EQ(value("ZSQR"), "1.4");
+    EXPECT_EQ(value("_Y"), "1400");
+    EXPECT_EQ(value("POS"), "поз. 3");
+    EXPECT_EQ(value("ZQTY"), "1");
+    EXPECT_EQ(OfferReportVariables(OfferValueLists{}, 0)[12].second, "0");
+}
