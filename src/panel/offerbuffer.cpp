@@ -10,6 +10,21 @@
 
 namespace panel {
 
+bool MoveInBufA(OfferModeFlags& flags, const std::function<bool(const QString&)>& confirm,
+                const std::function<void()>& komPred) {
+    if (!confirm || !confirm(OfferBuffer::confirmQuestion()))
+        return false;
+    flags.OfferMode = 0;
+    flags.BufferMode = 1;
+    struct Reset {
+        OfferModeFlags& f;
+        ~Reset() { f.BufferMode = 0; }
+    } reset{flags};
+    if (komPred)
+        komPred();
+    return true;
+}
+
 OfferBuffer::OfferBuffer(QString bufferFolder)
     : slots_(std::size_t(kSwapSlot - kLowestSlot + 1)), folder_(std::move(bufferFolder)) {}
 

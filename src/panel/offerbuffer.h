@@ -67,6 +67,18 @@ struct BufferStepResult {
     QString message; // to show with OK; empty when nothing is shown
 };
 
+// The panel's mode flags of one offer run.
+struct OfferModeFlags {
+    int BufferMode = 0;
+    int OfferMode = 0;
+    int OrderWriteBack = 0;
+};
+
+// "В буфер": asks first, then runs the offer for the buffer; BufferMode is cleared afterwards
+// even when the run fails. False when the user did not confirm.
+bool MoveInBufA(OfferModeFlags& flags, const std::function<bool(const QString& question)>& confirm,
+                const std::function<void()>& komPred);
+
 class OfferBuffer {
 public:
     explicit OfferBuffer(QString bufferFolder = {});

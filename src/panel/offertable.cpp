@@ -157,6 +157,73 @@ QString OfferTermsText(const QString& terms, bool throughCurrencies, const std::
     return t.isEmpty() ? QStringLiteral(" ") : t;
 }
 
+QString OfferTitleText(const QString& profName, const QString& sealText, const QString& furnName,
+                       const QString& overlayText, const QString& kindText,
+                       const std::array<bool, 3>& dummy) {
+    QString t = profName + sealText + QStringLiteral(" | ") + furnName + overlayText + QStringLiteral(" | ") +
+                kindText;
+    if (dummy[0] || dummy[1] || dummy[2]) {
+        t += QStringLiteral(" | Фиктивные элементы: ");
+        for (bool d : dummy)
+            t += d ? u'1' : u'0';
+    }
+    return t;
+}
+
+void WaybillLists::add(int group, const QString& key, const QString& value, double n) {
+    auto& g = groups[std::size_t(group)];
+    for (qsizetype i = 0; i < g[0].size(); ++i)
+        if (g[0][i] == key && (group == 0 || g[1][i] == value)) {
+            g[2][i] = text::formatNumber(text::parseNumber(g[2][i]).value_or(0) + n);
+            return;
+        }
+    g[0].append(key);
+    g[1].append(value);
+    g[2].append(text::formatNumber(n));
+}
+
+double WaybillLists::count(int group, const QString& key, const QString& value) const {
+    const auto& g = groups[std::size_t(group)];
+    for (qsizetype i = 0; i < g[0].size(); ++i)
+        if (g[0][i] == key && (group == 0 || g[1][i] == value))
+            return text::parseNumber(g[2][i]).value_or(0);
+    return 0;
+}
+
+QString WaybillSuffix(int zvalue, const WaybillSuffixInputs& in, bool tensAndUnitsOnly, int* countMode) {
+    QString s;
+    const int units = zvalue % 10, tens = (zvalue / 10) % 10, hundreds = (zvalue / 100) % 10;
+    if (tens == 1)
+        s += u' ' + in.profsysDsc;
+    if (units == 1 && in.laminated)
+        s += u' ' + in.colourText + u' ' + in.sideText;
+    if (!tensAndUnitsOnly) {
+        if ((units == 2 && in.outerOverlay) || (units == 3 && in.innerOverlay))
+            s += QStringLiteral(" (цветн.)");
+    }
+    if (countMode)
+        *countMode = !tensAndUnitsOnly && hundreds == 1 ? 2 : 1;
+    return s;
+}
+
+void AddStoreGoodsLines(WaybillLists& w, const MaterialList& materials, const QStringList& goodsPass1,
+                        const QStringList& goodsPass2) {
+    for (const QStringList* goods : {&goodsPass1, &goodsPass2}) {
+        std::vector<bool> taken(materials.items().size(), false);
+        for (const QString& g : *goods)
+            for (std::size_t i = 0; i < materials.items().size(); ++i) {
+                const matlist& m = materials.items()[i];
+                if (taken[i] || m.divisor == 0)
+                    continue;
+                const double amount = m.amount * m.quantity / m.divisor;
+                if (amount > 0 && m.name.contains(g, Qt::CaseInsensitive)) {
+                    taken[i] = true;
+                    w.add(3, m.name, QString(), amount);
+                }
+            }
+    }
+}
+
 std::pair<double, double> GroupSums(const MaterialList& list, int group) {
     double v = 0, w = 0;
     for (const matlist& m : list.items())

@@ -90,6 +90,36 @@ struct OfferProfile {
     double value = 0, cost = 0; // for one construction
 };
 
+// Row 0's description: profile system, seal, fittings, overlay, construction kind and the dummy
+// elements (frame, sash, beads) when any is on.
+QString OfferTitleText(const QString& profName, const QString& sealText, const QString& furnName,
+                       const QString& overlayText, const QString& kindText, const std::array<bool, 3>& dummy);
+
+// The combined waybill's lines: 8 groups of 5 lists (key, value, count, ...). A line is found
+// again by key and value (in group 0 by key alone) and its count grows.
+struct WaybillLists {
+    std::array<std::array<QStringList, 5>, 8> groups;
+    void add(int group, const QString& key, const QString& value, double count);
+    double count(int group, const QString& key, const QString& value) const;
+};
+
+// The name suffix of a waybill item from its ZVAlue digits: tens 1 the profile system's text,
+// units 1 the lamination texts (when laminated), 2 or 3 "(цветн.)" for an outer or inner overlay.
+// countMode becomes 2 when the hundreds digit is 1.
+struct WaybillSuffixInputs {
+    QString profsysDsc;
+    bool laminated = false;
+    QString colourText, sideText;
+    bool outerOverlay = false, innerOverlay = false;
+};
+QString WaybillSuffix(int zvalue, const WaybillSuffixInputs& in, bool tensAndUnitsOnly,
+                      int* countMode = nullptr);
+
+// Group 3: store goods. Every material row with a positive amount whose name contains one of the
+// goods names, taken once in each pass.
+void AddStoreGoodsLines(WaybillLists& w, const MaterialList& materials, const QStringList& goodsPass1,
+                        const QStringList& goodsPass2);
+
 // One row of the current components.
 struct OfferComponent {
     QString zdesc, name, mat, p1, p2;

@@ -166,3 +166,34 @@ TEST(OfferBuffer, UnwritableFolderLeavesTheCountAlone) {
     EXPECT_EQ(buffer.count(), 0);
     EXPECT_FALSE(buffer.slot(1).used);
 }
+
+TEST(OfferBuffer, MoveInBufAAsksAndAlwaysClearsTheBufferMode) {
+    OfferModeFlags flags;
+    flags.OfferMode = 1;
+    int runs = 0;
+    EXPECT_FALSE(MoveInBufA(
+        flags, [](const QString&) { return false; }, [&] { ++runs; }));
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(flags.OfferMode, 1);
+
+    QString asked;
+    EXPECT_TRUE(MoveInBufA(
+        flags,
+        [&](const QString& q) {
+            asked = q;
+            return true;
+        },
+        [&] {
+            EXPECT_EQ(flags.BufferMode, 1);
+            EXPECT_EQ(flags.OfferMode, 0);
+            ++runs;
+        }));
+    EXPECT_EQ(asked, "Занести конструкцию в буфер?");
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(flags.BufferMode, 0);
+
+    EXPECT_THROW(MoveInBufA(
+                     flags, [](const QString&) { return true; }, [] { throw EOfferBuffer("x"); }),
+                 EOfferBuffer);
+    EXPECT_EQ(flags.BufferMode, 0);
+}

@@ -432,3 +432,42 @@ TEST_F(PricedConstruction, ReportVariablesReadTheTable) {
     EXPECT_EQ(value("ZQTY"), "1");
     EXPECT_EQ(OfferReportVariables(OfferValueLists{}, 0)[12].second, "0");
 }
+
+TEST(OfferTable, TitleText) {
+    EXPECT_EQ(OfferTitleText("KBE 70", " серый", "Roto", " (дуб)", "Окно", {false, false, false}),
+              "KBE 70 серый | Roto (дуб) | Окно");
+    EXPECT_EQ(OfferTitleText("KBE", "", "Roto", "", "Дверь", {true, false, true}),
+              "KBE | Roto | Дверь | Фиктивные элементы: 101");
+}
+
+TEST(Waybill, LinesMergeByKeyAndValue) {
+    WaybillLists w;
+    w.add(0, "1000x1400", "окно", 1);
+    w.add(0, "1000x1400", "дверь", 2); // group 0 merges by key alone
+    w.add(2, "ручка", "белая", 1);
+    w.add(2, "ручка", "коричневая", 1);
+    w.add(2, "ручка", "белая", 0.5);
+    EXPECT_DOUBLE_EQ(w.count(0, "1000x1400", ""), 3);
+    EXPECT_EQ(w.groups[0][0].size(), 1);
+    EXPECT_DOUBLE_EQ(w.count(2, "ручка", "белая"), 1.5);
+    EXPECT_EQ(w.groups[2][0].size(), 2);
+
+    WaybillSuffixInputs s{"KBE", true, "дуб", "Н", true, false};
+    int mode = 0;
+    EXPECT_EQ(WaybillSuffix(111, s, false, &mode), " KBE дуб Н");
+    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(WaybillSuffix(2, s, false, &mode), " (цветн.)");
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(WaybillSuffix(102, s, true, &mode), "");
+    EXPECT_EQ(mode, 1);
+}
+
+TEST(Waybill, StoreGoodsTakenOncePerPass) {
+    MaterialList mats;
+    mats.append() = material(0, 1, 1);
+    mats.items().back().name = QStringLiteral("Пена монтажная");
+    mats.items().back().amount = 2;
+    WaybillLists w;
+    AddStoreGoodsLines(w, mats, {"пена", "монтаж"}, {"пена"});
+    EXPECT_DOUBLE_EQ(w.count(3, "Пена монтажная", ""), 4); // once in each pass
+}
