@@ -94,8 +94,16 @@ BufferStepResult OfferBuffer::bufferStep(const BufferEntryInput& in, bool orderW
 
     entry.picture = QImage(kBufferPictureWidth, kBufferPictureHeight, QImage::Format_RGB32);
     entry.picture.fill(Qt::white);
+    if (in.drawing) {
+        in.drawing->DrawScale = 0.8;
+        in.drawing->DrawOffsetX = in.drawing->DrawOffsetY = 20;
+    }
     if (in.drawPicture)
         in.drawPicture(entry.picture);
+    if (in.drawing) {
+        in.drawing->DrawOffsetX = in.drawing->DrawOffsetY = 35;
+        in.drawing->DrawScale = 2.0;
+    }
 
     if (in.lists)
         for (int k = 0; k < kOfferListCount - 1; ++k)

@@ -3,6 +3,7 @@
 // recalculating them, and a compressed copy of each one's construction file in the buffer folder.
 
 #include "calculation/matlist.h"
+#include "drawing/constructiondrawing.h"
 #include "panel/offertable.h"
 
 #include <QByteArray>
@@ -57,8 +58,10 @@ struct BufferEntryInput {
     const OfferValueLists* lists = nullptr;
     const MaterialList* materials = nullptr;
     const RepTable* reportValues = nullptr;
-    // Draws the construction onto the white picture; may be empty.
+    // Draws the construction onto the white picture; may be empty. The drawing's scale and
+    // offsets are those of the small picture while it runs and the panel's own afterwards.
     std::function<void(QImage&)> drawPicture;
+    drawing::ConstructionDrawing* drawing = nullptr;
 };
 
 struct BufferStepResult {

@@ -224,6 +224,36 @@ void AddStoreGoodsLines(WaybillLists& w, const MaterialList& materials, const QS
     }
 }
 
+void AddComponentWaybillLines(WaybillLists& w, const std::vector<OfferComponent>& components, double quantity,
+                              const QStringList& groupFourNames, const WaybillSuffixOf& suffixOf) {
+    auto suffix = [&](const QString& name, bool tensAndUnits) {
+        return suffixOf ? suffixOf(name, tensAndUnits, nullptr) : QString();
+    };
+    for (const OfferComponent& c : components) {
+        const QString upper = c.name.toUpper();
+        bool inFour = false;
+        for (const QString& n : groupFourNames)
+            inFour = inFour || (!n.isEmpty() && upper.startsWith(n.toUpper()));
+        if (c.tip == 5) {
+            const QString key = c.name + suffix(c.name, false);
+            w.add(2, key, c.p2, quantity);
+            if (inFour)
+                w.add(4, key, c.p2, quantity);
+        } else if (c.tip == 1 || c.tip == 8) {
+            const int group = inFour ? 4 : 2;
+            const QString sfx = suffix(c.name, true);
+            if (c.tn == 1 && group == 2) {
+                w.add(group, c.zdesc + sfx, c.p2, c.col * quantity);
+            } else {
+                QString key = c.zdesc + sfx + u' ' + text::formatNumber(c.par2);
+                if (c.par3 != 0)
+                    key += u'x' + text::formatNumber(c.par3);
+                w.add(group, key, text::formatNumber(c.par1), c.col * quantity);
+            }
+        }
+    }
+}
+
 std::pair<double, double> GroupSums(const MaterialList& list, int group) {
     double v = 0, w = 0;
     for (const matlist& m : list.items())

@@ -120,6 +120,14 @@ QString WaybillSuffix(int zvalue, const WaybillSuffixInputs& in, bool tensAndUni
 void AddStoreGoodsLines(WaybillLists& w, const MaterialList& materials, const QStringList& goodsPass1,
                         const QStringList& goodsPass2);
 
+struct OfferComponent;
+// Suffix of an item's name (see WaybillSuffix); the count mode goes to *mode.
+using WaybillSuffixOf = std::function<QString(const QString& name, bool tensAndUnitsOnly, int* mode)>;
+// Groups 2 and 4: fittings (TIP 1, 8) and goods (TIP 5) of the components; group 4 takes those
+// whose upper-case name begins with one of groupFourNames.
+void AddComponentWaybillLines(WaybillLists& w, const std::vector<OfferComponent>& components, double quantity,
+                              const QStringList& groupFourNames, const WaybillSuffixOf& suffixOf);
+
 // One row of the current components.
 struct OfferComponent {
     QString zdesc, name, mat, p1, p2;
@@ -128,6 +136,7 @@ struct OfferComponent {
     double col = 0, mont = 0, demont = 0;
     double par1 = 0, par2 = 0, par3 = 0;
     int skp = 0;
+    int tn = 0;                    // 1: the waybill names the item by its description
     std::optional<double> p1Value; // p1 evaluated; nullopt when it failed
 };
 

@@ -55,9 +55,14 @@ struct BufferFixture : ::testing::Test {
 
 TEST_F(BufferFixture, EntryWrittenAndReadBackWithItsConstructionFile) {
     bool drawn = false;
+    drawing::ConstructionDrawing drawing;
+    drawing.DrawScale = 1.5;
+    in.drawing = &drawing;
     in.drawPicture = [&](QImage& img) {
         drawn = true;
         EXPECT_EQ(img.pixelColor(0, 0), QColor(Qt::white));
+        EXPECT_DOUBLE_EQ(drawing.DrawScale, 0.8);
+        EXPECT_EQ(drawing.DrawOffsetX, 20);
     };
     const BufferStepResult r = buffer.bufferStep(in, false, false);
     EXPECT_EQ(r.outcome, BufferStepResult::Outcome::Buffered);
@@ -65,6 +70,8 @@ TEST_F(BufferFixture, EntryWrittenAndReadBackWithItsConstructionFile) {
     EXPECT_EQ(r.message, "Конструкция занесена в буфер.");
     EXPECT_EQ(buffer.count(), 1);
     EXPECT_TRUE(drawn);
+    EXPECT_DOUBLE_EQ(drawing.DrawScale, 2.0);
+    EXPECT_EQ(drawing.DrawOffsetY, 35);
 
     const Buf& e = buffer.slot(1);
     EXPECT_TRUE(e.used);

@@ -471,3 +471,30 @@ TEST(Waybill, StoreGoodsTakenOncePerPass) {
     AddStoreGoodsLines(w, mats, {"пена", "монтаж"}, {"пена"});
     EXPECT_DOUBLE_EQ(w.count(3, "Пена монтажная", ""), 4); // once in each pass
 }
+
+TEST(Waybill, ComponentGroups) {
+    std::vector<OfferComponent> comps(3);
+    comps[0].tip = 1;
+    comps[0].name = "Ручка";
+    comps[0].zdesc = "ручка";
+    comps[0].par1 = 35;
+    comps[0].par2 = 120;
+    comps[0].col = 2;
+    comps[1].tip = 5;
+    comps[1].name = "отлив 200";
+    comps[1].p2 = "1,5";
+    comps[2].tip = 8;
+    comps[2].name = "Петля";
+    comps[2].zdesc = "петля";
+    comps[2].p2 = "бел";
+    comps[2].tn = 1;
+    comps[2].col = 3;
+    WaybillLists w;
+    AddComponentWaybillLines(w, comps, 2, {"отл"}, [](const QString&, bool tensAndUnits, int*) {
+        return tensAndUnits ? QString(" T") : QString(" F");
+    });
+    EXPECT_DOUBLE_EQ(w.count(2, "ручка T 120", "35"), 4);
+    EXPECT_DOUBLE_EQ(w.count(2, "отлив 200 F", "1,5"), 2);
+    EXPECT_DOUBLE_EQ(w.count(4, "отлив 200 F", "1,5"), 2);
+    EXPECT_DOUBLE_EQ(w.count(2, "петля T", "бел"), 6);
+}
