@@ -125,6 +125,34 @@ BufferStepResult OfferBuffer::bufferStep(const BufferEntryInput& in, bool orderW
     return r;
 }
 
+QStringList OfferBuffer::bufferFiles() const {
+    const QDir dir(folder_);
+    QStringList out;
+    for (const QString& n : dir.entryList({QStringLiteral("*.tmp")}, QDir::Files, QDir::Name))
+        out << dir.filePath(n);
+    return out;
+}
+
+OfferRunResult KomPred(OfferBuffer& buffer, OfferModeFlags& flags, bool batchToBuffer, const OfferInputs& in,
+                       RepTable& constrRep, RepTable& orderRep, const AccessCheck& access,
+                       BufferEntryInput entry, QChar separator) {
+    struct EndOfRun {
+        OfferModeFlags& f;
+        ~EndOfRun() { f.OrderWriteBack = 0; }
+    } end{flags};
+    OfferRunResult r;
+    r.run = RunCommercialOffer(in, constrRep, orderRep, access, separator);
+    if (flags.BufferMode == 1) {
+        flags.BufferMode = 0;
+        entry.lists = &r.run.lists;
+        entry.reportValues = &constrRep;
+        if (!entry.materials)
+            entry.materials = in.materials;
+        r.buffered = buffer.bufferStep(entry, flags.OrderWriteBack == 1, batchToBuffer);
+    }
+    return r;
+}
+
 QByteArray OfferBuffer::constructionFileOf(const Buf& entry) {
     return catalogue::InflateOrPlain(entry.model);
 }

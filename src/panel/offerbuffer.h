@@ -4,6 +4,7 @@
 
 #include "calculation/matlist.h"
 #include "drawing/constructiondrawing.h"
+#include "panel/commercialoffer.h"
 #include "panel/offertable.h"
 
 #include <QByteArray>
@@ -101,6 +102,9 @@ public:
     // file cannot be written; the slot is then not taken.
     BufferStepResult bufferStep(const BufferEntryInput& in, bool orderWriteBack, bool batchToBuffer);
 
+    // The buffer files left in the folder, to offer reloading them at start-up.
+    QStringList bufferFiles() const;
+
     // A new empty "mod*.tmp" file in the buffer folder, created so no other entry takes its name.
     QString newBufferFileName() const;
 
@@ -114,5 +118,16 @@ private:
     int count_ = 0;
     QString folder_;
 };
+
+// One offer run with its mode flags: prices the construction and, in buffer mode, buffers it.
+// BufferMode is cleared by the buffer step, OrderWriteBack at the end of every run, also one that
+// fails. The run's report values go into constrRep and orderRep.
+struct OfferRunResult {
+    OfferRun run;
+    std::optional<BufferStepResult> buffered;
+};
+OfferRunResult KomPred(OfferBuffer& buffer, OfferModeFlags& flags, bool batchToBuffer, const OfferInputs& in,
+                       RepTable& constrRep, RepTable& orderRep, const AccessCheck& access,
+                       BufferEntryInput entry, QChar separator = u'.');
 
 } // namespace panel

@@ -204,3 +204,49 @@ TEST(OfferBuffer, MoveInBufAAsksAndAlwaysClearsTheBufferMode) {
                  EOfferBuffer);
     EXPECT_EQ(flags.BufferMode, 0);
 }
+
+TEST_F(BufferFixture, OfferRunForTheBufferKeepsTheTableAndPrice) {
+    OfferInputs offer;
+    offer.priceTotal = 500;
+    offer.spins[1] = 10;
+    RepTable constrRep{}, orderRep{};
+    OfferModeFlags flags;
+    flags.BufferMode = 1;
+    flags.OrderWriteBack = 1;
+    const OfferRunResult r = KomPred(buffer, flags, true, offer, constrRep, orderRep, {}, in);
+    ASSERT_TRUE(r.buffered);
+    EXPECT_EQ(r.buffered->slot, 1); // loaded for the buffer: a new slot, not the edit slot
+    EXPECT_EQ(flags.BufferMode, 0);
+    EXPECT_EQ(flags.OrderWriteBack, 0);
+    EXPECT_DOUBLE_EQ(r.run.ConstructionPrice, 450);
+    const Buf& e = buffer.slot(1);
+    EXPECT_EQ(e.offerLists[8].last(), "450.00");
+    EXPECT_DOUBLE_EQ(e.reportValues[0][1], 450);
+    EXPECT_EQ(buffer.bufferFiles(), QStringList{e.fileName});
+}
+
+TEST_F(BufferFixture, FailedOfferRunBuffersNothing) {
+    OfferInputs offer;
+    offer.spins[2] = -1;
+    RepTable constrRep{}, orderRep{};
+    OfferModeFlags flags;
+    flags.BufferMode = 1;
+    flags.OrderWriteBack = 1;
+    EXPECT_THROW(KomPred(
+                     buffer, flags, false, offer, constrRep, orderRep, [](int) { return false; }, in),
+                 EOfferError);
+    EXPECT_EQ(flags.OrderWriteBack, 0);
+    EXPECT_EQ(buffer.count(), 0);
+    EXPECT_FALSE(buffer.slot(251).used);
+    EXPECT_EQ(bufferFiles(), 0);
+}
+
+TEST_F(BufferFixture, PriceOnlyRunLeavesTheBufferAlone) {
+    OfferInputs offer;
+    offer.priceTotal = 10;
+    RepTable constrRep{}, orderRep{};
+    OfferModeFlags flags;
+    const OfferRunResult r = KomPred(buffer, flags, false, offer, constrRep, orderRep, {}, in);
+    EXPECT_FALSE(r.buffered);
+    EXPECT_EQ(buffer.count(), 0);
+}
