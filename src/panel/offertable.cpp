@@ -254,6 +254,40 @@ void AddComponentWaybillLines(WaybillLists& w, const std::vector<OfferComponent>
     }
 }
 
+int GlazingBarDiscount(std::optional<int> duplexCode, const DiscountSpins& spins) {
+    if (duplexCode && *duplexCode < 0)
+        return ResolveDiscountCode(*duplexCode, spins);
+    return spins[1];
+}
+
+int FilmDiscount(double demont, const DiscountSpins& spins) {
+    return demont < 0 ? ResolveDiscountCode(int(demont), spins) : 0;
+}
+
+QStringList OfferTrailingParameters(const OfferParameters& p, QChar sep) {
+    QStringList out;
+    out << text::formatNumber(p.area, -1, sep) << text::formatNumber(p.width, -1, sep)
+        << text::formatNumber(p.height, -1, sep)
+        << (p.unitRectangle ? QStringLiteral("0")
+                            : text::formatNumber((1 - p.curveLow) * p.quantity, -1, sep))
+        << text::formatNumber(p.quantity, -1, sep) << QStringLiteral("0") << QStringLiteral("0")
+        << p.position;
+    for (const QString& a : p.articles)
+        out << a;
+    out << text::formatNumber(p.oeTotal, -1, sep);
+    return out;
+}
+
+QString BalconyWaybillKey(const std::array<int, 6>& s, bool leftWindow, bool rightWindow) {
+    auto hw = [](int h, int w) { return QString::number(h) + u'x' + QString::number(w); };
+    QString key = hw(s[4], s[5]);
+    if (leftWindow)
+        key += u'x' + hw(s[0], s[1]);
+    if (rightWindow)
+        key += u'x' + hw(s[2], s[3]);
+    return key;
+}
+
 std::pair<double, double> GroupSums(const MaterialList& list, int group) {
     double v = 0, w = 0;
     for (const matlist& m : list.items())

@@ -128,6 +128,26 @@ using WaybillSuffixOf = std::function<QString(const QString& name, bool tensAndU
 void AddComponentWaybillLines(WaybillLists& w, const std::vector<OfferComponent>& components, double quantity,
                               const QStringList& groupFourNames, const WaybillSuffixOf& suffixOf);
 
+// Discount of the glazing-bar row: a negative DUPLEX code of the bar type names a spin, anything
+// else takes the product discount.
+int GlazingBarDiscount(std::optional<int> duplexCode, const DiscountSpins& spins);
+// Discount of a film row: its component's negative DEMONT names a spin, otherwise none.
+int FilmDiscount(double demont, const DiscountSpins& spins);
+
+// The 19 parameter entries after the last row of list 7.
+struct OfferParameters {
+    double area = 0, width = 0, height = 0, curveLow = 0, quantity = 1;
+    bool unitRectangle = false; // a rectangle model of 1 x 1 on the sizes form
+    QString position;
+    std::array<QString, 10>
+        articles; // frame, bottom, mullion, inner mullion, sash, shtulp, and the four beads
+    double oeTotal = 0;
+};
+QStringList OfferTrailingParameters(const OfferParameters& p, QChar separator = u'.');
+
+// Group 0's key of a balcony block: the door, then the chosen windows, each height "x" width.
+QString BalconyWaybillKey(const std::array<int, 6>& sizes, bool leftWindow, bool rightWindow);
+
 // One row of the current components.
 struct OfferComponent {
     QString zdesc, name, mat, p1, p2;

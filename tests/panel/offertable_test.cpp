@@ -498,3 +498,36 @@ TEST(Waybill, ComponentGroups) {
     EXPECT_DOUBLE_EQ(w.count(4, "отлив 200 F", "1,5"), 2);
     EXPECT_DOUBLE_EQ(w.count(2, "петля T", "бел"), 6);
 }
+
+TEST(OfferTable, BarAndFilmDiscounts) {
+    const DiscountSpins spins{0, 5, 6, 7, 8, 9, 10};
+    EXPECT_EQ(GlazingBarDiscount(std::nullopt, spins), 5);
+    EXPECT_EQ(GlazingBarDiscount(3, spins), 5);
+    EXPECT_EQ(GlazingBarDiscount(-5, spins), 8);
+    EXPECT_EQ(FilmDiscount(12, spins), 0);
+    EXPECT_EQ(FilmDiscount(-7, spins), 10);
+}
+
+TEST(OfferTable, TrailingParametersInOrder) {
+    OfferParameters p;
+    p.area = 1.4;
+    p.width = 1000;
+    p.height = 1400;
+    p.curveLow = 0.25;
+    p.quantity = 2;
+    p.position = "поз. 1";
+    for (int i = 0; i < 10; ++i)
+        p.articles[std::size_t(i)] = QString::number(100 + i);
+    p.oeTotal = 3;
+    const QStringList t = OfferTrailingParameters(p);
+    ASSERT_EQ(t.size(), 19);
+    EXPECT_EQ(t[3], "1.5");
+    EXPECT_EQ(t[4], "2");
+    EXPECT_EQ(t[7], "поз. 1");
+    EXPECT_EQ(t[8], "100");
+    EXPECT_EQ(t[17], "109");
+    EXPECT_EQ(t[18], "3");
+    p.unitRectangle = true;
+    EXPECT_EQ(OfferTrailingParameters(p)[3], "0");
+    EXPECT_EQ(BalconyWaybillKey({1400, 700, 1400, 800, 2100, 750}, false, true), "2100x750x1400x800");
+}
