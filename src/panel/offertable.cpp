@@ -254,6 +254,28 @@ void AddComponentWaybillLines(WaybillLists& w, const std::vector<OfferComponent>
     }
 }
 
+void AddProfileWaybillLines(WaybillLists& w, const std::vector<OfferProfile>& expansion,
+                            const std::vector<OfferProfile>& special,
+                            const MaterialList& constructionMaterials, const QStringList& profileGoods,
+                            double quantity, const WaybillSuffixOf& suffixOf) {
+    auto line = [&](const OfferProfile& p, const QString& text) {
+        int mode = 1;
+        const QString sfx = suffixOf ? suffixOf(p.name, false, &mode) : QString();
+        w.add(1, text + sfx, QString::number(std::llround(p.sideLength)), quantity * mode);
+    };
+    for (const OfferProfile& p : expansion)
+        line(p, p.comment.isEmpty() ? QStringLiteral("расширитель %1мм").arg(p.width) : p.comment);
+    for (const OfferProfile& p : special)
+        line(p, p.comment.isEmpty() ? p.description : p.comment);
+    for (const matlist& m : constructionMaterials.items())
+        for (const QString& g : profileGoods)
+            if (!g.isEmpty() && m.name.contains(g, Qt::CaseInsensitive)) {
+                const QString sfx = suffixOf ? suffixOf(m.name, true, nullptr) : QString();
+                w.add(1, m.name + sfx, QString::number(std::llround(m.amount)),
+                      double(std::llround(m.quantity)));
+            }
+}
+
 int GlazingBarDiscount(std::optional<int> duplexCode, const DiscountSpins& spins) {
     if (duplexCode && *duplexCode < 0)
         return ResolveDiscountCode(*duplexCode, spins);

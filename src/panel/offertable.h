@@ -84,6 +84,7 @@ QString OfferTermsText(const QString& terms, bool throughCurrencies, const std::
 
 // One slot of an expansion or special profile entry, priced by the caller.
 struct OfferProfile {
+    QString name; // the article, which names its waybill suffix
     QString comment, description;
     int width = 0;
     double sideLength = 0;      // mm
@@ -127,6 +128,13 @@ using WaybillSuffixOf = std::function<QString(const QString& name, bool tensAndU
 // whose upper-case name begins with one of groupFourNames.
 void AddComponentWaybillLines(WaybillLists& w, const std::vector<OfferComponent>& components, double quantity,
                               const QStringList& groupFourNames, const WaybillSuffixOf& suffixOf);
+
+// Group 1: the expansion and special profiles by their length, and the construction's materials
+// whose name contains one of the profile goods names, by amount and quantity.
+void AddProfileWaybillLines(WaybillLists& w, const std::vector<OfferProfile>& expansion,
+                            const std::vector<OfferProfile>& special,
+                            const MaterialList& constructionMaterials, const QStringList& profileGoods,
+                            double quantity, const WaybillSuffixOf& suffixOf);
 
 // Discount of the glazing-bar row: a negative DUPLEX code of the bar type names a spin, anything
 // else takes the product discount.

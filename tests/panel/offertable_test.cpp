@@ -531,3 +531,27 @@ TEST(OfferTable, TrailingParametersInOrder) {
     EXPECT_EQ(OfferTrailingParameters(p)[3], "0");
     EXPECT_EQ(BalconyWaybillKey({1400, 700, 1400, 800, 2100, 750}, false, true), "2100x750x1400x800");
 }
+
+TEST(Waybill, ProfileLines) {
+    OfferProfile e;
+    e.name = "EXP40";
+    e.width = 40;
+    e.sideLength = 1249.6;
+    OfferProfile sp;
+    sp.name = "SP";
+    sp.description = "подоконник";
+    sp.sideLength = 1500;
+    MaterialList mats;
+    mats.append().name = "Профиль рамы 70";
+    mats.items().back().amount = 1300.4;
+    mats.items().back().quantity = 2;
+    WaybillLists w;
+    AddProfileWaybillLines(w, {e}, {sp}, mats, {"профиль рамы"}, 3, [](const QString& name, bool, int* mode) {
+        if (mode)
+            *mode = name == "SP" ? 2 : 1;
+        return QString();
+    });
+    EXPECT_DOUBLE_EQ(w.count(1, "расширитель 40мм", "1250"), 3);
+    EXPECT_DOUBLE_EQ(w.count(1, "подоконник", "1500"), 6);
+    EXPECT_DOUBLE_EQ(w.count(1, "Профиль рамы 70", "1300"), 2);
+}
