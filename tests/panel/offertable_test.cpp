@@ -1,0 +1,557 @@
+// Without these, the offer would print rows whose totals disagree with the construction's price,
+// discount the wrong items or charge mounting that was not ordered.
+#include "panel/commercialoffer.h"
+#include "panel/money.h"
+#include "panel/offertable.h"
+
+#include <gtest/gtest.h>
+
+using namespace panel;
+
+namespace {
+
+matlist material(int group, double price, double cost) {
+    matlist m;
+    m.ZGroup = group;
+    m.amount = 1;
+    m.quantity = 1;
+    m.divisor = 1;
+    m.salePrice = price;
+    m.costPrice = cost;
+    return m;
+}
+
+// A construction worked by hand: price total 1000, cost 600; a laminated colour worth 100 (cost 50)
+// with a 10 % colour discount; a sill at 200 (cost 120) with mounting 5 % of its price; product
+// discount 5 %; mounting ordered at the profile's 10 %.
+struct PricedConstruction : ::testing::Test {
+    MaterialList mats;
+    OfferInputs in;
+    RepTable constrRep{}, orderRep{};
+
+    void SetUp() override {
+        mats.append() = material(2, 100, 50);
+        in.materials = &mats;
+        in.spins = {0, 5, 0, 0, 10, 0, 0};
+        in.mountDismount = true;
+        in.priceTotal = 1000;
+        in.costTotal = 600;
+        in.profilePercents = {0.1, 0};
+        in.montageForLamination = 1;
+        in.title = QStringLiteral("Система | Фурнитура | Окно");
+        in.sizeText = QStringLiteral("1000x1400");
+        in.area = 1.4;
+        OfferComponent sill;
+        sill.zdesc = QStringLiteral("подоконник");
+        sill.name = QStringLiteral("ПОДОКОННИК 300");
+        sill.tip = 2;
+        sill.pprice = 200;
+        sill.pinprice = 120;
+        sill.col = 1;
+        sill.mont = 0.05;
+        sill.par1 = 1000;
+        sill.p1Value = 1.0;
+        in.components.push_back(sill);
+        in.weight = 42.5;
+    }
+};
+
+} // namespace
+
+TEST_F(PricedConstruction, RowsAndTotalsAsWorkedByHand) {
+    const OfferRun run = RunCommercialOffer(in, constrRep, orderRep, {});
+    const OfferValueLists& t = run.lists;
+    ASSERT_EQ(t.rowCount(), 10);
+    EXPECT_EQ(t.cell(0, 0), "Конструкция");
+    EXPECT_EQ(t.cell(1, 7), "монт./дем.");
+
+    // Colour row: 10 % off, mounting 10 % of its price.
+    EXPECT_EQ(t.cell(3, 4), "100.00");
+    EXPECT_EQ(t.cell(3, 5), "10");
+    EXPECT_EQ(t.cell(3, 6), "90.00");
+    EXPECT_EQ(t.cell(3, 7), "10.00");
+    EXPECT_EQ(t.cell(3, 8), "100.00");
+
+    // Sill row: product discount 5 %, mounting 0.05 x 200.
+    EXPECT_EQ(t.cell(6, 0), "подоконник");
+    EXPECT_EQ(t.cell(6, 4), "200.00");
+    EXPECT_EQ(t.cell(6, 5), "5");
+    EXPECT_EQ(t.cell(6, 6), "190.00");
+    EXPECT_EQ(t.cell(6, 7), "10.00");
+    EXPECT_EQ(t.cell(6, 8), "200.00");
+
+    // Product: 1000 - 100 - 200 = 700, 5 % off, mounting 70.
+    EXPECT_EQ(t.cell(5, 3), "1");
+    EXPECT_EQ(t.cell(5, 4), "700.00");
+    EXPECT_EQ(t.cell(5, 6), "665.00");
+    EXPECT_EQ(t.cell(5, 7), "70.00");
+    EXPECT_EQ(t.cell(5, 8), "735.00");
+
+    EXPECT_EQ(t.cell(7, 0), "прочие условия");
+    EXPECT_EQ(t.cell(7, 1), " ");
+    EXPECT_EQ(t.cell(8, 1), "42.500 кг.");
+    EXPECT_EQ(t.cell(9, 0), "всего");
+    EXPECT_EQ(t.cell(9, 8), "1035.00");
+    EXPECT_DOUBLE_EQ(run.ConstructionPrice, 1035.0);
+    EXPECT_TRUE(t.lists[9].isEmpty());
+
+    // Position 1 holds the product and colour, position 3 ("ПОДОК") the sill.
+    EXPECT_DOUBLE_EQ(constrRep[0][1], 90 + 665);
+    EXPECT_DOUBLE_EQ(constrRep[0][2], 50 + 430);
+    EXPECT_DOUBLE_EQ(constrRep[0][3], 10 + 70);
+    EXPECT_DOUBLE_EQ(constrRep[0][5], 1.4);
+    EXPECT_DOUBLE_EQ(constrRep[2][0], 1);
+    EXPECT_DOUBLE_EQ(constrRep[2][1], 190);
+    EXPECT_DOUBLE_EQ(constrRep[2][2], 120);
+    EXPECT_DOUBLE_EQ(constrRep[2][3], 10);
+    EXPECT_DOUBLE_EQ(constrRep[2][4], 1);
+    EXPECT_DOUBLE_EQ(constrRep[2][10], 1000);
+    EXPECT_EQ(constrRep, orderRep);
+}
+
+TEST_F(PricedConstruction, OrderTableGrowsWhileConstructionTableStartsAfresh) {
+    RunCommercialOffer(in, constrRep, orderRep, {});
+    RunCommercialOffer(in, constrRep, orderRep, {});
+    EXPECT_DOUBLE_EQ(constrRep[2][1], 190);
+    EXPECT_DOUBLE_EQ(orderRep[2][1], 380);
+}
+
+TEST_F(PricedConstruction, NegativeDiscountNeedsTheGrant) {
+    in.spins[3] = -5;
+    orderRep[0][1] = 7;
+    try {
+        RunCommercialOffer(in, constrRep, orderRep, [](int slot) { return slot != 4; });
+        FAIL() << "priced without the grant";
+    } catch (const EOfferError& e) {
+        EXPECT_STREQ(e.what(), "Расчет с отрицательными скидками требует пароля!");
+    }
+    EXPECT_DOUBLE_EQ(orderRep[0][1], 7);
+    EXPECT_NO_THROW(RunCommercialOffer(in, constrRep, orderRep, [](int) { return true; }));
+}
+
+TEST_F(PricedConstruction, ColourDiscountNeverReachesTheProduct) {
+    const OfferRun run = RunCommercialOffer(in, constrRep, orderRep, {});
+    EXPECT_EQ(run.lists.cell(5, 5), "5");
+    EXPECT_EQ(run.lists.cell(5, 6), "665.00");
+}
+
+TEST_F(PricedConstruction, WithoutItemsNineRows) {
+    in.components.clear();
+    mats.clear();
+    const OfferRun run = RunCommercialOffer(in, constrRep, orderRep, {});
+    EXPECT_EQ(run.lists.rowCount(), 9);
+    EXPECT_EQ(run.lists.cell(8, 0), "всего");
+}
+
+TEST_F(PricedConstruction, FixComponentSetsTheProductPrice) {
+    OfferComponent fix;
+    fix.name = QStringLiteral("fix");
+    fix.col = 123456;
+    in.components.push_back(fix);
+    const OfferRun run = RunCommercialOffer(in, constrRep, orderRep, {});
+    EXPECT_EQ(run.lists.cell(5, 4), "1234.56");
+}
+
+TEST_F(PricedConstruction, ItemsWorthMoreThanTheTotalLeaveTheProductAtZero) {
+    in.priceTotal = 150;
+    const OfferRun run = RunCommercialOffer(in, constrRep, orderRep, {});
+    EXPECT_EQ(run.lists.cell(5, 4), "0.00");
+    EXPECT_DOUBLE_EQ(run.ProductPrice, 0);
+}
+
+TEST_F(PricedConstruction, MountingOffChargesNothing) {
+    in.mountDismount = false;
+    in.mountInputs.minMontageSum = 100;
+    const OfferRun run = RunCommercialOffer(in, constrRep, orderRep, {});
+    EXPECT_DOUBLE_EQ(run.MountFactor, 0);
+    for (int r : {3, 5, 6})
+        EXPECT_EQ(run.lists.cell(r, 7), "0.00") << r;
+}
+
+TEST(CommercialOffer, PriceIsTheSumOfRoundedParts) {
+    // Two items of 0.125 each: rounded parts give 0.24, the rounded sum would give 0.25.
+    MaterialList mats;
+    OfferInputs in;
+    in.materials = &mats;
+    in.priceTotal = 0.25;
+    for (int i = 0; i < 2; ++i) {
+        OfferComponent c;
+        c.zdesc = QStringLiteral("ручка");
+        c.tip = 4;
+        c.pprice = 0.125;
+        in.components.push_back(c);
+    }
+    RepTable a{}, b{};
+    const OfferRun run = RunCommercialOffer(in, a, b, {});
+    EXPECT_DOUBLE_EQ(run.ConstructionPrice, 0.24);
+    EXPECT_EQ(run.lists.cell(run.lists.rowCount() - 1, 8), "0.24");
+}
+
+TEST(OfferTable, ComponentMountingFromItsRate) {
+    struct Case {
+        double mont, par1, col, expected;
+    };
+    for (const Case& c :
+         {Case{0.05, 0, 1, 10}, Case{-20, 1500, 1, 30}, Case{-20, 1500, 2, 60}, Case{3, 0, 2, 6}}) {
+        SCOPED_TRACE(c.mont);
+        OfferValueLists lists;
+        RepTable a{}, b{};
+        OfferTableBuilder t(lists, a, b);
+        t.MountOn = 1;
+        OfferComponent comp;
+        comp.zdesc = QStringLiteral("x");
+        comp.pprice = 200;
+        comp.mont = c.mont;
+        comp.par1 = c.par1;
+        comp.col = c.col;
+        t.addComponentRow(comp, 1);
+        EXPECT_EQ(lists.cell(0, 7), formatMoneyValue(c.expected, u'.'));
+    }
+}
+
+TEST(OfferTable, HiddenComponentMovesItsMountingToTheProduct) {
+    OfferValueLists lists;
+    RepTable a{}, b{};
+    OfferTableBuilder t(lists, a, b);
+    t.MountOn = 1;
+    t.quantity = 2;
+    t.ProductPrice = 1000;
+    OfferComponent comp;
+    comp.zdesc = QStringLiteral("x");
+    comp.pprice = 400;
+    comp.mont = 15;
+    comp.col = 1;
+    comp.skp = 1;
+    t.addComponentRow(comp, 1);
+    EXPECT_EQ(lists.cell(0, 4), "0.00");
+    EXPECT_EQ(lists.cell(0, 7), "0.00");
+    EXPECT_DOUBLE_EQ(t.HiddenMounting, 30);
+    EXPECT_DOUBLE_EQ(t.ProductPrice, 1000); // stays in the product's price
+}
+
+TEST(OfferTable, DiscountCodesSelectSpins) {
+    const DiscountSpins spins{0, 11, 12, 13, 14, 15, 16};
+    const std::pair<int, int> cases[] = {{-1, 11}, {-2, 13}, {-3, 0},  {-4, 12},
+                                         {-5, 14}, {-6, 15}, {-7, 16}, {-9, 0}};
+    for (auto [code, expected] : cases)
+        EXPECT_EQ(ResolveDiscountCode(code, spins), expected) << code;
+}
+
+TEST(OfferTable, BeadArticlesShowOnce) {
+    struct Case {
+        BeadArticles in;
+        QString out;
+    };
+    const Case cases[] = {
+        {{"A", "A", "C", "C"}, "A / - / C / -"}, {{"A", "A", "A", "A"}, "A / - / - / -"},
+        {{"-", "B", "-", "B"}, "- / B / - / -"}, {{"A", "-", "-", "A"}, "A / - / - / -"},
+        {{"A", "B", "B", "C"}, "A / B / - / C"}, {{"-", "-", "-", "-"}, "- / - / - / -"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BeadRowText(c.in), c.out) << c.out.toStdString();
+}
+
+TEST(OfferTable, ColourTextTakesTheLaminationSide) {
+    EXPECT_EQ(ColourDescription("белый", 0, 1, "м"), "белый");
+    EXPECT_EQ(ColourDescription("золотой дуб 1", 2, 0, "м"), "золотой дуб Н");
+    EXPECT_EQ(ColourDescription("орех", 2, 2, "м"), "орех Д");
+    EXPECT_EQ(ColourDescription("орех x", 2, 3, " (масса)"), "орех (масса)");
+    EXPECT_EQ(GlazingCountText(3, 0), "3");
+    EXPECT_EQ(GlazingCountText(3, 2), "3+2p");
+}
+
+TEST(OfferTable, ReportPositions) {
+    const ReportPositions p = DefaultReportPositions();
+    EXPECT_EQ(ComponentReportPosition(p, "подоконник белый"), 3);
+    EXPECT_EQ(ComponentReportPosition(p, "ручка"), 1);
+    EXPECT_EQ(SpecialProfileReportPosition(p, "ПОДОКОННИК"), 1);
+    ReportPositions q = p;
+    q[4].ident << "ПОДОК"; // positions 3 and 5 both match
+    EXPECT_EQ(ComponentReportPosition(q, "подоконник"), 3);
+    q[6].ident << "_ПОД";
+    EXPECT_EQ(SpecialProfileReportPosition(q, "подоконник"), 7);
+}
+
+TEST(OfferTable, BarNameFromItsEighthCharacterAndFilmsOnce) {
+    OfferValueLists lists;
+    RepTable a{}, b{};
+    OfferTableBuilder t(lists, a, b);
+    t.quantity = 2;
+    t.addGlazingBarRow("Шпросс", 1500, 30, 10, 0, false);
+    EXPECT_EQ(lists.cell(0, 1), "");
+    EXPECT_EQ(lists.cell(0, 3), "1.500*2");
+    t.addFilmRow("плёнка", 0, 0, 1, 0);
+    EXPECT_EQ(lists.rowCount(), 1);
+}
+
+TEST(CommercialOffer, MountSwitchesAndHeading) {
+    EXPECT_DOUBLE_EQ(MountSwitchesOf(false, true, false, true, 0).MountOn, 1);
+    EXPECT_DOUBLE_EQ(MountSwitchesOf(false, true, false, true, 0).DismountOn, 0);
+    EXPECT_DOUBLE_EQ(MountSwitchesOf(true, false, true, true, 50).DismountOn, 0.5);
+    EXPECT_DOUBLE_EQ(MountSwitchesOf(true, false, true, true, 100).MountOn, 0);
+    EXPECT_EQ(MountHeading(false, false, false), "монт./дем.");
+    EXPECT_EQ(MountHeading(true, true, false), "монт.");
+    EXPECT_EQ(MountHeading(true, false, true), "дем.");
+    EXPECT_EQ(MountHeading(true, true, true), "монт./дем.");
+    EXPECT_EQ(MountHeading(true, false, false), " - ");
+    const ProfileMountPercents p = ProfileMountPercentsOf(1208, false, 0, 0);
+    EXPECT_DOUBLE_EQ(p.mount, 0.08);
+    EXPECT_DOUBLE_EQ(p.dismount, 0.12);
+    EXPECT_DOUBLE_EQ(ProfileMountPercentsOf(1208, true, 15, 0).mount, 0.15);
+}
+
+TEST(CommercialOffer, MinimumMountingIsPerConstruction) {
+    MountInputs in;
+    in.S = 0.1;
+    in.productPrice = 1200;
+    in.quantity = 3;
+    in.minMontageSum = 100;
+    const MountResult r = ProductMountFactor(in, {1, 0});
+    EXPECT_DOUBLE_EQ(r.factor, 0.1);
+    EXPECT_DOUBLE_EQ(r.factor * in.productPrice + r.hiddenMountingAdd, 300);
+    in.unitRectangle = true;
+    EXPECT_DOUBLE_EQ(ProductMountFactor(in, {1, 0}).hiddenMountingAdd, 0);
+}
+
+TEST(CommercialOffer, AreaRuleOnAFreeProductUsesTheSmallBase) {
+    MountInputs in;
+    in.m2On = true;
+    in.m2Rates = {10, 4};
+    in.area = 2;
+    in.productPrice = 0;
+    in.minMontageSum = 50;
+    const MountResult r = ProductMountFactor(in, {1, 0});
+    EXPECT_DOUBLE_EQ(r.factor, 10 * 2 / 0.01);
+    EXPECT_DOUBLE_EQ(r.hiddenMountingAdd, 50);
+}
+
+TEST(CommercialOffer, RunningMetreRuleTakesTheProfileRateInsteadOfTheSetting) {
+    MountInputs in;
+    in.rmOn = true;
+    in.rmRates = {5, 0};
+    in.profsysMP = 7;
+    in.typeMP = 1;
+    in.outlineLength = 4;
+    in.productPrice = 100;
+    EXPECT_DOUBLE_EQ(ProductMountFactor(in, {1, 0}).factor, 8 * 4 / 100.0);
+    in.montageOnPricing = true;
+    in.spin7 = 20;
+    in.S = 0.2;
+    EXPECT_DOUBLE_EQ(ProductMountFactor(in, {1, 0}).factor, 0.2);
+}
+
+TEST(OfferTable, ProfileRowsTakeTheirPriceOutOfTheProduct) {
+    OfferValueLists lists;
+    RepTable a{}, b{};
+    OfferTableBuilder t(lists, a, b);
+    t.quantity = 2;
+    t.spins[1] = 10;
+    t.MountFactor = 0.1;
+    t.ProductPrice = 1000;
+    t.ProductCost = 500;
+    OfferProfile exp;
+    exp.width = 40;
+    exp.sideLength = 1250;
+    exp.value = 50;
+    exp.cost = 20;
+    t.addExpansionProfileRow(exp, false, 1);
+    EXPECT_EQ(lists.cell(0, 0), "расширитель");
+    EXPECT_EQ(lists.cell(0, 1), "40");
+    EXPECT_EQ(lists.cell(0, 3), "1.250*2");
+    EXPECT_EQ(lists.cell(0, 4), "100.00");
+    EXPECT_EQ(lists.cell(0, 6), "90.00");
+    EXPECT_EQ(lists.cell(0, 7), "10.00");
+    EXPECT_EQ(lists.cell(0, 8), "100.00");
+    EXPECT_DOUBLE_EQ(t.ProductPrice, 900);
+    EXPECT_DOUBLE_EQ(t.ProductCost, 460);
+    EXPECT_DOUBLE_EQ(t.ConstructionPrice, 100);
+
+    OfferProfile sill;
+    sill.description = QStringLiteral("подоконник");
+    sill.sideLength = 1500;
+    sill.value = 30;
+    t.addSpecialProfileRow(sill, 3, true, 1);
+    EXPECT_EQ(lists.cell(1, 1), "подоконник");
+    EXPECT_EQ(lists.cell(1, 4), "0.00");
+    EXPECT_DOUBLE_EQ(t.HiddenMounting, 30 * 0.1 * 2);
+    EXPECT_DOUBLE_EQ(a[2][0], 3.0);
+    EXPECT_DOUBLE_EQ(a[0][1], 90);
+}
+
+TEST(OfferTable, GlazingCountsAndTerms) {
+    std::vector<OfferCell> cells(5);
+    cells[1].filling = QStringLiteral("p24");
+    cells[2].filling = QStringLiteral("н");
+    cells[3].fixedAllowed = false;
+    const auto [units, panels] = GlazingUnitCounts(cells, 5, 2);
+    EXPECT_EQ(units, 4); // 2 x (5 - 1 closed - 1 panel - 1 empty)
+    EXPECT_EQ(panels, 2);
+
+    EXPECT_EQ(OfferTermsText("", false, {}), " ");
+    EXPECT_EQ(OfferTermsText("доставка", true, {1, 2, 3, 4, 5, 6, 7, 8, 9.5}),
+              "(1-4-7 / 2-5-8 / 3-6-9.5) доставка");
+}
+
+TEST(OfferTable, PositionCostSumsByName) {
+    MaterialList mats;
+    mats.append() = material(0, 10, 7);
+    mats.items().back().name = QStringLiteral("ПОДОКОННИК 300");
+    mats.append() = material(0, 10, 3);
+    mats.items().back().name = QStringLiteral("заглушка");
+    mats.append() = material(0, 10, 100);
+    mats.items().back().name = QStringLiteral("заглушка");
+    mats.items().back().amount = 0; // takes no part
+    ReportPositions p = DefaultReportPositions();
+    p[2].zatr = QStringList{"ПОДОКОННИК"};
+    p[2].zatr1 = QStringList{"заглушка", "ручка"};
+    OfferValueLists lists;
+    RepTable a{}, b{};
+    OfferTableBuilder t(lists, a, b);
+    t.addPositionCostSums(mats, p);
+    EXPECT_DOUBLE_EQ(a[2][17], 7);
+    EXPECT_DOUBLE_EQ(a[2][18], 3);
+}
+
+TEST_F(PricedConstruction, ReportVariablesReadTheTable) {
+    in.trailing = QStringList{"1.4", "1000", "1400", "1", "1", "0", "0", "поз. 3"};
+    const OfferRun run = RunCommercialOffer(in, constrRep, orderRep, {});
+    const auto vars = OfferReportVariables(run.lists, run.ConstructionPrice);
+    auto value = [&](const char* name) {
+        for (const auto& [n, v] : vars)
+            if (n == QLatin1String(name))
+                return v;
+        return QStringLiteral("<missing>");
+    };
+    EXPECT_EQ(value("Total"), "1035");
+    EXPECT_EQ(value("ColorOstPrize"), "90.00");
+    EXPECT_EQ(value("mont"), "монт./дем.");
+    EXPECT_EQ(value("Weight"), "42.500 кг.");
+    EXPECT_EQ(value("ZSQR"), "1.4");
+    EXPECT_EQ(value("_Y"), "1400");
+    EXPECT_EQ(value("POS"), "поз. 3");
+    EXPECT_EQ(value("ZQTY"), "1");
+    EXPECT_EQ(OfferReportVariables(OfferValueLists{}, 0)[12].second, "0");
+}
+
+TEST(OfferTable, TitleText) {
+    EXPECT_EQ(OfferTitleText("KBE 70", " серый", "Roto", " (дуб)", "Окно", {false, false, false}),
+              "KBE 70 серый | Roto (дуб) | Окно");
+    EXPECT_EQ(OfferTitleText("KBE", "", "Roto", "", "Дверь", {true, false, true}),
+              "KBE | Roto | Дверь | Фиктивные элементы: 101");
+}
+
+TEST(Waybill, LinesMergeByKeyAndValue) {
+    WaybillLists w;
+    w.add(0, "1000x1400", "окно", 1);
+    w.add(0, "1000x1400", "дверь", 2); // group 0 merges by key alone
+    w.add(2, "ручка", "белая", 1);
+    w.add(2, "ручка", "коричневая", 1);
+    w.add(2, "ручка", "белая", 0.5);
+    EXPECT_DOUBLE_EQ(w.count(0, "1000x1400", ""), 3);
+    EXPECT_EQ(w.groups[0][0].size(), 1);
+    EXPECT_DOUBLE_EQ(w.count(2, "ручка", "белая"), 1.5);
+    EXPECT_EQ(w.groups[2][0].size(), 2);
+
+    WaybillSuffixInputs s{"KBE", true, "дуб", "Н", true, false};
+    int mode = 0;
+    EXPECT_EQ(WaybillSuffix(111, s, false, &mode), " KBE дуб Н");
+    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(WaybillSuffix(2, s, false, &mode), " (цветн.)");
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(WaybillSuffix(102, s, true, &mode), "");
+    EXPECT_EQ(mode, 1);
+}
+
+TEST(Waybill, StoreGoodsTakenOncePerPass) {
+    MaterialList mats;
+    mats.append() = material(0, 1, 1);
+    mats.items().back().name = QStringLiteral("Пена монтажная");
+    mats.items().back().amount = 2;
+    WaybillLists w;
+    AddStoreGoodsLines(w, mats, {"пена", "монтаж"}, {"пена"});
+    EXPECT_DOUBLE_EQ(w.count(3, "Пена монтажная", ""), 4); // once in each pass
+}
+
+TEST(Waybill, ComponentGroups) {
+    std::vector<OfferComponent> comps(3);
+    comps[0].tip = 1;
+    comps[0].name = "Ручка";
+    comps[0].zdesc = "ручка";
+    comps[0].par1 = 35;
+    comps[0].par2 = 120;
+    comps[0].col = 2;
+    comps[1].tip = 5;
+    comps[1].name = "отлив 200";
+    comps[1].p2 = "1,5";
+    comps[2].tip = 8;
+    comps[2].name = "Петля";
+    comps[2].zdesc = "петля";
+    comps[2].p2 = "бел";
+    comps[2].tn = 1;
+    comps[2].col = 3;
+    WaybillLists w;
+    AddComponentWaybillLines(w, comps, 2, {"отл"}, [](const QString&, bool tensAndUnits, int*) {
+        return tensAndUnits ? QString(" T") : QString(" F");
+    });
+    EXPECT_DOUBLE_EQ(w.count(2, "ручка T 120", "35"), 4);
+    EXPECT_DOUBLE_EQ(w.count(2, "отлив 200 F", "1,5"), 2);
+    EXPECT_DOUBLE_EQ(w.count(4, "отлив 200 F", "1,5"), 2);
+    EXPECT_DOUBLE_EQ(w.count(2, "петля T", "бел"), 6);
+}
+
+TEST(OfferTable, BarAndFilmDiscounts) {
+    const DiscountSpins spins{0, 5, 6, 7, 8, 9, 10};
+    EXPECT_EQ(GlazingBarDiscount(std::nullopt, spins), 5);
+    EXPECT_EQ(GlazingBarDiscount(3, spins), 5);
+    EXPECT_EQ(GlazingBarDiscount(-5, spins), 8);
+    EXPECT_EQ(FilmDiscount(12, spins), 0);
+    EXPECT_EQ(FilmDiscount(-7, spins), 10);
+}
+
+TEST(OfferTable, TrailingParametersInOrder) {
+    OfferParameters p;
+    p.area = 1.4;
+    p.width = 1000;
+    p.height = 1400;
+    p.curveLow = 0.25;
+    p.quantity = 2;
+    p.position = "поз. 1";
+    for (int i = 0; i < 10; ++i)
+        p.articles[std::size_t(i)] = QString::number(100 + i);
+    p.oeTotal = 3;
+    const QStringList t = OfferTrailingParameters(p);
+    ASSERT_EQ(t.size(), 19);
+    EXPECT_EQ(t[3], "1.5");
+    EXPECT_EQ(t[4], "2");
+    EXPECT_EQ(t[7], "поз. 1");
+    EXPECT_EQ(t[8], "100");
+    EXPECT_EQ(t[17], "109");
+    EXPECT_EQ(t[18], "3");
+    p.unitRectangle = true;
+    EXPECT_EQ(OfferTrailingParameters(p)[3], "0");
+    EXPECT_EQ(BalconyWaybillKey({1400, 700, 1400, 800, 2100, 750}, false, true), "2100x750x1400x800");
+}
+
+TEST(Waybill, ProfileLines) {
+    OfferProfile e;
+    e.name = "EXP40";
+    e.width = 40;
+    e.sideLength = 1249.6;
+    OfferProfile sp;
+    sp.name = "SP";
+    sp.description = "подоконник";
+    sp.sideLength = 1500;
+    MaterialList mats;
+    mats.append().name = "Профиль рамы 70";
+    mats.items().back().amount = 1300.4;
+    mats.items().back().quantity = 2;
+    WaybillLists w;
+    AddProfileWaybillLines(w, {e}, {sp}, mats, {"профиль рамы"}, 3, [](const QString& name, bool, int* mode) {
+        if (mode)
+            *mode = name == "SP" ? 2 : 1;
+        return QString();
+    });
+    EXPECT_DOUBLE_EQ(w.count(1, "расширитель 40мм", "1250"), 3);
+    EXPECT_DOUBLE_EQ(w.count(1, "подоконник", "1500"), 6);
+    EXPECT_DOUBLE_EQ(w.count(1, "Профиль рамы 70", "1300"), 2);
+}
