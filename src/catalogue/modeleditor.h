@@ -57,6 +57,9 @@ public:
     // The action "Save_model"; false when nothing was stored.
     bool Save_model();
 
+    // The construction panel is made after the editor and freed before it.
+    void setPanel(ConstructionPanelHost* panel) { panel_ = panel; }
+
     QString mainButtonText() const;
     bool toolsVisible() const { return toolsVisible_; }
     const QString& summary() const { return summary_; }
