@@ -4,6 +4,7 @@
 #include "catalogue/streamcompression.h"
 #include "geometry/constructionsummary.h"
 #include "geometry/geometrykernel.h"
+#include "platform/dataset/dataset.h"
 #include "platform/text/text.h"
 
 #include <QFile>
@@ -127,6 +128,19 @@ ConstructionFileHeader ConstructionReloader::load(const QByteArray& stored,
     MakeRecalc(*windows);
     finish(*windows);
     return header;
+}
+
+ConstructionFileHeader
+ConstructionReloader::LoadConstructionFrombase(dataset::DataSet& constructions, bool refresh,
+                                               const ReloadWindowsFactory& makeWindows) {
+    LoadGuard guard(batch_);
+    if (refresh)
+        constructions.refresh();
+    const QByteArray stored =
+        constructions.isEmpty() ? QByteArray() : constructions.value(QStringLiteral("MODEL")).toByteArray();
+    if (stored.isEmpty())
+        throw EConstructionFile(EConstructionFile::Kind::Damaged, QString::fromUtf8(kEmptyModelMessage));
+    return load(stored, makeWindows);
 }
 
 ConstructionFileHeader ConstructionReloader::loadFile(const QString& fileName,

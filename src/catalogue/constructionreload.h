@@ -15,7 +15,13 @@
 #include <memory>
 #include <optional>
 
+namespace dataset {
+class DataSet;
+}
+
 namespace catalogue {
+
+inline constexpr const char* kEmptyModelMessage = "Конструкция не сохранена в позиции заказа.";
 
 // Set by a bulk action before each load; all cleared after every load.
 struct BatchFlags {
@@ -145,6 +151,10 @@ public:
     // MakeRecalc and frees the windows. The read's exception passes to the caller; the batch flags
     // are cleared in every case.
     ConstructionFileHeader load(const QByteArray& stored, const ReloadWindowsFactory& makeWindows);
+    // The current row of the order items (positioned by the caller) through its MODEL field, refreshed
+    // first when asked. An item without a stored construction raises EConstructionFile (Damaged).
+    ConstructionFileHeader LoadConstructionFrombase(dataset::DataSet& constructions, bool refresh,
+                                                    const ReloadWindowsFactory& makeWindows);
     // The same for a file (buffer files at start). Throws EConstructionFile for an unreadable file.
     ConstructionFileHeader loadFile(const QString& fileName, const ReloadWindowsFactory& makeWindows);
     // "Загрузить конструкцию": only the current format; a legacy file is refused with

@@ -5,6 +5,8 @@
 #include "catalogue/streamcompression.h"
 #include "constructionfixture.h"
 #include "legacyfixture.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/inmemoryprovider.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -344,6 +346,32 @@ TEST(SaveConstructionFile, OverwriteDeclinedWritesNothing) {
                                       fixture::sideValues(), {}, p));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Ошибка сохранения файла!\n\n")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReloadTest, OrderItemIsReadFromItsModelField) {
+    auto provider = std::make_shared<dataset::InMemoryProvider>(
+        QStringLiteral("constructions"),
+        std::vector<dataset::FieldDef>{{QStringLiteral("ID"), dataset::FieldType::Integer, 0, true, true},
+                                       {QStringLiteral("MODEL"), dataset::FieldType::Blob}},
+        std::vector<std::vector<QVariant>>{{1, stored()}, {2, QByteArray()}});
+    dataset::DataSet items;
+    items.setProvider(provider);
+    items.open();
+    LoadRecord r;
+    startBatchLoad();
+    reloader.LoadConstructionFrombase(items, true, factory(r, nullptr));
+    EXPECT_EQ(r.choices, fixture::everyChoice());
+    EXPECT_FALSE(batch.calcMode.batch);
+
+    items.next();
+    LoadRecord empty;
+    startBatchLoad();
+    EXPECT_THROW(reloader.LoadConstructionFrombase(items, false, factory(empty, nullptr)), EConstructionFile);
+    EXPECT_FALSE(batch.flags.RecalcOnClose);
 }
 
 } // namespace
