@@ -20,14 +20,32 @@ void ModelEditor::create() {
     m_.ClearEditorTables();
 }
 
-void ModelEditor::activate(Start start, const std::optional<StoredModel>& stored) {
+void ModelEditor::activate(Start start, const std::optional<StoredModel>& chosen, bool keepChosenModel) {
     if (m_.EditorFirstActivation == 0)
         return;
     m_.EditorFirstActivation = 0;
     m_.NextLineOnSash = 0;
     m_.SizesCancelled = 0;
     m_.EditorActivating = 1;
+    std::optional<StoredModel> stored = chosen;
+    const bool rebuild = start == Start::RebuildFromCatalogue;
     const auto body = [&] {
+        if (rebuild) {
+            if (!keepChosenModel) {
+                const QString name = m_.ModelName;
+                std::optional<StoredModel> found = hooks_.findCatalogueModel(name);
+                if (!found)
+                    found = hooks_.generateStandardModel(name);
+                if (found) {
+                    stored = std::move(found);
+                } else if (!hooks_.ask(QStringLiteral("Нестандартная модель '") + name +
+                                       QStringLiteral("' не существует. Загрузить текущую?"))) {
+                    m_.SizesCancelled = 1;
+                    return;
+                }
+            }
+            m_.ShprossCount = 0;
+        }
         if (start == Start::StoredConstruction) {
             m_.NextLineOnSash = 1;
             m_.EditorMode = 1;
@@ -65,6 +83,16 @@ void ModelEditor::activate(Start start, const std::optional<StoredModel>& stored
             panel_->run(Action::Apply);
         }
         hooks_.redraw();
+        if (rebuild) {
+            m_.ShprossCount = 0;
+            if (panel_) {
+                // The additional profiles are re-fitted to the new edges without their dialogs.
+                panel_->setSilentRefit(true);
+                panel_->run(Action::Raspr);
+                panel_->run(Action::PricPr);
+                panel_->setSilentRefit(false);
+            }
+        }
     };
     body();
     m_.EditorActivating = 0;

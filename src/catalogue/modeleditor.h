@@ -33,6 +33,16 @@ public:
     // The window closes itself.
     virtual void close() = 0;
     virtual void redraw() {}
+    // The catalogue model of that name, letter case ignored (a rebuild from the catalogue).
+    virtual std::optional<StoredModel> findCatalogueModel(const QString& name) {
+        (void)name;
+        return std::nullopt;
+    }
+    // The standard model generated from the name and stored; empty when the name is not one.
+    virtual std::optional<StoredModel> generateStandardModel(const QString& name) {
+        (void)name;
+        return std::nullopt;
+    }
 };
 
 inline constexpr const char* kPanelMissingMessage =
@@ -40,7 +50,9 @@ inline constexpr const char* kPanelMissingMessage =
 
 class ModelEditor {
 public:
-    enum class Start { NewModel, CatalogueModel, StoredConstruction };
+    // RebuildFromCatalogue: the offer browser's size and model changes redraw a stored construction
+    // from the catalogue model of its name (or from `stored` when the chosen model is kept).
+    enum class Start { NewModel, CatalogueModel, StoredConstruction, RebuildFromCatalogue };
 
     // `server` stores drawn models; `panel` may be null while the construction panel is missing.
     ModelEditor(geometry::ModelGeometry& model, geometry::EditorPrompt& prompt, ModelEditorHooks& hooks,
@@ -49,7 +61,8 @@ public:
     // Creation: the model is reset for this window.
     void create();
     // The first activation; later calls do nothing. `stored` is the catalogue model to replay.
-    void activate(Start start, const std::optional<StoredModel>& stored = std::nullopt);
+    void activate(Start start, const std::optional<StoredModel>& stored = std::nullopt,
+                  bool keepChosenModel = false);
     // The main button.
     void CalcConstr();
     // "Закрыть".

@@ -54,10 +54,23 @@ public:
     bool nameOk = true;
     std::function<void(ModelGeometry&)> onOpening;
 
+    std::optional<StoredModel> catalogueModel, generatedModel;
+    QStringList looked;
+    std::optional<StoredModel> findCatalogueModel(const QString& name) override {
+        looked << name;
+        return catalogueModel;
+    }
+    std::optional<StoredModel> generateStandardModel(const QString& name) override {
+        looked << name;
+        return generatedModel;
+    }
+
     bool showSizesForm() override {
         ++sizesShown;
-        if (sizesOk)
+        if (sizesOk) {
+            m_.ClearEditorTables();
             rectangleOutline(m_, 1400, 1500);
+        }
         return sizesOk;
     }
     bool showOpeningEditor() override {
@@ -116,6 +129,63 @@ TEST_F(ModelEditorTest, CatalogueModelIsReplayedAndHandedToThePanel) {
     editor.activate(ModelEditor::Start::CatalogueModel, stored);
     EXPECT_EQ(hooks.sizesShown, 1);
     EXPECT_EQ(panel.shown, 1);
+}
+
+StoredModel generatedRows(const QString& text) {
+    ModelGeometry source;
+    const auto g = GenerateModel(source, text);
+    StoredModel stored;
+    stored.Row.NAME = text;
+    if (g) {
+        stored.Lines = g->Lines;
+        stored.Cells = g->Cells;
+    }
+    return stored;
+}
+
+TEST_F(ModelEditorTest, RebuildTakesTheModelOfTheNameOrAsksForTheCurrentOne) {
+    struct Case {
+        const char* name;
+        bool inCatalogue, generated, answer;
+        int cells;     // expected after the rebuild, 0 when abandoned
+        int questions; // "Нестандартная модель ..."
+    };
+    const Case cases[] = {{"1FF", true, false, true, 2, 0},
+                          {"1FFF", false, true, true, 3, 0},
+                          {"Моя", false, false, true, 1, 1},
+                          {"Моя", false, false, false, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelGeometry model;
+        model.ModelName = QString::fromUtf8(c.name);
+        model.ShprossCount = 3;
+        FakeHooks h(model);
+        AnsweringPrompt p;
+        h.answer = c.answer;
+        if (c.inCatalogue)
+            h.catalogueModel = generatedRows(QString::fromUtf8(c.name));
+        if (c.generated)
+            h.generatedModel = generatedRows(QString::fromUtf8(c.name));
+        RecordingPanel panel;
+        ModelEditor editor(model, p, h, session->RMSRV(), &panel);
+        // The current catalogue row, used when the user agrees.
+        editor.activate(ModelEditor::Start::RebuildFromCatalogue, generatedRows(QStringLiteral("1O")));
+        EXPECT_EQ(h.questions.size(), c.questions);
+        if (c.questions)
+            EXPECT_EQ(h.questions[0],
+                      QStringLiteral("Нестандартная модель 'Моя' не существует. Загрузить текущую?"));
+        if (c.cells == 0) {
+            EXPECT_EQ(model.SizesCancelled, 1);
+            EXPECT_EQ(h.closed, 1);
+            EXPECT_EQ(h.sizesShown, 0);
+            continue;
+        }
+        EXPECT_EQ(model.ModelCellCount, c.cells);
+        EXPECT_EQ(model.ShprossCount, 0);
+        EXPECT_EQ(panel.shown, 1);
+        EXPECT_NE(std::find(panel.actions.begin(), panel.actions.end(), ConstructionPanelHost::Action::Raspr),
+                  panel.actions.end());
+    }
 }
 
 TEST_F(ModelEditorTest, WithoutPanelTheEditorSaysSoAndCloses) {
