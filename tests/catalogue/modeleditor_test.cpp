@@ -171,9 +171,10 @@ TEST_F(ModelEditorTest, RebuildTakesTheModelOfTheNameOrAsksForTheCurrentOne) {
         // The current catalogue row, used when the user agrees.
         editor.activate(ModelEditor::Start::RebuildFromCatalogue, generatedRows(QStringLiteral("1O")));
         EXPECT_EQ(h.questions.size(), c.questions);
-        if (c.questions)
+        if (c.questions) {
             EXPECT_EQ(h.questions[0],
                       QStringLiteral("Нестандартная модель 'Моя' не существует. Загрузить текущую?"));
+        }
         if (c.cells == 0) {
             EXPECT_EQ(model.SizesCancelled, 1);
             EXPECT_EQ(h.closed, 1);
