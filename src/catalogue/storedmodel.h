@@ -1,0 +1,62 @@
+#pragma once
+// Models of the catalogue as the geometry editor uses them: reading a model's rows, replaying its
+// stored lines onto the outline the sizes form has built (the user confirms each line's size), and
+// storing a model the user has drawn.
+
+#include "catalogue/modelcatalogue.h"
+#include "catalogue/modelgenerator.h"
+#include "geometry/editorprompt.h"
+#include "geometry/modelgeometry.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace data {
+class TRMSRV;
+}
+
+namespace catalogue {
+
+// A model's catalogue row with its lines (ID order) and cells.
+struct StoredModel {
+    ModelRow Row;
+    std::vector<StoredLine> Lines;
+    std::vector<StoredCell> Cells;
+};
+
+// Empty when no catalogue row has this ID.
+std::optional<StoredModel> ReadStoredModel(data::TRMSRV& server, int modelId);
+
+// Replays the stored lines onto the outline already in `m` (frame contours and the editor tables
+// of the frame): mullions first, then the cells with their opening codes, then the lines standing
+// on sashes, the shtulps and the hinge check. Each line's size is asked through `prompt`, its
+// proposed value an equal division among the lines sharing its height. Returns false when the user
+// cancelled a size entry or the hinge check refused the model; SizesCancelled is then set.
+bool ReplayStoredModel(geometry::ModelGeometry& m, const StoredModel& model, geometry::EditorPrompt& prompt);
+
+// The name prefix of a drawn model by type; a partition and unknown types have none.
+QString ModelNamePrefix(int modelType);
+
+// The sides the sizes form set for a drawn model.
+struct DrawnModelSides {
+    bool zright = false;   // RadioButton2
+    bool zleft = false;    // RadioButton1
+    bool archSeam = false; // ACheckBox1, taken as ZRIGHT of an arch
+};
+
+// The rows stored for a drawn model: line records, frame contour edges with their radii, partition
+// posts in model units, and one cell row per cell with its label anchor.
+GeneratedModel DrawnModelRows(const geometry::ModelGeometry& m);
+
+// Asks the user for the new model's name; the row holds the proposed one. False on cancel.
+using NameModel = std::function<bool(ModelRow& row)>;
+
+// Stores the drawn model under a new catalogue key. Nothing is written when naming is cancelled
+// (ModelId becomes 0); on success ModelId, ModelName and ModelSaved are set. A database error
+// rolls the models database back and passes on.
+bool StoreDrawnModel(data::TRMSRV& server, geometry::ModelGeometry& m, const DrawnModelSides& sides,
+                     const NameModel& name);
+
+} // namespace catalogue

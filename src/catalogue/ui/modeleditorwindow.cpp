@@ -1,0 +1,169 @@
+#include "catalogue/ui/modeleditorwindow.h"
+
+#include "geometry/ui/editorview.h"
+#include "geometry/ui/openingeditordialog.h"
+#include "geometry/ui/sizesformdialog.h"
+
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace catalogue {
+
+ModelEditorWindow::ModelEditorWindow(geometry::ModelGeometry& model, data::TRMSRV* server,
+                                     ConstructionPanelHost* panel, ModelEditor::Start start,
+                                     std::optional<StoredModel> stored, QWidget* parent)
+    : QDialog(parent), model_(model), start_(start), stored_(std::move(stored)), placer_(model),
+      prompt_(std::make_unique<geometry::DialogEditorPrompt>(this)) {
+    setWindowTitle(QStringLiteral("Модель"));
+    editor_ = std::make_unique<ModelEditor>(model, *prompt_, *this, server, panel);
+    editor_->create();
+
+    view_ = new geometry::EditorView(placer_, *prompt_, this);
+    view_->setObjectName(QStringLiteral("Image1"));
+    view_->setMinimumSize(493, 493);
+    tools_ = new geometry::EditorTools(placer_, this);
+    tools_->setVisible(false);
+    label_ = new QLabel(this);
+    label_->setObjectName(QStringLiteral("Label1"));
+    mainButton_ = new QPushButton(this);
+    mainButton_->setObjectName(QStringLiteral("BitBtn1"));
+    closeButton_ = new QPushButton(QStringLiteral("Закрыть"), this);
+    closeButton_->setObjectName(QStringLiteral("BitBtn2"));
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(tools_);
+    side->addWidget(label_);
+    side->addStretch();
+    side->addWidget(mainButton_);
+    side->addWidget(closeButton_);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(view_, 1);
+    layout->addLayout(side);
+
+    connect(mainButton_, &QPushButton::clicked, this, [this] {
+        editor_->CalcConstr();
+        refresh();
+    });
+    connect(closeButton_, &QPushButton::clicked, this, [this] {
+        editor_->closeButton();
+        refresh();
+    });
+    connect(tools_, &geometry::EditorTools::changed, view_, qOverload<>(&QWidget::update));
+    move(x(), 0);
+    refresh();
+}
+
+ModelEditorWindow::~ModelEditorWindow() = default;
+
+void ModelEditorWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (activated_)
+        return;
+    activated_ = true;
+    // The first activation runs once the window is on screen, as its dialogs belong above it.
+    QTimer::singleShot(0, this, [this] {
+        editor_->activate(start_, stored_);
+        refresh();
+    });
+}
+
+void ModelEditorWindow::refresh() {
+    mainButton_->setText(editor_->mainButtonText());
+    tools_->setVisible(editor_->toolsVisible() && model_.EditorMode != 1);
+    label_->setText(editor_->summary());
+    view_->update();
+}
+
+bool ModelEditorWindow::showSizesForm() {
+    bool ok = false;
+    if (sizesForm) {
+        ok = sizesForm();
+    } else {
+        geometry::SizesFormDialog dialog(sizes_, model_, this);
+        ok = dialog.exec() == QDialog::Accepted && dialog.acceptResult().Ok;
+        if (ok)
+            editor_->setSummary(dialog.acceptResult().Summary.Description);
+    }
+    const geometry::BalconyWindows w = sizes_.balconyWindows();
+    editor_->sides.zleft = w == geometry::BalconyWindows::Left;
+    editor_->sides.zright = w == geometry::BalconyWindows::Right;
+    editor_->sides.archSeam = sizes_.seamMullion();
+    return ok;
+}
+
+bool ModelEditorWindow::showOpeningEditor() {
+    if (openingEditor)
+        return openingEditor();
+    geometry::OpeningEditorDialog dialog(model_, this);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool ModelEditorWindow::ask(const QString& q) {
+    if (question)
+        return question(q);
+    return QMessageBox::question(this, windowTitle(), q, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+void ModelEditorWindow::message(const QString& text) {
+    if (messages)
+        return messages(text);
+    QMessageBox::information(this, windowTitle(), text);
+}
+
+bool ModelEditorWindow::nameModel(ModelRow& row) {
+    if (naming)
+        return naming(row);
+    bool ok = false;
+    const QString name =
+        QInputDialog::getText(this, QStringLiteral("Новая модель"), QStringLiteral("Название модели"),
+                              QLineEdit::Normal, row.NAME, &ok)
+            .trimmed();
+    if (!ok || name.isEmpty())
+        return false;
+    row.NAME = name.left(80);
+    return true;
+}
+
+void ModelEditorWindow::close() {
+    QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+}
+
+void ModelEditorWindow::redraw() {
+    view_->update();
+}
+
+PerModelWindows::PerModelWindows(data::TRMSRV& server, geometry::ModelGeometry& model, QWidget* parent,
+                                 ConstructionPanelFactory panelFactory)
+    : server_(server), model_(model), parent_(parent), panelFactory_(std::move(panelFactory)) {}
+
+void PerModelWindows::openModel(const ModelRow& model) {
+    std::optional<StoredModel> stored = ReadStoredModel(server_, model.ID);
+    if (!stored)
+        throw std::runtime_error(
+            QStringLiteral("Модель '%1' не найдена в каталоге.").arg(model.NAME).toStdString());
+    run(ModelEditor::Start::CatalogueModel, std::move(stored));
+}
+
+void PerModelWindows::newModel() {
+    run(ModelEditor::Start::NewModel, std::nullopt);
+}
+
+void PerModelWindows::run(ModelEditor::Start start, std::optional<StoredModel> stored) {
+    // Created in the fixed order, editor first and panel last; freed the other way round.
+    auto editor =
+        std::make_unique<ModelEditorWindow>(model_, &server_, nullptr, start, std::move(stored), parent_);
+    std::unique_ptr<ConstructionPanelHost> panel = panelFactory_ ? panelFactory_() : nullptr;
+    editor->editor().setPanel(panel.get());
+    editor->exec();
+    editor->editor().setPanel(nullptr);
+    panel.reset();
+    editor.reset();
+}
+
+} // namespace catalogue

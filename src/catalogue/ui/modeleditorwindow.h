@@ -1,0 +1,94 @@
+#pragma once
+// The geometry editor window of one model and the per-model windows the main window opens it with.
+// The window is thin: ModelEditor holds what it does.
+
+#include "catalogue/modeleditor.h"
+#include "catalogue/modelwindows.h"
+#include "geometry/lineplacer.h"
+#include "geometry/sizesform.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace geometry {
+class EditorView;
+class EditorTools;
+class DialogEditorPrompt;
+} // namespace geometry
+
+namespace catalogue {
+
+class ModelEditorWindow : public QDialog, public ModelEditorHooks {
+    Q_OBJECT
+public:
+    ModelEditorWindow(geometry::ModelGeometry& model, data::TRMSRV* server, ConstructionPanelHost* panel,
+                      ModelEditor::Start start, std::optional<StoredModel> stored, QWidget* parent = nullptr);
+    ~ModelEditorWindow() override;
+
+    ModelEditor& editor() { return *editor_; }
+    QPushButton* mainButton() const { return mainButton_; }
+    QPushButton* closeButtonWidget() const { return closeButton_; }
+    geometry::EditorView* view() const { return view_; }
+
+    // Dialogs the tests replace; by default the real windows are shown.
+    std::function<bool()> sizesForm;
+    std::function<bool()> openingEditor;
+    std::function<bool(const QString&)> question;
+    std::function<bool(ModelRow&)> naming;
+    std::function<void(const QString&)> messages;
+
+    bool showSizesForm() override;
+    bool showOpeningEditor() override;
+    bool ask(const QString& q) override;
+    void message(const QString& text) override;
+    bool nameModel(ModelRow& row) override;
+    void close() override;
+    void redraw() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+
+    geometry::ModelGeometry& model_;
+    ModelEditor::Start start_;
+    std::optional<StoredModel> stored_;
+    geometry::SizesFormState sizes_;
+    geometry::LinePlacer placer_;
+    std::unique_ptr<geometry::DialogEditorPrompt> prompt_;
+    std::unique_ptr<ModelEditor> editor_;
+    geometry::EditorView* view_ = nullptr;
+    geometry::EditorTools* tools_ = nullptr;
+    QLabel* label_ = nullptr;
+    QPushButton* mainButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    bool activated_ = false;
+};
+
+// Creates the construction panel of one model; returns null while there is none.
+using ConstructionPanelFactory = std::function<std::unique_ptr<ConstructionPanelHost>()>;
+
+// What the main window opens models with: for each model the editor and the panel are made, the
+// editor shown modally, and all freed afterwards, the panel first.
+class PerModelWindows : public ModelWindows {
+public:
+    PerModelWindows(data::TRMSRV& server, geometry::ModelGeometry& model, QWidget* parent,
+                    ConstructionPanelFactory panelFactory = {});
+    void openModel(const ModelRow& model) override;
+    void newModel() override;
+
+private:
+    void run(ModelEditor::Start start, std::optional<StoredModel> stored);
+
+    data::TRMSRV& server_;
+    geometry::ModelGeometry& model_;
+    QWidget* parent_;
+    ConstructionPanelFactory panelFactory_;
+};
+
+} // namespace catalogue

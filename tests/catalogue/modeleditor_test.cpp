@@ -1,0 +1,281 @@
+// Without these tests the editor window could open the calculation before the model is drawn, lose
+// a cancelled model's state, skip storing a drawn model, or hang when there is no construction panel.
+#include "catalogue/modeleditor.h"
+
+#include "geometry/lineplacer.h"
+#include "modelsdbfixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace catalogue;
+using geometry::ModelGeometry;
+
+class AnsweringPrompt : public geometry::EditorPrompt {
+public:
+    int asked = 0;
+    std::optional<int> askSize(const geometry::SizeRequest& r) override {
+        ++asked;
+        return r.Default;
+    }
+    void error(const QString&) override {}
+};
+
+void rectangleOutline(ModelGeometry& m, double W, double H) {
+    m.ModelScale = std::max(W, H) / 160;
+    const double s = m.ModelScale;
+    const double x1 = W >= H ? 160 : W * 160 / H;
+    const double y1 = H >= W ? 160 : H * 160 / W;
+    m.AddNode(0, 0);
+    m.AddNode(0, y1 * s);
+    m.AddNode(x1 * s, 0);
+    m.AddNode(x1 * s, y1 * s);
+    m.AddSegment(0, 0, x1 * s, 0, 0);
+    m.AddSegment(x1 * s, 0, x1 * s, y1 * s, 0);
+    m.AddSegment(x1 * s, y1 * s, 0, y1 * s, 0);
+    m.AddSegment(0, y1 * s, 0, 0, 0);
+    using geometry::ContourText;
+    m.ContourX[0] = {ContourText(0), ContourText(x1), ContourText(x1), ContourText(0), ContourText(0)};
+    m.ContourY[0] = {ContourText(0), ContourText(0), ContourText(y1), ContourText(y1), ContourText(0)};
+    m.ContourArcs[0] = QStringList(5, QStringLiteral("0"));
+    m.ContourAux[0] = QStringList(4, QStringLiteral("90"));
+    m.CellIsOrthogonal[0] = 1;
+    m.CurveLow = 0;
+}
+
+class FakeHooks : public ModelEditorHooks {
+public:
+    explicit FakeHooks(ModelGeometry& m) : m_(m) {}
+    int sizesShown = 0, openingShown = 0, closed = 0;
+    bool sizesOk = true, openingDone = true;
+    QStringList questions, messages;
+    bool answer = true;
+    bool nameOk = true;
+    std::function<void(ModelGeometry&)> onOpening;
+
+    std::optional<StoredModel> catalogueModel, generatedModel;
+    QStringList looked;
+    std::optional<StoredModel> findCatalogueModel(const QString& name) override {
+        looked << name;
+        return catalogueModel;
+    }
+    std::optional<StoredModel> generateStandardModel(const QString& name) override {
+        looked << name;
+        return generatedModel;
+    }
+
+    bool showSizesForm() override {
+        ++sizesShown;
+        if (sizesOk) {
+            m_.ClearEditorTables();
+            rectangleOutline(m_, 1400, 1500);
+        }
+        return sizesOk;
+    }
+    bool showOpeningEditor() override {
+        ++openingShown;
+        if (onOpening)
+            onOpening(m_);
+        return openingDone;
+    }
+    bool ask(const QString& q) override {
+        questions << q;
+        return answer;
+    }
+    void message(const QString& t) override { messages << t; }
+    bool nameModel(ModelRow&) override { return nameOk; }
+    void close() override { ++closed; }
+
+private:
+    ModelGeometry& m_;
+};
+
+class RecordingPanel : public ConstructionPanelHost {
+public:
+    int shown = 0;
+    std::vector<Action> actions;
+    void showModal() override { ++shown; }
+    void run(Action a) override { actions.push_back(a); }
+};
+
+class ModelEditorTest : public cataloguetest::ModelsDatabaseTest {
+protected:
+    ModelGeometry m;
+    AnsweringPrompt prompt;
+    FakeHooks hooks{m};
+};
+
+TEST_F(ModelEditorTest, CatalogueModelIsReplayedAndHandedToThePanel) {
+    ModelGeometry source;
+    const auto g = GenerateModel(source, QStringLiteral("1FO"));
+    ASSERT_TRUE(g);
+    StoredModel stored;
+    stored.Row.NAME = QStringLiteral("1FO");
+    stored.Lines = g->Lines;
+    stored.Cells = g->Cells;
+    RecordingPanel panel;
+    ModelEditor editor(m, prompt, hooks, session->RMSRV(), &panel);
+    editor.create();
+    editor.activate(ModelEditor::Start::CatalogueModel, stored);
+    EXPECT_EQ(hooks.sizesShown, 1);
+    EXPECT_EQ(m.ModelCellCount, 2);
+    EXPECT_EQ(m.EditorMode, 1);
+    EXPECT_EQ(editor.mainButtonText(), QStringLiteral("Расчет"));
+    EXPECT_EQ(panel.shown, 1);
+    EXPECT_EQ(m.ModelName, QStringLiteral("1FO"));
+    EXPECT_EQ(hooks.closed, 0);
+    // Later activations do nothing.
+    editor.activate(ModelEditor::Start::CatalogueModel, stored);
+    EXPECT_EQ(hooks.sizesShown, 1);
+    EXPECT_EQ(panel.shown, 1);
+}
+
+StoredModel generatedRows(const QString& text) {
+    ModelGeometry source;
+    const auto g = GenerateModel(source, text);
+    StoredModel stored;
+    stored.Row.NAME = text;
+    if (g) {
+        stored.Lines = g->Lines;
+        stored.Cells = g->Cells;
+    }
+    return stored;
+}
+
+TEST_F(ModelEditorTest, RebuildTakesTheModelOfTheNameOrAsksForTheCurrentOne) {
+    struct Case {
+        const char* name;
+        bool inCatalogue, generated, answer;
+        int cells;     // expected after the rebuild, 0 when abandoned
+        int questions; // "Нестандартная модель ..."
+    };
+    const Case cases[] = {{"1FF", true, false, true, 2, 0},
+                          {"1FFF", false, true, true, 3, 0},
+                          {"Моя", false, false, true, 1, 1},
+                          {"Моя", false, false, false, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelGeometry model;
+        model.ModelName = QString::fromUtf8(c.name);
+        model.ShprossCount = 3;
+        FakeHooks h(model);
+        AnsweringPrompt p;
+        h.answer = c.answer;
+        if (c.inCatalogue)
+            h.catalogueModel = generatedRows(QString::fromUtf8(c.name));
+        if (c.generated)
+            h.generatedModel = generatedRows(QString::fromUtf8(c.name));
+        RecordingPanel panel;
+        ModelEditor editor(model, p, h, session->RMSRV(), &panel);
+        // The current catalogue row, used when the user agrees.
+        editor.activate(ModelEditor::Start::RebuildFromCatalogue, generatedRows(QStringLiteral("1O")));
+        EXPECT_EQ(h.questions.size(), c.questions);
+        if (c.questions) {
+            EXPECT_EQ(h.questions[0],
+                      QStringLiteral("Нестандартная модель 'Моя' не существует. Загрузить текущую?"));
+        }
+        if (c.cells == 0) {
+            EXPECT_EQ(model.SizesCancelled, 1);
+            EXPECT_EQ(h.closed, 1);
+            EXPECT_EQ(h.sizesShown, 0);
+            continue;
+        }
+        EXPECT_EQ(model.ModelCellCount, c.cells);
+        EXPECT_EQ(model.ShprossCount, 0);
+        EXPECT_EQ(panel.shown, 1);
+        EXPECT_NE(std::find(panel.actions.begin(), panel.actions.end(), ConstructionPanelHost::Action::Raspr),
+                  panel.actions.end());
+    }
+}
+
+TEST_F(ModelEditorTest, WithoutPanelTheEditorSaysSoAndCloses) {
+    ModelEditor editor(m, prompt, hooks, session->RMSRV(), nullptr);
+    editor.create();
+    m.ModelScale = 10;
+    editor.activate(ModelEditor::Start::StoredConstruction);
+    EXPECT_EQ(hooks.sizesShown, 0);
+    EXPECT_EQ(m.EditorMode, 1);
+    EXPECT_EQ(hooks.messages, QStringList{QString::fromUtf8(kPanelMissingMessage)});
+    EXPECT_EQ(hooks.closed, 1);
+}
+
+TEST_F(ModelEditorTest, CancelledSizesAbandonTheModel) {
+    hooks.sizesOk = false;
+    RecordingPanel panel;
+    ModelEditor editor(m, prompt, hooks, session->RMSRV(), &panel);
+    editor.create();
+    StoredModel stored;
+    editor.activate(ModelEditor::Start::CatalogueModel, stored);
+    EXPECT_EQ(m.SizesCancelled, 1);
+    EXPECT_EQ(hooks.closed, 1);
+    EXPECT_EQ(panel.shown, 0);
+    EXPECT_EQ(prompt.asked, 0);
+}
+
+TEST_F(ModelEditorTest, NewModelIsDrawnTypedStoredAndCalculated) {
+    ModelEditor editor(m, prompt, hooks, session->RMSRV(), nullptr);
+    editor.create();
+    editor.activate(ModelEditor::Start::NewModel);
+    EXPECT_EQ(m.EditorMode, 0);
+    EXPECT_TRUE(editor.toolsVisible());
+    EXPECT_EQ(editor.mainButtonText(), QStringLiteral("Открывания"));
+    EXPECT_EQ(hooks.closed, 0);
+
+    // The user draws one vertical mullion.
+    geometry::LinePlacer placer(m);
+    m.DrawTool = 2;
+    placer.MoveTo({70, 80});
+    ASSERT_TRUE(placer.AddImpExecute());
+
+    hooks.onOpening = [](ModelGeometry& model) {
+        EXPECT_EQ(model.ModelCellCount, 2);
+        EXPECT_EQ(model.OpeningCode[1], geometry::OpeningFixed);
+        model.OpeningCode[2] = geometry::OpeningTilt | geometry::OpeningTurnLeft;
+    };
+    editor.CalcConstr();
+    EXPECT_EQ(hooks.openingShown, 1);
+    EXPECT_EQ(m.EditorMode, 2);
+    EXPECT_EQ(editor.mainButtonText(), QStringLiteral("Сохранить"));
+
+    editor.closeButton();
+    ASSERT_EQ(hooks.questions.size(), 2);
+    EXPECT_EQ(hooks.questions[0], QStringLiteral("Модель не была сохранена!\n\rСохранить?"));
+    EXPECT_EQ(hooks.questions[1], QStringLiteral("Перейти к расчету изделия?"));
+    EXPECT_EQ(m.ModelSaved, 1);
+    EXPECT_EQ(countOf("select count(*) from MODELI"), 1);
+    EXPECT_EQ(countOf("select count(*) from UGOLS where TIP = 9"), 1);
+    EXPECT_EQ(m.EditorMode, 1);
+    EXPECT_EQ(m.ContourCount, 2);
+    // No panel yet: said once, then the window goes.
+    EXPECT_EQ(hooks.messages.size(), 1);
+    EXPECT_EQ(hooks.closed, 1);
+}
+
+TEST_F(ModelEditorTest, CancelledOpeningEditorClosesAtTheNextButton) {
+    ModelEditor editor(m, prompt, hooks, session->RMSRV(), nullptr);
+    editor.create();
+    editor.activate(ModelEditor::Start::NewModel);
+    hooks.openingDone = false;
+    editor.CalcConstr();
+    EXPECT_EQ(m.SizesCancelled, 1);
+    EXPECT_EQ(hooks.closed, 0);
+    editor.CalcConstr();
+    EXPECT_EQ(hooks.closed, 1);
+    EXPECT_EQ(countOf("select count(*) from MODELI"), 0);
+}
+
+TEST_F(ModelEditorTest, DecliningSaveAndCalculationClosesWithoutStoring) {
+    ModelEditor editor(m, prompt, hooks, session->RMSRV(), nullptr);
+    editor.create();
+    editor.activate(ModelEditor::Start::NewModel);
+    editor.CalcConstr();
+    ASSERT_EQ(m.EditorMode, 2);
+    hooks.answer = false;
+    editor.closeButton();
+    EXPECT_EQ(hooks.closed, 1);
+    EXPECT_EQ(m.ModelSaved, 0);
+    EXPECT_EQ(countOf("select count(*) from MODELI"), 0);
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// Without these tests the editor window could fail to start its model when shown, keep a wrong
+// main-button caption, or stay open when there is nothing it can do.
+#include "catalogue/ui/modeleditorwindow.h"
+
+#include "modelsdbfixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace catalogue;
+
+int argc = 1;
+char arg0[] = "test";
+char* argv[] = {arg0, nullptr};
+
+void rectangleOutline(geometry::ModelGeometry& m) {
+    m.ModelScale = 1500.0 / 160;
+    const double s = m.ModelScale;
+    const double x1 = 700 * 160 / 1500.0, y1 = 160;
+    m.AddNode(0, 0);
+    m.AddNode(0, y1 * s);
+    m.AddNode(x1 * s, 0);
+    m.AddNode(x1 * s, y1 * s);
+    m.AddSegment(0, 0, x1 * s, 0, 0);
+    m.AddSegment(x1 * s, 0, x1 * s, y1 * s, 0);
+    m.AddSegment(x1 * s, y1 * s, 0, y1 * s, 0);
+    m.AddSegment(0, y1 * s, 0, 0, 0);
+    using geometry::ContourText;
+    m.ContourX[0] = {ContourText(0), ContourText(x1), ContourText(x1), ContourText(0), ContourText(0)};
+    m.ContourY[0] = {ContourText(0), ContourText(0), ContourText(y1), ContourText(y1), ContourText(0)};
+    m.ContourArcs[0] = QStringList(5, QStringLiteral("0"));
+    m.ContourAux[0] = QStringList(4, QStringLiteral("90"));
+    m.CurveLow = 0;
+}
+
+// Lets queued calls run until the condition holds or a second has passed.
+template <typename F> bool waitFor(F condition) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition() && t.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+class ModelEditorWindowTest : public cataloguetest::ModelsDatabaseTest {
+protected:
+    static void SetUpTestSuite() {
+        if (!QApplication::instance())
+            new QApplication(argc, argv); // lives for the whole test run
+        ModelsDatabaseTest::SetUpTestSuite();
+    }
+    geometry::ModelGeometry model;
+};
+
+TEST_F(ModelEditorWindowTest, CatalogueModelStartsWhenShownAndClosesWithoutPanel) {
+    geometry::ModelGeometry source;
+    const auto g = GenerateModel(source, QStringLiteral("1O"));
+    ASSERT_TRUE(g);
+    StoredModel stored;
+    stored.Row.NAME = QStringLiteral("1O");
+    stored.Lines = g->Lines;
+    stored.Cells = g->Cells;
+    ModelEditorWindow w(model, session->RMSRV(), nullptr, ModelEditor::Start::CatalogueModel, stored);
+    w.sizesForm = [this] {
+        rectangleOutline(model);
+        return true;
+    };
+    QStringList said;
+    w.messages = [&said](const QString& m) { said << m; };
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return !w.isVisible(); }));
+    EXPECT_EQ(w.result(), QDialog::Rejected);
+    EXPECT_EQ(said, QStringList{QString::fromUtf8(kPanelMissingMessage)});
+    EXPECT_EQ(model.ModelCellCount, 1);
+    EXPECT_EQ(model.OpeningCode[1], source.OpeningCode[1]);
+    EXPECT_EQ(w.mainButton()->text(), QStringLiteral("Расчет"));
+}
+
+TEST_F(ModelEditorWindowTest, NewModelOffersOpeningsAndClosesOnClose) {
+    ModelEditorWindow w(model, session->RMSRV(), nullptr, ModelEditor::Start::NewModel, std::nullopt);
+    w.sizesForm = [this] {
+        rectangleOutline(model);
+        return true;
+    };
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return w.mainButton()->text() == QStringLiteral("Открывания"); }));
+    EXPECT_EQ(model.EditorMode, 0);
+    EXPECT_TRUE(w.isVisible());
+    w.closeButtonWidget()->click();
+    ASSERT_TRUE(waitFor([&] { return !w.isVisible(); }));
+    EXPECT_EQ(countOf("select count(*) from MODELI"), 0);
+}
+
+TEST_F(ModelEditorWindowTest, CancelledSizesCloseTheWindow) {
+    ModelEditorWindow w(model, session->RMSRV(), nullptr, ModelEditor::Start::NewModel, std::nullopt);
+    w.sizesForm = [] { return false; };
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return !w.isVisible(); }));
+    EXPECT_EQ(model.SizesCancelled, 1);
+}
+
+} // namespace
