@@ -35,6 +35,8 @@ void prepareTForm4(calc::TForm4& run, const ConstructionPanel& panel, const Calc
 
     calc::MatListInputs& m = run.matInputs;
     m.glazingVariantText = panel.choices.glazingVariantText;
+    if (services.hardwareName)
+        m.hardwareName = services.hardwareName();
     m.CfgSmallGlassArea = g.CfgSmallGlassArea;
     m.CfgLargeGlassArea = g.CfgLargeGlassArea;
     m.CfgSmallGlassSides = {double(g.CfgSmallGlassSides[0]), double(g.CfgSmallGlassSides[1])};

@@ -33,6 +33,7 @@ struct CalculationServices {
     std::function<calc::CalcFlags()> flags;         // session flags at the time of the run
     std::function<calc::CalcReference()> reference; // rows of the chosen profile system
     std::function<calc::ConstructionSizes()> sizes; // the sizes form's values
+    std::function<QString()> hardwareName;          // of the chosen hardware, prefix of its groups
     std::function<void(int)> progress;
     // Reads the finished run (cut list, glazing units, lists) before it goes away.
     std::function<void(const calc::TForm4&)> onCalculated;
