@@ -153,9 +153,11 @@ void TForm4::FormActivate() {
         // pass reads.
         drawing::DrawConstructionOptions preview;
         preview.fontSize = settings.CfgDrawingFontSize;
-        if (drawing)
+        preview.flags[4] = 1; // leaf dimensions less the pane offset
+        if (drawing) {
+            FillDrawingInputs();
             drawing->DrawConstruction(model, drawing::Image::Image1, preview);
-        else
+        } else
             drawing::PrepareLineCopies(model);
         sg1.cutToHeader();
 
@@ -186,6 +188,7 @@ void TForm4::FormActivate() {
     }
 
     if (drawing) {
+        FillDrawingInputs();
         drawing->DrawScale = 2.0;
         drawing->DrawWindow(model, drawing::Image::Image1);
         drawing::DrawConstructionOptions picture;
@@ -203,6 +206,55 @@ void TForm4::FormActivate() {
         for (const matlist& item : TotalMatList.items())
             if (item.costPrice == 0)
                 warn(QString::fromUtf16(kNoCostMessage) + item.name);
+}
+
+void TForm4::FillDrawingInputs() {
+    if (!drawing)
+        return;
+    drawing::DrawingProfile& p = drawing->profile;
+    p.FramePar5 = profile.FramePar5;
+    p.FramePar4 = profile.FramePar4;
+    p.MullionPar5 = profile.ImpostPar5;
+    p.MullionPar4 = profile.ImpostPar4;
+    p.SashPar1OnFrame = profile.SashPar1Frame;
+    p.SashPar1OnMullion = profile.SashPar1Impost;
+    p.ShtulpPar1 = profile.ShtulpPar1;
+    p.ShtulpOnSashPar1 = profile.ShtulpPar1 + profile.SashPar1Frame - profile.FramePar4;
+    p.InnerMullionPar4 = profile.InnerImpostPar4;
+    p.ThresholdPar4 = profile.ThresholdPar4;
+    p.FrameArticle = profile.FrameArticle;
+
+    drawing->OverallWidth = sizes.summary.Width;
+    drawing->OverallHeight = sizes.summary.Height;
+    drawing->PaneFillMat.assign(PaneFillMat.begin(), PaneFillMat.end());
+
+    drawing::WindowSizes& w = drawing->windowSizes;
+    const geometry::SizesFormValues& f = sizes.form;
+    w.ConstructionKind = choices.constructionKindIndex;
+    w.InnerMullionPar1 = profile.InnerImpostPar1;
+    w.RectWidth = int(std::lround(f.Rectangle.Width));
+    w.RectHeight = int(std::lround(f.Rectangle.Height));
+    w.LeftWidth = int(std::lround(f.Balcony.LeftWidth));
+    w.LeftHeight = int(std::lround(f.Balcony.LeftHeight));
+    w.RightWidth = int(std::lround(f.Balcony.RightWidth));
+    w.RightHeight = int(std::lround(f.Balcony.RightHeight));
+    w.DoorWidth = int(std::lround(f.Balcony.DoorWidth));
+    w.DoorHeight = int(std::lround(f.Balcony.DoorHeight));
+    w.LeftWindow = f.Balcony.hasLeft();
+    w.RightWindow = f.Balcony.hasRight();
+    w.ArchWidth = int(std::lround(f.Arch.Width));
+    w.ArchHeight = int(std::lround(f.Arch.Height));
+    w.ArchSideHeight = int(std::lround(f.Arch.RectHeight));
+    w.CircleRadius = int(std::lround(f.CircleRadius));
+    w.PartitionWidth = int(std::lround(sizes.partition.SpinEdit2));
+    w.PartitionHeight = int(std::lround(sizes.partition.SpinEdit1));
+
+    drawing->MaterialAmounts.clear();
+    for (const matlist& item : TotalMatList.items())
+        drawing->MaterialAmounts.emplace_back(item.name, item.amount);
+    drawing->SashRecordFlags.clear();
+    for (const SashRecord& r : SashRecords)
+        drawing->SashRecordFlags[r.Cell] = r.OpeningFlags;
 }
 
 // --- Model preparation ---------------------------------------------------------------------------

@@ -129,6 +129,8 @@ public:
     void CopySegments();
     void FillPaneFillMat();
     void ComputeVertexAngles();
+    // Hands the drawing the profile widths, sizes and run results it reads.
+    void FillDrawingInputs();
 
     void FramePieces();
     void CheckThresholdAllowed();

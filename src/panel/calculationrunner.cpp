@@ -2,28 +2,58 @@
 
 #include "calculation/tdmr.h"
 #include "calculation/tform4.h"
+#include "panel/calcwiring.h"
 
 namespace panel {
+
+void prepareTForm4(calc::TForm4& run, const ConstructionPanel& panel, const CalculationServices& services,
+                   calc::MatListPricing& pricing) {
+    run.choices = panel.choices;
+    run.choices.quantity = panel.ConstructionQuantity;
+    run.extras.glazingVariantIndex = int(panel.glazingKindItems.indexOf(panel.choices.glazingVariantText));
+    run.profile = panel.profiles.params;
+    run.settings = services.settings;
+    if (services.flags)
+        run.flags = services.flags();
+    if (services.reference)
+        run.reference = services.reference();
+    if (services.sizes)
+        run.sizes = services.sizes();
+    run.prompt = services.prompt;
+    run.dmr = services.dmr;
+    run.drawing = services.drawing;
+    run.progress = services.progress;
+
+    const calc::GlazingSettings& g = services.glazingSettings;
+    run.glazing.settings = g;
+    run.glazing.ApplyMarkup = [&pricing](int group, double sale, double cost) {
+        return pricing.ApplyMarkup(group, sale, cost);
+    };
+    run.glazing.ApplyDiscount = [&pricing](int group, double sale, double cost) {
+        return pricing.ApplyDiscount(group, sale, cost);
+    };
+
+    calc::MatListInputs& m = run.matInputs;
+    m.glazingVariantText = panel.choices.glazingVariantText;
+    if (services.hardwareName)
+        m.hardwareName = services.hardwareName();
+    m.CfgSmallGlassArea = g.CfgSmallGlassArea;
+    m.CfgLargeGlassArea = g.CfgLargeGlassArea;
+    m.CfgSmallGlassSides = {double(g.CfgSmallGlassSides[0]), double(g.CfgSmallGlassSides[1])};
+    m.CfgLargeGlassSides = {double(g.CfgLargeGlassSides[0]), double(g.CfgLargeGlassSides[1])};
+    m.CfgSmallGlassPrefix = g.CfgSmallGlassPrefix;
+    m.CfgLargeGlassPrefix = g.CfgLargeGlassPrefix;
+    m.pricing = &pricing;
+}
 
 CalculationRunner makeTForm4Runner(CalculationServices services) {
     return [services = std::move(services)](ConstructionPanel& panel) {
         calc::TForm4 run(panel.model);
-        run.choices = panel.choices;
-        run.choices.quantity = panel.ConstructionQuantity;
-        run.extras.glazingVariantIndex =
-            int(panel.glazingKindItems.indexOf(panel.choices.glazingVariantText));
-        run.profile = panel.profiles.params;
-        run.settings = services.settings;
-        if (services.flags)
-            run.flags = services.flags();
-        if (services.reference)
-            run.reference = services.reference();
-        if (services.sizes)
-            run.sizes = services.sizes();
-        run.prompt = services.prompt;
-        run.dmr = services.dmr;
-        run.progress = services.progress;
+        PanelMatListPricing pricing(panel.priceRules);
+        prepareTForm4(run, panel, services, pricing);
         run.FormActivate();
+        if (services.onCalculated)
+            services.onCalculated(run);
         return run.TotalMatList;
     };
 }

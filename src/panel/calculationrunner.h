@@ -4,6 +4,7 @@
 // merged material list comes back.
 
 #include "calculation/calcsettings.h"
+#include "calculation/glazing.h"
 #include "calculation/profileparams.h"
 #include "calculation/ruleparams.h"
 #include "panel/constructionpanel.h"
@@ -13,18 +14,35 @@
 
 class TDMr;
 class CalcPrompt;
+namespace calc {
+class TForm4;
+class MatListPricing;
+} // namespace calc
+namespace drawing {
+class ConstructionDrawing;
+}
 
 namespace panel {
 
 struct CalculationServices {
     TDMr* dmr = nullptr;
     CalcPrompt* prompt = nullptr;
-    calc::CalcSettings settings;
+    calc::CalcSettings settings;           // calcSettingsFrom the settings rows
+    calc::GlazingSettings glazingSettings; // glazingSettingsFrom the same rows
+    drawing::ConstructionDrawing* drawing = nullptr;
     std::function<calc::CalcFlags()> flags;         // session flags at the time of the run
     std::function<calc::CalcReference()> reference; // rows of the chosen profile system
     std::function<calc::ConstructionSizes()> sizes; // the sizes form's values
+    std::function<QString()> hardwareName;          // of the chosen hardware, prefix of its groups
     std::function<void(int)> progress;
+    // Reads the finished run (cut list, glazing units, lists) before it goes away.
+    std::function<void(const calc::TForm4&)> onCalculated;
 };
+
+// Fills a run from the panel and the services; `pricing` prices its lists and glazing bars and must
+// outlive the run.
+void prepareTForm4(calc::TForm4& run, const ConstructionPanel& panel, const CalculationServices& services,
+                   calc::MatListPricing& pricing);
 
 // A runner over TForm4; the panel's ConstrCalculated follows the run's result, and a failed run
 // raises its EMathError to the action.

@@ -201,8 +201,13 @@ TEST(CalculationRun, DrawsThePreviewBeforeThePiecesAndThePicturesAtTheEnd) {
     r->drawing = &d;
     r->settings.CfgDrawingFontSize = 10;
     r->FormActivate();
-    EXPECT_EQ(d.calls, (QStringList{"construction Image1 0 10", "window Image1 2", "construction Image4 0 10",
+    // The preview shows leaf dimensions less the pane offset.
+    EXPECT_EQ(d.calls, (QStringList{"construction Image1 1 10", "window Image1 2", "construction Image4 0 10",
                                     "construction Image1 1 10", "panes Image3 0"}));
     EXPECT_EQ(d.rowsAtPreview, 1);
+    // The drawing had the profile widths of the run before the preview.
+    EXPECT_EQ(d.profile.FrameArticle, r->profile.FrameArticle);
+    EXPECT_DOUBLE_EQ(d.profile.SashPar1OnMullion, r->profile.SashPar1Impost);
+    EXPECT_DOUBLE_EQ(d.profile.InnerMullionPar4, r->profile.InnerImpostPar4);
     EXPECT_FALSE(calctest::rows(r->sg1).isEmpty());
 }
