@@ -1,5 +1,6 @@
 #include "catalogue/constructionfile.h"
 
+#include "catalogue/constructionrecords.h"
 #include "catalogue/legacyconstructionfile.h"
 #include "catalogue/streamcompression.h"
 #include "platform/text/floatformat.h"
@@ -651,24 +652,7 @@ void readSnapshot(Reader& r, geometry::ContourSnapshot& snap) {
         snap = geometry::ContourSnapshot{};
         return;
     }
-    const int count = r.integer();
-    if (count < 0 || count > 2)
-        r.damaged(QStringLiteral("недопустимое число контуров %1").arg(count));
-    snap.Count = count;
-    snap.Flag1 = r.byteValue();
-    snap.Flag2 = r.byteValue();
-    for (auto& l : snap.Aux)
-        l.clear();
-    for (int k = 0; k <= count; ++k) {
-        snap.X[size_t(k)] = r.contourList();
-        snap.Y[size_t(k)] = r.contourList();
-        snap.Arcs[size_t(k)] = r.contourList();
-        if (k > 0)
-            snap.Aux[size_t(k)] = r.contourList();
-    }
-    for (int k = count + 1; k <= 2; ++k) {
-        snap.X[size_t(k)].clear(), snap.Y[size_t(k)].clear(), snap.Arcs[size_t(k)].clear();
-    }
+    records::readSnapshotContours(r, snap);
 }
 
 void readSizes(Reader& r, int modelType, ModelTypeSizes& s) {
@@ -735,71 +719,23 @@ void readContoursAndCells(Reader& r, ModelGeometry& m) {
     const int curveLow = r.integer();
     const int cellCount = r.integer();
     const int contourCount = r.integer();
-    if (curveLow < -geometry::MaxContour || curveLow > 1)
-        r.damaged(QStringLiteral("недопустимый номер контура рамы %1").arg(curveLow));
-    if (contourCount < 0 || contourCount > geometry::MaxContour)
-        r.damaged(QStringLiteral("недопустимое число контуров %1").arg(contourCount));
-    if (cellCount < 0 || cellCount > contourCount)
-        r.damaged(QStringLiteral("недопустимое число ячеек %1").arg(cellCount));
+    records::checkContourNumbering(r, curveLow, cellCount, contourCount);
     r.requireLines(5LL * contourCount, 1);
-    m.CurveLow = curveLow, m.ModelCellCount = cellCount, m.ContourCount = contourCount;
-    for (int k = 1; k <= contourCount; ++k)
-        m.OpeningCode[k] = r.byteValue();
-    for (int k = 1; k <= contourCount; ++k)
-        m.CellNumberMap[k] = r.integer();
-    for (int k = 1; k <= contourCount; ++k)
-        m.FixedAllowed[k] = r.byteValue();
-    for (int k = 1; k <= contourCount; ++k)
-        m.CellIsOrthogonal[k] = r.byteValue();
-    for (int k = 1; k <= contourCount; ++k)
-        m.CellHasBars[k] = r.byteValue();
-    for (int k = curveLow; k <= contourCount; ++k) {
-        m.ContourX[k] = r.contourList();
-        m.ContourY[k] = r.contourList();
-        m.ContourArcs[k] = r.contourList();
-        if (k > 0)
-            m.ContourAux[k] = r.contourList();
-    }
+    records::readCellTables(r, curveLow, cellCount, contourCount, m);
+    records::readContourLists(r, m);
 }
 
 void readSegmentsAndNodes(Reader& r, ModelGeometry& m, ConstructionSideValues& side) {
     const int segments = r.count(kMaxEditorRows);
     r.version(kSegmentsN);
     r.requireLines(segments, kSegmentsN);
-    m.ClearEditorTables();
-    int largestId = 0;
-    double largestX = 0, largestY = 0;
-    for (int k = 0; k < segments; ++k) {
-        geometry::SegmentRow s;
-        s.ID = r.integer();
-        s.X1 = r.real(), s.Y1 = r.real(), s.X2 = r.real(), s.Y2 = r.real(), s.R = r.real();
-        r.line(); // LL is computed from the end points, and may be "INF" for absurd ones
-        s.AI = r.integer();
-        s.RASM = r.integer();
-        m.t1.append(s);
-        largestId = std::max(largestId, s.ID);
-        largestX = std::max({largestX, std::nearbyint(s.X1), std::nearbyint(s.X2)});
-        largestY = std::max({largestY, std::nearbyint(s.Y1), std::nearbyint(s.Y2)});
-    }
-    // The editor draws 3 pixels per model unit.
-    if (side.pictureWidth < 3 * largestX + 5)
-        side.pictureWidth = int(std::min(3 * largestX + 10, double(std::numeric_limits<int>::max())));
-    if (side.pictureHeight < 3 * largestY + 5)
-        side.pictureHeight = int(std::min(3 * largestY + 10, double(std::numeric_limits<int>::max())));
+    // The stored length may be "INF" for absurd end points; it is computed again anyway.
+    records::readSegments(r, segments, m, side, [&r] { r.line(); });
 
     const int nodes = r.count(kMaxEditorRows);
     r.version(kNodesN);
     r.requireLines(nodes, kNodesN);
-    int largestNode = 0;
-    for (int k = 0; k < nodes; ++k) {
-        geometry::NodeRow n;
-        n.ID = r.integer();
-        n.X = r.real(), n.Y = r.real();
-        m.t.append(n);
-        largestNode = std::max(largestNode, n.ID);
-    }
-    m.SegmentIdCounter = largestId;
-    m.NodeIdCounter = largestNode;
+    records::readNodes(r, nodes, m);
 }
 
 } // namespace
@@ -886,17 +822,8 @@ ConstructionFileHeader LoadModelFromStringList(const TEnhStringList& list, Model
             r.version(kLineRecordsN);
             r.requireLines(count, kLineRecordsN);
             m.LineCount = count;
-            for (int k = 1; k <= count; ++k) {
-                auto& l = m.LineRecords[k];
-                l.X1 = r.real(), l.Y1 = r.real(), l.X2 = r.real(), l.Y2 = r.real();
-                l.Y2 = r.real(); // written twice; the second one counts
-                l.R = r.real(), l.StartAngle = r.real(), l.EndAngle = r.real();
-                l.StartFree = r.byteValue(), l.EndFree = r.byteValue();
-                l.StartOnPlain = r.byteValue(), l.EndOnPlain = r.byteValue();
-                l.StartOnShtulp = r.byteValue(), l.EndOnShtulp = r.byteValue();
-                l.NASTVOR = r.byteValue(), l.Shtulp = r.byteValue();
-                l.TYP = r.integer(), l.Cell1 = r.integer(), l.Cell2 = r.integer();
-            }
+            for (int k = 1; k <= count; ++k)
+                records::readLineRecord(r, m.LineRecords[k]);
         }
 
         // 10 glazing-bar lines
@@ -987,13 +914,8 @@ ConstructionFileHeader LoadModelFromStringList(const TEnhStringList& list, Model
             r.version(kExtraLinesN);
             r.requireLines(count, kExtraLinesN);
             m.ExtraLineCount = count;
-            for (int k = 1; k <= count; ++k) {
-                auto& e = m.ExtraLines[k];
-                e.X1 = r.real(), e.Y1 = r.real(), e.X2 = r.real(), e.Y2 = r.real();
-                e.ArticleKey = r.integer(), e.Kind = r.integer();
-                e.Flag1 = r.byteValue(), e.Flag2 = r.byteValue(), e.Outer = r.byteValue(),
-                e.Present = r.byteValue();
-            }
+            for (int k = 1; k <= count; ++k)
+                records::readExtraLine(r, m.ExtraLines[k]);
         }
 
         // 23 group markups, kept apart from the session's current ones
