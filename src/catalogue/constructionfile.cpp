@@ -115,6 +115,14 @@ public:
         }
     }
 
+    // One contour's lists; the frame's and those below it have no auxiliary list.
+    void contour(int k, const QStringList& x, const QStringList& y, const QStringList& arcs,
+                 const QStringList& aux) {
+        list(x), list(y), list(arcs);
+        if (k > 0)
+            list(aux);
+    }
+
 private:
     TEnhStringList& l_;
     QChar sep_;
@@ -343,13 +351,8 @@ void writeAll(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& 
         w.i(contours.orthogonal(k));
     for (int k = 1; k <= m.ContourCount; ++k)
         w.i(m.CellHasBars[k]);
-    for (int k = m.CurveLow; k <= m.ContourCount; ++k) {
-        w.list(contours.X(k));
-        w.list(contours.Y(k));
-        w.list(contours.Arcs(k));
-        if (k > 0)
-            w.list(contours.Aux(k));
-    }
+    for (int k = m.CurveLow; k <= m.ContourCount; ++k)
+        w.contour(k, contours.X(k), contours.Y(k), contours.Arcs(k), contours.Aux(k));
 
     // 13 fictitious articles
     w.i(qsizetype(c.articles.size()));
@@ -387,11 +390,8 @@ void writeAll(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& 
         w.i(kSnapshotN);
         w.i(n), w.i(snap.Flag1), w.i(snap.Flag2);
         for (int k = 0; k <= n; ++k) {
-            w.list(snap.X[size_t(k)]);
-            w.list(snap.Y[size_t(k)]);
-            w.list(snap.Arcs[size_t(k)]);
-            if (k > 0)
-                w.list(snap.Aux[size_t(k)]);
+            const auto i = size_t(k);
+            w.contour(k, snap.X[i], snap.Y[i], snap.Arcs[i], snap.Aux[i]);
         }
     }
 
@@ -576,15 +576,25 @@ private:
     QChar sep_ = u'.';
 };
 
+// What expansion and special profile records start with. The texts that older files do not carry
+// are cleared, so none is left from the model loaded before.
+void readProfileStart(Reader& r, ProfileRecord& p) {
+    r.integer(); // record number
+    p.inUse = r.flag();
+    p.X1 = r.real(), p.Y1 = r.real(), p.X2 = r.real(), p.Y2 = r.real();
+    p.layers[1].article.clear();
+    p.layers[2].article.clear();
+    for (auto& l : p.layers)
+        l.lastText.clear();
+}
+
 void readExpansion(Reader& r, std::vector<ProfileRecord>& records) {
     const int c = r.count(panel::kMaxProfileRecords);
     const int n = r.version(kExpansionN, {12, 22, 25});
     r.requireLines(c, n);
     records.resize(size_t(c));
     for (ProfileRecord& p : records) {
-        r.integer(); // record number
-        p.inUse = r.flag();
-        p.X1 = r.real(), p.Y1 = r.real(), p.X2 = r.real(), p.Y2 = r.real();
+        readProfileStart(r, p);
         auto& l1 = p.layers[0];
         l1.length = r.real();
         l1.width = r.real();
@@ -592,10 +602,6 @@ void readExpansion(Reader& r, std::vector<ProfileRecord>& records) {
         p.typedLength = r.real();
         l1.addition = r.real();
         l1.cornerRule = r.integer();
-        p.layers[1].article.clear();
-        p.layers[2].article.clear();
-        for (auto& l : p.layers)
-            l.lastText.clear();
         if (n > 21) {
             for (int k = 1; k <= 2; ++k) {
                 auto& l = p.layers[size_t(k)];
@@ -616,9 +622,7 @@ void readSpecial(Reader& r, std::vector<ProfileRecord>& records) {
     r.requireLines(c, n);
     records.resize(size_t(c));
     for (ProfileRecord& p : records) {
-        r.integer(); // record number
-        p.inUse = r.flag();
-        p.X1 = r.real(), p.Y1 = r.real(), p.X2 = r.real(), p.Y2 = r.real();
+        readProfileStart(r, p);
         auto& l1 = p.layers[0];
         l1.length = r.real();
         l1.width = r.real();
@@ -627,10 +631,6 @@ void readSpecial(Reader& r, std::vector<ProfileRecord>& records) {
         l1.description = r.line();
         p.typedLength = r.real();
         l1.addition = r.real();
-        p.layers[1].article.clear();
-        p.layers[2].article.clear();
-        for (auto& l : p.layers)
-            l.lastText.clear();
         if (n > 24) {
             for (int k = 1; k <= 2; ++k) {
                 auto& l = p.layers[size_t(k)];
