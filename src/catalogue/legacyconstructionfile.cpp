@@ -160,6 +160,23 @@ void legacySnapshot(TokenReader& r, geometry::ContourSnapshot& snap) {
     records::readSnapshotContours(r, snap);
 }
 
+// What expansion and special profile records start with. An unused record ends there, with its line.
+bool readProfileStart(TokenReader& r, ProfileRecord& p) {
+    r.integer(); // record number
+    p.inUse = r.integer() != 0;
+    p.typedLength = 0;
+    p.layers[1].article.clear();
+    p.layers[2].article.clear();
+    if (!p.inUse) {
+        r.skipLine();
+        return false;
+    }
+    p.X1 = r.real(), p.Y1 = r.real(), p.X2 = r.real(), p.Y2 = r.real();
+    p.layers[0].length = r.real();
+    p.layers[0].width = r.real();
+    return true;
+}
+
 // One split-sash record: twelve numbers, then a text. Only the text is still used.
 std::optional<QString> splitSashText(const QString& line) {
     QStringView rest(line);
@@ -209,18 +226,8 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
             r.skipLine();
             c.expansionProfiles.resize(size_t(count));
             for (ProfileRecord& p : c.expansionProfiles) {
-                r.integer();
-                p.inUse = r.integer() != 0;
-                p.typedLength = 0;
-                p.layers[1].article.clear();
-                p.layers[2].article.clear();
-                if (!p.inUse) {
-                    r.skipLine();
+                if (!readProfileStart(r, p))
                     continue;
-                }
-                p.X1 = r.real(), p.Y1 = r.real(), p.X2 = r.real(), p.Y2 = r.real();
-                p.layers[0].length = r.real();
-                p.layers[0].width = r.real();
                 p.layers[0].article = r.restOfLine();
             }
         }
@@ -231,18 +238,8 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
             r.skipLine();
             c.specialProfiles.resize(size_t(count));
             for (ProfileRecord& p : c.specialProfiles) {
-                r.integer();
-                p.inUse = r.integer() != 0;
-                p.typedLength = 0;
-                p.layers[1].article.clear();
-                p.layers[2].article.clear();
-                if (!p.inUse) {
-                    r.skipLine();
+                if (!readProfileStart(r, p))
                     continue;
-                }
-                p.X1 = r.real(), p.Y1 = r.real(), p.X2 = r.real(), p.Y2 = r.real();
-                p.layers[0].length = r.real();
-                p.layers[0].width = r.real();
                 p.layers[0].cornerRule = r.integer();
                 const QString rest = r.restOfLine();
                 const qsizetype cut = rest.indexOf(u'_');
