@@ -1,5 +1,6 @@
 #include "catalogue/constructionfile.h"
 
+#include "catalogue/constructionrecords.h"
 #include "catalogue/legacyconstructionfile.h"
 #include "catalogue/streamcompression.h"
 #include "platform/text/floatformat.h"
@@ -112,6 +113,14 @@ public:
             else
                 t(QString(s).replace(u'.', sep_));
         }
+    }
+
+    // One contour's lists; the frame's and those below it have no auxiliary list.
+    void contour(int k, const QStringList& x, const QStringList& y, const QStringList& arcs,
+                 const QStringList& aux) {
+        list(x), list(y), list(arcs);
+        if (k > 0)
+            list(aux);
     }
 
 private:
@@ -342,13 +351,8 @@ void writeAll(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& 
         w.i(contours.orthogonal(k));
     for (int k = 1; k <= m.ContourCount; ++k)
         w.i(m.CellHasBars[k]);
-    for (int k = m.CurveLow; k <= m.ContourCount; ++k) {
-        w.list(contours.X(k));
-        w.list(contours.Y(k));
-        w.list(contours.Arcs(k));
-        if (k > 0)
-            w.list(contours.Aux(k));
-    }
+    for (int k = m.CurveLow; k <= m.ContourCount; ++k)
+        w.contour(k, contours.X(k), contours.Y(k), contours.Arcs(k), contours.Aux(k));
 
     // 13 fictitious articles
     w.i(qsizetype(c.articles.size()));
@@ -386,11 +390,8 @@ void writeAll(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& 
         w.i(kSnapshotN);
         w.i(n), w.i(snap.Flag1), w.i(snap.Flag2);
         for (int k = 0; k <= n; ++k) {
-            w.list(snap.X[size_t(k)]);
-            w.list(snap.Y[size_t(k)]);
-            w.list(snap.Arcs[size_t(k)]);
-            if (k > 0)
-                w.list(snap.Aux[size_t(k)]);
+            const auto i = size_t(k);
+            w.contour(k, snap.X[i], snap.Y[i], snap.Arcs[i], snap.Aux[i]);
         }
     }
 
@@ -575,15 +576,25 @@ private:
     QChar sep_ = u'.';
 };
 
+// What expansion and special profile records start with. The texts that older files do not carry
+// are cleared, so none is left from the model loaded before.
+void readProfileStart(Reader& r, ProfileRecord& p) {
+    r.integer(); // record number
+    p.inUse = r.flag();
+    p.X1 = r.real(), p.Y1 = r.real(), p.X2 = r.real(), p.Y2 = r.real();
+    p.layers[1].article.clear();
+    p.layers[2].article.clear();
+    for (auto& l : p.layers)
+        l.lastText.clear();
+}
+
 void readExpansion(Reader& r, std::vector<ProfileRecord>& records) {
     const int c = r.count(panel::kMaxProfileRecords);
     const int n = r.version(kExpansionN, {12, 22, 25});
     r.requireLines(c, n);
     records.resize(size_t(c));
     for (ProfileRecord& p : records) {
-        r.integer(); // record number
-        p.inUse = r.flag();
-        p.X1 = r.real(), p.Y1 = r.real(), p.X2 = r.real(), p.Y2 = r.real();
+        readProfileStart(r, p);
         auto& l1 = p.layers[0];
         l1.length = r.real();
         l1.width = r.real();
@@ -591,10 +602,6 @@ void readExpansion(Reader& r, std::vector<ProfileRecord>& records) {
         p.typedLength = r.real();
         l1.addition = r.real();
         l1.cornerRule = r.integer();
-        p.layers[1].article.clear();
-        p.layers[2].article.clear();
-        for (auto& l : p.layers)
-            l.lastText.clear();
         if (n > 21) {
             for (int k = 1; k <= 2; ++k) {
                 auto& l = p.layers[size_t(k)];
@@ -615,9 +622,7 @@ void readSpecial(Reader& r, std::vector<ProfileRecord>& records) {
     r.requireLines(c, n);
     records.resize(size_t(c));
     for (ProfileRecord& p : records) {
-        r.integer(); // record number
-        p.inUse = r.flag();
-        p.X1 = r.real(), p.Y1 = r.real(), p.X2 = r.real(), p.Y2 = r.real();
+        readProfileStart(r, p);
         auto& l1 = p.layers[0];
         l1.length = r.real();
         l1.width = r.real();
@@ -626,10 +631,6 @@ void readSpecial(Reader& r, std::vector<ProfileRecord>& records) {
         l1.description = r.line();
         p.typedLength = r.real();
         l1.addition = r.real();
-        p.layers[1].article.clear();
-        p.layers[2].article.clear();
-        for (auto& l : p.layers)
-            l.lastText.clear();
         if (n > 24) {
             for (int k = 1; k <= 2; ++k) {
                 auto& l = p.layers[size_t(k)];
@@ -651,24 +652,7 @@ void readSnapshot(Reader& r, geometry::ContourSnapshot& snap) {
         snap = geometry::ContourSnapshot{};
         return;
     }
-    const int count = r.integer();
-    if (count < 0 || count > 2)
-        r.damaged(QStringLiteral("недопустимое число контуров %1").arg(count));
-    snap.Count = count;
-    snap.Flag1 = r.byteValue();
-    snap.Flag2 = r.byteValue();
-    for (auto& l : snap.Aux)
-        l.clear();
-    for (int k = 0; k <= count; ++k) {
-        snap.X[size_t(k)] = r.contourList();
-        snap.Y[size_t(k)] = r.contourList();
-        snap.Arcs[size_t(k)] = r.contourList();
-        if (k > 0)
-            snap.Aux[size_t(k)] = r.contourList();
-    }
-    for (int k = count + 1; k <= 2; ++k) {
-        snap.X[size_t(k)].clear(), snap.Y[size_t(k)].clear(), snap.Arcs[size_t(k)].clear();
-    }
+    records::readSnapshotContours(r, snap);
 }
 
 void readSizes(Reader& r, int modelType, ModelTypeSizes& s) {
@@ -735,71 +719,23 @@ void readContoursAndCells(Reader& r, ModelGeometry& m) {
     const int curveLow = r.integer();
     const int cellCount = r.integer();
     const int contourCount = r.integer();
-    if (curveLow < -geometry::MaxContour || curveLow > 1)
-        r.damaged(QStringLiteral("недопустимый номер контура рамы %1").arg(curveLow));
-    if (contourCount < 0 || contourCount > geometry::MaxContour)
-        r.damaged(QStringLiteral("недопустимое число контуров %1").arg(contourCount));
-    if (cellCount < 0 || cellCount > contourCount)
-        r.damaged(QStringLiteral("недопустимое число ячеек %1").arg(cellCount));
+    records::checkContourNumbering(r, curveLow, cellCount, contourCount);
     r.requireLines(5LL * contourCount, 1);
-    m.CurveLow = curveLow, m.ModelCellCount = cellCount, m.ContourCount = contourCount;
-    for (int k = 1; k <= contourCount; ++k)
-        m.OpeningCode[k] = r.byteValue();
-    for (int k = 1; k <= contourCount; ++k)
-        m.CellNumberMap[k] = r.integer();
-    for (int k = 1; k <= contourCount; ++k)
-        m.FixedAllowed[k] = r.byteValue();
-    for (int k = 1; k <= contourCount; ++k)
-        m.CellIsOrthogonal[k] = r.byteValue();
-    for (int k = 1; k <= contourCount; ++k)
-        m.CellHasBars[k] = r.byteValue();
-    for (int k = curveLow; k <= contourCount; ++k) {
-        m.ContourX[k] = r.contourList();
-        m.ContourY[k] = r.contourList();
-        m.ContourArcs[k] = r.contourList();
-        if (k > 0)
-            m.ContourAux[k] = r.contourList();
-    }
+    records::readCellTables(r, curveLow, cellCount, contourCount, m);
+    records::readContourLists(r, m);
 }
 
 void readSegmentsAndNodes(Reader& r, ModelGeometry& m, ConstructionSideValues& side) {
     const int segments = r.count(kMaxEditorRows);
     r.version(kSegmentsN);
     r.requireLines(segments, kSegmentsN);
-    m.ClearEditorTables();
-    int largestId = 0;
-    double largestX = 0, largestY = 0;
-    for (int k = 0; k < segments; ++k) {
-        geometry::SegmentRow s;
-        s.ID = r.integer();
-        s.X1 = r.real(), s.Y1 = r.real(), s.X2 = r.real(), s.Y2 = r.real(), s.R = r.real();
-        r.line(); // LL is computed from the end points, and may be "INF" for absurd ones
-        s.AI = r.integer();
-        s.RASM = r.integer();
-        m.t1.append(s);
-        largestId = std::max(largestId, s.ID);
-        largestX = std::max({largestX, std::nearbyint(s.X1), std::nearbyint(s.X2)});
-        largestY = std::max({largestY, std::nearbyint(s.Y1), std::nearbyint(s.Y2)});
-    }
-    // The editor draws 3 pixels per model unit.
-    if (side.pictureWidth < 3 * largestX + 5)
-        side.pictureWidth = int(std::min(3 * largestX + 10, double(std::numeric_limits<int>::max())));
-    if (side.pictureHeight < 3 * largestY + 5)
-        side.pictureHeight = int(std::min(3 * largestY + 10, double(std::numeric_limits<int>::max())));
+    // The stored length may be "INF" for absurd end points; it is computed again anyway.
+    records::readSegments(r, segments, m, side, [&r] { r.line(); });
 
     const int nodes = r.count(kMaxEditorRows);
     r.version(kNodesN);
     r.requireLines(nodes, kNodesN);
-    int largestNode = 0;
-    for (int k = 0; k < nodes; ++k) {
-        geometry::NodeRow n;
-        n.ID = r.integer();
-        n.X = r.real(), n.Y = r.real();
-        m.t.append(n);
-        largestNode = std::max(largestNode, n.ID);
-    }
-    m.SegmentIdCounter = largestId;
-    m.NodeIdCounter = largestNode;
+    records::readNodes(r, nodes, m);
 }
 
 } // namespace
@@ -886,17 +822,8 @@ ConstructionFileHeader LoadModelFromStringList(const TEnhStringList& list, Model
             r.version(kLineRecordsN);
             r.requireLines(count, kLineRecordsN);
             m.LineCount = count;
-            for (int k = 1; k <= count; ++k) {
-                auto& l = m.LineRecords[k];
-                l.X1 = r.real(), l.Y1 = r.real(), l.X2 = r.real(), l.Y2 = r.real();
-                l.Y2 = r.real(); // written twice; the second one counts
-                l.R = r.real(), l.StartAngle = r.real(), l.EndAngle = r.real();
-                l.StartFree = r.byteValue(), l.EndFree = r.byteValue();
-                l.StartOnPlain = r.byteValue(), l.EndOnPlain = r.byteValue();
-                l.StartOnShtulp = r.byteValue(), l.EndOnShtulp = r.byteValue();
-                l.NASTVOR = r.byteValue(), l.Shtulp = r.byteValue();
-                l.TYP = r.integer(), l.Cell1 = r.integer(), l.Cell2 = r.integer();
-            }
+            for (int k = 1; k <= count; ++k)
+                records::readLineRecord(r, m.LineRecords[k]);
         }
 
         // 10 glazing-bar lines
@@ -987,13 +914,8 @@ ConstructionFileHeader LoadModelFromStringList(const TEnhStringList& list, Model
             r.version(kExtraLinesN);
             r.requireLines(count, kExtraLinesN);
             m.ExtraLineCount = count;
-            for (int k = 1; k <= count; ++k) {
-                auto& e = m.ExtraLines[k];
-                e.X1 = r.real(), e.Y1 = r.real(), e.X2 = r.real(), e.Y2 = r.real();
-                e.ArticleKey = r.integer(), e.Kind = r.integer();
-                e.Flag1 = r.byteValue(), e.Flag2 = r.byteValue(), e.Outer = r.byteValue(),
-                e.Present = r.byteValue();
-            }
+            for (int k = 1; k <= count; ++k)
+                records::readExtraLine(r, m.ExtraLines[k]);
         }
 
         // 23 group markups, kept apart from the session's current ones

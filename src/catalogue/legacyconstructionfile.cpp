@@ -1,5 +1,6 @@
 #include "catalogue/legacyconstructionfile.h"
 
+#include "catalogue/constructionrecords.h"
 #include "platform/text/floatformat.h"
 #include "platform/text/text.h"
 
@@ -119,6 +120,19 @@ public:
         return restOfLine();
     }
 
+    // A contour list: its entry count, then one decimal text a line.
+    QStringList contourList() {
+        const int n = count(std::numeric_limits<int>::max());
+        QStringList out;
+        for (int k = 0; k < n; ++k) {
+            const QString entry = wholeLine().trimmed();
+            if (!text::parseFloatWithSeparator(entry, u'.'))
+                damaged(QStringLiteral("неверная координата контура \"%1\"").arg(entry.left(40)));
+            out.append(entry);
+        }
+        return out;
+    }
+
 private:
     static bool isBreak(QChar c) { return c == u'\r' || c == u'\n'; }
     static bool isBlankOrBreak(QChar c) { return c.isSpace(); }
@@ -138,38 +152,29 @@ private:
     bool lineStart_ = true;
 };
 
-QStringList legacyList(TokenReader& r) {
-    const int n = r.count(std::numeric_limits<int>::max());
-    QStringList out;
-    for (int k = 0; k < n; ++k) {
-        const QString entry = r.wholeLine().trimmed();
-        if (!text::parseFloatWithSeparator(entry, u'.'))
-            r.damaged(QStringLiteral("неверная координата контура \"%1\"").arg(entry.left(40)));
-        out.append(entry);
-    }
-    return out;
-}
-
 void legacySnapshot(TokenReader& r, geometry::ContourSnapshot& snap) {
-    const int flag = r.integer();
-    if (flag <= 0) {
+    if (r.integer() <= 0) {
         snap = geometry::ContourSnapshot{};
         return;
     }
-    const int count = r.integer();
-    if (count < 0 || count > 2)
-        r.damaged(QStringLiteral("недопустимое число контуров %1").arg(count));
-    snap = geometry::ContourSnapshot{};
-    snap.Count = count;
-    snap.Flag1 = r.byteValue();
-    snap.Flag2 = r.byteValue();
-    for (int k = 0; k <= count; ++k) {
-        snap.X[size_t(k)] = legacyList(r);
-        snap.Y[size_t(k)] = legacyList(r);
-        snap.Arcs[size_t(k)] = legacyList(r);
-        if (k > 0)
-            snap.Aux[size_t(k)] = legacyList(r);
+    records::readSnapshotContours(r, snap);
+}
+
+// What expansion and special profile records start with. An unused record ends there, with its line.
+bool readProfileStart(TokenReader& r, ProfileRecord& p) {
+    r.integer(); // record number
+    p.inUse = r.integer() != 0;
+    p.typedLength = 0;
+    p.layers[1].article.clear();
+    p.layers[2].article.clear();
+    if (!p.inUse) {
+        r.skipLine();
+        return false;
     }
+    p.X1 = r.real(), p.Y1 = r.real(), p.X2 = r.real(), p.Y2 = r.real();
+    p.layers[0].length = r.real();
+    p.layers[0].width = r.real();
+    return true;
 }
 
 // One split-sash record: twelve numbers, then a text. Only the text is still used.
@@ -221,18 +226,8 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
             r.skipLine();
             c.expansionProfiles.resize(size_t(count));
             for (ProfileRecord& p : c.expansionProfiles) {
-                r.integer();
-                p.inUse = r.integer() != 0;
-                p.typedLength = 0;
-                p.layers[1].article.clear();
-                p.layers[2].article.clear();
-                if (!p.inUse) {
-                    r.skipLine();
+                if (!readProfileStart(r, p))
                     continue;
-                }
-                p.X1 = r.real(), p.Y1 = r.real(), p.X2 = r.real(), p.Y2 = r.real();
-                p.layers[0].length = r.real();
-                p.layers[0].width = r.real();
                 p.layers[0].article = r.restOfLine();
             }
         }
@@ -243,18 +238,8 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
             r.skipLine();
             c.specialProfiles.resize(size_t(count));
             for (ProfileRecord& p : c.specialProfiles) {
-                r.integer();
-                p.inUse = r.integer() != 0;
-                p.typedLength = 0;
-                p.layers[1].article.clear();
-                p.layers[2].article.clear();
-                if (!p.inUse) {
-                    r.skipLine();
+                if (!readProfileStart(r, p))
                     continue;
-                }
-                p.X1 = r.real(), p.Y1 = r.real(), p.X2 = r.real(), p.Y2 = r.real();
-                p.layers[0].length = r.real();
-                p.layers[0].width = r.real();
                 p.layers[0].cornerRule = r.integer();
                 const QString rest = r.restOfLine();
                 const qsizetype cut = rest.indexOf(u'_');
@@ -294,38 +279,10 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
         {
             const int count = r.count(kMaxEditorRows);
             r.skipLine();
-            m.ClearEditorTables();
-            int largestId = 0;
-            double largestX = 0, largestY = 0;
-            for (int k = 0; k < count; ++k) {
-                geometry::SegmentRow s;
-                s.ID = r.integer();
-                s.X1 = r.real(), s.Y1 = r.real(), s.X2 = r.real(), s.Y2 = r.real(), s.R = r.real();
-                r.real();
-                s.AI = r.integer();
-                s.RASM = r.integer();
-                m.t1.append(s);
-                largestId = std::max(largestId, s.ID);
-                largestX = std::max({largestX, std::nearbyint(s.X1), std::nearbyint(s.X2)});
-                largestY = std::max({largestY, std::nearbyint(s.Y1), std::nearbyint(s.Y2)});
-            }
-            if (side.pictureWidth < 3 * largestX + 5)
-                side.pictureWidth = int(std::min(3 * largestX + 10, double(std::numeric_limits<int>::max())));
-            if (side.pictureHeight < 3 * largestY + 5)
-                side.pictureHeight =
-                    int(std::min(3 * largestY + 10, double(std::numeric_limits<int>::max())));
+            records::readSegments(r, count, m, side, [&r] { r.real(); });
             const int nodes = r.count(kMaxEditorRows);
             r.skipLine();
-            int largestNode = 0;
-            for (int k = 0; k < nodes; ++k) {
-                geometry::NodeRow n;
-                n.ID = r.integer();
-                n.X = r.real(), n.Y = r.real();
-                m.t.append(n);
-                largestNode = std::max(largestNode, n.ID);
-            }
-            m.SegmentIdCounter = largestId;
-            m.NodeIdCounter = largestNode;
+            records::readNodes(r, nodes, m);
         }
 
         // 11 line records
@@ -333,17 +290,8 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
             const int count = r.count(geometry::MaxRecords);
             r.skipLine();
             m.LineCount = count;
-            for (int k = 1; k <= count; ++k) {
-                auto& l = m.LineRecords[k];
-                l.X1 = r.real(), l.Y1 = r.real(), l.X2 = r.real(), l.Y2 = r.real();
-                l.Y2 = r.real();
-                l.R = r.real(), l.StartAngle = r.real(), l.EndAngle = r.real();
-                l.StartFree = r.byteValue(), l.EndFree = r.byteValue();
-                l.StartOnPlain = r.byteValue(), l.EndOnPlain = r.byteValue();
-                l.StartOnShtulp = r.byteValue(), l.EndOnShtulp = r.byteValue();
-                l.NASTVOR = r.byteValue(), l.Shtulp = r.byteValue();
-                l.TYP = r.integer(), l.Cell1 = r.integer(), l.Cell2 = r.integer();
-            }
+            for (int k = 1; k <= count; ++k)
+                records::readLineRecord(r, m.LineRecords[k]);
         }
 
         // 12 glazing-bar lines
@@ -382,23 +330,8 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
         r.skipLine();
         const int contourCount = r.integer();
         r.skipLine();
-        if (curveLow < -geometry::MaxContour || curveLow > 1)
-            r.damaged(QStringLiteral("недопустимый номер контура рамы %1").arg(curveLow));
-        if (contourCount < 0 || contourCount > geometry::MaxContour)
-            r.damaged(QStringLiteral("недопустимое число контуров %1").arg(contourCount));
-        if (cellCount < 0 || cellCount > contourCount)
-            r.damaged(QStringLiteral("недопустимое число ячеек %1").arg(cellCount));
-        m.CurveLow = curveLow, m.ModelCellCount = cellCount, m.ContourCount = contourCount;
-        for (int k = 1; k <= contourCount; ++k)
-            m.OpeningCode[k] = r.byteValue();
-        for (int k = 1; k <= contourCount; ++k)
-            m.CellNumberMap[k] = r.integer();
-        for (int k = 1; k <= contourCount; ++k)
-            m.FixedAllowed[k] = r.byteValue();
-        for (int k = 1; k <= contourCount; ++k)
-            m.CellIsOrthogonal[k] = r.byteValue();
-        for (int k = 1; k <= contourCount; ++k)
-            m.CellHasBars[k] = r.byteValue();
+        records::checkContourNumbering(r, curveLow, cellCount, contourCount);
+        records::readCellTables(r, curveLow, cellCount, contourCount, m);
 
         // 16 split-sash records: only their text still matters, as the name of unnamed bars
         {
@@ -423,13 +356,7 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
         }
 
         // 17 contour lists
-        for (int k = curveLow; k <= contourCount; ++k) {
-            m.ContourX[k] = legacyList(r);
-            m.ContourY[k] = legacyList(r);
-            m.ContourArcs[k] = legacyList(r);
-            if (k > 0)
-                m.ContourAux[k] = legacyList(r);
-        }
+        records::readContourLists(r, m);
 
         // 18 fictitious articles, given to the panel's rows in order
         {
@@ -549,13 +476,8 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
             const int count = r.count(geometry::MaxRecords);
             r.skipLine();
             m.ExtraLineCount = count;
-            for (int k = 1; k <= count; ++k) {
-                auto& e = m.ExtraLines[k];
-                e.X1 = r.real(), e.Y1 = r.real(), e.X2 = r.real(), e.Y2 = r.real();
-                e.ArticleKey = r.integer(), e.Kind = r.integer();
-                e.Flag1 = r.byteValue(), e.Flag2 = r.byteValue(), e.Outer = r.byteValue(),
-                e.Present = r.byteValue();
-            }
+            for (int k = 1; k <= count; ++k)
+                records::readExtraLine(r, m.ExtraLines[k]);
         }
 
         // 35 partition parameters

@@ -124,29 +124,22 @@ private:
         return n;
     }
 
-    std::unique_ptr<Node> parseOr() {
-        auto left = parseAnd();
-        while (isWord("or")) {
+    // Operands joined left to right by the word `op`.
+    std::unique_ptr<Node> parseChain(const char* op, Node::Kind kind,
+                                     std::unique_ptr<Node> (Parser::*operand)()) {
+        auto left = (this->*operand)();
+        while (isWord(op)) {
             take();
-            auto n = make(Node::Or);
+            auto n = make(kind);
             n->left = std::move(left);
-            n->right = parseAnd();
+            n->right = (this->*operand)();
             left = std::move(n);
         }
         return left;
     }
 
-    std::unique_ptr<Node> parseAnd() {
-        auto left = parseNot();
-        while (isWord("and")) {
-            take();
-            auto n = make(Node::And);
-            n->left = std::move(left);
-            n->right = parseNot();
-            left = std::move(n);
-        }
-        return left;
-    }
+    std::unique_ptr<Node> parseOr() { return parseChain("or", Node::Or, &Parser::parseAnd); }
+    std::unique_ptr<Node> parseAnd() { return parseChain("and", Node::And, &Parser::parseNot); }
 
     std::unique_ptr<Node> parseNot() {
         if (isWord("not")) {
@@ -250,6 +243,21 @@ Operand readOperand(const Node& n, const FilterExpression::ValueReader& read) {
     }
 }
 
+// Whether the comparison operator holds for a three-way result c (<0, 0, >0).
+bool holds(const QString& op, int c) {
+    if (op == u"=")
+        return c == 0;
+    if (op == u"<>")
+        return c != 0;
+    if (op == u"<")
+        return c < 0;
+    if (op == u">")
+        return c > 0;
+    if (op == u"<=")
+        return c <= 0;
+    return c >= 0;
+}
+
 bool compare(const Node& n, const FilterExpression::ValueReader& read, bool caseInsensitive) {
     Operand a = readOperand(*n.left, read);
     Operand b = readOperand(*n.right, read);
@@ -294,32 +302,11 @@ bool compare(const Node& n, const FilterExpression::ValueReader& read, bool case
             c = sa.startsWith(sb, cs) ? 0 : sa.compare(sb, cs);
         else
             c = sa.compare(sb, cs);
-        if (n.op == u"=")
-            return c == 0;
-        if (n.op == u"<>")
-            return c != 0;
-        if (n.op == u"<")
-            return c < 0;
-        if (n.op == u">")
-            return c > 0;
-        if (n.op == u"<=")
-            return c <= 0;
-        return c >= 0;
+        return holds(n.op, c);
     }
     if (isNullValue(a.value) || isNullValue(b.value))
         return false;
-    const int c = compareValues(a.value, b.value, type);
-    if (n.op == u"=")
-        return c == 0;
-    if (n.op == u"<>")
-        return c != 0;
-    if (n.op == u"<")
-        return c < 0;
-    if (n.op == u">")
-        return c > 0;
-    if (n.op == u"<=")
-        return c <= 0;
-    return c >= 0;
+    return holds(n.op, compareValues(a.value, b.value, type));
 }
 
 bool eval(const Node& n, const FilterExpression::ValueReader& read, bool ci) {
