@@ -3,10 +3,14 @@
 #include "app/buildinfo.h"
 #include "app/session.h"
 #include "app/ui/taboutbox.h"
+#include "catalogue/ui/modeleditorwindow.h"
 #include "catalogue/ui/tmain.h"
 #include "catalogue/workfolders.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
+#include "geometry/modelgeometry.h"
+#include "offers/offerbrowserstate.h"
+#include "offers/ui/tviewoffersf.h"
 #include "platform/dataset/dataset.h"
 
 #include <QApplication>
@@ -46,7 +50,30 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
             QStringLiteral("Каталог моделей недоступен: %1").arg(QString::fromUtf8(e.what())));
     }
 
+    // The construction being edited lives while the main window runs; the per-model windows work on it.
+    geometry::ModelGeometry model;
+    PerModelWindows perModel(*server, model, nullptr);
+
+    offers::BrowserOptions browserOptions;
+    bool firstBrowser = true;
+    MainWindowState* statePtr = nullptr;
+    auto showBrowser = [&](offers::BrowserEntry entry) {
+        data::TDM* dm = session.DM();
+        if (!dm)
+            return;
+        offers::TViewOffersF::Services services{*dm, *server, session.prompt(), session.access(), browserOptions,
+                                                offers::ViewOrders, {}, nullptr, nullptr, nullptr};
+        services.viewMode = statePtr ? statePtr->OffersViewMode() : offers::ViewOrders;
+        services.firstActivation = &firstBrowser;
+        offers::ShowOffersBrowser(services, entry, QApplication::activeWindow());
+    };
+
     MainWindows windows;
+    windows.offers = [&] {
+        const bool calculations = statePtr && statePtr->OffersViewMode() == offers::ViewCalculations;
+        showBrowser(calculations ? offers::BrowserEntry::Calculations : offers::BrowserEntry::Orders);
+    };
+    windows.production = [&] { showBrowser(offers::BrowserEntry::Production); };
     windows.about = [&run] {
         TAboutBox box(run.buildNo, QApplication::activeWindow());
         box.exec();
@@ -54,12 +81,13 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
     MainWindowState state(std::move(windows),
                           [&session](int slot) { return session.access().CheckAccess(slot); });
     state.setProductionDataPresent(productionData);
+    statePtr = &state;
 
     TmainSetup setup{models,
                      state,
                      settings,
                      session.prompt(),
-                     nullptr,
+                     &perModel,
                      {},
                      [] { return 0; },
                      setNo,
