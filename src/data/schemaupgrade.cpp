@@ -863,8 +863,9 @@ void SchemaUpgrade::upgradeCatalogueTables() {
         {"ZRES2", "DNAME"},         {"ZRES3", "DNAME"},     {"ZRES4", "DNAME"},     {"ZRES5", "DNAME"},
         {"PROFNAME", "DNAME"},      {"FURNNAME", "DNAME"},  {"COLORNAME", "DNAME"},
     };
-    for (const auto& [column, domain] : columns) {
-        const QString c = QString::fromLatin1(column);
+    for (const auto& entry : columns) {
+        const char* const domain = entry.second; // a plain variable: lambdas may not capture bindings
+        const QString c = QString::fromLatin1(entry.first);
         guarded(QStringLiteral("OFFERS.%1").arg(c), [&] {
             // The readiness date was kept in the phone column before it had its own.
             if (addColumn(DbOffers, "OFFERS", c, QString::fromLatin1(domain)) && c == u"ZREADYD")
@@ -903,10 +904,13 @@ void SchemaUpgrade::upgradeCatalogueTables() {
     const std::pair<const char*, const char*> kompl[] = {
         {"SKP", "DID"},      {"TN", "DID"},       {"WSIZES", "DNAME"}, {"DEFVALUES", "DNAME"},
         {"SNAME1", "DNAME"}, {"SNAME2", "DNAME"}, {"SNAME3", "DNAME"}};
-    for (const auto& [column, domain] : kompl)
+    for (const auto& entry : kompl) {
+        const char* const column = entry.first;
+        const char* const domain = entry.second;
         guarded(QStringLiteral("KOMPL.%1").arg(QLatin1String(column)), [&] {
             addColumn(DbGlobal, "KOMPL", QString::fromLatin1(column), QString::fromLatin1(domain));
         });
+    }
     openFixed(QStringLiteral("dsp_kompl"));
     openFixed(QStringLiteral("dsp_komplCat"));
 
@@ -974,10 +978,13 @@ void SchemaUpgrade::upgradeOptimiserTables() {
         // P1 and P2 are reals, as the shipped schema has them.
         const std::pair<const char*, const char*> columns[] = {
             {"UR", "DID"}, {"CT", "DID"}, {"P1", "DFLOAT"}, {"P2", "DFLOAT"}};
-        for (const auto& [column, domain] : columns)
+        for (const auto& entry : columns) {
+            const char* const column = entry.first;
+            const char* const domain = entry.second;
             guarded(QStringLiteral("OPTPROFILES1.%1").arg(QLatin1String(column)), [&] {
                 addColumn(DbGlobal, "OPTPROFILES1", QString::fromLatin1(column), QString::fromLatin1(domain));
             });
+        }
         openTable(DbGlobal, QStringLiteral("OptProfiles1"));
         openTable(DbGlobal, QStringLiteral("optprofiles11"), QStringLiteral("dsp_optprofiles1"));
         deriveOptimiserProfiles();
