@@ -1,4 +1,4 @@
-// The material passes of a calculation run, the specification grid and the store list.
+// The material passes of a calculation run, the bill-of-materials grid and the store list.
 #include "calculation/constrmatlists.h"
 
 #include "calculation/tdmr.h"
@@ -873,7 +873,7 @@ void MatListPasses::HardwarePasses() {
         }
 }
 
-// --- Specification -------------------------------------------------------------------------------
+// --- Bill of materials -----------------------------------------------------------------------------
 
 void MatListPasses::MakeSG1(bool Value) {
     ConstructionMatLists& L = f.lists;

@@ -2,7 +2,7 @@
 // The material lists of a calculated construction: the rule groups named after the cut list, the
 // parts, the sashes and the glazing cells are expanded pass by pass into the construction, profile
 // accessory, sash, hardware, work and "OE" lists; then the cut list is rebuilt into the
-// specification and everything is merged into the store list.
+// bill of materials and everything is merged into the store list.
 
 #include "calculation/matlist.h"
 
@@ -25,7 +25,7 @@ public:
     virtual ~MatListPricing() = default;
     virtual double ApplyMarkup(int /*priceGroup*/, double sale, double /*cost*/) { return sale; }
     virtual double ApplyDiscount(int /*priceGroup*/, double sale, double /*cost*/) { return sale; }
-    // Orders the profile and sash lists by material id before the specification is built.
+    // Orders the profile and sash lists by material id before the bill of materials is built.
     virtual void SortSp(MaterialList& pList, MaterialList& sashList);
     // Prices the store list.
     virtual void TransfPr(MaterialList& /*total*/) {}
@@ -57,7 +57,7 @@ struct MatListInputs {
     MatListPricing* pricing = nullptr;
 };
 
-// What the specification writes back into a component row.
+// What the bill of materials writes back into a component row.
 struct ComponentResult {
     QString p1, p2, p3, p4, p5;
     double PPrice = 0;

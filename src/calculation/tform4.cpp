@@ -172,7 +172,7 @@ void TForm4::FormActivate() {
         GlazingUnitPass(*this);
     }
 
-    // Material lists and the specification.
+    // Material lists and the bill of materials.
     if (dmr)
         MatListPasses(*this, *dmr).Run();
 

@@ -108,7 +108,7 @@ public:
     // --- Glazing units, non-rectangular beads and additional profiles ---------------------------
     GlazingState glazing;
 
-    // --- Material lists, specification and store list (constrmatlists.cpp) ------------------------
+    // --- Material lists, bill of materials and store list (constrmatlists.cpp) ------------------------
     // Made only when the run has a material-list module (dmr).
     MatListInputs matInputs;
     ConstructionMatLists lists;

@@ -105,7 +105,7 @@ TEST(DemoWindowLists, QuantitiesPricesAndTheStoreList) {
     EXPECT_EQ(l.FurnMatList.count(), -1);
     EXPECT_EQ(l.OEMatList.count(), -1);
 
-    // The specification: grouped by article, each group with its total length.
+    // The bill of materials: grouped by article, each group with its total length.
     ASSERT_GE(sg.rowCount(), 2);
     EXPECT_EQ(sg.cell(CutList::ColArticle, 1), "Профиль рамы D60-101");
 

@@ -1,6 +1,6 @@
 // Without these, a construction's rule groups would be asked with the wrong names, parameters or
 // quantities, hardware would not fold, the store list would merge different prices, and the
-// specification would lose its group totals or its components.
+// bill of materials would lose its group totals or its components.
 #include "calculation/constrmatlists.h"
 #include "calculation/tdmr.h"
 #include "calculation/tform4.h"
@@ -278,7 +278,7 @@ TEST(MaterialPasses, SlantedSashGetsItsRecordFromTheOffsetOutline) {
     EXPECT_DOUBLE_EQ(p.r->lists.FurnMatList[0].amount, 1);
 }
 
-TEST(Specification, GroupsRowsByProfileWithTheirTotal) {
+TEST(BillOfMaterials, GroupsRowsByProfileWithTheirTotal) {
     Passes p;
     p.r->choices.articles = {{1, "R60", 0}};
     auto add = [&](MaterialList& l, const QString& name, double amount, double qty) {
@@ -304,7 +304,7 @@ TEST(Specification, GroupsRowsByProfileWithTheirTotal) {
     EXPECT_EQ(sg.cell(CutList::ColNumber, 3), "3");
 }
 
-TEST(Specification, ComponentOfASashWithoutSashIsRefused) {
+TEST(BillOfMaterials, ComponentOfASashWithoutSashIsRefused) {
     Passes p;
     p.r->choices.accessories = {calctest::accessory(3, 3, "Сетка", {})};
     try {
@@ -316,7 +316,7 @@ TEST(Specification, ComponentOfASashWithoutSashIsRefused) {
     }
 }
 
-TEST(Specification, SashComponentSizesAndPrices) {
+TEST(BillOfMaterials, SashComponentSizesAndPrices) {
     Passes p;
     p.group("Сеткаf", "1");
     p.cat.data->goods.back().GoodP_o5 = 10;
@@ -346,7 +346,7 @@ TEST(Specification, SashComponentSizesAndPrices) {
     EXPECT_NEAR(res.PInPrice, 10 + 83.79, 1e-9);
 }
 
-TEST(Specification, GlazingUnitComponentFallsBackToASizeClassGroup) {
+TEST(BillOfMaterials, GlazingUnitComponentFallsBackToASizeClassGroup) {
     for (bool own : {false, true}) {
         SCOPED_TRACE(own);
         Passes p;
@@ -417,7 +417,7 @@ TEST(StoreList, WholeRunFillsTheListsAndThePanelPricesTheStore) {
     EXPECT_EQ(names(p.r->TotalMatList), (QStringList{"R60", "Rabota", "MainF"}));
     EXPECT_DOUBLE_EQ(p.r->TotalMatList[0].amount, 4 * 1120);
     EXPECT_EQ(pricing.priced, 3);
-    // The cut list became the specification, with its total header.
+    // The cut list became the bill of materials, with its total header.
     EXPECT_EQ(p.r->sg1.cell(CutList::ColArticle, 1), "R60");
     EXPECT_EQ(p.r->sg1.cell(CutList::ColTotal, 0), "Итог");
     EXPECT_EQ(p.r->sg1.cell(CutList::ColTotal, 1), " ");

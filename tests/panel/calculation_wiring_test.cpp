@@ -113,7 +113,7 @@ TEST(CalculationWiring, DemoWindowWithMullionAndTwoSashesCalculatesAndPrices) {
         seen = true;
         EXPECT_TRUE(run.ConstrCalculated);
         const calc::ProfileParams& p = panel.profiles.params;
-        // The cut list is now the specification, grouped by profile.
+        // The cut list is now the bill of materials, grouped by profile.
         for (const char* name :
              {"Профиль рамы D60-101", "Профиль импоста D60-201", "Профиль створки D60-301"})
             EXPECT_TRUE(hasArticle(run.sg1, QString::fromUtf8(name))) << name;

@@ -549,7 +549,7 @@ TEST_F(ScriptTableTest, PaneSandwichAndProfileListsAsWorkbooks) {
     EXPECT_DOUBLE_EQ(shown[2]->sheet(1).value(5, 10).toDouble(), 4500);
 }
 
-TEST_F(ScriptTableTest, CalculationAndSpecificationWorkbooks) {
+TEST_F(ScriptTableTest, CalculationAndMaterialListWorkbooks) {
     std::vector<std::shared_ptr<workbook::Workbook>> shown;
     library.setShowWorkbook([&](const std::shared_ptr<workbook::Workbook>& wb) { shown.push_back(wb); });
     auto material = [](int group, const QString& groupName, const QString& name, double amount, double cost,

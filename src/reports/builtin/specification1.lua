@@ -1,4 +1,4 @@
--- Specification of materials without the area line, money to two decimals: per calculation the materials grouped by material group, with the
+-- Bill of materials without the area line, money to two decimals: per calculation the materials grouped by material group, with the
 -- sum of each group and the total.
 -- Variables in: QC, CALC (as for the calculation workbook).
 local withArea = false
