@@ -113,7 +113,9 @@ bool LoginState::isThisComputer(const QString& host) const {
 
 bool LoginState::fetchTarget(const ServerText& st, ConnectionTarget& target) {
     if (st.local) {
-        target.hostPrefix = QStringLiteral("localhost");
+        // A local folder opens its files directly through the embedded engine; going through a
+        // server on "localhost" first only fails where none is installed.
+        target.hostPrefix.clear();
         target.folderGlobal = st.localFolder;
         target.folderOffers = st.localFolder;
         target.user = QStringLiteral("SYSDBA");
@@ -181,7 +183,7 @@ LoginState::LoginResult LoginState::bitBtn2Click() {
     } catch (const std::exception& first) {
         const QString firstText = QString::fromUtf8(first.what());
         qCWarning(lcApp) << "login failed:" << firstText;
-        if (!(isThisComputer(st.host) || st.serverSetNo == 0)) {
+        if (target.hostPrefix.isEmpty() || !(isThisComputer(st.host) || st.serverSetNo == 0)) {
             env_.prompt.error(databaseFailureMessage(firstText));
             return LoginResult::DatabaseFailed;
         }

@@ -9,6 +9,7 @@
 #include "app/session.h"
 #include "app/streamprompt.h"
 #include "app/ui/qtprompt.h"
+#include "app/ui/russiantranslations.h"
 #include "app/ui/tloginf.h"
 #include "catalogue/ui/mainwindowrun.h"
 #include "platform/informer/informerclient.h"
@@ -57,6 +58,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ramoset"));
     QApplication::setApplicationDisplayName(QString::fromLatin1(app::ApplicationTitle));
+    app::installRussianTranslations(application);
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     if (arguments.contains(QStringLiteral("--set-access-code")))

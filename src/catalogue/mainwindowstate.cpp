@@ -9,6 +9,29 @@
 
 namespace catalogue {
 
+QString pendingWindowReason(MainAction action) {
+    switch (action) {
+    case MainAction::LoadFromFile:
+        return QStringLiteral("Загрузка конструкции ждёт подключения конструкционной панели");
+    case MainAction::EditReport:
+    case MainAction::DesignReport:
+        return QStringLiteral("Ждёт редактора шаблонов отчетов (работа над отчетами)");
+    case MainAction::ChCurr:
+        return QStringLiteral("Диалог валют ждёт подключения конструкционной панели");
+    case MainAction::Settings:
+        return QStringLiteral("Ждёт диалога настроек ценовых групп и монтажа");
+    case MainAction::ViewBuf:
+        return QStringLiteral("Ждёт окна буфера предложений (оформление заказов из буфера)");
+    case MainAction::ManView:
+        return QStringLiteral("Ждёт окна производства (передача заказов в производство)");
+    case MainAction::OffersView:
+    case MainAction::CalcsView:
+        return QStringLiteral("Окно заказов открывается только после входа в базу заказов");
+    default:
+        return QStringLiteral("Окно этого действия не подключено");
+    }
+}
+
 MainWindowState::MainWindowState(MainWindows windows, std::function<bool(int slot)> checkAccess)
     : windows_(std::move(windows)), checkAccess_(std::move(checkAccess)) {}
 
@@ -42,11 +65,11 @@ bool MainWindowState::enabled(MainAction action) const {
 
 QString MainWindowState::disabledReason(MainAction action) const {
     if (action == MainAction::EditReport)
-        return windows_.reportPreview ? QString() : kNotAvailableYet;
+        return windows_.reportPreview ? QString() : pendingWindowReason(action);
     if (action == MainAction::ManView && !productionData_)
         return QStringLiteral("В базе заказов нет данных производства");
     const auto* f = plain(action);
-    return f && *f ? QString() : kNotAvailableYet;
+    return f && *f ? QString() : pendingWindowReason(action);
 }
 
 bool MainWindowState::execute(MainAction action) {

@@ -46,7 +46,9 @@ struct MainWindows {
     std::function<void()> production;
 };
 
-inline const QString kNotAvailableYet = QStringLiteral("Окно пока недоступно");
+// Why an action whose window is not connected is disabled: the work it waits for. Kept in one
+// place, so that each line goes when its window arrives.
+QString pendingWindowReason(MainAction action);
 
 class MainWindowState {
 public:

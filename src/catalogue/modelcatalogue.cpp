@@ -1,5 +1,6 @@
 #include "catalogue/modelcatalogue.h"
 
+#include "catalogue/modelgenerator.h"
 #include "data/trmsrv.h"
 #include "platform/fb/fb.h"
 
@@ -19,9 +20,12 @@ double realOf(const QVariant& v) {
 const QString kStandardPrefixes[] = {QStringLiteral("1F"), QStringLiteral("1O"), QStringLiteral("1P"),
                                      QStringLiteral("1D")};
 
+// A generated model is named by its configuration text; a user's model that only starts like one
+// ("1FASAD") is the user's work and stays.
 bool isStandardName(const QString& name) {
     return std::any_of(std::begin(kStandardPrefixes), std::end(kStandardPrefixes),
-                       [&](const QString& p) { return name.startsWith(p); });
+                       [&](const QString& p) { return name.startsWith(p); }) &&
+           ParseModelConfiguration(name).has_value();
 }
 
 } // namespace

@@ -88,7 +88,8 @@ public:
     void deleteCurrent();
     // Removes a model's lines and corners.
     void DeleteParents(int modelId);
-    // Deletes every generated standard model (names starting "1F", "1O", "1P", "1D") and every
+    // Deletes every generated standard model (names starting "1F", "1O", "1P", "1D" that read as a
+    // configuration text) and every
     // line and corner row whose model no longer exists. Returns the number of models deleted.
     int purgeStandardModels();
 

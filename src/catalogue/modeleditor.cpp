@@ -212,8 +212,19 @@ void ModelEditor::goToCalculation() {
 bool ModelEditor::Save_model() {
     if (server_ == nullptr)
         return false;
+    // Two sashes hinged on one mullion would be refused when the stored model is opened again, so
+    // such a model is not stored at all. The check marks the model as cancelled for a replay; here
+    // the user goes on editing.
+    const byte sizesCancelled = m_.SizesCancelled, entryCancelled = m_.SizeEntryCancelled;
+    const bool hinges = CheckPOS(m_, prompt_);
+    m_.SizesCancelled = sizesCancelled;
+    m_.SizeEntryCancelled = entryCancelled;
+    if (!hinges)
+        return false;
     try {
-        if (!StoreDrawnModel(*server_, m_, sides, [this](ModelRow& row) { return hooks_.nameModel(row); }))
+        if (!StoreDrawnModel(
+                *server_, m_, sides, [this](ModelRow& row) { return hooks_.nameModel(row); },
+                [this](const QString& refusal) { hooks_.message(refusal); }))
             return false;
     } catch (const std::exception& e) {
         hooks_.message(QStringLiteral("Модель не сохранена: ") + QString::fromUtf8(e.what()));

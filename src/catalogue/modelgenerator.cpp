@@ -303,6 +303,17 @@ GeneratedModel StoredRows(const ModelGeometry& m, const QString& name) {
     return g;
 }
 
+std::optional<ConfigurationSize> StandardModelSize(const QString& text) {
+    const auto c = ParseModelConfiguration(text);
+    if (!c)
+        return std::nullopt;
+    ConfigurationSize size;
+    size.Width = c->LargestRow * GeneratorCellWidth;
+    for (int r = 0; r < c->Rows; ++r)
+        size.Height += GeneratorRowHeights[r];
+    return size;
+}
+
 bool GenerateAndStoreModel(ModelGeometry& m, const QString& text, GeneratedModelStore& store) {
     const auto generated = GenerateModel(m, text);
     return generated && store.store(*generated);

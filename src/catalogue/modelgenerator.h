@@ -37,6 +37,14 @@ struct ModelConfiguration {
 // than five rows or more than 40 cells.
 std::optional<ModelConfiguration> ParseModelConfiguration(const QString& text);
 
+// The overall width and height in mm of the standard model of a configuration text; empty for a
+// text that is not one.
+struct ConfigurationSize {
+    int Width = 0;
+    int Height = 0;
+};
+std::optional<ConfigurationSize> StandardModelSize(const QString& text);
+
 // A t_linii row of the stored model (model units).
 struct StoredLine {
     double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;

@@ -10,6 +10,7 @@
 #include "platform/fb/fb.h"
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace catalogue {
@@ -65,6 +66,7 @@ bool replayLine(ModelGeometry& m, LinePlacer& placer, const std::vector<const St
         if ((cmp(o.Y1, row.Y1) && cmp(o.Y2, row.Y2)) || (cmp(o.Y1, row.Y2) && cmp(o.Y2, row.Y1)))
             ++later;
     }
+    placer.ProposeEqualParts = true;
     placer.SizeDefaultDivisor = 2 + later;
     const int id1 = row.ID1.value_or(0), id2 = row.ID2.value_or(0);
     const auto a = midpointOf(m, id1), b = midpointOf(m, id2);
@@ -258,25 +260,20 @@ GeneratedModel DrawnModelRows(const ModelGeometry& m) {
     return g;
 }
 
-bool StoreDrawnModel(data::TRMSRV& server, ModelGeometry& m, const DrawnModelSides& sides,
-                     const NameModel& name) {
-    if (m.ExtraLineCount > 0 && m.ModelScale <= 0)
-        throw std::invalid_argument("model scale is not set");
+bool ModelNameExists(data::TRMSRV& server, const QString& name) {
+    fb::Statement s(server.transaction(data::DbModels),
+                    QStringLiteral("select count(*) from MODELI where upper(NAME) = upper(?)"));
+    s.bind(0, name);
+    s.execute();
+    return s.next() && intOf(s.value(0)) > 0;
+}
+
+QString CatalogueModelName(const QString& typed) {
+    return typed.trimmed().toUpper().left(80);
+}
+
+void InsertModelRows(data::TRMSRV& server, const ModelRow& row, const GeneratedModel& rows) {
     fb::Transaction& tr = server.transaction(data::DbModels);
-    ModelRow row;
-    row.ID = static_cast<int>(server.GenIdModels(QStringLiteral("MODELI")));
-    row.COLSTV = m.ModelCellCount;
-    row.TIP = m.ModelType;
-    row.ZRIGHT = m.ModelType == 4 ? sides.archSeam : sides.zright;
-    row.ZLEFT = sides.zleft;
-    row.NAME = ModelNamePrefix(m.ModelType) + QString::number(row.ID);
-    m.ModelId = row.ID;
-    if (!name || !name(row)) {
-        m.ModelId = 0;
-        return false;
-    }
-    m.ModelName = row.NAME;
-    const GeneratedModel rows = DrawnModelRows(m);
     try {
         {
             fb::Statement s(tr,
@@ -333,11 +330,76 @@ bool StoreDrawnModel(data::TRMSRV& server, ModelGeometry& m, const DrawnModelSid
         tr.commitRetaining();
     } catch (const fb::EDatabaseError&) {
         tr.rollback();
+        throw;
+    }
+}
+
+bool StoreDrawnModel(data::TRMSRV& server, ModelGeometry& m, const DrawnModelSides& sides,
+                     const NameModel& name, const std::function<void(const QString&)>& refused) {
+    if (m.ExtraLineCount > 0 && m.ModelScale <= 0)
+        throw std::invalid_argument("model scale is not set");
+    ModelRow row;
+    row.ID = static_cast<int>(server.GenIdModels(QStringLiteral("MODELI")));
+    row.COLSTV = m.ModelCellCount;
+    row.TIP = m.ModelType;
+    row.ZRIGHT = m.ModelType == 4 ? sides.archSeam : sides.zright;
+    row.ZLEFT = sides.zleft;
+    row.NAME = ModelNamePrefix(m.ModelType) + QString::number(row.ID);
+    m.ModelId = row.ID;
+    // The catalogue finds models by name, so a name is stored once: the dialog asks again until
+    // the name is new or the user cancels.
+    for (;;) {
+        if (!name || !name(row)) {
+            m.ModelId = 0;
+            return false;
+        }
+        row.NAME = CatalogueModelName(row.NAME);
+        if (row.NAME.isEmpty())
+            continue;
+        if (!ModelNameExists(server, row.NAME))
+            break;
+        if (refused)
+            refused(QString::fromUtf8(kModelExistsMessage));
+        else {
+            m.ModelId = 0;
+            return false;
+        }
+    }
+    m.ModelName = row.NAME;
+    const GeneratedModel rows = DrawnModelRows(m);
+    try {
+        InsertModelRows(server, row, rows);
+    } catch (const fb::EDatabaseError&) {
         m.ModelId = 0;
         throw;
     }
     m.ModelSaved = 1;
     return true;
+}
+
+bool CatalogueModelStore::store(const GeneratedModel& model) {
+    const QString name = CatalogueModelName(model.Name);
+    if (name.isEmpty() || ModelNameExists(server_, name))
+        return false;
+    ModelRow row;
+    row.ID = static_cast<int>(server_.GenIdModels(QStringLiteral("MODELI")));
+    row.NAME = name;
+    row.TIP = model.TIP;
+    row.COLSTV = model.COLSTV;
+    try {
+        InsertModelRows(server_, row, model);
+    } catch (const fb::EDatabaseError&) {
+        return false;
+    }
+    return true;
+}
+
+ModelCatalogue::Generator StandardModelGenerator(data::TRMSRV& server) {
+    return [&server](const QString& text) {
+        auto scratch = std::make_unique<ModelGeometry>();
+        CatalogueModelStore store(server);
+        return GenerateAndStoreModel(*scratch, CatalogueModelName(text), store);
+    };
 }
 
 } // namespace catalogue

@@ -53,10 +53,36 @@ GeneratedModel DrawnModelRows(const geometry::ModelGeometry& m);
 // Asks the user for the new model's name; the row holds the proposed one. False on cancel.
 using NameModel = std::function<bool(ModelRow& row)>;
 
+inline constexpr const char* kModelExistsMessage = "Такая модель уже существует!";
+
+// True when the catalogue holds a model of this name, letter case ignored.
+bool ModelNameExists(data::TRMSRV& server, const QString& name);
+// The name as the catalogue keeps it: trimmed, upper case, at most 80 characters.
+QString CatalogueModelName(const QString& typed);
+// Writes a model's catalogue row, lines and cells in one go; a database error rolls the models
+// database back and passes on.
+void InsertModelRows(data::TRMSRV& server, const ModelRow& row, const GeneratedModel& rows);
+
 // Stores the drawn model under a new catalogue key. Nothing is written when naming is cancelled
-// (ModelId becomes 0); on success ModelId, ModelName and ModelSaved are set. A database error
-// rolls the models database back and passes on.
+// (ModelId becomes 0). A name that exists already is told through `refused` and asked again (without
+// `refused` the save is refused); on success ModelId, ModelName and ModelSaved are set. A database
+// error rolls the models database back and passes on.
 bool StoreDrawnModel(data::TRMSRV& server, geometry::ModelGeometry& m, const DrawnModelSides& sides,
-                     const NameModel& name);
+                     const NameModel& name, const std::function<void(const QString&)>& refused = {});
+
+// Generated standard models go into the catalogue under their configuration text; a text already
+// stored is not stored again.
+class CatalogueModelStore : public GeneratedModelStore {
+public:
+    explicit CatalogueModelStore(data::TRMSRV& server) : server_(server) {}
+    bool store(const GeneratedModel& model) override;
+
+private:
+    data::TRMSRV& server_;
+};
+
+// What "Загрузить" generates a missing standard model with: builds it on a scratch model of its
+// own (the construction being edited stays as it is) and stores it in the catalogue.
+ModelCatalogue::Generator StandardModelGenerator(data::TRMSRV& server);
 
 } // namespace catalogue

@@ -366,6 +366,26 @@ bool TDictState::createFolder(bool sub) {
     return true;
 }
 
+namespace {
+
+// Whether any item, shown or filtered out, lies in the folder.
+bool folderHoldsItems(DataSet& items, const QVariant& folderId) {
+    const bool wasFiltered = items.filtered();
+    const auto at = items.bookmark();
+    items.disableControls();
+    if (wasFiltered)
+        items.setFiltered(false);
+    const bool found = !items.lookup(QStringLiteral("PID"), folderId, QStringLiteral("PID")).isNull();
+    if (wasFiltered)
+        items.setFiltered(true);
+    if (at)
+        items.gotoBookmark(*at);
+    items.enableControls();
+    return found;
+}
+
+} // namespace
+
 bool TDictState::DelFolder() {
     if (!folders_ || !options_.enableEditing || !folders_->active() || !folders_->bookmark())
         return false;
@@ -373,6 +393,12 @@ bool TDictState::DelFolder() {
         const QVariant id = folders_->fieldByName(QStringLiteral("ID")).value();
         if (!folders_->lookup(QStringLiteral("PID"), id, QStringLiteral("ID")).isNull()) {
             prompt().error(QStringLiteral("Выбраную папку нельзя удалять!\nВ папке есть вложеные папки!"));
+            return false;
+        }
+        // Items of a deleted folder would point at a folder that no longer exists and vanish
+        // from every folder view.
+        if (items_ && items_->active() && folderHoldsItems(*items_, id)) {
+            prompt().error(QStringLiteral("Выбраную папку нельзя удалять!\nВ папке есть записи!"));
             return false;
         }
         folders_->deleteRecord();

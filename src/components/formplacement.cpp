@@ -1,5 +1,7 @@
 #include "formplacement.h"
 
+#include <algorithm>
+
 namespace components {
 
 QString FormPlacement::key(const QString& programName, const QString& formName) {
@@ -21,6 +23,28 @@ std::optional<QPoint> FormPlacement::restore(bool positionDesigned) const {
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+std::optional<QPoint> placeOnScreens(QPoint at, const QList<QRect>& screens, QSize size) {
+    // Enough of the title bar to grab it with the mouse.
+    const QPoint grip = at + QPoint(std::min(std::max(size.width(), 1), 100) - 1, 19);
+    for (const QRect& screen : screens) {
+        if (!screen.contains(at) || !screen.contains(grip))
+            continue;
+        QPoint p = at;
+        if (p.x() + size.width() > screen.right() + 1)
+            p.setX(std::max(screen.left(), screen.right() + 1 - size.width()));
+        if (p.y() + size.height() > screen.bottom() + 1)
+            p.setY(std::max(screen.top(), screen.bottom() + 1 - size.height()));
+        return p;
+    }
+    return std::nullopt;
+}
+
+std::optional<QPoint> FormPlacement::restoreOnScreens(bool positionDesigned, const QList<QRect>& screens,
+                                                      QSize size) const {
+    const auto at = restore(positionDesigned);
+    return at ? placeOnScreens(*at, screens, size) : std::nullopt;
 }
 
 void FormPlacement::store(bool positionDesigned, QPoint topLeft) const {

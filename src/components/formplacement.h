@@ -5,10 +5,17 @@
 
 #include "platform/settings/registry.h"
 
+#include <QList>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <optional>
 
 namespace components {
+
+// Where a window whose top-left corner was stored at `at` is placed on today's screens; empty when no
+// screen holds the corner and the start of its title bar.
+std::optional<QPoint> placeOnScreens(QPoint at, const QList<QRect>& screens, QSize size);
 
 class FormPlacement {
 public:
@@ -19,6 +26,10 @@ public:
 
     // The stored position, when both edges are stored and the form is placed by its designer.
     std::optional<QPoint> restore(bool positionDesigned) const;
+    // The stored position only when a window of `size` placed there is on one of the screens
+    // (their available areas): a position left on a monitor that is gone gives nothing, and a window
+    // that would stick out of its screen is moved back inside it.
+    std::optional<QPoint> restoreOnScreens(bool positionDesigned, const QList<QRect>& screens, QSize size) const;
     void store(bool positionDesigned, QPoint topLeft) const;
 
 private:

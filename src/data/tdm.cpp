@@ -236,7 +236,7 @@ QStringList TDM::dataSourceNames() const {
 void TDM::defineFields() {
     // Orders: the design order; labels, visibility and order then follow the layout rows.
     addFields(*offers, {{"ID", ""},
-                        {"NOACT", ""},
+                        {"NOACT", "№ акта"},
                         {"ACTDATE", "Дата"},
                         {"NONAKL", "№"},
                         {"NoText", "№ текст."},
@@ -871,7 +871,9 @@ void TDM::applyOffersFields(const std::vector<OfferField>& fields) {
         Field* field = offers->findField(f.name);
         if (!field)
             continue;
-        field->setDisplayLabel(f.label.isEmpty() ? field->name() : f.label);
+        // A row without a label keeps the field's own title: a column never shows a bare field name.
+        if (!f.label.isEmpty())
+            field->setDisplayLabel(f.label);
         field->setVisible(f.visible);
         offers->moveField(*field, position++);
     }

@@ -222,7 +222,17 @@ std::optional<int> LinePlacer::askSize(EditorPrompt& prompt, int segmentId, Poin
     request.SegmentId = segmentId;
     request.Length = RoundToInt(m_.LL(*s) - 1);
     request.Maximum = request.Length + 1;
-    request.Default = SizeEntryState(request.Length, SizeDefaultDivisor).value();
+    if (ProposeEqualParts) {
+        request.Default = SizeEntryState(request.Length, SizeDefaultDivisor).value();
+    } else {
+        // The user's pointer: the clicked point's place along the segment's chord, measured from its
+        // first point the way the entered size is applied.
+        const double dx = s->X2 - s->X1, dy = s->Y2 - s->Y1;
+        const double chord = std::hypot(dx, dy);
+        const double along =
+            chord > 0 ? ((candidatePoint.X - s->X1) * dx + (candidatePoint.Y - s->Y1) * dy) / chord : 0;
+        request.Default = std::clamp(RoundToInt(along * m_.ModelScale), 0, request.Maximum);
+    }
     request.Dimension = {s->X1, s->Y1, candidatePoint.X, candidatePoint.Y};
     SizeDefaultDivisor = 2;
     const auto entered = prompt.askSize(request);

@@ -78,6 +78,9 @@ public:
 
     int EnteredSize = 0;
     int SizeDefaultDivisor = 2;
+    // The size entry proposes equal parts of the segment (the replay of stored models) instead of
+    // the place the user pointed at.
+    bool ProposeEqualParts = false;
     bool ExtraDrawingSizes = false; // setting CfgExtraDrawingSizes
     std::optional<BalconySill> Sill;
     // Glazing-bar placement in BarDrawMode marks the cells it crosses; mullions never do.

@@ -13,6 +13,7 @@ namespace offers {
 inline const QString kNoOrder = QStringLiteral("Заказ не выбран!");
 inline const QString kNoConstruction = QStringLiteral("Конструкция не выбрана!");
 inline const QString kDone = QStringLiteral("Завершено.");
+inline const QString kNothingSelected = QStringLiteral("Не выбрано ни одного заказа!");
 
 // Switches the window's panels (Panel1 and Panel2); the window sets it, tests watch it.
 using PanelSwitch = std::function<void(bool enabled)>;

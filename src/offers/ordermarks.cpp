@@ -14,6 +14,11 @@ OrderMarks::OrderMarks(data::TDM& dm, app::Prompt& prompt, app::AccessCheck& acc
     : dm_(dm), prompt_(prompt), access_(access), selection_(selection), panels_(std::move(panels)) {}
 
 bool OrderMarks::run(const QString& question, bool disablePanels, const std::function<void()>& perOrder) {
+    // "Завершено." after changing nothing would tell the user the orders were changed.
+    if (selection_.GetCount() == 0) {
+        prompt_.error(kNothingSelected);
+        return false;
+    }
     if (!prompt_.question(question))
         return false;
     DataSet& o = *dm_.offers;

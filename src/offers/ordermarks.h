@@ -22,7 +22,7 @@ public:
     OrderMarks(data::TDM& dm, app::Prompt& prompt, app::AccessCheck& access,
                const components::TBookmarkList& selection, PanelSwitch panels = {});
 
-    // Each returns false when the user declined the question.
+    // Each returns false when the user declined the question or no order was selected (then said so).
     bool ChStatusAClick(long long statusId);
     bool ChTypeClick(long long typeId);
     bool ChColorsClick(long long colourId);

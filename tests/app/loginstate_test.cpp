@@ -147,13 +147,16 @@ TEST_F(LoginStateTest, LocalFolderUsesTheAdministratorAccountWithoutInformer) {
     EXPECT_EQ(s->bitBtn2Click(), app::LoginState::LoginResult::Finished);
     EXPECT_TRUE(informerCalls.empty());
     ASSERT_EQ(db.targets.size(), 1u);
-    EXPECT_EQ(db.targets[0].hostPrefix, QStringLiteral("localhost"));
+    // Opened directly: no attempt through a server on "localhost" first.
+    EXPECT_EQ(db.targets[0].hostPrefix, QString());
     EXPECT_EQ(db.targets[0].folderGlobal, QStringLiteral("/data/base/"));
     EXPECT_EQ(db.targets[0].folderOffers, QStringLiteral("/data/base/"));
     EXPECT_EQ(db.targets[0].user, QStringLiteral("SYSDBA"));
     EXPECT_EQ(db.targets[0].password, QStringLiteral("adm"));
     EXPECT_EQ(db.targets[0].closedUserList, 0);
     EXPECT_EQ(sessions.at(0).serverSetNo, 0);
+    // Only the folder joins the used servers.
+    EXPECT_EQ(s->usedServers(), (QStringList{"localhost", "\\/data/base"}));
 }
 
 TEST_F(LoginStateTest, RefusedUserKeepsTheWindowAndWritesNothing) {
@@ -200,7 +203,7 @@ TEST_F(LoginStateTest, DatabaseErrorsRetryWithoutHostOnlyOnThisComputer) {
         {u"localhost:2", false, {"localhost", ""}, app::LoginState::LoginResult::Finished},
         {u"OFFICE-PC", false, {"OFFICE-PC", ""}, app::LoginState::LoginResult::Finished},
         {u"127.0.0.1", true, {"127.0.0.1", ""}, app::LoginState::LoginResult::DatabaseFailed},
-        {u"\\/data/x", false, {"localhost", ""}, app::LoginState::LoginResult::Finished},
+        {u"\\/data/x", false, {""}, app::LoginState::LoginResult::Finished},
     };
     for (const auto& c : cases) {
         const QString server = QString::fromUtf16(c.server);

@@ -1,9 +1,12 @@
 // Without these, the window could show values other than its state holds or lose typed text.
+#include "app/ui/russiantranslations.h"
 #include "app/ui/tinppsw.h"
 #include "app/ui/tloginf.h"
 #include "fakes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -93,6 +96,21 @@ TEST_F(TLoginFTest, FailedAttemptLeavesTheWindowUsable) {
     EXPECT_TRUE(sessions.empty());
 }
 
+// Before, Enter in the password field did nothing: the login window has no default button.
+TEST_F(TLoginFTest, EnterInThePasswordFieldLogsIn) {
+    app::LoginState state(env());
+    TLoginF w(state, 12, {});
+    w.show();
+    state.setServerText(QStringLiteral("\\") + dir.path());
+    QTest::keyClicks(w.edit2(), QStringLiteral("demo"));
+    QTest::keyClick(w.edit2(), Qt::Key_Return);
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(state.password(), QStringLiteral("demo"));
+    // The local folder was opened directly, without a server host.
+    ASSERT_EQ(db.targets.size(), 1u);
+    EXPECT_TRUE(db.targets[0].hostPrefix.isEmpty());
+}
+
 TEST(TInpPswTest, EnterChecksTheTextAndOnlyTheRightOneCloses) {
     int checks = 0;
     app::PasswordRequest request;
@@ -117,6 +135,25 @@ TEST(TInpPswTest, EnterChecksTheTextAndOnlyTheRightOneCloses) {
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(checks, 2);
+}
+
+// Before, every question of the program offered "Yes", "No" and "Cancel": Qt's own texts were not
+// translated.
+TEST(RussianTranslations, DialogButtonsAndCalendarsSpeakRussian) {
+    ASSERT_TRUE(app::installRussianTranslations(*QCoreApplication::instance()));
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes |
+                         QDialogButtonBox::No | QDialogButtonBox::Close | QDialogButtonBox::Save);
+    const QStringList english{"OK", "Cancel", "Yes", "No", "Close", "Save", "&Yes", "&No", "&Close", "&Save"};
+    for (QAbstractButton* b : box.buttons()) {
+        SCOPED_TRACE(b->text().toStdString());
+        EXPECT_FALSE(english.contains(b->text()));
+    }
+    QStringList texts;
+    for (QAbstractButton* b : box.buttons())
+        texts << b->text().remove(u'&');
+    EXPECT_TRUE(texts.contains(QStringLiteral("Отмена")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Да")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Нет")));
 }
 
 TEST(TInpPswTest, EscapeClosesWithoutGrant) {

@@ -13,7 +13,7 @@ TEST(EnhStringList, WritesCp1251LinesEndedByCrLf) {
     l.AddFloat(0.00001, u'.');
     l.Add(QString());
     l.Add(QStringLiteral("Окно"));
-    EXPECT_EQ(l.Text(), QByteArray("-1\r\n0,1\r\n1E-5\r\n\r\n\xCE\xEA\xED\xEE\r\n"));
+    EXPECT_EQ(l.Text(), QByteArray("-1\r\n0,1\r\n0.00001\r\n\r\n\xCE\xEA\xED\xEE\r\n"));
 }
 
 TEST(EnhStringList, LineBreaksInsideAValueBecomeBlanks) {

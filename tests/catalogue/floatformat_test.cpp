@@ -1,5 +1,5 @@
-// Stored reals must come out exactly as older installations wrote them, or byte-exact files and golden texts
-// drift.
+// Stored reals must come out in one stable plain form, or byte-exact files and golden texts drift, and
+// nobody reading a file or report may meet an exponent form.
 #include "platform/text/floatformat.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +22,15 @@ TEST(FloatFormat, GeneralFormatMatchesStoredFiles) {
         {1234.5, u'.', "1234.5"},
         {100, u'.', "100"},
         {0.0001, u'.', "0.0001"},
-        {0.00001, u'.', "1E-5"},
-        {-0.000015, u',', "-1,5E-5"},
+        {0.00001, u'.', "0.00001"},
+        {-0.000015, u',', "-0,000015"},
+        {2.5e-05, u'.', "0.000025"},
         {1e14, u'.', "100000000000000"},
         {123456789012345, u'.', "123456789012345"},
-        {1e15, u'.', "1E15"},
-        {-2.5e20, u'.', "-2.5E20"},
+        {1e15, u'.', "1000000000000000"},
+        {100000, u'.', "100000"},
+        {1e6, u',', "1000000"},
+        {-2.5e20, u'.', "-250000000000000000000"},
         {1.0 / 3, u'.', "0.333333333333333"},
         {2.0 / 3, u'.', "0.666666666666667"},
         {0.1 + 0.2, u'.', "0.3"},

@@ -39,7 +39,10 @@ TEST(MainWindowState, WindowsThatDoNotExistYetAreDisabledWithAReason) {
           MainAction::Settings, MainAction::ViewBuf, MainAction::OffersView, MainAction::CalcsView}) {
         SCOPED_TRACE(int(a));
         EXPECT_FALSE(s.enabled(a));
-        EXPECT_EQ(s.disabledReason(a), catalogue::kNotAvailableYet);
+        // The reason names the work the window waits for, never a bare "not available".
+        EXPECT_EQ(s.disabledReason(a), catalogue::pendingWindowReason(a));
+        EXPECT_FALSE(s.disabledReason(a).isEmpty());
+        EXPECT_FALSE(s.disabledReason(a).contains(QStringLiteral("недоступ")));
         EXPECT_FALSE(s.execute(a));
     }
 }

@@ -158,7 +158,8 @@ TEST_F(ModelCatalogueTest, DeleteRemovesTheModelWithItsLinesAndCorners) {
 }
 
 TEST_F(ModelCatalogueTest, PurgeRemovesStandardModelsAndOrphanRows) {
-    for (const char* n : {"1F", "1OO", "1POL", "1DF", "ARCH", "2F", "1XF"})
+    // "1FASAD" and "1PROJECT" start like generated names but are the user's own models.
+    for (const char* n : {"1F", "1OO", "1POL", "1DF", "ARCH", "2F", "1XF", "1FASAD", "1PROJECT"})
         addModel(n, 1);
     exec("insert into LINII (ID, PARENTID) values (999, 999)");
     exec("insert into UGOLS (ID, PARENTID) values (999, 999)");
@@ -169,9 +170,9 @@ TEST_F(ModelCatalogueTest, PurgeRemovesStandardModelsAndOrphanRows) {
     // The filter is kept after the purge.
     EXPECT_EQ(names(c), (QStringList{"ARCH"}));
     c.setFilter({});
-    EXPECT_EQ(names(c), (QStringList{"1XF", "2F", "ARCH"}));
-    EXPECT_EQ(countOf("select count(*) from LINII"), 3);
-    EXPECT_EQ(countOf("select count(*) from UGOLS"), 3);
+    EXPECT_EQ(names(c), (QStringList{"1FASAD", "1PROJECT", "1XF", "2F", "ARCH"}));
+    EXPECT_EQ(countOf("select count(*) from LINII"), 5);
+    EXPECT_EQ(countOf("select count(*) from UGOLS"), 5);
 }
 
 TEST_F(ModelCatalogueTest, RenameRefusesANameAnotherModelHas) {

@@ -2,6 +2,7 @@
 // a cancelled model's state, skip storing a drawn model, or hang when there is no construction panel.
 #include "catalogue/modeleditor.h"
 
+#include "geometry/geometrykernel.h"
 #include "geometry/lineplacer.h"
 #include "modelsdbfixture.h"
 
@@ -15,11 +16,12 @@ using geometry::ModelGeometry;
 class AnsweringPrompt : public geometry::EditorPrompt {
 public:
     int asked = 0;
+    QStringList errors;
     std::optional<int> askSize(const geometry::SizeRequest& r) override {
         ++asked;
         return r.Default;
     }
-    void error(const QString&) override {}
+    void error(const QString& m) override { errors << m; }
 };
 
 void rectangleOutline(ModelGeometry& m, double W, double H) {
@@ -276,6 +278,34 @@ TEST_F(ModelEditorTest, DecliningSaveAndCalculationClosesWithoutStoring) {
     EXPECT_EQ(hooks.closed, 1);
     EXPECT_EQ(m.ModelSaved, 0);
     EXPECT_EQ(countOf("select count(*) from MODELI"), 0);
+}
+
+// Before, such a model was stored and then refused each time it was opened from the catalogue.
+TEST_F(ModelEditorTest, SashesHingedOnOneMullionAreRefusedBeforeStoring) {
+    ModelEditor editor(m, prompt, hooks, session->RMSRV(), nullptr);
+    editor.create();
+    editor.activate(ModelEditor::Start::NewModel);
+    geometry::LinePlacer placer(m);
+    m.DrawTool = 2;
+    placer.MoveTo({70, 80});
+    ASSERT_TRUE(placer.AddImpExecute());
+    hooks.onOpening = [](ModelGeometry& model) {
+        ASSERT_EQ(model.ModelCellCount, 2);
+        // The left cell hinges on its right side, the right cell on its left: both on the mullion.
+        const auto x = [&](int cell) { return geometry::ContourVertex(model, cell, 0)->X; };
+        const int left = x(1) < x(2) ? 1 : 2;
+        model.OpeningCode[left] = geometry::OpeningTurnRight;
+        model.OpeningCode[3 - left] = geometry::OpeningTurnLeft;
+    };
+    editor.CalcConstr();
+    ASSERT_EQ(m.EditorMode, 2);
+    EXPECT_FALSE(editor.Save_model());
+    EXPECT_EQ(prompt.errors, QStringList{"Невозможно установить две створки петлями на один импост!"});
+    EXPECT_EQ(countOf("select count(*) from MODELI"), 0);
+    // The user goes on editing: the window is not closed by the refusal.
+    EXPECT_EQ(m.SizesCancelled, 0);
+    EXPECT_EQ(m.EditorMode, 2);
+    EXPECT_EQ(hooks.closed, 0);
 }
 
 } // namespace

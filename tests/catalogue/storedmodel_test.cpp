@@ -209,12 +209,13 @@ TEST_F(StoreDrawnModelTest, StoresRowsAndReadsThemBack) {
     }));
     EXPECT_EQ(proposed, QStringLiteral("П") + QString::number(proposedId));
     EXPECT_EQ(m.ModelId, proposedId);
-    EXPECT_EQ(m.ModelName, QStringLiteral("Моё окно"));
+    // The catalogue keeps names in capitals, as its own rename does.
+    EXPECT_EQ(m.ModelName, QStringLiteral("МОЁ ОКНО"));
     EXPECT_EQ(m.ModelSaved, 1);
 
     const auto back = ReadStoredModel(*session->RMSRV(), m.ModelId);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->Row.NAME, QStringLiteral("Моё окно"));
+    EXPECT_EQ(back->Row.NAME, QStringLiteral("МОЁ ОКНО"));
     EXPECT_EQ(back->Row.COLSTV, 2);
     EXPECT_EQ(back->Row.ZRIGHT, 1);
     EXPECT_EQ(back->Row.ZLEFT, 0);
@@ -261,6 +262,54 @@ TEST_F(StoreDrawnModelTest, StaleRowsOfTheKeyAreReplaced) {
     EXPECT_EQ(countOf(QStringLiteral("select count(*) from LINII where ID = 9999")), 0);
     EXPECT_EQ(countOf(QStringLiteral("select count(*) from UGOLS where ID = 9999")), 0);
     EXPECT_EQ(countOf(QStringLiteral("select count(*) from UGOLS where PARENTID = %1").arg(next)), 1);
+}
+
+// Two models under one name: the catalogue could only ever open the first of them.
+TEST_F(StoreDrawnModelTest, ANameTakenAlreadyIsRefusedAndAskedAgain) {
+    ModelGeometry m;
+    ASSERT_TRUE(GenerateModel(m, QStringLiteral("1FO")));
+    ASSERT_TRUE(StoreDrawnModel(*session->RMSRV(), m, {}, [](ModelRow& row) {
+        row.NAME = QStringLiteral("Окно");
+        return true;
+    }));
+    QStringList typed{QStringLiteral(" окно "), QStringLiteral("ОКНО"), QStringLiteral("окно 2")};
+    QStringList refusals;
+    ModelGeometry second;
+    ASSERT_TRUE(GenerateModel(second, QStringLiteral("1F")));
+    ASSERT_TRUE(StoreDrawnModel(
+        *session->RMSRV(), second, {},
+        [&](ModelRow& row) {
+            row.NAME = typed.takeFirst();
+            return true;
+        },
+        [&](const QString& m) { refusals << m; }));
+    EXPECT_EQ(refusals, (QStringList{"Такая модель уже существует!", "Такая модель уже существует!"}));
+    EXPECT_EQ(second.ModelName, QStringLiteral("ОКНО 2"));
+    EXPECT_EQ(countOf("select count(*) from MODELI where NAME = 'ОКНО'"), 1);
+    EXPECT_EQ(countOf("select count(*) from MODELI"), 2);
+
+    // Without anyone to tell, a taken name is simply not stored.
+    ModelGeometry third;
+    ASSERT_TRUE(GenerateModel(third, QStringLiteral("1F")));
+    EXPECT_FALSE(StoreDrawnModel(*session->RMSRV(), third, {}, [](ModelRow& row) {
+        row.NAME = QStringLiteral("окно");
+        return true;
+    }));
+    EXPECT_EQ(third.ModelId, 0);
+    EXPECT_EQ(countOf("select count(*) from MODELI"), 2);
+}
+
+// The generated model lands in the catalogue under its text, once.
+TEST_F(StoreDrawnModelTest, GeneratedModelsAreStoredUnderTheirTextOnce) {
+    CatalogueModelStore store(*session->RMSRV());
+    ModelGeometry m;
+    ASSERT_TRUE(GenerateAndStoreModel(m, QStringLiteral("1POLF"), store));
+    EXPECT_EQ(countOf("select count(*) from MODELI where NAME = '1POLF' and COLSTV = 2 and TIP = 0"), 1);
+    EXPECT_GT(countOf("select count(*) from LINII"), 0);
+    EXPECT_EQ(countOf("select count(*) from UGOLS"), 2);
+    EXPECT_FALSE(GenerateAndStoreModel(m, QStringLiteral("1POLF"), store));
+    EXPECT_FALSE(GenerateAndStoreModel(m, QStringLiteral("1FX"), store));
+    EXPECT_EQ(countOf("select count(*) from MODELI"), 1);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // filters or the configuration text on the way to the widgets, or close with constructions still
 // in the offer buffer.
 #include "catalogue/modelwindows.h"
+#include "catalogue/storedmodel.h"
+#include "catalogue/ui/modeleditorwindow.h"
 #include "catalogue/ui/tmain.h"
 #include "modelsdbfixture.h"
 
@@ -15,6 +17,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -30,6 +33,52 @@ public:
     int created = 0;
     void openModel(const catalogue::ModelRow& model) override { opened << model.NAME; }
     void newModel() override { ++created; }
+};
+
+// Opens each model in the real geometry editor window; the sizes form is answered with what it
+// proposes, and the editor closes itself at the calculation, as there is no construction panel here.
+class EditorWindows : public catalogue::ModelWindows {
+public:
+    explicit EditorWindows(data::TRMSRV& server) : server_(server) {}
+    struct Opened {
+        QString name;
+        int sizesTab = -1;
+        double width = 0, height = 0;
+        int cells = 0;
+        std::vector<int> codes;
+    };
+    std::vector<Opened> opened;
+
+    void openModel(const catalogue::ModelRow& row) override {
+        const auto stored = catalogue::ReadStoredModel(server_, row.ID);
+        ASSERT_TRUE(stored);
+        geometry::ModelGeometry model;
+        catalogue::ModelEditorWindow w(model, &server_, nullptr, catalogue::ModelEditor::Start::CatalogueModel,
+                                       stored);
+        Opened o;
+        o.name = row.NAME;
+        w.sizesForm = [&] {
+            const geometry::SizesFormState& sizes = w.sizesState();
+            o.sizesTab = sizes.visibleTabs().size() == 1 ? sizes.visibleTabs().front() : -1;
+            o.width = sizes.value(geometry::SizesField::RWidth);
+            o.height = sizes.value(geometry::SizesField::RHeight);
+            return sizes.accept(model, QSize(493, 493)).Ok;
+        };
+        w.messages = [](const QString&) {};
+        w.show();
+        QElapsedTimer t;
+        t.start();
+        while (w.isVisible() && t.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        o.cells = model.ModelCellCount;
+        for (int c = 1; c <= model.ModelCellCount; ++c)
+            o.codes.push_back(model.OpeningCode[c]);
+        opened.push_back(o);
+    }
+    void newModel() override {}
+
+private:
+    data::TRMSRV& server_;
 };
 
 class TmainTest : public cataloguetest::ModelsDatabaseTest {
@@ -89,11 +138,12 @@ TEST_F(TmainTest, WindowsNotBuiltYetAreDisabledWithATooltip) {
         EXPECT_FALSE(w->action(a)->isEnabled());
         EXPECT_FALSE(w->action(a)->toolTip().isEmpty());
     }
-    EXPECT_EQ(w->action(catalogue::MainAction::OffersView)->toolTip(), catalogue::kNotAvailableYet);
+    const QString reason = catalogue::pendingWindowReason(catalogue::MainAction::OffersView);
+    EXPECT_EQ(w->action(catalogue::MainAction::OffersView)->toolTip(), reason);
     for (QPushButton* b : w->findChildren<QPushButton*>()) {
         if (b->text() == "Заказы") {
             EXPECT_FALSE(b->isEnabled());
-            EXPECT_EQ(b->toolTip(), catalogue::kNotAvailableYet);
+            EXPECT_EQ(b->toolTip(), reason);
         }
     }
 }
@@ -158,6 +208,50 @@ TEST_F(TmainTest, LoadOpensTheStoredModelAndRefusesToGenerateUnderAFilter) {
     EXPECT_EQ(prompt->errors.last(), "Неверная конфигурация для создания типовой модели!");
     w->NewModelAExecute();
     EXPECT_EQ(modelWindows.created, 1);
+}
+
+// Before, "Загрузить" had no generator behind it and every configuration was refused.
+TEST_F(TmainTest, StandardModelsFromTheGridAreGeneratedStoredAndOpenedInTheEditor) {
+    // The fixture's "1FO" is a picture only; this test makes the real one.
+    exec("delete from MODELI where NAME = '1FO'");
+    catalogue.refresh();
+    EditorWindows editor(*session->RMSRV());
+    state = std::make_unique<catalogue::MainWindowState>(windows, [](int) { return false; });
+    catalogue::Tmain w(catalogue::TmainSetup{catalogue, *state, settings, *prompt, &editor,
+                                             catalogue::StandardModelGenerator(*session->RMSRV()),
+                                             [] { return 0; }, 1, 424, true, QStringLiteral("N/A")});
+    struct Case {
+        std::vector<QString> cells; // row 1, left to right
+        QString text;
+        int width;
+        std::vector<int> codes;
+    };
+    for (const Case& c : {Case{{"F", "O"}, "1FO", 1400, {16, 8}}, Case{{"POL", "F"}, "1POLF", 1400, {9, 16}}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        w.N1Click();
+        for (int col = 0; col < int(c.cells.size()); ++col) {
+            w.SG1()->setCurrentCell(0, col);
+            w.F1Click(c.cells[std::size_t(col)]);
+        }
+        EXPECT_EQ(w.Edit1()->text(), c.text);
+        w.BitBtn1Click();
+        EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.join("; ").toStdString();
+        ASSERT_FALSE(editor.opened.empty());
+        const EditorWindows::Opened& o = editor.opened.back();
+        EXPECT_EQ(o.name, c.text);
+        // The sizes form shows the rectangle tab with the model's own sizes.
+        EXPECT_EQ(o.sizesTab, 0);
+        EXPECT_EQ(o.width, c.width);
+        EXPECT_EQ(o.height, 1500);
+        EXPECT_EQ(o.codes, c.codes);
+        EXPECT_EQ(countOf(QStringLiteral("select count(*) from MODELI where NAME = '%1'").arg(c.text)), 1);
+        // Loading it again opens the stored model; nothing is generated twice.
+        w.Edit1()->setText(c.text);
+        w.BitBtn1Click();
+        EXPECT_EQ(countOf(QStringLiteral("select count(*) from MODELI where NAME = '%1'").arg(c.text)), 1);
+    }
+    EXPECT_EQ(editor.opened.size(), 4u);
+    EXPECT_EQ(names(w.DBGrid1()).count("1FO"), 1);
 }
 
 TEST_F(TmainTest, WithoutModelWindowsLoadSaysSoAndNewModelIsDisabled) {

@@ -355,3 +355,27 @@ TEST_F(DictionaryTest, FoldersAreCreatedUnderTheRightParentAndGuardedOnDelete) {
     EXPECT_TRUE(s.DelFolder());
     EXPECT_TRUE(f->lookup(QStringLiteral("ID"), 2, QStringLiteral("NAME")).isNull());
 }
+
+// Before, a folder holding items was deleted and its items were left pointing at a folder that no
+// longer existed, missing from every folder view.
+TEST_F(DictionaryTest, AFolderThatHoldsItemsIsNotDeleted) {
+    Table f = folders();
+    Table items = customers();
+    // The user's filter hides the folder's only item; it still counts.
+    items->setFilter(QStringLiteral("ZType=0"));
+    items->setFiltered(true);
+    TDictState s({f.ds.get(), items.ds.get(), true}, services());
+    s.activate();
+    s.folderClicked(s.tree().items()[1].get()); // Поставщики holds "Завод Окна"
+    EXPECT_FALSE(s.DelFolder());
+    EXPECT_EQ(prompt.errors, QStringList{"Выбраную папку нельзя удалять!\nВ папке есть записи!"});
+    EXPECT_FALSE(f->lookup(QStringLiteral("ID"), 2, QStringLiteral("NAME")).isNull());
+    EXPECT_TRUE(items->filtered());
+    // Emptied, it goes.
+    items->setFiltered(false);
+    ASSERT_TRUE(items->locate(QStringLiteral("ID"), 11));
+    items->deleteRecord();
+    items->setFiltered(true);
+    EXPECT_TRUE(s.DelFolder());
+    EXPECT_TRUE(f->lookup(QStringLiteral("ID"), 2, QStringLiteral("NAME")).isNull());
+}

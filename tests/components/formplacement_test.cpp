@@ -29,3 +29,32 @@ TEST(FormPlacement, HalfStoredPositionIsNotUsed) {
     FormPlacement p(&reg, QStringLiteral("ramoset"), QStringLiteral("TMrkFrm"));
     EXPECT_FALSE(p.restore(true));
 }
+
+// Before, a window stored on a second monitor reopened off screen once that monitor was gone.
+TEST(FormPlacement, APositionOnAMissingMonitorIsNotRestored) {
+    const QList<QRect> oneScreen{QRect(0, 0, 1024, 768)};
+    const QList<QRect> twoScreens{QRect(0, 0, 1024, 768), QRect(1024, 0, 1280, 1024)};
+    const QSize size(300, 200);
+    struct Case {
+        QPoint at;
+        QList<QRect> screens;
+        std::optional<QPoint> placed;
+    } cases[] = {
+        {{100, 100}, oneScreen, QPoint(100, 100)},
+        {{1500, 300}, twoScreens, QPoint(1500, 300)},
+        {{1500, 300}, oneScreen, std::nullopt},  // the right monitor is gone
+        {{-800, 100}, oneScreen, std::nullopt},  // left of every screen
+        {{900, 700}, oneScreen, QPoint(724, 568)}, // sticks out: moved back inside
+        {{1010, 100}, oneScreen, std::nullopt},   // no title bar left to grab
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at.x());
+        EXPECT_EQ(components::placeOnScreens(c.at, c.screens, size), c.placed);
+    }
+    QTemporaryDir dir;
+    settings::Registry reg(dir.filePath(QStringLiteral("r.ini")));
+    FormPlacement p(&reg, QStringLiteral("ramoset"), QStringLiteral("TEnterSZ"));
+    p.store(true, QPoint(1500, 300));
+    EXPECT_EQ(p.restoreOnScreens(true, twoScreens, size), QPoint(1500, 300));
+    EXPECT_FALSE(p.restoreOnScreens(true, oneScreen, size));
+}

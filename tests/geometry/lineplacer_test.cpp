@@ -67,6 +67,30 @@ TEST_F(LinePlacerTest, LaterSegmentWinsATie) {
     EXPECT_EQ(m.CandidateHitIds[0], copy.ID);
 }
 
+// Before, the size entry always proposed the middle of the segment, wherever the user clicked.
+TEST_F(LinePlacerTest, TheSizeEntryProposesWhereTheUserClicked) {
+    struct Case {
+        double x;
+        bool equalParts;
+        int divisor;
+        int proposed;
+    } cases[] = {{25, false, 2, 400}, {50, false, 2, 800}, {93.75, false, 2, 1500}, {25, true, 2, 800},
+                 {25, true, 4, 400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        prompt.requests.clear();
+        prompt.sizes = {}; // cancel: only the proposal matters
+        placer.ProposeEqualParts = c.equalParts;
+        placer.SizeDefaultDivisor = c.divisor;
+        placer.y_lineExecute();
+        placer.MoveTo({c.x, 40});
+        EXPECT_FALSE(placer.Place(prompt));
+        ASSERT_EQ(prompt.requests.size(), 1u);
+        EXPECT_EQ(prompt.requests[0].Default, c.proposed);
+    }
+    EXPECT_EQ(m.LineCount, 0);
+}
+
 TEST_F(LinePlacerTest, MullionAtATypedDistance) {
     placer.y_lineExecute();
     placer.MoveTo({50, 40});

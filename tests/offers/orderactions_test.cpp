@@ -92,6 +92,27 @@ TEST_F(ActionsTest, DeclinedQuestionChangesNothing) {
     EXPECT_TRUE(prompt.infos.isEmpty());
 }
 
+// Before, a change with no order selected changed nothing and still said "Завершено.".
+TEST_F(ActionsTest, NothingSelectedIsSaidAndNothingAsked) {
+    order(1, 0, 1);
+    reread();
+    OrderMarks marks(*dm, prompt, *access, selection, panels);
+    const std::vector<std::function<bool()>> actions{[&] { return marks.ChStatusAClick(0); },
+                                                     [&] { return marks.ChColorsClick(4); },
+                                                     [&] { return marks.ChTypeClick(2); },
+                                                     [&] { return marks.PR0Click(1); }};
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        SCOPED_TRACE(i);
+        prompt.errors.clear();
+        EXPECT_FALSE(actions[i]());
+        EXPECT_EQ(prompt.errors, QStringList{kNothingSelected});
+    }
+    EXPECT_TRUE(prompt.questions.isEmpty());
+    EXPECT_TRUE(prompt.infos.isEmpty());
+    EXPECT_TRUE(panelStates.empty());
+    EXPECT_EQ(statusOf(1), 1);
+}
+
 TEST_F(ActionsTest, AFailurePartWayLeavesEarlierOrdersChangedAndThePanelsEnabled) {
     order(1);
     order(2, 0, 2); // "Закрыт": no change of the order at all

@@ -91,6 +91,9 @@ TLoginF::TLoginF(app::LoginState& state, int buildNo, QStringList arguments, QWi
     connect(Edit3, &QLineEdit::textEdited, this, [this](const QString& s) { state_.setServerText(s); });
     connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) { state_.setIgnoreBuffer(on); });
     connect(BitBtn2, &QPushButton::clicked, this, &TLoginF::BitBtn2Click);
+    // A main window has no default button of its own: Enter in the password or server field logs in.
+    connect(edit2_, &QLineEdit::returnPressed, this, &TLoginF::BitBtn2Click);
+    connect(Edit3, &QLineEdit::returnPressed, this, &TLoginF::BitBtn2Click);
     connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
 
     Timer1 = new QTimer(this);

@@ -3,13 +3,16 @@
 #include "app/buildinfo.h"
 #include "app/session.h"
 #include "app/ui/taboutbox.h"
+#include "catalogue/storedmodel.h"
 #include "catalogue/ui/modeleditorwindow.h"
 #include "catalogue/ui/tmain.h"
 #include "catalogue/workfolders.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
 #include "geometry/modelgeometry.h"
+#include "components/ui/tdictfrm.h"
 #include "offers/offerbrowserstate.h"
+#include "offers/ordermarking.h"
 #include "offers/ui/tviewoffersf.h"
 #include "platform/dataset/dataset.h"
 
@@ -56,13 +59,26 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
 
     offers::BrowserOptions browserOptions;
     bool firstBrowser = true;
+    // The order-marking list and the pickers of the client and maker columns live for the session.
+    offers::TMrkState marking(session.prompt());
+    components::DictionaryContext dictionaryContext;
+    components::DictionaryServices dictionary{
+        dictionaryContext,
+        session.prompt(),
+        {[server](const QString& table) { return server->GenIdStore(table); },
+         [server](const QString& table) { return server->GenIdOffers(table); }},
+        {&session.registry(), QStringLiteral("ramoset"), QDir::currentPath(),
+         [&session] { return session.DM() ? session.DM()->GridLayoutProfile() : QString(); }},
+        {},
+        {}};
     MainWindowState* statePtr = nullptr;
     auto showBrowser = [&](offers::BrowserEntry entry) {
         data::TDM* dm = session.DM();
         if (!dm)
             return;
-        offers::TViewOffersF::Services services{*dm, *server, session.prompt(), session.access(), browserOptions,
-                                                offers::ViewOrders, {}, nullptr, nullptr, nullptr};
+        offers::TViewOffersF::Services services{*dm,         *server,        session.prompt(), session.access(),
+                                                browserOptions, offers::ViewOrders, {},       &marking,
+                                                &dictionary, nullptr};
         services.viewMode = statePtr ? statePtr->OffersViewMode() : offers::ViewOrders;
         services.firstActivation = &firstBrowser;
         offers::ShowOffersBrowser(services, entry, QApplication::activeWindow());
@@ -88,13 +104,16 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
                      settings,
                      session.prompt(),
                      &perModel,
-                     {},
+                     StandardModelGenerator(*server),
                      [] { return 0; },
                      setNo,
                      run.buildNo,
                      server->DbHostPrefix.isEmpty(),
                      updateStampFromParams(*server)};
-    if (!run.unattended) {
+    if (run.inspect) {
+        Tmain window(std::move(setup));
+        run.inspect(window);
+    } else if (!run.unattended) {
         Tmain window(std::move(setup));
         window.execModal(run.autoHide);
     }

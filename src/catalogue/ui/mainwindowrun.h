@@ -1,17 +1,23 @@
 #pragma once
 // After login: builds the main window on the session's modules and runs it as the working loop.
 
+#include <functional>
+
 namespace app {
 class Session;
 }
 
 namespace catalogue {
 
+class Tmain;
+
 struct MainWindowRun {
     int buildNo = 0;
     bool ignoreBuffer = false; // the login window's "Игнорировать временные файлы буфера"
     bool autoHide = false;   // start hidden in the tray (or minimised without one)
     bool unattended = false; // batch run: nobody works in the window, so it is not shown
+    // Tests look at the window built on the session instead of running it.
+    std::function<void(Tmain&)> inspect;
 };
 
 // Returns when the user closes the main window; the registry settings are saved by then.

@@ -80,6 +80,18 @@ void ModelEditorWindow::refresh() {
 }
 
 bool ModelEditorWindow::showSizesForm() {
+    if (stored_ && !sizesPrepared_ &&
+        (start_ == ModelEditor::Start::CatalogueModel || start_ == ModelEditor::Start::RebuildFromCatalogue)) {
+        // A catalogue model opens on the tab of its type; a standard model starts from the sizes
+        // it was generated with.
+        sizesPrepared_ = true;
+        const ModelRow& row = stored_->Row;
+        sizes_.SetByModelTIP(row.TIP, row.ZLEFT == 1, row.ZRIGHT == 1);
+        if (const auto size = row.TIP == 0 ? StandardModelSize(row.NAME) : std::nullopt) {
+            sizes_.setField(geometry::SizesField::RWidth, QString::number(size->Width));
+            sizes_.setField(geometry::SizesField::RHeight, QString::number(size->Height));
+        }
+    }
     bool ok = false;
     if (sizesForm) {
         ok = sizesForm();

@@ -32,6 +32,7 @@ public:
     ModelEditor& editor() { return *editor_; }
     QPushButton* mainButton() const { return mainButton_; }
     QPushButton* closeButtonWidget() const { return closeButton_; }
+    const geometry::SizesFormState& sizesState() const { return sizes_; }
     geometry::EditorView* view() const { return view_; }
 
     // Dialogs the tests replace; by default the real windows are shown.
@@ -68,6 +69,7 @@ private:
     QPushButton* mainButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     bool activated_ = false;
+    bool sizesPrepared_ = false;
 };
 
 // Creates the construction panel of one model; returns null while there is none.

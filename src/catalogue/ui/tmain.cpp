@@ -203,7 +203,7 @@ QWidget* Tmain::buildCatalogue() {
     auto* newModel = new QPushButton(QStringLiteral("Новая модель"), box);
     if (!setup_.modelWindows) {
         newModel->setEnabled(false);
-        newModel->setToolTip(kNotAvailableYet);
+        newModel->setToolTip(QStringLiteral("Редактор моделей не подключен"));
     }
     auto* del = new QPushButton(QStringLiteral("Удалить"), box);
     buttons->addWidget(bitBtn1_);
@@ -318,8 +318,27 @@ QWidget* Tmain::buildConfiguration() {
 }
 
 QWidget* Tmain::buildBottom() {
+    // Two rows, so that the window fits a 1024 pixels wide screen: the notices and help link above,
+    // the buttons and the version below.
     auto* box = new QWidget(this);
-    auto* h = new QHBoxLayout(box);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* notices = new QHBoxLayout;
+    label9_ = new QLabel(QStringLiteral("Программа работает в локальном режиме!"), box);
+    label10_ = new QLabel(QStringLiteral("Рекомендуется установить сервер баз данных FireBird!"), box);
+    for (QLabel* l : {label9_, label10_}) {
+        l->setStyleSheet(QStringLiteral("color: red"));
+        l->setVisible(setup_.localMode);
+        notices->addWidget(l);
+    }
+    notices->addStretch();
+    auto* about = new QLabel(QStringLiteral("<a href=\"about\">О программе</a>"), box);
+    connect(about, &QLabel::linkActivated, this, [this] { runAction(MainAction::About); });
+    helpLabels_.push_back(about);
+    notices->addWidget(about);
+    v->addLayout(notices);
+
+    auto* h = new QHBoxLayout;
     auto* exit = new QPushButton(QStringLiteral("Выход"), box);
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
     h->addWidget(exit);
@@ -333,21 +352,11 @@ QWidget* Tmain::buildBottom() {
         h->addWidget(b);
     }
     h->addStretch();
-    label9_ = new QLabel(QStringLiteral("Программа работает в локальном режиме!"), box);
-    label10_ = new QLabel(QStringLiteral("Рекомендуется установить сервер баз данных FireBird!"), box);
-    for (QLabel* l : {label9_, label10_}) {
-        l->setStyleSheet(QStringLiteral("color: red"));
-        l->setVisible(setup_.localMode);
-        h->addWidget(l);
-    }
-    auto* about = new QLabel(QStringLiteral("<a href=\"about\">О программе</a>"), box);
-    connect(about, &QLabel::linkActivated, this, [this] { runAction(MainAction::About); });
-    helpLabels_.push_back(about);
-    h->addWidget(about);
     auto* stamp = new QLabel(setup_.updateStamp, box);
     auto* version = new QLabel(versionLabel(setup_.buildNo), box);
     h->addWidget(stamp);
     h->addWidget(version);
+    v->addLayout(h);
     return box;
 }
 
@@ -480,7 +489,7 @@ void Tmain::BitBtn1Click() {
             return;
         }
         if (!setup_.modelWindows) {
-            setup_.prompt.info(QStringLiteral("Редактор модели пока недоступен."));
+            setup_.prompt.info(QStringLiteral("Редактор моделей не подключен."));
             return;
         }
         const ModelRow model = *setup_.catalogue.current();

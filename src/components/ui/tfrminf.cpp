@@ -1,16 +1,25 @@
 #include "tfrminf.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace components {
+
+QList<QRect> availableScreens() {
+    QList<QRect> out;
+    for (const QScreen* s : QGuiApplication::screens())
+        out << s->availableGeometry();
+    return out;
+}
 
 TFrmInf::TFrmInf(QWidget& form, settings::Registry* registry, const QString& programName,
                  bool positionDesigned)
     : QObject(&form), form_(&form), placement_(registry, programName, form.objectName()),
       designed_(positionDesigned) {
     setObjectName(QStringLiteral("Frminf1"));
-    if (const auto p = placement_.restore(designed_))
+    if (const auto p = placement_.restoreOnScreens(designed_, availableScreens(), form.size()))
         form.move(*p);
     form.installEventFilter(this);
 }

@@ -12,6 +12,9 @@ class QWidget;
 
 namespace components {
 
+// The available areas of the screens connected now.
+QList<QRect> availableScreens();
+
 class TFrmInf : public QObject {
     Q_OBJECT
 public:

@@ -5,6 +5,8 @@
 #include "geometry/canvas.h"
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -24,11 +26,6 @@ namespace geometry {
 SizeEntryDialog::SizeEntryDialog(const SizeRequest& request, QWidget* parent,
                                  const components::FormPlacement* placement)
     : QDialog(parent), state_(request.Length, 2), placement_(placement) {
-    if (placement_) {
-        if (const auto at = placement_->restore(true)) {
-            move(*at);
-        }
-    }
     setWindowTitle(QStringLiteral("Введите размер в мм."));
     // The request already carries the proposed value.
     state_.setText(QString::number(request.Default));
@@ -66,6 +63,13 @@ SizeEntryDialog::SizeEntryDialog(const SizeRequest& request, QWidget* parent,
     connect(buttons, &QDialogButtonBox::accepted, this, &SizeEntryDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &SizeEntryDialog::reject);
     layout->addWidget(buttons);
+    if (placement_) {
+        QList<QRect> screens;
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens << screen->availableGeometry();
+        if (const auto at = placement_->restoreOnScreens(true, screens, sizeHint()))
+            move(*at);
+    }
 }
 
 void SizeEntryDialog::accept() {
@@ -180,6 +184,15 @@ QImage EditorView::sketch() const {
         } else {
             DrawElipse(canvas, px(s.X1), px(s.Y1), px(s.X2), px(s.Y2), s.R * 3);
         }
+    }
+    // Placed lines are drawn solid and wide, so that the preview of the next one (thin, dashed, red)
+    // is never taken for one already placed; lines standing on a sash in dark blue.
+    for (int i = 1; i <= m.LineCount; ++i) {
+        const LineRecord& l = m.LineRecords[i];
+        if (l.R != 0)
+            continue;
+        canvas.setPen({l.NASTVOR ? QColor(Qt::darkBlue) : QColor(Qt::black), 3, Qt::SolidLine});
+        canvas.drawLine({RoundToInt(px(l.X1)), RoundToInt(px(l.Y1))}, {RoundToInt(px(l.X2)), RoundToInt(px(l.Y2))});
     }
     if (m.DrawTool > 0 && placer_.hasCandidate()) {
         const CandidateLineRecord& c = m.CandidateLine;

@@ -4,10 +4,13 @@
 #include "components/ui/tdictfrm.h"
 #include "components/ui/tkdbgrid.h"
 #include "tautoreadyf.h"
+#include "platform/text/text.h"
 #include "tmrkfrm.h"
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -55,7 +58,7 @@ protected:
                 const int bh = int(double(h) * b.value / top);
                 p.fillRect(QRect(x + 2, head + h - bh, int(w) - 4, bh), b.colour);
                 p.drawText(QRect(x, head + h - bh - 14, int(w), 14), Qt::AlignCenter,
-                           QString::number(b.value));
+                           text::formatNumber(b.value));
             }
             p.save();
             p.translate(x + w / 2, height() - 2);
@@ -88,8 +91,10 @@ TViewOffersF::TViewOffersF(Services services, QWidget* parent) : QDialog(parent)
     panel5Caption = new QLabel(Panel5);
     dt1 = new QDateEdit(Panel5);
     dt2 = new QDateEdit(Panel5);
-    for (QDateEdit* d : {dt1, dt2})
+    for (QDateEdit* d : {dt1, dt2}) {
         d->setCalendarPopup(true);
+        d->setLocale(QLocale(QLocale::Russian, QLocale::Russia)); // month and day names
+    }
     auto* show = new QPushButton(QStringLiteral("Показать"), Panel5);
     auto* back = new QPushButton(QStringLiteral("<--"), Panel5);
     p5->addWidget(panel5Caption);
@@ -183,6 +188,7 @@ TViewOffersF::TViewOffersF(Services services, QWidget* parent) : QDialog(parent)
     auto* p7 = new QVBoxLayout(Panel7);
     PageControl1 = new QTabWidget(Panel7);
     MonthCalendar1 = new QCalendarWidget(PageControl1);
+    MonthCalendar1->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     PageControl1->addTab(MonthCalendar1, QStringLiteral("Календарь"));
     auto* load = new QWidget(PageControl1);
     auto* lp = new QVBoxLayout(load);
@@ -401,7 +407,11 @@ TViewOffersF::TViewOffersF(Services services, QWidget* parent) : QDialog(parent)
     auto* ok = new QPushButton(QStringLiteral("OK"), Panel1);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     p1->addWidget(ok);
-    resize(1100, 700);
+    // Never larger than the screen it opens on (1024×768 included).
+    QSize size(1100, 700);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
 }
 
 TViewOffersF::~TViewOffersF() {

@@ -15,6 +15,7 @@ TTempF::TTempF(OrderHeaderForm& state, QObject* parent) : QObject(parent), state
     auto* a = new QFormLayout(PanelA);
     dt = new QDateEdit(PanelA);
     dt->setCalendarPopup(true);
+    dt->setLocale(QLocale(QLocale::Russian, QLocale::Russia)); // month and day names
     SpinEdit2 = new QSpinBox(PanelA);
     SpinEdit2->setRange(0, 999999999);
     Edit2 = new QLineEdit(PanelA);

@@ -36,16 +36,6 @@ QString formatFloatGeneral(double value, QChar separator) {
     if (negative)
         out += u'-';
     const int pointPos = exponent + 1; // digits before the decimal point
-    if (pointPos > kPrecision || pointPos < -3) {
-        out += QLatin1Char(digits[0]);
-        if (digits.size() > 1) {
-            out += separator;
-            out += QString::fromLatin1(digits.data() + 1, qsizetype(digits.size() - 1));
-        }
-        out += u'E';
-        out += QString::number(exponent);
-        return out;
-    }
     if (pointPos <= 0) {
         out += u'0';
         out += separator;

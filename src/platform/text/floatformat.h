@@ -9,9 +9,9 @@
 
 namespace text {
 
-// 1234.5 -> "1234.5" (or "1234,5"), 0.0001 -> "0.0001", 0.00001 -> "1E-5", 1e15 -> "1E15".
-// Fixed notation while the decimal exponent lies in [-4, 14], otherwise mantissa "E" exponent.
-// Older installations wrote exactly this form, and byte-exact files depend on it.
+// 1234.5 -> "1234.5" (or "1234,5"), 0.0001 -> "0.0001", 0.00001 -> "0.00001", 1e15 ->
+// "1000000000000000". Always fixed notation: exponent forms ("1E-5") are read, never written, as
+// the people and programs reading the files expect plain numbers.
 QString formatFloatGeneral(double value, QChar separator = u'.');
 
 // Reads a real written with the given decimal separator (exponent forms included). A text that uses

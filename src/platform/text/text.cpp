@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <array>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -91,12 +92,22 @@ std::optional<long long> parseInteger(QStringView s) {
 }
 
 QString formatNumber(double value, int decimals, QChar separator) {
-    char buf[64];
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    // Always plain digits: a user, a report or a file never gets "1e+06". The largest double
+    // takes 309 digits before the point.
+    if (value == 0)
+        value = 0; // no "-0"
+    char buf[512];
     std::to_chars_result r;
     if (decimals < 0)
-        r = std::to_chars(buf, buf + sizeof buf, value);
+        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
     else
-        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, std::min(decimals, 100));
+    if (r.ec != std::errc())
+        return QStringLiteral("0");
     QString out = QString::fromLatin1(buf, int(r.ptr - buf));
     if (separator != u'.')
         out.replace(u'.', separator);

@@ -18,8 +18,9 @@ QString fromCp1251(const QByteArray& bytes);
 std::optional<double> parseNumber(QStringView s);
 std::optional<long long> parseInteger(QStringView s);
 
-// Formats with the given separator, never through the process locale.
-// decimals < 0: the shortest text that reads back as the same double.
+// The program's one rule for numbers shown to the user or written into reports and files: the given
+// separator, never the process locale, never exponent form (100000, not "1e+05").
+// decimals < 0: the shortest such text that reads back as the same double.
 QString formatNumber(double value, int decimals = -1, QChar separator = u'.');
 
 // A name that may be put into SQL text: letters, digits, "_" and "$", starting with a letter or

@@ -37,3 +37,42 @@ TEST(Numbers, ParseAcceptsBothSeparatorsUnderAnyLocale) {
         std::setlocale(LC_ALL, "C");
     }
 }
+
+// The one rule for numbers the user, a report or a file gets: before, 100000 came out as "1e+05"
+// and 1e6 as "1e+06" in grids, reports and stored texts.
+TEST(Numbers, FormatNeverWritesExponentForm) {
+    struct Case {
+        double value;
+        int decimals;
+        QChar sep;
+        const char* text;
+    } cases[] = {
+        {100000, -1, u'.', "100000"},
+        {1e6, -1, u'.', "1000000"},
+        {2.5e-05, -1, u'.', "0.000025"},
+        {-2.5e-05, -1, u',', "-0,000025"},
+        {1e15, -1, u'.', "1000000000000000"},
+        {1234.5, -1, u',', "1234,5"},
+        {0.1, -1, u'.', "0.1"},
+        {-0.0, -1, u'.', "0"},
+        {1e6, 2, u',', "1000000,00"},
+        {2.5e-05, 2, u'.', "0.00"},
+        {1e20, 0, u'.', "100000000000000000000"},
+    };
+    for (const char* loc : {"C", "ru_RU.UTF-8"}) {
+        std::setlocale(LC_ALL, loc);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.text);
+            const QString out = text::formatNumber(c.value, c.decimals, c.sep);
+            EXPECT_EQ(out, QString::fromLatin1(c.text));
+            EXPECT_FALSE(out.contains(u'e') || out.contains(u'E'));
+        }
+    }
+    std::setlocale(LC_ALL, "C");
+    // Every magnitude a double can take reads back as the same number.
+    for (double v : {1e-300, 3.14159e-20, 6.02e23, 1.7e308}) {
+        const QString out = text::formatNumber(v);
+        EXPECT_FALSE(out.contains(u'e')) << out.toStdString();
+        EXPECT_EQ(text::parseNumber(out), v);
+    }
+}

@@ -1,0 +1,120 @@
+// The main window as the program builds it after login on the demo databases. Without this test a
+// menu item could ship disabled as "not available", a window could be opened with an empty service,
+// or the window could need more room than a 1024×768 screen has.
+#include "catalogue/ui/mainwindowrun.h"
+#include "catalogue/ui/tmain.h"
+#include "modelsdbfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+int argc = 1;
+char arg0[] = "mainwindow_program_tests";
+char* argv[] = {arg0, nullptr};
+
+class MainWindowProgramTest : public cataloguetest::ModelsDatabaseTest {
+protected:
+    static void SetUpTestSuite() {
+        if (!QApplication::instance())
+            new QApplication(argc, argv); // lives for the whole test run
+        ModelsDatabaseTest::SetUpTestSuite();
+    }
+};
+
+bool fitsSmallScreen(const QSize& s) {
+    return s.width() <= 1024 && s.height() <= 768;
+}
+
+// Closes each modal window as it opens and notes what it was and whether it fits the screen.
+class ModalCloser : public QObject {
+public:
+    QStringList seen;
+    QStringList tooLarge;
+    ModalCloser() {
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w)
+                return;
+            seen << w->windowTitle();
+            if (!fitsSmallScreen(w->minimumSizeHint().expandedTo(w->minimumSize())))
+                tooLarge << w->windowTitle();
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+            else
+                w->close();
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
+TEST_F(MainWindowProgramTest, EveryMenuActionWorksOrSaysWhatItWaitsFor) {
+    bool inspected = false;
+    catalogue::MainWindowRun run;
+    run.buildNo = 7;
+    run.inspect = [&](catalogue::Tmain& w) {
+        inspected = true;
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Выбор модели"));
+        // Every action: enabled, or disabled with its reason, and never "not available".
+        QList<QAction*> all;
+        for (QAction* menu : w.menuBar()->actions()) {
+            all << menu;
+            if (menu->menu())
+                all << menu->menu()->actions();
+        }
+        for (int a = 0; a < int(catalogue::MainAction::Count); ++a)
+            all << w.action(catalogue::MainAction(a));
+        for (QAction* act : all) {
+            SCOPED_TRACE(act->text().toStdString());
+            if (act->menu())
+                continue;
+            if (!act->isEnabled())
+                EXPECT_FALSE(act->toolTip().isEmpty());
+            for (const char* banned : {"недоступ", "not available", "Not available"})
+                EXPECT_FALSE(act->toolTip().contains(QString::fromUtf8(banned), Qt::CaseInsensitive));
+        }
+        for (QPushButton* b : w.findChildren<QPushButton*>())
+            if (!b->isEnabled())
+                EXPECT_FALSE(b->toolTip().isEmpty()) << b->text().toStdString();
+
+        // The windows that exist open on the real services and close again.
+        using catalogue::MainAction;
+        for (MainAction a : {MainAction::About, MainAction::OffersView, MainAction::CalcsView}) {
+            SCOPED_TRACE(int(a));
+            QAction* act = w.action(a);
+            ASSERT_TRUE(act->isEnabled()) << act->toolTip().toStdString();
+            ModalCloser closer;
+            prompt->reset();
+            act->trigger();
+            EXPECT_FALSE(closer.seen.isEmpty());
+            EXPECT_TRUE(closer.tooLarge.isEmpty()) << closer.tooLarge.join(", ").toStdString();
+            EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.join("; ").toStdString();
+        }
+
+        // The main window itself can be used on a 1024×768 screen.
+        EXPECT_TRUE(fitsSmallScreen(w.minimumSizeHint()))
+            << w.minimumSizeHint().width() << "x" << w.minimumSizeHint().height();
+        w.resize(1024, 740);
+        w.show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(w.width(), 1024);
+        EXPECT_LE(w.height(), 768);
+        w.hide();
+    };
+    catalogue::runMainWindow(*session, run);
+    EXPECT_TRUE(inspected);
+}
+
+} // namespace
