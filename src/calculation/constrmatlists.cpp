@@ -152,6 +152,11 @@ QString MatListPasses::sysFurnPrefix() const {
     return sysPrefix() + furnPrefix();
 }
 
+bool SamePricedItem(const matlist& a, const matlist& b) {
+    return a.name == b.name && a.salePrice == b.salePrice && a.costPrice == b.costPrice &&
+           a.wastePercentage == b.wastePercentage && a.divisor == b.divisor && a.ZGroup == b.ZGroup;
+}
+
 QString MatListPasses::cellMark(const QString& mark) {
     return mark.left(1);
 }
@@ -246,10 +251,6 @@ PaneInfo MatListPasses::pane(int k) const {
     for (std::size_t i = 0; i + 1 < pts.size() && i < p.sides.size(); ++i)
         p.sides[i] = std::hypot(pts[i + 1].X - pts[i].X, pts[i + 1].Y - pts[i].Y) * s;
     return p;
-}
-
-QString MatListPasses::sashMarkOfRow(int j) const {
-    return j < f.sg1.rowCount() ? f.sg1.cell(CutList::ColMark, j) : QString();
 }
 
 QStringList MatListPasses::sashParams(int s) const {
@@ -515,7 +516,7 @@ void MatListPasses::ConstructionPasses() {
     for (int j = 0; j <= L.SashMatList.count(); ++j) {
         const matlist& item = L.SashMatList[j];
         add(item.name + u'p', {num(item.amount)}, item.quantity,
-            {QStringLiteral("0"), sashMarkOfRow(j), {}, {}, 0, 0, {}});
+            {QStringLiteral("0"), item.mark, {}, {}, 0, 0, {}});
     }
     run(L.PMatList);
     if (f.progress)
@@ -675,7 +676,7 @@ void MatListPasses::HardwarePasses() {
     for (int j = 0; j <= L.SashMatList.count(); ++j) {
         const matlist& item = L.SashMatList[j];
         add(item.name + u'f', {num(item.amount)}, item.quantity,
-            {QStringLiteral("0"), sashMarkOfRow(j), {}, {}, 0, 0, {}});
+            {QStringLiteral("0"), item.mark, {}, {}, 0, 0, {}});
     }
     for (int i = 0; i < parts; ++i)
         fourForms(QStringLiteral("FConstruction"), partSet(i, true), Q, plain);
@@ -855,7 +856,7 @@ void MatListPasses::HardwarePasses() {
     pricing.SortSp(L.PMatList, L.SashMatList);
     MakeSG1(true);
 
-    // Folding: one item per hardware name.
+    // Folding: one item per hardware name; items of other prices stay apart so that no money is lost.
     auto& furn = L.FurnMatList.items();
     for (matlist& item : furn) {
         item.quantity *= item.amount;
@@ -863,7 +864,7 @@ void MatListPasses::HardwarePasses() {
     }
     for (std::size_t i = 0; i < furn.size(); ++i)
         for (std::size_t j = i + 1; j < furn.size();) {
-            if (furn[j].name == furn[i].name) {
+            if (SamePricedItem(furn[j], furn[i])) {
                 furn[i].quantity += furn[j].quantity;
                 furn[j] = furn.back();
                 furn.pop_back();
@@ -1160,7 +1161,7 @@ void MatListPasses::MakeSklad() {
     auto& items = total.items();
     for (std::size_t i = 0; i < items.size(); ++i)
         for (std::size_t j = i + 1; j < items.size();) {
-            if (items[j].name == items[i].name && items[j].salePrice == items[i].salePrice) {
+            if (SamePricedItem(items[j], items[i])) {
                 items[i].amount += items[j].amount;
                 items[j] = items.back();
                 items.pop_back();

@@ -74,6 +74,10 @@ struct ConstructionMatLists {
     void clear();
 };
 
+// Two items may become one only when one's amount can be added to the other's without changing
+// what either costs or sells for: the same name and the same prices, waste, divisor and price group.
+bool SamePricedItem(const matlist& a, const matlist& b);
+
 // The material passes of one run over a TForm4 whose pieces are done.
 class MatListPasses {
 public:
@@ -117,7 +121,6 @@ private:
     void mullionEndRows();
     void addSlantedSashRecords(std::vector<QStringList>& params);
     bool cellOpens(int c) const;
-    QString sashMarkOfRow(int j) const;
     int partOfCell(int c) const;
     int partOfLine(int i) const;
 

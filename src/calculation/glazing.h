@@ -143,6 +143,12 @@ EdgeOffsets PaneOffsets(const TForm4& f, bool sash);
 PanePlacement PlacePane(TForm4& f, int cell);
 // Inner outline of a cell at the given edge offsets.
 PanePolygon BuildPolygon(const TForm4& f, int cell, const EdgeOffsets& offsets, bool sash);
+// Half the inner angle at every vertex from the outline itself: where an arc meets a straight side
+// the outline's arc (not the cell's) gives the direction, so arcs that are not half circles are cut
+// at the angle where the bead pieces actually meet.
+void RecomputeHalfAngles(const TForm4& f, PanePolygon& poly);
+// Ends the run when the outline has turned inside out: the cell is smaller than its offsets.
+void CheckPolygon(const TForm4& f, int cell, const PanePolygon& poly, const QString& piece);
 
 void GlazingUnitPass(TForm4& f);
 void CalcShprossSizes(TForm4& f, int cell);

@@ -101,7 +101,10 @@ void rectangularUnit(TForm4& f, int m) {
     const double width = place.rawWidth - o[0] - o[1];
     const double height = place.rawHeight - o[2] - o[3];
     const QString fill = f.PaneFillMat[std::size_t(m)];
-    const long long W = std::llabs(whole(width)), H = std::llabs(whole(height));
+    // A cell smaller than its offsets has no pane; an absolute value would order glass for it.
+    f.CheckPieceLength(width, QStringLiteral("стеклопакет ячейки %1, ширина").arg(m));
+    f.CheckPieceLength(height, QStringLiteral("стеклопакет ячейки %1, высота").arg(m));
+    const long long W = whole(width), H = whole(height);
 
     GridRow row{IntegerText(m), {}, QStringLiteral(" "), IntegerText(f.choices.quantity)};
     if (fill.isEmpty())
@@ -182,6 +185,7 @@ void nonRectangularUnit(TForm4& f, int m) {
     const GlazingSettings& s = g.settings;
     const bool sash = IsSashPane(f, m);
     PanePolygon poly = BuildPolygon(f, m, PaneOffsets(f, sash), sash);
+    CheckPolygon(f, m, poly, QStringLiteral("стеклопакет ячейки %1").arg(m));
     const double scale = f.model.ModelScale > 0 ? f.model.ModelScale : 1;
     const double width = (poly.bounds.MaxX - poly.bounds.MinX) * scale;
     const double height = (poly.bounds.MaxY - poly.bounds.MinY) * scale;

@@ -31,6 +31,9 @@ void NonRectangularBeads(TForm4& f) {
         const QString flag = sash ? QString() : QStringLiteral("1");
 
         PanePolygon poly = BuildPolygon(f, cell, o, sash);
+        const QString where = QStringLiteral("штапик ячейки %1").arg(cell);
+        CheckPolygon(f, cell, poly, where);
+        RecomputeHalfAngles(f, poly);
         const auto& v = poly.vertices;
         for (std::size_t k = 0; k + 1 < v.size(); ++k) {
             const Point a = v[k].p, b = v[k + 1].p;
@@ -57,6 +60,7 @@ void NonRectangularBeads(TForm4& f) {
             } else {
                 mark = QStringLiteral("/");
             }
+            f.CheckPieceLength(length, where);
             f.sg1.AddToSg1(article, mark, length, a1, a2, 1, {}, {}, flag);
             f.sg1.AddToSg1(generic, mark, length, a1, a2, 1, {}, {}, flag);
         }

@@ -151,16 +151,14 @@ PanePlacement PlacePane(TForm4& f, int cell) {
         }
         r.offsets[s] = off;
     }
-    if (r.onThreshold) {
-        for (double off : r.offsets)
-            if (off == f.profile.ThresholdPar3Adj) {
-                const QString message = QString::fromUtf16(kPaneOnThresholdMessage);
-                if (!(f.flags.accessSlot0Granted || f.flags.batch))
-                    throw EMathError(message);
-                if (f.prompt)
-                    f.prompt->warning(message);
-                break;
-            }
+    // A fixed pane whose bottom side lies on the threshold would stand on it; a sash pane stands in
+    // its sash. Equal offset values of unrelated elements say nothing about where the pane is.
+    if (r.onThreshold && !r.sash) {
+        const QString message = QString::fromUtf16(kPaneOnThresholdMessage);
+        if (!(f.flags.accessSlot0Granted || f.flags.batch))
+            throw EMathError(message);
+        if (f.prompt)
+            f.prompt->warning(message);
     }
     const double scale = m.ModelScale;
     for (std::size_t s = 0; s < 4; ++s) {
@@ -342,6 +340,70 @@ PanePolygon BuildPolygon(const TForm4& f, int cell, const EdgeOffsets& offsets, 
     }
     poly.bounds = box;
     return poly;
+}
+
+void RecomputeHalfAngles(const TForm4& f, PanePolygon& poly) {
+    auto& v = poly.vertices;
+    if (v.size() < 4)
+        return;
+    const double scale = f.model.ModelScale > 0 ? f.model.ModelScale : 1;
+    const int d = int(v.size()) - 1; // the last repeats the first
+    double area = 0;
+    for (int k = 0; k < d; ++k)
+        area += cross({0, 0}, v[std::size_t(k)].p, v[std::size_t(k + 1)].p);
+    const double inner = area >= 0 ? 1 : -1;
+    for (int w = 0; w < d; ++w) {
+        const int prev = (w - 1 + d) % d;
+        const Point C = v[std::size_t(w)].p;
+        const Point P = v[std::size_t(prev)].p;
+        const Point N = v[std::size_t(w + 1)].p;
+        const double rPrev = v[std::size_t(prev)].radius / scale;
+        const double rNext = v[std::size_t(w)].radius / scale;
+        // The outline's own arcs run through its vertices: their tangents there give the corner.
+        const Point tIn = rPrev != 0 ? arcTangent(P, C, rPrev, C) : unit(P, C);
+        const Point tOut = rNext != 0 ? arcTangent(C, N, rNext, C) : unit(C, N);
+        if ((tIn.X == 0 && tIn.Y == 0) || (tOut.X == 0 && tOut.Y == 0))
+            continue;
+        const double turn = tIn.X * tOut.Y - tIn.Y * tOut.X;
+        const double dot = tIn.X * tOut.X + tIn.Y * tOut.Y;
+        double phi = kPi;
+        if (!(std::fabs(turn) < 1e-9 && dot > 0)) {
+            const double between = std::acos(std::clamp(-dot, -1.0, 1.0));
+            phi = turn * inner > 0 ? between : 2 * kPi - between;
+        }
+        v[std::size_t(w)].halfAngle = phi / 2;
+    }
+    v.back().halfAngle = v.front().halfAngle;
+}
+
+void CheckPolygon(const TForm4& f, int cell, const PanePolygon& poly, const QString& piece) {
+    const ModelGeometry& m = f.model;
+    const std::vector<Point> pts = contourPoints(m, cell);
+    const double scale = m.ModelScale > 0 ? m.ModelScale : 1;
+    const auto& v = poly.vertices;
+    double contourArea = 0, polyArea = 0;
+    for (std::size_t k = 0; k + 1 < pts.size(); ++k)
+        contourArea += cross({0, 0}, pts[k], pts[k + 1]);
+    for (std::size_t k = 0; k + 1 < v.size(); ++k)
+        polyArea += cross({0, 0}, v[k].p, v[k + 1].p);
+    bool turned = polyArea * contourArea <= 0;
+    // A side that runs against its cell edge has been pushed through the opposite side.
+    for (std::size_t k = 0; k + 1 < v.size() && k + 1 < pts.size() && !turned; ++k) {
+        if (arcOf(m, cell, int(k)) != 0)
+            continue;
+        const Point side{v[k + 1].p.X - v[k].p.X, v[k + 1].p.Y - v[k].p.Y};
+        const Point edge{pts[k + 1].X - pts[k].X, pts[k + 1].Y - pts[k].Y};
+        const double along = side.X * edge.X + side.Y * edge.Y;
+        if (along < 0 && std::hypot(side.X, side.Y) * scale > 1)
+            turned = true;
+    }
+    if (!turned)
+        return;
+    if (f.prompt)
+        f.prompt->setProgressVisible(false);
+    throw EMathError(QStringLiteral("Недопустимый размер: %1 - ячейка меньше отступов профилей! Проверьте модель "
+                                    "и параметры профилей.")
+                         .arg(piece));
 }
 
 } // namespace calc

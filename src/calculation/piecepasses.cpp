@@ -168,6 +168,7 @@ void TForm4::FramePieces() {
             }
             if (L <= 10)
                 continue;
+            CheckPieceLength(L, QStringLiteral("рама, сторона %1").arg(k + 1));
             const QString A = sideOnThreshold(p1, p2) ? profile.ThresholdArticle : profile.FrameArticle;
             QStringList ids;
             for (int c = 1; c <= Q; ++c) {
@@ -262,12 +263,9 @@ void TForm4::MullionPieces() {
             off1 = off1 - profile.FramePar4 + profile.ThresholdPar4;
         if (onThreshold(e))
             off2 = off2 - profile.FramePar4 + profile.ThresholdPar4;
-        if (!onSash && profile.HasThreshold) {
-            const double standing = profile.FramePar1 - profile.FramePar4 + profile.ThresholdPar4;
-            if (off1 == standing || off2 == standing)
-                warnOrFail(QString::fromUtf16(kImpostOnThresholdMessage),
-                           flags.accessSlot0Granted || flags.batch);
-        }
+        // Where the mullion stands decides, not what its offsets happen to add up to.
+        if (!onSash && profile.HasThreshold && (onThreshold(s) || onThreshold(e)))
+            warnOrFail(QString::fromUtf16(kImpostOnThresholdMessage), flags.accessSlot0Granted || flags.batch);
         if (cmp(l.StartAngle, 90) && cmp(l.EndAngle, 90)) {
             l.DrawStartAngle = l.StartAngle;
             l.DrawEndAngle = l.EndAngle;
@@ -307,6 +305,8 @@ void TForm4::MullionPieces() {
         const double L = G - (2 * off1 - W * std::cos(alpha1 * kDeg)) / (2 * std::sin(alpha1 * kDeg)) -
                          (2 * off2 - W * std::cos(alpha2 * kDeg)) / (2 * std::sin(alpha2 * kDeg));
 
+        // An end almost along its base makes the length run away (0.0001° gives kilometres).
+        CheckPieceLength(L, QStringLiteral("импост %1").arg(i));
         const QString labels = numberedLabels(QStringLiteral("I "), flags.ImpostNoBase + counter, Q);
         counter += Q;
 
@@ -423,6 +423,8 @@ void TForm4::SashPieces() {
                 const double off1 = adjoiningOffset(pts[std::size_t(prev)], pts[std::size_t(prev + 1)]);
                 const double off2 = adjoiningOffset(pts[std::size_t(next)], pts[std::size_t(next + 1)]);
                 const double L = E - off1 - off2;
+                const QString where = QStringLiteral("створка ячейки %1").arg(cell);
+                CheckPieceLength(L, where);
                 const bool vertical = cmp(a.X, b.X);
                 const QString mark = vertical ? QStringLiteral("|") : QStringLiteral("-");
                 SashRecord& rec = SashRecords.back();
@@ -433,6 +435,7 @@ void TForm4::SashPieces() {
 
                 if (!vertical && addOnDue && !profile.SashAddOnArticle.isEmpty()) {
                     addOnDue = false;
+                    CheckPieceLength(L - 2 * profile.SashPar3, where);
                     sg1.AddToSg1(profile.SashAddOnArticle, QStringLiteral("-"), L - 2 * profile.SashPar3, 90,
                                  90, 1, {}, {}, {});
                     if (profile.SashAddOnPar3 == 1)
@@ -473,6 +476,7 @@ void TForm4::SashPieces() {
                     const QString shtulpLabels =
                         numberedLabels(QStringLiteral("Z "), flags.ShtulpNoBase + shtulpCounter, Q);
                     shtulpCounter += Q;
+                    CheckPieceLength(L - profile.ShtulpPar3, QStringLiteral("штульп ячейки %1").arg(cell));
                     sg1.AddToSg1(profile.ShtulpArticle, mark, L - profile.ShtulpPar3, 90, 90, 1, {},
                                  shtulpLabels, QStringLiteral("1"));
                 }
@@ -500,6 +504,7 @@ void TForm4::SashPieces() {
             const double a1 = inner1 / 2, a2 = inner2 / 2;
             const double E = FindComplexL(a.X, a.Y, b.X, b.Y);
             const double L = E + addition(a1) + addition(a2);
+            CheckPieceLength(L, QStringLiteral("створка ячейки %1").arg(cell));
             const QString mark = markOf(a, b, true);
             const bool shtulp = shtulpOnSide(cell, a, b);
             if (!shtulp || profile.ShtulpMode == 0) {
@@ -585,6 +590,9 @@ void TForm4::GlazingBeads() {
         const double angle = std::fabs(par1) * 45 + 45;
         const double k = par1 == 1 ? 1 : 0;
         const QString flag = sash ? QString() : QStringLiteral("1");
+        // A cell narrower than its offsets would give a bead of no or negative length.
+        CheckPieceLength(W - k * par2, QStringLiteral("штапик ячейки %1").arg(cell));
+        CheckPieceLength(H - k * par2, QStringLiteral("штапик ячейки %1").arg(cell));
         sg1.AddToSg1(article, QStringLiteral("-"), W - k * par2, angle, angle, 2, {}, {}, flag);
         sg1.AddToSg1(article, QStringLiteral("|"), H - k * par2, angle, angle, 2, {}, {}, flag);
         sg1.AddToSg1(generic, QStringLiteral("-"), W - k * par2, angle, angle, 2, {}, {}, flag);

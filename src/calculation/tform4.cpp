@@ -51,9 +51,52 @@ void TForm4::warnOrFail(const QString& message, bool tolerant) {
     }
 }
 
+QString TForm4::PieceIdentifier(const QString& constrCode, int counter) {
+    const QString digits = IntToBase36Padded(counter, 2);
+    // With exactly two digits the last two characters are the number. More digits would run into
+    // the code (key 1 with piece 1297 and key 37 with piece 1 both gave "1101").
+    if (digits.size() <= 2)
+        return constrCode + digits;
+    return constrCode + u'-' + digits;
+}
+
 QString TForm4::nextPieceId() {
     ++PieceCounter;
-    return ConstrCode + IntToBase36Padded(PieceCounter, 2);
+    return PieceIdentifier(ConstrCode, PieceCounter);
+}
+
+double TForm4::PieceLengthLimit() const {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool any = false;
+    for (int c = model.CurveLow; c <= 0; ++c) {
+        const int n = ContourVertexCount(model, c);
+        for (int k = 0; k < n; ++k) {
+            const auto p = ContourVertex(model, c, k);
+            if (!p)
+                continue;
+            if (!any) {
+                minX = maxX = p->X;
+                minY = maxY = p->Y;
+                any = true;
+            }
+            minX = std::min(minX, p->X);
+            maxX = std::max(maxX, p->X);
+            minY = std::min(minY, p->Y);
+            maxY = std::max(maxY, p->Y);
+        }
+    }
+    // A metre more keeps small constructions with wide profiles clear of the limit.
+    return 2 * FindComplexL(minX, minY, maxX, maxY) + 1000;
+}
+
+void TForm4::CheckPieceLength(double length, const QString& piece) const {
+    if (std::isfinite(length) && length > 0 && length <= PieceLengthLimit())
+        return;
+    const QString value = std::isfinite(length) ? text::formatNumber(length, 1, u'.') : QStringLiteral("не число");
+    if (prompt)
+        prompt->setProgressVisible(false);
+    throw EMathError(QStringLiteral("Недопустимый размер: %1 - %2 мм! Проверьте модель и параметры профилей.")
+                         .arg(piece, value));
 }
 
 bool TForm4::profileOnly() const {
@@ -85,6 +128,14 @@ void TForm4::RefreshRuleParams() {
 }
 
 void TForm4::FormActivate() {
+    if (model.CalculationRunning.isSet())
+        throw EMathError(QStringLiteral("Расчет конструкции уже выполняется! Дождитесь его окончания."));
+    struct Running {
+        BusyMark& mark;
+        explicit Running(BusyMark& m) : mark(m) { mark.set(true); }
+        ~Running() { mark.set(false); }
+    } running(model.CalculationRunning);
+
     // Always: colours, parts, opening area and the rule parameters, so that prices see the choices.
     colors = RefreshColorInfo(choices);
     SubFrameSizes = GetConstrInf(model.ModelType, sizes);

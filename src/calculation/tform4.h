@@ -145,6 +145,14 @@ public:
     std::vector<double> VertexAngles(int contour) const;
     double FindComplexL(double x1, double y1, double x2, double y2) const;
     bool profileOnly() const;
+    // The identifier of a piece: the construction's code and the piece's number in base 36, two
+    // digits; a longer number is set apart by "-" so that no two keys and numbers give one text.
+    static QString PieceIdentifier(const QString& constrCode, int counter);
+    // Longest piece a construction of this model can have, mm: twice the diagonal of its frame.
+    double PieceLengthLimit() const;
+    // Ends the run when a cut length is not a number, nothing or less, or beyond the limit; `piece`
+    // names the element and its cell or line for the message.
+    void CheckPieceLength(double length, const QString& piece) const;
 
 private:
     void setProgress(int value);

@@ -282,7 +282,8 @@ void writeAll(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& 
     w.i(c.profileSystemId), w.i(c.hardwareId);
     w.i(c.glazingIndex), w.i(c.laminationColourIndex), w.i(c.laminationSideIndex), w.i(c.trimPlacementIndex),
         w.i(c.constructionKindIndex);
-    w.i(c.laminationKind);
+    // The format knows 2 (the special lamination entry) and 1 (any other); nothing else goes out.
+    w.i(c.laminationKind == 2 ? 2 : 1);
     w.t(c.glazingVariantText);
     w.f(c.readinessDate);
     w.t(c.glazingText);
@@ -374,9 +375,10 @@ void writeAll(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& 
 
     // 17 quantity, discounts and price options
     w.i(kQuantityN);
-    w.i(c.quantity);
+    // The ranges of the panel's boxes, which the reader also holds values to.
+    w.i(std::clamp(c.quantity, 1, 10000));
     for (int d : c.discounts)
-        w.i(d);
+        w.i(std::clamp(d, -100, 100));
     w.b(c.mountingAndDismounting), w.b(c.mounting), w.b(c.dismounting), w.b(c.costByLastReceipts);
 
     // 18, 19 contour snapshots
@@ -782,7 +784,8 @@ ConstructionFileHeader LoadModelFromStringList(const TEnhStringList& list, Model
         c.laminationSideIndex = r.integer();
         c.trimPlacementIndex = r.integer();
         c.constructionKindIndex = r.integer();
-        c.laminationKind = r.integer();
+        // Only 2 selects the special lamination entry; a damaged value reads as the ordinary kind.
+        c.laminationKind = r.integer() == 2 ? 2 : 1;
         c.glazingVariantText = r.line();
         c.readinessDate = r.real();
         c.glazingText = r.line();

@@ -22,7 +22,7 @@ void TEnhStringList::AddInt(long long value) {
 }
 
 void TEnhStringList::AddFloat(double value, QChar separator) {
-    lines_.append(text::formatFloatGeneral(value, separator));
+    lines_.append(text::formatFloatShortest(value, separator));
 }
 
 QByteArray TEnhStringList::Text() const {

@@ -14,7 +14,8 @@ public:
     // Line breaks inside a value would shift every later value; they become blanks.
     void Add(const QString& line);
     void AddInt(long long value);
-    // General format, fifteen significant digits, with the given decimal separator.
+    // General format with the fewest digits that read back as the same double (fifteen-digit values
+    // come out as older installations wrote them), with the given decimal separator.
     void AddFloat(double value, QChar separator);
 
     void Clear() { lines_.clear(); }

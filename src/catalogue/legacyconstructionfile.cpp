@@ -530,7 +530,7 @@ QStringList LoadModelFromLegacyText(const QByteArray& plain, ModelGeometry& mode
         }
 
         // 42 lamination kind
-        c.laminationKind = r.integer();
+        c.laminationKind = r.integer() == 2 ? 2 : 1; // only 2 means the special lamination entry
         r.skipLine();
         r.integer();
         r.skipLine();

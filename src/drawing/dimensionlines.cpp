@@ -4,6 +4,7 @@
 
 #include "platform/text/text.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace drawing {
@@ -184,10 +185,40 @@ void ConstructionDrawing::outrasmer(const ModelGeometry& m, DrawCanvas& canvas, 
     turned.Size = fontSize;
     turned.Angle = static_cast<int>(std::nearbyint(angle * 10));
     canvas.setFont(turned);
-    const int x = static_cast<int>(std::nearbyint((p1.X + p2.X) * DrawScale)) / 2 + DrawOffsetX -
-                  static_cast<int>(std::nearbyint(tx)) / 2;
-    const int y = static_cast<int>(std::nearbyint((p1.Y + p2.Y) * DrawScale)) / 2 + DrawOffsetY +
-                  static_cast<int>(std::nearbyint(ty)) / 2;
+    int x = static_cast<int>(std::nearbyint((p1.X + p2.X) * DrawScale)) / 2 + DrawOffsetX -
+            static_cast<int>(std::nearbyint(tx)) / 2;
+    int y = static_cast<int>(std::nearbyint((p1.Y + p2.Y) * DrawScale)) / 2 + DrawOffsetY +
+            static_cast<int>(std::nearbyint(ty)) / 2;
+    // The corners of the turned text box, relative to its top-left corner (y downwards).
+    const double ca = std::cos(a), sa = std::sin(a);
+    const double w = extent.width(), h = extent.height();
+    const QPointF corners[4] = {{0, 0}, {w * ca, -w * sa}, {w * ca + h * sa, -w * sa + h * ca}, {h * sa, h * ca}};
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (const QPointF& c : corners) {
+        minX = std::min(minX, c.x()), maxX = std::max(maxX, c.x());
+        minY = std::min(minY, c.y()), maxY = std::max(maxY, c.y());
+    }
+    // Texts near the picture's edges (the bottom and left dimensions) are moved in, not cut off.
+    const QSize area = canvas.area();
+    if (!area.isEmpty()) {
+        x = std::clamp(x, static_cast<int>(std::ceil(-minX)),
+                       std::max(static_cast<int>(std::ceil(-minX)), area.width() - 1 - static_cast<int>(std::ceil(maxX))));
+        y = std::clamp(y, static_cast<int>(std::ceil(-minY)),
+                       std::max(static_cast<int>(std::ceil(-minY)), area.height() - 1 - static_cast<int>(std::ceil(maxY))));
+    }
+    if (drawLines) {
+        // A white ground under the text, so the dimension line does not run through the number.
+        const CanvasPen linePen = canvas.pen();
+        const QColor brush = canvas.brush();
+        canvas.setPen(CanvasPen{Qt::white, 1, Qt::SolidLine});
+        canvas.setBrush(Qt::white);
+        std::vector<QPoint> ground;
+        for (const QPointF& c : corners)
+            ground.emplace_back(x + static_cast<int>(std::nearbyint(c.x())), y + static_cast<int>(std::nearbyint(c.y())));
+        canvas.drawPolygon(ground);
+        canvas.setBrush(brush);
+        canvas.setPen(linePen);
+    }
     canvas.drawText({x, y}, text);
     // Later text on the canvas stays upright.
     canvas.setFont(DrawFont{fontSize, 0});

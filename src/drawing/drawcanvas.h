@@ -30,6 +30,8 @@ public:
     virtual QSize textExtent(const QString& text) const = 0;
     // Text with its unturned top-left corner at `topLeft`, turned about that corner.
     virtual void drawText(QPoint topLeft, const QString& text) = 0;
+    // The paintable area in pixels; empty when the canvas has no bounds.
+    virtual QSize area() const { return {}; }
 };
 
 class ImageDrawCanvas : public DrawCanvas {
@@ -47,6 +49,7 @@ public:
     DrawFont font() const override { return font_; }
     QSize textExtent(const QString& text) const override;
     void drawText(QPoint topLeft, const QString& text) override;
+    QSize area() const override { return image_.size(); }
 
 private:
     void applyPen();
@@ -73,6 +76,9 @@ struct DrawPrimitive {
 class RecordingDrawCanvas : public DrawCanvas {
 public:
     std::vector<DrawPrimitive> primitives;
+    QSize bounds; // what area() reports: the image the drawing is laid out for
+
+    QSize area() const override { return bounds; }
 
     void setPen(const geometry::CanvasPen& pen) override { pen_ = pen; }
     geometry::CanvasPen pen() const override { return pen_; }

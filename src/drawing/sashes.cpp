@@ -115,22 +115,26 @@ void DrawPass::drawSash(int k) {
             const double a = (edgeOffset(ip) + extra) / sc;
             const double b = (edgeOffset(i) + extra) / sc;
             const double outR = cell.r[i], inR = cell.r[ip];
+            // Along an arc the direction at the vertex is its tangent. Where the straight side
+            // continues the arc smoothly (a half circle's springing) the correction finds no
+            // crossing; the tangent then stands in, not the chord's far end.
+            const Point outTangent =
+                outR != 0 ? byAngleOr(Segment::of(GetArcCenter(v, cell.v[is], outR), v), std::fabs(outR), kPi / 2, v)
+                          : succ;
+            const Point inTangent =
+                inR != 0 ? byAngleOr(Segment::of(GetArcCenter(pred, v, inR), v), std::fabs(inR), -kPi / 2, v)
+                         : pred;
             if (outR != 0) {
-                if (inR == 0) {
-                    if (auto c = CorrectXYinArc(sc, pred, v, succ, outR, a * sc, b * sc))
+                succ = outTangent;
+                if (inR == 0)
+                    if (auto c = CorrectXYinArc(sc, pred, v, cell.v[is], outR, b * sc, a * sc))
                         succ = c->Result;
-                } else {
-                    succ = byAngleOr(Segment::of(GetArcCenter(v, cell.v[is], outR), v), std::fabs(outR),
-                                     kPi / 2, v);
-                }
             }
             if (inR != 0) {
-                if (outR == 0) {
-                    if (auto c = CorrectXYinArcR(sc, succ, pred, v, inR, a * sc, b * sc))
+                pred = inTangent;
+                if (outR == 0)
+                    if (auto c = CorrectXYinArcR(sc, succ, cell.v[ip], v, inR, a * sc, b * sc))
                         pred = c->Result;
-                } else {
-                    pred = byAngleOr(Segment::of(GetArcCenter(pred, v, inR), v), std::fabs(inR), -kPi / 2, v);
-                }
             }
             const double u = AngleBetweenLines(Segment::of(pred, v), Segment::of(v, succ)) * kPi / 180 + kPi;
             Point q = v;

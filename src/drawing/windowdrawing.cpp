@@ -24,6 +24,11 @@ int roundInt(double v) {
 std::vector<Point> bisectorOffsets(const std::vector<Point>& v, const std::vector<double>& r, double dist) {
     const int n = static_cast<int>(v.size());
     std::vector<Point> out(v);
+    // Which side of an edge is inside: the sign of the contour's area.
+    double area = 0;
+    for (int k = 0; k + 1 < n; ++k)
+        area += v[k].X * v[k + 1].Y - v[k + 1].X * v[k].Y;
+    const double inside = area >= 0 ? 1 : -1;
     for (int k = 0; k < n; ++k) {
         const int kp = k == 0 ? n - 2 : k - 1;
         const int ks = k + 1 > n - 1 ? 1 : k + 1;
@@ -51,6 +56,13 @@ std::vector<Point> bisectorOffsets(const std::vector<Point>& v, const std::vecto
         if (theta == 0) {
             theta = kPi;
             beta = 0;
+        }
+        // Where the edges run on in one line (a half circle's springing, a point on a straight side)
+        // the signs below cannot tell the inside; the point moves square to the edge, inwards.
+        if (std::fabs(std::fabs(theta) - kPi) < 1e-9) {
+            const double tx = -ux / lu, ty = -uy / lu; // direction of travel into the vertex
+            out[k] = {v[k].X - ty * inside * dist, v[k].Y + tx * inside * dist};
+            continue;
         }
         const double d = dist / std::sin(theta / 2);
         const auto ratio = [](double num, double den) {
@@ -215,7 +227,10 @@ void WindowPass::frame() {
             } else {
                 const double sign = radius > 0 ? 1 : -1;
                 const double whole = std::fabs(std::nearbyint(radius));
-                arc(inner[k - 1], inner[k], sign * (whole * s - w.Frame + 0.1));
+                // Never shorter than half the chord, or the arc would miss the joints at its ends.
+                const double halfChord =
+                    std::hypot(inner[k].X - inner[k - 1].X, inner[k].Y - inner[k - 1].Y) * s / 2;
+                arc(inner[k - 1], inner[k], sign * std::max(whole * s - w.Frame + 0.1, halfChord));
                 arc(outer[k - 1], outer[k], sign * whole * s);
             }
         }

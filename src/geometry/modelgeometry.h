@@ -156,9 +156,27 @@ std::optional<double> ContourValue(const QString& text);
 using ContourTable = RangeArray<QStringList, -MaxContour, MaxContour>;
 using CellBytes = RangeArray<byte, -MaxContour, MaxContour>;
 
+// Marks an object as busy. It belongs to the object, not to its content: a copy starts clear and
+// an assignment leaves the target's mark as it was.
+class BusyMark {
+public:
+    BusyMark() = default;
+    BusyMark(const BusyMark&) {}
+    BusyMark& operator=(const BusyMark&) { return *this; }
+    bool isSet() const { return set_; }
+    void set(bool value) { set_ = value; }
+
+private:
+    bool set_ = false;
+};
+
 class ModelGeometry {
 public:
     ModelGeometry();
+
+    // Set while a calculation runs on the model: the run shows its progress and lets pending events
+    // through, and a second run started from one of them would rebuild the model under the first.
+    BusyMark CalculationRunning;
 
     // Identity and mode.
     int ModelId = 0;

@@ -211,3 +211,45 @@ TEST(CalculationRun, DrawsThePreviewBeforeThePiecesAndThePicturesAtTheEnd) {
     EXPECT_DOUBLE_EQ(d.profile.InnerMullionPar4, r->profile.InnerImpostPar4);
     EXPECT_FALSE(calctest::rows(r->sg1).isEmpty());
 }
+
+// Without this, a second calculation started from the events the first lets through while it shows
+// its progress rebuilt the model under the first one.
+TEST(CalculationRun, ASecondRunCannotStartWhileOneRuns) {
+    CalcRun plain;
+    plainRectangle(plain);
+    plain->FormActivate();
+    const QStringList expected = calctest::rows(plain->sg1);
+
+    CalcRun r;
+    plainRectangle(r);
+    QStringList refusals;
+    bool reentered = false;
+    r->progress = [&](int value) {
+        if (value != 1 || reentered)
+            return;
+        reentered = true;
+        TForm4 second(r.model.m);
+        second.profile = r->profile;
+        second.reference = r->reference;
+        second.choices = r->choices;
+        second.sizes = r->sizes;
+        refusals << messageOf(second);
+    };
+    r->FormActivate();
+    ASSERT_EQ(refusals.size(), 1);
+    EXPECT_EQ(refusals[0], QString::fromUtf8("Расчет конструкции уже выполняется! Дождитесь его окончания."));
+    EXPECT_EQ(calctest::rows(r->sg1), expected);
+    // Once it has ended, the next run may start.
+    EXPECT_FALSE(r.model.m.CalculationRunning.isSet());
+    r->ConstrCalculated = false;
+    EXPECT_EQ(messageOf(*r), QString());
+}
+
+// Without this, a failed run left the model marked as calculating and no run could start again.
+TEST(CalculationRun, AFailedRunReleasesTheModel) {
+    CalcRun r;
+    plainRectangle(r);
+    r->choices.constructionKindIndex = 6; // a partition kind for a rectangle
+    EXPECT_FALSE(messageOf(*r).isEmpty());
+    EXPECT_FALSE(r.model.m.CalculationRunning.isSet());
+}

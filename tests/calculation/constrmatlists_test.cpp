@@ -189,7 +189,7 @@ TEST(MaterialPasses, MullionEndsAreOrderedBeforeTheirCountsAndFlags) {
     EXPECT_DOUBLE_EQ(l[1].amount, 111);
 }
 
-TEST(MaterialPasses, SashMaterialsAskForTheirAccessoriesWithTheCutListMarks) {
+TEST(MaterialPasses, SashMaterialsAskForTheirAccessoriesWithTheirOwnMarks) {
     Passes p;
     p.group("DEMO 60_FURN_SStvorka", "[H]", {"H", "W", "OTK", "SHT", "C", "F", "CT", "CV", "CN", "PSID"});
     p.group("SStvorka_S60", "[W]", {"H", "W"});
@@ -202,8 +202,10 @@ TEST(MaterialPasses, SashMaterialsAskForTheirAccessoriesWithTheCutListMarks) {
     const MaterialList& pl = p.r->lists.PMatList;
     ASSERT_EQ(pl.count(), 0);
     EXPECT_DOUBLE_EQ(pl[0].amount, 1330);
-    // Item 0 takes the mark of cut-list row 0, the header.
-    EXPECT_EQ(pl[0].mark, p.r->sg1.cell(CutList::ColMark, 0));
+    // The accessories carry the sash material's own mark, not that of whatever cut-list row has
+    // the same index (row 0 is the header).
+    EXPECT_EQ(pl[0].mark, p.r->lists.SashMatList[0].mark);
+    EXPECT_NE(pl[0].mark, p.r->sg1.cell(CutList::ColMark, 0));
 }
 
 TEST(MaterialPasses, HardwareOfTheSameNameFoldsIntoOneItem) {
@@ -474,4 +476,78 @@ TEST(StoreList, ZeroCostPricesAreReportedOnlyInPriceDebugMode) {
         EXPECT_EQ(costWarnings,
                   debug ? QStringList{"Внимание! Нет себестоимости у товара: Rabota"} : QStringList{});
     }
+}
+
+namespace {
+
+// The money an item stands for at its sale and its cost price.
+std::pair<double, double> money(const MaterialList& l) {
+    double sale = 0, cost = 0;
+    for (const matlist& it : l.items()) {
+        sale += it.value(it.salePrice);
+        cost += it.value(it.costPrice);
+    }
+    return {sale, cost};
+}
+
+matlist priced(const QString& name, double amount, double qty, double sale, double cost, double waste = 0,
+               double divisor = 1) {
+    matlist it;
+    it.name = name;
+    it.amount = amount;
+    it.quantity = qty;
+    it.salePrice = sale;
+    it.costPrice = cost;
+    it.wastePercentage = waste;
+    it.divisor = divisor;
+    it.mark = QStringLiteral("*");
+    return it;
+}
+
+} // namespace
+
+// Without this, merging two items of one name kept only the first one's cost price, waste or
+// divisor, and the store list and the hardware list lost or made up money.
+TEST(StoreList, MergingNeverChangesTheSumsOfCostAndSale) {
+    struct Case {
+        const char* name;
+        matlist second;
+        bool merges;
+    };
+    const matlist first = priced("Профиль", 2.5, 2, 6.5, 4);
+    for (const Case& c : {Case{"same prices", priced("Профиль", 1, 3, 6.5, 4), true},
+                          Case{"other cost price", priced("Профиль", 1, 3, 6.5, 5), false},
+                          Case{"other sale price", priced("Профиль", 1, 3, 7, 4), false},
+                          Case{"other waste", priced("Профиль", 1, 3, 6.5, 4, 10), false},
+                          Case{"other divisor", priced("Профиль", 1, 3, 6.5, 4, 0, 1000), false}}) {
+        SCOPED_TRACE(c.name);
+        Passes p;
+        p.r->lists.ConstrMatList.append() = first;
+        p.r->lists.PMatList.append() = c.second;
+        MaterialList before;
+        before.append() = first;
+        before.append() = c.second;
+        const auto [sale, cost] = money(before);
+        p.start().MakeSklad();
+        const MaterialList& t = p.r->TotalMatList;
+        EXPECT_EQ(t.count(), c.merges ? 0 : 1);
+        EXPECT_NEAR(money(t).first, sale, 1e-9);
+        EXPECT_NEAR(money(t).second, cost, 1e-9);
+    }
+}
+
+// Without this, hardware items of one name but different prices folded into the first one's price.
+TEST(MaterialPasses, HardwareOfOneNameButOtherPricesStaysApartWhenFolded) {
+    Passes p;
+    const int mainF = p.group("MainF", "", {}, 0);
+    const int cheap = p.group("Петля", "1");
+    const int dear = p.group("Петля", "1");
+    p.cat.data->goods[std::size_t(cheap - 1)].GoodP_o5 = 10;
+    p.cat.data->goods[std::size_t(dear - 1)].GoodP_o5 = 25;
+    p.cat.link(mainF, cheap, 2);
+    p.cat.link(mainF, dear, 3);
+    p.start().HardwarePasses();
+    const MaterialList& f = p.r->lists.FurnMatList;
+    ASSERT_EQ(f.count(), 1);
+    EXPECT_NEAR(money(f).first, 2 * 10 + 3 * 25, 1e-9);
 }

@@ -124,6 +124,32 @@ TEST(PanePlacement, SashPaneOnTheThresholdIsAllowed) {
     EXPECT_TRUE(r.prompt.warnings.isEmpty());
 }
 
+// Without this, a sash pane on the threshold was refused whenever one of its rebate offsets
+// happened to equal the threshold's pane offset.
+TEST(PanePlacement, SashPaneIsNotRefusedForAnOffsetEqualToTheThresholds) {
+    PaneRun r;
+    r.threshold();
+    r.model.m.OpeningCode[1] = geometry::OpeningTurnRight;
+    r->profile.ThresholdPar3Adj = r->profile.SashPar2Frame;
+    const calc::PanePlacement p = calc::PlacePane(*r, 1);
+    EXPECT_DOUBLE_EQ(p.offsets[0], 40);
+    EXPECT_TRUE(r.prompt.warnings.isEmpty());
+}
+
+// Without this, a pane cell smaller than its offsets ordered glass of the absolute value of a
+// negative size.
+TEST(PanePlacement, CellSmallerThanItsOffsetsStopsTheRun) {
+    PaneRun r;
+    r->profile.FramePar3 = 600; // 1000 - 2 x 600 < 0
+    try {
+        calc::GlazingUnitPass(*r);
+        FAIL() << "no error";
+    } catch (const EMathError& e) {
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8("стеклопакет ячейки 1"))) << str(e.message());
+    }
+    EXPECT_TRUE(r->glazing.SG2.empty());
+}
+
 TEST(PanePlacement, ShtulpSideTakesTheShtulpOffset) {
     PaneRun r;
     r.model.cell({{100, 0}, {150, 0}, {150, 100}, {100, 100}});
@@ -522,6 +548,98 @@ TEST(NonRectangularBeads, ArchedCellCutsTheArcWithItsAddition) {
     EXPECT_EQ(str(rows[4]), "SB $ " + str(r->sg1.formatPiece(arc)) + " 90 90 1");
     EXPECT_EQ(str(rows[2]), "SB | 440 45 90 1");
     EXPECT_TRUE(r->sg1.cell(calc::CutList::ColFlag, 1).isEmpty());
+}
+
+// Figures worked by hand from the rule: each outline vertex lies where the inner parallels of its two
+// edges meet (on an arc side, the circle shrunk by the offset); the relaxation passes, which push a
+// vertex that is less than its offset less 1 mm from an edge line, move none of them (checked
+// below); and the bead's half angles are taken again at the outline's own vertices, along the
+// outline's own arc. Without this test, beads of a segmental arch were cut 0.3° off at the springings.
+namespace {
+
+struct HandWorked {
+    geometry::Point vertex;  // model units
+    double halfAngleDegrees; // of the bead outline
+};
+
+// Distance of q from the line through p with direction t.
+double lineDistance(Point p, Point t, Point q) {
+    const double len = std::hypot(t.X, t.Y);
+    return std::fabs((q.X - p.X) * t.Y - (q.Y - p.Y) * t.X) / len;
+}
+
+void expectOutline(calctest::CalcRun& r, const std::vector<HandWorked>& expected, double offsetMm,
+                   const std::vector<std::pair<Point, Point>>& edgeLines) {
+    const double scale = r.model.m.ModelScale;
+    calc::EdgeOffsets o;
+    o.frame = offsetMm;
+    const calc::PanePolygon pane = calc::BuildPolygon(*r, 1, o, false);
+    r->profile.FramePar5 = offsetMm;
+    r->sg1.writeHeader();
+    calc::NonRectangularBeads(*r);
+    const calc::PanePolygon& bead = r->glazing.BeadPolygons.at(1);
+    ASSERT_EQ(pane.vertices.size(), expected.size() + 1);
+    ASSERT_EQ(bead.vertices.size(), expected.size() + 1);
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE(k);
+        for (const calc::PanePolygon* poly : {&pane, &bead}) {
+            EXPECT_NEAR(poly->vertices[k].p.X * scale, expected[k].vertex.X * scale, 0.5);
+            EXPECT_NEAR(poly->vertices[k].p.Y * scale, expected[k].vertex.Y * scale, 0.5);
+            // The relaxation would leave the vertex where it is.
+            for (const auto& [p, t] : edgeLines)
+                EXPECT_GE(lineDistance(p, t, poly->vertices[k].p) * scale, offsetMm - 1);
+        }
+        EXPECT_NEAR(bead.vertices[k].halfAngle * 180 / std::numbers::pi, expected[k].halfAngleDegrees, 0.1);
+    }
+}
+
+} // namespace
+
+TEST(NonRectangularBeads, SegmentalArchFollowsTheHandWorkedRule) {
+    // 1000 mm wide, 500 mm straight sides, an arc of rise 250 mm: R = (500² + 250²) / 500 = 625 mm,
+    // centre (50, 87.5) in units. Offsets 20 mm (2 units) on every side.
+    calctest::CalcRun r;
+    r.model.frame({{0, 100}, {100, 100}, {100, 50}, {0, 50}}, {0, 0, 62.5, 0});
+    r.model.cell({{0, 100}, {100, 100}, {100, 50}, {0, 50}}, geometry::OpeningFixed, false);
+    r.model.m.ContourArcs[1] = r.model.m.ContourArcs[0];
+    // Springings: x = 98 on the circle of radius 60.5 about (50, 87.5): y = 87.5 - sqrt(60.5² - 48²).
+    const double ys = 87.5 - std::sqrt(60.5 * 60.5 - 48 * 48);
+    // At a springing the bead's arc leaves at atan(sqrt(60.5² - 48²) / 48) = 37.496° from the
+    // vertical side: the inner angle is 180 - 37.496 = 142.504°, half 71.252°. The cell's own arc
+    // at its corner would give atan(37.5 / 50) = 36.870°, half 71.565°.
+    const double springing = (180 - std::atan(std::sqrt(60.5 * 60.5 - 48 * 48) / 48) * 180 / std::numbers::pi) / 2;
+    EXPECT_NEAR(springing, 71.252, 0.001);
+    // Edge lines: the sides and, at each springing, the tangent of the cell's arc.
+    const std::vector<std::pair<Point, Point>> lines{{{0, 100}, {1, 0}},
+                                                     {{100, 100}, {0, 1}},
+                                                     {{0, 100}, {0, 1}},
+                                                     {{100, 50}, {-0.6, -0.8}},
+                                                     {{0, 50}, {-0.6, 0.8}}};
+    expectOutline(r, {{{2, 98}, 45}, {{98, 98}, 45}, {{98, ys}, springing}, {{2, ys}, springing}}, 20, lines);
+    // The arc bead: 605 mm x the swept angle 2 asin(48 / 60.5).
+    const double arc = 605 * 2 * std::asin(48 / 60.5);
+    const QStringList rows = calctest::rows(r->sg1);
+    ASSERT_EQ(rows.size(), 8);
+    EXPECT_EQ(str(rows[0]), "FB - 960 45 45 1");
+    EXPECT_EQ(str(rows[2]), "FB | " + str(r->sg1.formatPiece((98 - ys) * 10)) + " 45 71.3 1");
+    EXPECT_EQ(str(rows[4]), "FB $ " + str(r->sg1.formatPiece(arc)) + " 71.3 71.3 1");
+}
+
+TEST(NonRectangularBeads, SlantedCellFollowsTheHandWorkedRule) {
+    // 1000 mm wide, sides of 1000 and 600 mm, the top falling 200 mm to the right.
+    calctest::CalcRun r;
+    r.model.frame({{0, 100}, {100, 100}, {100, 40}, {0, 60}});
+    r.model.cell({{0, 100}, {100, 100}, {100, 40}, {0, 60}}, geometry::OpeningFixed, false);
+    // The top's parallel 2 units further in: y = 60 - 0.2 x + 2 sqrt(1.04).
+    const double shift = 2 * std::sqrt(1.04);
+    // Inner angles: acos(20 / sqrt(10400)) = 78.690° on the right, 101.310° on the left.
+    const double right = std::acos(20 / std::sqrt(10400.0)) * 180 / std::numbers::pi / 2;
+    EXPECT_NEAR(right, 39.345, 0.001);
+    const std::vector<std::pair<Point, Point>> lines{
+        {{0, 100}, {1, 0}}, {{100, 100}, {0, 1}}, {{0, 100}, {0, 1}}, {{100, 40}, {-100, 20}}};
+    expectOutline(r,
+                  {{{2, 98}, 45}, {{98, 98}, 45}, {{98, 60 - 19.6 + shift}, right}, {{2, 59.6 + shift}, 90 - right}},
+                  20, lines);
 }
 
 TEST(NonRectangularBeads, RectangularCellsAreNeverHandled) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <cmath>
 #include <tuple>
 
@@ -606,4 +608,90 @@ TEST(PieceRows, EmptyArticleEndsTheRunUnlessAccessIsGranted) {
             EXPECT_EQ(rowsOf(r->sg1, ""), (QStringList{" - 1120 45 45 2", " | 1120 45 45 2"}));
         }
     }
+}
+
+// --- Checks by position and impossible lengths -----------------------------------------------------
+
+// Without this, a mullion far above the threshold was refused whenever the frame's and the
+// threshold's pane offsets happened to be equal.
+TEST(MullionPieces, OnlyAMullionStandingOnTheThresholdIsRefused) {
+    struct Case {
+        const char* name;
+        bool onThreshold;
+    };
+    for (const Case& c : {Case{"horizontal mullion 1500 mm above the threshold", false},
+                          Case{"vertical mullion ending on the threshold", true}}) {
+        SCOPED_TRACE(c.name);
+        CalcRun r;
+        r.model.rectangleFrame(100, 200);
+        if (c.onThreshold) {
+            r.model.cell({{0, 0}, {50, 0}, {50, 200}, {0, 200}}, geometry::OpeningTurnLeft);
+            r.model.cell({{50, 0}, {100, 0}, {100, 200}, {50, 200}}, geometry::OpeningTurnRight);
+            r.model.line(50, 0, 50, 200);
+        } else {
+            r.model.cell({{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+            r.model.cell({{0, 50}, {100, 50}, {100, 200}, {0, 200}}, geometry::OpeningTurnLeft);
+            r.model.line(0, 50, 100, 50);
+        }
+        r.model.m.ThresholdLine = {0, 200, 100, 200, 0};
+        r->profile.HasThreshold = true;
+        r->profile.ThresholdArticle = "P70";
+        // Equal to the frame's: a free end's offset then equals "standing on the threshold".
+        r->profile.ThresholdPar4 = r->profile.FramePar4;
+        const QString message = QString::fromUtf8("Импост не может устанавливаться на порог!");
+        EXPECT_EQ(failure(*r), c.onThreshold ? message : QString());
+    }
+}
+
+// Without this, a cell narrower than its offsets gave a bead of -5 mm and a mullion end of 0.0001°
+// a mullion of -5.7 km, and both went into the cut list.
+TEST(PieceLengths, ImpossibleLengthsStopTheRunNamingThePiece) {
+    {
+        CalcRun r;
+        rectangleWithMullion(r);
+        r.model.m.LineRecords[1].StartAngle = 0.0001;
+        r.model.m.LineRecords[1].DrawStartAngle = 0.0001;
+        r.model.m.LineRecords[1].CalcX1 = 50, r.model.m.LineRecords[1].CalcY1 = 0;
+        r.model.m.LineRecords[1].CalcX2 = 50, r.model.m.LineRecords[1].CalcY2 = 100;
+        const QString e = failure(*r);
+        EXPECT_TRUE(e.contains(QString::fromUtf8("импост 1"))) << e.toStdString();
+        EXPECT_FALSE(r->ConstrCalculated);
+    }
+    {
+        // A fixed cell 20 mm wide: 20 - 15 - 10 leaves a bead of -5 mm.
+        CalcRun r;
+        r.model.rectangleFrame(100, 100);
+        r.model.cell({{0, 0}, {98, 0}, {98, 100}, {0, 100}});
+        r.model.cell({{98, 0}, {100, 0}, {100, 100}, {98, 100}});
+        r.model.line(98, 0, 98, 100);
+        r->profile.ImpostPar2 = 0;
+        r->profile.ImpostPar1 = 0;
+        const QString e = failure(*r);
+        EXPECT_TRUE(e.contains(QString::fromUtf8("ячейки 2"))) << e.toStdString();
+    }
+    {
+        // A mullion of today's figures passes.
+        CalcRun r;
+        rectangleWithMullion(r);
+        EXPECT_EQ(failure(*r), QString());
+    }
+}
+
+// Without this, key 1 with piece 1297 and key 37 with piece 1 got one identifier, and one piece's
+// cut images replaced the other's.
+TEST(PieceIdentifiers, UniqueForAnyKeyAndPieceNumber) {
+    QSet<QString> seen;
+    int made = 0;
+    for (int key : {0, 1, 35, 36, 37, 1295, 1296, 46657}) {
+        const QString code = IntToBase36Padded(key, 1);
+        for (int piece = 1; piece <= 50000; piece += piece < 3000 ? 1 : 97) {
+            seen.insert(TForm4::PieceIdentifier(code, piece));
+            ++made;
+        }
+    }
+    EXPECT_EQ(seen.size(), made);
+    EXPECT_NE(TForm4::PieceIdentifier("1", 1297), TForm4::PieceIdentifier("11", 1));
+    // Identifiers of up to 1295 pieces stay as they were.
+    EXPECT_EQ(TForm4::PieceIdentifier("1", 1), "101");
+    EXPECT_EQ(TForm4::PieceIdentifier("1", 1295), "1ZZ");
 }

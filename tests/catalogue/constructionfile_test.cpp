@@ -611,3 +611,61 @@ TEST(ConstructionFile, ModelWithoutSegmentsKeepsCountersAtZero) {
     EXPECT_EQ(back.m.NodeIdCounter, 0);
     EXPECT_TRUE(back.m.t.empty());
 }
+
+// Without this, reals were written with fifteen digits: 1.9599999999999989 came back as 1.96, and a
+// construction saved and loaded again was not the one that was saved.
+TEST(ConstructionFile, EveryRealRestoresExactly) {
+    for (QChar sep : {QChar(u'.'), QChar(u',')}) {
+        SCOPED_TRACE(QString(sep).toStdString());
+        State st = fixtureState();
+        st.m.ModelScale = 1.9599999999999989;
+        st.m.LineRecords[1].StartAngle = 1.0 / 3;
+        st.s.width = 1234.5678901234567;
+        st.c.readinessDate = 45000.123456789012;
+        const QByteArray first = SaveModelToBytes(st.m, st.c, st.s, fixture::writerInfo(sep));
+        QByteArray plain;
+        DecompressStream(first, plain);
+        EXPECT_TRUE(plain.contains((QStringLiteral("\r\n1") + sep + QStringLiteral("9599999999999989\r\n")).toLatin1()));
+        State back;
+        LoadModelFromBytes(first, back.m, back.c, back.s);
+        EXPECT_EQ(back.m.ModelScale, 1.9599999999999989);
+        EXPECT_EQ(back.m.LineRecords[1].StartAngle, 1.0 / 3);
+        EXPECT_EQ(back.s.width, 1234.5678901234567);
+        EXPECT_EQ(back.c.readinessDate, 45000.123456789012);
+        EXPECT_EQ(SaveModelToBytes(back.m, back.c, back.s, fixture::writerInfo(sep)), first);
+    }
+}
+
+// Without this, a file written with fifteen digits would no longer read, or read to other values.
+TEST(ConstructionFile, FilesOfFifteenDigitsStillRead) {
+    QStringList lines = fileLines(fixtureState());
+    lines[kPicture + 3] = QStringLiteral("1.96");
+    State back;
+    LoadModelFromStringList(listOf(lines), back.m, back.c, back.s);
+    EXPECT_EQ(back.m.ModelScale, 1.96);
+    // Written again it is the same text: values of up to fifteen digits keep their form.
+    EXPECT_EQ(fileLines(back)[kPicture + 3], QStringLiteral("1.96"));
+}
+
+// Without this, a lamination kind of 3 read from a damaged file (or left by a caller) was written back
+// as 3, a value the format does not have; quantities and discounts likewise outside their boxes.
+TEST(ConstructionFile, WriterWritesOnlyValuesTheFormatDefines) {
+    {
+        QStringList lines = fileLines(fixtureState());
+        lines[kMain + 8] = QStringLiteral("3");
+        State back;
+        LoadModelFromStringList(listOf(lines), back.m, back.c, back.s);
+        EXPECT_EQ(back.c.laminationKind, 1);
+        EXPECT_EQ(fileLines(back)[kMain + 8], QStringLiteral("1"));
+    }
+    State st = fixtureState();
+    st.c.laminationKind = 3;
+    st.c.quantity = 0;
+    st.c.discounts[0] = 250;
+    const QStringList lines = fileLines(st);
+    EXPECT_EQ(lines[kMain + 8], QStringLiteral("1"));
+    EXPECT_EQ(lines[kQuantity + 1], QStringLiteral("1"));
+    EXPECT_EQ(lines[kQuantity + 2], QStringLiteral("100"));
+    st.c.laminationKind = 2;
+    EXPECT_EQ(fileLines(st)[kMain + 8], QStringLiteral("2"));
+}

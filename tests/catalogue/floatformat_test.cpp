@@ -80,3 +80,27 @@ TEST(FloatFormat, TextIsStableThroughParse) {
         }
     }
 }
+
+// Without this, stored reals lost their last digits: 1.9599999999999989 came back as 1.96.
+TEST(FloatFormat, ShortestFormReadsBackAsTheSameDouble) {
+    EXPECT_EQ(text::formatFloatShortest(1.9599999999999989), QStringLiteral("1.9599999999999989"));
+    EXPECT_EQ(text::formatFloatShortest(0.1 + 0.2, u','), QStringLiteral("0,30000000000000004"));
+    EXPECT_EQ(text::formatFloatShortest(1.0 / 3), QStringLiteral("0.3333333333333333"));
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    std::uniform_int_distribution<int> exponent(-12, 18);
+    for (int i = 0; i < 20000; ++i) {
+        const double v = mantissa(rng) * std::pow(10.0, exponent(rng));
+        for (QChar sep : {QChar(u'.'), QChar(u',')}) {
+            const QString once = text::formatFloatShortest(v, sep);
+            const auto back = text::parseFloatWithSeparator(once, sep);
+            ASSERT_TRUE(back) << once.toStdString();
+            ASSERT_EQ(*back, v) << once.toStdString();
+            ASSERT_EQ(text::formatFloatShortest(*back, sep), once);
+            // Values that fifteen digits hold keep the text older files have.
+            const QString general = text::formatFloatGeneral(v, sep);
+            if (text::parseFloatWithSeparator(general, sep) == v)
+                ASSERT_EQ(once, general);
+        }
+    }
+}

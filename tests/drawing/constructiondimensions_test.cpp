@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace drawing;
 using namespace drawtest;
 
@@ -104,6 +106,60 @@ TEST(ConstructionDimensions, PolygonChainsTakeEachCoordinateOnce) {
     EXPECT_EQ(textsOf(canvas, &black), QStringList({"500", "500", "500", "1000"}));
     const QColor red(Qt::red);
     EXPECT_EQ(textsOf(canvas, &red).size(), 5); // the frame edges
+}
+
+} // namespace
+
+namespace {
+
+// The corners of a recorded text's turned box (the recorder's metrics).
+std::vector<QPointF> textBox(const DrawPrimitive& p) {
+    const double size = p.font.Size > 0 ? p.font.Size : 8;
+    const double w = std::lround(p.text.size() * size * 0.6), h = std::lround(size * 4.0 / 3.0);
+    const double a = p.font.Angle / 10.0 * 3.14159265358979 / 180;
+    const double ca = std::cos(a), sa = std::sin(a);
+    const QPointF o = p.from;
+    return {o, o + QPointF(w * ca, -w * sa), o + QPointF(w * ca + h * sa, -w * sa + h * ca), o + QPointF(h * sa, h * ca)};
+}
+
+// Without this, the numbers sat on their own dimension lines, and with a larger font the texts below
+// and left of the construction ran past the picture's edge.
+TEST(ConstructionDimensions, TextsStandClearOfTheirLinesAndInsideThePicture) {
+    Model r(4);
+    setContour(r.m, 0, {{0, 50}, {100, 50}, {100, 150}, {0, 150}}, {-50, 0, 0, 0});
+    r.cell({{0, 50}, {100, 50}, {100, 150}, {0, 150}});
+    ConstructionDrawing d;
+    d.windowSizes.ArchWidth = 1000;
+    d.windowSizes.ArchHeight = 1500;
+    d.windowSizes.ArchSideHeight = 1000;
+    DrawConstructionOptions o = options();
+    o.fontSize = 16;
+    o.secondFontSize = 16;
+    RecordingDrawCanvas canvas;
+    canvas.bounds = QSize(o.width, o.height);
+    d.DrawConstruction(r.m, canvas, o);
+    int dimensions = 0;
+    for (std::size_t i = 0; i < canvas.primitives.size(); ++i) {
+        const DrawPrimitive& p = canvas.primitives[i];
+        if (p.kind != DrawPrimitive::Text || (p.text != u"500" && p.text != u"1000"))
+            continue;
+        SCOPED_TRACE(p.text.toStdString());
+        ++dimensions;
+        for (const QPointF& c : textBox(p)) {
+            EXPECT_GE(c.x(), 0);
+            EXPECT_GE(c.y(), 0);
+            EXPECT_LE(c.x(), o.width);
+            EXPECT_LE(c.y(), o.height);
+        }
+        // A white ground under the number interrupts the dimension line.
+        ASSERT_GT(i, 0u);
+        const DrawPrimitive& ground = canvas.primitives[i - 1];
+        EXPECT_EQ(ground.kind, DrawPrimitive::Polygon);
+        EXPECT_EQ(ground.brush, QColor(Qt::white));
+        ASSERT_EQ(ground.points.size(), 4u);
+        EXPECT_EQ(ground.points[0], p.from);
+    }
+    EXPECT_EQ(dimensions, 3);
 }
 
 } // namespace

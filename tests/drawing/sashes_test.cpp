@@ -156,3 +156,31 @@ TEST(Sashes, ArchedSashKeepsItsArcInTheOuterOutline) {
 }
 
 } // namespace
+
+namespace {
+
+// Without this, the strip point at one springing of a half-circle sash fell back to the chord's
+// start, and the strip (and the band drawn from it) came out skewed.
+TEST(Sashes, ArchedSashStripMeetsTheInnerArcAtBothSpringings) {
+    Model r(4);
+    setContour(r.m, 0, {{0, 50}, {100, 50}, {100, 150}, {0, 150}}, {-50, 0, 0, 0});
+    const int c = r.cell({{0, 50}, {100, 50}, {100, 150}, {0, 150}}, geometry::OpeningTilt, false);
+    setContour(r.m, c, {{0, 50}, {100, 50}, {100, 150}, {0, 150}}, {-50, 0, 0, 0});
+    SashRun run;
+    run.draw(r);
+    const SashOutline* o = run.d.sashOutline(c);
+    ASSERT_NE(o, nullptr);
+    // The arc's centre is (50, 50); the strip lies SashPar1OnFrame + 20 = 100 mm = 10 units inside it,
+    // the inner outline SashPar1OnFrame = 8 units.
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        const double strip = std::hypot(o->Strip[i].x() - 50, o->Strip[i].y() - 50);
+        EXPECT_NEAR(strip, 40, 0.01);
+        EXPECT_NEAR(o->Strip[i].y(), 50, 0.01);
+        const double inner = std::hypot(o->Inner[i].x() - 50, o->Inner[i].y() - 50);
+        EXPECT_NEAR(inner, 42, 0.01);
+    }
+    EXPECT_NEAR(o->Strip[0].x() + o->Strip[1].x(), 100, 0.01);
+}
+
+} // namespace

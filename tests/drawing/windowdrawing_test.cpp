@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace drawing;
 using namespace drawtest;
 
@@ -109,6 +111,46 @@ TEST(WindowDrawing, MarkedSegmentsGetOuterDimensions) {
     run.d.DrawWindow(r.m, run.canvas);
     // The top edge of cell 1 is dimensioned; the mullion is shared by two cells.
     EXPECT_EQ(run.texts().count("1000"), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Without this, the inner joint point at one springing of a half-circle window moved outwards, and
+// the inner frame arc, too short for the chord, was drawn about the chord's middle instead of
+// through the joints.
+TEST(WindowDrawing, SemicircularArchInnerArcRunsThroughBothInnerJoints) {
+    Model r(4);
+    setContour(r.m, 0, {{0, 50}, {100, 50}, {100, 150}, {0, 150}}, {-50, 0, 0, 0});
+    r.cell({{0, 50}, {100, 50}, {100, 150}, {0, 150}});
+    WindowRun run;
+    run.d.DrawWindow(r.m, run.canvas);
+    // The joints at the springings: black lines from the vertex to its inner point.
+    std::vector<QPoint> inner;
+    for (const QPoint springing : {QPoint(30, 180), QPoint(330, 180)})
+        for (const auto& p : run.canvas.ofKind(DrawPrimitive::Line))
+            if (p.pen.Color == QColor(Qt::black) && p.to == springing && p.from != springing &&
+                (p.from - springing).manhattanLength() < 60)
+                inner.push_back(p.from);
+    ASSERT_EQ(inner.size(), 2u);
+    // Inside the frame on both sides, at the same height.
+    EXPECT_GT(inner[0].x(), 30);
+    EXPECT_LT(inner[1].x(), 330);
+    EXPECT_EQ(inner[0].y(), inner[1].y());
+    // The smaller black arc is the inner one; both joints lie on its circle.
+    const DrawPrimitive* arc = nullptr;
+    for (const auto& p : run.canvas.primitives)
+        if (p.kind == DrawPrimitive::Arc && p.pen.Color == QColor(Qt::black) &&
+            (!arc || p.box.Right - p.box.Left < arc->box.Right - arc->box.Left))
+            arc = &p;
+    ASSERT_NE(arc, nullptr);
+    const double cx = (arc->box.Left + arc->box.Right) / 2.0, cy = (arc->box.Top + arc->box.Bottom) / 2.0;
+    const double radius = (arc->box.Right - arc->box.Left) / 2.0;
+    for (const QPoint q : inner) {
+        SCOPED_TRACE(q.x());
+        EXPECT_NEAR(std::hypot(q.x() - cx, q.y() - cy), radius, 1.5);
+    }
 }
 
 } // namespace

@@ -10,28 +10,14 @@ namespace {
 constexpr int kPrecision = 15;
 }
 
-QString formatFloatGeneral(double value, QChar separator) {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    if (value == 0)
-        return QStringLiteral("0");
+namespace {
 
-    // d.dddddddddddddde±x, correctly rounded to fifteen significant digits, whatever the C locale.
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, kPrecision - 1);
-    const std::string s(buf, r.ptr);
-    const bool negative = s[0] == '-';
-    const std::size_t ePos = s.find('e');
-    std::string digits;
-    for (std::size_t i = negative ? 1 : 0; i < ePos; ++i)
-        if (s[i] != '.')
-            digits.push_back(s[i]);
+// The general layout of a real given as its significant digits and decimal exponent
+// (value = d.ddd x 10^exponent): fixed notation while the exponent lies in [-4, 14], otherwise
+// mantissa "E" exponent.
+QString layoutDigits(bool negative, std::string digits, int exponent, QChar separator) {
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
-    const int exponent = std::stoi(s.substr(ePos + 1)); // value = d.ddd × 10^exponent
-
     QString out;
     if (negative)
         out += u'-';
@@ -52,6 +38,46 @@ QString formatFloatGeneral(double value, QChar separator) {
     out += separator;
     out += QString::fromLatin1(digits.data() + pointPos, qsizetype(digits.size() - pointPos));
     return out;
+}
+
+// Lays out the text of std::to_chars in scientific form ("-d.ddde+xx").
+QString layoutScientific(const char* first, const char* last, QChar separator) {
+    const std::string s(first, last);
+    const bool negative = s[0] == '-';
+    const std::size_t ePos = s.find('e');
+    std::string digits;
+    for (std::size_t i = negative ? 1 : 0; i < ePos; ++i)
+        if (s[i] != '.')
+            digits.push_back(s[i]);
+    return layoutDigits(negative, std::move(digits), std::stoi(s.substr(ePos + 1)), separator);
+}
+
+QString specialValue(double value) {
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    return QStringLiteral("0");
+}
+
+} // namespace
+
+QString formatFloatGeneral(double value, QChar separator) {
+    if (!std::isfinite(value) || value == 0)
+        return specialValue(value);
+    // d.dddddddddddddde±x, correctly rounded to fifteen significant digits, whatever the C locale.
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, kPrecision - 1);
+    return layoutScientific(buf, r.ptr, separator);
+}
+
+QString formatFloatShortest(double value, QChar separator) {
+    if (!std::isfinite(value) || value == 0)
+        return specialValue(value);
+    // Without a precision to_chars gives the fewest digits that read back as the same double.
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    return layoutScientific(buf, r.ptr, separator);
 }
 
 std::optional<double> parseFloatWithSeparator(QStringView s, QChar separator) {

@@ -14,6 +14,11 @@ namespace text {
 // the people and programs reading the files expect plain numbers.
 QString formatFloatGeneral(double value, QChar separator = u'.');
 
+// The same layout with the fewest significant digits (up to 17) that read back as exactly the same
+// double: 1.9599999999999989 stays "1.9599999999999989" where the fifteen-digit form gives "1.96".
+// Every value of fifteen digits or fewer is written as formatFloatGeneral writes it.
+QString formatFloatShortest(double value, QChar separator = u'.');
+
 // Reads a real written with the given decimal separator (exponent forms included). A text that uses
 // any other separator, holds anything else or is not finite gives nullopt. Surrounding blanks are ignored.
 std::optional<double> parseFloatWithSeparator(QStringView s, QChar separator);
