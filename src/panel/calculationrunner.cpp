@@ -1,5 +1,6 @@
 #include "panel/calculationrunner.h"
 
+#include "calculation/constrmatlists.h"
 #include "calculation/tdmr.h"
 #include "calculation/tform4.h"
 #include "panel/calcwiring.h"
@@ -46,15 +47,41 @@ void prepareTForm4(calc::TForm4& run, const ConstructionPanel& panel, const Calc
     m.pricing = &pricing;
 }
 
+std::vector<GlazingUnitBox> glazingUnitBoxes(const calc::TForm4& run) {
+    std::vector<GlazingUnitBox> out;
+    const auto& units = run.glazing.GlazingUnits;
+    out.reserve(units.size());
+    for (std::size_t c = 0; c < units.size(); ++c) {
+        const calc::PaneEntry& e = units[c];
+        const bool bars = c > 0 && int(c) <= geometry::MaxContour && run.model.CellHasBars[int(c)] != 0;
+        out.push_back({e.Width, e.Height, e.X1, e.Y1, e.X2, e.Y2, bars || e.BarLength > 0});
+    }
+    return out;
+}
+
 CalculationRunner makeTForm4Runner(CalculationServices services) {
     return [services = std::move(services)](ConstructionPanel& panel) {
-        calc::TForm4 run(panel.model);
-        PanelMatListPricing pricing(panel.priceRules);
-        prepareTForm4(run, panel, services, pricing);
-        run.FormActivate();
+        auto run = std::make_shared<calc::TForm4>(panel.model);
+        // The lists' pricing must live as long as the run, which the panel keeps for the
+        // change-of-set dialog.
+        auto pricing = std::make_shared<PanelMatListPricing>(panel.priceRules);
+        prepareTForm4(*run, panel, services, *pricing);
+        panel.lastRun.reset();
+        panel.rebuildLastRun = nullptr;
+        run->FormActivate();
         if (services.onCalculated)
-            services.onCalculated(run);
-        return run.TotalMatList;
+            services.onCalculated(*run);
+        panel.glazingUnits = glazingUnitBoxes(*run);
+        panel.lastRun = run;
+        panel.rebuildLastRun = [run, pricing] {
+            if (run->dmr) {
+                calc::MatListPasses passes(*run, *run->dmr);
+                passes.MakeSG1(true);
+                passes.MakeSklad();
+            }
+            return run->TotalMatList;
+        };
+        return run->TotalMatList;
     };
 }
 

@@ -44,6 +44,9 @@ struct CalculationServices {
 void prepareTForm4(calc::TForm4& run, const ConstructionPanel& panel, const CalculationServices& services,
                    calc::MatListPricing& pricing);
 
+// The glazing units of a finished run by cell, as the panel's tabs read them.
+std::vector<GlazingUnitBox> glazingUnitBoxes(const calc::TForm4& run);
+
 // A runner over TForm4; the panel's ConstrCalculated follows the run's result, and a failed run
 // raises its EMathError to the action.
 CalculationRunner makeTForm4Runner(CalculationServices services);

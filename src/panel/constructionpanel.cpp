@@ -1,7 +1,10 @@
 #include "panel/constructionpanel.h"
 
 #include "calculation/errors.h"
+#include "calculation/tform4.h"
+#include "geometry/geometrykernel.h"
 #include "geometry/modelgeometry.h"
+#include "geometry/tolerance.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -24,6 +27,19 @@ const QStringList& builtInColours() {
                                    QStringLiteral("Зеленый 600505"),
                                    QStringLiteral("Серый 715505")};
     return names;
+}
+
+ChangeOfSetLists changeOfSetLists(calc::TForm4& f) {
+    ChangeOfSetLists l;
+    l.ConstrMatList = &f.lists.ConstrMatList;
+    l.SashMatList = &f.lists.SashMatList;
+    l.PMatList = &f.lists.PMatList;
+    l.FurnMatList = &f.lists.FurnMatList;
+    l.PaneMatList = &f.glazing.PaneMatList;
+    l.glazingGrid = &f.glazing.SG2;
+    for (int c = 1; c <= std::min(f.model.ContourCount, kMaxCells); ++c)
+        l.glazedCells += f.model.FixedAllowed[c] != 0;
+    return l;
 }
 
 // Selects `text` in `items`, or the first item when it is gone.
@@ -118,6 +134,8 @@ void ConstructionPanel::FormCreate(const KeptPanelTexts& kept) {
     for (auto& r : SpecialProfileArray)
         r.Used = false;
     ExpansionProfileCount = SpecialProfileCount = 0;
+    choices.expansionProfiles.clear();
+    choices.specialProfiles.clear();
     choices.glazingIndex = -1; // FilterP selects the first
     choices.constructionKindIndex = constructionKindItems.isEmpty() ? -1 : 0;
     lamination.sideIndex = 0;
@@ -182,6 +200,7 @@ void ConstructionPanel::FilterP() {
     choices.sealColourText = sealItems.value(choices.sealColourIndex);
     // 9-10.
     LoadProfiles();
+    pullProfileArrays();
     for (int i = 1; i <= SpecialProfileCount && i <= kMaxProfileRecords; ++i) {
         AddProfileRecord& r = SpecialProfileArray[std::size_t(i)];
         if (!r.Used)
@@ -219,6 +238,7 @@ void ConstructionPanel::FilterP() {
                 }
         }
     }
+    pushProfileArrays();
     // 11: glazing types.
     glazingItems = ref.glazingTypeNames();
     choices.glazingIndex = reselect(glazingItems, choices.glazingText);
@@ -338,37 +358,307 @@ void ConstructionPanel::Resul() {
     PrizeCC();
 }
 
-void ConstructionPanel::Normalize(const std::function<bool()>& equalOnce) {
+void ConstructionPanel::TabSheet5Show() {
+    for (int c = 1; c <= std::min(model.ModelCellCount, kMaxCells); ++c)
+        CellSelected[std::size_t(c)] = 0;
+}
+
+int ConstructionPanel::Image1DoubleClick(int x, int y) {
+    const int cell = pickableCellAt(model, x, y);
+    if (cell == 0)
+        return 0;
+    CellSelected[std::size_t(cell)] = CellSelected[std::size_t(cell)] ? 0 : 1;
+    model.CurrentCell = cell;
+    return cell;
+}
+
+void ConstructionPanel::ChOpenTypes() {
+    model.CurrentCell = 0;
+    // Whatever happens in the editor, the construction counts as changed.
+    struct Changed {
+        ConstructionPanel& p;
+        ~Changed() { p.choiceChanged(); }
+    } changed{*this};
+    if (services_.openingTypes)
+        services_.openingTypes();
+    FilterP();
+}
+
+void ConstructionPanel::Normalize() {
+    Apply();
+    int picked = 0;
+    for (int c = 1; c <= std::min(model.ContourCount, kMaxCells); ++c)
+        picked += CellSelected[std::size_t(c)] != 0;
+    if (picked < 2) {
+        services_.prompt.error(QStringLiteral("Не выбраны створки !"));
+        return;
+    }
+    const RowOrColumn layout = CheckSTVForNormalize(model, CellSelected, 10000);
+    const bool column = layout.isColumn;
+    const CellPicks picks = CellSelected;
     ConstrCalculated = false;
-    // Recalculated until the cells come out equal; a fixed number of rounds guards a model that
-    // never settles.
-    for (int round = 0; round < 20; ++round) {
-        calculate();
-        if (!equalOnce || equalOnce())
+    calculate();
+    const auto sizeOf = [&](int c) {
+        if (c >= int(glazingUnits.size()))
+            return 0.0;
+        return column ? glazingUnits[std::size_t(c)].height : glazingUnits[std::size_t(c)].width;
+    };
+    double target = 0;
+    for (int c = 1; c <= std::min(model.ContourCount, kMaxCells); ++c)
+        if (picks[std::size_t(c)])
+            target += sizeOf(c);
+    target /= picked;
+
+    const double scale = model.ModelScale > 0 ? model.ModelScale : 1.0;
+    // Each move settles one cell to whole millimetres; a model that does not settle within this
+    // many passes stops rather than recalculating for ever.
+    const int maxPasses = 4 * picked + 4;
+    for (int pass = 0; pass < maxPasses; ++pass) {
+        bool moved = false;
+        for (int c = 1; c <= std::min(model.ContourCount, kMaxCells) && !moved; ++c) {
+            if (!picks[std::size_t(c)])
+                continue;
+            const auto box = cellBoxOf(model, c);
+            if (!box)
+                continue;
+            const double size = sizeOf(c);
+            if (std::abs(size - target) <= 1)
+                continue;
+            for (const geometry::SegmentRow& l : model.t1.rows) {
+                const bool belongs = column
+                                         ? ((geometry::cmp(l.Y1, box->y1) || geometry::cmp(l.Y2, box->y1)) &&
+                                            (geometry::cmp(l.Y1, box->y2) || geometry::cmp(l.Y2, box->y2)))
+                                         : ((geometry::cmp(l.X1, box->x1) || geometry::cmp(l.X2, box->x1)) &&
+                                            (geometry::cmp(l.X1, box->x2) || geometry::cmp(l.X2, box->x2)));
+                if (!belongs)
+                    continue;
+                const double e = column ? std::max(l.Y1, l.Y2) : std::max(l.X1, l.X2);
+                const double outer = column ? geometry::GetMaxXY(model) : geometry::GetMaxXX(model);
+                if (geometry::cmp(e, outer))
+                    continue;
+                const double to = e + std::round(target - size) / scale;
+                if (column)
+                    geometry::CYInBase(model, e, to);
+                else
+                    geometry::CXInBase(model, e, to);
+                ConstrCalculated = false;
+                calculate();
+                moved = true;
+                break;
+            }
+        }
+        if (!moved)
             break;
     }
+    model.SegmentCount = 0;
+    for (const geometry::SegmentRow& l : model.t1.rows) {
+        if (model.SegmentCount >= geometry::MaxRecords)
+            break;
+        geometry::SegmentRecord& r = model.SegmentRecords[++model.SegmentCount];
+        r.X1 = l.X1;
+        r.Y1 = l.Y1;
+        r.X2 = l.X2;
+        r.Y2 = l.Y2;
+        r.R = l.R;
+        r.LL = model.LL(l);
+        r.RASM = geometry::byte(l.RASM);
+    }
+    CellSelected.fill(0);
+    TabSheet5Show();
+}
+
+void ConstructionPanel::TabSheet8Show() {
+    barSplit.materials = services_.reference.barMaterials();
+    if (barSplit.material >= int(barSplit.materials.size()))
+        barSplit.material = -1;
+    for (int c = 1; c <= std::min(model.ContourCount, kMaxCells); ++c)
+        CellSelected[std::size_t(c)] = 0;
 }
 
 void ConstructionPanel::Rasb() {
+    Apply();
+    if (barSplit.materials.empty())
+        return;
+    if (int(barSplit.materials.size()) > kMaxBarMaterials) {
+        services_.prompt.error(
+            QStringLiteral("Слишком много материалов шпроссов для этой профильной системы: не более %1.")
+                .arg(kMaxBarMaterials));
+        return;
+    }
+    barSplit.FormShow();
+    if (!services_.askBarSplit || !services_.askBarSplit(barSplit) || barSplit.cancelled)
+        return;
+    const BarMaterial* material = barSplit.chosen();
+    if (!material)
+        return;
+    const RowOrColumn layout = CheckSTVForNormalize(model, CellSelected, 2147483647.0);
+    BarSplitRequest request{*material, barSplit.horizontal, barSplit.vertical, barSplit.reference};
     ConstrCalculated = false;
     calculate();
+    if (const auto refused = SplitCellsWithBars(model, CellSelected, glazingUnits, layout, request)) {
+        services_.prompt.error(*refused);
+        return;
+    }
+    choiceChanged();
+    if (services_.redrawEditor)
+        services_.redrawEditor();
+    CellSelected.fill(0);
+    TabSheet8Show();
+}
+
+void ConstructionPanel::CalcelShA() {
+    if (!services_.prompt.question(QStringLiteral("Отменить шпроссы?")))
+        return;
+    RemoveAllBars(model);
+    choiceChanged();
+    if (services_.redrawEditor)
+        services_.redrawEditor();
+    TabSheet8Show();
 }
 
 void ConstructionPanel::ChIntegrA() {
     FullCalcRequest = true;
     calculate();
+    if (!lastRun || !services_.changeOfSet)
+        return;
+    ChangeOfSetState state(changeOfSetLists(*lastRun));
+    services_.changeOfSet(state, [this] {
+        if (rebuildLastRun)
+            TotalMatList = rebuildLastRun();
+        TransfPr();
+        PricesCalculated = false;
+        totals = SumTotals(TotalMatList, costByLastReceipts ? services_.receipts : ReceiptCost{});
+        PricesCalculated = true;
+    });
+}
+
+void ConstructionPanel::pullProfileArrays() {
+    FromProfileRecords(choices.expansionProfiles, ExpansionProfileArray, ExpansionProfileCount);
+    FromProfileRecords(choices.specialProfiles, SpecialProfileArray, SpecialProfileCount);
+}
+
+void ConstructionPanel::pushProfileArrays() {
+    choices.expansionProfiles = ToProfileRecords(ExpansionProfileArray, ExpansionProfileCount);
+    choices.specialProfiles = ToProfileRecords(SpecialProfileArray, SpecialProfileCount);
+}
+
+void ConstructionPanel::placeAdditionalProfiles(bool special) {
+    LoadProfiles();
+    const std::vector<AdditionalProfileRow>& rows = special ? specialRows : expansionRows;
+    if (rows.empty()) {
+        AddProfilesReplay = false;
+        return;
+    }
+    pullProfileArrays();
+    const auto balcony = !special && services_.balconySizes ? services_.balconySizes() : std::nullopt;
+    const std::vector<ProfileLine> lines = AdditionalProfileLines(model, balcony);
+    ProfileDialog dialog;
+    if (services_.askAddProfile)
+        dialog = [this, special](int n, const ProfileLine& l, int preset) {
+            return services_.askAddProfile(special, special ? specialRows : expansionRows, n, l, preset);
+        };
+    std::function<void(const ProfileLine&, bool)> mark;
+    if (services_.markAddProfileLine)
+        mark = [this, special](const ProfileLine& l, bool red) {
+            services_.markAddProfileLine(special, l, red);
+        };
+    const auto refused =
+        PlaceAdditionalProfiles({special ? &SpecialProfileArray : &ExpansionProfileArray,
+                                 special ? &SpecialProfileCount : &ExpansionProfileCount},
+                                lines, rows, special, model.ModelScale, AddProfilesReplay, dialog, mark);
+    AddProfilesReplay = false;
+    if (refused) {
+        services_.prompt.error(*refused);
+        return;
+    }
+    pushProfileArrays();
+    choiceChanged();
 }
 
 void ConstructionPanel::Raspr() {
-    if (services_.placeProfiles)
-        services_.placeProfiles();
-    AddProfilesReplay = false;
+    placeAdditionalProfiles(false);
 }
 
 void ConstructionPanel::PricPr() {
-    if (services_.placeSpecials)
-        services_.placeSpecials();
-    AddProfilesReplay = false;
+    placeAdditionalProfiles(true);
+}
+
+void ConstructionPanel::TabSheet4Show() {
+    LoadProfiles();
+    if (choices.constructionKindIndex != 0 || specialRows.empty())
+        return;
+    pullProfileArrays();
+    const auto balcony = services_.balconySizes ? services_.balconySizes() : std::nullopt;
+    ProfileDialog dialog;
+    if (services_.askAddProfile)
+        dialog = [this](int n, const ProfileLine& l, int preset) {
+            return services_.askAddProfile(true, specialRows, n, l, preset);
+        };
+    std::function<void(const ProfileLine&, bool)> mark;
+    if (services_.markAddProfileLine)
+        mark = [this](const ProfileLine& l, bool red) { services_.markAddProfileLine(true, l, red); };
+    const int before = SpecialProfileCount;
+    const std::vector<ProfileRecord> stored = choices.specialProfiles;
+    for (const ProposedEdge& e : ProposedSpecialEdges(model, balcony))
+        Setprics({&SpecialProfileArray, &SpecialProfileCount}, model, specialRows, e.kind, e.x1, e.y1, e.x2,
+                 e.y2, dialog, mark);
+    pushProfileArrays();
+    if (SpecialProfileCount != before || choices.specialProfiles != stored)
+        choiceChanged();
+}
+
+int ConstructionPanel::defaultComponentLength() const {
+    if (model.ModelType == 3 && services_.balconySizes) {
+        if (const auto b = services_.balconySizes()) {
+            double w = 0;
+            if (b->hasLeft())
+                w += b->LeftWidth;
+            if (b->hasRight())
+                w += b->RightWidth;
+            return geometry::RoundToInt(w);
+        }
+    }
+    return geometry::RoundToInt(geometry::GetMaxXX(model) * model.ModelScale);
+}
+
+void ConstructionPanel::BitBtn13Click(const ComponentCatalogueRow& row) {
+    if (row.NAME.isEmpty())
+        return;
+    if (placedOnSashOrPane(row.TIP)) {
+        SetupStvKomplA(row);
+        return;
+    }
+    ComponentDialogState d;
+    if (const auto refused = PrepareComponentDialog(d, row, defaultComponentLength())) {
+        services_.prompt.error(*refused);
+        return;
+    }
+    if (!services_.askComponent || !services_.askComponent(d))
+        return;
+    choices.accessories.push_back(ComponentRowFrom(d, row));
+    choiceChanged();
+}
+
+void ConstructionPanel::SetupStvKomplA(const ComponentCatalogueRow& row) {
+    int units = 0;
+    for (int c = 1; c < int(glazingUnits.size()); ++c)
+        if (glazingUnits[std::size_t(c)].width > 0)
+            units = c;
+    ComponentPlacementState st(model, std::max(units, model.ContourCount));
+    st.start(row.NAME, geometry::RoundToInt(row.MAXW) != 0, geometry::RoundToInt(row.MAXL));
+    st.extraVisible = placementExtraVisible(row);
+    if (!services_.askPlacement || !services_.askPlacement(st))
+        return;
+    choices.accessories.push_back(
+        PlacedComponentRow(row, st.number, st.extraVisible ? std::optional<int>(st.extra) : std::nullopt));
+    choiceChanged();
+}
+
+void ConstructionPanel::BitBtn14Click(int row) {
+    if (row < 0 || row >= int(choices.accessories.size()))
+        return;
+    choices.accessories.erase(choices.accessories.begin() + row);
+    choiceChanged();
 }
 
 void ConstructionPanel::BitBtn8Click() {

@@ -6,6 +6,12 @@
 
 #include "app/prompt.h"
 #include "calculation/matlist.h"
+#include "panel/additionalprofiles.h"
+#include "panel/barsplit.h"
+#include "panel/cellpicks.h"
+#include "panel/changeofset.h"
+#include "panel/componentdialog.h"
+#include "panel/componentplacement.h"
 #include "panel/money.h"
 #include "panel/orderheader.h"
 #include "panel/panelchoices.h"
@@ -19,11 +25,15 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace geometry {
 class ModelGeometry;
+}
+namespace calc {
+class TForm4;
 }
 namespace settings {
 class Registry;
@@ -82,6 +92,10 @@ public:
     virtual std::vector<Article> allArticles() = 0;
     virtual std::vector<AdditionalProfileRow> expansionProfileRows() = 0;
     virtual std::vector<AdditionalProfileRow> specialProfileRows() = 0;
+    // Glazing-bar materials of the chosen system (t_inners), in list order.
+    virtual std::vector<BarMaterial> barMaterials() { return {}; }
+    // The component catalogue (kompl) as filtered for the chosen system.
+    virtual std::vector<ComponentCatalogueRow> componentCatalogue() { return {}; }
     // Re-evaluates the filters of the other reference lists after the choices changed.
     virtual void refilter() {}
 };
@@ -120,10 +134,29 @@ public:
         // Where the price dialog's discounts are kept per firm.
         settings::Registry* registry = nullptr;
         int clientNumber = 0;
-        std::function<void()> viewBuffer;    // the offer buffer window
-        std::function<void()> placeProfiles; // expansion profiles on the frame edges
-        std::function<void()> placeSpecials; // special profiles on the frame edges
-        std::function<QDate()> today;        // the clock by default
+        std::function<void()> viewBuffer; // the offer buffer window
+        std::function<QDate()> today;     // the clock by default
+        // The expansion (special = false) or special profile dialog over `rows` for line n;
+        // `preset` is the item preset in its first list.
+        std::function<ProfileDialogAnswer(bool special, const std::vector<AdditionalProfileRow>& rows, int n,
+                                          const ProfileLine& line, int preset)>
+            askAddProfile;
+        // Highlights (red) or restores the line on the additional profile pictures.
+        std::function<void(bool special, const ProfileLine& line, bool red)> markAddProfileLine;
+        // The sizes form's balcony block values (only read for a balcony block).
+        std::function<std::optional<geometry::BalconySizes>()> balconySizes;
+        // The split dialog; true when it ends with OK.
+        std::function<bool(BarSplitDialogState&)> askBarSplit;
+        // The opening type editor shown modally with its shtulp setup afterwards.
+        std::function<void()> openingTypes;
+        // Redraws the geometry editor's picture after the model changed.
+        std::function<void()> redrawEditor;
+        // The component dialog; true on OK.
+        std::function<bool(ComponentDialogState&)> askComponent;
+        // The placement dialog; true on OK.
+        std::function<bool(ComponentPlacementState&)> askPlacement;
+        // The change-of-set dialog over the last calculation's lists.
+        std::function<void(ChangeOfSetState&, const std::function<void()>& reprice)> changeOfSet;
     };
 
     ConstructionPanel(geometry::ModelGeometry& model, PanelSettings settings, Services services);
@@ -157,7 +190,7 @@ public:
     bool AddProfilesReplay = false;
     bool editingOrderConstruction = false;
     bool batchDrawingRun = false;
-    std::array<std::uint8_t, 1001> CellSelected{};
+    CellPicks CellSelected{};
 
     // ---- Profile arrays, entries 1..1000
     std::vector<AddProfileRecord> ExpansionProfileArray =
@@ -166,6 +199,19 @@ public:
     int ExpansionProfileCount = 0;
     int SpecialProfileCount = 0;
     std::vector<AdditionalProfileRow> expansionRows, specialRows; // the dialogs' lists
+    // The arrays are the working copy of choices.expansionProfiles and choices.specialProfiles,
+    // which the calculation and the construction file read.
+    void pullProfileArrays();
+    void pushProfileArrays();
+
+    // ---- Results of the last calculation
+    std::vector<GlazingUnitBox> glazingUnits; // by cell
+    std::shared_ptr<calc::TForm4> lastRun;
+    // Rebuilds the last run's cut list and merged list after its lists were changed.
+    std::function<MaterialList()> rebuildLastRun;
+
+    // ---- Glazing bars
+    BarSplitDialogState barSplit;
 
     // ---- What FilterP and Apply leave
     ProfileKindSet kinds;
@@ -204,11 +250,29 @@ public:
     void Prize();
     void KomPred();
     void TransfPr();
-    void Normalize(const std::function<bool()>& equalOnce);
+    // Equalise tab: picks, opening types and the equalisation of the picked sashes.
+    void TabSheet5Show();
+    // A double click at picture pixel (x, y) of the equalise or bars picture; the picked cell or 0.
+    int Image1DoubleClick(int x, int y);
+    void ChOpenTypes();
+    void Normalize();
+    // Bars tab.
+    void TabSheet8Show();
     void Rasb();
+    void CalcelShA();
     void ChIntegrA();
+    // Additional profiles tab.
+    void TabSheet4Show();
     void Raspr();
     void PricPr();
+    // Components tab: "Добавить" for a catalogue row, "Удалить" for a construction row.
+    void BitBtn13Click(const ComponentCatalogueRow& row);
+    void SetupStvKomplA(const ComponentCatalogueRow& row);
+    void BitBtn14Click(int row);
+    // The catalogue the components tab offers.
+    std::vector<ComponentCatalogueRow> componentCatalogue() const {
+        return services_.reference.componentCatalogue();
+    }
     void BitBtn8Click(); // "Буфер"
     QString GetTempFEdit44Text() const;
     void SaveRedict();
@@ -234,6 +298,8 @@ public:
 
 private:
     void calculate();
+    void placeAdditionalProfiles(bool special);
+    int defaultComponentLength() const;
     Services services_;
 };
 

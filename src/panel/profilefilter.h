@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <array>
 #include <bitset>
+#include <utility>
 #include <vector>
 
 namespace geometry {
@@ -141,9 +142,15 @@ ColourInfo RefreshColorInfo(const LaminationChoice& choice, bool sashPar4Set, co
 // A placed additional profile whose name left the dialog's list takes the name of the row that
 // matches it (special: by description, expansion: by width).
 struct AdditionalProfileRow {
+    AdditionalProfileRow(QString name = {}, double w = 0, QString opisanie = {})
+        : NAME(std::move(name)), W(w), OPISANIE(std::move(opisanie)) {}
     QString NAME;
     double W = 0;
     QString OPISANIE;
+    int Allign = 0;  // expansion profiles: how the corners are joined
+    QString ZDSC;    // the short text shown on the pictures
+    double ZRES = 0; // special profiles: length addition
+    int RASSH = 0;   // special profiles: how the corners are joined
 };
 
 } // namespace panel

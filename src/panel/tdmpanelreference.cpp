@@ -27,6 +27,11 @@ double number(const QVariant& v) {
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
+// A column older databases may lack reads as empty.
+QVariant optionalValue(const dataset::DataSet& ds, int row, const dataset::Field* f) {
+    return f ? ds.valueAt(row, *f) : QVariant();
+}
+
 } // namespace
 
 TdmPanelReference::TdmPanelReference(data::TDM& dm) : dm_(dm) {}
@@ -142,8 +147,14 @@ std::vector<AdditionalProfileRow> TdmPanelReference::expansionProfileRows() {
         return out;
     const dataset::Field& name = ds->fieldByName(QStringLiteral("NAME"));
     const dataset::Field& w = ds->fieldByName(QStringLiteral("W"));
-    for (int r = 0; r < ds->recordCount(); ++r)
-        out.push_back({ds->valueAt(r, name).toString(), number(ds->valueAt(r, w)), {}});
+    const dataset::Field* allign = ds->findField(QStringLiteral("ALLIGN"));
+    const dataset::Field* zdsc = ds->findField(QStringLiteral("ZDSC"));
+    for (int r = 0; r < ds->recordCount(); ++r) {
+        AdditionalProfileRow row{ds->valueAt(r, name).toString(), number(ds->valueAt(r, w)), {}};
+        row.Allign = optionalValue(*ds, r, allign).toInt();
+        row.ZDSC = optionalValue(*ds, r, zdsc).toString();
+        out.push_back(row);
+    }
     return out;
 }
 
@@ -155,9 +166,74 @@ std::vector<AdditionalProfileRow> TdmPanelReference::specialProfileRows() {
     const dataset::Field& name = ds->fieldByName(QStringLiteral("NAME"));
     const dataset::Field& w = ds->fieldByName(QStringLiteral("W"));
     const dataset::Field& op = ds->fieldByName(QStringLiteral("OPISANIE"));
-    for (int r = 0; r < ds->recordCount(); ++r)
-        out.push_back(
-            {ds->valueAt(r, name).toString(), number(ds->valueAt(r, w)), ds->valueAt(r, op).toString()});
+    const dataset::Field* zres = ds->findField(QStringLiteral("ZRES"));
+    const dataset::Field* rassh = ds->findField(QStringLiteral("RASSH"));
+    const dataset::Field* zdsc = ds->findField(QStringLiteral("ZDSC"));
+    for (int r = 0; r < ds->recordCount(); ++r) {
+        AdditionalProfileRow row{ds->valueAt(r, name).toString(), number(ds->valueAt(r, w)),
+                                 ds->valueAt(r, op).toString()};
+        row.ZRES = number(optionalValue(*ds, r, zres));
+        row.RASSH = optionalValue(*ds, r, rassh).toInt();
+        row.ZDSC = optionalValue(*ds, r, zdsc).toString();
+        out.push_back(row);
+    }
+    return out;
+}
+
+std::vector<BarMaterial> TdmPanelReference::barMaterials() {
+    std::vector<BarMaterial> out;
+    const dataset::DataSet* ds = dm_.t_inners;
+    if (!ds || !ds->active())
+        return out;
+    const auto f = [ds](const char* n) { return ds->findField(QString::fromLatin1(n)); };
+    const dataset::Field *name = f("NAME"), *w = f("W"), *ztype = f("ZTYPE"), *krest = f("KREST"),
+                         *torc = f("TORC"), *duplex = f("DUPLEX"), *dkrest = f("DUPLEXKREST"),
+                         *dtorc = f("DUPLEXTORC");
+    for (int r = 0; r < ds->recordCount(); ++r) {
+        BarMaterial m;
+        m.NAME = optionalValue(*ds, r, name).toString();
+        m.W = number(optionalValue(*ds, r, w));
+        m.ZTYPE = optionalValue(*ds, r, ztype).toInt();
+        m.KREST = number(optionalValue(*ds, r, krest));
+        m.TORC = number(optionalValue(*ds, r, torc));
+        m.DUPLEX = optionalValue(*ds, r, duplex).toInt();
+        m.DUPLEXKREST = number(optionalValue(*ds, r, dkrest));
+        m.DUPLEXTORC = number(optionalValue(*ds, r, dtorc));
+        out.push_back(m);
+    }
+    return out;
+}
+
+std::vector<ComponentCatalogueRow> TdmPanelReference::componentCatalogue() {
+    std::vector<ComponentCatalogueRow> out;
+    const dataset::DataSet* ds = dm_.kompl;
+    if (!ds || !ds->active())
+        return out;
+    const auto f = [ds](const char* n) { return ds->findField(QString::fromLatin1(n)); };
+    const dataset::Field *name = f("NAME"), *zdesc = f("ZDESC"), *mat = f("MAT"), *tip = f("TIP"),
+                         *maxw = f("MAXW"), *maxl = f("MAXL"), *mont = f("MONT"), *demont = f("DEMONT"),
+                         *skssize = f("SKSSIZE"), *skp = f("SKP"), *tn = f("TN"), *wsizes = f("WSIZES"),
+                         *defvalues = f("DEFVALUES"), *s1 = f("SNAME1"), *s2 = f("SNAME2"), *s3 = f("SNAME3");
+    for (int r = 0; r < ds->recordCount(); ++r) {
+        ComponentCatalogueRow c;
+        c.NAME = optionalValue(*ds, r, name).toString();
+        c.ZDESC = optionalValue(*ds, r, zdesc).toString();
+        c.MAT = optionalValue(*ds, r, mat).toString();
+        c.TIP = optionalValue(*ds, r, tip).toInt();
+        c.MAXW = number(optionalValue(*ds, r, maxw));
+        c.MAXL = number(optionalValue(*ds, r, maxl));
+        c.MONT = number(optionalValue(*ds, r, mont));
+        c.DEMONT = number(optionalValue(*ds, r, demont));
+        c.SKSSIZE = optionalValue(*ds, r, skssize).toString();
+        c.SKP = optionalValue(*ds, r, skp).toInt();
+        c.TN = optionalValue(*ds, r, tn).toInt();
+        c.WSIZES = optionalValue(*ds, r, wsizes).toString();
+        c.defvalues = optionalValue(*ds, r, defvalues).toString();
+        c.SName1 = optionalValue(*ds, r, s1).toString();
+        c.SName2 = optionalValue(*ds, r, s2).toString();
+        c.SName3 = optionalValue(*ds, r, s3).toString();
+        out.push_back(c);
+    }
     return out;
 }
 

@@ -32,6 +32,8 @@ public:
     std::vector<Article> allArticles() override;
     std::vector<AdditionalProfileRow> expansionProfileRows() override;
     std::vector<AdditionalProfileRow> specialProfileRows() override;
+    std::vector<BarMaterial> barMaterials() override;
+    std::vector<ComponentCatalogueRow> componentCatalogue() override;
     void refilter() override;
 
     // data::TDMConstructionPanel

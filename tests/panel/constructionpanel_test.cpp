@@ -266,8 +266,11 @@ TEST(ConstructionPanel, PlacedProfilesThatLeftTheListsAreRenamed) {
     p.ExpansionProfileArray[1].Width[1] = 30;
     p.ExpansionProfileArray[2].Name[0] = QStringLiteral("unused");
     p.ExpansionProfileArray[2].Width[0] = 30;
+    p.pushProfileArrays(); // as the placing leaves them
     p.FilterP();
     EXPECT_EQ(p.SpecialProfileArray[1].Name[0], QStringLiteral("Соединитель 90 new"));
+    // The stored records the calculation and the construction file read follow.
+    EXPECT_EQ(p.choices.specialProfiles[0].layers[0].article, QStringLiteral("Соединитель 90 new"));
     EXPECT_EQ(p.ExpansionProfileArray[1].Name[1], QStringLiteral("Расширитель 30 new"));
     EXPECT_EQ(p.ExpansionProfileArray[2].Name[0], QStringLiteral("unused")); // not placed: left alone
 }

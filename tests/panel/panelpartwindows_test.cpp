@@ -1,0 +1,248 @@
+// The panel's small dialogs and four tabs on screen: a button wired to the wrong result, a dialog
+// that closes on a refused value, or a tab whose picture ignores a double click would leave the
+// user with a window that does something else than it shows.
+#include "panel/ui/panelpartdialogs.h"
+#include "panel/ui/panelparttabs.h"
+#include "panel/ui/tsettingsf.h"
+#include "panelmodels.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace panel;
+using namespace paneltest;
+
+namespace {
+
+// Clicks `button` of the next modal dialog once it is shown.
+template <typename Dialog> void clickWhenShown(Dialog* dialog, QPushButton* Dialog::*button) {
+    QTimer::singleShot(0, dialog, [dialog, button] { (dialog->*button)->click(); });
+}
+
+} // namespace
+
+// Without it Enter in "Длина" would close the component dialog with half its values.
+TEST(PanelPartWindows, ComponentDialogMovesOnWithEnterAndTakesItsValues) {
+    ComponentDialogState d;
+    ComponentCatalogueRow row;
+    row.NAME = QStringLiteral("Подоконник");
+    row.TIP = 1;
+    row.MAXL = 6000;
+    row.MAXW = 800;
+    row.WSIZES = QStringLiteral("200,300");
+    ASSERT_FALSE(PrepareComponentDialog(d, row, 1400));
+    TKompF dialog(d);
+    dialog.show();
+    EXPECT_TRUE(dialog.ComboBox1->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.SpinEdit2->isVisibleTo(&dialog));
+    dialog.SpinEdit1->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dialog.SpinEdit1, &enter);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(QApplication::focusWidget(), dialog.SpinEdit1);
+    dialog.SpinEdit1->setValue(1250);
+    dialog.ComboBox1->setCurrentIndex(1);
+    dialog.BitBtn1->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const AccessoryRow r = ComponentRowFrom(d, row);
+    EXPECT_EQ(r.PAR1, 1250);
+    EXPECT_EQ(r.PAR2, 300);
+}
+
+// Without it "Без изменений" would set profiles, or the length keep the previous line's value.
+TEST(PanelPartWindows, ProfileDialogAnswersByItsButtons) {
+    std::vector<AdditionalProfileRow> rows{{QStringLiteral("РП 20"), 20, {}},
+                                           {QStringLiteral("РП 40"), 40, {}}};
+    TRasprF dialog(rows, false);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Расширительный профиль"));
+    EXPECT_EQ(dialog.ComboBoxes[1]->itemText(0), QString()); // lists 2 and 3 start with "none"
+    dialog.SpinEdit1->setValue(500);
+    QTimer::singleShot(0, &dialog, [&] {
+        EXPECT_EQ(dialog.SpinEdit1->value(), 0);
+        dialog.ComboBoxes[1]->setCurrentIndex(2);
+        dialog.SetButton->click();
+    });
+    ProfileDialogAnswer a = dialog.ask(1);
+    EXPECT_EQ(a.result, ProfileDialogResult::Set);
+    EXPECT_EQ(a.items[0], 1);
+    EXPECT_EQ(a.items[1], 2);
+    clickWhenShown(&dialog, &TRasprF::KeepButton);
+    EXPECT_EQ(dialog.ask(-1).result, ProfileDialogResult::Keep);
+    clickWhenShown(&dialog, &TRasprF::RemoveButton);
+    EXPECT_EQ(dialog.ask(-1).result, ProfileDialogResult::Remove);
+    TPricprF special(rows);
+    EXPECT_EQ(special.Question->text(), QStringLiteral("Установить спец. профиль?"));
+}
+
+// Without it the split dialog would close with no bars, or the manual split lose its material.
+TEST(PanelPartWindows, SplitDialogRefusesZeroCountsAndHandsOverManualSplit) {
+    RecordingPrompt prompt;
+    BarSplitDialogState state;
+    BarMaterial m;
+    m.NAME = QStringLiteral("шпросс 18мм");
+    m.W = 18;
+    state.materials = {m};
+    {
+        TRasbIn dialog(state, prompt);
+        dialog.show();
+        dialog.BitBtn1->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(prompt.errors.size(), 1);
+        dialog.SpinEdit2->setValue(2);
+        dialog.RadioButton3->setChecked(true);
+        dialog.BitBtn1->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(state.vertical, 2);
+        EXPECT_EQ(state.reference, BarReference::Smallest);
+    }
+    TRasbIn dialog(state, prompt);
+    QString name;
+    double width = 0;
+    dialog.onManualSplit = [&](const QString& n, double w) {
+        name = n;
+        width = w;
+    };
+    dialog.show();
+    dialog.BitBtn3->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(state.cancelled);
+    EXPECT_EQ(name, QStringLiteral("шпросс 18мм"));
+    EXPECT_EQ(width, 18);
+}
+
+// Without it the change-of-set dialog would delete the wrong row or reprice on Cancel.
+TEST(PanelPartWindows, ChangeOfSetDialogDeletesTheCurrentRowAndRepricesOnOk) {
+    MaterialList furn;
+    for (const char* n : {"Ручка", "Петля"})
+        furn.append().name = QString::fromUtf8(n);
+    ChangeOfSetLists lists;
+    lists.FurnMatList = &furn;
+    RecordingPrompt prompt;
+    int reprices = 0;
+    {
+        ChangeOfSetState state(lists);
+        TChIntegrF dialog(state, prompt, [&] { ++reprices; });
+        dialog.RadioButton2->setChecked(true);
+        ASSERT_EQ(dialog.DBGrid1->rowCount(), 2);
+        dialog.BitBtn2->click();
+        EXPECT_EQ(reprices, 0);
+        EXPECT_EQ(furn.count(), 1);
+    }
+    ChangeOfSetState state(lists);
+    TChIntegrF dialog(state, prompt, [&] { ++reprices; });
+    dialog.RadioButton2->setChecked(true);
+    dialog.DBGrid1->setCurrentCell(1, 0);
+    dialog.BitBtn3->click();
+    EXPECT_EQ(prompt.questions.last(), QStringLiteral("Подтвердите удаление \"Петля\""));
+    EXPECT_EQ(dialog.DBGrid1->rowCount(), 1);
+    dialog.BitBtn1->click();
+    EXPECT_EQ(reprices, 1);
+    ASSERT_EQ(furn.count(), 0);
+    EXPECT_EQ(furn[0].name, QStringLiteral("Ручка"));
+}
+
+// Without it the placement dialog would accept a sash the component does not fit.
+TEST(PanelPartWindows, PlacementDialogPicksByDoubleClickAndRefusesWrongSashes) {
+    geometry::ModelGeometry m;
+    sashesInARow(m, 120, 100, {50});
+    m.OpeningCode[1] = 16;
+    m.OpeningCode[2] = 8;
+    RecordingPrompt prompt;
+    ComponentPlacementState state(m, 2);
+    state.start(QStringLiteral("Ручка"), false, 2);
+    TSetStvKomplF dialog(state, prompt);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Установка Ручка"));
+    dialog.show();
+    dialog.BitBtn1->click(); // number 1 is a fixed cell
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(prompt.errors, QStringList{QStringLiteral("На эту створку невозможно установить!")});
+    dialog.Image4->onDoubleClick(QPoint(5 + 90, 5 + 50));
+    EXPECT_EQ(dialog.SpinEdit1->value(), 2);
+    dialog.BitBtn1->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(state.number, 2);
+}
+
+// Without it a wrong amount would close the settings with half of them applied.
+TEST(PanelPartWindows, SettingsDialogStaysOpenOnAWrongAmountAndAppliesOnOk) {
+    std::array<int, 6> discounts{}, markups{};
+    QString requisites = QStringLiteral("старые");
+    PriceGroupSettingsState state;
+    state.FormCreate({QStringLiteral("Изделие"), {}, {}, {}, {}, {}}, discounts, markups, requisites, true, 0,
+                     {}, {}, {{1, QStringLiteral("Отлив"), 1}});
+    RecordingPrompt prompt;
+    Tsettingsf dialog(state, {&discounts, &markups, &requisites, nullptr, {}}, prompt);
+    dialog.show();
+    EXPECT_TRUE(dialog.groups[0]->isVisible());
+    EXPECT_FALSE(dialog.groups[2]->isVisible());
+    dialog.r[0]->setValue(15);
+    dialog.Memo2->setPlainText(QStringLiteral("новые"));
+    dialog.Spinedit3->setText(QStringLiteral("двенадцать"));
+    dialog.BitBtn1->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(discounts[0], 0);
+    EXPECT_EQ(requisites, QStringLiteral("старые"));
+    dialog.Spinedit3->setText(QStringLiteral("12,5"));
+    dialog.BitBtn1->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(discounts[0], 15);
+    EXPECT_EQ(requisites, QStringLiteral("новые"));
+}
+
+// Without it the tabs' pictures would not pick, or their buttons run nothing.
+TEST(PanelPartWindows, TabsRunThePanelsActions) {
+    Panel p;
+    sashesInARow(p.model, 120, 100, {50});
+    p.reference.expansions = {{QStringLiteral("РП 20"), 20, {}}};
+    int profileDialogs = 0;
+    p.services.askAddProfile = [&](bool, const std::vector<AdditionalProfileRow>&, int, const ProfileLine&,
+                                   int) {
+        ++profileDialogs;
+        return ProfileDialogAnswer{ProfileDialogResult::Set, {0, 0, 0}, 0};
+    };
+    ComponentCatalogueRow sill;
+    sill.NAME = QStringLiteral("Подоконник");
+    sill.TIP = 1;
+    sill.MAXL = 6000;
+    p.services.askComponent = [](ComponentDialogState&) { return true; };
+    p.make();
+
+    EqualiseTab equalise(*p.panel, p.prompt);
+    equalise.shown();
+    equalise.Image1->onDoubleClick(QPoint(5 + 20, 5 + 50));
+    EXPECT_EQ(p.panel->CellSelected[1], 1);
+    EXPECT_TRUE(equalise.SpeedButtons[0]->isChecked()); // the cell opens to the left
+    equalise.NormalizeButton->click();                  // one pick only
+    EXPECT_EQ(p.prompt.errors.last(), QStringLiteral("Не выбраны створки !"));
+
+    BarsTab bars(*p.panel, p.prompt);
+    bars.shown();
+    EXPECT_EQ(p.panel->CellSelected[1], 0);
+    bars.RasbButton->click(); // no bar materials: nothing happens
+    EXPECT_EQ(p.model.ShprossCount, 0);
+
+    AddProfilesTab profiles(*p.panel, p.prompt);
+    profiles.RasprButton->click();
+    EXPECT_EQ(profileDialogs, 4);
+    EXPECT_EQ(p.panel->choices.expansionProfiles.size(), 4u);
+
+    ComponentsTab components(*p.panel, p.prompt);
+    EXPECT_EQ(components.DBGrid3->rowCount(), 0);
+    p.panel->BitBtn13Click(sill);
+    components.refresh();
+    ASSERT_EQ(components.DBGrid4->rowCount(), 1);
+    components.DBGrid4->setCurrentCell(0, 0);
+    components.BitBtn14->click();
+    EXPECT_EQ(components.DBGrid4->rowCount(), 0);
+}
