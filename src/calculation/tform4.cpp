@@ -8,6 +8,7 @@
 #include "platform/text/text.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace calc {
@@ -85,6 +86,8 @@ double TForm4::PieceLengthLimit() const {
             maxY = std::max(maxY, p->Y);
         }
     }
+    if (!any)
+        return std::numeric_limits<double>::infinity(); // no frame to measure against
     // A metre more keeps small constructions with wide profiles clear of the limit.
     return 2 * FindComplexL(minX, minY, maxX, maxY) + 1000;
 }

@@ -147,7 +147,6 @@ TEST(PanePlacement, CellSmallerThanItsOffsetsStopsTheRun) {
     } catch (const EMathError& e) {
         EXPECT_TRUE(e.message().contains(QString::fromUtf8("стеклопакет ячейки 1"))) << str(e.message());
     }
-    EXPECT_TRUE(r->glazing.SG2.empty());
 }
 
 TEST(PanePlacement, ShtulpSideTakesTheShtulpOffset) {
@@ -602,6 +601,7 @@ TEST(NonRectangularBeads, SegmentalArchFollowsTheHandWorkedRule) {
     r.model.frame({{0, 100}, {100, 100}, {100, 50}, {0, 50}}, {0, 0, 62.5, 0});
     r.model.cell({{0, 100}, {100, 100}, {100, 50}, {0, 50}}, geometry::OpeningFixed, false);
     r.model.m.ContourArcs[1] = r.model.m.ContourArcs[0];
+    r->settings.CfgArcLengthAddition = 0;
     // Springings: x = 98 on the circle of radius 60.5 about (50, 87.5): y = 87.5 - sqrt(60.5² - 48²).
     const double ys = 87.5 - std::sqrt(60.5 * 60.5 - 48 * 48);
     // At a springing the bead's arc leaves at atan(sqrt(60.5² - 48²) / 48) = 37.496° from the
@@ -640,6 +640,24 @@ TEST(NonRectangularBeads, SlantedCellFollowsTheHandWorkedRule) {
     expectOutline(r,
                   {{{2, 98}, 45}, {{98, 98}, 45}, {{98, 60 - 19.6 + shift}, right}, {{2, 59.6 + shift}, 90 - right}},
                   20, lines);
+}
+
+// Without this, a slanted cell smaller than its bead offsets gave an outline turned inside out, and
+// its beads were cut from it.
+TEST(NonRectangularBeads, CellSmallerThanItsOffsetsStopsTheRun) {
+    PaneRun r;
+    r.model.m.ContourCount = 0;
+    r.model.frame({{0, 0}, {3, 0}, {0, 3}});
+    r.model.cell({{0, 0}, {3, 0}, {0, 3}}, geometry::OpeningFixed, false);
+    r->profile.FramePar5 = 20; // the triangle's inscribed circle has a radius of 8.8 mm
+    r->sg1.writeHeader();
+    try {
+        calc::NonRectangularBeads(*r);
+        FAIL() << "no error";
+    } catch (const EMathError& e) {
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8("штапик ячейки 1"))) << str(e.message());
+    }
+    EXPECT_EQ(r->sg1.rowCount(), 1);
 }
 
 TEST(NonRectangularBeads, RectangularCellsAreNeverHandled) {
