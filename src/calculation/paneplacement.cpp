@@ -402,9 +402,10 @@ void CheckPolygon(const TForm4& f, int cell, const PanePolygon& poly, const QStr
         return;
     if (f.prompt)
         f.prompt->setProgressVisible(false);
-    throw EMathError(QStringLiteral("Недопустимый размер: %1 - ячейка меньше отступов профилей! Проверьте модель "
-                                    "и параметры профилей.")
-                         .arg(piece));
+    throw EMathError(
+        QStringLiteral("Недопустимый размер: %1 - ячейка меньше отступов профилей! Проверьте модель "
+                       "и параметры профилей.")
+            .arg(piece));
 }
 
 } // namespace calc

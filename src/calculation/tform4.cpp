@@ -95,7 +95,8 @@ double TForm4::PieceLengthLimit() const {
 void TForm4::CheckPieceLength(double length, const QString& piece) const {
     if (std::isfinite(length) && length > 0 && length <= PieceLengthLimit())
         return;
-    const QString value = std::isfinite(length) ? text::formatNumber(length, 1, u'.') : QStringLiteral("не число");
+    const QString value =
+        std::isfinite(length) ? text::formatNumber(length, 1, u'.') : QStringLiteral("не число");
     if (prompt)
         prompt->setProgressVisible(false);
     throw EMathError(QStringLiteral("Недопустимый размер: %1 - %2 мм! Проверьте модель и параметры профилей.")

@@ -607,7 +607,8 @@ TEST(NonRectangularBeads, SegmentalArchFollowsTheHandWorkedRule) {
     // At a springing the bead's arc leaves at atan(sqrt(60.5² - 48²) / 48) = 37.496° from the
     // vertical side: the inner angle is 180 - 37.496 = 142.504°, half 71.252°. The cell's own arc
     // at its corner would give atan(37.5 / 50) = 36.870°, half 71.565°.
-    const double springing = (180 - std::atan(std::sqrt(60.5 * 60.5 - 48 * 48) / 48) * 180 / std::numbers::pi) / 2;
+    const double springing =
+        (180 - std::atan(std::sqrt(60.5 * 60.5 - 48 * 48) / 48) * 180 / std::numbers::pi) / 2;
     EXPECT_NEAR(springing, 71.252, 0.001);
     // Edge lines: the sides and, at each springing, the tangent of the cell's arc.
     const std::vector<std::pair<Point, Point>> lines{{{0, 100}, {1, 0}},
@@ -637,9 +638,9 @@ TEST(NonRectangularBeads, SlantedCellFollowsTheHandWorkedRule) {
     EXPECT_NEAR(right, 39.345, 0.001);
     const std::vector<std::pair<Point, Point>> lines{
         {{0, 100}, {1, 0}}, {{100, 100}, {0, 1}}, {{0, 100}, {0, 1}}, {{100, 40}, {-100, 20}}};
-    expectOutline(r,
-                  {{{2, 98}, 45}, {{98, 98}, 45}, {{98, 60 - 19.6 + shift}, right}, {{2, 59.6 + shift}, 90 - right}},
-                  20, lines);
+    expectOutline(
+        r, {{{2, 98}, 45}, {{98, 98}, 45}, {{98, 60 - 19.6 + shift}, right}, {{2, 59.6 + shift}, 90 - right}},
+        20, lines);
 }
 
 // Without this, a slanted cell smaller than its bead offsets gave an outline turned inside out, and
