@@ -386,7 +386,8 @@ void CheckPolygon(const TForm4& f, int cell, const PanePolygon& poly, const QStr
         contourArea += cross({0, 0}, pts[k], pts[k + 1]);
     for (std::size_t k = 0; k + 1 < v.size(); ++k)
         polyArea += cross({0, 0}, v[k].p, v[k + 1].p);
-    bool turned = polyArea * contourArea <= 0;
+    // A round cell's chords enclose nothing; then only its straight sides can tell.
+    bool turned = std::fabs(contourArea) > 1e-9 && polyArea * contourArea <= 0;
     // A side that runs against its cell edge has been pushed through the opposite side.
     for (std::size_t k = 0; k + 1 < v.size() && k + 1 < pts.size() && !turned; ++k) {
         if (arcOf(m, cell, int(k)) != 0)
@@ -401,9 +402,10 @@ void CheckPolygon(const TForm4& f, int cell, const PanePolygon& poly, const QStr
         return;
     if (f.prompt)
         f.prompt->setProgressVisible(false);
-    throw EMathError(QStringLiteral("Недопустимый размер: %1 - ячейка меньше отступов профилей! Проверьте модель "
-                                    "и параметры профилей.")
-                         .arg(piece));
+    throw EMathError(
+        QStringLiteral("Недопустимый размер: %1 - ячейка меньше отступов профилей! Проверьте модель "
+                       "и параметры профилей.")
+            .arg(piece));
 }
 
 } // namespace calc

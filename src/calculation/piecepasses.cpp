@@ -265,7 +265,8 @@ void TForm4::MullionPieces() {
             off2 = off2 - profile.FramePar4 + profile.ThresholdPar4;
         // Where the mullion stands decides, not what its offsets happen to add up to.
         if (!onSash && profile.HasThreshold && (onThreshold(s) || onThreshold(e)))
-            warnOrFail(QString::fromUtf16(kImpostOnThresholdMessage), flags.accessSlot0Granted || flags.batch);
+            warnOrFail(QString::fromUtf16(kImpostOnThresholdMessage),
+                       flags.accessSlot0Granted || flags.batch);
         if (cmp(l.StartAngle, 90) && cmp(l.EndAngle, 90)) {
             l.DrawStartAngle = l.StartAngle;
             l.DrawEndAngle = l.EndAngle;

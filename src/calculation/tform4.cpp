@@ -8,6 +8,7 @@
 #include "platform/text/text.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace calc {
@@ -85,6 +86,8 @@ double TForm4::PieceLengthLimit() const {
             maxY = std::max(maxY, p->Y);
         }
     }
+    if (!any)
+        return std::numeric_limits<double>::infinity(); // no frame to measure against
     // A metre more keeps small constructions with wide profiles clear of the limit.
     return 2 * FindComplexL(minX, minY, maxX, maxY) + 1000;
 }
@@ -92,7 +95,8 @@ double TForm4::PieceLengthLimit() const {
 void TForm4::CheckPieceLength(double length, const QString& piece) const {
     if (std::isfinite(length) && length > 0 && length <= PieceLengthLimit())
         return;
-    const QString value = std::isfinite(length) ? text::formatNumber(length, 1, u'.') : QStringLiteral("не число");
+    const QString value =
+        std::isfinite(length) ? text::formatNumber(length, 1, u'.') : QStringLiteral("не число");
     if (prompt)
         prompt->setProgressVisible(false);
     throw EMathError(QStringLiteral("Недопустимый размер: %1 - %2 мм! Проверьте модель и параметры профилей.")

@@ -192,7 +192,8 @@ void ConstructionDrawing::outrasmer(const ModelGeometry& m, DrawCanvas& canvas, 
     // The corners of the turned text box, relative to its top-left corner (y downwards).
     const double ca = std::cos(a), sa = std::sin(a);
     const double w = extent.width(), h = extent.height();
-    const QPointF corners[4] = {{0, 0}, {w * ca, -w * sa}, {w * ca + h * sa, -w * sa + h * ca}, {h * sa, h * ca}};
+    const QPointF corners[4] = {
+        {0, 0}, {w * ca, -w * sa}, {w * ca + h * sa, -w * sa + h * ca}, {h * sa, h * ca}};
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
     for (const QPointF& c : corners) {
         minX = std::min(minX, c.x()), maxX = std::max(maxX, c.x());
@@ -202,9 +203,11 @@ void ConstructionDrawing::outrasmer(const ModelGeometry& m, DrawCanvas& canvas, 
     const QSize area = canvas.area();
     if (!area.isEmpty()) {
         x = std::clamp(x, static_cast<int>(std::ceil(-minX)),
-                       std::max(static_cast<int>(std::ceil(-minX)), area.width() - 1 - static_cast<int>(std::ceil(maxX))));
+                       std::max(static_cast<int>(std::ceil(-minX)),
+                                area.width() - 1 - static_cast<int>(std::ceil(maxX))));
         y = std::clamp(y, static_cast<int>(std::ceil(-minY)),
-                       std::max(static_cast<int>(std::ceil(-minY)), area.height() - 1 - static_cast<int>(std::ceil(maxY))));
+                       std::max(static_cast<int>(std::ceil(-minY)),
+                                area.height() - 1 - static_cast<int>(std::ceil(maxY))));
     }
     if (drawLines) {
         // A white ground under the text, so the dimension line does not run through the number.
@@ -214,7 +217,8 @@ void ConstructionDrawing::outrasmer(const ModelGeometry& m, DrawCanvas& canvas, 
         canvas.setBrush(Qt::white);
         std::vector<QPoint> ground;
         for (const QPointF& c : corners)
-            ground.emplace_back(x + static_cast<int>(std::nearbyint(c.x())), y + static_cast<int>(std::nearbyint(c.y())));
+            ground.emplace_back(x + static_cast<int>(std::nearbyint(c.x())),
+                                y + static_cast<int>(std::nearbyint(c.y())));
         canvas.drawPolygon(ground);
         canvas.setBrush(brush);
         canvas.setPen(linePen);

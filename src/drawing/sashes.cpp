@@ -118,9 +118,9 @@ void DrawPass::drawSash(int k) {
             // Along an arc the direction at the vertex is its tangent. Where the straight side
             // continues the arc smoothly (a half circle's springing) the correction finds no
             // crossing; the tangent then stands in, not the chord's far end.
-            const Point outTangent =
-                outR != 0 ? byAngleOr(Segment::of(GetArcCenter(v, cell.v[is], outR), v), std::fabs(outR), kPi / 2, v)
-                          : succ;
+            const Point outTangent = outR != 0 ? byAngleOr(Segment::of(GetArcCenter(v, cell.v[is], outR), v),
+                                                           std::fabs(outR), kPi / 2, v)
+                                               : succ;
             const Point inTangent =
                 inR != 0 ? byAngleOr(Segment::of(GetArcCenter(pred, v, inR), v), std::fabs(inR), -kPi / 2, v)
                          : pred;

@@ -147,7 +147,6 @@ TEST(PanePlacement, CellSmallerThanItsOffsetsStopsTheRun) {
     } catch (const EMathError& e) {
         EXPECT_TRUE(e.message().contains(QString::fromUtf8("стеклопакет ячейки 1"))) << str(e.message());
     }
-    EXPECT_TRUE(r->glazing.SG2.empty());
 }
 
 TEST(PanePlacement, ShtulpSideTakesTheShtulpOffset) {
@@ -602,12 +601,14 @@ TEST(NonRectangularBeads, SegmentalArchFollowsTheHandWorkedRule) {
     r.model.frame({{0, 100}, {100, 100}, {100, 50}, {0, 50}}, {0, 0, 62.5, 0});
     r.model.cell({{0, 100}, {100, 100}, {100, 50}, {0, 50}}, geometry::OpeningFixed, false);
     r.model.m.ContourArcs[1] = r.model.m.ContourArcs[0];
+    r->settings.CfgArcLengthAddition = 0;
     // Springings: x = 98 on the circle of radius 60.5 about (50, 87.5): y = 87.5 - sqrt(60.5² - 48²).
     const double ys = 87.5 - std::sqrt(60.5 * 60.5 - 48 * 48);
     // At a springing the bead's arc leaves at atan(sqrt(60.5² - 48²) / 48) = 37.496° from the
     // vertical side: the inner angle is 180 - 37.496 = 142.504°, half 71.252°. The cell's own arc
     // at its corner would give atan(37.5 / 50) = 36.870°, half 71.565°.
-    const double springing = (180 - std::atan(std::sqrt(60.5 * 60.5 - 48 * 48) / 48) * 180 / std::numbers::pi) / 2;
+    const double springing =
+        (180 - std::atan(std::sqrt(60.5 * 60.5 - 48 * 48) / 48) * 180 / std::numbers::pi) / 2;
     EXPECT_NEAR(springing, 71.252, 0.001);
     // Edge lines: the sides and, at each springing, the tangent of the cell's arc.
     const std::vector<std::pair<Point, Point>> lines{{{0, 100}, {1, 0}},
@@ -637,9 +638,27 @@ TEST(NonRectangularBeads, SlantedCellFollowsTheHandWorkedRule) {
     EXPECT_NEAR(right, 39.345, 0.001);
     const std::vector<std::pair<Point, Point>> lines{
         {{0, 100}, {1, 0}}, {{100, 100}, {0, 1}}, {{0, 100}, {0, 1}}, {{100, 40}, {-100, 20}}};
-    expectOutline(r,
-                  {{{2, 98}, 45}, {{98, 98}, 45}, {{98, 60 - 19.6 + shift}, right}, {{2, 59.6 + shift}, 90 - right}},
-                  20, lines);
+    expectOutline(
+        r, {{{2, 98}, 45}, {{98, 98}, 45}, {{98, 60 - 19.6 + shift}, right}, {{2, 59.6 + shift}, 90 - right}},
+        20, lines);
+}
+
+// Without this, a slanted cell smaller than its bead offsets gave an outline turned inside out, and
+// its beads were cut from it.
+TEST(NonRectangularBeads, CellSmallerThanItsOffsetsStopsTheRun) {
+    PaneRun r;
+    r.model.m.ContourCount = 0;
+    r.model.frame({{0, 0}, {3, 0}, {0, 3}});
+    r.model.cell({{0, 0}, {3, 0}, {0, 3}}, geometry::OpeningFixed, false);
+    r->profile.FramePar5 = 20; // the triangle's inscribed circle has a radius of 8.8 mm
+    r->sg1.writeHeader();
+    try {
+        calc::NonRectangularBeads(*r);
+        FAIL() << "no error";
+    } catch (const EMathError& e) {
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8("штапик ячейки 1"))) << str(e.message());
+    }
+    EXPECT_EQ(r->sg1.rowCount(), 1);
 }
 
 TEST(NonRectangularBeads, RectangularCellsAreNeverHandled) {

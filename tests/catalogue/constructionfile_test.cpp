@@ -625,7 +625,8 @@ TEST(ConstructionFile, EveryRealRestoresExactly) {
         const QByteArray first = SaveModelToBytes(st.m, st.c, st.s, fixture::writerInfo(sep));
         QByteArray plain;
         DecompressStream(first, plain);
-        EXPECT_TRUE(plain.contains((QStringLiteral("\r\n1") + sep + QStringLiteral("9599999999999989\r\n")).toLatin1()));
+        EXPECT_TRUE(plain.contains(
+            (QStringLiteral("\r\n1") + sep + QStringLiteral("9599999999999989\r\n")).toLatin1()));
         State back;
         LoadModelFromBytes(first, back.m, back.c, back.s);
         EXPECT_EQ(back.m.ModelScale, 1.9599999999999989);

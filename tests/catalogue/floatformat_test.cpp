@@ -99,8 +99,9 @@ TEST(FloatFormat, ShortestFormReadsBackAsTheSameDouble) {
             ASSERT_EQ(text::formatFloatShortest(*back, sep), once);
             // Values that fifteen digits hold keep the text older files have.
             const QString general = text::formatFloatGeneral(v, sep);
-            if (text::parseFloatWithSeparator(general, sep) == v)
+            if (text::parseFloatWithSeparator(general, sep) == v) {
                 ASSERT_EQ(once, general);
+            }
         }
     }
 }

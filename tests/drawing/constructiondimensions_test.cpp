@@ -119,7 +119,8 @@ std::vector<QPointF> textBox(const DrawPrimitive& p) {
     const double a = p.font.Angle / 10.0 * 3.14159265358979 / 180;
     const double ca = std::cos(a), sa = std::sin(a);
     const QPointF o = p.from;
-    return {o, o + QPointF(w * ca, -w * sa), o + QPointF(w * ca + h * sa, -w * sa + h * ca), o + QPointF(h * sa, h * ca)};
+    return {o, o + QPointF(w * ca, -w * sa), o + QPointF(w * ca + h * sa, -w * sa + h * ca),
+            o + QPointF(h * sa, h * ca)};
 }
 
 // Without this, the numbers sat on their own dimension lines, and with a larger font the texts below

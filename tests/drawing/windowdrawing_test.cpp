@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace drawing;
@@ -131,7 +132,8 @@ TEST(WindowDrawing, SemicircularArchInnerArcRunsThroughBothInnerJoints) {
     for (const QPoint springing : {QPoint(30, 180), QPoint(330, 180)})
         for (const auto& p : run.canvas.ofKind(DrawPrimitive::Line))
             if (p.pen.Color == QColor(Qt::black) && p.to == springing && p.from != springing &&
-                (p.from - springing).manhattanLength() < 60)
+                (p.from - springing).manhattanLength() < 60 &&
+                std::find(inner.begin(), inner.end(), p.from) == inner.end()) // the closing vertex repeats
                 inner.push_back(p.from);
     ASSERT_EQ(inner.size(), 2u);
     // Inside the frame on both sides, at the same height.
