@@ -27,6 +27,9 @@ void prepareTForm4(calc::TForm4& run, const ConstructionPanel& panel, const Calc
 
     const calc::GlazingSettings& g = services.glazingSettings;
     run.glazing.settings = g;
+    run.glazing.BarTypeNames.clear();
+    for (const BarMaterial& bar : panel.barSplit.materials)
+        run.glazing.BarTypeNames << bar.NAME;
     run.glazing.ApplyMarkup = [&pricing](int group, double sale, double cost) {
         return pricing.ApplyMarkup(group, sale, cost);
     };

@@ -315,6 +315,10 @@ void ConstructionPanel::Apply() {
 void ConstructionPanel::calculate() {
     PricesCalculated = false;
     Apply();
+    // The calculation prices the glazing bars by the materials of the chosen system.
+    barSplit.materials = services_.reference.barMaterials();
+    if (barSplit.material >= int(barSplit.materials.size()))
+        barSplit.material = -1;
     if (services_.runCalculation)
         TotalMatList = services_.runCalculation(*this);
     ConstrCalculated = true;

@@ -127,3 +127,23 @@ TEST(Equalise, MarksFollowTheButtonsAndTheArc) {
     EXPECT_EQ(blackCross, 2);
     EXPECT_EQ(whiteCircle, 1);
 }
+
+// Without it a failing opening editor would leave the construction marked as calculated.
+TEST(Equalise, ChangingOpeningTypesMarksTheConstructionChangedEvenOnFailure) {
+    Panel p;
+    sashesInARow(p.model, 120, 100, {50});
+    int editors = 0;
+    p.services.openingTypes = [&] {
+        ++editors;
+        throw EMathError(QStringLiteral("сбой"));
+    };
+    p.make();
+    p.panel->ConstrCalculated = true;
+    p.panel->PricesCalculated = true;
+    p.model.CurrentCell = 2;
+    EXPECT_THROW(p.panel->ChOpenTypes(), EMathError);
+    EXPECT_EQ(editors, 1);
+    EXPECT_EQ(p.model.CurrentCell, 0);
+    EXPECT_FALSE(p.panel->ConstrCalculated);
+    EXPECT_FALSE(p.panel->PricesCalculated);
+}

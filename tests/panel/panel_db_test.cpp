@@ -7,6 +7,7 @@
 #include "geometry/modelgeometry.h"
 #include "panel/constructionpanel.h"
 #include "panel/panelservices.h"
+#include "panel/pricegroupsettingsstore.h"
 #include "panel/tdmpanelreference.h"
 #include "platform/fb/fb.h"
 #include "support/tempdb.h"
@@ -154,4 +155,26 @@ TEST_F(PanelOnDemoData, LatestStoreReceiptGivesTheCost) {
     const ReceiptCost receipts = latestReceipts(*srv);
     EXPECT_EQ(receipts(77), 12.5); // the newest receipt into the store, not the brigade's
     EXPECT_FALSE(receipts(78));
+}
+
+// Without it the settings' OK would write MONT into one profile system only, leave the settings
+// rows as they were, or the bar and component lists of the demo system would come back empty.
+TEST_F(PanelOnDemoData, PriceGroupSettingsWriteTheFirmsValues) {
+    DatabasePriceGroupSettingsStore store(*srv, dm.get(), &dm->settings());
+    store.setProfileSystemsMont(1510);
+    store.writeMountingMoney({true, 12.5, 3}, {false, 0, 0});
+    fb::Transaction& tr = srv->transaction(data::DbGlobal);
+    EXPECT_EQ(fb::selectValue(tr, QStringLiteral("select count(*) from PROFSYS where MONT <> 1510"))->toInt(),
+              0);
+    EXPECT_GT(fb::selectValue(tr, QStringLiteral("select count(*) from PROFSYS"))->toInt(), 0);
+    data::SettingsTable t = data::SettingsTable::userconfig(*srv);
+    const data::SettingsRow* m2 = t.find(14);
+    ASSERT_TRUE(m2);
+    EXPECT_EQ(m2->I[0].value_or(-1), 1);
+    EXPECT_DOUBLE_EQ(m2->F[0].value_or(0), 12.5);
+    EXPECT_EQ(t.find(18)->I[0].value_or(-1), 0);
+    EXPECT_EQ(dm->settings().CfgMontageM2.flag, 1);
+
+    EXPECT_FALSE(reference->barMaterials().empty());
+    EXPECT_FALSE(reference->componentCatalogue().empty());
 }

@@ -9,15 +9,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QPlainTextEdit>
-#include <QToolButton>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace panel;
@@ -245,4 +247,28 @@ TEST(PanelPartWindows, TabsRunThePanelsActions) {
     components.DBGrid4->setCurrentCell(0, 0);
     components.BitBtn14->click();
     EXPECT_EQ(components.DBGrid4->rowCount(), 0);
+}
+
+// Without it the tabs would sit outside the panel window, or opening a tab keep stale picks.
+TEST(PanelPartWindows, PlacedTabsFillTheirPlacesAndRunTheirShownHandlers) {
+    Panel p;
+    sashesInARow(p.model, 120, 100, {50});
+    p.make();
+    QTabWidget tabs;
+    std::array<QWidget*, kPanelTabCount> places{};
+    for (int i = 0; i < kPanelTabCount; ++i) {
+        places[std::size_t(i)] = new QWidget;
+        new QVBoxLayout(places[std::size_t(i)]);
+        tabs.addTab(places[std::size_t(i)], panelTabCaption(PanelTab(i)));
+    }
+    const PanelPartTabs t = placePanelPartTabs(
+        &tabs, [&](PanelTab tab) { return places[std::size_t(tab)]; }, *p.panel, p.prompt);
+    EXPECT_EQ(t.equalise->parentWidget(), places[std::size_t(PanelTab::Equalise)]);
+    EXPECT_EQ(t.components->parentWidget(), places[std::size_t(PanelTab::Components)]);
+    p.panel->CellSelected[1] = 1;
+    tabs.setCurrentIndex(int(PanelTab::Equalise));
+    EXPECT_EQ(p.panel->CellSelected[1], 0);
+    p.panel->CellSelected[2] = 1;
+    tabs.setCurrentIndex(int(PanelTab::Bars));
+    EXPECT_EQ(p.panel->CellSelected[2], 0);
 }

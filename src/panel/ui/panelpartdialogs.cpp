@@ -3,6 +3,9 @@
 #include "geometry/canvas.h"
 #include "geometry/tolerance.h"
 
+#include "data/tdm.h"
+#include "platform/dataset/dataset.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -10,6 +13,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -437,6 +441,28 @@ TSetStvKomplF::TSetStvKomplF(ComponentPlacementState& state, app::Prompt& prompt
             accept();
     });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+std::function<std::optional<QString>(int)> chooseFromReference(data::TDM& dm,
+                                                               std::function<QWidget*()> parent) {
+    return [&dm, parent](int tag) -> std::optional<QString> {
+        const dataset::DataSet* ds = tag == 1 ? dm.panetypes : dm.goods;
+        QStringList names;
+        if (ds && ds->active())
+            if (const dataset::Field* name = ds->findField(QStringLiteral("NAME")))
+                for (int r = 0; r < ds->recordCount(); ++r)
+                    names << ds->valueAt(r, *name).toString();
+        if (names.isEmpty())
+            return std::nullopt;
+        bool ok = false;
+        const QString picked = QInputDialog::getItem(
+            parent ? parent() : nullptr,
+            tag == 1 ? QStringLiteral("Стеклопакеты") : QStringLiteral("Материалы"),
+            tag == 1 ? QStringLiteral("Тип стеклопакета") : QStringLiteral("Материал"), names, 0, false, &ok);
+        if (!ok)
+            return std::nullopt;
+        return picked;
+    };
 }
 
 // ---- Services ----------------------------------------------------------------------------------

@@ -18,6 +18,10 @@ class QRadioButton;
 class QSpinBox;
 class QTableWidget;
 
+namespace data {
+class TDM;
+}
+
 namespace panel {
 
 // A picture that reports double clicks in its own pixels.
@@ -133,6 +137,11 @@ private:
     ComponentPlacementState& state_;
     app::Prompt& prompt_;
 };
+
+// The component dialog's "Выбрать" over the client data module: a material of the store's goods
+// (tag 0) or a glazing type (tag 1), picked from their names.
+std::function<std::optional<QString>(int tag)> chooseFromReference(data::TDM& dm,
+                                                                   std::function<QWidget*()> parent);
 
 // Puts the dialogs above behind the panel's services. `parent` gives the window they open over;
 // `choose` is the component dialog's picker; `manualSplit` runs when the split dialog hands over

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -278,6 +279,55 @@ void ComponentsTab::refresh() {
         DBGrid4->setItem(r, 3, new QTableWidgetItem(QString::number(a.PAR3)));
         DBGrid4->setItem(r, 4, new QTableWidgetItem(QString::number(a.COL)));
     }
+}
+
+void PanelPartTabs::refresh() {
+    if (addProfiles)
+        addProfiles->Vvedris();
+    if (equalise)
+        equalise->redraw();
+    if (bars)
+        bars->redraw();
+    if (components)
+        components->refresh();
+}
+
+PanelPartTabs placePanelPartTabs(QTabWidget* tabs, const std::function<QWidget*(PanelTab)>& place,
+                                 ConstructionPanel& panel, app::Prompt& prompt) {
+    PanelPartTabs t;
+    const auto put = [&](PanelTab tab, QWidget* w) {
+        QWidget* host = place ? place(tab) : nullptr;
+        if (host && host->layout())
+            host->layout()->addWidget(w);
+    };
+    t.addProfiles = new AddProfilesTab(panel, prompt, place ? place(PanelTab::AddProfiles) : nullptr);
+    put(PanelTab::AddProfiles, t.addProfiles);
+    t.equalise = new EqualiseTab(panel, prompt, place ? place(PanelTab::Equalise) : nullptr);
+    put(PanelTab::Equalise, t.equalise);
+    t.bars = new BarsTab(panel, prompt, place ? place(PanelTab::Bars) : nullptr);
+    put(PanelTab::Bars, t.bars);
+    t.components = new ComponentsTab(panel, prompt, place ? place(PanelTab::Components) : nullptr);
+    put(PanelTab::Components, t.components);
+    if (tabs)
+        QObject::connect(tabs, &QTabWidget::currentChanged, t.equalise, [t](int index) {
+            switch (PanelTab(index)) {
+            case PanelTab::AddProfiles:
+                t.addProfiles->shown();
+                break;
+            case PanelTab::Equalise:
+                t.equalise->shown();
+                break;
+            case PanelTab::Bars:
+                t.bars->shown();
+                break;
+            case PanelTab::Components:
+                t.components->shown();
+                break;
+            default:
+                break;
+            }
+        });
+    return t;
 }
 
 } // namespace panel

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QPushButton;
+class QTabWidget;
 class QTableWidget;
 class QToolButton;
 
@@ -80,5 +81,18 @@ private:
     app::Prompt& prompt_;
     std::vector<ComponentCatalogueRow> catalogue_;
 };
+
+// The four tabs placed into the panel window: `place` gives the widget (with a layout) each tab's
+// content goes into; a tab's shown() runs when `tabs` switches to it.
+struct PanelPartTabs {
+    AddProfilesTab* addProfiles = nullptr;
+    EqualiseTab* equalise = nullptr;
+    BarsTab* bars = nullptr;
+    ComponentsTab* components = nullptr;
+    // Redraws every tab after the construction changed elsewhere.
+    void refresh();
+};
+PanelPartTabs placePanelPartTabs(QTabWidget* tabs, const std::function<QWidget*(PanelTab)>& place,
+                                 ConstructionPanel& panel, app::Prompt& prompt);
 
 } // namespace panel
