@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -253,3 +255,42 @@ void writeZip(const QString& path, const std::vector<std::pair<const char*, QByt
     zipClose(z, nullptr);
 }
 } // namespace
+
+TEST(Workbook, SavedBookOpensInAnOutsideReader) {
+    // Without it our writer and reader could agree on a file that no other spreadsheet opens:
+    // here Python's zip and XML modules read the parts as any program would.
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.xlsx"));
+    Workbook wb = Workbook::withDefaultSheets(2);
+    wb.renameSheet(1, QStringLiteral("Профили"));
+    wb.sheet(1).setValue(1, 1, QStringLiteral("Рама 60"));
+    wb.sheet(1).setValue(2, 1, 1250.5);
+    wb.sheet(1).setValue(3, 1, 2.0);
+    wb.sheet(1).setFormula(4, 1, QStringLiteral("A2*A3"));
+    wb.save(path);
+    const char* reader = R"(
+import sys, zipfile, xml.etree.ElementTree as ET
+ns = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
+z = zipfile.ZipFile(sys.argv[1])
+assert z.testzip() is None
+book = ET.fromstring(z.read("xl/workbook.xml"))
+print("|".join(s.get("name") for s in book.find("m:sheets", ns)))
+strings = [si.findtext(".//m:t", namespaces=ns) for si in ET.fromstring(z.read("xl/sharedStrings.xml"))]
+sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+for c in sheet.iter("{%s}c" % ns["m"]):
+    v = c.findtext("m:v", namespaces=ns)
+    f = c.findtext("m:f", namespaces=ns)
+    print(c.get("r"), strings[int(v)] if c.get("t") == "s" else v, f or "")
+)";
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"), QString::fromUtf8(reader), path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Профили|Лист2"), QStringLiteral("A1 Рама 60 "),
+                                  QStringLiteral("A2 1250.5 "), QStringLiteral("A3 2 "),
+                                  QStringLiteral("A4 2501 A2*A3")}));
+}
