@@ -12,16 +12,22 @@ QString DxfNumber(double value) {
 }
 
 DxfWriter::~DxfWriter() {
-    file_.close();
+    if (file_.isOpen()) {
+        file_.cancelWriting();
+        file_.commit();
+    }
 }
 
 void DxfWriter::group(int code, const QString& value) {
     if (!file_.isOpen())
         throw EInOutError(QStringLiteral("Файл DXF не открыт"));
     const QByteArray line = QByteArray::number(code) + "\r\n" + text::toCp1251(value) + "\r\n";
-    if (file_.write(line) != line.size())
-        throw EInOutError(
-            QStringLiteral("Ошибка записи файла DXF %1: %2").arg(file_.fileName(), file_.errorString()));
+    if (file_.write(line) != line.size()) {
+        const QString error = file_.errorString();
+        file_.cancelWriting();
+        file_.commit();
+        throw EInOutError(QStringLiteral("Ошибка записи файла DXF %1: %2").arg(file_.fileName(), error));
+    }
 }
 
 void DxfWriter::DxfBegin(const QString& fileName) {
@@ -29,7 +35,7 @@ void DxfWriter::DxfBegin(const QString& fileName) {
     if (file_.isOpen())
         DxfEnd();
     file_.setFileName(fileName);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file_.open(QIODevice::WriteOnly))
         throw EInOutError(
             QStringLiteral("Не удалось создать файл DXF %1: %2").arg(fileName, file_.errorString()));
     group(0, QStringLiteral("SECTION"));
@@ -62,10 +68,9 @@ void DxfWriter::DxfSeqEnd() {
 void DxfWriter::DxfEnd() {
     group(0, QStringLiteral("ENDSEC"));
     group(0, QStringLiteral("EOF"));
-    const bool flushed = file_.flush();
+    const bool committed = file_.commit();
     const QString error = file_.errorString();
-    file_.close();
-    if (!flushed)
+    if (!committed)
         throw EInOutError(QStringLiteral("Ошибка записи файла DXF %1: %2").arg(file_.fileName(), error));
 }
 

@@ -2,7 +2,7 @@
 // A minimal writer of the drawing exchange format (ASCII DXF): one ENTITIES section of polylines
 // with their vertices, for glass cutting tables. Lines end with CR LF.
 
-#include <QFile>
+#include <QSaveFile>
 #include <QString>
 #include <stdexcept>
 
@@ -28,7 +28,9 @@ public:
     DxfWriter(const DxfWriter&) = delete;
     DxfWriter& operator=(const DxfWriter&) = delete;
 
-    // Each throws EInOutError when the file cannot be created or written; what was written stays.
+    // Each throws EInOutError when the file cannot be created or written. The file is written
+    // beside its place and takes its name at DxfEnd, so a failed export never leaves a cut-off
+    // drawing for the cutting table; a writer dropped before DxfEnd leaves nothing.
     void DxfBegin(const QString& fileName);
     void DxfPolyline(bool closed, double width);
     void DxfVertex(double y, double x); // the vertical coordinate comes first
@@ -39,7 +41,7 @@ public:
 
 private:
     void group(int code, const QString& value);
-    QFile file_;
+    QSaveFile file_;
     float offsetX_ = 0;
     float offsetY_ = 0;
 };

@@ -1,6 +1,6 @@
 #include "pcxwriter.h"
 
-#include <QFile>
+#include <QSaveFile>
 
 namespace reports {
 
@@ -65,10 +65,16 @@ bool savePcx(const QImage& image, const QString& path) {
     const QByteArray bytes = encodePcx(image);
     if (bytes.isEmpty())
         return false;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside its place and renamed, so a failure never leaves a cut-off picture.
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
         return false;
-    return f.write(bytes) == bytes.size() && f.flush();
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        f.commit();
+        return false;
+    }
+    return f.commit();
 }
 
 } // namespace reports

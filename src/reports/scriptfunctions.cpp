@@ -21,8 +21,10 @@ struct NumberWords {
     const char* hundreds[9];
     const char* tens[9];
     const char* units[19];
+    // One thousand; two to four thousand; five and more (and eleven to nineteen).
     const char* thousandOne;
-    const char* thousandOther;
+    const char* thousandFew;
+    const char* thousandMany;
     // Millions lie beyond the old tables; they take the masculine one and two and the three forms.
     const char* millionOne;
     const char* millionFew;
@@ -42,6 +44,7 @@ const NumberWords Russian = {{" сто", " двести", " триста", " ч�
                               " девятнадцать"},
                              " тысяча",
                              " тысячи",
+                             " тысяч",
                              " миллион",
                              " миллиона",
                              " миллионов",
@@ -49,16 +52,17 @@ const NumberWords Russian = {{" сто", " двести", " триста", " ч�
                              " два",
                              " минус"};
 
-const NumberWords Ukrainian = {{" сто", " двісті", " триста", " чотиреста", " п'ятсот", " шістьсот",
-                                " сімсот", " восімсот", " дев'ятсот"},
-                               {" десять", " двадцать", " тридцать", " сорок", " п'ятдесят", " шістьдесят",
+const NumberWords Ukrainian = {{" сто", " двісті", " триста", " чотириста", " п'ятсот", " шістсот", " сімсот",
+                                " вісімсот", " дев'ятсот"},
+                               {" десять", " двадцять", " тридцять", " сорок", " п'ятдесят", " шістдесят",
                                 " сімдесят", " вісімдесят", " дев'яносто"},
                                {" одна", " дві", " три", " чотири", " п'ять", " шість", " сім", " вісім",
                                 " дев'ять", " десять", " одинадцять", " дванадцять", " тринадцять",
-                                " чотирнадцять", " пятнадцять", " шістнадцять", " сімнадцять",
-                                " вісімнадцать", " дев'ятнадцять"},
+                                " чотирнадцять", " п'ятнадцять", " шістнадцять", " сімнадцять",
+                                " вісімнадцять", " дев'ятнадцять"},
                                " тисяча",
                                " тисячі",
+                               " тисяч",
                                " мільйон",
                                " мільйони",
                                " мільйонів",
@@ -120,7 +124,9 @@ QString sumInWords(const NumberWords& w, double f, const QString& cstr1, const Q
     }
     const QString t = hundredsWords(w, thousands, last);
     if (!t.isEmpty())
-        s += t + QString::fromUtf8(last == 1 ? w.thousandOne : w.thousandOther);
+        s += t + QString::fromUtf8(last == 1                ? w.thousandOne
+                                   : last >= 2 && last <= 4 ? w.thousandFew
+                                                            : w.thousandMany);
     s += hundredsWords(w, units, last);
     s += QStringLiteral(" ") + cstr1 + QStringLiteral(" ") + QString::number(kopecks) + QStringLiteral(" ") +
          cstr2;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
 
 namespace reports {
 
@@ -22,24 +23,30 @@ using script::Values;
 
 namespace {
 
-// Resolves links of the part that exists, so that a link inside a work folder cannot lead out of it.
-QString resolved(const QString& path) {
-    QString clean = QDir::cleanPath(QString(path).replace(u'\\', u'/'));
-    QString head = clean;
-    QString tail;
-    while (!head.isEmpty() && !QFileInfo::exists(head)) {
-        const qsizetype slash = head.lastIndexOf(u'/');
-        if (slash <= 0) {
-            head.clear();
-            break;
+// The path with every link on it followed, also a link whose target does not exist yet (a
+// dangling link would otherwise let a script create a file wherever it points). Empty when the
+// links loop.
+QString resolved(const QString& path, int hops = 0) {
+    const QString clean = QDir::cleanPath(QString(path).replace(u'\\', u'/'));
+    if (hops > 40)
+        return {};
+    const QStringList parts = clean.split(u'/', Qt::SkipEmptyParts);
+    QString current = clean.startsWith(u'/') ? QString() : QStringLiteral(".");
+    for (const QString& part : parts) {
+        const QString next = current + u'/' + part;
+        const QFileInfo info(next);
+        if (info.isSymLink()) {
+            QString target = info.symLinkTarget();
+            if (target.isEmpty())
+                return {};
+            current = resolved(target, hops + 1);
+            if (current.isEmpty())
+                return {};
+        } else {
+            current = next;
         }
-        tail.prepend(head.mid(slash));
-        head = head.left(slash);
     }
-    if (head.isEmpty())
-        return clean;
-    const QString canonical = QFileInfo(head).canonicalFilePath();
-    return (canonical.isEmpty() ? head : canonical) + tail;
+    return current.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(current);
 }
 
 bool inside(const QString& path, const QString& folder) {
@@ -61,6 +68,8 @@ bool ScriptPathPolicy::allowed(const QString& path) const {
     if (!QDir::isAbsolutePath(p))
         return false;
     const QString r = resolved(p);
+    if (r.isEmpty())
+        return false;
     for (const QString& f : folders_)
         if (inside(r, resolved(f)))
             return true;
@@ -77,9 +86,33 @@ QString ScriptPathPolicy::check(const QString& path) const {
 
 // --- text files --------------------------------------------------------------------------------
 
+// A file being written goes to a temporary file beside it and takes the name only when it is
+// closed, so a run that fails half way never leaves a truncated file in place.
 struct ScriptLibrary::TextFile {
-    QFile file;
+    QFile file; // reading
+    std::unique_ptr<QSaveFile> out;
     bool writing = false;
+
+    bool isOpen() const { return writing ? out && out->isOpen() : file.isOpen(); }
+    QString name() const { return writing && out ? out->fileName() : file.fileName(); }
+    // Closes what is open; a file being written is kept (or dropped when keep is false).
+    bool close(bool keep, QString* error = nullptr) {
+        file.close();
+        bool ok = true;
+        if (out && out->isOpen()) {
+            if (keep) {
+                ok = out->commit();
+                if (!ok && error)
+                    *error = out->errorString();
+            } else {
+                out->cancelWriting();
+                out->commit();
+            }
+        }
+        out.reset();
+        writing = false;
+        return ok;
+    }
 };
 
 ScriptLibrary::ScriptLibrary() {
@@ -102,9 +135,49 @@ ScriptLibrary::TextFile& ScriptLibrary::textFile(int i) {
     return *files_[std::size_t(i - 1)];
 }
 
-void ScriptLibrary::closeTextFiles() {
+bool ScriptLibrary::registryKeyAllowed(const QString& key) const {
+    // "/" separates keys in the store as "\\" does; "." and ".." pieces are not key names.
+    const QString group = settings::groupOf(QString(key).replace(u'/', u'\\')).toLower();
+    if (group.isEmpty())
+        return false;
+    for (const QString& piece : group.split(u'/'))
+        if (piece == u"." || piece == u"..")
+            return false;
+    const QString codes = settings::groupOf(QStringLiteral("\\Software\\K\\Ramoset\\AccessCodes")).toLower();
+    if (group == codes || group.startsWith(codes + u'/'))
+        return false;
+    for (const QString& k : registryKeys_) {
+        const QString allowed = settings::groupOf(k).toLower();
+        if (!allowed.isEmpty() && (group == allowed || group.startsWith(allowed + u'/')))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+// What a kept text costs: its characters and the list's slot for it.
+std::ptrdiff_t costOf(const QString& s) {
+    return std::ptrdiff_t(s.size()) * 2 + 32;
+}
+} // namespace
+
+void ScriptLibrary::keep(std::ptrdiff_t bytes) {
+    if (bytes > 0) {
+        // Charged before the list grows, so a refused text is never stored.
+        if (script::Host* host = script::Host::running())
+            host->accountKeptMemory(bytes);
+        keptBytes_ += std::size_t(bytes);
+    } else if (bytes < 0) {
+        const std::size_t back = std::min(keptBytes_, std::size_t(-bytes));
+        keptBytes_ -= back;
+        if (script::Host* host = script::Host::running())
+            host->accountKeptMemory(-std::ptrdiff_t(back));
+    }
+}
+
+void ScriptLibrary::closeTextFiles(bool keepWritten) {
     for (auto& f : files_)
-        f->file.close();
+        f->close(keepWritten);
 }
 
 QString ScriptLibrary::pickedPath(QString path) {
@@ -135,6 +208,8 @@ QString filterOf(const QString& name, const QString& ext) {
 } // namespace
 
 void ScriptLibrary::registerFunctions(script::Host& host) {
+    // The lists live across runs: what they already hold is part of this run's memory.
+    host.accountKeptMemory(std::ptrdiff_t(keptBytes_));
     auto fn = [&host](const char* name, script::Function f) {
         host.registerFunction(QString::fromUtf8(name), std::move(f));
     };
@@ -142,23 +217,25 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
     fn("OpenFileToWrite", [this](const Values& a) -> Values {
         TextFile& t = textFile(intArg(a, 0, "OpenFileToWrite"));
         const QString path = paths_.check(textArg(a, 1, "OpenFileToWrite"));
-        t.file.close();
-        t.file.setFileName(path);
-        if (!t.file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw ioError(QStringLiteral("не удалось создать файл"), path, t.file.errorString());
+        t.close(true);
+        t.out = std::make_unique<QSaveFile>(path);
         t.writing = true;
+        if (!t.out->open(QIODevice::WriteOnly)) {
+            const QString reason = t.out->errorString();
+            t.close(false);
+            throw ioError(QStringLiteral("не удалось создать файл"), path, reason);
+        }
         return {};
     });
     auto writer = [this](const char* name, auto line) {
         return [this, name, line](const Values& a) -> Values {
             TextFile& t = textFile(intArg(a, 0, name));
-            if (!t.file.isOpen() || !t.writing)
+            if (!t.isOpen() || !t.writing)
                 throw ioError(QStringLiteral("файл не открыт для записи"),
                               QString::number(intArg(a, 0, name)), QStringLiteral("номер файла"));
             const QByteArray bytes = text::toCp1251(line(argument(a, 1, name)));
-            if (t.file.write(bytes) != bytes.size() || !t.file.flush())
-                throw ioError(QStringLiteral("не удалось записать в файл"), t.file.fileName(),
-                              t.file.errorString());
+            if (t.out->write(bytes) != bytes.size())
+                throw ioError(QStringLiteral("не удалось записать в файл"), t.name(), t.out->errorString());
             return {};
         };
     };
@@ -172,7 +249,11 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
            return DefaultRealText(v.toDouble()) + QStringLiteral("\r\n");
        }));
     fn("CloseOpenedFile", [this](const Values& a) -> Values {
-        textFile(intArg(a, 0, "CloseOpenedFile")).file.close();
+        TextFile& t = textFile(intArg(a, 0, "CloseOpenedFile"));
+        const QString name = t.name();
+        QString reason;
+        if (!t.close(true, &reason))
+            throw ioError(QStringLiteral("не удалось записать файл"), name, reason);
         return {};
     });
     fn("CopyFile", [this](const Values& a) -> Values {
@@ -238,7 +319,7 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
         return [this, name](const Values& a) -> Values {
             TextFile& t = textFile(intArg(a, 0, name));
             const QString path = paths_.check(textArg(a, 1, name));
-            t.file.close();
+            t.close(true);
             t.file.setFileName(path);
             if (!t.file.open(QIODevice::ReadOnly))
                 throw ioError(QStringLiteral("не удалось открыть файл"), path, t.file.errorString());
@@ -249,12 +330,12 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
     fn("OpenTextFileForRead", openForRead("OpenTextFileForRead"));
     fn("OpenTextFileToRead", openForRead("OpenTextFileToRead"));
     fn("CloseOpenedTextFile", [this](const Values& a) -> Values {
-        textFile(intArg(a, 0, "CloseOpenedTextFile")).file.close();
+        textFile(intArg(a, 0, "CloseOpenedTextFile")).close(true);
         return {};
     });
     auto readLine = [this](const Values& a, const char* name) {
         TextFile& t = textFile(intArg(a, 0, name));
-        if (!t.file.isOpen() || t.writing)
+        if (!t.isOpen() || t.writing)
             throw ioError(QStringLiteral("файл не открыт для чтения"), QString::number(intArg(a, 0, name)),
                           QStringLiteral("номер файла"));
         QByteArray line = t.file.readLine();
@@ -276,7 +357,7 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
     });
     fn("EndOfTextFile", [this](const Values& a) -> Values {
         TextFile& t = textFile(intArg(a, 0, "EndOfTextFile"));
-        return {!t.file.isOpen() || t.file.atEnd()};
+        return {!t.isOpen() || t.writing || t.file.atEnd()};
     });
     fn("ZExtractFileName",
        [](const Values& a) -> Values { return {ZExtractFileName(textArg(a, 0, "ZExtractFileName"))}; });
@@ -288,11 +369,19 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
         return {ZChangeFileExt(textArg(a, 0, "ZChangeFileExt"), textArg(a, 1, "ZChangeFileExt"))};
     });
     fn("ClearStringList", [this](const Values& a) -> Values {
-        stringList(intArg(a, 0, "ClearStringList")).clear();
+        QStringList& l = stringList(intArg(a, 0, "ClearStringList"));
+        std::ptrdiff_t freed = 0;
+        for (const QString& x : l)
+            freed += costOf(x);
+        l.clear();
+        keep(-freed);
         return {};
     });
     fn("AddToStringList", [this](const Values& a) -> Values {
-        stringList(intArg(a, 0, "AddToStringList")).append(textArg(a, 1, "AddToStringList"));
+        QStringList& l = stringList(intArg(a, 0, "AddToStringList"));
+        const QString text = textArg(a, 1, "AddToStringList");
+        keep(costOf(text));
+        l.append(text);
         return {};
     });
     fn("IndexOfStringList", [this](const Values& a) -> Values {
@@ -318,7 +407,10 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
         const int j = intArg(a, 1, "SetStringOfStringList");
         if (j < 0 || j >= l.size())
             throw EScriptError(QStringLiteral("Индекс списка строк вне границ (%1)").arg(j));
-        l[j] = textArg(a, 2, "SetStringOfStringList");
+        const QString text = textArg(a, 2, "SetStringOfStringList");
+        keep(costOf(text));
+        keep(-costOf(l[j]));
+        l[j] = text;
         return {};
     });
     auto paneDialog = [this](const Values& a, bool full) -> Values {
@@ -347,17 +439,16 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
     fn("LoadStringFromRegistry", [this](const Values& a) -> Values {
         settings::Registry* r =
             intArg(a, 0, "LoadStringFromRegistry") == 1 ? userRegistry_ : machineRegistry_;
-        if (!r)
+        const QString key = textArg(a, 1, "LoadStringFromRegistry");
+        if (!r || !registryKeyAllowed(key))
             return {QString()};
-        return {
-            r->readString(textArg(a, 1, "LoadStringFromRegistry"), textArg(a, 2, "LoadStringFromRegistry"))
-                .value_or(QString())};
+        return {r->readString(key, textArg(a, 2, "LoadStringFromRegistry")).value_or(QString())};
     });
     fn("SaveStringToRegistry", [this](const Values& a) -> Values {
         settings::Registry* r = intArg(a, 0, "SaveStringToRegistry") == 1 ? userRegistry_ : machineRegistry_;
-        if (r)
-            r->writeString(textArg(a, 1, "SaveStringToRegistry"), textArg(a, 2, "SaveStringToRegistry"),
-                           textArg(a, 3, "SaveStringToRegistry"));
+        const QString key = textArg(a, 1, "SaveStringToRegistry");
+        if (r && registryKeyAllowed(key))
+            r->writeString(key, textArg(a, 2, "SaveStringToRegistry"), textArg(a, 3, "SaveStringToRegistry"));
         return {};
     });
     // Text read as cp1251 that really held UTF-8 bytes becomes readable again.

@@ -84,6 +84,11 @@ public:
     void setFileDialogs(ScriptFileDialogs* d) { dialogs_ = d; }
     void setUserRegistry(settings::Registry* r) { userRegistry_ = r; }
     void setMachineRegistry(settings::Registry* r) { machineRegistry_ = r; }
+    // The registry keys (with what lies below them) that scripts may read and write; any other key
+    // reads as missing and takes no writes, so a script never reaches the access codes or the
+    // login settings. By default only the glass cutting options.
+    void setRegistryKeys(const QStringList& keys) { registryKeys_ = keys; }
+    bool registryKeyAllowed(const QString& key) const;
     void setPaneCuttingDialog(PaneCuttingDialog d) { paneDialog_ = std::move(d); }
     void setShowWorkbook(ShowWorkbook s) { showWorkbook_ = std::move(s); }
 
@@ -92,8 +97,11 @@ public:
 
     // Lists 1..20, kept between runs; lookups ignore case.
     QStringList& stringList(int i);
-    // Closes every text file a script left open (after a run that failed).
-    void closeTextFiles();
+    // Bytes the string lists hold; they count against the memory cap of every run.
+    std::size_t keptBytes() const { return keptBytes_; }
+    // Closes every text file a script left open: after a run that succeeded the files it was
+    // writing take their names; after one that failed they are dropped and what was there stays.
+    void closeTextFiles(bool keepWritten);
 
 private:
     struct TextFile;
@@ -104,9 +112,12 @@ private:
     ScriptFileDialogs* dialogs_ = nullptr;
     settings::Registry* userRegistry_ = nullptr;
     settings::Registry* machineRegistry_ = nullptr;
+    QStringList registryKeys_{QStringLiteral("\\Software\\K\\Sklarix")};
     PaneCuttingDialog paneDialog_;
     ShowWorkbook showWorkbook_;
+    void keep(std::ptrdiff_t bytes);
     std::array<QStringList, StringListCount> lists_;
+    std::size_t keptBytes_ = 0;
     std::array<std::unique_ptr<TextFile>, TextFileCount> files_;
 };
 

@@ -192,9 +192,10 @@ std::optional<std::map<QString, Value>> ScriptRunner::run(const ScriptRun& r) {
     try {
         host.run();
     } catch (...) {
-        library_.closeTextFiles();
+        library_.closeTextFiles(false);
         throw;
     }
+    library_.closeTextFiles(true);
     std::map<QString, Value> out;
     for (const QString& name : r.out)
         out[name] = host.variable(name);

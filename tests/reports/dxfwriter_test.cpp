@@ -76,3 +76,29 @@ TEST(DxfWriter, FileThatCannotBeCreatedRaises) {
     EXPECT_THROW(w.DxfBegin(dir.filePath(u"no/such/folder/x.dxf"_qs)), EInOutError);
     EXPECT_THROW(w.DxfVertex(1, 2), EInOutError);
 }
+
+TEST(DxfWriter, UnfinishedExportLeavesTheOldFileAlone) {
+    // Without it an export that stops half way leaves a drawing without its end for the cutting
+    // table, in place of the last good one.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"panes.dxf"_qs);
+    {
+        DxfWriter w;
+        w.DxfBegin(path);
+        w.DxfEnd();
+    }
+    const QByteArray good = readAll(path);
+    {
+        DxfWriter w;
+        w.DxfBegin(path);
+        w.DxfPolyline(false, 0.1);
+        w.DxfVertex(1, 2);
+    } // dropped before DxfEnd, as after an error
+    EXPECT_EQ(readAll(path), good);
+    {
+        DxfWriter w;
+        w.DxfBegin(dir.filePath(u"new.dxf"_qs));
+        w.DxfPolyline(false, 0.1);
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"new.dxf"_qs)));
+}

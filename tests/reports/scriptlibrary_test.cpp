@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -86,6 +87,56 @@ TEST_F(ScriptLibraryTest, PathsOutsideTheWorkFoldersAreRefused) {
     EXPECT_TRUE(QDir(w(u"CUTS/17.12.2026"_qs)).exists());
 }
 
+TEST_F(ScriptLibraryTest, LinksThatLeadOutAreRefusedEvenWhenTheyDangle) {
+    // Without it a link whose target does not exist yet (or a link to a link) lets a script create
+    // a file anywhere, because only the existing part of the path was followed.
+    ASSERT_TRUE(QFile::link(outside.filePath(u"new.txt"_qs), w(u"dangling.txt"_qs)));
+    ASSERT_TRUE(QFile::link(outside.filePath(u"newdir"_qs), w(u"danglingdir"_qs)));
+    ASSERT_TRUE(QFile::link(w(u"dangling.txt"_qs), w(u"chain.txt"_qs)));
+    ASSERT_TRUE(QFile::link(w(u"loop1"_qs), w(u"loop2"_qs)));
+    ASSERT_TRUE(QFile::link(w(u"loop2"_qs), w(u"loop1"_qs)));
+    const char* refused[] = {
+        "OpenFileToWrite(1, W .. 'dangling.txt')",
+        "OpenFileToWrite(1, W .. 'chain.txt')",
+        "CreateDir(W .. 'danglingdir')",
+        "NewWorkbook():Save(W .. 'dangling.txt')",
+        "CopyFile(W .. 'x.txt', W .. 'chain.txt')",
+        "OpenFileToWrite(1, W .. 'loop1/x.txt')",
+    };
+    for (const char* code : refused) {
+        SCOPED_TRACE(code);
+        const QString error = run(QString::fromUtf8(code));
+        EXPECT_TRUE(error.contains(u"запрещён"_qs)) << error.toStdString();
+    }
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    // A link that stays inside the work folder is followed and allowed.
+    ASSERT_TRUE(QDir(work.path()).mkdir(u"real"_qs));
+    ASSERT_TRUE(QFile::link(w(u"real/inner.txt"_qs), w(u"inner.txt"_qs)));
+    EXPECT_EQ(run(u"OpenFileToWrite(1, W .. 'inner.txt') WriteToFile(1, 'x') CloseOpenedFile(1)"_qs),
+              QString());
+    EXPECT_TRUE(QFile::exists(w(u"real/inner.txt"_qs)));
+}
+
+TEST_F(ScriptLibraryTest, StringListsCountAgainstTheMemoryCap) {
+    // Without it a script grows the program's lists without bound: they are C++ memory that the
+    // script's own allocator never sees, and they survive into the next run.
+    script::Limits limits;
+    limits.memoryBytes = 16u * 1024 * 1024;
+    Host host(limits);
+    const QString error = run(
+        u"local s = string.rep('x', 1024 * 1024) while true do pcall(AddToStringList, 3, s) end"_qs, &host);
+    EXPECT_TRUE(error.contains(u"памяти"_qs)) << error.toStdString();
+    EXPECT_LT(library.keptBytes(), limits.memoryBytes);
+    EXPECT_GT(library.keptBytes(), limits.memoryBytes / 4);
+    // What the lists hold carries into the next run's budget, and clearing them gives it back.
+    Host next(limits);
+    EXPECT_FALSE(
+        run(u"local s = string.rep('x', 1024 * 1024) for i = 1, 12 do AddToStringList(4, s) end"_qs, &next)
+            .isEmpty());
+    EXPECT_EQ(run(u"ClearStringList(3) ClearStringList(4)"_qs), QString());
+    EXPECT_LT(library.keptBytes(), 1024u);
+}
+
 TEST_F(ScriptLibraryTest, PickedFilesMayBeUsedOutsideTheWorkFolders) {
     const QString a = outside.filePath(u"a.txt"_qs);
     const QString b = outside.filePath(u"b.txt"_qs);
@@ -128,6 +179,36 @@ TEST_F(ScriptLibraryTest, TextFilesAreCp1251WithCrLf) {
     }
 }
 
+TEST_F(ScriptLibraryTest, TextFileOfAFailedRunLeavesTheOldFile) {
+    // Without it a script that fails half way leaves a cut-off text file where the good one was.
+    auto runWithRunner = [&](const QString& code) {
+        Host host;
+        library.registerFunctions(host);
+        host.setVariable(u"W"_qs, work.path() + u"/"_qs);
+        EXPECT_FALSE(host.compile(code));
+        try {
+            host.run();
+        } catch (const EScriptError&) {
+            library.closeTextFiles(false);
+            return false;
+        }
+        library.closeTextFiles(true);
+        return true;
+    };
+    EXPECT_TRUE(runWithRunner(
+        u"OpenFileToWrite(1, W .. 'labels.txt') WriteLnToFile(1, 'хорошо') CloseOpenedFile(1)"_qs));
+    EXPECT_FALSE(
+        runWithRunner(u"OpenFileToWrite(1, W .. 'labels.txt') WriteLnToFile(1, 'пол') error('сбой')"_qs));
+    QFile f(w(u"labels.txt"_qs));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), text::toCp1251(u"хорошо\r\n"_qs));
+    f.close();
+    // A run that succeeds without closing its file still leaves the file written.
+    EXPECT_TRUE(runWithRunner(u"OpenFileToWrite(2, W .. 'open.txt') WriteToFile(2, 'x')"_qs));
+    EXPECT_TRUE(QFileInfo(w(u"open.txt"_qs)).size() == 1);
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
 TEST_F(ScriptLibraryTest, StringListsLiveAcrossRunsAndIgnoreCase) {
     EXPECT_EQ(run(u"AddToStringList(19, 'Aa01') AddToStringList(19, 'Bb02')"_qs), QString());
     Host host;
@@ -157,6 +238,33 @@ TEST_F(ScriptLibraryTest, RegistryValuesThroughTheUserRegistry) {
     EXPECT_EQ(host.variable(u"a"_qs).toString(), u"12"_qs);
     EXPECT_EQ(host.variable(u"b"_qs).toString(), QString());
     EXPECT_EQ(user.readString(u"\\Software\\K\\Sklarix"_qs, u"Cells"_qs), u"12"_qs);
+}
+
+TEST_F(ScriptLibraryTest, RegistryFunctionsReachOnlyTheScriptKeys) {
+    // Without it any stored script could read the access codes or rewrite the login settings.
+    settings::Registry user(w(u"registry.ini"_qs));
+    user.writeString(u"\\Software\\K\\Ramoset\\AccessCodes"_qs, u"13"_qs, u"secret"_qs);
+    user.writeString(u"\\Software\\K\\Ramoset"_qs, u"User"_qs, u"admin"_qs);
+    user.writeString(u"\\Software\\K\\Ramoset_1_7"_qs, u"R1"_qs, u"5"_qs);
+    library.setUserRegistry(&user);
+    library.setRegistryKeys({u"\\Software\\K\\Sklarix"_qs, u"\\Software\\K\\Ramoset_1_7"_qs});
+    Host host;
+    EXPECT_EQ(run(u"a = LoadStringFromRegistry(1, '\\\\Software\\\\K\\\\Ramoset\\\\AccessCodes', '13')"
+                  "b = LoadStringFromRegistry(1, 'Software/K/ramoset/accesscodes', '13')"
+                  "c = LoadStringFromRegistry(1, '\\\\Software\\\\K\\\\Ramoset', 'User')"
+                  "d = LoadStringFromRegistry(1, '\\\\Software\\\\K\\\\Ramoset_1_7', 'R1')"
+                  "e = LoadStringFromRegistry(1, '\\\\Software\\\\K\\\\Sklarix\\\\..\\\\Ramoset', 'User')"
+                  "SaveStringToRegistry(1, '\\\\Software\\\\K\\\\Ramoset\\\\AccessCodes', '13', 'x')"
+                  "SaveStringToRegistry(1, '\\\\Software\\\\K\\\\Ramoset', 'User', 'x')"_qs,
+                  &host),
+              QString());
+    for (const char* name : {"a", "b", "c", "e"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(host.variable(QString::fromUtf8(name)).toString(), QString());
+    }
+    EXPECT_EQ(host.variable(u"d"_qs).toString(), u"5"_qs);
+    EXPECT_EQ(user.readString(u"\\Software\\K\\Ramoset\\AccessCodes"_qs, u"13"_qs), u"secret"_qs);
+    EXPECT_EQ(user.readString(u"\\Software\\K\\Ramoset"_qs, u"User"_qs), u"admin"_qs);
 }
 
 TEST_F(ScriptLibraryTest, ScriptsBuildAndShowWorkbooks) {

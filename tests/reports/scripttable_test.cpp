@@ -8,6 +8,7 @@
 #include "reports/scriptlibrary.h"
 #include "reports/scripttable.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -334,6 +335,43 @@ TEST_F(ScriptTableTest, CuttingPlansBelowThePieceRows) {
     EXPECT_EQ(s.text(7, 6), u"Т"_qs);
     EXPECT_EQ(s.text(7, 7), u"ЛП, ВН"_qs);
     EXPECT_EQ(s.text(9, 3), u"150"_qs);
+}
+
+TEST_F(ScriptTableTest, CuttingPlansOfAFailedRunAreNotSaved) {
+    // Without it a run that fails half way saves a job workbook with half its plans, which the
+    // labels and the cutting then take for the whole plan.
+    const QString path = work.filePath(u"CUTS/d/l-1.xlsx"_qs);
+    QDir().mkpath(work.filePath(u"CUTS/d"_qs));
+    {
+        workbook::Workbook wb = workbook::Workbook::withDefaultSheets(2);
+        wb.sheet(1).setValue(4, 2, u"'12"_qs);
+        wb.save(path);
+    }
+    const QDateTime before = QFileInfo(path).lastModified();
+    Value good;
+    good.set(1, 1);
+    good.set(2, 0);
+    Value broken; // the second sheet's plan has bar kinds but no pieces
+    broken.set(1, 1);
+    broken.set(2, 1);
+    Value ors;
+    ors.set(1, good);
+    ors.set(2, broken);
+    Value irs;
+    irs.set(1, 1);
+    irs.set(2, 1);
+    EXPECT_THROW(run(605, u"MakeAfterOptim.txt"_qs,
+                     {{u"PC"_qs, 2},
+                      {u"ORS"_qs, ors},
+                      {u"IRS"_qs, irs},
+                      {u"FDIR"_qs, fdir()},
+                      {u"SDATE"_qs, u"d"_qs},
+                      {u"LDATE"_qs, u"l"_qs},
+                      {u"SN"_qs, 1}},
+                     {}),
+                 script::EScriptError);
+    EXPECT_EQ(QFileInfo(path).lastModified(), before);
+    EXPECT_EQ(workbook::Workbook::load(path).sheet(1).text(4, 2), u"12"_qs);
 }
 
 TEST_F(ScriptTableTest, OrderUpdatesFromAWorkbook) {

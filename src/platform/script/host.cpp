@@ -1,5 +1,7 @@
 #include "host.h"
 
+#include "patterns.h"
+
 #include <QLoggingCategory>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +16,8 @@ namespace script {
 struct Host::State {
     Limits limits;
     std::size_t memory = 0;
+    std::size_t kept = 0; // held by the program for the script, outside Lua's allocator
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     long long instructions = 0;
     bool stopped = false; // a cap was hit: nothing in the script may go on
     QString stopReason;
@@ -42,7 +46,7 @@ void* capAllocator(void* ud, void* ptr, size_t osize, size_t nsize) {
         s->memory -= old;
         return nullptr;
     }
-    if (nsize > old && s->memory - old + nsize > s->limits.memoryBytes) {
+    if (nsize > old && s->memory + s->kept - old + nsize > s->limits.memoryBytes) {
         if (!s->stopped) {
             s->stopped = true;
             s->stopReason = QStringLiteral("Сценарий превысил допустимый объём памяти");
@@ -55,19 +59,71 @@ void* capAllocator(void* ud, void* ptr, size_t osize, size_t nsize) {
     return p;
 }
 
+thread_local Host* runningHost = nullptr;
+
+[[noreturn]] void raiseStop(lua_State* L, Host::State* s) {
+    if (s->stopReasonUtf8.isEmpty())
+        s->stopReasonUtf8 = s->stopReason.toUtf8();
+    luaL_error(L, "%s", s->stopReasonUtf8.constData());
+    std::abort(); // luaL_error does not return
+}
+
+void stop(Host::State* s, const QString& reason) {
+    if (!s->stopped) {
+        s->stopped = true;
+        s->stopReason = reason;
+    }
+}
+
+void checkTime(Host::State* s) {
+    if (!s->stopped && std::chrono::steady_clock::now() > s->deadline)
+        stop(s, QStringLiteral("Сценарий выполнялся дольше допустимого времени (%1 с) и остановлен")
+                    .arg(double(s->limits.wallClock.count()) / 1000.0));
+}
+
+// Every coroutine inherits this hook from the thread that made it, and all of them add to the
+// one count of the run.
 void countHook(lua_State* L, lua_Debug*) {
     Host::State* s = stateOf(L);
     s->instructions += HookStep;
-    if (s->instructions > s->limits.instructions && !s->stopped) {
-        s->stopped = true;
-        s->stopReason = QStringLiteral("Сценарий превысил допустимое число операций");
-    }
-    if (s->stopped) {
-        if (s->stopReasonUtf8.isEmpty())
-            s->stopReasonUtf8 = s->stopReason.toUtf8();
-        luaL_error(L, "%s", s->stopReasonUtf8.constData());
-    }
+    if (s->instructions > s->limits.instructions)
+        stop(s, QStringLiteral("Сценарий превысил допустимое число операций"));
+    checkTime(s);
+    if (s->stopped)
+        raiseStop(L, s);
 }
+
+// coroutine.resume and coroutine.wrap that pass a stop on instead of returning it as a result.
+int safeResume(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    Host::State* s = stateOf(L);
+    if (s->stopped)
+        raiseStop(L, s);
+    return lua_gettop(L);
+}
+
+void wrapCoroutineFunction(lua_State* L, const char* name) {
+    lua_getglobal(L, LUA_COLIBNAME);
+    lua_getfield(L, -1, name);
+    lua_pushcclosure(L, safeResume, 1);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
+}
+
+} // namespace
+
+namespace detail {
+void checkRunLimits(lua_State* L) {
+    Host::State* s = stateOf(L);
+    checkTime(s);
+    if (s->stopped)
+        raiseStop(L, s);
+}
+} // namespace detail
+
+namespace {
 
 // pcall and xpcall that cannot swallow the stop of a run.
 int safePcall(lua_State* L) {
@@ -223,6 +279,8 @@ template <class Body> int guarded(lua_State* L, Body body) {
     int results = 0;
     {
         QByteArray message;
+        Host::State* s = stateOf(L);
+        const auto started = std::chrono::steady_clock::now();
         try {
             results = body();
         } catch (const EScriptError& e) {
@@ -231,6 +289,14 @@ template <class Body> int guarded(lua_State* L, Body body) {
             message = "not enough memory";
         } catch (const std::exception& e) {
             message = e.what();
+        }
+        // The program's own work (a dialog, a query) is not the script's time.
+        if (s->deadline != std::chrono::steady_clock::time_point::max())
+            s->deadline += std::chrono::steady_clock::now() - started;
+        if (s->stopped) {
+            if (s->stopReasonUtf8.isEmpty())
+                s->stopReasonUtf8 = s->stopReason.toUtf8();
+            message = s->stopReasonUtf8;
         }
         if (message.isEmpty())
             return results;
@@ -329,6 +395,9 @@ Host::Host(Limits limits) : state_(std::make_unique<State>()) {
     lua_register(L_, "pcall", safePcall);
     lua_register(L_, "xpcall", safeXpcall);
     lua_register(L_, "print", printToOutput);
+    wrapCoroutineFunction(L_, "resume");
+    wrapCoroutineFunction(L_, "wrap");
+    detail::installBoundedPatterns(L_);
 
     luaL_newmetatable(L_, ObjectMeta);
     lua_pushcfunction(L_, objectIndex);
@@ -408,7 +477,12 @@ void Host::run() {
     if (!compiled_)
         throw EScriptError(QStringLiteral("Сценарий не откомпилирован"));
     compiled_ = false;
+    state_->deadline = std::chrono::steady_clock::now() + state_->limits.wallClock;
+    Host* const outer = runningHost;
+    runningHost = this;
     const int status = lua_pcall(L_, 0, 0, 0);
+    runningHost = outer;
+    state_->deadline = std::chrono::steady_clock::time_point::max();
     instructions_ = state_->instructions;
     if (status == LUA_OK)
         return;
@@ -418,6 +492,23 @@ void Host::run() {
     lua_pop(L_, 1);
     // After a cap the state may be short of memory; the host is not used again.
     throw EScriptError(message);
+}
+
+void Host::accountKeptMemory(std::ptrdiff_t bytes) {
+    State* s = state_.get();
+    if (bytes < 0) {
+        s->kept -= std::min(s->kept, std::size_t(-bytes));
+        return;
+    }
+    s->kept += std::size_t(bytes);
+    if (s->memory + s->kept > s->limits.memoryBytes)
+        stop(s, QStringLiteral("Сценарий превысил допустимый объём памяти"));
+    if (s->stopped)
+        throw EScriptError(s->stopReason);
+}
+
+Host* Host::running() {
+    return runningHost;
 }
 
 } // namespace script

@@ -1,13 +1,18 @@
 #pragma once
 // One run of a stored script in Lua 5.4. A host is made for one run and dropped after it, so
 // nothing a script leaves behind reaches the next one. The script sees the base, string, table,
-// math and utf8 libraries, without io, os, package, debug or code loading, and the functions the
-// program registers. Instructions and memory are capped, so a runaway script stops with an error.
+// math, utf8 and coroutine libraries, without io, os, package, debug or code loading, and the
+// functions the program registers. Instructions (in every coroutine), memory (the script's own and
+// what the program keeps for it) and time are capped, so a runaway script stops with an error that
+// no pcall or coroutine.resume can catch. Time spent inside the program's functions (a dialog
+// waiting for the user, a query) does not count against the script.
 
 #include "value.h"
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +26,7 @@ using Function = std::function<Values(const Values& args)>;
 struct Limits {
     long long instructions = 2'000'000'000; // VM instructions per run
     std::size_t memoryBytes = 512u * 1024 * 1024;
+    std::chrono::milliseconds wallClock = std::chrono::minutes(10); // from the start of run()
 };
 
 class Host {
@@ -47,6 +53,14 @@ public:
     // Lines the script printed with print().
     const QStringList& output() const { return output_; }
     long long instructionsUsed() const { return instructions_; }
+
+    // Memory the program keeps on the script's behalf (string lists, workbook cells) counts against
+    // the same cap as the script's own. A positive change past the cap stops the run and throws
+    // EScriptError; a negative one gives memory back.
+    void accountKeptMemory(std::ptrdiff_t bytes);
+    // The host whose run() is under way on this thread, or null: lets the program's functions
+    // charge what they keep without being handed the host.
+    static Host* running();
 
     struct State; // shared with the C side of the bridge
 

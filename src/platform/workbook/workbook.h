@@ -128,6 +128,13 @@ private:
     QString message_;
 };
 
+// What a workbook read from a file may hold at most: a damaged or hostile file (a zip bomb, a
+// sheet of millions of cells) stops with a message instead of eating the memory.
+struct ReadLimits {
+    long long unpackedBytes = 256LL * 1024 * 1024; // all parts together, unpacked
+    long long cells = 4'000'000;                   // all sheets together
+};
+
 class Workbook {
 public:
     // A new workbook has the spreadsheet's usual three sheets "Лист1" .. "Лист3".
@@ -152,7 +159,7 @@ public:
 
     // Throws EWorkbookError with a message for the user when the file cannot be written or read.
     void save(const QString& path);
-    static Workbook load(const QString& path);
+    static Workbook load(const QString& path, const ReadLimits& limits = {});
 
 private:
     QString freeSheetName() const;

@@ -13,9 +13,13 @@ namespace workbook {
 
 namespace {
 
+constexpr int MaxRow = 1048576;
+constexpr int MaxColumn = 16384;
+
 class Zip {
 public:
-    explicit Zip(const QString& path) : file_(unzOpen64(QFile::encodeName(path).constData())) {}
+    Zip(const QString& path, long long budget)
+        : file_(unzOpen64(QFile::encodeName(path).constData())), path_(path), budget_(budget) {}
     ~Zip() {
         if (file_)
             unzClose(file_);
@@ -24,7 +28,8 @@ public:
     Zip& operator=(const Zip&) = delete;
     bool open() const { return file_ != nullptr; }
 
-    // The part's bytes; nullopt when the archive has no such part or it cannot be read.
+    // The part's bytes; nullopt when the archive has no such part or it cannot be read. Throws when
+    // the parts read so far unpack to more than the budget.
     std::optional<QByteArray> part(const QString& name) {
         if (unzLocateFile(file_, name.toUtf8().constData(), 0) != UNZ_OK)
             return std::nullopt;
@@ -34,12 +39,15 @@ public:
         char buffer[65536];
         int n = 0;
         while ((n = unzReadCurrentFile(file_, buffer, sizeof buffer)) > 0) {
-            out.append(buffer, n);
-            // A sheet of the program's size is far below this; a larger part is a damaged or hostile file.
-            if (out.size() > 512LL * 1024 * 1024) {
+            used_ += n;
+            if (used_ > budget_) {
                 unzCloseCurrentFile(file_);
-                return std::nullopt;
+                throw EWorkbookError(
+                    QStringLiteral("Книга %1 слишком велика: в распакованном виде больше %2 МБ")
+                        .arg(path_)
+                        .arg(budget_ / (1024 * 1024)));
             }
+            out.append(buffer, n);
         }
         const bool crcOk = unzCloseCurrentFile(file_) == UNZ_OK;
         if (n < 0 || !crcOk)
@@ -49,6 +57,9 @@ public:
 
 private:
     unzFile file_;
+    QString path_;
+    long long budget_;
+    long long used_ = 0;
 };
 
 struct Style {
@@ -219,10 +230,12 @@ std::optional<Range> parseRange(const QString& ref) {
 }
 
 void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
-               const std::vector<CellFormat>& styles) {
+               const std::vector<CellFormat>& styles, long long& cellsLeft) {
     QXmlStreamReader r(xml);
+    int lastRow = 0; // of the previous row element
     int nextRow = 1;
     int nextCol = 1;
+    auto damaged = [&s] { return EWorkbookError(QStringLiteral("Повреждён лист %1 книги").arg(s.name())); };
     while (!r.atEnd()) {
         r.readNext();
         if (!r.isStartElement())
@@ -232,6 +245,10 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
         if (n == u"col") {
             const int first = a.value(QLatin1String("min")).toInt();
             const int last = std::min(a.value(QLatin1String("max")).toInt(), first + 16384);
+            // Column settings cost as much reading as cells: a file repeating them is capped the same way.
+            cellsLeft -= std::max(0, std::min(last, MaxColumn) - std::max(first, 1) + 1);
+            if (cellsLeft < 0)
+                throw damaged();
             for (int c = std::max(first, 1); c <= last && c <= 16384; ++c) {
                 if (a.hasAttribute(QLatin1String("width")) && a.value(QLatin1String("customWidth")) != u"0")
                     s.setColumnWidth(
@@ -240,16 +257,30 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
                     s.setColumnHidden(c, true);
             }
         } else if (n == u"row") {
-            if (a.hasAttribute(QLatin1String("r")))
-                nextRow = a.value(QLatin1String("r")).toInt();
+            // A row without its number is the one after the previous row.
+            int row = lastRow + 1;
+            if (a.hasAttribute(QLatin1String("r"))) {
+                bool ok = false;
+                row = a.value(QLatin1String("r")).toInt(&ok);
+                if (!ok)
+                    throw damaged();
+            }
+            if (row < 1 || row > MaxRow)
+                throw damaged();
+            lastRow = nextRow = row;
             nextCol = 1;
         } else if (n == u"c") {
             CellRef ref{nextRow, nextCol};
             if (a.hasAttribute(QLatin1String("r")))
                 if (const auto p = parseCellName(a.value(QLatin1String("r")).toString()))
                     ref = *p;
+            if (ref.row < 1 || ref.row > MaxRow || ref.col < 1 || ref.col > MaxColumn)
+                throw damaged();
             nextRow = ref.row;
             nextCol = ref.col + 1;
+            if (!s.cell(ref.row, ref.col) && --cellsLeft < 0)
+                throw EWorkbookError(
+                    QStringLiteral("Книга слишком велика: в ней больше ячеек, чем программа читает"));
             const QString type = a.value(QLatin1String("t")).toString();
             const auto styleId = std::size_t(a.value(QLatin1String("s")).toInt());
             QString formula;
@@ -293,6 +324,10 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
                 c.value = *v;
             }
         } else if (n == u"mergeCell") {
+            // Each merge is checked against the earlier ones: their number is kept within what a
+            // real sheet has, so that the checks stay quick.
+            if (s.merges().size() >= 100000)
+                throw damaged();
             if (const auto range = parseRange(a.value(QLatin1String("ref")).toString()))
                 s.merge(*range);
         } else if (n == u"pageSetup") {
@@ -307,10 +342,11 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
 
 } // namespace
 
-Workbook Workbook::load(const QString& path) {
+Workbook Workbook::load(const QString& path, const ReadLimits& limits) {
     if (!QFile::exists(path))
         throw EWorkbookError(QStringLiteral("Файл %1 не найден").arg(path));
-    Zip zip(path);
+    Zip zip(path, limits.unpackedBytes);
+    long long cellsLeft = limits.cells;
     if (!zip.open())
         throw EWorkbookError(QStringLiteral("Файл %1 не является книгой .xlsx").arg(path));
     const auto book = zip.part(QStringLiteral("xl/workbook.xml"));
@@ -354,7 +390,14 @@ Workbook Workbook::load(const QString& path) {
         if (!part)
             throw EWorkbookError(QStringLiteral("В книге %1 нет листа %2").arg(path, name));
         wb.sheets_.push_back(std::make_unique<Sheet>(name));
-        readSheet(*part, *wb.sheets_.back(), strings, styles);
+        try {
+            readSheet(*part, *wb.sheets_.back(), strings, styles, cellsLeft);
+        } catch (const EWorkbookError& e) {
+            if (cellsLeft < 0)
+                throw EWorkbookError(
+                    QStringLiteral("Книга %1 слишком велика: больше %2 ячеек").arg(path).arg(limits.cells));
+            throw;
+        }
     }
     if (r.hasError() || wb.sheets_.empty())
         throw EWorkbookError(QStringLiteral("Повреждена книга %1").arg(path));

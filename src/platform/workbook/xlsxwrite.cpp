@@ -3,6 +3,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <xlsxwriter.h>
 
 namespace workbook {
@@ -100,7 +104,15 @@ void Workbook::save(const QString& path) {
     if (!info.absoluteDir().exists())
         throw EWorkbookError(
             QStringLiteral("Не удалось записать книгу %1: нет папки %2").arg(path, info.absolutePath()));
-    BookCloser closer{workbook_new(file.constData())};
+    // The book is written to a temporary file beside its place and renamed over it at the end, so
+    // a failure half way never leaves a truncated workbook where the old one was.
+    QTemporaryFile temporary(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
+    if (!temporary.open())
+        throw EWorkbookError(
+            QStringLiteral("Не удалось записать книгу %1: %2").arg(path, temporary.errorString()));
+    temporary.close();
+    const QByteArray temporaryName = QFile::encodeName(temporary.fileName());
+    BookCloser closer{workbook_new(temporaryName.constData())};
     if (!closer.book)
         throw EWorkbookError(QStringLiteral("Не удалось создать книгу %1").arg(path));
     Formats formats(closer.book);
@@ -163,6 +175,16 @@ void Workbook::save(const QString& path) {
     lxw_workbook* book = closer.book;
     closer.book = nullptr; // workbook_close frees it whatever happens
     check(workbook_close(book), path);
+    const bool existed = QFileInfo::exists(path);
+    const QFile::Permissions before = existed ? QFile::permissions(path) : QFile::Permissions();
+    if (::rename(temporaryName.constData(), file.constData()) != 0)
+        throw EWorkbookError(QStringLiteral("Не удалось записать книгу %1: %2")
+                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    temporary.setAutoRemove(false);
+    // The book keeps the permissions it had (a new one those of a plain new file), not the private
+    // ones of a temporary file.
+    QFile::setPermissions(
+        path, existed ? before : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
 } // namespace workbook

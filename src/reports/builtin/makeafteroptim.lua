@@ -99,6 +99,8 @@ local ok, err = pcall(function()
     if num(IRS[i]) == 1 then plan(i) end
   end
 end)
+-- A run that failed half way leaves the job workbook as it was: a half-written plan in it would be
+-- taken for the cutting plan.
+if not ok then error(err, 0) end
 wb:Activate(1)
 wb:Save(path)
-if not ok then error(err, 0) end

@@ -7,6 +7,8 @@
 #include "support/tempdb.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace report;
@@ -325,6 +327,31 @@ TEST_F(ReportTest, PdfHasOnePagePerPreparedPage) {
     EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 3);
     EXPECT_THROW(exportPdf(r, dir.file(QStringLiteral("no/such/folder/x.pdf"))), EReportError);
     EXPECT_THROW(exportPdf(PreparedReport{}, dir.file(QStringLiteral("empty.pdf"))), EReportError);
+}
+
+TEST_F(ReportTest, PdfTextReadsBackThroughAnOutsideReader) {
+    // Without it a PDF could count its pages right and still hold no text a reader finds: glyphs
+    // drawn as shapes or Cyrillic lost in the encoding.
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    testsupport::TempFolder dir;
+    RowSource data;
+    data.rows = 7;
+    data.setValue(QStringLiteral("CustName"), QStringLiteral("Иванов"));
+    const PreparedReport r = prepareReport(ReportTemplate::fromJson(kTemplate), data);
+    const QString name = dir.file(QStringLiteral("отчет.pdf"));
+    exportPdf(r, name);
+    QProcess p;
+    p.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), name, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* expected : {"Заказчик: Иванов", "строка 1", "строка 7", "Стр. 1 из 2", "Стр. 2 из 2"}) {
+        SCOPED_TRACE(expected);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << text.toStdString();
+    }
+    EXPECT_EQ(text.count(u'\f'), 2); // one form feed per page
 }
 
 TEST_F(ReportTest, PngExportWritesOneFilePerPage) {

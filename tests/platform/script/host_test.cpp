@@ -2,6 +2,7 @@
 // or lose the variables the program passes in and reads back.
 #include "platform/script/host.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 using namespace script;
@@ -162,4 +163,138 @@ TEST(ScriptHost, SelfReferencingTableIsRefusedOnReadBack) {
     Host host;
     runText(host, "t = {} t.self = t");
     EXPECT_THROW(host.variable(QStringLiteral("t")), EScriptError);
+}
+
+TEST(ScriptHost, StopReachesThroughEveryCoroutineAndResumeCannotCatchIt) {
+    // Without it a script could run its endless loop inside a coroutine and swallow the stop with
+    // coroutine.resume, going on for ever.
+    const char* loops[] = {
+        "local co = coroutine.create(function() while true do end end) "
+        "while true do coroutine.resume(co) co = coroutine.create(function() while true do end end) end",
+        "local ok = true while ok do ok = coroutine.resume(coroutine.create(function() while true do end "
+        "end)) "
+        "ok = true end",
+        "local f = coroutine.wrap(function() while true do end end) pcall(f) caught = true",
+        "while true do pcall(coroutine.resume, coroutine.create(function() "
+        "local s = 'x' while true do s = s .. s end end)) end",
+    };
+    for (const char* code : loops) {
+        SCOPED_TRACE(code);
+        Host host(smallLimits());
+        ASSERT_FALSE(host.compile(QString::fromUtf8(code)));
+        EXPECT_THROW(host.run(), EScriptError);
+        EXPECT_TRUE(host.variable(QStringLiteral("caught")).isNil());
+    }
+}
+
+TEST(ScriptHost, InstructionsInsideCoroutinesCount) {
+    // Without it the work done in coroutines would not count, and the cap would not hold.
+    Host host(smallLimits());
+    runText(host, R"(
+        local co = coroutine.wrap(function() for i = 1, 200000 do end coroutine.yield() end)
+        co()
+    )");
+    EXPECT_GE(host.instructionsUsed(), 200000);
+}
+
+TEST(ScriptHost, BacktrackingPatternStopsWithinTheTimeLimit) {
+    // Without it a pattern that backtracks for hours holds the program: the string library's
+    // matcher runs in C where no instruction count reaches it.
+    const char* stuck[] = {
+        R"~(string.rep("a", 5000):find(".-.-.-b"))~",
+        R"~(local s = string.rep("a", 5000) ok = pcall(string.match, s, "(.-)(.-)(.-)b"))~",
+        R"~(for w in string.rep("a", 5000):gmatch(".-.-.-b") do end)~",
+        R"~(local r = string.rep("a", 5000):gsub(".-.-.-b", "x"))~",
+    };
+    for (const char* code : stuck) {
+        SCOPED_TRACE(code);
+        Limits limits = smallLimits();
+        limits.wallClock = std::chrono::milliseconds(500);
+        Host host(limits);
+        ASSERT_FALSE(host.compile(QString::fromUtf8(code)));
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            host.run();
+            ADD_FAILURE() << "the script was not stopped";
+        } catch (const EScriptError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("времени"))) << e.message().toStdString();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_TRUE(host.variable(QStringLiteral("ok")).isNil());
+    }
+}
+
+TEST(ScriptHost, PatternFunctionsKeepTheLanguageRules) {
+    // Without it the bounded matcher would change what the stored scripts' patterns find.
+    struct Case {
+        const char* expression;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"~(string.find("hello world", "o w"))~", "5,7"},
+        {R"~(string.find("a.b", ".", 1, true))~", "2,2"},
+        {R"~(string.find("abc", "b", -1))~", "nil"},
+        {R"~(string.find("abc", "", 10))~", "nil"},
+        {R"~(string.find("abc", "", 4))~", "4,3"},
+        {R"~(string.find("key = value", "(%w+)%s*=%s*(%w+)"))~", "1,11,key,value"},
+        {R"~(string.match("  trim  ", "^%s*(.-)%s*$"))~", "trim"},
+        {R"~(string.match("2026-12-17", "(%d+)-(%d+)-(%d+)"))~", "2026,12,17"},
+        {R"~(string.match("hello", "()ll()"))~", "3,5"},
+        {R"~(string.match("THE (quick) fox", "%((%a+)%)"))~", "quick"},
+        {R"~(string.match("f(a(b)c)d", "%b()"))~", "(a(b)c)"},
+        {R"~(string.match("THE (quick) fox", "%f[%a]%a+%f[%A]", 5))~", "quick"},
+        {R"~(string.match("abcabc", "(abc)%1"))~", "abc"},
+        {R"~(string.match("x=[1-9]", "[%[]([^%]]+)"))~", "1-9"},
+        {R"~(string.match("aaa", "a-b"))~", "nil"},
+        {R"~(string.match("aaab", "a*b"))~", "aaab"},
+        {R"~(string.match("b", "a?b"))~", "b"},
+        {R"~(string.match("end", "d$"))~", "d"},
+        {R"~(string.gsub("hello world", "o", "0"))~", "hell0 w0rld,2"},
+        {R"~(string.gsub("abc", "%w", "%0%0"))~", "aabbcc,3"},
+        {R"~(string.gsub("hello world", "(%w+) (%w+)", "%2 %1"))~", "world hello,1"},
+        {R"~(string.gsub("abc", "", "-"))~", "-a-b-c-,4"},
+        {R"~(string.gsub("$name is $age", "%$(%w+)", {name = "Ivan", age = 40}))~", "Ivan is 40,2"},
+        {R"~(string.gsub("a b c", "%w", function(x) if x == "b" then return false end return x:upper() end))~",
+         "A b C,3"},
+        {R"~(string.gsub("aaa", "a", "b", 2))~", "bba,2"},
+        {R"~(string.gsub("  x", "^%s+", ""))~", "x,1"},
+        {R"~(("1,2,,3"):gsub(",", ";"))~", "1;2;;3,3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        Host host;
+        const QString code = QStringLiteral("local r = table.pack(%1) local t = {} for i = 1, r.n do "
+                                            "t[#t + 1] = tostring(r[i]) end out = table.concat(t, ',')")
+                                 .arg(QString::fromUtf8(c.expression));
+        ASSERT_FALSE(host.compile(code));
+        host.run();
+        EXPECT_EQ(host.variable(QStringLiteral("out")).toString(), QString::fromUtf8(c.expected));
+    }
+    Host words;
+    runText(words, R"~(
+        local t = {}
+        for k, v in string.gmatch("a=1, b=2, c=3", "(%w+)=(%w+)") do t[#t + 1] = k .. v end
+        for w in string.gmatch("one two", "%a+", 4) do t[#t + 1] = w end
+        out = table.concat(t, " ")
+        bad = pcall(string.gsub, "x", "x", "%2")
+        bad2 = pcall(string.find, "x", "[a")
+    )~");
+    EXPECT_EQ(words.variable(QStringLiteral("out")).toString(), QStringLiteral("a1 b2 c3 two"));
+    EXPECT_FALSE(words.variable(QStringLiteral("bad")).toBool());
+    EXPECT_FALSE(words.variable(QStringLiteral("bad2")).toBool());
+}
+
+TEST(ScriptHost, MemoryKeptByTheProgramCountsAgainstTheCap) {
+    // Without it a script could grow the program's own lists without bound while its own heap
+    // stays small.
+    Host host(smallLimits());
+    host.registerFunction(QStringLiteral("Keep"), [](const Values& a) -> Values {
+        Host::running()->accountKeptMemory(std::ptrdiff_t(argument(a, 0, "Keep").toInteger()));
+        return {};
+    });
+    ASSERT_FALSE(host.compile(QStringLiteral("Keep(8 * 1024 * 1024) Keep(-8 * 1024 * 1024) half = true "
+                                             "while true do pcall(Keep, 1024 * 1024) end")));
+    EXPECT_THROW(host.run(), EScriptError);
+    EXPECT_TRUE(host.variable(QStringLiteral("half")).toBool());
+    EXPECT_EQ(Host::running(), nullptr);
 }

@@ -1,9 +1,13 @@
 // Without these, an export would save workbooks whose formulas, merges or widths come back wrong.
 #include "platform/workbook/workbook.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <zip.h>
 
 using namespace workbook;
 
@@ -146,4 +150,147 @@ TEST(Workbook, TruncatedWorkbookGivesAMessageNotACrash) {
         out.close();
         EXPECT_THROW(Workbook::load(cut), EWorkbookError);
     }
+}
+
+TEST(Workbook, FailedSaveLeavesTheOldFileWhole) {
+    // Without it a save that fails half way leaves a truncated workbook in place of the good one.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("job.xlsx"));
+    Workbook good = Workbook::withDefaultSheets(1);
+    good.sheet(1).setValue(1, 1, QStringLiteral("план"));
+    good.save(path);
+    Workbook bad = Workbook::withDefaultSheets(1);
+    bad.sheet(1).setValue(1, 1, QStringLiteral("новый"));
+    bad.sheet(1).setValue(2, 1, QString(40000, u'x')); // longer than a spreadsheet cell holds
+    EXPECT_THROW(bad.save(path), EWorkbookError);
+    EXPECT_EQ(Workbook::load(path).sheet(1).text(1, 1), QStringLiteral("план"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("job.xlsx")});
+}
+
+namespace {
+// A minimal .xlsx written by hand (the zip through minizip), for shapes our writer never makes.
+void writeZip(const QString& path, const std::vector<std::pair<const char*, QByteArray>>& parts);
+const char* const WorkbookXml =
+    R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+    R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+    R"(<sheets><sheet name="Лист1" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+const char* const RelsXml =
+    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+    R"(<Relationship Id="rId1" Type="worksheet" Target="worksheets/sheet1.xml"/></Relationships>)";
+QByteArray sheetXml(const QByteArray& rows) {
+    return R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" +
+           rows + "</sheetData></worksheet>";
+}
+} // namespace
+
+TEST(Workbook, RowWithoutItsNumberFollowsThePreviousRow) {
+    // Without it every row without "r" lands on row 1 (or where the last cell was), so a workbook
+    // from another program reads with its rows piled onto one another.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rows.xlsx"));
+    writeZip(path,
+             {{"xl/workbook.xml", WorkbookXml},
+              {"xl/_rels/workbook.xml.rels", RelsXml},
+              {"xl/worksheets/sheet1.xml", sheetXml(R"(<row><c t="inlineStr"><is><t>a</t></is></c></row>)"
+                                                    R"(<row><c><v>2</v></c><c><v>3</v></c></row>)"
+                                                    R"(<row r="5"><c><v>5</v></c></row>)"
+                                                    R"(<row><c r="B6"><v>6</v></c></row>)")}});
+    const Workbook wb = Workbook::load(path);
+    const Sheet& s = wb.sheet(1);
+    EXPECT_EQ(s.text(1, 1), QStringLiteral("a"));
+    EXPECT_EQ(s.text(2, 1), QStringLiteral("2"));
+    EXPECT_EQ(s.text(2, 2), QStringLiteral("3"));
+    EXPECT_EQ(s.text(5, 1), QStringLiteral("5"));
+    EXPECT_EQ(s.text(6, 2), QStringLiteral("6"));
+    EXPECT_EQ(s.cells().size(), 5u);
+}
+
+TEST(Workbook, OversizedWorkbookStopsWithAMessage) {
+    // Without it a small file that unpacks to gigabytes, or holds millions of cells, eats the
+    // program's memory instead of being refused.
+    QTemporaryDir dir;
+    QByteArray rows;
+    for (int r = 1; r <= 300; ++r)
+        rows += "<row><c><v>1</v></c><c><v>2</v></c></row>";
+    const QString many = dir.filePath(QStringLiteral("many.xlsx"));
+    writeZip(many, {{"xl/workbook.xml", WorkbookXml},
+                    {"xl/_rels/workbook.xml.rels", RelsXml},
+                    {"xl/worksheets/sheet1.xml", sheetXml(rows)}});
+    ReadLimits fewCells;
+    fewCells.cells = 500;
+    try {
+        Workbook::load(many, fewCells);
+        ADD_FAILURE() << "read past the cell limit";
+    } catch (const EWorkbookError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("слишком велика"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(Workbook::load(many).sheet(1).cells().size(), 600u);
+
+    const QString bomb = dir.filePath(QStringLiteral("bomb.xlsx"));
+    writeZip(bomb, {{"xl/workbook.xml", WorkbookXml},
+                    {"xl/_rels/workbook.xml.rels", RelsXml},
+                    {"xl/worksheets/sheet1.xml", sheetXml(QByteArray(4 * 1024 * 1024, ' '))}});
+    ReadLimits small;
+    small.unpackedBytes = 1024 * 1024;
+    try {
+        Workbook::load(bomb, small);
+        ADD_FAILURE() << "read past the size limit";
+    } catch (const EWorkbookError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("слишком велика"))) << e.message().toStdString();
+    }
+}
+
+namespace {
+void writeZip(const QString& path, const std::vector<std::pair<const char*, QByteArray>>& parts) {
+    zipFile z = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, bytes] : parts) {
+        ASSERT_EQ(zipOpenNewFileInZip64(z, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                        Z_DEFAULT_COMPRESSION, 0),
+                  ZIP_OK);
+        ASSERT_EQ(zipWriteInFileInZip(z, bytes.constData(), unsigned(bytes.size())), ZIP_OK);
+        zipCloseFileInZip(z);
+    }
+    zipClose(z, nullptr);
+}
+} // namespace
+
+TEST(Workbook, SavedBookOpensInAnOutsideReader) {
+    // Without it our writer and reader could agree on a file that no other spreadsheet opens:
+    // here Python's zip and XML modules read the parts as any program would.
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.xlsx"));
+    Workbook wb = Workbook::withDefaultSheets(2);
+    wb.renameSheet(1, QStringLiteral("Профили"));
+    wb.sheet(1).setValue(1, 1, QStringLiteral("Рама 60"));
+    wb.sheet(1).setValue(2, 1, 1250.5);
+    wb.sheet(1).setValue(3, 1, 2.0);
+    wb.sheet(1).setFormula(4, 1, QStringLiteral("A2*A3"));
+    wb.save(path);
+    const char* reader = R"(
+import sys, zipfile, xml.etree.ElementTree as ET
+ns = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
+z = zipfile.ZipFile(sys.argv[1])
+assert z.testzip() is None
+book = ET.fromstring(z.read("xl/workbook.xml"))
+print("|".join(s.get("name") for s in book.find("m:sheets", ns)))
+strings = [si.findtext(".//m:t", namespaces=ns) for si in ET.fromstring(z.read("xl/sharedStrings.xml"))]
+sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+for c in sheet.iter("{%s}c" % ns["m"]):
+    v = c.findtext("m:v", namespaces=ns)
+    f = c.findtext("m:f", namespaces=ns)
+    print(c.get("r"), strings[int(v)] if c.get("t") == "s" else v, f or "")
+)";
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"), QString::fromUtf8(reader), path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Профили|Лист2"), QStringLiteral("A1 Рама 60 "),
+                                  QStringLiteral("A2 1250.5 "), QStringLiteral("A3 2 "),
+                                  QStringLiteral("A4 2501 A2*A3")}));
 }

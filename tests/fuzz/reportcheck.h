@@ -1,0 +1,83 @@
+#pragma once
+// What must hold for any bytes given to the report and workbook readers: they either refuse them
+// with the program's own error, or give something that writes and reads back to the same bytes.
+
+#include "platform/report/preparedreport.h"
+#include "platform/report/reportengine.h"
+#include "platform/report/reporttemplate.h"
+#include "platform/workbook/workbook.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+namespace fuzzcheck {
+
+// A template that reads writes a text that reads to the same template, and it prepares.
+inline bool CheckReportTemplateInput(const QByteArray& bytes) {
+    report::ReportTemplate t;
+    try {
+        t = report::ReportTemplate::fromJson(bytes);
+    } catch (const report::EReportError&) {
+        return true;
+    }
+    const QByteArray first = t.toJson();
+    report::ReportTemplate again;
+    try {
+        again = report::ReportTemplate::fromJson(first);
+    } catch (const report::EReportError&) {
+        return false; // what we wrote ourselves must read
+    }
+    if (again.toJson() != first)
+        return false;
+    // Preparing must end and must not crash, whatever the bands hold; few rows keep it quick.
+    report::MapDataSource data;
+    try {
+        const report::PreparedReport prepared = report::prepareReport(t, data);
+        (void)report::PreparedReport::load(prepared.save());
+    } catch (const report::EReportError&) {
+    }
+    return true;
+}
+
+// Pages that load save to bytes that load to the same pages.
+inline bool CheckPreparedReportInput(const QByteArray& bytes) {
+    report::PreparedReport r;
+    try {
+        r = report::PreparedReport::load(bytes);
+    } catch (const report::EReportError&) {
+        return true;
+    }
+    const QByteArray first = r.save();
+    try {
+        return report::PreparedReport::load(first).save() == first;
+    } catch (const report::EReportError&) {
+        return false;
+    }
+}
+
+// A workbook file either reads or is refused with a message; a read one holds at least one sheet
+// and stays within the limits it was read with.
+inline bool CheckXlsxInput(const QByteArray& bytes) {
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/ramoset-fuzz-XXXXXX.xlsx"));
+    if (!file.open())
+        return true; // nothing to test without a file
+    file.write(bytes);
+    file.close();
+    workbook::ReadLimits limits;
+    limits.cells = 20000;
+    limits.unpackedBytes = 8 * 1024 * 1024;
+    try {
+        const workbook::Workbook wb = workbook::Workbook::load(file.fileName(), limits);
+        long long cells = 0;
+        for (int i = 1; i <= wb.sheetCount(); ++i)
+            cells += qsizetype(wb.sheet(i).cells().size());
+        return wb.sheetCount() >= 1 && cells <= limits.cells && wb.activeSheet() >= 1 &&
+               wb.activeSheet() <= wb.sheetCount();
+    } catch (const workbook::EWorkbookError&) {
+        return true;
+    }
+}
+
+} // namespace fuzzcheck
