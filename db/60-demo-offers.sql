@@ -2,10 +2,10 @@
 -- Demo rows of the offers database: the users for a first login, holidays,
 -- one client, one fitter and one organisation. Orders are made by the program.
 
--- Users. The clear passwords are replaced by salted hashes at the first login.
--- DEMO (in capitals) gets a models database of its own, manager does not.
-INSERT INTO USERS (ID, NAME, PASSWRD, CSID, FILT) VALUES (1, 'DEMO', 'demo', NULL, '-');
-INSERT INTO USERS (ID, NAME, PASSWRD, CSID, FILT) VALUES (2, 'manager', 'manager', NULL, '-');
+-- Users, named in capitals as the login window writes them (each gets a models database of his
+-- own), with salted hashes of their passwords like every other user: DEMO / demo, MANAGER / manager.
+INSERT INTO USERS (ID, NAME, PASSWRD, CSID, FILT) VALUES (1, 'DEMO', 'pbkdf2-sha256$20000$XSweCn87SeKhxNj2C556Ew==$7jfSfXjgG76BpubLgI/z+csr8WzcRW+QeNYZVRHDHqA=', NULL, '-');
+INSERT INTO USERS (ID, NAME, PASSWRD, CSID, FILT) VALUES (2, 'MANAGER', 'pbkdf2-sha256$20000$w6kXS+IPXWqLHk9wktY8hQ==$4Raa4UHofe270eMo/V2FO3ppOmNB2zdizfY3c6c6wT8=', NULL, '-');
 SET GENERATOR USERS_ID TO 2;
 
 -- Holidays recurring every year (Y empty = this year), new rows from 1000 on.

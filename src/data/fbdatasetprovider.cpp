@@ -1,7 +1,11 @@
 #include "fbdatasetprovider.h"
 
 #include "data/trmsrv.h"
+#include "platform/dataset/dataset.h"
 #include "platform/dataset/errors.h"
+#include "platform/dataset/filterexpression.h"
+
+#include <algorithm>
 
 namespace data {
 
@@ -86,7 +90,24 @@ dataset::FetchResult FbDataSetProvider::fetch(const dataset::FetchRequest& reque
         out.fields.reserve(rows.columns.size());
         for (const auto& c : rows.columns)
             out.fields.push_back(fieldDef(c));
-        out.rows = std::move(rows.rows);
+        if (provider_.rowFilter().trimmed().isEmpty()) {
+            out.rows = std::move(rows.rows);
+            return out;
+        }
+        // The fields of a scratch dataset give the expression its names and types.
+        dataset::DataSet scratch(QStringLiteral("rowfilter"));
+        for (const auto& f : out.fields)
+            scratch.addField(f);
+        const auto expression = dataset::FilterExpression::compile(
+            provider_.rowFilter(), [&scratch](const QString& n) { return scratch.findField(n); });
+        for (auto& row : rows.rows) {
+            const auto read = [&](const dataset::Field& f) {
+                const int i = scratch.fieldIndex(f);
+                return i >= 0 && size_t(i) < row.size() ? row[size_t(i)] : QVariant();
+            };
+            if (expression->evaluate(read, false))
+                out.rows.push_back(std::move(row));
+        }
         return out;
     });
 }
@@ -103,7 +124,7 @@ std::vector<dataset::ApplyResult> FbDataSetProvider::apply(const std::vector<dat
         fb::execute(*tr, QStringLiteral("SAVEPOINT RM_APPLY"));
     } catch (const fb::EDatabaseError& e) {
         for (size_t i = 0; i < changes.size(); ++i)
-            results.push_back({false, e.message()});
+            results.push_back({false, e.message(), false, fb::isConnectionLost(e.gdsCode())});
         return results;
     }
     bool any = false;
@@ -118,8 +139,27 @@ std::vector<dataset::ApplyResult> FbDataSetProvider::apply(const std::vector<dat
             results.push_back({true, {}});
             any = true;
         } catch (const fb::EDatabaseError& e) {
-            results.push_back({false, e.message()});
+            results.push_back({false, e.message(), false, fb::isConnectionLost(e.gdsCode())});
         }
+    }
+    const bool allWritten =
+        std::all_of(results.begin(), results.end(), [](const dataset::ApplyResult& r) { return r.ok; });
+    if (!allWritten) {
+        // One apply is one user action: saved whole or not at all. The changes that went through
+        // are taken back and stay pending with the failed ones.
+        try {
+            fb::execute(*tr, QStringLiteral("ROLLBACK TO SAVEPOINT RM_APPLY"));
+            fb::execute(*tr, QStringLiteral("RELEASE SAVEPOINT RM_APPLY"));
+        } catch (const fb::EDatabaseError& e) {
+            for (auto& r : results)
+                if (r.ok)
+                    r = {false, e.message(), false, fb::isConnectionLost(e.gdsCode())};
+            return results;
+        }
+        for (auto& r : results)
+            if (r.ok)
+                r = {false, {}, true};
+        return results;
     }
     try {
         // A commit ends the savepoint along with the rest; without one the savepoint is released.
@@ -133,7 +173,7 @@ std::vector<dataset::ApplyResult> FbDataSetProvider::apply(const std::vector<dat
         } catch (const fb::EDatabaseError&) {
         }
         for (auto& r : results)
-            r = {false, e.message()};
+            r = {false, e.message(), false, fb::isConnectionLost(e.gdsCode())};
     }
     return results;
 }

@@ -541,7 +541,17 @@ void SchemaUpgrade::setUpSettings() {
 
 void SchemaUpgrade::convertReadyDate() {
     const QString table = QStringLiteral("OFFERS");
-    const auto domain = columnDomain(DbOffers, table, QStringLiteral("ZREADYD"));
+    const QString scratch = QStringLiteral("ZREADYD_DATE");
+    auto domain = columnDomain(DbOffers, table, QStringLiteral("ZREADYD"));
+    if (!domain && columnDomain(DbOffers, table, scratch)) {
+        // A start that ended between dropping the text column and renaming the dates' column:
+        // the dates are all in the new column, so it takes the name instead of the orders getting
+        // a fresh column filled from another one.
+        qCWarning(lcData) << "schema upgrade: resuming the readiness date conversion";
+        ddl(DbOffers, QStringLiteral("ALTER TABLE OFFERS ALTER COLUMN %1 TO ZREADYD;").arg(scratch));
+        srv_.transaction(DbOffers).commitRetaining();
+        domain = columnDomain(DbOffers, table, QStringLiteral("ZREADYD"));
+    }
     if (!domain) {
         // The column is added, as a date, with the other order columns.
         qCDebug(lcData) << "schema upgrade: OFFERS has no ZREADYD yet";
@@ -562,7 +572,6 @@ void SchemaUpgrade::convertReadyDate() {
 
     // A text column: the engine cannot retype it, so the dates go into a new column that then
     // takes the old one's name, position and indexes.
-    const QString scratch = QStringLiteral("ZREADYD_DATE");
     if (columnDomain(DbOffers, table, scratch))
         ddl(DbOffers, QStringLiteral("ALTER TABLE OFFERS DROP %1;").arg(scratch)); // left by a broken run
     const auto position = fb::selectValue(

@@ -92,6 +92,50 @@ const SettingsRow* SettingsTable::find(int id) {
     return it == rows_.end() ? nullptr : &it->second;
 }
 
+SettingsTable::Batch::Batch(SettingsTable& table) : table_(table) {
+    if (table_.batching_)
+        throw fb::EDatabaseError(QStringLiteral("Настройки %1 уже записываются").arg(table_.table_));
+    if (!table_.loaded_)
+        table_.load();
+    fb::execute(table_.srv_.transaction(table_.databaseNo_), QStringLiteral("SAVEPOINT RM_SETTINGS"));
+    before_ = table_.rows_;
+    table_.batching_ = true;
+    open_ = true;
+}
+
+SettingsTable::Batch::~Batch() {
+    if (open_)
+        takeBack();
+}
+
+void SettingsTable::Batch::commit() {
+    if (!open_)
+        return;
+    try {
+        table_.srv_.transaction(table_.databaseNo_).commitRetaining();
+    } catch (...) {
+        takeBack();
+        throw;
+    }
+    table_.batching_ = false;
+    open_ = false;
+}
+
+void SettingsTable::Batch::takeBack() noexcept {
+    open_ = false;
+    table_.batching_ = false;
+    table_.rows_ = std::move(before_);
+    try {
+        fb::Transaction& tr = table_.srv_.transaction(table_.databaseNo_);
+        fb::execute(tr, QStringLiteral("ROLLBACK TO SAVEPOINT RM_SETTINGS"));
+        fb::execute(tr, QStringLiteral("RELEASE SAVEPOINT RM_SETTINGS"));
+    } catch (const std::exception& e) {
+        // The transaction is gone with the connection: nothing of the batch was committed.
+        table_.loaded_ = false;
+        qCWarning(lcData) << "settings batch of" << table_.table_ << "not taken back:" << e.what();
+    }
+}
+
 int SettingsTable::rowCount() {
     if (!loaded_)
         load();
@@ -131,7 +175,8 @@ void SettingsTable::write(int id, const QString& group, const QString& name, con
                   .arg(table_, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
     fb::execute(tr, sql, binds);
-    tr.commitRetaining();
+    if (!batching_)
+        tr.commitRetaining();
 
     SettingsRow& row = rows_[id];
     row.id = id;

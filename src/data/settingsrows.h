@@ -44,6 +44,24 @@ public:
     // "S1".."S5", "B1".."B5"): updates the row of the ID when there is one, else appends it.
     void write(int id, const QString& group, const QString& name, const QString& rem,
                const std::vector<std::pair<QString, QVariant>>& values);
+    // Several writes of one user action: they reach the database together or not at all. Writes
+    // made while a batch is open wait for its commit(); a batch left without commit() (an error
+    // on the way) takes them all back, in the database and in the rows kept here.
+    class Batch {
+    public:
+        explicit Batch(SettingsTable& table);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        void commit();
+
+    private:
+        void takeBack() noexcept;
+        SettingsTable& table_;
+        std::map<int, SettingsRow> before_;
+        bool open_ = false;
+    };
+
     // Forgets the rows read, so that the next find reads the table again.
     void refresh() { loaded_ = false; }
     int rowCount();
@@ -55,6 +73,7 @@ private:
     int databaseNo_;
     QString table_;
     bool loaded_ = false;
+    bool batching_ = false;
     std::map<int, SettingsRow> rows_;
 };
 

@@ -53,6 +53,11 @@ public:
     void setCommandText(const QString& sql);
     const QString& commandText() const { return commandText_; }
 
+    // A filter expression over the rows read (the syntax of client dataset filters), kept on the
+    // server side so that the client datasets never see the other rows. It never becomes SQL.
+    void setRowFilter(const QString& expression) { rowFilter_ = expression; }
+    const QString& rowFilter() const { return rowFilter_; }
+
     void setParentFilter(std::optional<ParentFilter> filter) { filter_ = std::move(filter); }
     const std::optional<ParentFilter>& parentFilter() const { return filter_; }
 
@@ -77,6 +82,7 @@ private:
     bool allowCommandText_;
     QString commandText_;
     std::optional<ParentFilter> filter_;
+    QString rowFilter_;
 };
 
 // Checks a name before it becomes part of SQL text; throws fb::EDatabaseError otherwise.

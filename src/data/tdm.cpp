@@ -642,7 +642,7 @@ void TDM::offersBeforeApplyUpdates(DataSet& ds) {
 
 dataset::ReconcileAction TDM::offersReconcileError(DataSet& ds, const dataset::ReconcileError& e) {
     if (e.kind == dataset::ChangeKind::Update && reapplyDepth_ == 0 && store_.dataSetName == ds.name() &&
-        !e.key.empty()) {
+        !e.key.empty() && !e.connectionLost) {
         // Dropped here and written again over the row as it is now in the database.
         ReconcileStore::Record r;
         const QString first = ds.fieldCount() > 0 ? ds.field(0).name() : QString();
@@ -991,6 +991,9 @@ void TDM::run() {
 }
 
 void TDM::DataModuleDestroy() {
+    // Nothing the user changed is dropped without a word at close: a row being edited is posted,
+    // pending changes are applied, and whatever could not be saved is reported.
+    QStringList notSaved;
     for (DataSet* ds : all_) {
         if (!ds->active())
             continue;
@@ -998,9 +1001,28 @@ void TDM::DataModuleDestroy() {
             ds->checkBrowseMode();
         } catch (const std::exception& e) {
             ds->cancel();
-            qCWarning(lcData).noquote() << ds->name() << ": the row being edited was not kept:" << e.what();
+            notSaved << QStringLiteral("%1: %2").arg(ds->name(), QString::fromUtf8(e.what()));
+        }
+        if (ds->changeCount() > 0 && !ds->providerName().isEmpty()) {
+            try {
+                ds->onReconcileError = {}; // no questions while closing; failures are listed below
+                ds->applyUpdates();
+                if (const int left = ds->changeCount(); left > 0)
+                    notSaved << QStringLiteral("%1: не сохранено изменений: %2. %3")
+                                    .arg(ds->name())
+                                    .arg(left)
+                                    .arg(ds->lastApplyErrors().empty() ? QString()
+                                                                      : ds->lastApplyErrors().front().message);
+            } catch (const std::exception& e) {
+                notSaved << QStringLiteral("%1: %2").arg(ds->name(), QString::fromUtf8(e.what()));
+            }
         }
         ds->close();
+    }
+    if (!notSaved.isEmpty()) {
+        qCWarning(lcData).noquote() << "changes not saved at close:" << notSaved.join(QStringLiteral("; "));
+        services_.prompt.error(QStringLiteral("Не все изменения удалось сохранить при закрытии программы:\n") +
+                               notSaved.join(u'\n'));
     }
 }
 

@@ -115,12 +115,40 @@ const TRMSRV::Connection* TRMSRV::findConnection(int databaseNo) const
 void TRMSRV::connect(int databaseNo)
 {
     Connection& c = connection(databaseNo);
-    if (c.db.connected())
-        return;
+    if (c.db.connected()) {
+        // Only after some attachment was reported lost is this one asked whether it still works;
+        // a dead one is dropped and made anew, so the program goes on without a restart.
+        const unsigned losses = fb::connectionLossCount();
+        if (c.lossesSeen == losses)
+            return;
+        c.lossesSeen = losses;
+        if (c.db.alive())
+            return;
+        qCWarning(lcData) << "database" << databaseNo << "lost its connection; connecting again";
+        // The transaction object stays (callers may hold it); its dead handle goes.
+        if (c.tr) {
+            try {
+                c.tr->rollback();
+            } catch (const fb::EDatabaseError&) {
+            }
+        }
+        c.db.detach();
+        c.lost = true;
+    }
     if (c.fileName.isEmpty())
         throw fb::EDatabaseError(QStringLiteral("Имя базы данных %1 не задано").arg(databaseNo));
-    c.db.attach(paramsFor(c.fileName, c.dialect));
-    c.tr = std::make_unique<fb::Transaction>(c.db);
+    c.lossesSeen = fb::connectionLossCount();
+    try {
+        c.db.attach(paramsFor(c.fileName, c.dialect));
+    } catch (const fb::EDatabaseError& e) {
+        // Still away: the user is told that, not just the library's text; the next action tries again.
+        if (c.lost && !fb::isConnectionLost(e.gdsCode()))
+            throw fb::connectionLostError(e.message());
+        throw;
+    }
+    c.lost = false;
+    if (!c.tr)
+        c.tr = std::make_unique<fb::Transaction>(c.db);
 }
 
 fb::Database& TRMSRV::database(int databaseNo)
@@ -440,6 +468,7 @@ int TRMSRV::Login(const QString& userName, const QString& password)
     UserFilter.clear();
     StoreInOutFilter.clear();
     StoreGoodsFilter.clear();
+    applyStoreFilters();
     if (userName.isEmpty())
         return 1;
     if (!isValidUserName(userName))
@@ -568,6 +597,16 @@ void TRMSRV::synchroniseStore()
         StoreInOutFilter = UserFilter;
         StoreGoodsFilter = QString(UserFilter).replace(QStringLiteral("G_ID"), QStringLiteral("ID"), Qt::CaseInsensitive);
     }
+    applyStoreFilters();
+}
+
+void TRMSRV::applyStoreFilters()
+{
+    // The store's movements and goods as every client dataset over them reads them.
+    if (SqlProvider* p = provider(QStringLiteral("inout")))
+        p->setRowFilter(StoreInOutFilter);
+    if (SqlProvider* p = provider(QStringLiteral("goods1")))
+        p->setRowFilter(StoreGoodsFilter);
 }
 
 } // namespace data

@@ -120,11 +120,14 @@ public:
     static bool isStoreUser(const QString& userName);
 
 private:
+    void applyStoreFilters();
     struct Connection {
         fb::Database db;
         std::unique_ptr<fb::Transaction> tr;
         QString fileName;
         int dialect = 1;
+        unsigned lossesSeen = 0; // fb::connectionLossCount() when last found working
+        bool lost = false;       // dropped as dead and not attached again yet
     };
 
     fb::ConnectParams paramsFor(const QString& fileName, int dialect) const;

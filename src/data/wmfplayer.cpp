@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 #include <variant>
 #include <vector>
 
@@ -117,9 +118,13 @@ private:
 
     QTransform transform() const;
     void apply(QPainter& p) const;
-    void addObject(GdiObject o);
+    // True when a figure with these logical bounds and the current pen stays within sizes the
+    // painter can handle once the window's transform has scaled it.
+    bool fits(const QRectF& logical, bool withPen = true) const;
+    bool addObject(GdiObject o);
+    void deleteObject(int slot);
     QString decodeText(qsizetype at, int length) const { return text::fromCp1251(b_.mid(at, length)); }
-    void drawText(QPainter& p, QPointF at, const QString& s);
+    bool drawText(QPainter& p, QPointF at, const QString& s);
     bool stretchDib(QPainter& p, qsizetype at, qsizetype end);
     QPolygonF points(qsizetype at, int count) const;
 
@@ -128,7 +133,15 @@ private:
     DcState dc_;
     std::vector<DcState> saved_;
     std::map<int, GdiObject> objects_;
+    // Slots below nextSlot_ freed by DELETEOBJECT; a new object takes the lowest of them, or
+    // nextSlot_, without walking the table.
+    std::set<int> freeSlots_;
+    int nextSlot_ = 0;
 };
+
+// Device coordinates beyond this overflow the painter's fixed-point arithmetic long before any
+// real picture needs them.
+constexpr double DeviceLimit = 1 << 20;
 
 QTransform Player::transform() const {
     QTransform t;
@@ -150,12 +163,39 @@ void Player::apply(QPainter& p) const {
     }
 }
 
-void Player::addObject(GdiObject o) {
-    // A new object takes the lowest free slot of the table.
-    int slot = 0;
-    while (objects_.count(slot))
-        ++slot;
+bool Player::fits(const QRectF& logical, bool withPen) const {
+    const QTransform t = transform();
+    const QRectF device = t.mapRect(logical);
+    const double limit = DeviceLimit;
+    for (double v : {device.left(), device.right(), device.top(), device.bottom()})
+        if (!std::isfinite(v) || std::abs(v) > limit)
+            return false;
+    if (withPen) {
+        const double scale = std::max(std::abs(t.m11()) + std::abs(t.m21()), std::abs(t.m12()) + std::abs(t.m22()));
+        if (dc_.pen.widthF() * scale > limit)
+            return false;
+    }
+    return true;
+}
+
+bool Player::addObject(GdiObject o) {
+    // A new object takes the lowest free slot of the table; slots are 16-bit numbers.
+    int slot;
+    if (!freeSlots_.empty()) {
+        slot = *freeSlots_.begin();
+        freeSlots_.erase(freeSlots_.begin());
+    } else {
+        if (nextSlot_ > 0xFFFF)
+            return false;
+        slot = nextSlot_++;
+    }
     objects_[slot] = std::move(o);
+    return true;
+}
+
+void Player::deleteObject(int slot) {
+    if (objects_.erase(slot))
+        freeSlots_.insert(slot);
 }
 
 QPolygonF Player::points(qsizetype at, int count) const {
@@ -166,13 +206,26 @@ QPolygonF Player::points(qsizetype at, int count) const {
     return poly;
 }
 
-void Player::drawText(QPainter& p, QPointF at, const QString& s) {
+bool Player::drawText(QPainter& p, QPointF at, const QString& s) {
+    // A glyph scaled far beyond the picture would be rasterised at that size: the font's height
+    // and the text's extent are checked on the device first.
+    const QTransform t = transform();
+    const double fontHeight = std::max(1, std::abs(dc_.fontHeight));
+    const double scale =
+        std::max(std::abs(t.m22()) + std::abs(t.m12()), std::abs(t.m11()) + std::abs(t.m21()));
+    if (!std::isfinite(fontHeight * scale) ||
+        fontHeight * scale > 4.0 * std::max(device_.width(), device_.height()) + 64.0)
+        return false;
+    if (!fits(QRectF(at, QSizeF(1, 1)), false))
+        return false;
     apply(p);
     QFont f = dc_.font;
-    f.setPixelSize(std::max(1, std::abs(dc_.fontHeight)));
+    f.setPixelSize(int(fontHeight));
     p.setFont(f);
     const QFontMetricsF fm(f);
     const double w = fm.horizontalAdvance(s);
+    if (!fits(QRectF(at.x() - w, at.y() - fm.height(), 2 * w + 1, 2 * fm.height() + 1), false))
+        return false;
     double x = at.x(), y = at.y();
     switch (dc_.textAlign & 6) {
     case 2:
@@ -202,6 +255,7 @@ void Player::drawText(QPainter& p, QPointF at, const QString& s) {
     p.drawText(QPointF(x, top + fm.ascent()), s);
     if (dc_.textAlign & 1)
         dc_.position = QPointF(at.x() + w, at.y());
+    return true;
 }
 
 bool Player::stretchDib(QPainter& p, qsizetype at, qsizetype end) {
@@ -228,7 +282,7 @@ bool Player::stretchDib(QPainter& p, qsizetype at, qsizetype end) {
             bmp.append(char((v >> (8 * i)) & 0xff));
     bmp.append(b_.mid(dib, size));
     const QImage img = QImage::fromData(bmp, "BMP");
-    if (img.isNull())
+    if (img.isNull() || !fits(QRectF(xDest, yDest, destW, destH).normalized(), false))
         return false;
     apply(p);
     p.drawImage(QRectF(xDest, yDest, destW, destH), img,
@@ -243,6 +297,8 @@ QImage Player::play(QString* error) {
         return QImage();
     };
     const QString damaged = QStringLiteral("Метафайл WMF поврежден и не может быть показан.");
+    const QString tooLarge = QStringLiteral(
+        "Метафайл WMF не может быть показан: его фигуры после масштабирования выходят далеко за пределы рисунка.");
     if (b_.size() < 22 + 18 || u32(0) != 0x9AC6CDD7u)
         return fail(damaged);
     const int left = s16(6), top = s16(8), right = s16(10), bottom = s16(12);
@@ -302,7 +358,8 @@ QImage Player::play(QString* error) {
         case ESCAPE:
             break;
         case CREATEPALETTE:
-            addObject(OtherObj{});
+            if (!addObject(OtherObj{}))
+                return fail(damaged);
             break;
         case SETBKMODE:
             if (!need(2))
@@ -357,7 +414,8 @@ QImage Player::play(QString* error) {
             const Qt::PenStyle styles[] = {Qt::SolidLine,      Qt::DashLine, Qt::DotLine,  Qt::DashDotLine,
                                            Qt::DashDotDotLine, Qt::NoPen,    Qt::SolidLine};
             pen.setStyle(style <= 6 ? styles[style] : Qt::SolidLine);
-            addObject(PenObj{pen});
+            if (!addObject(PenObj{pen}))
+                return fail(damaged);
             break;
         }
         case CREATEBRUSHINDIRECT: {
@@ -376,7 +434,8 @@ QImage Player::play(QString* error) {
             } else if (style != 0) {
                 return unsupported(fn); // pattern brushes
             }
-            addObject(BrushObj{brush});
+            if (!addObject(BrushObj{brush}))
+                return fail(damaged);
             break;
         }
         case CREATEFONTINDIRECT: {
@@ -392,7 +451,8 @@ QImage Player::play(QString* error) {
             const QByteArray face = b_.mid(prm + 18, std::min<qsizetype>(32, n - 18));
             const qsizetype zero = face.indexOf('\0');
             f.font.setFamily(text::fromCp1251(zero >= 0 ? face.left(zero) : face));
-            addObject(f);
+            if (!addObject(f))
+                return fail(damaged);
             break;
         }
         case SELECTOBJECT: {
@@ -414,7 +474,7 @@ QImage Player::play(QString* error) {
         case DELETEOBJECT:
             if (!need(2))
                 return fail(damaged);
-            objects_.erase(u16(prm));
+            deleteObject(u16(prm));
             break;
         case MOVETO:
             if (!need(4))
@@ -425,6 +485,8 @@ QImage Player::play(QString* error) {
             if (!need(4))
                 return fail(damaged);
             const QPointF to(s16(prm + 2), s16(prm));
+            if (!fits(QRectF(dc_.position, to).normalized()))
+                return fail(tooLarge);
             apply(p);
             p.drawLine(dc_.position, to);
             dc_.position = to;
@@ -441,6 +503,8 @@ QImage Player::play(QString* error) {
                 dc_.clip = dc_.clip ? dc_.clip->intersected(device) : device;
                 break;
             }
+            if (!fits(r.normalized()))
+                return fail(tooLarge);
             apply(p);
             if (fn == RECTANGLE)
                 p.drawRect(r.normalized());
@@ -452,6 +516,8 @@ QImage Player::play(QString* error) {
             if (!need(12))
                 return fail(damaged);
             const QRectF r(QPointF(s16(prm + 10), s16(prm + 8)), QPointF(s16(prm + 6), s16(prm + 4)));
+            if (!fits(r.normalized()))
+                return fail(tooLarge);
             apply(p);
             p.drawRoundedRect(r.normalized(), s16(prm + 2) / 2.0, s16(prm) / 2.0);
             break;
@@ -459,6 +525,8 @@ QImage Player::play(QString* error) {
         case SETPIXEL:
             if (!need(8))
                 return fail(damaged);
+            if (!fits(QRectF(s16(prm + 6), s16(prm + 4), 1, 1), false))
+                return fail(tooLarge);
             apply(p);
             p.fillRect(QRectF(s16(prm + 6), s16(prm + 4), 1, 1), colorRef(u32(prm)));
             break;
@@ -469,8 +537,10 @@ QImage Player::play(QString* error) {
             const int count = u16(prm);
             if (!need(2 + 4 * qsizetype(count)))
                 return fail(damaged);
-            apply(p);
             const QPolygonF poly = points(prm + 2, count);
+            if (!fits(poly.boundingRect()))
+                return fail(tooLarge);
+            apply(p);
             if (fn == POLYGON)
                 p.drawPolygon(poly, dc_.fill);
             else
@@ -494,6 +564,8 @@ QImage Player::play(QString* error) {
                 path.closeSubpath();
                 pt += 4 * qsizetype(count);
             }
+            if (!fits(path.boundingRect()))
+                return fail(tooLarge);
             apply(p);
             p.drawPath(path);
             break;
@@ -508,7 +580,8 @@ QImage Player::play(QString* error) {
             if (!need(2 + padded + 4))
                 return fail(damaged);
             const qsizetype xy = prm + 2 + padded;
-            drawText(p, QPointF(s16(xy + 2), s16(xy)), decodeText(prm + 2, len));
+            if (!drawText(p, QPointF(s16(xy + 2), s16(xy)), decodeText(prm + 2, len)))
+                return fail(tooLarge);
             break;
         }
         case EXTTEXTOUT: {
@@ -524,7 +597,8 @@ QImage Player::play(QString* error) {
             QPointF pos(s16(prm + 2), s16(prm));
             if (dc_.textAlign & 1)
                 pos = dc_.position;
-            drawText(p, pos, decodeText(textAt, len));
+            if (!drawText(p, pos, decodeText(textAt, len)))
+                return fail(tooLarge);
             break;
         }
         case ARC:
@@ -537,6 +611,8 @@ QImage Player::play(QString* error) {
                     .normalized();
             if (r.width() <= 0 || r.height() <= 0)
                 break;
+            if (!fits(r))
+                return fail(tooLarge);
             // The radial lines through the start and end points, as angles of the ellipse's own
             // parameter; the figure runs counter-clockwise from start to end.
             const auto angle = [&](double x, double y) {

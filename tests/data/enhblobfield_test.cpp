@@ -476,3 +476,62 @@ TEST(Metafile, PieAndChordFollowTheirRadialLines) {
     EXPECT_TRUE(near(img.pixel(20, 80), green, 2)); // inside the chord
     EXPECT_TRUE(near(img.pixel(40, 60), white, 2)); // on the centre's side of the chord
 }
+
+// A picture found in a field: a font selected under a one-unit window extent with the origin far
+// away scaled the text beyond what the painter can handle, and the program crashed showing it.
+TEST(Metafile, FiguresScaledFarOutsideThePictureAreRefusedNotDrawn) {
+    const QByteArray found = QByteArray::fromHex(
+        "d7cdc69a0000005b0000e803e803a00500000000b152010009000003160100000a0064000000000008000000fa020000"
+        "02000000ff00000007000000fc0200001302f40114000f000000fb020000280000000000040000002d01020004000000"
+        "2e011800050000000c022d010100040000002d010200090000002105050048656c6c640007000000");
+    ASSERT_EQ(found.size(), 136);
+    const PictureDisplay shown = pictureDisplay(found);
+    EXPECT_TRUE(!shown.image.isNull() || !shown.message.isEmpty());
+    QString why;
+    const QImage img = playPlaceableMetafile(found, &why);
+    EXPECT_TRUE(img.isNull());
+    EXPECT_TRUE(why.contains(QStringLiteral("за пределы рисунка"))) << why.toStdString();
+
+    // Shapes and pens far beyond the device after the transform are refused the same way.
+    struct Case {
+        const char* name;
+        Wmf wmf;
+    };
+    Case cases[] = {
+        {"rectangle", Wmf().record(0x020B, {0x7000, 0x7000}).record(0x020C, {1, 1}).record(0x041B, {10, 10, 0, 0})},
+        {"line", Wmf().record(0x020C, {1, 1}).record(0x0213, {0x7000, 0x7000})},
+        {"wide pen", Wmf()
+                         .record(0x020C, {1, 1})
+                         .record(0x02FA, {0, 0x7fff, 0, 0, 0})
+                         .record(0x012D, {0})
+                         .record(0x0213, {0, 0})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString message;
+        EXPECT_TRUE(playPlaceableMetafile(c.wmf.bytes(), &message).isNull());
+        EXPECT_FALSE(message.isEmpty());
+    }
+    // An ordinary picture under the same checks still plays.
+    EXPECT_FALSE(playPlaceableMetafile(redLeftHalf().bytes()).isNull());
+}
+
+// The lowest free slot used to be found by walking the table from slot 0 for every new object:
+// a metafile of 40,000 palettes took most of a minute. Slot reuse must stay as it was.
+TEST(Metafile, NewObjectsTakeTheLowestFreedSlot) {
+    Wmf w;
+    w.record(0x020B, {0, 0}).record(0x020C, {100, 100});
+    for (int i = 0; i < 3; ++i)
+        w.record(0x00F7, {0x300, 0}); // palettes in slots 0, 1, 2
+    w.record(0x01F0, {1})                    // free slot 1
+        .record(0x02FC, {0, 0x00ff, 0, 0})   // red brush: slot 1
+        .record(0x02FC, {0, 0xff00, 0, 0})   // green brush: slot 3
+        .record(0x012D, {1})
+        .record(0x02FA, {5, 0, 0, 0, 0})     // null pen: slot 4
+        .record(0x012D, {4})
+        .record(0x041B, {100, 100, 0, 0});
+    QString why;
+    const QImage img = playPlaceableMetafile(w.bytes(), &why);
+    ASSERT_FALSE(img.isNull()) << why.toStdString();
+    EXPECT_TRUE(near(img.pixel(50, 50), qRgb(255, 0, 0)));
+}

@@ -339,6 +339,26 @@ TEST_F(SchemaUpgradeTest, OldReadinessTextsBecomeDatesInTheUsersFormat) {
     EXPECT_EQ(domainOf(DbOffers, "OFFERS", "ZREADYD"), "DDATE");
 }
 
+// Without the resume, a start interrupted after the text column was dropped gave the orders a new
+// readiness column filled from the phone texts: every converted date was lost.
+TEST_F(SchemaUpgradeTest, InterruptedReadinessConversionResumesFromTheConvertedColumn) {
+    exec(DbOffers, "DROP INDEX OFFERS_ZREADYD;");
+    exec(DbOffers, "ALTER TABLE OFFERS DROP ZREADYD;");
+    exec(DbOffers, "ALTER TABLE OFFERS ADD ZREADYD_DATE DDATE;");
+    exec(DbOffers, "insert into OFFERS (ID, NONAKL, ZREADYD_DATE, CUSTOMERTEL, CLIENTID) "
+                   "values (300, 300, ?, '01.03.2009', 1)",
+         {QDate(2012, 5, 4)});
+    exec(DbOffers, "insert into OFFERS (ID, NONAKL, CUSTOMERTEL, CLIENTID) values (301, 301, '+380 44', 1)");
+    EXPECT_EQ(upgrade(), QStringList());
+    EXPECT_EQ(domainOf(DbOffers, "OFFERS", "ZREADYD"), "DDATE");
+    EXPECT_EQ(domainOf(DbOffers, "OFFERS", "ZREADYD_DATE"), "");
+    EXPECT_EQ(value(DbOffers, "select ID from OFFERS where ZREADYD = ?", {QDate(2012, 5, 4)}), 300);
+    EXPECT_EQ(value(DbOffers, "select count(*) from OFFERS where ID = 301 and ZREADYD is null"), 1);
+    // The next start finds nothing left to do and keeps the date.
+    EXPECT_EQ(upgrade(), QStringList());
+    EXPECT_EQ(value(DbOffers, "select ID from OFFERS where ZREADYD = ?", {QDate(2012, 5, 4)}), 300);
+}
+
 TEST_F(SchemaUpgradeTest, ReadinessColumnAddedLateTakesThePhoneTextAsADate) {
     exec(DbOffers, "DROP INDEX OFFERS_ZREADYD;");
     exec(DbOffers, "ALTER TABLE OFFERS DROP ZREADYD;");

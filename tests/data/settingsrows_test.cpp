@@ -252,3 +252,46 @@ TEST(SettingsValues, ConstructionKindFactorsGrowAndDefaultToOne) {
     EXPECT_EQ(gridLayoutProfile(0, 0), "0_1_0");
     EXPECT_EQ(gridLayoutProfile(68, 1), "68_1_1");
 }
+
+// The readiness settings window writes eight rows for one OK: without the batch, a failure on the
+// way left the first rows committed and the rest as they were.
+TEST_F(SettingsRowsTest, BatchCommitsAllRowsOrNone) {
+    TRMSRV other;
+    other.DbFolderGlobal = dir.path();
+    other.DbFolderOffers = dir.path();
+    other.SetupConnections();
+    const auto seen = [&other](int id) {
+        other.transaction(DbGlobal).commit(); // a fresh look at what is committed
+        const auto v = fb::selectValue(other.transaction(DbGlobal), "select I1 from USERCONFIG where ID = ?", {id});
+        return v && !v->isNull() ? v->toInt() : -1;
+    };
+    SettingsTable table = SettingsTable::userconfig(srv);
+    int before = 0;
+    UserCfgInt(table, 1505, before, "Планирование готовности", "Площадь", "");
+    EXPECT_THROW(
+        {
+            SettingsTable::Batch batch(table);
+            int area = 11;
+            int quantity = 12;
+            UserCfgInt(table, 1505, area, "Планирование готовности", "Площадь", "", true);
+            UserCfgInt(table, 1506, quantity, "Планирование готовности", "К-во", "", true);
+            table.write(1507, "Планирование готовности", "ОЕ", "", {{"S1", QString(400, u'x')}});
+            batch.commit();
+        },
+        fb::EDatabaseError);
+    EXPECT_EQ(seen(1505), before);
+    EXPECT_EQ(table.find(1505)->I[0].value_or(-1), before); // the kept rows are taken back too
+    EXPECT_EQ(count("select I1 from USERCONFIG where ID = 1505"), before);
+
+    {
+        SettingsTable::Batch batch(table);
+        int area = 21;
+        int quantity = 22;
+        UserCfgInt(table, 1505, area, "Планирование готовности", "Площадь", "", true);
+        UserCfgInt(table, 1506, quantity, "Планирование готовности", "К-во", "", true);
+        EXPECT_EQ(seen(1505), before); // nothing before the commit
+        batch.commit();
+    }
+    EXPECT_EQ(seen(1505), 21);
+    EXPECT_EQ(seen(1506), 22);
+}

@@ -1,5 +1,6 @@
 // The shipped databases: a script that fails half-way or a second run that overwrites a firm's data
 // would only show on a customer's machine.
+#include "data/passwordhash.h"
 #include "data/shippeddatabases.h"
 #include "data/trmsrv.h"
 #include "support/tempdb.h"
@@ -66,6 +67,47 @@ TEST(ShippedDatabases, DemoUserLogsIn)
     EXPECT_EQ(srv.Login("DEMO", "demo"), 0);
     EXPECT_TRUE(srv.isConnected(DbModels));
     EXPECT_TRUE(QFileInfo::exists(dir.file("RM_DEMO.fdb")));
-    EXPECT_EQ(srv.Login("manager", "manager"), 0);
-    EXPECT_FALSE(srv.isConnected(DbModels));
+}
+
+// The login window writes names in capitals: a demo user shipped as "manager" could never be
+// reached and typing it registered a new user MANAGER instead. The shipped passwords are hashes
+// like every other user's, never clear text in the file.
+TEST(ShippedDatabases, DemoUsersAreReachableUnderCapitalNamesAndStoredAsHashes)
+{
+    testsupport::TempFolder dir;
+    createShippedDatabases(dir.path());
+    TRMSRV srv;
+    srv.DbFolderGlobal = dir.path();
+    srv.DbFolderOffers = dir.path();
+    srv.SetupConnections();
+    const auto stored = [&srv] {
+        std::vector<std::pair<QString, QString>> rows;
+        fb::Statement s(srv.transaction(DbOffers), "select NAME, PASSWRD from USERS order by ID");
+        s.execute();
+        while (s.next())
+            rows.emplace_back(s.value(0).toString().trimmed(), s.value(1).toString().trimmed());
+        return rows;
+    };
+    const auto before = stored();
+    ASSERT_EQ(before.size(), 2u);
+    for (const auto& [name, password] : before) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(name, name.toUpper());
+        EXPECT_TRUE(isPasswordHash(password));
+    }
+    srv.closeDatabase(DbOffers);
+
+    // What the login window makes of the names typed in small letters.
+    const struct {
+        const char* typed;
+        const char* password;
+    } users[] = {{"demo", "demo"}, {"manager", "manager"}};
+    for (const auto& u : users) {
+        SCOPED_TRACE(u.typed);
+        EXPECT_EQ(srv.Login(QString::fromLatin1(u.typed).toUpper(), QString::fromLatin1(u.password)), 0);
+        EXPECT_TRUE(srv.isConnected(DbModels));
+    }
+    EXPECT_EQ(srv.Login("MANAGER", "MANAGER"), 1);
+    srv.SetupConnections();
+    EXPECT_EQ(stored().size(), 2u); // nobody registered on the way
 }

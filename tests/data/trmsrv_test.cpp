@@ -346,7 +346,50 @@ TEST(TRMSRVLogin, StoreUserFilterBecomesStoreTableFilters)
     EXPECT_EQ(srv.StoreGoodsFilter, "ID>100");
 }
 
-TEST(TRMSRVDataSets, BoundDataSetReadsAppliesAndKeepsRefusedChanges)
+// The filters used to be worked out at login and then read by nobody: a store user restricted to
+// some goods saw every movement and every good of the store.
+TEST(TRMSRVLogin, FilteredStoreUserSeesOnlyHisGoodsAndMovements)
+{
+    Databases dbs({"embedded", false});
+    {
+        fb::Database db;
+        db.attach(dbs.params(kOffersFile));
+        fb::Transaction tr(db);
+        fb::execute(tr, "update USERS set FILT = 'G_ID>1' where ID = 3");
+        tr.commit();
+        fb::Database store;
+        store.attach(dbs.params(kStoreFile));
+        fb::Transaction st(store);
+        fb::execute(st, "insert into INOUT values (1, 0, 1)");
+        fb::execute(st, "insert into INOUT values (2, 0, 2)");
+        st.commit();
+    }
+    TRMSRV srv;
+    dbs.configure(srv);
+    const auto seen = [&srv](const char* name, const char* column) {
+        QObject owner;
+        auto* ds = new dataset::DataSet(QString::fromLatin1(name), &owner);
+        ds->setTag(DbStore);
+        ds->setProviderName(QStringLiteral("dsp_") + QString::fromLatin1(name));
+        srv.HookClientDataSets(owner);
+        ds->open();
+        QStringList ids;
+        for (ds->first(); !ds->eof(); ds->next())
+            ids << ds->value(QString::fromLatin1(column)).toString();
+        return ids.join(u',');
+    };
+    ASSERT_EQ(srv.Login("OlbarnUser", "o"), 0);
+    EXPECT_EQ(seen("inout", "G_ID"), "2");
+    EXPECT_EQ(seen("goods1", "ID"), "2");
+    // Another user of the same program run sees the whole store again.
+    ASSERT_EQ(srv.Login("BOSS", "boss"), 0);
+    EXPECT_EQ(seen("inout", "G_ID"), "1,2");
+    EXPECT_EQ(seen("goods1", "ID"), "1,2");
+}
+
+// One apply is one user action: it used to commit the edit and drop nothing but the refused
+// insert, leaving half an action in the database. Now nothing is written until all of it can be.
+TEST(TRMSRVDataSets, BoundDataSetAppliesAllChangesOrNoneAndKeepsThemPending)
 {
     Databases dbs({"embedded", false});
     {
@@ -386,10 +429,25 @@ TEST(TRMSRVDataSets, BoundDataSetReadsAppliesAndKeepsRefusedChanges)
         EXPECT_EQ(errors[0].kind, dataset::ChangeKind::Insert);
         EXPECT_FALSE(errors[0].message.isEmpty());
 
+        // Both changes stay pending; another session sees neither.
+        EXPECT_EQ(constructions->changeCount(), 2);
+        EXPECT_EQ(dbs.query(kOffersFile, "select NAME from CONSTRUCTIONS where ID = 1").toString(),
+                  QStringLiteral("a"));
+        EXPECT_EQ(dbs.query(kOffersFile, "select count(*) from CONSTRUCTIONS").toInt(), 3);
+
+        // Mended, the whole action goes through.
+        ASSERT_TRUE(constructions->locate("NAME", QStringLiteral("дубль")));
+        constructions->edit();
+        constructions->setValue("ID", 40);
+        constructions->post();
+        errors.clear();
+        EXPECT_EQ(constructions->applyUpdates(), 0);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(constructions->changeCount(), 0);
+
         query->open();
         EXPECT_EQ(query->value("N").toInt(), 1);
     }
-    // A new session sees the applied edit and not the refused insert.
     EXPECT_EQ(dbs.query(kOffersFile, "select NAME from CONSTRUCTIONS where ID = 1").toString(), QStringLiteral("изменено"));
-    EXPECT_EQ(dbs.query(kOffersFile, "select count(*) from CONSTRUCTIONS").toInt(), 3);
+    EXPECT_EQ(dbs.query(kOffersFile, "select count(*) from CONSTRUCTIONS").toInt(), 4);
 }

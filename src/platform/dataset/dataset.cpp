@@ -1399,24 +1399,25 @@ int DataSet::applyUpdates() {
     std::vector<ApplyResult> results;
     if (!changes.empty())
         results = send(changes);
-    std::vector<std::size_t> failed;
+    std::vector<std::size_t> notWritten;
     for (std::size_t i = 0; i < results.size(); ++i)
         if (!results[i].ok)
-            failed.push_back(i);
-    if (!failed.empty()) {
-        // A lock held by another user or a dropped connection often clears at once: try once more.
+            notWritten.push_back(i);
+    if (!notWritten.empty()) {
+        // A lock held by another user or a dropped connection often clears at once: try once more,
+        // with the changes held back by the failure too.
         std::vector<Change> again;
-        for (std::size_t i : failed)
+        for (std::size_t i : notWritten)
             again.push_back(changes[i]);
         const std::vector<ApplyResult> second = send(again);
-        std::vector<std::size_t> stillFailed;
-        for (std::size_t k = 0; k < failed.size(); ++k) {
-            results[failed[k]] = second[k];
-            if (!second[k].ok)
-                stillFailed.push_back(failed[k]);
-        }
-        failed = std::move(stillFailed);
+        for (std::size_t k = 0; k < notWritten.size(); ++k)
+            results[notWritten[k]] = second[k];
     }
+    // Held-back changes are neither written nor failed: they stay pending as they are.
+    std::vector<std::size_t> failed;
+    for (std::size_t i = 0; i < results.size(); ++i)
+        if (!results[i].ok && !results[i].heldBack)
+            failed.push_back(i);
 
     {
         ResetGuard guard(*this);
@@ -1434,6 +1435,7 @@ int DataSet::applyUpdates() {
             ReconcileError e;
             e.kind = changes[i].kind;
             e.message = results[i].error;
+            e.connectionLost = results[i].connectionLost;
             e.key = changes[i].key;
             e.values = changes[i].values;
             if (std::size_t(id) < viewPos_.size() && viewPos_[std::size_t(id)] >= 0)

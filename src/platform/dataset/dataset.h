@@ -45,6 +45,9 @@ struct ReconcileError {
     std::vector<FieldValue> key;      // as sent to the provider
     std::vector<FieldValue> values;   // as sent to the provider
     std::optional<Bookmark> bookmark; // the row, while it is visible
+    // The failure says nothing about the row (the connection was lost): the change is best kept
+    // pending as it is for a later apply.
+    bool connectionLost = false;
 };
 
 struct LocateOptions {

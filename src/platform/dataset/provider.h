@@ -64,6 +64,10 @@ struct Change {
 struct ApplyResult {
     bool ok = true;
     QString error; // the database's message when !ok
+    // Not written because another change of the same apply failed: one apply is saved whole or
+    // not at all, so the change stays pending for the next apply.
+    bool heldBack = false;
+    bool connectionLost = false; // the database could not be reached; nothing is wrong with the row
 };
 
 class Provider {

@@ -3,9 +3,11 @@
 #include "platform/text/text.h"
 
 #include <QRegularExpression>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <firebird/Interface.h>
+#include <ibase.h>
 
 using namespace Firebird;
 
@@ -33,13 +35,20 @@ private:
     ThrowStatusWrapper wrapper_;
 };
 
+std::atomic<unsigned> connectionLosses{0};
+
 [[noreturn]] void rethrow(const FbException& e)
 {
     char buffer[2048];
     util()->formatStatus(buffer, sizeof buffer, e.getStatus());
     const intptr_t* errors = e.getStatus()->getErrors();
     long code = (errors && errors[0] == isc_arg_gds) ? long(errors[1]) : 0;
-    throw EDatabaseError(QString::fromUtf8(buffer).trimmed(), code);
+    const QString message = QString::fromUtf8(buffer).trimmed();
+    if (isConnectionLost(code)) {
+        ++connectionLosses;
+        throw connectionLostError(message);
+    }
+    throw EDatabaseError(message, code);
 }
 
 template <typename F>
@@ -215,6 +224,71 @@ void Database::drop()
 }
 
 bool Database::connected() const { return attachment_ != nullptr; }
+
+bool Database::alive()
+{
+    if (!attachment_)
+        return false;
+    try {
+        guarded([&] {
+            Status st;
+            attachment_->ping(&st);
+        });
+        return true;
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+}
+
+bool isConnectionLost(long gdsCode)
+{
+    switch (gdsCode) {
+    case isc_shutdown:
+    case isc_conn_lost:
+    case isc_network_error:
+    case isc_net_read_err:
+    case isc_net_write_err:
+    case isc_lost_db_connection:
+    case isc_att_shutdown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+unsigned connectionLossCount() { return connectionLosses.load(); }
+
+EDatabaseError connectionLostError(const QString& detail)
+{
+    return EDatabaseError(QStringLiteral("Связь с сервером базы данных потеряна: сервер остановлен или недоступен. "
+                                         "Последнее действие не выполнено, изменения не сохранены. Когда сервер "
+                                         "снова будет доступен, следующее действие подключится к нему заново.\n") +
+                              detail,
+                          isc_network_error);
+}
+
+namespace {
+
+void (*signalHook)() = nullptr;
+
+int refuseShutdownOnSignal(const int reason, const int, void*)
+{
+    if (reason != fb_shutrsn_signal)
+        return 0;
+    if (signalHook)
+        signalHook();
+    return 1;
+}
+
+} // namespace
+
+void keepAttachmentsOnSignals(void (*onSignal)())
+{
+    signalHook = onSignal;
+    master(); // the library sets up its own signal handling when it is loaded
+    ISC_STATUS_ARRAY status{};
+    fb_shutdown_callback(status, refuseShutdownOnSignal, fb_shut_confirmation, nullptr);
+}
 
 void Database::executeImmediate(Transaction& transaction, const QString& sql)
 {

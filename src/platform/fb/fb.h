@@ -37,6 +37,21 @@ private:
     long gdsCode_;
 };
 
+// True for the errors that mean the attachment is gone: the server stopped or restarted, the
+// network failed, or the attachment was shut down. Such an attachment never works again.
+bool isConnectionLost(long gdsCode);
+// How many lost-connection errors the program has met so far: holders of attachments compare it
+// with the count they last saw to know when to check theirs.
+unsigned connectionLossCount();
+// The error of an attachment that was lost and could not be made again: it says so in Russian,
+// with the library's own text, and counts as a lost connection.
+EDatabaseError connectionLostError(const QString& detail);
+
+// The client library shuts every attachment down when the process gets SIGINT or SIGTERM and
+// leaves the process running. This refuses that shutdown and calls onSignal instead, from the
+// signal handler: it may only do what is safe there.
+void keepAttachmentsOnSignals(void (*onSignal)());
+
 struct ConnectParams {
     QString database; // "host:path" through a server, or a plain path through the embedded engine
     QString user;     // empty: SYSDBA, which the embedded engine accepts without a password
@@ -65,6 +80,8 @@ public:
     void drop();
 
     bool connected() const;
+    // Asks the server whether the attachment still works; false for a dead one.
+    bool alive();
     int dialect() const { return params_.dialect; }
     const ConnectParams& params() const { return params_; }
 
