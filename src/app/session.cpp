@@ -8,6 +8,8 @@
 #include "reports/reportcentre.h"
 #include "reports/reportvariables.h"
 #include "reports/scriptlibrary.h"
+#include "reports/scripttable.h"
+#include "reports/workbookviewer.h"
 
 #include <QDir>
 
@@ -26,8 +28,9 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
             UpgradeGoodsTable(srv->database(data::DbGlobal));
             dmr_ = std::make_unique<TDMr>(FbMatListRepository::factory(srv->connectParams(data::DbGlobal)));
         } catch (const std::exception& e) {
-            services_.prompt.error(QStringLiteral("Расчетная база данных недоступна! Продолжение невозможно!\n") +
-                                   QString::fromUtf8(e.what()));
+            services_.prompt.error(
+                QStringLiteral("Расчетная база данных недоступна! Продолжение невозможно!\n") +
+                QString::fromUtf8(e.what()));
             failed_ = true;
             return;
         }
@@ -60,7 +63,31 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
         data::TDM* dm = dm_.get();
         inputs.clientName = [dm](int id) { return dm->GetClientName(id); };
         reportVars_->SetReportVariables(true, inputs);
+        // The stored scripts: they write only below the working folder's BUF, CUTS, EXTREP,
+        // REPORTS and SCRIPTS, reach only their own registry keys, and the workbooks they show
+        // open from EXTREP.
+        const int client = dm_->settings().ClientNumber;
+        const QString work = QDir::currentPath();
         scripts_ = std::make_unique<reports::ScriptLibrary>();
+        scripts_->paths().setWorkFolders(reports::scriptWorkFolders(work));
+        scripts_->setUserRegistry(&services_.registry);
+        scripts_->setRegistryKeys(reports::scriptRegistryKeys(client));
+        Prompt* prompt = &services_.prompt;
+        scripts_->setShowWorkbook(reports::openWithDesktop(QDir(work).filePath(QStringLiteral("EXTREP")),
+                                                           [prompt](const QString& m) { prompt->error(m); }));
+        scriptTable_ = std::make_unique<reports::ScriptTable>();
+        scriptRunner_ = std::make_unique<reports::ScriptRunner>(*scriptTable_, *scripts_, prompt);
+        reports::ScriptOverrides overrides;
+        reports::UserParamsTable* params = userParams_.get();
+        overrides.userParam = [params](int id) -> std::optional<QString> {
+            // Scripts are kept in the row as plain text.
+            const auto bytes = params->userParam(id);
+            return bytes ? std::optional<QString>(QString::fromUtf8(*bytes)) : std::nullopt;
+        };
+        overrides.workFolder = work;
+        if (!folders.clientsFolder.isEmpty())
+            overrides.clientScriptsFolder = reports::clientScriptsFolder(folders.clientsFolder, client);
+        scriptRunner_->setOverrides(std::move(overrides));
     }
     progress(90);
     progress(100);
@@ -68,6 +95,8 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
 }
 
 Session::~Session() {
+    scriptRunner_.reset();
+    scriptTable_.reset();
     scripts_.reset();
     reportVars_.reset();
     reports_.reset();

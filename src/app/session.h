@@ -17,6 +17,8 @@ namespace reports {
 class TReportsF;
 class ReportVariables;
 class ScriptLibrary;
+class ScriptRunner;
+class ScriptTable;
 class UserParamsTable;
 } // namespace reports
 
@@ -51,6 +53,9 @@ public:
     reports::TReportsF* Reports() { return reports_.get(); }
     reports::ReportVariables* ReportVars() { return reportVars_.get(); }
     reports::ScriptLibrary* Scripts() { return scripts_.get(); }
+    // Runs the stored scripts (with their overrides) on the library above; null when the session
+    // failed.
+    reports::ScriptRunner* ScriptRunner() { return scriptRunner_.get(); }
     AccessCheck& access() { return access_; }
     Prompt& prompt() { return services_.prompt; }
     settings::Registry& registry() { return services_.registry; }
@@ -69,6 +74,8 @@ private:
     std::unique_ptr<reports::TReportsF> reports_;
     std::unique_ptr<reports::ReportVariables> reportVars_;
     std::unique_ptr<reports::ScriptLibrary> scripts_;
+    std::unique_ptr<reports::ScriptTable> scriptTable_;
+    std::unique_ptr<reports::ScriptRunner> scriptRunner_;
     bool failed_ = false;
 };
 

@@ -510,7 +510,8 @@ std::optional<QString> drawingGetValue(const DrawingTables& d, const QString& na
         case 2:
             return reportFloatText(r.radius);
         case 3:
-            return reportFloatText(r.angle);
+            // The sheet shows degrees to the hundredth: a semicircle is 180, not 3.14159...
+            return reportFloatText(std::round(r.angle * 180.0 / M_PI * 100.0) / 100.0);
         default:
             return std::nullopt;
         }

@@ -272,7 +272,8 @@ struct DrawingTables {
     QStringList DrawingVarValues;
     struct ArcRecord {
         QString name;
-        double length = 0, radius = 0, angle = 0;
+        double length = 0, radius = 0;
+        double angle = 0; // central angle in radians, as the drawing keeps it; printed in degrees
     };
     std::vector<ArcRecord> ArcImageRecords;
     std::vector<QStringList> glazingGrid; // SG2 by column, then row

@@ -135,6 +135,20 @@ ScriptLibrary::TextFile& ScriptLibrary::textFile(int i) {
     return *files_[std::size_t(i - 1)];
 }
 
+QStringList scriptWorkFolders(const QString& workingFolder) {
+    const QDir work(QDir::fromNativeSeparators(workingFolder));
+    QStringList out;
+    for (const char* name : {"BUF", "CUTS", "EXTREP", "REPORTS", "SCRIPTS"})
+        out << work.absoluteFilePath(QString::fromLatin1(name));
+    return out;
+}
+
+QStringList scriptRegistryKeys(int clientNumber) {
+    return {QStringLiteral("\\Software\\K\\Sklarix"),
+            QStringLiteral("\\Software\\K\\Ramoset_1_%1").arg(clientNumber),
+            QStringLiteral("\\Software\\K\\Ramoset%1").arg(clientNumber)};
+}
+
 bool ScriptLibrary::registryKeyAllowed(const QString& key) const {
     // "/" separates keys in the store as "\\" does; "." and ".." pieces are not key names.
     const QString group = settings::groupOf(QString(key).replace(u'/', u'\\')).toLower();

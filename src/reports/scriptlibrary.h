@@ -121,6 +121,13 @@ private:
     std::array<std::unique_ptr<TextFile>, TextFileCount> files_;
 };
 
+// The folders below the working folder that stored scripts may write: the buffer, the cutting jobs
+// and their labels, the exports, the report and script overrides. Not the working folder itself,
+// which may hold the databases.
+QStringList scriptWorkFolders(const QString& workingFolder);
+// The registry keys stored scripts may use: the glass cutting options and the firm's own keys.
+QStringList scriptRegistryKeys(int clientNumber);
+
 // A workbook as a script object: wb:Sheet(i), wb:AddSheet(name), wb:Save(path) ...
 std::shared_ptr<script::Object> makeWorkbookObject(std::shared_ptr<workbook::Workbook> wb,
                                                    ScriptLibrary* library, const ScriptPathPolicy* paths,

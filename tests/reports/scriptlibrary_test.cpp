@@ -137,6 +137,26 @@ TEST_F(ScriptLibraryTest, StringListsCountAgainstTheMemoryCap) {
     EXPECT_LT(library.keptBytes(), 1024u);
 }
 
+TEST(ScriptLibrarySetup, SessionFoldersAndKeysLetTheStoredScriptsWork) {
+    // Without it the session's scripts could not write their job workbooks under CUTS, or could
+    // write over the databases in the working folder itself.
+    QTemporaryDir work;
+    ScriptLibrary library;
+    library.paths().setWorkFolders(scriptWorkFolders(work.path()));
+    library.setRegistryKeys(scriptRegistryKeys(7));
+    const QString fdir = work.path() + u"/"_qs;
+    EXPECT_TRUE(library.paths().allowed(fdir + u"CUTS"_qs));
+    EXPECT_TRUE(library.paths().allowed(fdir + u"CUTS\\12.2026\\17.12-1.xlsx"_qs));
+    EXPECT_TRUE(library.paths().allowed(fdir + u"EXTREP/act.xlsx"_qs));
+    EXPECT_TRUE(library.paths().allowed(fdir + u"BUF/temp.xlsx"_qs));
+    EXPECT_FALSE(library.paths().allowed(fdir + u"RMGlobal.fdb"_qs));
+    EXPECT_FALSE(library.paths().allowed(fdir + u"CUTSX/a.txt"_qs));
+    EXPECT_TRUE(library.registryKeyAllowed(u"\\Software\\K\\Sklarix"_qs));
+    EXPECT_TRUE(library.registryKeyAllowed(u"\\Software\\K\\Ramoset_1_7"_qs));
+    EXPECT_FALSE(library.registryKeyAllowed(u"\\Software\\K\\Ramoset_1_8"_qs));
+    EXPECT_FALSE(library.registryKeyAllowed(u"\\Software\\K\\Ramoset"_qs));
+}
+
 TEST_F(ScriptLibraryTest, PickedFilesMayBeUsedOutsideTheWorkFolders) {
     const QString a = outside.filePath(u"a.txt"_qs);
     const QString b = outside.filePath(u"b.txt"_qs);
