@@ -62,29 +62,54 @@ std::vector<GlazingUnitBox> glazingUnitBoxes(const calc::TForm4& run) {
     return out;
 }
 
+CalculationRun::CalculationRun(geometry::ModelGeometry& model, CalculationServices services)
+    : services_(std::move(services)), run_(std::make_unique<calc::TForm4>(model)) {}
+
+CalculationRun::~CalculationRun() = default;
+
+MaterialList CalculationRun::operator()(ConstructionPanel& panel) {
+    calc::TForm4& run = *run_;
+    pricing_ = std::make_unique<PanelMatListPricing>(panel.priceRules);
+    pricing_->ruleCoefK = &run.RuleCoefK;
+    pricing_->slantedImpostFactor = &run.ConstrFactor;
+    // Only a construction that this run calculated and that has not changed since is kept.
+    run.ConstrCalculated = done_ && panel.ConstrCalculated;
+    if (!run.ConstrCalculated)
+        run.ConstrFactor = 1.0;
+    prepareTForm4(run, panel, services_, *pricing_);
+    run.glazing.SysFurnPrefix = panel.prefixes.SysFurnPrefix;
+    done_ = false;
+    panel.lastRun = nullptr;
+    panel.rebuildLastRun = nullptr;
+    run.FormActivate();
+    done_ = true;
+    panel.glazingUnits = glazingUnitBoxes(run);
+    panel.lastRun = &run;
+    panel.rebuildLastRun = [this] {
+        calc::TForm4& f = *run_;
+        if (f.dmr) {
+            calc::MatListPasses passes(f, *f.dmr);
+            passes.MakeSG1(true);
+            passes.MakeSklad();
+        }
+        return f.TotalMatList;
+    };
+    // The offer's markup weight uses the factors this run found.
+    panel.priceRules.RuleCoefK = run.RuleCoefK;
+    panel.priceRules.SlantedImpostFactor = run.ConstrFactor;
+    if (services_.onCalculated)
+        services_.onCalculated(run);
+    return run.TotalMatList;
+}
+
 CalculationRunner makeTForm4Runner(CalculationServices services) {
     return [services = std::move(services)](ConstructionPanel& panel) {
-        auto run = std::make_shared<calc::TForm4>(panel.model);
-        // The lists' pricing must live as long as the run, which the panel keeps for the
-        // change-of-set dialog.
-        auto pricing = std::make_shared<PanelMatListPricing>(panel.priceRules);
-        prepareTForm4(*run, panel, services, *pricing);
-        panel.lastRun.reset();
-        panel.rebuildLastRun = nullptr;
-        run->FormActivate();
-        if (services.onCalculated)
-            services.onCalculated(*run);
-        panel.glazingUnits = glazingUnitBoxes(*run);
-        panel.lastRun = run;
-        panel.rebuildLastRun = [run, pricing] {
-            if (run->dmr) {
-                calc::MatListPasses passes(*run, *run->dmr);
-                passes.MakeSG1(true);
-                passes.MakeSklad();
-            }
-            return run->TotalMatList;
-        };
-        return run->TotalMatList;
+        // The run stays alive with the panel's hook that rebuilds its lists.
+        auto run = std::make_shared<CalculationRun>(panel.model, services);
+        MaterialList total = (*run)(panel);
+        if (panel.rebuildLastRun)
+            panel.rebuildLastRun = [run, rebuild = panel.rebuildLastRun] { return rebuild(); };
+        return total;
     };
 }
 
