@@ -16,6 +16,7 @@ namespace app {
 Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Services services)
     : context_(std::move(context)), services_(std::move(services)), server_(std::move(server)),
       access_(services_.prompt, AccessCodes::load(services_.registry)) {
+    access_.setUserRights(UserRights::load(services_.registry, context_.userName));
     // Modules join here in the order of the logged-in run: calculation data module, client data
     // module, report centre, order marking, order header, main window.
     progress(5);
@@ -75,6 +76,12 @@ Session::~Session() {
     dm_.reset();
     dmr_.reset(); // tells the cache loader to stop and waits for it
     qCInfo(lcApp) << "session ended for" << context_.userName;
+}
+
+calc::CalcFlags Session::calcFlags() const {
+    calc::CalcFlags flags;
+    flags.accessSlot0Granted = access_.granted(0);
+    return flags;
 }
 
 void Session::progress(int value) {

@@ -4,6 +4,7 @@
 
 #include "app/accesscheck.h"
 #include "app/loginstate.h"
+#include "calculation/calcsettings.h"
 
 #include <functional>
 #include <memory>
@@ -52,6 +53,9 @@ public:
     reports::ReportVariables* ReportVars() { return reportVars_.get(); }
     reports::ScriptLibrary* Scripts() { return scripts_.get(); }
     AccessCheck& access() { return access_; }
+    // The session flags a calculation run reads: a grant of slot 0 lets some checks warn
+    // instead of ending the run.
+    calc::CalcFlags calcFlags() const;
     Prompt& prompt() { return services_.prompt; }
     settings::Registry& registry() { return services_.registry; }
 
