@@ -8,6 +8,7 @@
 #include "platform/fb/fb.h"
 #include "support/tempdb.h"
 
+#include <QFile>
 #include <QSet>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -556,3 +557,68 @@ TEST_F(TDMTest, CreationFailureShowsTheStartMessageAndRaises) {
 }
 
 } // namespace
+
+namespace {
+
+// Cuts every other attachment of the offers database, as a server restart does.
+void dropOtherAttachments(TRMSRV& killer) {
+    fb::execute(killer.transaction(DbOffers),
+                "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    killer.transaction(DbOffers).commit();
+}
+
+} // namespace
+
+// A server that went away left the program with a dead connection until it was restarted, and the
+// change of the moment was gone with it.
+TEST_F(TDMTest, LostServerIsReportedAndTheNextActionConnectsAgain) {
+    auto s = login();
+    const long long order = addOrder(*s->dm, {{"ZREM", QStringLiteral("до обрыва")}});
+    ASSERT_EQ(s->dm->offers->changeCount(), 0);
+    {
+        auto killer = connection();
+        dropOtherAttachments(*killer);
+    }
+    // The server is away while the user saves.
+    const QString file = dir.file(QStringLiteral("RMOffers.fdb"));
+    ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".away")));
+    ASSERT_TRUE(s->dm->offers->locate("ID", order));
+    s->dm->offers->edit();
+    s->dm->offers->setValue("ZREM", QStringLiteral("после обрыва"));
+    s->prompt.errors.clear();
+    s->dm->offers->post();
+    ASSERT_FALSE(s->prompt.errors.isEmpty());
+    EXPECT_TRUE(s->prompt.errors.join(u' ').contains(QStringLiteral("Связь с сервером базы данных потеряна")))
+        << s->prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(s->dm->offers->changeCount(), 1); // kept, not dropped
+
+    // Back again: the next action connects anew and the change goes through.
+    ASSERT_TRUE(QFile::rename(file + QStringLiteral(".away"), file));
+    EXPECT_EQ(s->dm->offersApplyUpdates(), 0);
+    EXPECT_EQ(s->dm->offers->changeCount(), 0);
+    EXPECT_EQ(value(DbOffers, "select ZREM from OFFERS where ID = ?", {order}).toString(),
+              QStringLiteral("после обрыва"));
+}
+
+// Closing the program used to drop the changes it could not save without a word.
+TEST_F(TDMTest, ChangesThatCannotBeSavedAtCloseAreReported) {
+    auto s = login();
+    const long long order = addOrder(*s->dm, {{"ZREM", QStringLiteral("было")}});
+    {
+        auto killer = connection();
+        dropOtherAttachments(*killer);
+    }
+    const QString file = dir.file(QStringLiteral("RMOffers.fdb"));
+    ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".away")));
+    ASSERT_TRUE(s->dm->offers->locate("ID", order));
+    s->dm->offers->edit();
+    s->dm->offers->setValue("ZREM", QStringLiteral("не сохранится"));
+    s->dm->offers->post();
+    s->prompt.errors.clear();
+    s->dm.reset(); // the program closes
+    ASSERT_FALSE(s->prompt.errors.isEmpty());
+    EXPECT_TRUE(s->prompt.errors.last().contains(QStringLiteral("Не все изменения удалось сохранить")))
+        << s->prompt.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(s->prompt.errors.last().contains(QStringLiteral("offers")));
+    ASSERT_TRUE(QFile::rename(file + QStringLiteral(".away"), file));
+}
