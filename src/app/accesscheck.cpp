@@ -1,6 +1,7 @@
 #include "app/accesscheck.h"
 
 #include "app/log.h"
+#include "calculation/errors.h"
 #include "platform/text/text.h"
 
 #include <QCryptographicHash>
@@ -74,6 +75,45 @@ bool AccessCodes::accepts(int tag, const QString& typed) const {
     return sameBytes(expected.toLatin1(), it->second.toLatin1());
 }
 
+UserRights UserRights::load(const settings::Registry& registry, const QString& userName) {
+    UserRights rights;
+    if (userName.isEmpty())
+        return rights;
+    const QString key = Key + QLatin1Char('\\') + userName;
+    for (const QString& name : registry.valueNames(key)) {
+        const auto slot = text::parseInteger(name);
+        const auto value = registry.readString(key, name);
+        if (!slot || !value)
+            continue;
+        const QString v = value->trimmed();
+        if (v == u"1")
+            rights.slots_[int(*slot)] = true;
+        else if (v == u"0")
+            rights.slots_[int(*slot)] = false;
+        else
+            qCWarning(lcApp) << "user right" << *slot << "of" << userName << "is neither 0 nor 1; left to the password";
+    }
+    return rights;
+}
+
+void UserRights::store(settings::Registry& registry, const QString& userName, int slot,
+                       std::optional<bool> allowed) {
+    const QString key = Key + QLatin1Char('\\') + userName;
+    const QString name = text::formatNumber(slot, 0);
+    if (allowed)
+        registry.writeString(key, name, *allowed ? QStringLiteral("1") : QStringLiteral("0"));
+    else
+        registry.deleteValue(key, name);
+    registry.flush();
+}
+
+std::optional<bool> UserRights::allows(int slot) const {
+    const auto it = slots_.find(slot);
+    if (it == slots_.end())
+        return std::nullopt;
+    return it->second;
+}
+
 bool InpPswState::bitBtn1Click(const QString& typed) const {
     if (!expected_.isEmpty())
         return typed == expected_;
@@ -90,6 +130,12 @@ bool AccessCheck::CheckAccess(int slot, const QString& prompt, const QString& pa
     }
     if (flags_[slot])
         return true;
+    if (const auto allowed = rights_.allows(slot)) {
+        if (!*allowed)
+            throw EMathError(QStringLiteral("Доступ закрыт!"));
+        flags_[slot] = 1;
+        return true;
+    }
     // Asking for any password withdraws every earlier grant.
     flags_.fill(0);
     const int tag = dialogTag(slot);

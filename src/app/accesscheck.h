@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 
 namespace app {
 
@@ -35,6 +36,23 @@ private:
     std::map<int, QString> entries_;
 };
 
+// What the installation allows or refuses a user outright, slot by slot, kept in the settings
+// under the user's name: value name = slot number, "1" allowed, "0" refused. A slot without a
+// value is left to the password dialog.
+class UserRights {
+public:
+    static inline const QString Key = QStringLiteral("\\Software\\K\\Ramoset\\UserRights");
+
+    static UserRights load(const settings::Registry& registry, const QString& userName);
+    static void store(settings::Registry& registry, const QString& userName, int slot, std::optional<bool> allowed);
+
+    // Set when the rights decide the slot.
+    std::optional<bool> allows(int slot) const;
+
+private:
+    std::map<int, bool> slots_;
+};
+
 class AccessCheck {
 public:
     static constexpr int SlotCount = 11;
@@ -42,10 +60,13 @@ public:
     AccessCheck(Prompt& prompt, AccessCodes codes, int clientNumber = 0);
 
     void setClientNumber(int clientNumber) { clientNumber_ = clientNumber; }
+    void setUserRights(UserRights rights) { rights_ = std::move(rights); }
     int dialogTag(int slot) const { return clientNumber_ * 10 + slot; }
 
     // True when the slot is granted, asking for its password when it is not. A given password
-    // is compared exactly; otherwise the installation's code for the firm and slot.
+    // is compared exactly; otherwise the installation's code for the firm and slot. A slot that
+    // the user's rights decide is granted without asking, or refused with EMathError
+    // "Доступ закрыт!", which ends the caller's action.
     bool CheckAccess(int slot, const QString& prompt = {}, const QString& password = {});
 
     std::array<std::uint8_t, SlotCount>& AccessGrantedFlags() { return flags_; }
@@ -55,6 +76,7 @@ public:
 private:
     Prompt& prompt_;
     AccessCodes codes_;
+    UserRights rights_;
     int clientNumber_;
     std::array<std::uint8_t, SlotCount> flags_{};
 };

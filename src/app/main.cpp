@@ -7,6 +7,7 @@
 #include "app/loginstate.h"
 #include "app/serverlogin.h"
 #include "app/session.h"
+#include "app/signalquit.h"
 #include "app/streamprompt.h"
 #include "app/ui/qtprompt.h"
 #include "app/ui/russiantranslations.h"
@@ -22,7 +23,10 @@
 #include <QSysInfo>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
+#include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -69,7 +73,7 @@ int main(int argc, char* argv[]) {
     const bool batch = qEnvironmentVariableIntValue("RAMOSET_BATCH") != 0;
     QtPrompt dialogs;
     app::StreamPrompt stream;
-    app::Prompt& prompt = batch ? static_cast<app::Prompt&>(stream) : dialogs;
+    app::EndingPrompt prompt(batch ? static_cast<app::Prompt&>(stream) : dialogs);
     // The server data module exists before any login; the session takes it over afterwards.
     std::unique_ptr<app::LoginDatabase> server = std::make_unique<app::ServerModuleLogin>();
     app::LoginDatabase& serverRef = *server;
@@ -93,6 +97,7 @@ int main(int argc, char* argv[]) {
                 session = std::make_unique<app::Session>(
                     context, std::move(server),
                     app::Session::Services{prompt, registry, [&state](int v) { state.setGauge(v); }});
+                app::SignalQuit::install(); // the database library may have taken the signals
                 if (session->failed()) {
                     // The user has been told why; nothing more runs.
                     session.reset();
@@ -102,6 +107,10 @@ int main(int argc, char* argv[]) {
                 if (window)
                     window->hide();
                 QApplication::processEvents();
+                if (prompt.ending()) {
+                    session.reset();
+                    return;
+                }
                 // The main window's modal loop is the user's working loop; when it closes, the
                 // login window closes and the program ends.
                 catalogue::runMainWindow(*session, {.buildNo = buildNo,
@@ -115,6 +124,26 @@ int main(int argc, char* argv[]) {
 
     TLoginF loginWindow(state, buildNo, arguments);
     window = &loginWindow;
+    // SIGTERM or SIGINT: every window closes as if the user closed it, open questions first, and
+    // so does any window that opens afterwards while the program is ending.
+    QTimer closeAgain;
+    closeAgain.setInterval(500);
+    const auto closeWindows = [] {
+        for (int i = 0; i < 32; ++i) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->close())
+                break;
+        }
+        QApplication::closeAllWindows();
+    };
+    QObject::connect(&closeAgain, &QTimer::timeout, closeWindows);
+    const app::SignalQuit signalQuit([&](int signal) {
+        prompt.startEnding();
+        if (app::SignalQuit::received() > 2)
+            std::_Exit(128 + signal); // asked three times: nothing is left to wait for
+        closeWindows();
+        closeAgain.start();
+    });
     dialogs.setParent(&loginWindow);
     loginWindow.show();
     const int rc = QApplication::exec();

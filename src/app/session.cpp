@@ -22,6 +22,7 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
     : context_(std::move(context)), services_(std::move(services)), server_(std::move(server)),
       access_(services_.prompt, AccessCodes::load(services_.registry)),
       appSettings_(std::make_unique<catalogue::AppSettings>()) {
+    access_.setUserRights(UserRights::load(services_.registry, context_.userName));
     // Modules join here in the order of the logged-in run: calculation data module, client data
     // module, report centre, order marking, order header, main window.
     progress(5);
@@ -116,6 +117,12 @@ Session::~Session() {
     dm_.reset();
     dmr_.reset(); // tells the cache loader to stop and waits for it
     qCInfo(lcApp) << "session ended for" << context_.userName;
+}
+
+calc::CalcFlags Session::calcFlags() const {
+    calc::CalcFlags flags;
+    flags.accessSlot0Granted = access_.granted(0);
+    return flags;
 }
 
 void Session::progress(int value) {

@@ -4,6 +4,7 @@
 
 #include "app/accesscheck.h"
 #include "app/loginstate.h"
+#include "calculation/calcsettings.h"
 
 #include <functional>
 #include <memory>
@@ -68,6 +69,9 @@ public:
     panel::PanelSessionState& panels();
     // The main window's settings kept in the registry (loaded and saved by the main window).
     catalogue::AppSettings& appSettings() { return *appSettings_; }
+    // The session flags a calculation run reads: a grant of slot 0 lets some checks warn
+    // instead of ending the run.
+    calc::CalcFlags calcFlags() const;
     Prompt& prompt() { return services_.prompt; }
     settings::Registry& registry() { return services_.registry; }
 

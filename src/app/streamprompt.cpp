@@ -29,4 +29,23 @@ bool StreamPrompt::password(const PasswordRequest& request) {
     return false;
 }
 
+void EndingPrompt::info(const QString& message) {
+    ending_ ? stream_.info(message) : normal_.info(message);
+}
+void EndingPrompt::warning(const QString& message) {
+    ending_ ? stream_.warning(message) : normal_.warning(message);
+}
+void EndingPrompt::error(const QString& message) {
+    ending_ ? stream_.error(message) : normal_.error(message);
+}
+bool EndingPrompt::question(const QString& message) {
+    if (!ending_)
+        return normal_.question(message);
+    say("question while the program ends (answered yes)", message);
+    return true;
+}
+bool EndingPrompt::password(const PasswordRequest& request) {
+    return ending_ ? stream_.password(request) : normal_.password(request);
+}
+
 } // namespace app

@@ -17,4 +17,26 @@ public:
     bool password(const PasswordRequest& request) override;
 };
 
+// The program's prompt: dialogs (or the stream) until the program is asked to end by a signal.
+// From then on nobody is there to answer: messages go to the error stream, the questions that
+// closing asks ("exit anyway?", "save?") are answered yes so that it ends with everything saved,
+// and no password is typed.
+class EndingPrompt : public Prompt {
+public:
+    explicit EndingPrompt(Prompt& normal) : normal_(normal) {}
+    void startEnding() { ending_ = true; }
+    bool ending() const { return ending_; }
+
+    void info(const QString& message) override;
+    void warning(const QString& message) override;
+    void error(const QString& message) override;
+    bool question(const QString& message) override;
+    bool password(const PasswordRequest& request) override;
+
+private:
+    Prompt& normal_;
+    StreamPrompt stream_;
+    bool ending_ = false;
+};
+
 } // namespace app

@@ -23,12 +23,16 @@ void KDBGridModel::setDataSet(DataSet* ds) {
             columns_->fieldsChanged();
             endResetModel();
         }));
-        connections_.push_back(connect(ds, &DataSet::rowChanged, this, [this](int row) {
+        connections_.push_back(connect(ds, &DataSet::rowChanged, this, [this](int dataSetRow) {
+            const int inserting = insertRow();
+            const int row = inserting >= 0 && dataSetRow >= inserting ? dataSetRow + 1 : dataSetRow;
             if (row >= 0 && row < rowCount())
                 emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
         }));
         connections_.push_back(
-            connect(ds, &DataSet::currentRowChanged, this, [this](int row) { emit currentRowChanged(row); }));
+            connect(ds, &DataSet::currentRowChanged, this, [this](int row) {
+                emit currentRowChanged(insertRow() >= 0 ? insertRow() : row);
+            }));
         connections_.push_back(connect(ds, &QObject::destroyed, this, [this] {
             beginResetModel();
             columns_->setDataSet(nullptr);
@@ -46,7 +50,18 @@ void KDBGridModel::columnsChanged() {
 int KDBGridModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !dataSet_ || !dataSet_->active())
         return 0;
-    return dataSet_->recordCount();
+    return dataSet_->recordCount() + (insertRow() >= 0 ? 1 : 0);
+}
+
+int KDBGridModel::insertRow() const {
+    return dataSet_ && dataSet_->active() ? dataSet_->insertRow() : -1;
+}
+
+int KDBGridModel::dataSetRow(int row) const {
+    const int inserting = insertRow();
+    if (inserting < 0 || row < inserting)
+        return row;
+    return row == inserting ? -1 : row - 1;
 }
 
 int KDBGridModel::columnCount(const QModelIndex& parent) const {
@@ -56,17 +71,19 @@ int KDBGridModel::columnCount(const QModelIndex& parent) const {
 QVariant KDBGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
+    // The record being inserted shows its own (empty) values, never those of a stored row.
+    const int row = dataSetRow(index.row());
     if (role == RowSelectedRole)
-        return selection_->rowSelected(index.row());
+        return row >= 0 && selection_->rowSelected(row);
     const TKColumn* c = columns_->GetColumn(index.column());
     const dataset::Field* f = c ? c->GetField() : nullptr;
     if (!f)
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return dataSet_->displayTextAt(index.row(), *f);
+        return row < 0 ? QVariant(f->isNull() ? QString() : f->asString()) : dataSet_->displayTextAt(row, *f);
     case Qt::EditRole:
-        return dataSet_->valueAt(index.row(), *f);
+        return row < 0 ? f->value() : dataSet_->valueAt(row, *f);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue((dataset::isNumericType(f->type()) ? Qt::AlignRight : Qt::AlignLeft) |
                                    Qt::AlignVCenter);
@@ -80,9 +97,10 @@ QVariant KDBGridModel::headerData(int section, Qt::Orientation orientation, int 
         return {};
     if (orientation == Qt::Vertical) {
         // The indicator column: the current row, and a star while a record is inserted.
-        if (dataSet_ && dataSet_->active() && section == dataSet_->recNo() - 1)
-            return dataSet_->state() == dataset::DataSetState::Insert ? QStringLiteral("*")
-                                                                      : QStringLiteral("▶");
+        if (section == insertRow())
+            return QStringLiteral("*");
+        if (dataSet_ && dataSet_->active() && insertRow() < 0 && section == dataSet_->recNo() - 1)
+            return QStringLiteral("▶");
         return QString();
     }
     const TKColumn* c = columns_->GetColumn(section);
@@ -107,10 +125,22 @@ bool KDBGridModel::setData(const QModelIndex& index, const QVariant& value, int 
         return false;
     lastError_.clear();
     DataSet& ds = *dataSet_;
+    const int row = dataSetRow(index.row());
+    if (row < 0) {
+        // The new record takes the value and stays new until it is posted.
+        try {
+            f->setValue(value);
+            return true;
+        } catch (const dataset::EDatabaseError& e) {
+            lastError_ = e.message();
+            emit editFailed(lastError_);
+            return false;
+        }
+    }
     try {
-        if (ds.recNo() != index.row() + 1) {
+        if (ds.recNo() != row + 1) {
             ds.checkBrowseMode();
-            ds.setRecNo(index.row() + 1);
+            ds.setRecNo(row + 1);
         }
         ds.edit();
         f->setValue(value);

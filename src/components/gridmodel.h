@@ -32,6 +32,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
+    // The grid row of the record being inserted, -1 when none; it shows as a row of its own.
+    int insertRow() const;
+    // The dataset row shown in a grid row; -1 for the row being inserted.
+    int dataSetRow(int row) const;
+
     // Call after the column collection was changed from outside.
     void columnsChanged();
     const QString& lastError() const { return lastError_; }

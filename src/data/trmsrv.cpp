@@ -142,7 +142,7 @@ void TRMSRV::connect(int databaseNo)
         c.db.attach(paramsFor(c.fileName, c.dialect));
     } catch (const fb::EDatabaseError& e) {
         // Still away: the user is told that, not just the library's text; the next action tries again.
-        if (c.lost && !fb::isConnectionLost(e.gdsCode()))
+        if (c.lost)
             throw fb::connectionLostError(e.message());
         throw;
     }

@@ -234,6 +234,13 @@ ArchOutline buildArch(ModelGeometry& m, const ArchSizes& s, QSize picture) {
     const double w = s.Width;
     const double a = s.Height - h;
     // The radius below divides by the arch height.
+    if (a < 0) {
+        throw EGeometryInput(QStringLiteral("Высота окна без арки (%1 мм) больше габаритной высоты (%2 мм): "
+                                            "уменьшите высоту окна без арки или увеличьте габаритную высоту")
+                                 .arg(h)
+                                 .arg(s.Height)
+                                 .toStdString());
+    }
     if (!(a > 0)) {
         throw EGeometryInput(
             "Высота арки равна нулю: высота окна без арки должна быть меньше габаритной высоты");

@@ -32,6 +32,8 @@ void TAutoReadyState::BitBtn1Click() {
     v.CfgReadyCountLimit = countLimit;
     v.CfgReadyOELimit = oeLimit;
     data::SettingsTable t = data::SettingsTable::userconfig(srv_);
+    // One confirmation of the window: all eight rows or none.
+    data::SettingsTable::Batch batch(t);
     data::UserCfgByte(t, 1500, v.CfgReadyAuto, kGroup, QStringLiteral("Авто"), {}, true);
     data::UserCfgByte(t, 1501, v.CfgReadyByArea, kGroup, QStringLiteral("По площади"), {}, true);
     data::UserCfgByte(t, 1502, v.CfgReadyByCount, kGroup, QStringLiteral("По количеству"), {}, true);
@@ -40,6 +42,7 @@ void TAutoReadyState::BitBtn1Click() {
     data::UserCfgInt(t, 1505, v.CfgReadyAreaLimit, kGroup, QStringLiteral("Площадь"), {}, true);
     data::UserCfgInt(t, 1506, v.CfgReadyCountLimit, kGroup, QStringLiteral("К-во"), {}, true);
     data::UserCfgInt(t, 1507, v.CfgReadyOELimit, kGroup, QStringLiteral("ОЕ"), {}, true);
+    batch.commit();
 }
 
 } // namespace offers

@@ -6,11 +6,14 @@
 #include "support/tempdb.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -87,6 +90,70 @@ TEST(Program, AutoloadOnAFolderWithoutDatabasesEndsWithTheDatabaseMessage) {
         reg.readString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("UsedServers")).has_value() &&
         reg.readString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("UsedServers"))
             ->contains(QStringLiteral("nothing")));
+}
+
+// The database client library took SIGTERM, shut the connections and left the program running
+// with dead ones: only SIGKILL ended it, and the settings written at close were never saved.
+TEST(Program, SigtermEndsTheRunningProgramWithItsSettingsSaved) {
+    testsupport::TempFolder databases;
+    data::createShippedDatabases(databases.path());
+    QTemporaryDir dir;
+    const QString registryFile = dir.filePath(QStringLiteral("registry.ini"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("RAMOSET_REGISTRY"), registryFile);
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ramoset.app.info=true"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    // Nobody types a password: a new user in capitals is registered and logs in at once.
+    {
+        settings::Registry reg(registryFile);
+        reg.writeString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("UserName"),
+                        QStringLiteral("SIGNALTEST"));
+        reg.flush();
+    }
+    p.start(ramosetProgram(), {QStringLiteral("/SERVER=\\") + databases.path(), QStringLiteral("/AUTOLOAD")});
+    ASSERT_TRUE(p.waitForStarted(30000));
+    QByteArray output;
+    QElapsedTimer waited;
+    waited.start();
+    while (!output.contains("session started") && waited.elapsed() < 120000 &&
+           p.state() == QProcess::Running) {
+        p.waitForReadyRead(500);
+        output += p.readAll();
+    }
+    ASSERT_TRUE(output.contains("session started")) << output.toStdString();
+    // The main window reaches its loop.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 3000 && p.state() == QProcess::Running) {
+        p.waitForReadyRead(200);
+        output += p.readAll();
+    }
+    ASSERT_EQ(p.state(), QProcess::Running) << output.toStdString();
+
+    QElapsedTimer ending;
+    ending.start();
+    ::kill(pid_t(p.processId()), SIGTERM);
+    const bool ended = p.waitForFinished(20000);
+    output += p.readAll();
+    if (!ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "still running after SIGTERM\n" << output.toStdString();
+    EXPECT_LT(ending.elapsed(), 20000);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(output.contains("connection shutdown")) << output.toStdString();
+    // What the main window writes when it closes is there.
+    QFile f(registryFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    EXPECT_TRUE(saved.contains("Ramoset_1_")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("owntel")) << saved.toStdString();
 }
 
 TEST(Program, SetAccessCodeStoresOnlyItsDigest) {

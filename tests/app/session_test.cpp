@@ -1,6 +1,7 @@
 // Without these, the session could lose the server module it takes over at login or ask for
 // access codes the installation never set.
 #include "app/session.h"
+#include "calculation/errors.h"
 #include "fakes.h"
 
 #include <QTemporaryDir>
@@ -32,4 +33,34 @@ TEST(Session, TakesOverTheServerModuleAndReadsTheAccessCodes) {
         prompt.typedPasswords = {QString()};
         EXPECT_TRUE(session.access().CheckAccess(3));
     }
+}
+
+// Without the rights path a refused user was asked for a password like anyone else, and without
+// the flags a granted slot 0 never reached the calculation, which then failed where it should warn.
+TEST(Session, UserRightsDecideSlotsAndTheSlot0GrantReachesTheCalculation) {
+    QTemporaryDir dir;
+    settings::Registry reg(dir.filePath(QStringLiteral("r.ini")));
+    app::UserRights::store(reg, QStringLiteral("PETROV"), 0, true);
+    app::UserRights::store(reg, QStringLiteral("PETROV"), 1, false);
+    app::UserRights::store(reg, QStringLiteral("IVANOV"), 0, false);
+    FakePrompt prompt;
+    app::LoginContext ctx;
+    ctx.userName = QStringLiteral("PETROV");
+    app::Session session(ctx, std::make_unique<FakeDatabase>(), {prompt, reg, {}});
+
+    EXPECT_FALSE(session.calcFlags().accessSlot0Granted);
+    EXPECT_TRUE(session.access().CheckAccess(0));
+    EXPECT_EQ(prompt.passwordDialogs, 0);
+    EXPECT_TRUE(session.calcFlags().accessSlot0Granted);
+    try {
+        session.access().CheckAccess(1);
+        ADD_FAILURE() << "a refused right must end the action";
+    } catch (const EMathError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Доступ закрыт!"));
+    }
+    EXPECT_EQ(prompt.passwordDialogs, 0);
+    // A slot the rights do not name still asks for its password.
+    prompt.typedPasswords = {QString()};
+    EXPECT_TRUE(session.access().CheckAccess(2));
+    EXPECT_EQ(prompt.passwordDialogs, 1);
 }

@@ -130,6 +130,37 @@ TEST_F(UiTest, InsertAppendsOnlyWhenEditingIsAllowed) {
     EXPECT_EQ(t->recordCount(), 5);
 }
 
+// After Insert the grid stayed on the row the cursor was on: the "new row" the user saw and typed
+// into was another row with all its values (the holidays grid of the readiness settings).
+TEST_F(UiTest, InsertedRowIsTheCurrentRowAndStartsEmpty) {
+    Table t = clientsTable();
+    TKDBGrid g;
+    g.setDataSource(t.ds.get());
+    showGrid(g);
+    t->first();
+    g.setFocus();
+    QTest::keyClick(&g, Qt::Key_Insert);
+    ASSERT_EQ(t->state(), dataset::DataSetState::Insert);
+    const QModelIndex current = g.currentIndex();
+    ASSERT_TRUE(current.isValid());
+    EXPECT_EQ(current.row(), t->insertRow());
+    for (int c = 0; c < g.model()->columnCount(); ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_TRUE(g.model()->index(current.row(), c).data(Qt::DisplayRole).toString().isEmpty());
+    }
+    // Typing into the current cell fills the new row, not the one the cursor came from.
+    const QModelIndex name = g.model()->index(current.row(), 1);
+    ASSERT_EQ(g.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("NAME"));
+    ASSERT_TRUE(g.model()->setData(name, QStringLiteral("Новый"), Qt::EditRole));
+    t->setValue(QStringLiteral("id"), 9);
+    t->post();
+    EXPECT_EQ(t->recordCount(), 5);
+    t->first();
+    EXPECT_EQ(currentName(*t), QStringLiteral("Петров"));
+    t->last();
+    EXPECT_EQ(currentName(*t), QStringLiteral("Новый"));
+}
+
 TEST_F(UiTest, LayoutIsSavedOnDestructionAndLoadedOnShow) {
     {
         Table t = clientsTable();

@@ -8,9 +8,11 @@
 #include "platform/fb/fb.h"
 #include "support/tempdb.h"
 
+#include <QFile>
 #include <QSet>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 using namespace data;
@@ -562,3 +564,66 @@ TEST_F(TDMTest, CreationFailureShowsTheStartMessageAndRaises) {
 }
 
 } // namespace
+
+namespace {
+
+// Cuts every other attachment of the offers database, as a server restart does, and keeps the
+// database away (its file renamed) until the returned function brings it back.
+std::function<bool()> takeOffersServerAway(TRMSRV& killer, const QString& file) {
+    fb::execute(killer.transaction(DbOffers),
+                "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    killer.transaction(DbOffers).commit();
+    killer.closeDatabase(DbOffers);
+    const QString away = file + QStringLiteral(".away");
+    if (!QFile::rename(file, away))
+        return [] { return false; };
+    return [file, away] { return QFile::rename(away, file); };
+}
+
+// Edits the remark of an order and posts it: the offers dataset applies at once.
+void editRemark(TDM& dm, long long order, const QString& remark) {
+    ASSERT_TRUE(dm.offers->locate("ID", order));
+    dm.offers->edit();
+    dm.offers->setValue("ZREM", remark);
+    dm.offers->post();
+}
+
+} // namespace
+
+// A server that went away left the program with a dead connection until it was restarted, and the
+// change of the moment was gone with it.
+TEST_F(TDMTest, LostServerIsReportedAndTheNextActionConnectsAgain) {
+    auto s = login();
+    const long long order = addOrder(*s->dm, {{"ZREM", QStringLiteral("до обрыва")}});
+    ASSERT_EQ(s->dm->offers->changeCount(), 0);
+    // The server is away while the user saves.
+    const auto bringBack = takeOffersServerAway(*connection(), dir.file(QStringLiteral("RMOffers.fdb")));
+    s->prompt.errors.clear();
+    editRemark(*s->dm, order, QStringLiteral("после обрыва"));
+    ASSERT_FALSE(s->prompt.errors.isEmpty());
+    EXPECT_TRUE(s->prompt.errors.join(u' ').contains(QStringLiteral("Связь с сервером базы данных потеряна")))
+        << s->prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(s->dm->offers->changeCount(), 1); // kept, not dropped
+
+    // Back again: the next action connects anew and the change goes through.
+    ASSERT_TRUE(bringBack());
+    EXPECT_EQ(s->dm->offersApplyUpdates(), 0);
+    EXPECT_EQ(s->dm->offers->changeCount(), 0);
+    EXPECT_EQ(value(DbOffers, "select ZREM from OFFERS where ID = ?", {order}).toString(),
+              QStringLiteral("после обрыва"));
+}
+
+// Closing the program used to drop the changes it could not save without a word.
+TEST_F(TDMTest, ChangesThatCannotBeSavedAtCloseAreReported) {
+    auto s = login();
+    const long long order = addOrder(*s->dm, {{"ZREM", QStringLiteral("было")}});
+    const auto bringBack = takeOffersServerAway(*connection(), dir.file(QStringLiteral("RMOffers.fdb")));
+    editRemark(*s->dm, order, QStringLiteral("не сохранится"));
+    s->prompt.errors.clear();
+    s->dm.reset(); // the program closes
+    ASSERT_FALSE(s->prompt.errors.isEmpty());
+    EXPECT_TRUE(s->prompt.errors.last().contains(QStringLiteral("Не все изменения удалось сохранить")))
+        << s->prompt.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(s->prompt.errors.last().contains(QStringLiteral("offers")));
+    EXPECT_TRUE(bringBack());
+}

@@ -270,6 +270,28 @@ TEST(Outline, DegenerateSizesAreRefusedAndChangeNothing) {
     }
 }
 
+// A part taller than the whole window used to be refused as "Высота арки равна нулю", which sent
+// the user looking for a zero that was not there.
+TEST(Outline, ArchRefusalSaysWhichHeightIsWrong) {
+    const struct {
+        double height, rectHeight;
+        const char* says;
+    } cases[] = {
+        {900, 1000, "Высота окна без арки (1000 мм) больше габаритной высоты (900 мм)"},
+        {900, 900, "Высота арки равна нулю"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        ModelGeometry m;
+        try {
+            CreateAWM(m, {1200, c.height, c.rectHeight, false}, {1, 1});
+            ADD_FAILURE() << "refused";
+        } catch (const EGeometryInput& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromUtf8(c.says))) << e.what();
+        }
+    }
+}
+
 TEST(Outline, PolygonWithTwoIntermediatePoints) {
     ModelGeometry m;
     PolygonSizes s;

@@ -222,7 +222,10 @@ TKCustomDBGrid::TKCustomDBGrid(QWidget* parent)
             [this](int, int oldVisual, int newVisual) { columnMovedByUser(oldVisual, newVisual); });
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
         applyColumnWidths();
-        syncCurrentRow(GetDataSource() ? GetDataSource()->recNo() - 1 : -1);
+        // A row being inserted is the current one: the user types into it, not into the row the
+        // cursor came from.
+        const dataset::DataSet* ds = GetDataSource();
+        syncCurrentRow(!ds ? -1 : model_.insertRow() >= 0 ? model_.insertRow() : ds->recNo() - 1);
     });
     connect(&model_, &KDBGridModel::currentRowChanged, this, [this](int row) { syncCurrentRow(row); });
     connect(&model_, &KDBGridModel::editFailed, this, [this](const QString& m) {
@@ -341,10 +344,11 @@ void TKCustomDBGrid::currentChanged(const QModelIndex& current, const QModelInde
     dataset::DataSet* ds = GetDataSource();
     if (syncing_ || !ds || !ds->active() || !current.isValid())
         return;
-    if (ds->recNo() != current.row() + 1) {
+    const int row = model_.dataSetRow(current.row()); // -1: the row being inserted, no record yet
+    if (row >= 0 && ds->recNo() != row + 1) {
         syncing_ = true;
         try {
-            ds->setRecNo(current.row() + 1);
+            ds->setRecNo(row + 1);
         } catch (const std::exception&) {
         }
         syncing_ = false;

@@ -37,14 +37,16 @@ private:
 
 std::atomic<unsigned> connectionLosses{0};
 
-[[noreturn]] void rethrow(const FbException& e)
+// `attaching`: the error of a new attachment, which cannot have lost anything yet; it keeps the
+// library's own text.
+[[noreturn]] void rethrow(const FbException& e, bool attaching = false)
 {
     char buffer[2048];
     util()->formatStatus(buffer, sizeof buffer, e.getStatus());
     const intptr_t* errors = e.getStatus()->getErrors();
     long code = (errors && errors[0] == isc_arg_gds) ? long(errors[1]) : 0;
     const QString message = QString::fromUtf8(buffer).trimmed();
-    if (isConnectionLost(code)) {
+    if (isConnectionLost(code) && !attaching) {
         ++connectionLosses;
         throw connectionLostError(message);
     }
@@ -165,7 +167,7 @@ void Database::create(const ConnectParams& params) { open(params, true); }
 void Database::open(const ConnectParams& params, bool createIt)
 {
     detach();
-    guarded([&] {
+    try {
         Status st;
         IXpbBuilder* dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
         struct Dispose {
@@ -194,7 +196,9 @@ void Database::open(const ConnectParams& params, bool createIt)
             throw;
         }
         provider->release();
-    });
+    } catch (const FbException& e) {
+        rethrow(e, true);
+    }
     params_ = params;
 }
 
