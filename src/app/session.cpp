@@ -1,10 +1,13 @@
 #include "app/session.h"
 
 #include "app/log.h"
+#include "catalogue/appsettings.h"
+#include "catalogue/workfolders.h"
 #include "calculation/fbmatlistrepository.h"
 #include "calculation/tdmr.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
+#include "panel/panelsession.h"
 #include "reports/reportcentre.h"
 #include "reports/reportvariables.h"
 #include "reports/scriptlibrary.h"
@@ -15,7 +18,8 @@ namespace app {
 
 Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Services services)
     : context_(std::move(context)), services_(std::move(services)), server_(std::move(server)),
-      access_(services_.prompt, AccessCodes::load(services_.registry)) {
+      access_(services_.prompt, AccessCodes::load(services_.registry)),
+      appSettings_(std::make_unique<catalogue::AppSettings>()) {
     // Modules join here in the order of the logged-in run: calculation data module, client data
     // module, report centre, order marking, order header, main window.
     progress(5);
@@ -67,7 +71,15 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
     qCInfo(lcApp) << "session started for" << context_.userName << "on" << context_.serverText;
 }
 
+panel::PanelSessionState& Session::panels() {
+    if (!panels_)
+        panels_ = std::make_unique<panel::PanelSessionState>(
+            catalogue::WorkFolders::make(QDir::currentPath()).Buf);
+    return *panels_;
+}
+
 Session::~Session() {
+    panels_.reset();
     scripts_.reset();
     reportVars_.reset();
     reports_.reset();

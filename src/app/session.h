@@ -13,6 +13,12 @@ class TDMr;
 namespace data {
 class TDM;
 }
+namespace panel {
+struct PanelSessionState;
+}
+namespace catalogue {
+struct AppSettings;
+}
 namespace reports {
 class TReportsF;
 class ReportVariables;
@@ -52,6 +58,11 @@ public:
     reports::ReportVariables* ReportVars() { return reportVars_.get(); }
     reports::ScriptLibrary* Scripts() { return scripts_.get(); }
     AccessCheck& access() { return access_; }
+    // The offer buffer and what the construction panels keep between constructions; made on first
+    // use with the buffer folder below the working folder.
+    panel::PanelSessionState& panels();
+    // The main window's settings kept in the registry (loaded and saved by the main window).
+    catalogue::AppSettings& appSettings() { return *appSettings_; }
     Prompt& prompt() { return services_.prompt; }
     settings::Registry& registry() { return services_.registry; }
 
@@ -69,6 +80,8 @@ private:
     std::unique_ptr<reports::TReportsF> reports_;
     std::unique_ptr<reports::ReportVariables> reportVars_;
     std::unique_ptr<reports::ScriptLibrary> scripts_;
+    std::unique_ptr<catalogue::AppSettings> appSettings_;
+    std::unique_ptr<panel::PanelSessionState> panels_;
     bool failed_ = false;
 };
 

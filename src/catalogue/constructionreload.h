@@ -115,6 +115,10 @@ public:
         (void)recalculate;
         (void)storeBack;
     }
+    // Where a construction being read puts its choices (the panel's own), and the step that makes
+    // the panel take them once the read is complete. Null: the read keeps them on its own.
+    virtual panel::PanelChoices* loadedChoices() { return nullptr; }
+    virtual void restoreLoaded() {}
     // The calculation's production counter, kept across the extra result run of printing.
     virtual int pieceCounter() const { return 0; }
     virtual void setPieceCounter(int value) { (void)value; }

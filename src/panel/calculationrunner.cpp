@@ -46,15 +46,37 @@ void prepareTForm4(calc::TForm4& run, const ConstructionPanel& panel, const Calc
     m.pricing = &pricing;
 }
 
+CalculationRun::CalculationRun(geometry::ModelGeometry& model, CalculationServices services)
+    : services_(std::move(services)), run_(std::make_unique<calc::TForm4>(model)) {}
+
+CalculationRun::~CalculationRun() = default;
+
+MaterialList CalculationRun::operator()(ConstructionPanel& panel) {
+    calc::TForm4& run = *run_;
+    pricing_ = std::make_unique<PanelMatListPricing>(panel.priceRules);
+    pricing_->ruleCoefK = &run.RuleCoefK;
+    pricing_->slantedImpostFactor = &run.ConstrFactor;
+    // Only a construction that this run calculated and that has not changed since is kept.
+    run.ConstrCalculated = done_ && panel.ConstrCalculated;
+    if (!run.ConstrCalculated)
+        run.ConstrFactor = 1.0;
+    prepareTForm4(run, panel, services_, *pricing_);
+    run.glazing.SysFurnPrefix = panel.prefixes.SysFurnPrefix;
+    done_ = false;
+    run.FormActivate();
+    done_ = true;
+    // The offer's markup weight uses the factors this run found.
+    panel.priceRules.RuleCoefK = run.RuleCoefK;
+    panel.priceRules.SlantedImpostFactor = run.ConstrFactor;
+    if (services_.onCalculated)
+        services_.onCalculated(run);
+    return run.TotalMatList;
+}
+
 CalculationRunner makeTForm4Runner(CalculationServices services) {
     return [services = std::move(services)](ConstructionPanel& panel) {
-        calc::TForm4 run(panel.model);
-        PanelMatListPricing pricing(panel.priceRules);
-        prepareTForm4(run, panel, services, pricing);
-        run.FormActivate();
-        if (services.onCalculated)
-            services.onCalculated(run);
-        return run.TotalMatList;
+        CalculationRun run(panel.model, services);
+        return run(panel);
     };
 }
 

@@ -11,6 +11,7 @@
 #include "panel/pricing.h"
 
 #include <functional>
+#include <memory>
 
 class TDMr;
 class CalcPrompt;
@@ -18,11 +19,16 @@ namespace calc {
 class TForm4;
 class MatListPricing;
 } // namespace calc
+namespace geometry {
+class ModelGeometry;
+}
 namespace drawing {
 class ConstructionDrawing;
 }
 
 namespace panel {
+
+class PanelMatListPricing;
 
 struct CalculationServices {
     TDMr* dmr = nullptr;
@@ -44,7 +50,33 @@ struct CalculationServices {
 void prepareTForm4(calc::TForm4& run, const ConstructionPanel& panel, const CalculationServices& services,
                    calc::MatListPricing& pricing);
 
-// A runner over TForm4; the panel's ConstrCalculated follows the run's result, and a failed run
+// The calculation of one panel, alive as long as the panel: an unchanged construction only
+// refreshes its rule parameters, and the piece counter continues when the batch flags ask for it.
+// The last run's results (cut list, glazing units, lists, pictures) stay readable.
+class CalculationRun {
+public:
+    CalculationRun(geometry::ModelGeometry& model, CalculationServices services);
+    ~CalculationRun();
+    CalculationRun(const CalculationRun&) = delete;
+    CalculationRun& operator=(const CalculationRun&) = delete;
+
+    // Runs (or refreshes) the calculation for the panel's applied choices; raises EMathError.
+    MaterialList operator()(ConstructionPanel& panel);
+
+    calc::TForm4& form() { return *run_; }
+    const calc::TForm4& form() const { return *run_; }
+    // True once a run went through to the end.
+    bool done() const { return done_; }
+    CalculationServices& services() { return services_; }
+
+private:
+    CalculationServices services_;
+    std::unique_ptr<calc::TForm4> run_;
+    std::unique_ptr<PanelMatListPricing> pricing_;
+    bool done_ = false;
+};
+
+// A runner over a fresh TForm4 for each run; the panel's ConstrCalculated follows the run's result, and a failed run
 // raises its EMathError to the action.
 CalculationRunner makeTForm4Runner(CalculationServices services);
 

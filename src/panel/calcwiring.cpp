@@ -39,12 +39,21 @@ calc::GlazingSettings glazingSettingsFrom(const data::SettingsValues& s) {
     return g;
 }
 
+PriceRules PanelMatListPricing::current() const {
+    PriceRules r = rules;
+    if (ruleCoefK)
+        r.RuleCoefK = *ruleCoefK;
+    if (slantedImpostFactor)
+        r.SlantedImpostFactor = *slantedImpostFactor;
+    return r;
+}
+
 double PanelMatListPricing::ApplyMarkup(int priceGroup, double sale, double cost) {
-    return panel::ApplyMarkup(rules, priceGroup, sale, cost);
+    return panel::ApplyMarkup(current(), priceGroup, sale, cost);
 }
 
 double PanelMatListPricing::ApplyDiscount(int priceGroup, double sale, double cost) {
-    return panel::ApplyDiscount(rules, priceGroup, sale, cost);
+    return panel::ApplyDiscount(current(), priceGroup, sale, cost);
 }
 
 void PanelMatListPricing::SortSp(MaterialList& pList, MaterialList& sashList) {
@@ -52,7 +61,7 @@ void PanelMatListPricing::SortSp(MaterialList& pList, MaterialList& sashList) {
 }
 
 void PanelMatListPricing::TransfPr(MaterialList& total) {
-    panel::TransfPr(total, rules);
+    panel::TransfPr(total, current());
 }
 
 } // namespace panel

@@ -18,12 +18,19 @@ calc::GlazingSettings glazingSettingsFrom(const data::SettingsValues& s);
 class PanelMatListPricing : public calc::MatListPricing {
 public:
     explicit PanelMatListPricing(PriceRules r) : rules(std::move(r)) {}
+    // The run's rule coefficient ("_K" groups) and slanted-impost factor, read at each call: the
+    // run computes them before the passes that price with them.
+    const double* ruleCoefK = nullptr;
+    const double* slantedImpostFactor = nullptr;
     double ApplyMarkup(int priceGroup, double sale, double cost) override;
     double ApplyDiscount(int priceGroup, double sale, double cost) override;
     void SortSp(MaterialList& pList, MaterialList& sashList) override;
     void TransfPr(MaterialList& total) override;
 
     PriceRules rules;
+
+private:
+    PriceRules current() const;
 };
 
 } // namespace panel

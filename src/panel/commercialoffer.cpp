@@ -60,6 +60,7 @@ MountResult ProductMountFactor(const MountInputs& in, const MountSwitches& sw) {
     MountResult r{in.S, 0};
     if (!(sw.MountOn > 0 || sw.DismountOn > 0))
         return r;
+    bool byRate = false; // the factor holds money per unit of area or length, not a percentage
     if (in.m2On) {
         double r1 = in.m2Rates[0], r2 = in.m2Rates[1];
         if (in.profsysMS > 0)
@@ -71,6 +72,7 @@ MountResult ProductMountFactor(const MountInputs& in, const MountSwitches& sw) {
         if (in.typeDS > 0)
             r2 += in.typeDS;
         r.factor = rateExpression(in, sw, r1, r2, in.m2TimesMarkup, in.area);
+        byRate = true;
     }
     if (in.rmOn && !(in.montageOnPricing && (in.spin7 >= 1 || in.spin8 >= 1))) {
         double r1 = in.profsysMP > 0 ? in.profsysMP : in.rmRates[0];
@@ -80,15 +82,29 @@ MountResult ProductMountFactor(const MountInputs& in, const MountSwitches& sw) {
         if (in.typeDP > 0)
             r2 += in.typeDP;
         r.factor = rateExpression(in, sw, r1, r2, in.rmTimesMarkup, in.outlineLength);
+        byRate = true;
     }
-    if (in.montageOnPricing && (in.spin7 > 0 || in.spin8 > 0))
+    if (in.montageOnPricing && (in.spin7 > 0 || in.spin8 > 0)) {
         r.factor = in.S;
-    if (in.montageOnPricing && (in.spin9 > 0 || in.spin10 > 0))
+        byRate = false;
+    }
+    if (in.montageOnPricing && (in.spin9 > 0 || in.spin10 > 0)) {
         r.factor = rateExpression(in, sw, in.spin9, in.spin10, in.m2TimesMarkup, in.area);
-    if (in.montageOnPricing && (in.spin11 > 0 || in.spin12 > 0))
+        byRate = true;
+    }
+    if (in.montageOnPricing && (in.spin11 > 0 || in.spin12 > 0)) {
         r.factor = rateExpression(in, sw, in.spin11, in.spin12, in.rmTimesMarkup, in.outlineLength);
-    if (!in.unitRectangle && r.factor > 0 && in.quantity * in.minMontageSum > r.factor * in.productPrice)
-        r.hiddenMountingAdd = in.quantity * in.minMontageSum - r.factor * in.productPrice;
+        byRate = true;
+    }
+    // The product row charges price x factor; a product priced at nothing would lose the mounting
+    // that the rates charge, so that money is carried as hidden mounting instead.
+    double charged = r.factor * in.productPrice;
+    if (byRate && in.productPrice <= 0 && r.factor > 0) {
+        r.hiddenMountingAdd = r.factor * 0.01; // the rate expression divided by the 0.01 base
+        charged = r.hiddenMountingAdd;
+    }
+    if (!in.unitRectangle && r.factor > 0 && in.quantity * in.minMontageSum > charged)
+        r.hiddenMountingAdd += in.quantity * in.minMontageSum - charged;
     return r;
 }
 

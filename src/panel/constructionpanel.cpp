@@ -4,6 +4,7 @@
 #include "geometry/modelgeometry.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QFileInfo>
 
 namespace panel {
@@ -74,6 +75,9 @@ void ConstructionPanel::BitBtn19Click(int tag) {
             return; // already on the first or last tab
         if (tabVisible(PanelTab(i))) {
             currentTab = PanelTab(i);
+            // Reaching the summary with "Дальше" is the same as clicking its tab.
+            if (currentTab == PanelTab::Summary)
+                TabSheet7Show();
             return;
         }
     }
@@ -94,6 +98,8 @@ void ConstructionPanel::FormCreate(const KeptPanelTexts& kept) {
     else
         lamination.colourItems = builtInColours();
     lamination.colourIndex = 0;
+    if (services_.LaminationColourNames)
+        *services_.LaminationColourNames = lamination.colourItems;
     constructionKindItems = settings.constructionKindNames;
 
     PricesCalculated = false;
@@ -154,6 +160,50 @@ KeptPanelTexts ConstructionPanel::keptTexts() const {
     return {choices.position, choices.offerConditions, choices.drawingConditions};
 }
 
+void ConstructionPanel::restoreChoices(const PanelChoices& stored) {
+    choices = stored;
+    choices.quantity = std::clamp(stored.quantity, 1, 10000);
+    ConstructionQuantity = choices.quantity;
+    lamination.colourIndex =
+        stored.laminationColourIndex >= 0 && stored.laminationColourIndex < lamination.colourItems.size()
+            ? stored.laminationColourIndex
+            : 0;
+    lamination.sideIndex = std::max(0, stored.laminationSideIndex);
+    lamination.overlayIndex = std::max(0, stored.trimPlacementIndex);
+    // The fourth side item exists only for a through-coloured colour.
+    const int side = lamination.sideIndex;
+    applyColourChange(lamination, services_.reference.throughColoured(lamination.colourText()),
+                      settings.laminationTexts);
+    if (side == 3 && lamination.sideItems.size() > 3)
+        lamination.sideIndex = 3;
+    if (stored.profileSystemId > 0 && services_.chooseProfileSystem &&
+        !services_.chooseProfileSystem(stored.profileSystemId))
+        services_.prompt.warning(QStringLiteral("Профильная система конструкции не найдена в справочнике."));
+    if (stored.hardwareId > 0 && services_.chooseHardware && !services_.chooseHardware(stored.hardwareId))
+        services_.prompt.warning(QStringLiteral("Фурнитура конструкции не найдена в справочнике."));
+    profileRows.clear();
+    for (const FictitiousArticleRow& a : stored.articles)
+        profileRows.push_back({a.ARTICULID, a.PARENTTIP, a.ARTICULID, a.NART});
+    FilterP();
+    choiceChanged();
+}
+
+void ConstructionPanel::hardwareChanged() {
+    prefixes = rulePrefixes(services_.reference.profileSystemName(), services_.reference.hardwareName());
+    hardwareText = services_.reference.hardwareName();
+    choices.hardwareId = services_.reference.hardwareId();
+    choiceChanged();
+}
+
+PanelChoices ConstructionPanel::storedChoices() const {
+    PanelChoices c = choices;
+    c.quantity = ConstructionQuantity;
+    for (std::size_t i = 0; i < c.discounts.size() && i < dialogDiscounts.size(); ++i)
+        c.discounts[i] = dialogDiscounts[i];
+    c.costByLastReceipts = costByLastReceipts;
+    return c;
+}
+
 ConstructionPanelView ConstructionPanel::view() const {
     ConstructionPanelView v;
     v.constructionKind = std::max(0, choices.constructionKindIndex);
@@ -177,6 +227,12 @@ void ConstructionPanel::FilterP() {
     // 4-8: reference filters and mounting.
     mount = mountPercents(ref.profileSystemMont());
     ref.refilter();
+    // The hardware row may have moved with the system's filter: the names follow the rows as they are now.
+    prefixes = rulePrefixes(ref.profileSystemName(), ref.hardwareName());
+    profileSystemText = ref.profileSystemName();
+    hardwareText = ref.hardwareName();
+    choices.profileSystemId = ref.profileSystemId();
+    choices.hardwareId = ref.hardwareId();
     sealItems = ref.sealColourNames();
     choices.sealColourIndex = reselect(sealItems, choices.sealColourText);
     choices.sealColourText = sealItems.value(choices.sealColourIndex);
@@ -265,7 +321,49 @@ void ConstructionPanel::ll1DoubleRightClick(int row) {
     if (row < 0 || row >= int(profileRows.size()))
         return;
     TakeArticleForAllRows(profileRows, passed, profileRows[std::size_t(row)].NART);
+    choices.articles.clear();
+    for (const ProfileRow& p : profileRows)
+        choices.articles.push_back({p.PARENTTIP, p.NART, p.ARTICULID});
     choiceChanged();
+}
+
+void ConstructionPanel::chooseProfileSystem(int row) {
+    if (row < 0 || row == services_.reference.profileSystemRow())
+        return;
+    services_.reference.chooseProfileSystemRow(row);
+    choiceChanged();
+    FilterP();
+}
+
+void ConstructionPanel::chooseHardware(int row) {
+    if (row < 0 || row == services_.reference.hardwareRow())
+        return;
+    services_.reference.chooseHardwareRow(row);
+    hardwareChanged();
+}
+
+std::vector<Article> ConstructionPanel::articlesOfRow(int row) const {
+    std::vector<Article> out;
+    if (row < 0 || row >= int(profileRows.size()))
+        return out;
+    for (const Article& a : passed)
+        if (a.PARENTTIP == profileRows[std::size_t(row)].PARENTTIP)
+            out.push_back(a);
+    return out;
+}
+
+void ConstructionPanel::chooseArticle(int row, int articleId) {
+    for (const Article& a : articlesOfRow(row))
+        if (a.ID == articleId) {
+            ProfileRow& r = profileRows[std::size_t(row)];
+            r.NART = a.ARTICUL;
+            r.ARTICULID = a.ID;
+            choices.articles.clear();
+            for (const ProfileRow& p : profileRows)
+                choices.articles.push_back({p.PARENTTIP, p.NART, p.ARTICULID});
+            choiceChanged();
+            return;
+        }
 }
 
 void ConstructionPanel::Apply() {

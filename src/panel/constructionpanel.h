@@ -70,6 +70,7 @@ public:
     virtual QString profileSystemName() const = 0;
     virtual double profileSystemMont() const = 0;
     virtual QString hardwareName() const = 0;
+    virtual int hardwareId() const { return 0; }
     virtual QStringList glazingTypeNames() const = 0;
     virtual QStringList sealColourNames() const = 0;
     virtual QStringList overlayColourNames() const = 0;
@@ -84,6 +85,13 @@ public:
     virtual std::vector<AdditionalProfileRow> specialProfileRows() = 0;
     // Re-evaluates the filters of the other reference lists after the choices changed.
     virtual void refilter() {}
+    // The grids of the "Системы" tab: the rows in their order and the current one (-1 none).
+    virtual QStringList profileSystemNames() const { return {}; }
+    virtual int profileSystemRow() const { return -1; }
+    virtual void chooseProfileSystemRow(int row) { (void)row; }
+    virtual QStringList hardwareNames() const { return {}; }
+    virtual int hardwareRow() const { return -1; }
+    virtual void chooseHardwareRow(int row) { (void)row; }
 };
 
 struct PanelSettings {
@@ -124,6 +132,11 @@ public:
         std::function<void()> placeProfiles; // expansion profiles on the frame edges
         std::function<void()> placeSpecials; // special profiles on the frame edges
         std::function<QDate()> today;        // the clock by default
+        // The program-wide colour names by colour index, read by the production transfer.
+        QStringList* LaminationColourNames = nullptr;
+        // Chooses the stored profile system and hardware in the reference data; false when gone.
+        std::function<bool(int id)> chooseProfileSystem;
+        std::function<bool(int id)> chooseHardware;
     };
 
     ConstructionPanel(geometry::ModelGeometry& model, PanelSettings settings, Services services);
@@ -144,7 +157,9 @@ public:
     bool overlayChoiceEnabled = false;
     bool glazingKindVisible() const { return glazingKindItems.size() > 1; }
     bool bufferButtonVisible = true;
-    QString warningLabel; // Label12
+    QString warningLabel;       // Label12
+    QString profileSystemText;  // "Профильная система" of the summary, read-only
+    QString hardwareText;       // "Фурнитура" of the summary, read-only
 
     std::vector<ProfileRow> profileRows; // curarticuls
     std::vector<Article> passed;         // the articles the filter let through
@@ -191,6 +206,13 @@ public:
     void FormCreate(const KeptPanelTexts& kept);
     void FormShow();
     KeptPanelTexts keptTexts() const;
+    // A construction read from a file or an order: its stored choices replace the panel's, its
+    // profile system and hardware are chosen again, and the lists are filtered for them.
+    void restoreChoices(const PanelChoices& stored);
+    // The hardware set changed: only the rule-group prefixes follow (no filtering).
+    void hardwareChanged();
+    // What the construction file and the loader read back: the panel's choices with its lists.
+    PanelChoices storedChoices() const;
 
     // ---- Actions
     void FilterP();
@@ -198,6 +220,15 @@ public:
     void ComboBox2Change();
     void MenuItem1Click(int tag);
     void ll1DoubleRightClick(int row);
+    // The "Системы" tab: a row of a grid chosen.
+    void chooseProfileSystem(int row);
+    void chooseHardware(int row);
+    // The article list under the profile grid: the passed articles of the row's kind, and a click
+    // on one of them that makes it the row's article.
+    std::vector<Article> articlesOfRow(int row) const;
+    void chooseArticle(int row, int articleId);
+    PanelReference& reference() { return services_.reference; }
+    const PanelReference& reference() const { return services_.reference; }
     void Apply();
     void Resul();
     void PrizeCC();

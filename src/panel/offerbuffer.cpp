@@ -80,6 +80,27 @@ BufferStepResult OfferBuffer::bufferStep(const BufferEntryInput& in, bool orderW
     entry.markups = in.markups;
     catalogue::CompressStream(in.constructionFile, entry.model, 3);
 
+    // The picture is drawn first: a drawing that fails leaves neither a slot nor a buffer file.
+    entry.picture = QImage(kBufferPictureWidth, kBufferPictureHeight, QImage::Format_RGB32);
+    entry.picture.fill(Qt::white);
+    {
+        struct RestoreScale {
+            drawing::ConstructionDrawing* d;
+            ~RestoreScale() {
+                if (d) {
+                    d->DrawOffsetX = d->DrawOffsetY = 35;
+                    d->DrawScale = 2.0;
+                }
+            }
+        } restore{in.drawing};
+        if (in.drawing) {
+            in.drawing->DrawScale = 0.8;
+            in.drawing->DrawOffsetX = in.drawing->DrawOffsetY = 20;
+        }
+        if (in.drawPicture)
+            in.drawPicture(entry.picture);
+    }
+
     // The file is written before the slot is counted: a counted entry without its file would be
     // lost at the next start.
     if (!toEditSlot) {
@@ -90,19 +111,6 @@ BufferStepResult OfferBuffer::bufferStep(const BufferEntryInput& in, bool orderW
             throw EOfferBuffer(QStringLiteral("Не удалось записать файл буфера %1").arg(name).toStdString());
         }
         entry.fileName = name;
-    }
-
-    entry.picture = QImage(kBufferPictureWidth, kBufferPictureHeight, QImage::Format_RGB32);
-    entry.picture.fill(Qt::white);
-    if (in.drawing) {
-        in.drawing->DrawScale = 0.8;
-        in.drawing->DrawOffsetX = in.drawing->DrawOffsetY = 20;
-    }
-    if (in.drawPicture)
-        in.drawPicture(entry.picture);
-    if (in.drawing) {
-        in.drawing->DrawOffsetX = in.drawing->DrawOffsetY = 35;
-        in.drawing->DrawScale = 2.0;
     }
 
     if (in.lists)

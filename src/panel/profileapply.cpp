@@ -3,6 +3,7 @@
 #include "calculation/errors.h"
 #include "geometry/modelgeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace panel {
@@ -28,6 +29,41 @@ const ProfileRow* rowOfKind(const std::vector<ProfileRow>& rows, int kind) {
         if (r.PARENTTIP == kind)
             return &r;
     return nullptr;
+}
+
+// Rows are read so that every offset is derived from the ones it depends on, whatever order the
+// articles were entered in: the frame, then the threshold, the mullions and posts, the sash, its
+// expander and shtulp, and the beads last.
+int readingStage(int kind) {
+    switch (kind) {
+    case KindFrame:
+        return 0;
+    case KindThreshold:
+        return 1;
+    case KindMullion:
+    case KindCombinedMullion:
+    case KindInnerMullion:
+    case KindPost:
+        return 2;
+    case KindSash:
+        return 3;
+    case KindExpander:
+        return 4;
+    case KindShtulp:
+        return 5;
+    default:
+        return 6;
+    }
+}
+
+std::vector<const ProfileRow*> inReadingOrder(const std::vector<ProfileRow>& rows) {
+    std::vector<const ProfileRow*> ordered;
+    for (const ProfileRow& r : rows)
+        ordered.push_back(&r);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const ProfileRow* a, const ProfileRow* b) {
+        return readingStage(a->PARENTTIP) < readingStage(b->PARENTTIP);
+    });
+    return ordered;
 }
 
 } // namespace
@@ -67,7 +103,8 @@ void ApplyProfiles(const ApplyInputs& in, AppliedProfiles& out, geometry::ModelG
 
     static const std::vector<ProfileRow> none;
     const std::vector<ProfileRow>& rows = in.rows ? *in.rows : none;
-    for (const ProfileRow& row : rows) {
+    for (const ProfileRow* rowPtr : inReadingOrder(rows)) {
+        const ProfileRow& row = *rowPtr;
         const Article* a = locate(in.articles, row.NART, row.PARENTTIP);
         if (!a)
             continue;

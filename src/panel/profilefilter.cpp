@@ -105,9 +105,11 @@ void RebuildProfileList(std::vector<ProfileRow>& rows, const std::vector<Article
 
 void TakeArticleForAllRows(std::vector<ProfileRow>& rows, const std::vector<Article>& articles,
                            const QString& articleName) {
+    // A row takes the name only where an article of its own kind carries it: a frame article
+    // must never land in the sash row because the names match.
     for (ProfileRow& row : rows) {
         for (const Article& a : articles) {
-            if (a.ARTICUL == articleName) {
+            if (a.ARTICUL == articleName && a.PARENTTIP == row.PARENTTIP) {
                 row.NART = articleName;
                 row.ARTICULID = a.ID;
                 break;

@@ -141,9 +141,13 @@ ColourInfo RefreshColorInfo(const LaminationChoice& choice, bool sashPar4Set, co
 // A placed additional profile whose name left the dialog's list takes the name of the row that
 // matches it (special: by description, expansion: by width).
 struct AdditionalProfileRow {
-    QString NAME;
+    QString NAME{};
     double W = 0;
-    QString OPISANIE;
+    QString OPISANIE{}; // special profiles
+    int Allign = 0;     // expansion profiles: how the profile lines up on its edge
+    QString ZDSC{};     // the comment the offer and the waybill print
+    double ZRES = 0;   // special profiles: the addition to the length
+    int RASSH = 0;     // special profiles: the corner rule
 };
 
 } // namespace panel

@@ -52,6 +52,9 @@ double TdmPanelReference::profileSystemMont() const {
 QString TdmPanelReference::hardwareName() const {
     return current(dm_.furn, QStringLiteral("FURN")).toString();
 }
+int TdmPanelReference::hardwareId() const {
+    return current(dm_.furn, QStringLiteral("ID")).toInt();
+}
 QStringList TdmPanelReference::glazingTypeNames() const {
     return column(dm_.panetypes, QStringLiteral("NAME"));
 }
@@ -142,8 +145,16 @@ std::vector<AdditionalProfileRow> TdmPanelReference::expansionProfileRows() {
         return out;
     const dataset::Field& name = ds->fieldByName(QStringLiteral("NAME"));
     const dataset::Field& w = ds->fieldByName(QStringLiteral("W"));
-    for (int r = 0; r < ds->recordCount(); ++r)
-        out.push_back({ds->valueAt(r, name).toString(), number(ds->valueAt(r, w)), {}});
+    const dataset::Field* allign = ds->findField(QStringLiteral("ALLIGN"));
+    const dataset::Field* zdsc = ds->findField(QStringLiteral("ZDSC"));
+    for (int r = 0; r < ds->recordCount(); ++r) {
+        AdditionalProfileRow row{ds->valueAt(r, name).toString(), number(ds->valueAt(r, w)), {}};
+        if (allign)
+            row.Allign = int(number(ds->valueAt(r, *allign)));
+        if (zdsc)
+            row.ZDSC = ds->valueAt(r, *zdsc).toString();
+        out.push_back(row);
+    }
     return out;
 }
 
@@ -155,13 +166,32 @@ std::vector<AdditionalProfileRow> TdmPanelReference::specialProfileRows() {
     const dataset::Field& name = ds->fieldByName(QStringLiteral("NAME"));
     const dataset::Field& w = ds->fieldByName(QStringLiteral("W"));
     const dataset::Field& op = ds->fieldByName(QStringLiteral("OPISANIE"));
-    for (int r = 0; r < ds->recordCount(); ++r)
-        out.push_back(
-            {ds->valueAt(r, name).toString(), number(ds->valueAt(r, w)), ds->valueAt(r, op).toString()});
+    const dataset::Field* zres = ds->findField(QStringLiteral("ZRES"));
+    const dataset::Field* rassh = ds->findField(QStringLiteral("RASSH"));
+    const dataset::Field* zdsc = ds->findField(QStringLiteral("ZDSC"));
+    for (int r = 0; r < ds->recordCount(); ++r) {
+        AdditionalProfileRow row{ds->valueAt(r, name).toString(), number(ds->valueAt(r, w)),
+                                 ds->valueAt(r, op).toString()};
+        if (zres)
+            row.ZRES = number(ds->valueAt(r, *zres));
+        if (rassh)
+            row.RASSH = int(number(ds->valueAt(r, *rassh)));
+        if (zdsc)
+            row.ZDSC = ds->valueAt(r, *zdsc).toString();
+        out.push_back(row);
+    }
     return out;
 }
 
 void TdmPanelReference::refilter() {
+    // The hardware sets depend on the profile system; the chosen set stays chosen when it passes.
+    if (dataset::DataSet* furn = dm_.furn; furn && furn->active()) {
+        const QVariant id = current(furn, QStringLiteral("ID"));
+        if (furn->filtered())
+            furn->refilter();
+        if (!id.isNull() && !furn->isEmpty() && current(furn, QStringLiteral("ID")) != id)
+            furn->locate(QStringLiteral("ID"), id);
+    }
     for (dataset::DataSet* ds :
          {dm_.t_rassh, dm_.panetypes, dm_.Utypes, dm_.t_pricl, dm_.kompl, dm_.frst, dm_.scnd})
         if (ds && ds->active() && ds->filtered())
@@ -174,6 +204,40 @@ void TdmPanelReference::refilter() {
             dm_.t_inners->setFiltered(false); // the bar list stays whole rather than empty
         }
     }
+}
+
+QStringList TdmPanelReference::profileSystemNames() const {
+    return column(dm_.profsys, QStringLiteral("PROFNAME"));
+}
+
+int TdmPanelReference::profileSystemRow() const {
+    return dm_.profsys && dm_.profsys->active() && !dm_.profsys->isEmpty() ? dm_.profsys->recNo() - 1 : -1;
+}
+
+void TdmPanelReference::chooseProfileSystemRow(int row) {
+    if (dm_.profsys && dm_.profsys->active() && row >= 0 && row < dm_.profsys->recordCount())
+        dm_.profsys->setRecNo(row + 1);
+}
+
+QStringList TdmPanelReference::hardwareNames() const {
+    return column(dm_.furn, QStringLiteral("FURN"));
+}
+
+int TdmPanelReference::hardwareRow() const {
+    return dm_.furn && dm_.furn->active() && !dm_.furn->isEmpty() ? dm_.furn->recNo() - 1 : -1;
+}
+
+void TdmPanelReference::chooseHardwareRow(int row) {
+    if (dm_.furn && dm_.furn->active() && row >= 0 && row < dm_.furn->recordCount())
+        dm_.furn->setRecNo(row + 1);
+}
+
+bool TdmPanelReference::chooseProfileSystemId(int id) {
+    return dm_.profsys && dm_.profsys->active() && dm_.profsys->locate(QStringLiteral("ID"), id);
+}
+
+bool TdmPanelReference::chooseHardwareId(int id) {
+    return dm_.furn && dm_.furn->active() && dm_.furn->locate(QStringLiteral("ID"), id);
 }
 
 void TdmPanelReference::FilterP() {

@@ -23,6 +23,7 @@ public:
     QString profileSystemName() const override;
     double profileSystemMont() const override;
     QString hardwareName() const override;
+    int hardwareId() const override;
     QStringList glazingTypeNames() const override;
     QStringList sealColourNames() const override;
     QStringList overlayColourNames() const override;
@@ -33,6 +34,15 @@ public:
     std::vector<AdditionalProfileRow> expansionProfileRows() override;
     std::vector<AdditionalProfileRow> specialProfileRows() override;
     void refilter() override;
+    QStringList profileSystemNames() const override;
+    int profileSystemRow() const override;
+    void chooseProfileSystemRow(int row) override;
+    QStringList hardwareNames() const override;
+    int hardwareRow() const override;
+    void chooseHardwareRow(int row) override;
+    // The stored keys of a construction; false when the row is not there.
+    bool chooseProfileSystemId(int id);
+    bool chooseHardwareId(int id);
 
     // data::TDMConstructionPanel
     void FilterP() override;

@@ -115,6 +115,21 @@ TEST_F(BufferFixture, EachEntryGetsItsOwnFile) {
     EXPECT_EQ(bufferFiles(), 2);
 }
 
+// A picture that failed to draw after the file was written left an orphan file that the next
+// start offered to reload as a construction nobody had buffered.
+TEST_F(BufferFixture, APictureThatFailsLeavesNoFileAndNoSlot) {
+    drawing::ConstructionDrawing drawing;
+    in.drawing = &drawing;
+    in.drawPicture = [](QImage&) { throw std::runtime_error("drawing failed"); };
+    EXPECT_THROW(buffer.bufferStep(in, false, false), std::runtime_error);
+    EXPECT_EQ(bufferFiles(), 0);
+    EXPECT_EQ(buffer.count(), 0);
+    EXPECT_FALSE(buffer.slot(1).used);
+    // The drawing's own scale is back for the panel.
+    EXPECT_DOUBLE_EQ(drawing.DrawScale, 2.0);
+    EXPECT_EQ(drawing.DrawOffsetX, 35);
+}
+
 TEST_F(BufferFixture, FullBufferKeepsItsEntries) {
     buffer.setCount(249);
     const BufferStepResult last = buffer.bufferStep(in, false, false);

@@ -313,16 +313,31 @@ TEST(CommercialOffer, MinimumMountingIsPerConstruction) {
     EXPECT_DOUBLE_EQ(ProductMountFactor(in, {1, 0}).hiddenMountingAdd, 0);
 }
 
-TEST(CommercialOffer, AreaRuleOnAFreeProductUsesTheSmallBase) {
+// A product priced at 0 multiplied its mounting factor by 0: the mounting per m² or per metre
+// that the customer ordered was never charged.
+TEST(CommercialOffer, RateMountingIsChargedAlsoOnAFreeProduct) {
     MountInputs in;
     in.m2On = true;
     in.m2Rates = {10, 4};
     in.area = 2;
     in.productPrice = 0;
-    in.minMontageSum = 50;
-    const MountResult r = ProductMountFactor(in, {1, 0});
+    MountResult r = ProductMountFactor(in, {1, 0});
     EXPECT_DOUBLE_EQ(r.factor, 10 * 2 / 0.01);
+    EXPECT_DOUBLE_EQ(r.hiddenMountingAdd, 20); // 10 per m² on 2 m²
+    // The minimum tops up what the rates charged, not nothing.
+    in.minMontageSum = 50;
+    r = ProductMountFactor(in, {1, 0});
     EXPECT_DOUBLE_EQ(r.hiddenMountingAdd, 50);
+    // The running-metre rule likewise.
+    MountInputs rm;
+    rm.rmOn = true;
+    rm.rmRates = {5, 0};
+    rm.outlineLength = 4;
+    EXPECT_DOUBLE_EQ(ProductMountFactor(rm, {1, 0}).hiddenMountingAdd, 20);
+    // A percentage of nothing stays nothing.
+    MountInputs pct;
+    pct.S = 0.1;
+    EXPECT_DOUBLE_EQ(ProductMountFactor(pct, {1, 0}).hiddenMountingAdd, 0);
 }
 
 TEST(CommercialOffer, RunningMetreRuleTakesTheProfileRateInsteadOfTheSetting) {

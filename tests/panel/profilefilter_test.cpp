@@ -95,6 +95,27 @@ TEST(ProfileFilter, ProfileListFollowsThePassedArticles) {
     TakeArticleForAllRows(two, same, QStringLiteral("X"));
     EXPECT_EQ(two[0].NART, QStringLiteral("X"));
     EXPECT_EQ(two[1].NART, QStringLiteral("X"));
+    EXPECT_EQ(two[0].ARTICULID, 20);
+    EXPECT_EQ(two[1].ARTICULID, 21);
+}
+
+// The article went into every row whose name lookup found it under any kind: a frame article
+// could become the sash profile with the frame's ID.
+TEST(ProfileFilter, RightDoubleClickOnlyFillsRowsOfTheArticlesKind) {
+    std::vector<Article> articles{art(20, "F1", 0, 0, 0, 0, 0), art(21, "S1", 2, 0, 0, 0, 0),
+                                  art(22, "B", 3, 0, 0, 0, 0), art(23, "B", 4, 0, 0, 0, 0)};
+    std::vector<ProfileRow> rows{{1, 0, 20, QStringLiteral("F1")},
+                                 {2, 2, 21, QStringLiteral("S1")},
+                                 {3, 3, 0, QStringLiteral("old")},
+                                 {4, 4, 0, QStringLiteral("old")}};
+    TakeArticleForAllRows(rows, articles, QStringLiteral("F1"));
+    EXPECT_EQ(rows[1].NART, QStringLiteral("S1"));
+    EXPECT_EQ(rows[1].ARTICULID, 21);
+    // A bead shared by both bead kinds goes into both, each with its own kind's ID.
+    TakeArticleForAllRows(rows, articles, QStringLiteral("B"));
+    EXPECT_EQ(rows[0].NART, QStringLiteral("F1"));
+    EXPECT_EQ(rows[2].ARTICULID, 22);
+    EXPECT_EQ(rows[3].ARTICULID, 23);
 }
 
 TEST(ProfileFilter, LaminationTextsAndColourNumbers) {
@@ -181,8 +202,8 @@ TEST(ProfileApply, FrameMullionSashAndThreshold) {
     EXPECT_TRUE(p.HasThreshold);
     EXPECT_EQ(p.ThresholdPar1Adj, 48 + 30 - 20);
     EXPECT_EQ(p.ThresholdPar5Adj, 30 + 42 - 20);
-    // The sash was read before the threshold: its threshold offsets use the frame's, plus the expander.
-    EXPECT_EQ(p.SashPar2Threshold, 20 + 70 - 20 + 5);
+    // The threshold is read before the sash: the sash's threshold offsets use it, plus the expander.
+    EXPECT_EQ(p.SashPar2Threshold, 30 + 70 - 20 + 5);
     EXPECT_EQ(p.ShtulpPar1Sash1, 30 + 76 - 20);
     EXPECT_EQ(p.ShtulpMode, 2);
     EXPECT_EQ(p.SashAddOnPar3, 3);
@@ -221,9 +242,40 @@ TEST(ProfileApply, WarningsFictitiousElementsAndErrors) {
     EXPECT_EQ(out.params.InnerImpostPar4, 15);
 
     AppliedProfiles fresh;
-    f.use({{0, "F"}, {5, "SH"}, {2, "S"}});
-    EXPECT_THROW(ApplyProfiles(f.inputs(), fresh, nullptr, {}), EMathError);
+    f.use({{0, "F"}, {5, "SH"}});
+    EXPECT_THROW(ApplyProfiles(f.inputs(), fresh, nullptr, {}), EMathError); // a shtulp without sashes
     EXPECT_EQ(fresh.params.FrameArticle, QStringLiteral("F")); // what was set before stays
+}
+
+// Rows were read in the order the articles were entered: a sash entered before its mullion or
+// threshold took the previous run's offsets, and the same window gave two different glass sizes.
+TEST(ProfileApply, EntryOrderDoesNotChangeTheOffsets) {
+    ApplyFixture f;
+    f.use({{0, "F"}, {1, "M"}, {7, "T"}, {2, "S"}, {9, "E"}, {5, "SH"}});
+    AppliedProfiles expected;
+    ApplyProfiles(f.inputs(), expected, nullptr, {});
+    const std::vector<std::vector<std::pair<int, const char*>>> orders = {
+        {{2, "S"}, {5, "SH"}, {9, "E"}, {1, "M"}, {7, "T"}, {0, "F"}},
+        {{5, "SH"}, {2, "S"}, {0, "F"}, {9, "E"}, {7, "T"}, {1, "M"}},
+        {{9, "E"}, {7, "T"}, {2, "S"}, {1, "M"}, {0, "F"}, {5, "SH"}},
+    };
+    for (const auto& order : orders) {
+        f.rows.clear();
+        int id = 0;
+        for (const auto& [kind, name] : order)
+            f.rows.push_back({++id, kind, 0, QString::fromUtf8(name)});
+        // Start from another run's values, as the panel does.
+        AppliedProfiles out = expected;
+        out.params.ImpostPar4 = 999;
+        out.params.FramePar4 = 999;
+        ApplyProfiles(f.inputs(), out, nullptr, {});
+        SCOPED_TRACE(order.front().second);
+        EXPECT_EQ(out.params.SashPar1Impost, expected.params.SashPar1Impost);
+        EXPECT_EQ(out.params.SashPar2Frame, expected.params.SashPar2Frame);
+        EXPECT_EQ(out.params.SashPar2Threshold, expected.params.SashPar2Threshold);
+        EXPECT_EQ(out.params.ShtulpPar1Sash1, expected.params.ShtulpPar1Sash1);
+        EXPECT_EQ(out.params.ThresholdPar1Adj, expected.params.ThresholdPar1Adj);
+    }
 }
 
 TEST(ProfileApply, PartitionPostsTakeTheirArticleIds) {

@@ -5,16 +5,24 @@
 #include "app/ui/taboutbox.h"
 #include "catalogue/ui/modeleditorwindow.h"
 #include "catalogue/ui/tmain.h"
+#include "catalogue/constructionreload.h"
 #include "catalogue/workfolders.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
 #include "geometry/modelgeometry.h"
 #include "offers/offerbrowserstate.h"
 #include "offers/ui/tviewoffersf.h"
+#include "panel/currencysettings.h"
+#include "panel/panelservices.h"
+#include "panel/panelsession.h"
+#include "panel/ui/panelwindow.h"
+#include "panel/ui/toverstf.h"
 #include "platform/dataset/dataset.h"
+#include "data/settingsrows.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <exception>
 
 namespace catalogue {
@@ -39,8 +47,26 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         baseCurrency = dm->settings().CfgBaseCurrency;
         productionData = dm->offers && dm->offers->findField(QStringLiteral("MANDATA")) != nullptr;
     }
-    AppSettings settings;
+    AppSettings& settings = session.appSettings();
     LoadParams(settings, session.registry(), clientNumber, baseCurrency);
+
+    // What the panels share: the currencies as the main window keeps them and the cost rates.
+    panel::PanelSessionState& panels = session.panels();
+    panels.currency = {settings.SVALStr, settings.Kurs, settings.MultKurs != 0, settings.DSVALStr,
+                       settings.DKurs,   settings.DMultKurs != 0, settings.DSDSC};
+    try {
+        data::SettingsTable userconfig = data::SettingsTable::userconfig(*server);
+        panels.costRates = panel::loadCostRates(userconfig);
+    } catch (const std::exception& e) {
+        session.prompt().warning(QStringLiteral("Курсы валют для расчета стоимости не прочитаны: %1")
+                                     .arg(QString::fromUtf8(e.what())));
+    }
+    const auto fileName = [&run](const QString& caption, const QString& filter, bool save) {
+        if (run.fileName)
+            return run.fileName(caption, filter, save);
+        return save ? QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, QString(), filter)
+                    : QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, QString(), filter);
+    };
 
     ModelCatalogue models(*server);
     try {
@@ -52,7 +78,31 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
 
     // The construction being edited lives while the main window runs; the per-model windows work on it.
     geometry::ModelGeometry model;
-    PerModelWindows perModel(*server, model, nullptr);
+    std::function<void()> currencyDialog;
+    const QString referenceUpdate = updateStampFromParams(*server);
+    ConstructionPanelFactory panelFactory;
+    if (data::TDM* dm = session.DM())
+        panelFactory = [&, dm](const PanelFor& f) -> std::unique_ptr<ConstructionPanelHost> {
+            panel::PanelWindowServices s{*dm, *server, session.prompt(), session.registry(), panels};
+            s.dmr = session.DMr();
+            s.checkAccess = [&session](int slot) { return session.access().CheckAccess(slot); };
+            s.reports = session.Reports();
+            s.reportVars = session.ReportVars();
+            s.groupDiscounts = settings.GroupDiscounts;
+            s.groupMarkups = settings.GroupMarkups;
+            s.clientNumber = clientNumber;
+            s.buildNo = run.buildNo;
+            s.referenceUpdate = referenceUpdate;
+            s.currency = currencyDialog;
+            s.showReport = run.showReport;
+            s.saveFileName = [&fileName](const QString& caption, const QString& filter) {
+                return fileName(caption, filter, true);
+            };
+            s.parent = QApplication::activeWindow();
+            return std::make_unique<panel::PanelWindow>(panel::PanelModel{f.model, f.sizesForm, f.side},
+                                                        std::move(s));
+        };
+    PerModelWindows perModel(*server, model, nullptr, panelFactory);
 
     offers::BrowserOptions browserOptions;
     bool firstBrowser = true;
@@ -69,6 +119,47 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
     };
 
     MainWindows windows;
+    if (session.DM()) {
+        // "Валюта": what OK stores is also what the main window saves when it closes.
+        currencyDialog = [&] {
+            data::TDM* dm = session.DM();
+            panel::CurrencyDialogState::Services services{
+                session.prompt(),
+                [server](const panel::RateAudit& audit) { panel::logRateChange(*server, audit); },
+                [server](const panel::CostRates& rates) {
+                    data::SettingsTable userconfig = data::SettingsTable::userconfig(*server);
+                    panel::storeCostRates(userconfig, rates);
+                },
+                {}};
+            panel::CurrencyDialogState state(panels.currency, panels.costRates,
+                                             dm->settings().CfgPriceViaCurrencies != 0, services);
+            panel::TOverStf dialog(state, QApplication::activeWindow());
+            if (dialog.exec() != QDialog::Accepted)
+                return;
+            panel::SaveCurrencySettings(session.registry(), clientNumber, panels.currency);
+            settings.SVALStr = panels.currency.SVALStr;
+            settings.Kurs = panels.currency.Kurs;
+            settings.MultKurs = panels.currency.MultKurs ? 1 : 0;
+            settings.DSVALStr = panels.currency.DSVALStr;
+            settings.DKurs = panels.currency.DKurs;
+            settings.DMultKurs = panels.currency.DMultKurs ? 1 : 0;
+            settings.DSDSC = panels.currency.DSDSC;
+        };
+        windows.currency = currencyDialog;
+        // "Загрузить конструкцию": a construction file of the current format, opened in the editor
+        // and the panel.
+        windows.loadFromFile = [&] {
+            const QString name = fileName(QStringLiteral("Загрузить конструкцию"),
+                                          QStringLiteral("Ramoset Model files (*.rmm)"), false);
+            if (name.isEmpty())
+                return;
+            try {
+                ConstructionReloader(panels.batch).openUserFile(name, perModel.reloadWindows());
+            } catch (const EConstructionFile& e) {
+                session.prompt().error(e.message());
+            }
+        };
+    }
     windows.offers = [&] {
         const bool calculations = statePtr && statePtr->OffersViewMode() == offers::ViewCalculations;
         showBrowser(calculations ? offers::BrowserEntry::Calculations : offers::BrowserEntry::Orders);
@@ -83,19 +174,37 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
     state.setProductionDataPresent(productionData);
     statePtr = &state;
 
+    // Buffer files of the previous run go back into the offer buffer, each recalculated.
+    if (!run.unattended && session.DM())
+        reloadBufferFiles(folders.Buf, run.ignoreBuffer, session.prompt(), [&](const QString& path) {
+            const int before = panels.buffer.count();
+            catalogue::BatchState& batch = panels.batch;
+            batch.calcMode.buffer = batch.calcMode.batch = true;
+            batch.flags.RecalcOnClose = true;
+            try {
+                ConstructionReloader(batch).loadFile(path, perModel.reloadWindows());
+            } catch (const EConstructionFile& e) {
+                session.prompt().error(e.message());
+            }
+            batch.calcMode = {};
+            return panels.buffer.count() > before;
+        });
+
     TmainSetup setup{models,
                      state,
                      settings,
                      session.prompt(),
                      &perModel,
                      {},
-                     [] { return 0; },
+                     [&panels] { return panels.buffer.count(); },
                      setNo,
                      run.buildNo,
                      server->DbHostPrefix.isEmpty(),
                      updateStampFromParams(*server)};
     if (!run.unattended) {
         Tmain window(std::move(setup));
+        if (run.started)
+            run.started(window);
         window.execModal(run.autoHide);
     }
     SaveParams(settings, session.registry(), clientNumber);

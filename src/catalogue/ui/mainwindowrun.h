@@ -1,8 +1,17 @@
 #pragma once
 // After login: builds the main window on the session's modules and runs it as the working loop.
 
+#include <QString>
+#include <functional>
+
 namespace app {
 class Session;
+}
+namespace report {
+class PreparedReport;
+}
+namespace catalogue {
+class Tmain;
 }
 
 namespace catalogue {
@@ -12,6 +21,12 @@ struct MainWindowRun {
     bool ignoreBuffer = false; // the login window's "Игнорировать временные файлы буфера"
     bool autoHide = false;   // start hidden in the tray (or minimised without one)
     bool unattended = false; // batch run: nobody works in the window, so it is not shown
+
+    // Replace the file dialogs and the report preview (tests); empty: the real dialogs.
+    std::function<QString(const QString& caption, const QString& filter, bool save)> fileName{};
+    std::function<void(const report::PreparedReport&)> showReport{};
+    // Called with the main window once it exists, before its loop starts (tests drive it from here).
+    std::function<void(Tmain&)> started{};
 };
 
 // Returns when the user closes the main window; the registry settings are saved by then.

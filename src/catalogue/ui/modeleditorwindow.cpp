@@ -4,6 +4,7 @@
 #include "geometry/ui/openingeditordialog.h"
 #include "geometry/ui/sizesformdialog.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -158,12 +159,74 @@ void PerModelWindows::run(ModelEditor::Start start, std::optional<StoredModel> s
     // Created in the fixed order, editor first and panel last; freed the other way round.
     auto editor =
         std::make_unique<ModelEditorWindow>(model_, &server_, nullptr, start, std::move(stored), parent_);
-    std::unique_ptr<ConstructionPanelHost> panel = panelFactory_ ? panelFactory_() : nullptr;
+    std::unique_ptr<ConstructionPanelHost> panel =
+        panelFactory_ ? panelFactory_(PanelFor{model_, &editor->sizes(), nullptr}) : nullptr;
     editor->editor().setPanel(panel.get());
     editor->exec();
     editor->editor().setPanel(nullptr);
     panel.reset();
     editor.reset();
+}
+
+} // namespace catalogue
+
+namespace catalogue {
+
+namespace {
+
+class PerModelReload : public ReloadWindows {
+public:
+    PerModelReload(data::TRMSRV& server, geometry::ModelGeometry& model, QWidget* parent,
+                   const ConstructionPanelFactory& factory)
+        : model_(model) {
+        editor_ = std::make_unique<ModelEditorWindow>(model, &server, nullptr, ModelEditor::Start::StoredConstruction,
+                                                      std::nullopt, parent);
+        if (factory)
+            panel_ = factory(PanelFor{model, nullptr, &side_});
+        editor_->editor().setPanel(panel_.get());
+    }
+    ~PerModelReload() override {
+        editor_->editor().setPanel(nullptr);
+        panel_.reset();
+        editor_.reset();
+    }
+
+    geometry::ModelGeometry& model() override { return model_; }
+    panel::PanelChoices& choices() override {
+        if (panel_)
+            if (panel::PanelChoices* c = panel_->loadedChoices())
+                return *c;
+        return choices_;
+    }
+    ConstructionSideValues& side() override { return side_; }
+    ConstructionPanelHost* panel() override {
+        // Asked first when the read is complete: the panel takes the construction's choices then.
+        if (panel_ && !restored_) {
+            restored_ = true;
+            panel_->restoreLoaded();
+        }
+        return panel_.get();
+    }
+    void showEditor() override { editor_->exec(); }
+    void setDescription(const QString& text) override { editor_->editor().setSummary(text); }
+    void processEvents() override { QCoreApplication::processEvents(); }
+    void warn(const QString& text) override { QMessageBox::warning(editor_.get(), editor_->windowTitle(), text); }
+
+private:
+    geometry::ModelGeometry& model_;
+    ConstructionSideValues side_;
+    panel::PanelChoices choices_;
+    std::unique_ptr<ModelEditorWindow> editor_;
+    std::unique_ptr<ConstructionPanelHost> panel_;
+    bool restored_ = false;
+};
+
+} // namespace
+
+ReloadWindowsFactory PerModelWindows::reloadWindows() {
+    return [this]() -> std::unique_ptr<ReloadWindows> {
+        return std::make_unique<PerModelReload>(server_, model_, parent_, panelFactory_);
+    };
 }
 
 } // namespace catalogue

@@ -33,6 +33,8 @@ public:
     QPushButton* mainButton() const { return mainButton_; }
     QPushButton* closeButtonWidget() const { return closeButton_; }
     geometry::EditorView* view() const { return view_; }
+    // The sizes form's values, read by the construction panel's calculation.
+    const geometry::SizesFormState& sizes() const { return sizes_; }
 
     // Dialogs the tests replace; by default the real windows are shown.
     std::function<bool()> sizesForm;
@@ -70,8 +72,16 @@ private:
     bool activated_ = false;
 };
 
+// What the construction panel of one model works on: the model, and where its sizes come from
+// (the editor's sizes form, or the side values of a construction read from a file).
+struct PanelFor {
+    geometry::ModelGeometry& model;
+    const geometry::SizesFormState* sizesForm = nullptr;
+    const ConstructionSideValues* side = nullptr;
+};
+
 // Creates the construction panel of one model; returns null while there is none.
-using ConstructionPanelFactory = std::function<std::unique_ptr<ConstructionPanelHost>()>;
+using ConstructionPanelFactory = std::function<std::unique_ptr<ConstructionPanelHost>(const PanelFor&)>;
 
 // What the main window opens models with: for each model the editor and the panel are made, the
 // editor shown modally, and all freed afterwards, the panel first.
@@ -81,6 +91,10 @@ public:
                     ConstructionPanelFactory panelFactory = {});
     void openModel(const ModelRow& model) override;
     void newModel() override;
+
+    // The windows of one stored construction being read (a construction file, a buffer file):
+    // the editor and the panel are made before the read, the editor shown when the read ends.
+    ReloadWindowsFactory reloadWindows();
 
 private:
     void run(ModelEditor::Start start, std::optional<StoredModel> stored);

@@ -10,7 +10,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -40,6 +44,28 @@ QWidget* page(QTabWidget* tabs, PanelTab tab, const QString& header, QLayout*& b
     return w;
 }
 
+void fillGrid(QTableWidget* grid, const QStringList& rows, int current) {
+    const QSignalBlocker block(grid);
+    grid->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        grid->setItem(r, 0, new QTableWidgetItem(rows[r]));
+    if (current >= 0 && current < rows.size())
+        grid->selectRow(current);
+    else
+        grid->clearSelection();
+}
+
+QTableWidget* listGrid(const QString& heading, QWidget* parent) {
+    auto* g = new QTableWidget(0, 1, parent);
+    g->setHorizontalHeaderLabels({heading});
+    g->horizontalHeader()->setStretchLastSection(true);
+    g->verticalHeader()->setVisible(false);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    return g;
+}
+
 } // namespace
 
 TCtrl::TCtrl(ConstructionPanel& state, app::Prompt& prompt, QWidget* parent)
@@ -50,9 +76,20 @@ TCtrl::TCtrl(ConstructionPanel& state, app::Prompt& prompt, QWidget* parent)
     PageControl1 = new QTabWidget(this);
     top->addWidget(PageControl1);
 
+    buildMenu(top);
     QLayout* body = nullptr;
     page(PageControl1, PanelTab::Systems, QStringLiteral("Выберите одну из доступных профильных систем"),
          body);
+    {
+        auto* splitter = new QSplitter(this);
+        ProfSysGrid = listGrid(QStringLiteral("Профильная система"), splitter);
+        ProfSysGrid->setObjectName(QStringLiteral("DBGrid1"));
+        FurnGrid = listGrid(QStringLiteral("Фурнитура"), splitter);
+        FurnGrid->setObjectName(QStringLiteral("DBGrid5"));
+        splitter->addWidget(ProfSysGrid);
+        splitter->addWidget(FurnGrid);
+        static_cast<QFormLayout*>(body)->addRow(splitter);
+    }
 
     page(PageControl1, PanelTab::Glazing, QStringLiteral("Выберите основной тип стеклопакета"), body);
     auto* glazing = static_cast<QFormLayout*>(body);
@@ -60,6 +97,12 @@ TCtrl::TCtrl(ConstructionPanel& state, app::Prompt& prompt, QWidget* parent)
     ComboBox7 = new QComboBox(this);
     glazing->addRow(ComboBox1);
     glazing->addRow(ComboBox7);
+    PopupMenu1 = new QMenu(this);
+    QWidget* glazingTab = PageControl1->widget(int(PanelTab::Glazing));
+    glazingTab->setToolTip(QStringLiteral("Кликните правой кнопкой мышкой для просмотра всех стеклопакетов"));
+    glazingTab->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(glazingTab, &QWidget::customContextMenuRequested, this,
+            [this, glazingTab](const QPoint& at) { PopupMenu1->popup(glazingTab->mapToGlobal(at)); });
 
     page(PageControl1, PanelTab::Parameters, QStringLiteral("Выберите тип конструкции"), body);
     auto* params = static_cast<QFormLayout*>(body);
@@ -68,6 +111,11 @@ TCtrl::TCtrl(ConstructionPanel& state, app::Prompt& prompt, QWidget* parent)
     DBGrid2->setHorizontalHeaderLabels({QStringLiteral("Вид"), QStringLiteral("Артикул")});
     DBGrid2->horizontalHeader()->setStretchLastSection(true);
     DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
+    ll1 = new QListWidget(this);
+    ll1->setObjectName(QStringLiteral("ll1"));
+    ll1->setFixedHeight(72);
     ComboBox5 = new QComboBox(this);
     CheckBox1 = new QCheckBox(QStringLiteral("Рама"), this);
     CheckBox2 = new QCheckBox(QStringLiteral("Створка"), this);
@@ -86,6 +134,7 @@ TCtrl::TCtrl(ConstructionPanel& state, app::Prompt& prompt, QWidget* parent)
     fake->addWidget(CheckBox3);
     params->addRow(Panel3);
     params->addRow(DBGrid2);
+    params->addRow(ll1);
     params->addRow(QStringLiteral("Конструкция"), ComboBox5);
     params->addRow(QStringLiteral("Фиктивные элементы:"), fake);
     params->addRow(QStringLiteral("Цвет уплотнителя"), ComboBox9);
@@ -94,10 +143,17 @@ TCtrl::TCtrl(ConstructionPanel& state, app::Prompt& prompt, QWidget* parent)
     params->addRow(QStringLiteral("Установка цвета накладок (внутрення/наружная сторона)"), ComboBox4);
     params->addRow(QStringLiteral("Цвет накладок"), ComboBox8);
 
-    page(PageControl1, PanelTab::AddProfiles, {}, body);
-    page(PageControl1, PanelTab::Equalise, {}, body);
-    page(PageControl1, PanelTab::Bars, {}, body);
-    page(PageControl1, PanelTab::Components, {}, body);
+    // The places the additional profiles, openings and equalisation, glazing bars and components
+    // are shown in.
+    for (PanelTab tab : {PanelTab::AddProfiles, PanelTab::Equalise, PanelTab::Bars, PanelTab::Components}) {
+        page(PageControl1, tab, {}, body);
+        auto* place = new QWidget(this);
+        place->setObjectName(QStringLiteral("place_") + panelTabCaption(tab));
+        new QVBoxLayout(place);
+        place->layout()->setContentsMargins(0, 0, 0, 0);
+        static_cast<QFormLayout*>(body)->addRow(place);
+        places_[std::size_t(tab)] = place;
+    }
 
     summary_ = page(PageControl1, PanelTab::Summary, {}, body);
     auto* sum = static_cast<QFormLayout*>(body);
@@ -105,6 +161,10 @@ TCtrl::TCtrl(ConstructionPanel& state, app::Prompt& prompt, QWidget* parent)
     SpinEdit1->setRange(1, 10000);
     Edit9 = new QLineEdit(this);
     Edit9->setReadOnly(true);
+    ProfNameEdit = new QLineEdit(this);
+    ProfNameEdit->setReadOnly(true);
+    FurnEdit = new QLineEdit(this);
+    FurnEdit->setReadOnly(true);
     Edit10 = new QLineEdit(this);
     Edit1 = new QLineEdit(this);
     Edit12 = new QLineEdit(this);
@@ -117,12 +177,22 @@ TCtrl::TCtrl(ConstructionPanel& state, app::Prompt& prompt, QWidget* parent)
     buttons->addWidget(CPButton);
     buttons->addWidget(BitBtn8);
     sum->addRow(QStringLiteral("Количество"), SpinEdit1);
+    sum->addRow(QStringLiteral("Профильная система"), ProfNameEdit);
+    sum->addRow(QStringLiteral("Фурнитура"), FurnEdit);
     sum->addRow(QStringLiteral("Ламинация"), Edit9);
     sum->addRow(QStringLiteral("Позиция"), Edit10);
     sum->addRow(QStringLiteral("Прочие условия для ком. предложения"), Edit1);
     sum->addRow(QStringLiteral("Прочие условия для чертежа"), Edit12);
     sum->addRow(Label12);
     sum->addRow(buttons);
+    {
+        auto* results = new QWidget(this);
+        results->setObjectName(QStringLiteral("place_results"));
+        new QVBoxLayout(results);
+        results->layout()->setContentsMargins(0, 0, 0, 0);
+        sum->addRow(results);
+        places_[std::size_t(PanelTab::Summary)] = results;
+    }
 
     auto* bar = new QHBoxLayout;
     BitBtn20 = new QPushButton(QStringLiteral("Назад"), this);
@@ -205,6 +275,33 @@ TCtrl::TCtrl(ConstructionPanel& state, app::Prompt& prompt, QWidget* parent)
         if (QApplication::mouseButtons() & Qt::RightButton)
             run([&] { state_.ll1DoubleRightClick(row); });
     });
+    connect(ProfSysGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
+        if (!filling_)
+            run([&] { state_.chooseProfileSystem(row); });
+    });
+    connect(FurnGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
+        if (!filling_)
+            run([&] { state_.chooseHardware(row); });
+    });
+    connect(DBGrid2, &QTableWidget::currentCellChanged, this, [this](int, int, int, int) {
+        if (!filling_) {
+            filling_ = true;
+            refreshArticles();
+            filling_ = false;
+        }
+    });
+    connect(ll1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (!filling_ && item)
+            run([&] { state_.chooseArticle(DBGrid2->currentRow(), item->data(Qt::UserRole).toInt()); });
+    });
+    connect(ll1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        if (filling_ || !item || !(QApplication::mouseButtons() & Qt::RightButton))
+            return;
+        run([&] {
+            state_.chooseArticle(DBGrid2->currentRow(), item->data(Qt::UserRole).toInt());
+            state_.ll1DoubleRightClick(DBGrid2->currentRow());
+        });
+    });
     connect(SpinEdit1, &QSpinBox::valueChanged, this, [this](int v) {
         if (!filling_)
             state_.SpinEdit1Change(v);
@@ -247,6 +344,51 @@ void TCtrl::run(const std::function<void()>& action) {
         prompt_.error(QString::fromUtf8(e.what()));
     }
     refresh();
+    if (afterAction)
+        afterAction();
+}
+
+QWidget* TCtrl::tabPlace(PanelTab tab) const {
+    return places_[std::size_t(tab)];
+}
+
+void TCtrl::buildMenu(QLayout* top) {
+    auto* bar = new QMenuBar(this);
+    const auto action = [this](QMenu* menu, const QString& caption, std::function<void()> TCtrl::*hook) {
+        QAction* a = menu->addAction(caption);
+        connect(a, &QAction::triggered, this, [this, hook] {
+            if (this->*hook)
+                run(this->*hook);
+        });
+        return a;
+    };
+    QMenu* file = bar->addMenu(QStringLiteral("Файл"));
+    SaveToBmpA = action(file, QStringLiteral("Сохранить рисунок"), &TCtrl::onSaveToBmp);
+    SaveToFileA = action(file, QStringLiteral("Сохранить конструкцию"), &TCtrl::onSaveToFile);
+    QMenu* service = bar->addMenu(QStringLiteral("Сервис"));
+    ChIntegrA = action(service, QStringLiteral("Изменить комплектацию"), &TCtrl::onChangeSet);
+    ChOpenTypes = action(service, QStringLiteral("Изменить открывания"), &TCtrl::onChangeOpenings);
+    service->addSeparator();
+    CurrencyA = action(service, QStringLiteral("Валюта"), &TCtrl::onCurrency);
+    SettingsA = action(service, QStringLiteral("Настройки"), &TCtrl::onSettings);
+    QMenu* settings = bar->addMenu(QStringLiteral("Настройки"));
+    settings->addAction(CurrencyA);
+    settings->addAction(SettingsA);
+    top->setMenuBar(bar);
+}
+
+void TCtrl::refreshArticles() {
+    const int row = DBGrid2->currentRow();
+    ll1->clear();
+    const auto& rows = state_.profileRows;
+    Panel3->setText(row >= 0 && row < int(rows.size()) ? profileKindName(rows[std::size_t(row)].PARENTTIP)
+                                                        : QString());
+    for (const Article& a : state_.articlesOfRow(row)) {
+        auto* item = new QListWidgetItem(a.ARTICUL, ll1);
+        item->setData(Qt::UserRole, a.ID);
+        if (row >= 0 && a.ID == rows[std::size_t(row)].ARTICULID)
+            ll1->setCurrentItem(item);
+    }
 }
 
 void TCtrl::showTab() {
@@ -257,6 +399,13 @@ void TCtrl::showTab() {
 
 void TCtrl::refresh() {
     filling_ = true;
+    fillGrid(ProfSysGrid, state_.reference().profileSystemNames(), state_.reference().profileSystemRow());
+    fillGrid(FurnGrid, state_.reference().hardwareNames(), state_.reference().hardwareRow());
+    PopupMenu1->clear();
+    for (int i = 0; i < state_.glazingItems.size(); ++i) {
+        QAction* a = PopupMenu1->addAction(state_.glazingItems[i]);
+        connect(a, &QAction::triggered, this, [this, i] { run([&] { state_.MenuItem1Click(i); }); });
+    }
     fillCombo(ComboBox1, state_.glazingItems, state_.choices.glazingIndex);
     fillCombo(ComboBox7, state_.glazingKindItems,
               std::max(0, int(state_.glazingKindItems.indexOf(state_.choices.glazingVariantText))));
@@ -274,12 +423,22 @@ void TCtrl::refresh() {
     CheckBox1->setChecked(state_.choices.fictitiousFrame);
     CheckBox2->setChecked(state_.choices.fictitiousSash);
     CheckBox3->setChecked(state_.choices.fictitiousBeads);
+    const int profileRow = DBGrid2->currentRow();
     DBGrid2->setRowCount(int(state_.profileRows.size()));
     for (int r = 0; r < int(state_.profileRows.size()); ++r) {
         const ProfileRow& row = state_.profileRows[std::size_t(r)];
         DBGrid2->setItem(r, 0, new QTableWidgetItem(profileKindName(row.PARENTTIP)));
         DBGrid2->setItem(r, 1, new QTableWidgetItem(row.NART));
     }
+    if (!state_.profileRows.empty())
+        DBGrid2->selectRow(std::clamp(profileRow, 0, int(state_.profileRows.size()) - 1));
+    refreshArticles();
+    ProfNameEdit->setText(state_.profileSystemText);
+    FurnEdit->setText(state_.hardwareText);
+    ChIntegrA->setVisible(bool(onChangeSet));
+    ChOpenTypes->setVisible(bool(onChangeOpenings));
+    CurrencyA->setVisible(bool(onCurrency));
+    SettingsA->setVisible(bool(onSettings));
     SpinEdit1->setValue(state_.choices.quantity);
     Edit9->setText(state_.LaminationText);
     Edit10->setText(state_.choices.position);

@@ -6,9 +6,13 @@
 #include "panel/constructionpanel.h"
 
 #include <QDialog>
+#include <array>
 #include <functional>
 
+class QAction;
 class QComboBox;
+class QListWidget;
+class QMenu;
 class QCheckBox;
 class QLineEdit;
 class QLabel;
@@ -35,22 +39,44 @@ public:
               *ComboBox2 = nullptr, *ComboBox3 = nullptr, *ComboBox4 = nullptr, *ComboBox8 = nullptr;
     QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox3 = nullptr;
     QTableWidget* DBGrid2 = nullptr;
+    QTableWidget *ProfSysGrid = nullptr, *FurnGrid = nullptr; // the "Системы" tab
+    QListWidget* ll1 = nullptr;                                // articles of the current profile row
+    QMenu* PopupMenu1 = nullptr;                               // every glazing unit type
     QLabel *Panel3 = nullptr, *Label12 = nullptr;
     QSpinBox* SpinEdit1 = nullptr;
     QLineEdit *Edit9 = nullptr, *Edit10 = nullptr, *Edit1 = nullptr, *Edit12 = nullptr;
+    QLineEdit *ProfNameEdit = nullptr, *FurnEdit = nullptr; // read-only system and hardware of "Итог"
+    QAction *SaveToBmpA = nullptr, *SaveToFileA = nullptr, *ChIntegrA = nullptr, *ChOpenTypes = nullptr,
+            *CurrencyA = nullptr, *SettingsA = nullptr;
 
     // The order header panels borrowed from the header form.
     void MovePanelsToForm(QWidget* panelA, QWidget* panelB);
+    // Where a tab's own widgets go: the additional profiles, the openings and equalisation, the
+    // glazing-bar split and the components fill these; the summary's results go into Summary.
+    QWidget* tabPlace(PanelTab tab) const;
 
-    std::function<void()> onPriceDialog; // "Расчет цены"
-    std::function<void()> onBuffer;      // "Буфер"
+    std::function<void()> onPriceDialog;    // "Расчет цены"
+    std::function<void()> onBuffer;         // "Буфер"
+    std::function<void()> onSaveToFile;     // "Сохранить конструкцию"
+    std::function<void()> onSaveToBmp;      // "Сохранить рисунок"
+    std::function<void()> onChangeSet;      // "Изменить комплектацию"
+    std::function<void()> onChangeOpenings; // "Изменить открывания"
+    std::function<void()> onCurrency;       // the main window's "Валюта"
+    std::function<void()> onSettings;       // the main window's "Настройки"
+    // Runs after every action and refresh, so that the owner shows what the action produced.
+    std::function<void()> afterAction;
+
+    // Runs an action with its errors shown, then refreshes.
+    void run(const std::function<void()>& action);
 
 private:
-    void run(const std::function<void()>& action);
     void showTab();
+    void buildMenu(QLayout* top);
+    void refreshArticles();
     ConstructionPanel& state_;
     app::Prompt& prompt_;
     QWidget* summary_ = nullptr;
+    std::array<QWidget*, kPanelTabCount> places_{};
     bool filling_ = false;
 };
 

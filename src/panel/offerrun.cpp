@@ -1,0 +1,145 @@
+#include "panel/offerrun.h"
+
+#include "calculation/tform4.h"
+#include "data/settingsrows.h"
+#include "geometry/constructionsummary.h"
+#include "geometry/modelgeometry.h"
+#include "panel/money.h"
+#include "platform/text/text.h"
+#include "reports/reportvariables.h"
+
+namespace panel {
+
+namespace {
+
+double moneyOf(const QString& text) {
+    return text::parseNumber(text).value_or(0.0);
+}
+
+} // namespace
+
+void NormaliseMoneyEdits(PriceDialogState& d, QChar sep) {
+    for (QString* t : {&d.SpinEdit9, &d.SpinEdit10, &d.Spinedit11, &d.Spinedit12})
+        *t = FormatMoney(*t, sep);
+}
+
+DiscountSpins DiscountSpinsOf(const PriceDialogState& d) {
+    DiscountSpins s{};
+    for (int i = 0; i < 6; ++i)
+        s[std::size_t(i + 1)] = d.SpinEdit[std::size_t(i)];
+    return s;
+}
+
+OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState& dialog, const calc::TForm4& run,
+                          const data::SettingsValues& settings, const OfferReference& ref,
+                          const geometry::ConstructionSummary& summary, const CostRates& costRates,
+                          QChar sep) {
+    const geometry::ModelGeometry& m = panel.model;
+    const calc::ProfileParams& p = panel.profiles.params;
+    OfferInputs in;
+    in.spins = DiscountSpinsOf(dialog);
+    in.separateMontage = settings.CfgSeparateMontage != 0;
+    in.mountDismount = dialog.CheckBox1;
+    in.mount = dialog.CheckBox2;
+    in.dismount = dialog.CheckBox3;
+    in.quantity = panel.ConstructionQuantity;
+    in.priceTotal = panel.totals.PriceTotal;
+    in.costTotal = panel.totals.CostTotal;
+
+    const std::array<bool, 3> dummy{panel.choices.fictitiousFrame, panel.choices.fictitiousSash,
+                                    panel.choices.fictitiousBeads};
+    in.title = OfferTitleText(ref.profName, ref.sealText, ref.furnName, ref.overlayText, ref.kindText, dummy);
+
+    // Cells with the size of their glazing unit.
+    for (int c = 1; c <= m.ContourCount && c <= geometry::MaxContour; ++c) {
+        OfferCell cell;
+        cell.fixedAllowed = m.FixedAllowed[c] != 0;
+        cell.filling = c < int(run.PaneFillMat.size()) ? run.PaneFillMat[std::size_t(c)] : QString();
+        for (const calc::PaneEntry& unit : run.glazing.GlazingUnits)
+            if (unit.CellNo == c) {
+                cell.width = unit.Width;
+                cell.height = unit.Height;
+                break;
+            }
+        in.cells.push_back(cell);
+    }
+    const auto [units, panels] = GlazingUnitCounts(in.cells, m.ModelCellCount, in.quantity);
+    in.glazingName = panel.choices.glazingText;
+    in.glazingCount = GlazingCountText(units, panels);
+    in.colourText = ColourDescription(panel.lamination.colourText(), panel.lamination.colourIndex,
+                                      panel.lamination.sideIndex, settings.CfgMassProfilePrefix);
+    in.montageForLamination = settings.CfgMontageForLamination;
+    in.beads = {p.FrameBeadArticle, p.SashBeadArticle, p.PanelFixedBeadArticle, p.PanelSashBeadArticle};
+    in.sizeText = summary.SizeText;
+    in.profilePercents = ProfileMountPercentsOf(ref.profsysMont, settings.CfgMontageOnPricing != 0,
+                                                dialog.SpinEdit7, dialog.SpinEdit8);
+    in.materials = &panel.TotalMatList;
+    in.hideExtraProfilePrice = settings.CfgHideExtraProfilePrice != 0;
+    in.montageForSpecialProfiles = settings.CfgMontageForSpecialProfiles;
+
+    in.terms = OfferTermsText(panel.choices.offerConditions, settings.CfgPriceViaCurrencies != 0, costRates, sep);
+    in.weight = panel.totals.WeightTotal;
+    in.curveLow = m.CurveLow;
+    in.area = summary.Area;
+    in.openingSashArea = run.opening.area;
+    in.openingSashCount = run.opening.count;
+
+    OfferParameters params;
+    params.area = summary.Area;
+    params.width = summary.Width;
+    params.height = summary.Height;
+    params.curveLow = m.CurveLow;
+    params.quantity = in.quantity;
+    params.unitRectangle = m.ModelType == 0 && summary.Width == 1 && summary.Height == 1;
+    params.position = panel.choices.position;
+    params.articles = {p.FrameArticle,         p.ThresholdArticle,      p.ImpostArticle,  p.InnerImpostArticle,
+                       p.SashArticle,          p.ShtulpArticle,         p.FrameBeadArticle, p.SashBeadArticle,
+                       p.PanelFixedBeadArticle, p.PanelSashBeadArticle};
+    in.trailing = OfferTrailingParameters(params, sep);
+
+    MountInputs& mi = in.mountInputs;
+    mi.area = summary.Area;
+    mi.outlineLength = summary.Perimeter;
+    const PriceRules& r = panel.priceRules;
+    const int k = std::max(0, panel.choices.constructionKindIndex);
+    const double kindK = k < int(r.ConstrTypeK.size()) ? r.ConstrTypeK[std::size_t(k)] : 1.0;
+    mi.G = kindK * (r.modelMarkup * r.SlantedImpostFactor * r.RuleCoefK);
+    if (k < int(settings.CfgMontageByModelType.size()))
+        mi.kindAddition = {settings.CfgMontageByModelType[std::size_t(k)].first,
+                           settings.CfgMontageByModelType[std::size_t(k)].second};
+    mi.m2On = settings.CfgMontageM2.flag != 0;
+    mi.m2Rates = {settings.CfgMontageM2.mount, settings.CfgMontageM2.dismount};
+    mi.m2TimesMarkup = settings.CfgMontageM2TimesModelMarkup != 0;
+    mi.rmOn = settings.CfgMontageRm.flag != 0;
+    mi.rmRates = {settings.CfgMontageRm.mount, settings.CfgMontageRm.dismount};
+    mi.rmTimesMarkup = settings.CfgMontageRmTimesModelMarkup != 0;
+    mi.profsysMS = ref.profsysMS;
+    mi.profsysDS = ref.profsysDS;
+    mi.profsysMP = ref.profsysMP;
+    mi.profsysDP = ref.profsysDP;
+    mi.typeMS = ref.typeMS;
+    mi.typeDS = ref.typeDS;
+    mi.typeMP = ref.typeMP;
+    mi.typeDP = ref.typeDP;
+    mi.montageOnPricing = settings.CfgMontageOnPricing != 0;
+    mi.spin7 = dialog.SpinEdit7;
+    mi.spin8 = dialog.SpinEdit8;
+    mi.spin9 = moneyOf(dialog.SpinEdit9);
+    mi.spin10 = moneyOf(dialog.SpinEdit10);
+    mi.spin11 = moneyOf(dialog.Spinedit11);
+    mi.spin12 = moneyOf(dialog.Spinedit12);
+    mi.minMontageSum = settings.CfgMinMontageSum;
+    mi.unitRectangle = params.unitRectangle;
+    return in;
+}
+
+void AddOfferReportVariables(reports::ReportVariables& vars, const OfferRun& run, QChar sep) {
+    for (const auto& [name, value] : OfferReportVariables(run.lists, run.ConstructionPrice, sep))
+        vars.add(name, value);
+}
+
+int OfferItemRows(const OfferValueLists& lists) {
+    return std::max(0, lists.rowCount() - 8);
+}
+
+} // namespace panel

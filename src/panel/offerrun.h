@@ -1,0 +1,51 @@
+#pragma once
+// What the commercial offer reads, gathered from the calculated panel, the price dialog, the
+// settings and the reference rows of the chosen system and construction kind; and the report
+// variables and row count of the printed offer.
+
+#include "panel/commercialoffer.h"
+#include "panel/constructionpanel.h"
+#include "panel/currencysettings.h"
+#include "panel/pricedialog.h"
+
+#include <QChar>
+
+namespace calc {
+class TForm4;
+}
+namespace data {
+struct SettingsValues;
+}
+namespace geometry {
+struct ConstructionSummary;
+}
+namespace reports {
+class ReportVariables;
+}
+
+namespace panel {
+
+// The current rows of the profile system, hardware and construction kind.
+struct OfferReference {
+    QString profName, furnName, sealText, overlayText, kindText;
+    double profsysMont = 0, profsysMS = 0, profsysDS = 0, profsysMP = 0, profsysDP = 0;
+    double typeMS = 0, typeDS = 0, typeMP = 0, typeDP = 0;
+};
+
+// The price dialog's four money texts as "0.00" (what is not a number becomes 0.00).
+void NormaliseMoneyEdits(PriceDialogState& dialog, QChar separator);
+
+// The discount spins as the offer numbers them (entries 1..6).
+DiscountSpins DiscountSpinsOf(const PriceDialogState& dialog);
+
+// Everything one offer run needs. `run` is the finished calculation of the panel's construction.
+OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState& dialog,
+                          const calc::TForm4& run, const data::SettingsValues& settings,
+                          const OfferReference& reference, const geometry::ConstructionSummary& summary,
+                          const CostRates& costRates, QChar separator);
+
+// The offer template's variables after the fixed block, and the row count of its item table.
+void AddOfferReportVariables(reports::ReportVariables& vars, const OfferRun& run, QChar separator);
+int OfferItemRows(const OfferValueLists& lists);
+
+} // namespace panel

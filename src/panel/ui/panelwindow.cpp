@@ -1,0 +1,629 @@
+#include "panel/ui/panelwindow.h"
+
+#include "calculation/calcprompt.h"
+#include "calculation/errors.h"
+#include "calculation/tform4.h"
+#include "catalogue/enhstringlist.h"
+#include "data/tdm.h"
+#include "drawing/drawcanvas.h"
+#include "geometry/constructionsummary.h"
+#include "geometry/modelgeometry.h"
+#include "geometry/sizesform.h"
+#include "panel/calcwiring.h"
+#include "panel/money.h"
+#include "panel/panelservices.h"
+#include "panel/ui/tctrl.h"
+#include "panel/ui/tprformf.h"
+#include "panel/ui/ttempf.h"
+#include "reports/reportcentre.h"
+#include "reports/reportvariables.h"
+#include "reports/ui/reportpreview.h"
+
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace panel {
+
+namespace {
+
+// The calculation's warnings and errors go to the user like every other message.
+class PromptCalcMessages : public CalcPrompt {
+public:
+    explicit PromptCalcMessages(app::Prompt& prompt) : prompt_(prompt) {}
+    void warning(const QString& text) override { prompt_.warning(text); }
+    void error(const QString& text) override { prompt_.error(text); }
+
+private:
+    app::Prompt& prompt_;
+};
+
+const dataset::Field* fieldOf(const dataset::DataSet* ds, const char* name) {
+    return ds && ds->active() ? ds->findField(QString::fromLatin1(name)) : nullptr;
+}
+
+double currentNumber(const dataset::DataSet* ds, const char* name) {
+    const dataset::Field* f = fieldOf(ds, name);
+    return f && !ds->isEmpty() && !f->isNull() ? f->value().toDouble() : 0.0;
+}
+
+double numberAt(const dataset::DataSet* ds, int row, const char* name) {
+    const dataset::Field* f = fieldOf(ds, name);
+    if (!f)
+        return 0.0;
+    const QVariant v = ds->valueAt(row, *f);
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+calc::CalcReference calcReferenceOf(data::TDM& dm, const ConstructionPanel& panel) {
+    calc::CalcReference r;
+    const dataset::DataSet* ps = dm.profsys;
+    if (ps && ps->active() && !ps->isEmpty()) {
+        r.profileSystem.id = ps->value(QStringLiteral("ID")).toInt();
+        r.profileSystem.PROFNAME = ps->value(QStringLiteral("PROFNAME")).toString();
+        r.profileSystem.SV = currentNumber(ps, "SV");
+        if (const dataset::Field* minr = fieldOf(ps, "MINR"); minr && !minr->isNull())
+            r.profileSystem.minr = minr->value().toDouble();
+    }
+    if (dm.furn && dm.furn->active() && !dm.furn->isEmpty())
+        r.hardwareId = dm.furn->value(QStringLiteral("ID")).toInt();
+    if (const dataset::DataSet* a = dm.articuls1; a && a->active()) {
+        const dataset::Field* id = fieldOf(a, "ID");
+        const dataset::Field* art = fieldOf(a, "ARTICUL");
+        const dataset::Field* tip = fieldOf(a, "PARENTTIP");
+        const dataset::Field* self = fieldOf(a, "PARENTSELF");
+        for (int row = 0; id && art && tip && row < a->recordCount(); ++row) {
+            calc::ArticleRow x;
+            x.id = a->valueAt(row, *id).toInt();
+            x.ARTICUL = a->valueAt(row, *art).toString();
+            x.PARENTTIP = a->valueAt(row, *tip).toInt();
+            x.PAR1 = numberAt(a, row, "PAR1");
+            x.PAR2 = numberAt(a, row, "PAR2");
+            x.PAR3 = numberAt(a, row, "PAR3");
+            x.PAR4 = numberAt(a, row, "PAR4");
+            if (self)
+                x.PARENTSELF = a->valueAt(row, *self).toString();
+            r.articles.push_back(x);
+        }
+    }
+    if (const dataset::DataSet* g = dm.panetypes; g && g->active()) {
+        const dataset::Field* name = fieldOf(g, "NAME");
+        for (int row = 0; name && row < g->recordCount(); ++row) {
+            r.glazingTypes.push_back({g->valueAt(row, *name).toString(), numberAt(g, row, "W")});
+            if (r.glazingTypes.back().name == panel.choices.glazingText)
+                r.currentGlazingType = row;
+        }
+    }
+    r.constructionKindNames = dm.ConstrTypeNames();
+    for (const AdditionalProfileRow& row : panel.specialRows)
+        r.specialProfileNames << row.NAME;
+    for (const AdditionalProfileRow& row : panel.expansionRows)
+        r.expansionProfileNames << row.NAME;
+    return r;
+}
+
+QTableWidget* resultTable(const QStringList& headings, QWidget* parent) {
+    auto* t = new QTableWidget(0, int(headings.size()), parent);
+    t->setHorizontalHeaderLabels(headings);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->verticalHeader()->setVisible(false);
+    t->horizontalHeader()->setStretchLastSection(true);
+    return t;
+}
+
+void setRow(QTableWidget* t, int row, const QStringList& cells) {
+    for (int c = 0; c < cells.size() && c < t->columnCount(); ++c)
+        t->setItem(row, c, new QTableWidgetItem(cells[c]));
+}
+
+} // namespace
+
+PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
+    : model_(model), services_(std::move(services)),
+      reference_(std::make_unique<TdmPanelReference>(services_.dm)) {
+    data::TDM& dm = services_.dm;
+    const data::SettingsValues& values = dm.settings();
+
+    PanelSettings ps;
+    ps.allowOverlayColour = values.CfgAllowOverlayColour != 0;
+    ps.warnSashWithoutFittings = values.CfgWarnSashWithoutFittings != 0;
+    for (std::size_t i = 0; i < ps.laminationTexts.sidePrefix.size(); ++i)
+        if (!values.CfgLaminationSidePrefix[i].isEmpty())
+            ps.laminationTexts.sidePrefix[i] = values.CfgLaminationSidePrefix[i];
+    if (!values.CfgMassProfilePrefix.isEmpty())
+        ps.laminationTexts.massPrefix = values.CfgMassProfilePrefix;
+    if (!values.GlassUnitCharNames.isEmpty())
+        ps.glazingKinds = QStringList{QString()} + values.GlassUnitCharNames;
+    ps.constructionKindNames = dm.ConstrTypeNames();
+
+    ConstructionPanel::Services svc(services_.prompt, *reference_, [this](ConstructionPanel& p) {
+        fillPriceRules();
+        lastPrice_ = 0; // the offer's price belongs to the construction as it was
+        return (*run_)(p);
+    });
+    svc.checkAccess = services_.checkAccess;
+    // The store's receipts are read once per panel, and only when the cost option asks for them.
+    svc.receipts = [this, cache = std::make_shared<ReceiptCost>()](int goodsId) -> std::optional<double> {
+        if (!*cache)
+            *cache = latestReceipts(services_.server);
+        return (*cache)(goodsId);
+    };
+    svc.offer = [this] { offer(); };
+    svc.header = &header_;
+    svc.headerVars = &services_.session.headerVars;
+    svc.registry = &services_.registry;
+    svc.clientNumber = services_.clientNumber;
+    svc.viewBuffer = services_.viewBuffer;
+    svc.LaminationColourNames = &services_.session.LaminationColourNames;
+    svc.chooseProfileSystem = [this](int id) { return reference_->chooseProfileSystemId(id); };
+    svc.chooseHardware = [this](int id) { return reference_->chooseHardwareId(id); };
+    state_ = std::make_unique<ConstructionPanel>(model_.model, ps, std::move(svc));
+    reference_->attach(state_.get());
+
+    CalculationServices cs;
+    cs.dmr = services_.dmr;
+    calcMessages_ = std::make_unique<PromptCalcMessages>(services_.prompt);
+    cs.prompt = calcMessages_.get();
+    cs.settings = calcSettingsFrom(values);
+    cs.glazingSettings = glazingSettingsFrom(values);
+    cs.drawing = &drawing_;
+    cs.reference = [this] { return calcReferenceOf(services_.dm, *state_); };
+    cs.sizes = [this] { return sizes(); };
+    cs.hardwareName = [this] { return reference_->hardwareName(); };
+    run_ = std::make_unique<CalculationRun>(model_.model, std::move(cs));
+
+    fillPriceRules();
+    state_->FormCreate(services_.session.kept);
+
+    PriceDialogState::Actions a;
+    a.komPred = [this] {
+        syncDialog();
+        flags_.OfferMode = price_->OfferMode;
+        state_->KomPred();
+    };
+    a.price = [this] { return lastPrice_; };
+    a.prize = [this] {
+        syncDialog();
+        state_->Prize();
+    };
+    a.moveInBuf = [this] { MoveInBufA(); };
+    a.store = [] {}; // "Изготовить" has no work of its own
+    a.invalidate = [this] {
+        syncDialog();
+        state_->choiceChanged();
+    };
+    price_ = std::make_unique<PriceDialogState>(PriceDialogSettings::from(values, reference_->profileSystemMont()),
+                                                services_.session.currency, services_.prompt, std::move(a));
+    // The discounts start from those kept for the firm.
+    for (int i = 0; i < kPriceGroupEntries; ++i)
+        price_->setSpin(i + 1, state_->dialogDiscounts[std::size_t(i)]);
+
+    window_ = std::make_unique<TCtrl>(*state_, services_.prompt, services_.parent);
+    headerForm_ = std::make_unique<TTempF>(header_);
+    headerForm_->toControls();
+    window_->MovePanelsToForm(headerForm_->PanelA, headerForm_->PanelB);
+    window_->onPriceDialog = [this] { showPriceDialog(); };
+    window_->onBuffer = [this] {
+        headerForm_->fromControls();
+        state_->BitBtn8Click();
+        // The buffer window borrowed the header panels.
+        window_->MovePanelsToForm(headerForm_->PanelA, headerForm_->PanelB);
+        headerForm_->toControls();
+    };
+    window_->onSaveToFile = [this] {
+        const QString name =
+            services_.saveFileName
+                ? services_.saveFileName(QStringLiteral("Сохранить конструкцию"),
+                                         QStringLiteral("Ramoset Model files (*.rmm)"))
+                : QFileDialog::getSaveFileName(window_.get(), QStringLiteral("Сохранить конструкцию"), QString(),
+                                               QStringLiteral("Ramoset Model files (*.rmm)"));
+        if (!name.isEmpty())
+            saveConstruction(name.endsWith(QStringLiteral(".rmm"), Qt::CaseInsensitive) ? name
+                                                                                        : name + QStringLiteral(".rmm"));
+    };
+    window_->onSaveToBmp = [this] {
+        const QString name =
+            services_.saveFileName
+                ? services_.saveFileName(QStringLiteral("Сохранить рисунок"), QStringLiteral("BMP files (*.bmp)"))
+                : QFileDialog::getSaveFileName(window_.get(), QStringLiteral("Сохранить рисунок"), QString(),
+                                               QStringLiteral("BMP files (*.bmp)"));
+        if (!name.isEmpty())
+            savePicture(name.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive) ? name
+                                                                                   : name + QStringLiteral(".bmp"));
+    };
+    if (services_.currency)
+        window_->onCurrency = [this] {
+            services_.currency();
+            state_->choiceChanged(); // the rates change the offer's prices
+        };
+    window_->onSettings = services_.settings;
+    window_->afterAction = [this] { showResults(); };
+
+    // The results of the last calculation on the summary tab.
+    QWidget* place = window_->tabPlace(PanelTab::Summary);
+    auto* tabs = new QTabWidget(place);
+    tabs->setObjectName(QStringLiteral("results"));
+    picture_ = new QLabel(tabs);
+    picture_->setObjectName(QStringLiteral("picture"));
+    picture_->setAlignment(Qt::AlignCenter);
+    cutList_ = resultTable({QStringLiteral("№"), QStringLiteral("Артикул"), QStringLiteral("Тип"),
+                            QStringLiteral("Метка"), QStringLiteral("Длина"), QStringLiteral("Угол 1"),
+                            QStringLiteral("Угол 2"), QStringLiteral("Кол-во"), QStringLiteral("Итог")},
+                           tabs);
+    cutList_->setObjectName(QStringLiteral("cutList"));
+    units_ = resultTable({QStringLiteral("Ячейка"), QStringLiteral("Стеклопакет"), QStringLiteral("Ширина"),
+                          QStringLiteral("Высота")},
+                         tabs);
+    units_->setObjectName(QStringLiteral("glazingUnits"));
+    materials_ = resultTable({QStringLiteral("Материал"), QStringLiteral("Ед."), QStringLiteral("Кол-во"),
+                              QStringLiteral("Цена"), QStringLiteral("Сумма")},
+                             tabs);
+    materials_->setObjectName(QStringLiteral("materials"));
+    tabs->addTab(picture_, QStringLiteral("Чертёж"));
+    tabs->addTab(cutList_, QStringLiteral("Раскрой"));
+    tabs->addTab(units_, QStringLiteral("Стеклопакеты"));
+    tabs->addTab(materials_, QStringLiteral("Материалы"));
+    tabs->setMinimumHeight(220);
+    priceLabel_ = new QLabel(place);
+    priceLabel_->setObjectName(QStringLiteral("price"));
+    place->layout()->addWidget(priceLabel_);
+    place->layout()->addWidget(tabs);
+    results_ = tabs;
+    window_->refresh();
+    showResults();
+}
+
+PanelWindow::~PanelWindow() {
+    // What the next construction's panel starts from.
+    try {
+        syncDialog();
+        state_->SaveRedict();
+    } catch (const std::exception& e) {
+        services_.prompt.error(QString::fromUtf8(e.what()));
+    }
+    services_.session.kept = state_->keptTexts();
+    headerForm_->fromControls();
+    header_.SaveOfparamsToVars(services_.session.headerVars);
+    reference_->attach(nullptr);
+}
+
+void PanelWindow::showModal() {
+    state_->FormShow();
+    window_->refresh();
+    showResults();
+    window_->exec();
+}
+
+void PanelWindow::run(Action action) {
+    try {
+        switch (action) {
+        case Action::FilterP:
+            state_->FilterP();
+            break;
+        case Action::Apply:
+            state_->Apply();
+            break;
+        case Action::Raspr:
+            state_->Raspr();
+            break;
+        case Action::PricPr:
+            state_->PricPr();
+            break;
+        case Action::TabSheet8Show:
+            break; // the glazing-bar pictures are drawn when their tab shows
+        case Action::ResulExecute:
+            state_->Resul();
+            break;
+        case Action::ComboBox2Change:
+            state_->ComboBox2Change();
+            break;
+        }
+    } catch (const ECalcError& e) {
+        services_.prompt.error(e.message());
+    } catch (const std::exception& e) {
+        services_.prompt.error(QString::fromUtf8(e.what()));
+    }
+    window_->refresh();
+}
+
+int PanelWindow::pieceCounter() const {
+    return run_->form().PieceCounter;
+}
+
+void PanelWindow::setPieceCounter(int value) {
+    run_->form().PieceCounter = value;
+}
+
+void PanelWindow::restoreLoaded() {
+    const PanelChoices stored = state_->choices;
+    state_->restoreChoices(stored);
+    for (int i = 0; i < kPriceGroupEntries && i < int(stored.discounts.size()); ++i)
+        price_->setSpin(i + 1, stored.discounts[std::size_t(i)]);
+    price_->CheckBox1 = stored.mountingAndDismounting;
+    price_->CheckBox2 = stored.mounting;
+    price_->CheckBox3 = stored.dismounting;
+    price_->CheckBox4 = stored.costByLastReceipts;
+    syncDialog();
+    window_->refresh();
+}
+
+void PanelWindow::release(bool recalculate, bool storeBack) {
+    (void)storeBack; // writing back into an order belongs to the order's close hooks
+    if (!recalculate || !services_.session.batch.calcMode.buffer)
+        return;
+    try {
+        flags_.BufferMode = 1;
+        flags_.OfferMode = 0;
+        state_->FullCalcRequest = true;
+        state_->KomPred();
+    } catch (const ECalcError& e) {
+        services_.prompt.error(e.message());
+    } catch (const std::exception& e) {
+        services_.prompt.error(QString::fromUtf8(e.what()));
+    }
+    flags_.BufferMode = 0;
+}
+
+calc::ConstructionSizes PanelWindow::sizes() const {
+    calc::ConstructionSizes s;
+    const geometry::ModelGeometry& m = model_.model;
+    if (model_.sizesForm) {
+        s.form = model_.sizesForm->values();
+        s.summary = geometry::RefreshModelParams(m, model_.sizesForm->activeTab(), s.form);
+    } else if (model_.side) {
+        s.form.Rectangle.Width = model_.side->sizes.rectangle[1];
+        s.form.Rectangle.Height = model_.side->sizes.rectangle[0];
+        s.form.CircleRadius = model_.side->sizes.circleRadius;
+        s.summary = geometry::RefreshModelParams(m, m.ModelType, s.form);
+    }
+    return s;
+}
+
+catalogue::ConstructionSideValues PanelWindow::sideValues() const {
+    if (model_.side && !model_.sizesForm)
+        return *model_.side;
+    catalogue::ConstructionSideValues side;
+    const calc::ConstructionSizes s = sizes();
+    side.width = s.summary.Width;
+    side.height = s.summary.Height;
+    side.area = s.summary.Area;
+    side.sizeText = s.summary.SizeText;
+    side.sizes.rectangle = {int(std::lround(s.form.Rectangle.Height)), int(std::lround(s.form.Rectangle.Width))};
+    side.sizes.circleRadius = int(std::lround(s.form.CircleRadius));
+    for (std::size_t i = 0; i < side.storedGroupMarkups.size(); ++i)
+        side.storedGroupMarkups[i] = services_.groupMarkups[i];
+    return side;
+}
+
+QByteArray PanelWindow::constructionFile() const {
+    catalogue::ConstructionFileWriterInfo info;
+    info.clientNumber = services_.clientNumber;
+    info.buildNumber = services_.buildNo;
+    info.referenceUpdate = services_.referenceUpdate;
+    info.groupMarkups = services_.groupMarkups;
+    catalogue::TEnhStringList list;
+    catalogue::SaveModelToStringList(list, model_.model, state_->storedChoices(), sideValues(), info);
+    return list.Text();
+}
+
+void PanelWindow::fillPriceRules() {
+    PriceRules& r = state_->priceRules;
+    for (int i = 0; i < kPriceGroupEntries; ++i) {
+        r.GroupDiscounts[std::size_t(i + 1)] = services_.groupDiscounts[std::size_t(i)];
+        r.GroupMarkups[std::size_t(i + 1)] = services_.groupMarkups[std::size_t(i)];
+    }
+    for (std::size_t k = 0; k < r.ConstrTypeK.size(); ++k)
+        r.ConstrTypeK[k] = services_.dm.ConstrTypeCoef(int(k));
+    r.constructionKindIndex = std::max(0, state_->choices.constructionKindIndex);
+    const auto& markups = services_.dm.settings().CfgModelMarkup;
+    const int type = model_.model.ModelType;
+    r.modelMarkup = type >= 0 && type < int(markups.size()) && markups[std::size_t(type)] > 0
+                        ? markups[std::size_t(type)]
+                        : 1.0;
+}
+
+void PanelWindow::syncDialog() {
+    for (int i = 0; i < kPriceGroupEntries; ++i)
+        state_->dialogDiscounts[std::size_t(i)] = price_->SpinEdit[std::size_t(i)];
+    state_->costByLastReceipts = price_->CheckBox4;
+    PanelChoices& c = state_->choices;
+    c.mountingAndDismounting = price_->CheckBox1;
+    c.mounting = price_->CheckBox2;
+    c.dismounting = price_->CheckBox3;
+    c.costByLastReceipts = price_->CheckBox4;
+    c.mountingPercent = price_->SpinEdit7;
+    c.dismountingPercent = price_->SpinEdit8;
+    c.mountingPerSquareMetre = price_->SpinEdit9;
+    c.dismountingPerSquareMetre = price_->SpinEdit10;
+    c.mountingPerMetre = price_->Spinedit11;
+    c.dismountingPerMetre = price_->Spinedit12;
+}
+
+OfferReference PanelWindow::offerReference() const {
+    data::TDM& dm = services_.dm;
+    OfferReference r;
+    r.profName = reference_->profileSystemName();
+    r.furnName = reference_->hardwareName();
+    r.sealText = state_->choices.sealColourText;
+    r.overlayText = state_->choices.trimColourText;
+    r.kindText = state_->constructionKindItems.value(state_->choices.constructionKindIndex);
+    r.profsysMont = currentNumber(dm.profsys, "MONT");
+    r.profsysMS = currentNumber(dm.profsys, "MS");
+    r.profsysDS = currentNumber(dm.profsys, "DS");
+    r.profsysMP = currentNumber(dm.profsys, "MP");
+    r.profsysDP = currentNumber(dm.profsys, "DP");
+    // The construction kind's row by its name, else the current row.
+    if (dataset::DataSet* kinds = dm.constrtypes; kinds && kinds->active() && !kinds->isEmpty()) {
+        int row = -1;
+        if (const dataset::Field* name = fieldOf(kinds, "NAME"))
+            for (int i = 0; i < kinds->recordCount() && row < 0; ++i)
+                if (kinds->valueAt(i, *name).toString().compare(r.kindText, Qt::CaseInsensitive) == 0)
+                    row = i;
+        if (row < 0)
+            row = kinds->recNo() - 1;
+        r.typeMS = numberAt(kinds, row, "MS");
+        r.typeDS = numberAt(kinds, row, "DS");
+        r.typeMP = numberAt(kinds, row, "MP");
+        r.typeDP = numberAt(kinds, row, "DP");
+    }
+    return r;
+}
+
+void PanelWindow::showPriceDialog() {
+    TPrFormf dialog(*price_, services_.prompt, window_.get());
+    dialog.exec();
+    syncDialog();
+}
+
+void PanelWindow::offer() {
+    syncDialog();
+    const QChar sep = systemDecimalSeparator();
+    NormaliseMoneyEdits(*price_, sep);
+    services_.session.kept = state_->keptTexts();
+    headerForm_->fromControls();
+    header_.SaveOfparamsToVars(services_.session.headerVars);
+    if (!run_->done())
+        throw EMathError(QStringLiteral("Конструкция не рассчитана!"));
+
+    const OfferInputs in = OfferInputsOf(*state_, *price_, run_->form(), services_.dm.settings(), offerReference(),
+                                         sizes().summary, services_.session.costRates, sep);
+    BufferEntryInput entry;
+    if (flags_.BufferMode == 1) {
+        entry.profSysId = reference_->profileSystemId();
+        entry.profSysName = reference_->profileSystemName();
+        entry.colourText = state_->LaminationText;
+        for (int i = 0; i < kPriceGroupEntries; ++i)
+            entry.discounts[std::size_t(i)] = price_->SpinEdit[std::size_t(i)];
+        entry.markups = services_.groupMarkups;
+        entry.constructionFile = constructionFile();
+        entry.materials = &state_->TotalMatList;
+        entry.drawing = &drawing_;
+        entry.drawPicture = [this](QImage& image) { drawSmallPicture(image); };
+    }
+    RepTable constrRep{};
+    const OfferRunResult r = KomPred(services_.session.buffer, flags_, services_.session.batch.calcMode.buffer, in,
+                                     constrRep,
+                                     services_.session.orderRep, services_.checkAccess, entry, sep);
+    lastPrice_ = r.run.ConstructionPrice;
+    if (r.buffered) {
+        if (r.buffered->outcome == BufferStepResult::Outcome::Full)
+            services_.prompt.error(r.buffered->message);
+        else if (!r.buffered->message.isEmpty())
+            services_.prompt.info(r.buffered->message);
+        if (services_.session.bufferChanged)
+            services_.session.bufferChanged();
+    }
+    if (flags_.OfferMode == 1)
+        printOffer(r.run);
+}
+
+void PanelWindow::MoveInBufA() {
+    syncDialog();
+    panel::MoveInBufA(
+        flags_, [this](const QString& q) { return services_.prompt.question(q); },
+        [this] { state_->KomPred(); });
+}
+
+void PanelWindow::drawSmallPicture(QImage& image) {
+    drawing::ImageDrawCanvas canvas(image);
+    drawing_.DrawWindow(model_.model, canvas);
+    drawing::DrawConstructionOptions options;
+    options.width = image.width();
+    options.height = image.height();
+    drawing_.DrawConstruction(model_.model, canvas, options);
+}
+
+void PanelWindow::printOffer(const OfferRun& run) {
+    if (!services_.reports || !services_.reportVars)
+        throw EMathError(QStringLiteral("Отчеты недоступны: коммерческое предложение не напечатано."));
+    const QChar sep = systemDecimalSeparator();
+    reports::ReportVariables& vars = *services_.reportVars;
+    vars.SetReportVariables(false); // what earlier prints added goes
+    AddOfferReportVariables(vars, run, sep);
+    const std::vector<QStringList> lists(run.lists.lists.begin(), run.lists.lists.end());
+    reports::HandlerDataSource source;
+    source.setHandler([&vars, &lists, &source](const QString& name) {
+        return reports::offerGetValue(vars, lists, source.currentRow(QStringLiteral("offer_u1")), name);
+    });
+    source.setRowCount(QStringLiteral("offer_u1"), OfferItemRows(run.lists));
+    source.setPicture(QStringLiteral("I2"), drawing_.image(drawing::Image::Image1));
+    const report::PreparedReport pages = services_.reports->Prepare(QStringLiteral("offer"), source);
+    if (services_.showReport) {
+        services_.showReport(pages);
+        return;
+    }
+    reports::ReportPreview preview(pages, window_.get());
+    preview.setWindowTitle(QStringLiteral("Коммерческое предложение"));
+    preview.exec();
+}
+
+void PanelWindow::saveConstruction(const QString& fileName) {
+    catalogue::SaveFilePrompt prompt;
+    prompt.question = [this](const QString& q) { return services_.prompt.question(q); };
+    prompt.info = [this](const QString& t) { services_.prompt.info(t); };
+    prompt.error = [this](const QString& t) { services_.prompt.error(t); };
+    catalogue::ConstructionFileWriterInfo info;
+    info.clientNumber = services_.clientNumber;
+    info.buildNumber = services_.buildNo;
+    info.referenceUpdate = services_.referenceUpdate;
+    info.groupMarkups = services_.groupMarkups;
+    catalogue::SaveConstructionFile(fileName, model_.model, state_->storedChoices(), sideValues(), info, prompt);
+}
+
+void PanelWindow::savePicture(const QString& fileName) {
+    state_->SaveToBmpA(fileName, [this](const QString& name) {
+        return drawing_.image(drawing::Image::Image1).save(name, "BMP");
+    });
+}
+
+void PanelWindow::showResults() {
+    if (!results_)
+        return;
+    const bool done = run_->done() && state_->ConstrCalculated;
+    const calc::TForm4& f = run_->form();
+    // The cut list without its hidden flag column.
+    const int cutRows = done ? std::max(0, f.sg1.rowCount() - 1) : 0;
+    cutList_->setRowCount(cutRows);
+    for (int r = 0; r < cutRows; ++r) {
+        QStringList cells;
+        for (int c = 0; c <= calc::CutList::ColTotal; ++c)
+            cells << f.sg1.cell(c, r + 1);
+        setRow(cutList_, r, cells);
+    }
+    std::vector<const calc::PaneEntry*> units;
+    if (done)
+        for (const calc::PaneEntry& u : f.glazing.GlazingUnits)
+            if (u.CellNo != 0)
+                units.push_back(&u);
+    units_->setRowCount(int(units.size()));
+    for (int r = 0; r < int(units.size()); ++r)
+        setRow(units_, r,
+               {QString::number(units[std::size_t(r)]->CellNo), units[std::size_t(r)]->Name,
+                QString::number(units[std::size_t(r)]->Width), QString::number(units[std::size_t(r)]->Height)});
+    const std::vector<matlist> mats = done ? state_->TotalMatList.items() : std::vector<matlist>{};
+    materials_->setRowCount(int(mats.size()));
+    for (int r = 0; r < int(mats.size()); ++r) {
+        const matlist& m = mats[std::size_t(r)];
+        const double units1 = m.divisor != 0 ? m.amount * m.quantity / m.divisor : 0;
+        setRow(materials_, r,
+               {m.name, m.unit, QString::number(units1, 'f', 3), formatMoneyValue(m.salePrice),
+                formatMoneyValue(m.value(m.salePrice))});
+    }
+    if (done) {
+        QImage& image = drawing_.image(drawing::Image::Image1);
+        picture_->setPixmap(QPixmap::fromImage(image.scaled(420, 300, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        const double price = lastPrice_ > 0 ? lastPrice_ : RoundTo2(state_->totals.PriceTotal);
+        priceLabel_->setText(QStringLiteral("Цена: ") + formatMoneyValue(price));
+        services_.session.pictures = {image, drawing_.image(drawing::Image::Image3)};
+        if (services_.session.picturesChanged)
+            services_.session.picturesChanged();
+    } else {
+        picture_->clear();
+        priceLabel_->setText(QStringLiteral("Конструкция не рассчитана"));
+    }
+}
+
+} // namespace panel

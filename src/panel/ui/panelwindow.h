@@ -1,0 +1,159 @@
+#pragma once
+// The construction panel of one model as the program runs it: the panel's state on the client
+// data module's reference rows, its calculation (alive as long as the panel), the price dialog,
+// the commercial offer printed through the report centre, the offer buffer and the window. The
+// per-model windows create one for each model and free it when the model is done.
+
+#include "calculation/ruleparams.h"
+#include "catalogue/constructionfile.h"
+#include "catalogue/constructionreload.h"
+#include "drawing/constructiondrawing.h"
+#include "panel/calculationrunner.h"
+#include "panel/constructionpanel.h"
+#include "panel/offerbuffer.h"
+#include "panel/offerrun.h"
+#include "panel/orderheader.h"
+#include "panel/panelsession.h"
+#include "panel/pricedialog.h"
+#include "panel/tdmpanelreference.h"
+#include "platform/report/preparedreport.h"
+
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <memory>
+
+class TDMr;
+class CalcPrompt;
+class QLabel;
+class QTableWidget;
+class QWidget;
+
+namespace data {
+class TDM;
+class TRMSRV;
+} // namespace data
+namespace geometry {
+class ModelGeometry;
+class SizesFormState;
+} // namespace geometry
+namespace reports {
+class TReportsF;
+class ReportVariables;
+} // namespace reports
+namespace settings {
+class Registry;
+}
+
+namespace panel {
+
+class TCtrl;
+class TTempF;
+
+// What the session hands every panel.
+struct PanelWindowServices {
+    data::TDM& dm;
+    data::TRMSRV& server;
+    app::Prompt& prompt;
+    settings::Registry& registry;
+    PanelSessionState& session;
+    TDMr* dmr = nullptr;
+    std::function<bool(int slot)> checkAccess{};
+    reports::TReportsF* reports = nullptr;
+    reports::ReportVariables* reportVars = nullptr;
+    std::array<int, 6> groupDiscounts{}; // the main window's "GR1".."GR6"
+    std::array<int, 6> groupMarkups{};   // and "GI1".."GI6"
+    int clientNumber = 0;
+    int buildNo = 0;
+    QString referenceUpdate = QStringLiteral("N/A");
+    std::function<void()> viewBuffer{}; // the offer buffer window
+    std::function<void()> currency{};   // the main window's "Валюта"
+    std::function<void()> settings{};   // the main window's "Настройки"
+    // Shows the prepared commercial offer; the report preview by default.
+    std::function<void(const report::PreparedReport&)> showReport{};
+    // Asks for a file name to save to (construction or picture); empty when cancelled.
+    std::function<QString(const QString& caption, const QString& filter)> saveFileName{};
+    QWidget* parent = nullptr;
+};
+
+// The model the panel works on and where its sizes come from: the editor's sizes form, or the
+// side values of a construction read from a file.
+struct PanelModel {
+    geometry::ModelGeometry& model;
+    const geometry::SizesFormState* sizesForm = nullptr;
+    const catalogue::ConstructionSideValues* side = nullptr;
+};
+
+class PanelWindow : public catalogue::ConstructionPanelHost {
+public:
+    PanelWindow(PanelModel model, PanelWindowServices services);
+    // Freeing the panel keeps its price-dialog discounts, its summary texts and the order header
+    // for the next construction.
+    ~PanelWindow() override;
+    PanelWindow(const PanelWindow&) = delete;
+    PanelWindow& operator=(const PanelWindow&) = delete;
+
+    // catalogue::ConstructionPanelHost
+    void showModal() override;
+    void run(Action action) override;
+    void setSilentRefit(bool on) override { state_->AddProfilesReplay = on; }
+    bool hasGlazing(const QString& text) const override { return state_->glazingItems.contains(text); }
+    bool hasSealColour(const QString& text) const override { return state_->sealItems.contains(text); }
+    int pieceCounter() const override;
+    void setPieceCounter(int value) override;
+
+    // A construction read from a file: the loader reads its choices into the panel's own, then
+    // the panel takes them.
+    PanelChoices* loadedChoices() override { return &state_->choices; }
+    void restoreLoaded() override;
+    // Freeing at the end of a load: a construction loaded for the offer buffer is priced into it.
+    void release(bool recalculate, bool storeBack) override;
+
+    ConstructionPanel& state() { return *state_; }
+    TCtrl& window() { return *window_; }
+    PriceDialogState& priceDialog() { return *price_; }
+    const CalculationRun& calculation() const { return *run_; }
+    // The price of the last offer run (discounts and mounting included).
+    double lastPrice() const { return lastPrice_; }
+
+    // The price dialog's buttons and the panel's actions.
+    void showPriceDialog();
+    void offer();     // the commercial offer in the mode the flags give
+    void MoveInBufA(); // "В буфер"
+    void saveConstruction(const QString& fileName);
+    void savePicture(const QString& fileName);
+
+    // The construction file of the construction as it stands.
+    QByteArray constructionFile() const;
+    calc::ConstructionSizes sizes() const;
+    catalogue::ConstructionSideValues sideValues() const;
+
+private:
+    OfferReference offerReference() const;
+    void fillPriceRules();
+    void syncDialog();
+    void showResults();
+    void printOffer(const OfferRun& run);
+    void drawSmallPicture(QImage& image);
+
+    PanelModel model_;
+    PanelWindowServices services_;
+    std::unique_ptr<TdmPanelReference> reference_;
+    OrderHeaderForm header_;
+    std::unique_ptr<ConstructionPanel> state_;
+    drawing::ConstructionDrawing drawing_;
+    std::unique_ptr<CalcPrompt> calcMessages_;
+    std::unique_ptr<CalculationRun> run_;
+    std::unique_ptr<PriceDialogState> price_;
+    OfferModeFlags flags_;
+    double lastPrice_ = 0;
+    std::unique_ptr<TCtrl> window_;
+    // After the window: freed first, while the window still holds the borrowed panels.
+    std::unique_ptr<TTempF> headerForm_;
+    QPointer<QWidget> results_;
+    QLabel* picture_ = nullptr;
+    QLabel* priceLabel_ = nullptr;
+    QTableWidget *cutList_ = nullptr, *units_ = nullptr, *materials_ = nullptr;
+};
+
+} // namespace panel
