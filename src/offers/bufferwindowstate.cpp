@@ -240,20 +240,21 @@ std::optional<double> BufferWindowState::Button1Click() {
 }
 
 std::optional<long long> BufferWindowState::SaveToCalcA() {
+    // The browser's mode is calculations for this save only, also when it fails.
     const int saved = s_.viewMode ? s_.viewMode() : 0;
     if (s_.setViewMode)
         s_.setViewMode(1);
-    std::optional<long long> r;
-    try {
-        r = SaveOfferA();
-    } catch (...) {
-        if (s_.setViewMode)
-            s_.setViewMode(saved);
-        throw;
-    }
-    if (s_.setViewMode)
-        s_.setViewMode(saved);
-    return r;
+    calculationMode_ = true;
+    struct Back {
+        BufferWindowState& w;
+        int saved;
+        ~Back() {
+            w.calculationMode_ = false;
+            if (w.s_.setViewMode)
+                w.s_.setViewMode(saved);
+        }
+    } back{*this, saved};
+    return SaveOfferA();
 }
 
 std::optional<long long> BufferWindowState::SaveOfferA() {
@@ -265,7 +266,7 @@ std::optional<long long> BufferWindowState::SaveOfferA() {
     if (!s_.prompt.question(QStringLiteral("Подтвердите сохранение заказа.")))
         return std::nullopt;
     DataSet& o = *s_.dm.offers;
-    const int zType = s_.viewMode ? s_.viewMode() : 0;
+    const int zType = calculationMode_ ? 1 : s_.viewMode ? s_.viewMode() : 0;
     long long orderId = 0;
     try {
         if (BufferAppendMode) {

@@ -113,6 +113,7 @@ private:
     QDate now() const { return s_.today ? s_.today() : QDate::currentDate(); }
 
     Services s_;
+    bool calculationMode_ = false;
     std::vector<Line> lines_;
     int current_ = -1;
     QImage preview_;

@@ -49,20 +49,46 @@ OrderWindows::OrderWindows(Services s) : s_(std::move(s)) {
 
 OrderWindows::~OrderWindows() = default;
 
-BufferWindowState::Services OrderWindows::bufferServices() {
+BufferWindowState::Services OrderWindows::bufferServices(panel::OrderHeaderForm& form) {
     BufferWindowState::Services bs{s_.dm, s_.srv, s_.prompt, s_.buffer, *store_, printer_.get(), {}, {}, {}, {}, {}, {}};
-    bs.header = s_.headerVars;
+    bs.header = [this, &form] {
+        panel::OrderHeaderVars v = s_.header ? *s_.header : panel::OrderHeaderVars{};
+        form.SaveOfparamsToVars(v);
+        if (s_.header)
+            *s_.header = v;
+        return v;
+    };
+    bs.readyDatePlanned = [&form](QDate d) { form.td1 = d; };
     bs.rate = [c = s_.currency] { return c ? BufferRate{c->Kurs, c->MultKurs} : BufferRate{}; };
     bs.viewMode = s_.viewMode;
     bs.setViewMode = s_.setViewMode;
     return bs;
 }
 
-void OrderWindows::showBuffer(QWidget* parent) {
-    BufferWindowState state(bufferServices());
-    TBufViewF window(state, s_.header, parent);
+void OrderWindows::runBufferWindow(QWidget* parent, bool append) {
+    // The order header panels of the window show the header the panels share.
+    panel::OrderHeaderForm form;
+    if (s_.header)
+        form.LoadOfParamsFromVars(*s_.header);
+    panel::TTempF header(form);
+    header.clients = [this] {
+        std::vector<std::pair<int, QString>> out;
+        dataset::DataSet* c = s_.dm.Clients;
+        if (c && c->active())
+            for (int row = 0; row < c->recordCount(); ++row)
+                out.emplace_back(c->valueAt(row, c->fieldByName(QStringLiteral("ID"))).toInt(),
+                                 c->valueAt(row, c->fieldByName(QStringLiteral("NAME"))).toString());
+        return out;
+    };
+    BufferWindowState state(bufferServices(form));
+    TBufViewF window(state, &header, parent);
+    state.BufferAppendMode = append;
     window.exec();
     s_.dm.offersApplyUpdates();
+}
+
+void OrderWindows::showBuffer(QWidget* parent) {
+    runBufferWindow(parent, false);
 }
 
 std::vector<long long> OrderWindows::selectedOrders() {
@@ -82,10 +108,7 @@ void OrderWindows::run(const QString& action) {
             s_.prompt.error(kNoOrder);
             return;
         }
-        BufferWindowState state(bufferServices());
-        TBufViewF window(state, s_.header, parent);
-        state.BufferAppendMode = true;
-        window.exec();
+        runBufferWindow(parent, true);
         return;
     }
     if (action == QStringLiteral("OfToBufA")) {

@@ -33,8 +33,7 @@ public:
         reports::ReportVariables& vars;
         panel::CurrencySettings* currency = nullptr;
         std::function<void()> reloadCurrency;
-        panel::TTempF* header = nullptr;                   // the order header form
-        std::function<panel::OrderHeaderVars()> headerVars; // its values
+        panel::OrderHeaderVars* header = nullptr; // the order header the panels share
         std::function<int()> viewMode;
         std::function<void(int)> setViewMode;
         ConstructionRecalculator* recalc = nullptr;
@@ -54,7 +53,8 @@ public:
 
 private:
     std::vector<long long> selectedOrders();
-    BufferWindowState::Services bufferServices();
+    BufferWindowState::Services bufferServices(panel::OrderHeaderForm& form);
+    void runBufferWindow(QWidget* parent, bool append);
 
     Services s_;
     std::unique_ptr<DbConstructionStore> store_;
