@@ -25,6 +25,10 @@ public:
     virtual bool question(const QString& message) = 0;
     // True when the user confirmed an accepted text, false when he gave up.
     virtual bool password(const PasswordRequest& request) = 0;
+
+    // A question asked once per item of a run: Yes, No, No to all, Yes to all.
+    enum class Answer { Yes, No, NoToAll, YesToAll };
+    virtual Answer questionForAll(const QString& message) { return question(message) ? Answer::Yes : Answer::No; }
 };
 
 } // namespace app

@@ -33,10 +33,11 @@ struct AppSettings {
     QString FltFld;
     QString FltVle;
     int ColCountInOffers = 3;
-    int ViewByReady = 0;
-    int ShowPDays = 0;
-    int ViewQTY = 0;
-    int StartFromCurrent = 0;
+    // The offer browser's options; these are their values until the registry says otherwise.
+    int ViewByReady = 1;
+    int ShowPDays = 10;
+    int ViewQTY = 1;
+    int StartFromCurrent = 1;
     std::array<int, 6> GroupDiscounts{}; // "GR1".."GR6"
     std::array<int, 6> GroupMarkups{};   // "GI1".."GI6"
 };

@@ -131,6 +131,7 @@ public:
 
     void setConstructionPanel(TDMConstructionPanel* panel) { panel_ = panel; }
     void setOfferBrowser(TDMOfferBrowser* browser) { browser_ = browser; }
+    TDMOfferBrowser* offerBrowser() const { return browser_; }
 
     // ---- Interfaces
     // Opens a dataset whose persistent fields may be missing in older databases.

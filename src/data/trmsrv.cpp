@@ -373,9 +373,7 @@ bool TRMSRV::hasColumn(int databaseNo, const QString& table, const QString& colu
         .has_value();
 }
 
-void TRMSRV::LogOfferChange(int offerId, int constructionId, int kind, const QString& oldText,
-                            const QString& newText, const QString& oldText2, const QString& newText2,
-                            const QString& name, double sum)
+void TRMSRV::EnsureOfferStatTable()
 {
     fb::Transaction& tr = transaction(DbOffers);
     const bool exists = fb::selectValue(tr, "select 1 from RDB$GENERATORS where RDB$GENERATOR_NAME = 'OFFERSSTAT_ID'")
@@ -390,6 +388,14 @@ void TRMSRV::LogOfferChange(int offerId, int constructionId, int kind, const QSt
                                 "ZNAME DNAME);");
         tr.commitRetaining();
     }
+}
+
+void TRMSRV::LogOfferChange(int offerId, int constructionId, int kind, const QString& oldText,
+                            const QString& newText, const QString& oldText2, const QString& newText2,
+                            const QString& name, double sum, bool commit)
+{
+    EnsureOfferStatTable();
+    fb::Transaction& tr = transaction(DbOffers);
     const long long id = GenIdOffers("OFFERSSTAT");
     fb::Statement s(tr, "INSERT INTO OFFERSSTAT (ID,ZDATE,USERID,ZOFFERSID,ZCONSTRID,ZOLDRED,ZNEWRED,ZOLDINCRED,"
                         "ZNEWINCRED,ZMAKE,ZNAME,ZSUM) VALUES (:ID,:ZDATE,:USERID,:ZOFFERSID,:ZCONSTRID,:ZOLDRED,"
@@ -409,7 +415,8 @@ void TRMSRV::LogOfferChange(int offerId, int constructionId, int kind, const QSt
     s.bind("ZNAME", cut(name));
     s.bind("ZSUM", sum);
     s.execute();
-    tr.commitRetaining();
+    if (commit)
+        tr.commitRetaining();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -105,8 +105,12 @@ public:
     void ExecScriptOffers(const QString& script);
     void ExecScript(int databaseNo, const QString& script);
 
+    // The audit table is made by the first audit row of an installation.
+    void EnsureOfferStatTable();
+    // commit false: the row joins the caller's unit of work and is committed with it.
     void LogOfferChange(int offerId, int constructionId, int kind, const QString& oldText, const QString& newText,
-                        const QString& oldText2, const QString& newText2, const QString& name, double sum);
+                        const QString& oldText2, const QString& newText2, const QString& name, double sum,
+                        bool commit = true);
 
     // Login check: 0 accepted, 1 refused. Database errors are raised.
     int Login(const QString& userName, const QString& password);

@@ -107,6 +107,8 @@ void OfferBrowserState::FormShow() {
 }
 
 void OfferBrowserState::FormClose() {
+    // Closed during the 1 April pause: the orders' filter must not stay "nothing".
+    restoreRowsAfterJoke();
     dm_.offersApplyUpdates();
 }
 
@@ -559,6 +561,11 @@ bool OfferBrowserState::runDelegated(const QString& name) {
     const BrowserAction* a = action(name);
     if (!a || !a->enabled)
         return false;
+    // Reading order files is how an empty list gets its first orders.
+    if (name == QStringLiteral("LoadOfferA") && subsystems_.orderFiles) {
+        subsystems_.orderFiles->run(name);
+        return true;
+    }
     if (dm_.offers->isEmpty()) {
         prompt_.error(kNoOrder);
         return false;
@@ -573,13 +580,21 @@ bool OfferBrowserState::runDelegated(const QString& name) {
         subsystems_.editor->openStoredConstruction(name);
         return true;
     }
-    if (name == QStringLiteral("AddConstA") && subsystems_.buffer) {
+    if ((name == QStringLiteral("AddConstA") || name == QStringLiteral("OfToBufA")) && subsystems_.buffer) {
         subsystems_.buffer->run(name);
         return true;
     }
     if ((name == QStringLiteral("SaveOffersA") || name == QStringLiteral("LoadOfferA")) &&
         subsystems_.orderFiles) {
         subsystems_.orderFiles->run(name);
+        return true;
+    }
+    static const QStringList printActions = {
+        QStringLiteral("ViewCurOfferA"), QStringLiteral("ViewCurOffer1A"), QStringLiteral("ViewOffersPA"),
+        QStringLiteral("USDA"),          QStringLiteral("USDCA"),          QStringLiteral("BSpecA"),
+        QStringLiteral("MontCostA"),     QStringLiteral("ManListOfConstrA"), QStringLiteral("GroupConstrA")};
+    if (printActions.contains(name) && subsystems_.printing) {
+        subsystems_.printing->run(name);
         return true;
     }
     if (subsystems_.production) {
@@ -596,7 +611,7 @@ namespace offers {
 namespace {
 
 // Who runs an action.
-enum class Runner { Here, Editor, Buffer, Production, OrderFiles, Missing, NoHandler };
+enum class Runner { Here, Editor, Buffer, Production, OrderFiles, Printing, Missing, NoHandler };
 
 struct ActionRow {
     const char* name;
@@ -607,14 +622,14 @@ struct ActionRow {
 
 // clang-format off
 const ActionRow kActions[] = {
-    {"ViewCurOfferA", "Просмотр", 0, Runner::Production},
-    {"ViewCurOffer1A", "Просмотр 1", 0, Runner::Production},
-    {"ViewOffersPA", "Для производства", 0, Runner::Production},
-    {"USDA", "$", 0, Runner::Production},
-    {"USDCA", "$", 0, Runner::Production},
+    {"ViewCurOfferA", "Просмотр", 0, Runner::Printing},
+    {"ViewCurOffer1A", "Просмотр 1", 0, Runner::Printing},
+    {"ViewOffersPA", "Для производства", 0, Runner::Printing},
+    {"USDA", "$", 0, Runner::Printing},
+    {"USDCA", "$", 0, Runner::Printing},
     {"EUROA", "€", 0, Runner::Production},
-    {"BSpecA", "Спецификация", 0, Runner::Production},
-    {"MontCostA", "Стоимость монтажа", 0, Runner::Production},
+    {"BSpecA", "Спецификация", 0, Runner::Printing},
+    {"MontCostA", "Стоимость монтажа", 0, Runner::Printing},
     {"TotalSA", "Инфо", 0, Runner::Missing},
     {"TotWeightA", "Вес", 0, Runner::NoHandler},
     {"DeleteA", "Удалить", 0, Runner::Here},
@@ -682,9 +697,9 @@ const ActionRow kActions[] = {
     {"MoveToManA", "Оптимизация раскроя профилей", 1, Runner::Production},
     {"PrintOfferA", "Подготовить чертежи", 1, Runner::Production},
     {"MainListOfConstr1A", "Список изделий", 1, Runner::Production},
-    {"ManListOfConstrA", "Список изделий", 0, Runner::Production},
+    {"ManListOfConstrA", "Список изделий", 0, Runner::Printing},
     {"ConstrLabelsA", "Этикетки на изделия", 1, Runner::Production},
-    {"GroupConstrA", "Сборка", 0, Runner::Production},
+    {"GroupConstrA", "Сборка", 0, Runner::Printing},
     {"CustDocuments", "Дополнительные документы", 0, Runner::Production},
     {"CustDocuments1", "Дополнительные документы", 0, Runner::Production},
     {"ChPosRemA", "Изменить примечание позиций (Количество)", 0, Runner::Editor},
@@ -737,6 +752,9 @@ void OfferBrowserState::buildActions() {
             break;
         case Runner::OrderFiles:
             a.enabled = subsystems_.orderFiles != nullptr;
+            break;
+        case Runner::Printing:
+            a.enabled = subsystems_.printing != nullptr || subsystems_.production != nullptr;
             break;
         case Runner::Missing:
             a.enabled = false;

@@ -59,11 +59,18 @@ public:
     virtual void run(const QString& action) = 0;
 };
 
+class OrderPrints { // printing stored orders through the offer buffer's templates
+public:
+    virtual ~OrderPrints() = default;
+    virtual void run(const QString& action) = 0;
+};
+
 struct BrowserSubsystems {
     ConstructionEditor* editor = nullptr;
     OfferBufferWindow* buffer = nullptr;
     ProductionTransfer* production = nullptr;
     OrderFiles* orderFiles = nullptr;
+    OrderPrints* printing = nullptr;
 };
 
 // One action of the browser as the window offers it.

@@ -3,6 +3,7 @@
 // history, order totals and audit rows; and clearing the stored report data of orders.
 
 #include "browsercommon.h"
+#include "orderconstructionstore.h"
 
 #include <QStringList>
 #include <array>
@@ -18,42 +19,6 @@ class TRMSRV;
 
 namespace offers {
 
-// The ten offer value lists of a construction (list 9 is never stored).
-using ConstructionLists = std::array<QStringList, 10>;
-
-// What deletion needs of the order construction store.
-class ConstructionStore {
-public:
-    virtual ~ConstructionStore() = default;
-    // Deletes the construction's rows of tables, tablesc, offersrep, offersrepd and calcrep.
-    virtual void DeleteConstructionData(long long constructionId) = 0;
-    // The stored lists of the current construction row: tables, then tablesc, then c0..c8 win.
-    virtual ConstructionLists LoadConstructionLists(long long constructionId) = 0;
-};
-
-// The store on the offers database, with bound parameters.
-class DbConstructionStore : public ConstructionStore {
-public:
-    DbConstructionStore(data::TDM& dm, data::TRMSRV& srv) : dm_(dm), srv_(srv) {}
-    void DeleteConstructionData(long long constructionId) override;
-    ConstructionLists LoadConstructionLists(long long constructionId) override;
-
-private:
-    data::TDM& dm_;
-    data::TRMSRV& srv_;
-};
-
-// A stored list: zlib over cp1251 lines ended by CR LF.
-QStringList decodeStoredList(const QByteArray& stored);
-
-// Sum, area and pieces of a construction from its lists; unreadable values count 0.
-struct ConstructionTotals {
-    double sum = 0;
-    double area = 0;
-    long long quantity = 0;
-};
-ConstructionTotals constructionTotals(const ConstructionLists& lists);
-
 class OrderDeletion {
 public:
     OrderDeletion(data::TDM& dm, data::TRMSRV& srv, app::Prompt& prompt, app::AccessCheck& access,
@@ -68,6 +33,8 @@ public:
 
 private:
     QString auditName() const;
+    // Reads the row's orders and constructions again after a committed change.
+    void reread(long long orderId);
     bool statusRefuses(dataset::DataSet& ds);
 
     data::TDM& dm_;

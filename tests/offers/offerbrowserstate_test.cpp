@@ -318,6 +318,35 @@ TEST_F(BrowserTest, FirstOfAprilEmptiesTheListOnceAtTheFirstActivationOnly) {
     EXPECT_FALSE(b->FormActivate(first));
 }
 
+// Before, closing the browser during the pause left the orders' filter at "nothing" for the rest
+// of the session.
+TEST_F(BrowserTest, ClosingDuringTheFirstOfAprilPauseBringsTheOrdersBack) {
+    order(1);
+    order(2);
+    reread();
+    auto b = browser();
+    b->hideRowsForJoke();
+    ASSERT_EQ(dm->offers->recordCount(), 0);
+    b->FormClose();
+    EXPECT_EQ(listedNumbers(), (QList<long long>{1, 2}));
+}
+
+// Before, "Загрузить" refused with "Заказ не выбран!" when the list was empty, so an installation
+// without orders could never read its first order file.
+TEST_F(BrowserTest, LoadingOrderFilesWorksOnAnEmptyList) {
+    struct Files : OrderFiles {
+        QStringList ran;
+        void run(const QString& a) override { ran << a; }
+    } files;
+    reread();
+    ASSERT_TRUE(dm->offers->isEmpty());
+    auto b = browser(ViewOrders, BrowserSubsystems{nullptr, nullptr, nullptr, &files});
+    EXPECT_TRUE(b->runDelegated("LoadOfferA"));
+    EXPECT_FALSE(b->runDelegated("SaveOffersA"));
+    EXPECT_EQ(files.ran, QStringList{"LoadOfferA"});
+    EXPECT_EQ(prompt.errors, QStringList{"Заказ не выбран!"});
+}
+
 TEST_F(BrowserTest, LeavingProductionDropsTheDayFilterAndReturnsToTheOrder) {
     const long long a = order(1);
     order(2);

@@ -190,7 +190,7 @@ TEST_F(DeletionTest, DeletingAnOrderTakesItsConstructionsSideRowsAndHistory) {
     reread();
     ASSERT_TRUE(dm->offers->locate("NONAKL", 1));
     dm->ds_offersDataChange();
-    DbConstructionStore store(*dm, *srv);
+    DbConstructionStore store(*srv);
     OrderDeletion del(*dm, *srv, prompt, *access, store, selection, panels);
     ASSERT_TRUE(del.DeleteA());
     EXPECT_EQ(count("select count(*) from OFFERS where ID = ?", {o}), 0);
@@ -216,7 +216,7 @@ TEST_F(DeletionTest, AStatusThatForbidsDeletionKeepsEverything) {
     sideRows(c, o);
     reread();
     ASSERT_TRUE(dm->offers->locate("NONAKL", 1));
-    DbConstructionStore store(*dm, *srv);
+    DbConstructionStore store(*srv);
     OrderDeletion del(*dm, *srv, prompt, *access, store, selection);
     EXPECT_FALSE(del.DeleteA());
     EXPECT_EQ(count("select count(*) from OFFERS where ID = ?", {o}), 1);
@@ -236,7 +236,7 @@ TEST_F(DeletionTest, BulkDeletionAsksOnceAndReportsOnce) {
     construction(b);
     reread();
     select(selection, {2, 1});
-    DbConstructionStore store(*dm, *srv);
+    DbConstructionStore store(*srv);
     OrderDeletion del(*dm, *srv, prompt, *access, store, selection, panels);
     ASSERT_TRUE(del.DeleSelctOA());
     EXPECT_EQ(count("select count(*) from OFFERS"), 1);
@@ -252,7 +252,7 @@ TEST_F(DeletionTest, BulkDeletionRefusedByAccessDeletesNothing) {
     reread();
     select(selection, {1});
     prompt.typed = QStringLiteral("wrong");
-    DbConstructionStore store(*dm, *srv);
+    DbConstructionStore store(*srv);
     OrderDeletion del(*dm, *srv, prompt, *access, store, selection);
     EXPECT_FALSE(del.DeleSelctOA());
     EXPECT_EQ(count("select count(*) from OFFERS"), 1);
@@ -276,7 +276,7 @@ TEST_F(DeletionTest, DeletingTheOnlyConstructionTakesItsTotalsOutOfTheOrder) {
     ASSERT_TRUE(dm->offers->locate("NONAKL", 1));
     dm->ds_offersDataChange();
     const bool wasReadOnly = dm->offers->fieldByName("ZSUM").readOnly();
-    DbConstructionStore store(*dm, *srv);
+    DbConstructionStore store(*srv);
     const ConstructionTotals t = constructionTotals(store.LoadConstructionLists(c));
     EXPECT_DOUBLE_EQ(t.sum, 1000);
     EXPECT_DOUBLE_EQ(t.area, 3);
@@ -309,7 +309,7 @@ TEST_F(DeletionTest, ListsThatCannotBeReadCountAsZero) {
 
 TEST_F(DeletionTest, NothingToDeleteShowsTheUsualMessages) {
     reread();
-    DbConstructionStore store(*dm, *srv);
+    DbConstructionStore store(*srv);
     OrderDeletion del(*dm, *srv, prompt, *access, store, selection);
     EXPECT_FALSE(del.DeleteA());
     EXPECT_FALSE(del.DeleteConstrA());
@@ -325,7 +325,7 @@ TEST_F(DeletionTest, ClearingReportDataKeepsTablesAndMaterials) {
     sideRows(c3, p);
     reread();
     select(selection, {1});
-    DbConstructionStore store(*dm, *srv);
+    DbConstructionStore store(*srv);
     OrderDeletion del(*dm, *srv, prompt, *access, store, selection, panels);
     ASSERT_TRUE(del.ClearRepDataA());
     for (long long c : {c1, c2}) {
@@ -336,6 +336,99 @@ TEST_F(DeletionTest, ClearingReportDataKeepsTablesAndMaterials) {
     EXPECT_EQ(sideCount(c3), 5);
     EXPECT_EQ(prompt.infos, QStringList{"Операция выполена успешно"});
     EXPECT_EQ(panelStates, (std::vector<bool>{false, true}));
+}
+
+// Before, a lock on the order row let the constructions and side rows go while the order stayed:
+// the order was left empty and its totals wrong.
+TEST_F(DeletionTest, AnOrderWhoseRowCannotBeDeletedStaysWhole) {
+    const long long o = order(1);
+    std::vector<long long> cs;
+    for (int i = 0; i < 2; ++i) {
+        cs.push_back(construction(o));
+        sideRows(cs.back(), o);
+    }
+    reread();
+    ASSERT_TRUE(dm->offers->locate("NONAKL", 1));
+    dm->ds_offersDataChange();
+    // Another user holds the order row.
+    fb::Database other;
+    other.attach(srv->connectParams(data::DbOffers));
+    {
+        fb::Transaction holder(other);
+        fb::execute(holder, "update OFFERS set ZREM = 'busy' where ID = ?", {o});
+        DbConstructionStore store(*srv);
+        OrderDeletion del(*dm, *srv, prompt, *access, store, selection, panels);
+        EXPECT_FALSE(del.DeleteA());
+        holder.rollback();
+    }
+    other.detach();
+    EXPECT_EQ(count("select count(*) from OFFERS where ID = ?", {o}), 1);
+    EXPECT_EQ(count("select count(*) from CONSTRUCTIONS where PID = ?", {o}), 2);
+    for (long long c : cs)
+        EXPECT_EQ(sideCount(c), 5) << c;
+    EXPECT_EQ(count("select count(*) from TNHISTORY where PID = ?", {o}), 2);
+    EXPECT_EQ(audit(4), 0);
+    EXPECT_TRUE(prompt.infos.isEmpty()); // never "Заказ удален."
+    ASSERT_EQ(prompt.errors.size(), 1);
+    EXPECT_TRUE(prompt.errors[0].startsWith("Заказ не удален"));
+    // Once the row is free the same deletion goes through.
+    prompt.errors.clear();
+    DbConstructionStore store(*srv);
+    OrderDeletion del(*dm, *srv, prompt, *access, store, selection, panels);
+    ASSERT_TRUE(dm->offers->locate("NONAKL", 1));
+    EXPECT_TRUE(del.DeleteA());
+    EXPECT_EQ(count("select count(*) from OFFERS where ID = ?", {o}), 0);
+    EXPECT_EQ(count("select count(*) from CONSTRUCTIONS where PID = ?", {o}), 0);
+    EXPECT_EQ(prompt.infos, QStringList{"Заказ удален."});
+}
+
+// Before, a deleted construction left its units (OE) counted in the order.
+TEST_F(DeletionTest, DeletingAConstructionAlsoTakesItsUnitsOut) {
+    const long long o = order(1, 0, 0, QDate(2026, 3, 2), 2, 3, 5.5);
+    const long long c = construction(o);
+    QStringList l7{"r", "1,5", "", "", "2", "2"};
+    while (l7.size() < 19)
+        l7 << "";
+    l7 << "2,5"; // line r + 18: the units
+    exec("update CONSTRUCTIONS set C1 = ?, C7 = ?, C8 = ? where ID = ?",
+         {storedList({"row"}), storedList(l7), storedList({"x", "1000"}), c});
+    reread();
+    ASSERT_TRUE(dm->offers->locate("NONAKL", 1));
+    dm->ds_offersDataChange();
+    DbConstructionStore store(*srv);
+    OrderDeletion del(*dm, *srv, prompt, *access, store, selection);
+    ASSERT_TRUE(del.DeleteConstrA());
+    EXPECT_EQ(count("select cast(OE * 10 as integer) from OFFERS where ID = ?", {o}), 30);
+    // The browser shows the order's new totals at once.
+    EXPECT_DOUBLE_EQ(dm->offers->fieldByName("OE").asFloat(), 3.0);
+}
+
+// Before, a construction row refused by the database still took the order's totals with it.
+TEST_F(DeletionTest, AConstructionThatCannotBeDeletedKeepsTheOrderTotals) {
+    const long long o = order(1, 0, 0, QDate(2026, 3, 2), 2, 3, 1);
+    exec("update OFFERS set ZSUM = 1000 where ID = ?", {o});
+    const long long c = construction(o);
+    sideRows(c, o);
+    exec("update CONSTRUCTIONS set C1 = ?, C7 = ?, C8 = ? where ID = ?",
+         {storedList({"row"}), storedList({"r", "1,5", "", "", "2", "2"}), storedList({"x", "1000"}), c});
+    reread();
+    ASSERT_TRUE(dm->offers->locate("NONAKL", 1));
+    dm->ds_offersDataChange();
+    fb::Database other;
+    other.attach(srv->connectParams(data::DbOffers));
+    {
+        fb::Transaction holder(other);
+        fb::execute(holder, "update CONSTRUCTIONS set PROFSYSNAME = 'busy' where ID = ?", {c});
+        DbConstructionStore store(*srv);
+        OrderDeletion del(*dm, *srv, prompt, *access, store, selection);
+        EXPECT_FALSE(del.DeleteConstrA());
+        holder.rollback();
+    }
+    other.detach();
+    EXPECT_EQ(count("select cast(ZSUM as integer) from OFFERS where ID = ?", {o}), 1000);
+    EXPECT_EQ(count("select ZQTY from OFFERS where ID = ?", {o}), 2);
+    EXPECT_EQ(sideCount(c), 5);
+    EXPECT_TRUE(prompt.infos.isEmpty());
 }
 
 } // namespace

@@ -28,6 +28,20 @@ bool QtPrompt::question(const QString& message) {
            QMessageBox::Yes;
 }
 
+app::Prompt::Answer QtPrompt::questionForAll(const QString& message) {
+    switch (QMessageBox::question(parent_, title(), message,
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::YesToAll)) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::YesToAll:
+        return Answer::YesToAll;
+    case QMessageBox::NoToAll:
+        return Answer::NoToAll;
+    default:
+        return Answer::No;
+    }
+}
+
 bool QtPrompt::password(const app::PasswordRequest& request) {
     TInpPsw dialog(request, parent_);
     return dialog.exec() == QDialog::Accepted;

@@ -14,6 +14,7 @@ public:
     void error(const QString& message) override;
     bool question(const QString& message) override;
     bool password(const app::PasswordRequest& request) override;
+    Answer questionForAll(const QString& message) override;
 
 private:
     QWidget* parent_;

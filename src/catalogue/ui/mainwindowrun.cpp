@@ -13,7 +13,9 @@
 #include "geometry/modelgeometry.h"
 #include "components/ui/tdictfrm.h"
 #include "offers/offerbrowserstate.h"
+#include "offers/bufferrecalculator.h"
 #include "offers/ordermarking.h"
+#include "offers/ui/orderwindows.h"
 #include "offers/ui/tviewoffersf.h"
 #include "panel/currencysettings.h"
 #include "panel/panelservices.h"
@@ -113,7 +115,9 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         };
     PerModelWindows perModel(*server, model, nullptr, panelFactory);
 
-    offers::BrowserOptions browserOptions;
+    // The browser's options live in the main window's settings.
+    offers::BrowserOptions browserOptions{settings.ColCountInOffers, quint8(settings.ViewByReady),
+                                          settings.ShowPDays, settings.ViewQTY, quint8(settings.StartFromCurrent)};
     bool firstBrowser = true;
     // The order-marking list and the pickers of the client and maker columns live for the session.
     offers::TMrkState marking(session.prompt());
@@ -128,6 +132,29 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         {},
         {}};
     MainWindowState* statePtr = nullptr;
+    // Stored constructions are recalculated by the panel without showing it: priced into the next
+    // buffer entry, which the order takes.
+    offers::BufferRecalculator recalculator(panels.buffer, [&](const QByteArray& stored) {
+        catalogue::BatchState& batch = panels.batch;
+        batch.calcMode.buffer = batch.calcMode.batch = true;
+        batch.flags.RecalcOnClose = true;
+        struct Reset {
+            catalogue::BatchState& b;
+            ~Reset() { b.calcMode = {}; }
+        } reset{batch};
+        ConstructionReloader(batch).load(stored, perModel.reloadWindows());
+    });
+    std::unique_ptr<offers::OrderWindows> orderWindows;
+    if (data::TDM* dm = session.DM(); dm && session.Reports() && session.ReportVars()) {
+        offers::OrderWindows::Services s{*dm,     *server, session.prompt(), panels.buffer, *session.Reports(),
+                                         *session.ReportVars(), nullptr, {}, nullptr, {}, {}, nullptr};
+        s.currency = &panels.currency;
+        s.reloadCurrency = [&] { panel::LoadCurrencySettings(session.registry(), clientNumber, panels.currency); };
+        s.header = &panels.headerVars;
+        s.viewMode = [&statePtr] { return statePtr ? statePtr->OffersViewMode() : offers::ViewOrders; };
+        s.recalc = &recalculator;
+        orderWindows = std::make_unique<offers::OrderWindows>(std::move(s));
+    }
     auto showBrowser = [&](offers::BrowserEntry entry) {
         data::TDM* dm = session.DM();
         if (!dm)
@@ -137,7 +164,14 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
                                                 &dictionary, nullptr};
         services.viewMode = statePtr ? statePtr->OffersViewMode() : offers::ViewOrders;
         services.firstActivation = &firstBrowser;
+        services.marking = &marking;
+        services.subsystems = {nullptr, orderWindows.get(), nullptr, orderWindows.get(), orderWindows.get()};
         offers::ShowOffersBrowser(services, entry, QApplication::activeWindow());
+        settings.ColCountInOffers = browserOptions.ColCountInOffers;
+        settings.ViewByReady = browserOptions.ViewByReady;
+        settings.ShowPDays = browserOptions.ShowPDays;
+        settings.ViewQTY = browserOptions.ViewQTY;
+        settings.StartFromCurrent = browserOptions.StartFromCurrent;
     };
 
     MainWindows windows;
@@ -195,6 +229,12 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         showBrowser(calculations ? offers::BrowserEntry::Calculations : offers::BrowserEntry::Orders);
     };
     windows.production = [&] { showBrowser(offers::BrowserEntry::Production); };
+    if (orderWindows)
+        windows.offerBuffer = [&] {
+            orderWindows->showBuffer(QApplication::activeWindow());
+            if (panels.bufferChanged)
+                panels.bufferChanged();
+        };
     windows.about = [&run] {
         TAboutBox box(run.buildNo, QApplication::activeWindow());
         box.exec();

@@ -3,6 +3,7 @@
 #include "app/accesscheck.h"
 #include "components/ui/tdictfrm.h"
 #include "components/ui/tkdbgrid.h"
+#include "data/jpegcodec.h"
 #include "tautoreadyf.h"
 #include "platform/text/text.h"
 #include "tmrkfrm.h"
@@ -18,6 +19,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -76,12 +78,86 @@ protected:
     }
 };
 
+// The constructions of the current order as their pictures, numbered by position, 2, 3 or 4 rows
+// to the height. A click makes a construction current; a double click opens it.
+class ConstructionPictures : public QListWidget {
+public:
+    ConstructionPictures(dataset::DataSet& cs, int columns, QWidget* parent)
+        : QListWidget(parent), cs_(cs), columns_(columns) {
+        setViewMode(QListView::IconMode);
+        setResizeMode(QListView::Adjust);
+        setMovement(QListView::Static);
+        setFlow(QListView::TopToBottom);
+        setWrapping(false);
+        setUniformItemSizes(true);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(&cs_, &dataset::DataSet::resetDone, this, [this] { rebuild(); });
+        connect(&cs_, &dataset::DataSet::currentRowChanged, this, [this](int row) {
+            const QSignalBlocker b(this);
+            setCurrentRow(row);
+        });
+        connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+            if (row >= 0 && row < cs_.recordCount() && cs_.recNo() - 1 != row)
+                if (const auto bm = cs_.bookmarkAt(row))
+                    cs_.gotoBookmark(*bm);
+        });
+        connect(this, &QListWidget::itemDoubleClicked, this, [this] {
+            if (onEdit)
+                onEdit();
+        });
+        rebuild();
+    }
+    std::function<void()> onEdit;
+    void setRows(int n) {
+        columns_ = std::clamp(n, 2, 4);
+        layoutIcons();
+    }
+    void rebuild() {
+        const QSignalBlocker b(this);
+        clear();
+        if (!cs_.active())
+            return;
+        const dataset::Field* pic = cs_.findField(QStringLiteral("CONSTR"));
+        for (int row = 0; row < cs_.recordCount(); ++row) {
+            QImage img;
+            if (pic) {
+                const QByteArray bytes = cs_.valueAt(row, *pic).toByteArray();
+                img = data::decodeJpeg(bytes);
+                if (img.isNull())
+                    img.loadFromData(bytes);
+            }
+            auto* item = new QListWidgetItem(QString::number(row + 1), this);
+            if (!img.isNull())
+                item->setIcon(QIcon(QPixmap::fromImage(img)));
+        }
+        layoutIcons();
+        setCurrentRow(cs_.isEmpty() ? -1 : cs_.recNo() - 1);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QListWidget::resizeEvent(e);
+        layoutIcons();
+    }
+
+private:
+    void layoutIcons() {
+        const int h = std::max(48, viewport()->height() / std::max(2, columns_));
+        const int w = std::max(48, viewport()->width() - 4);
+        setIconSize(QSize(std::min(w - 8, (h - 24) * 193 / 168), h - 24));
+        setGridSize(QSize(w, h));
+    }
+    dataset::DataSet& cs_;
+    int columns_;
+};
+
 TViewOffersF::TViewOffersF(Services services, QWidget* parent) : QDialog(parent), services_(services) {
     setWindowTitle(QStringLiteral("Заказы"));
     state_ = std::make_unique<OfferBrowserState>(services_.dm, services_.srv, services_.prompt,
                                                  services_.options, services_.viewMode, services_.subsystems);
     state_->panels = [this](bool on) { setPanels(on); };
-    store_ = std::make_unique<DbConstructionStore>(services_.dm, services_.srv);
+    store_ = std::make_unique<DbConstructionStore>(services_.srv);
 
     auto* root = new QVBoxLayout(this);
 
@@ -165,17 +241,19 @@ TViewOffersF::TViewOffersF(Services services, QWidget* parent) : QDialog(parent)
     rl->setContentsMargins(0, 0, 0, 0);
     auto* rows = new QHBoxLayout;
     rows->addWidget(new QLabel(QStringLiteral("Показывать конструкции по"), right));
+    Pictures = new ConstructionPictures(*services_.dm.constructions, services_.options.ColCountInOffers, right);
     for (int tag : {2, 3, 4}) {
         auto* r = new QRadioButton(QString::number(tag), right);
         r->setChecked(services_.options.ColCountInOffers == tag);
-        connect(r, &QRadioButton::clicked, this, [this, tag] { state_->RadioButton2Click(tag); });
+        connect(r, &QRadioButton::clicked, this, [this, tag] {
+            state_->RadioButton2Click(tag);
+            Pictures->setRows(tag);
+        });
         rows->addWidget(r);
     }
     rl->addLayout(rows);
-    auto* constructions = new components::TKDBGrid(right);
-    rl->addWidget(constructions, 1);
-    constructions->setDataSource(services_.dm.constructions);
-    constructions->setReadOnly(true);
+    rl->addWidget(Pictures, 1);
+    Pictures->onEdit = [this] { run(QStringLiteral("EditModelA")); };
     auto* split = new QSplitter(Panel2);
     split->addWidget(KDBGrid1);
     split->addWidget(right);
@@ -295,6 +373,27 @@ TViewOffersF::TViewOffersF(Services services, QWidget* parent) : QDialog(parent)
         std::make_unique<OrderDeletion>(services_.dm, services_.srv, services_.prompt, services_.access,
                                         *store_, KDBGrid1->SelectedRows(), state_->panels);
     buildActions();
+
+    // Pop-up menus of the order grid and of the construction pictures.
+    auto popup = [this](QWidget* on, QStringList names) {
+        on->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(on, &QWidget::customContextMenuRequested, this, [this, on, names](const QPoint& at) {
+            QMenu menu(this);
+            for (const QString& n : names) {
+                if (n.isEmpty()) {
+                    menu.addSeparator();
+                    continue;
+                }
+                if (QAction* a = qaction(n); a && a->isVisible())
+                    menu.addAction(a);
+            }
+            menu.exec(on->mapToGlobal(at));
+        });
+    };
+    popup(KDBGrid1, {"ViewCurOfferA", "ViewCurOffer1A", "BSpecA", "ViewOffersPA", "USDA", "MontCostA", "",
+                     "AddConstA", "OfToBufA", "SaveOffersA", "LoadOfferA", "", "DeleteA", "DeleSelctOA", "",
+                     "SelectOfA", "RefreshA"});
+    popup(Pictures, {"EditModelA", "ChSizeA", "ChModelA", "FixCPriceA", "", "USDCA", "", "DeleteConstrA"});
 
     // Menus of Panel12, one button per menu action.
     const std::vector<std::pair<QString, QStringList>> menus = {

@@ -34,6 +34,7 @@ namespace offers {
 
 class TMrkFrm;
 class LoadChartView;
+class ConstructionPictures;
 
 class TViewOffersF : public QDialog {
     Q_OBJECT
@@ -63,6 +64,7 @@ public:
     QWidget* Panel5 = nullptr;
     QWidget* Panel7 = nullptr;
     QWidget* Panel13 = nullptr;
+    ConstructionPictures* Pictures = nullptr;
 
 protected:
     void done(int result) override;

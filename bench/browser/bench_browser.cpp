@@ -1,0 +1,132 @@
+// The order browser's first page over 100,000 orders: the list read, filtered to the browser's
+// mode and sorted, the totals line, and the pictures of the current order's constructions; beside
+// a raw fetch of the same rows and pictures through the database layer. The last line is the
+// browser over the raw fetch (at most 2).
+
+#include "app/prompt.h"
+#include "data/jpegcodec.h"
+#include "data/shippeddatabases.h"
+#include "data/tdm.h"
+#include "data/trmsrv.h"
+#include "offers/offerbrowserstate.h"
+#include "platform/fb/fb.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kOrders = 100000;
+constexpr int kConstructions = 6;
+
+class SilentPrompt : public app::Prompt {
+public:
+    void info(const QString&) override {}
+    void warning(const QString&) override {}
+    void error(const QString&) override {}
+    bool question(const QString&) override { return true; }
+    bool password(const app::PasswordRequest&) override { return false; }
+};
+
+double medianMs(int runs, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main() {
+    QTemporaryDir dir;
+    data::createShippedDatabases(dir.path());
+    auto srv = std::make_unique<data::TRMSRV>();
+    srv->DbFolderGlobal = dir.path();
+    srv->DbFolderOffers = dir.path();
+    if (srv->Login("DEMO", "demo") != 0) {
+        std::fprintf(stderr, "login failed\n");
+        return 1;
+    }
+    {
+        // One statement fills the table: orders of five years, a tenth of them calculations.
+        fb::Transaction& tr = srv->transaction(data::DbOffers);
+        fb::execute(tr, QStringLiteral(
+                            "execute block as declare i integer = 1; begin "
+                            "while (i <= %1) do begin "
+                            "insert into OFFERS (ID, NONAKL, NOTEXT, ACTDATE, ZTYPE, STATUSID, CLIENTID, ZQTY, ZSQR, "
+                            "OE, ZSUM, ZREM, MENEGERNAME) values (:i, :i, 'N' || :i, cast('01.01.2021' as date) + "
+                            "mod(:i, 1800), iif(mod(:i, 10) = 0, 1, 0), 0, 1, mod(:i, 7) + 1, mod(:i, 13) * 0.5, "
+                            "mod(:i, 5), mod(:i, 1000) * 10.5, 'примечание ' || :i, 'Мария'); i = i + 1; end end")
+                            .arg(kOrders));
+        QImage picture(193, 168, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        const QByteArray jpeg = data::encodeJpeg(picture);
+        for (int c = 1; c <= kConstructions; ++c)
+            fb::execute(tr, QStringLiteral("insert into CONSTRUCTIONS (ID, PID, CONSTR) values (?, ?, ?)"),
+                        {c, kOrders - 1, jpeg});
+        tr.commitRetaining();
+    }
+    SilentPrompt prompt;
+    data::TDM dm(*srv, data::TDM::Services{prompt, {}, 0, 1});
+    dm.DataModuleCreate();
+    offers::BrowserOptions options;
+
+    auto decodePictures = [](const std::vector<QByteArray>& blobs) {
+        int n = 0;
+        for (const QByteArray& b : blobs)
+            n += data::decodeJpeg(b).isNull() ? 0 : 1;
+        return n;
+    };
+
+    // The browser: the list read again, its mode's filter and sort, the totals, the pictures.
+    const double browser = medianMs(5, [&] {
+        offers::OfferBrowserState b(dm, *srv, prompt, options, offers::ViewOrders);
+        dm.offers->refresh();
+        b.FormCreate();
+        dm.offers->setIndexFieldNames(QStringLiteral("ACTDATE;NONAKL"));
+        b.FormShow();
+        dm.offers->locate(QStringLiteral("ID"), kOrders - 1);
+        dm.ds_offersDataChange();
+        b.CalcOfParams();
+        std::vector<QByteArray> blobs;
+        const dataset::Field& pic = dm.constructions->fieldByName(QStringLiteral("CONSTR"));
+        for (int r = 0; r < dm.constructions->recordCount(); ++r)
+            blobs.push_back(dm.constructions->valueAt(r, pic).toByteArray());
+        if (decodePictures(blobs) != kConstructions)
+            std::fprintf(stderr, "pictures missing\n");
+        dm.offers->setIndexFieldNames(QString());
+    });
+    // The raw fetch: the same orders and pictures through the database layer, decoded the same.
+    const double raw = medianMs(5, [&] {
+        std::size_t rows = 0;
+        {
+            fb::Statement s(srv->transaction(data::DbOffers),
+                            QStringLiteral("select * from OFFERS where ZTYPE = 0 order by ACTDATE, NONAKL"));
+            s.execute();
+            while (s.next())
+                ++rows;
+        }
+        std::vector<QByteArray> blobs;
+        fb::Statement s(srv->transaction(data::DbOffers), QStringLiteral("select CONSTR from CONSTRUCTIONS where PID = ?"));
+        s.bind(0, kOrders - 1);
+        s.execute();
+        while (s.next())
+            blobs.push_back(s.value(0).toByteArray());
+        if (rows == 0 || decodePictures(blobs) != kConstructions)
+            std::fprintf(stderr, "raw fetch incomplete\n");
+    });
+    std::printf("browser first page over %d orders: %.1f ms\n", kOrders, browser);
+    std::printf("raw fetch of the same rows and pictures: %.1f ms\n", raw);
+    std::printf("ratio: %.2f\n", raw > 0 ? browser / raw : 0.0);
+    return 0;
+}

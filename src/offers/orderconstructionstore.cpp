@@ -1,0 +1,262 @@
+#include "orderconstructionstore.h"
+
+#include "catalogue/streamcompression.h"
+#include "data/jpegcodec.h"
+#include "data/trmsrv.h"
+#include "platform/fb/fb.h"
+#include "platform/text/text.h"
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcOffers)
+
+namespace offers {
+
+namespace {
+
+double numberAt(const QStringList& list, qsizetype index) {
+    if (index < 0 || index >= list.size())
+        return 0;
+    return text::parseNumber(list[index]).value_or(0.0);
+}
+
+QVariant blobOrNull(const QByteArray& bytes) {
+    return bytes.isEmpty() ? QVariant() : QVariant(bytes);
+}
+
+QVariant pictureBlob(const QImage& picture) {
+    return picture.isNull() ? QVariant() : QVariant(data::encodeJpeg(picture));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+OffersWrite::OffersWrite(data::TRMSRV& srv) : tr_(srv.transaction(data::DbOffers)) {
+    // Made here, since making it inside the unit would commit half of it.
+    srv.EnsureOfferStatTable();
+    tr_.startIfNeeded();
+    fb::execute(tr_, QStringLiteral("SAVEPOINT RM_ORDER"));
+}
+
+OffersWrite::~OffersWrite() {
+    if (done_)
+        return;
+    try {
+        fb::execute(tr_, QStringLiteral("ROLLBACK TO SAVEPOINT RM_ORDER"));
+        fb::execute(tr_, QStringLiteral("RELEASE SAVEPOINT RM_ORDER"));
+    } catch (const std::exception& e) {
+        // The connection is gone: so is everything it had not committed.
+        qCWarning(lcOffers) << "order change not undone:" << e.what();
+    }
+}
+
+void OffersWrite::commit() {
+    tr_.commitRetaining();
+    done_ = true;
+}
+
+void OffersWrite::tolerate(const char* what, const std::function<void()>& fn) {
+    const QString name = QStringLiteral("RM_STEP%1").arg(++nested_);
+    fb::execute(tr_, QStringLiteral("SAVEPOINT ") + name);
+    try {
+        fn();
+        fb::execute(tr_, QStringLiteral("RELEASE SAVEPOINT ") + name);
+    } catch (const std::exception& e) {
+        qCWarning(lcOffers) << what << e.what();
+        fb::execute(tr_, QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+        fb::execute(tr_, QStringLiteral("RELEASE SAVEPOINT ") + name);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ConstructionTotals constructionTotals(const ConstructionLists& lists) {
+    ConstructionTotals t;
+    const qsizetype n = lists[1].size();
+    if (!lists[8].isEmpty())
+        t.sum = numberAt(lists[8], lists[8].size() - 1);
+    t.area = numberAt(lists[7], n) * numberAt(lists[7], n + 4);
+    t.quantity = static_cast<long long>(numberAt(lists[7], n + 3));
+    t.oe = numberAt(lists[7], n + 18);
+    return t;
+}
+
+QStringList decodeStoredList(const QByteArray& stored) {
+    if (stored.isEmpty())
+        return {};
+    QByteArray plain;
+    try {
+        catalogue::DecompressStream(stored, plain);
+    } catch (const catalogue::ECompressionError&) {
+        plain = stored; // older rows keep the list uncompressed
+    }
+    QString all = text::fromCp1251(plain);
+    all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (all.endsWith(u'\n'))
+        all.chop(1);
+    if (all.isEmpty())
+        return {};
+    return all.split(u'\n');
+}
+
+QByteArray encodeStoredList(const QStringList& lines) {
+    QString all;
+    for (const QString& l : lines)
+        all += l + QStringLiteral("\r\n");
+    QByteArray out;
+    catalogue::CompressStream(text::toCp1251(all), out, 3);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void DbConstructionStore::DeleteConstructionData(OffersWrite& w, long long constructionId) {
+    for (const char* table : {"TABLES", "TABLESC", "OFFERSREP", "OFFERSREPD"})
+        fb::execute(w.tr(), QStringLiteral("delete from %1 where PID = ?").arg(QString::fromLatin1(table)),
+                    {constructionId});
+    w.tolerate("calcrep rows kept:", [&] {
+        fb::execute(w.tr(), QStringLiteral("delete from CALCREP where PID = ?"), {constructionId});
+    });
+}
+
+ConstructionLists DbConstructionStore::LoadConstructionLists(long long constructionId) {
+    ConstructionLists lists;
+    fb::Transaction& tr = srv_.transaction(data::DbOffers);
+    {
+        fb::Statement s(tr, QStringLiteral("select CN, ZVALUE from TABLES where PID = ? order by ID"));
+        s.bind(0, constructionId);
+        s.execute();
+        while (s.next()) {
+            const int cn = s.value(0).toInt();
+            QString v = s.value(1).toString();
+            v.chop(1); // each value carries one extra character
+            if (cn >= 0 && cn < int(lists.size()))
+                lists[std::size_t(cn)] << v;
+        }
+    }
+    {
+        fb::Statement s(tr, QStringLiteral("select C_ID, ZVALUE from TABLESC where PID = ?"));
+        s.bind(0, constructionId);
+        s.execute();
+        while (s.next()) {
+            const int c = s.value(0).toInt();
+            if (c >= 0 && c < int(lists.size()) && !s.isNull(1))
+                lists[std::size_t(c)] = decodeStoredList(s.value(1).toByteArray());
+        }
+    }
+    fb::Statement s(tr, QStringLiteral("select C0, C1, C2, C3, C4, C5, C6, C7, C8 from CONSTRUCTIONS where ID = ?"));
+    s.bind(0, constructionId);
+    s.execute();
+    if (s.next())
+        for (int k = 0; k <= 8; ++k)
+            if (!s.isNull(k))
+                lists[std::size_t(k)] = decodeStoredList(s.value(k).toByteArray());
+    return lists;
+}
+
+void DbConstructionStore::SaveOffersRep(OffersWrite& w, long long constructionId, const panel::RepTable& values) {
+    fb::execute(w.tr(), QStringLiteral("delete from OFFERSREP where PID = ?"), {constructionId});
+    fb::Statement s(w.tr(), QStringLiteral("insert into OFFERSREP (PID, RID, CID, ZVALUE) values (?, ?, ?, ?)"));
+    for (std::size_t r = 0; r < values.size(); ++r)
+        for (std::size_t c = 0; c < values[r].size(); ++c) {
+            if (values[r][c] == 0)
+                continue;
+            s.bind(0, constructionId);
+            s.bind(1, int(r + 1));
+            s.bind(2, int(c + 1));
+            s.bind(3, values[r][c]);
+            s.execute();
+        }
+}
+
+void DbConstructionStore::SaveCalcRep(OffersWrite& w, long long constructionId, int last,
+                                      const std::vector<matlist>& items) {
+    fb::execute(w.tr(), QStringLiteral("delete from CALCREP where PID = ?"), {constructionId});
+    if (last < 0)
+        return;
+    fb::Statement s(w.tr(), QStringLiteral("insert into CALCREP (PID, GID, ZVALUE, PRICE) values (?, ?, ?, 0)"));
+    const int n = std::min<int>(last, int(items.size()) - 1);
+    for (int i = 0; i <= n; ++i) {
+        const matlist& m = items[std::size_t(i)];
+        s.bind(0, constructionId);
+        s.bind(1, m.materialId);
+        s.bind(2, m.quantity * m.amount * (1 + m.wastePercentage / 100));
+        s.execute();
+    }
+}
+
+void DbConstructionStore::DeleteConstructionTables(OffersWrite& w, long long constructionId) {
+    fb::execute(w.tr(), QStringLiteral("delete from TABLES where PID = ?"), {constructionId});
+}
+
+void DbConstructionStore::DeleteConstructionTablesC(OffersWrite& w, long long constructionId) {
+    fb::execute(w.tr(), QStringLiteral("delete from TABLESC where PID = ?"), {constructionId});
+}
+
+void DbConstructionStore::SaveConstructionLists(OffersWrite& w, long long constructionId,
+                                                const ConstructionLists& lists) {
+    fb::Statement s(w.tr(), QStringLiteral("update CONSTRUCTIONS set C0 = ?, C1 = ?, C2 = ?, C3 = ?, C4 = ?, "
+                                           "C5 = ?, C6 = ?, C7 = ?, C8 = ? where ID = ?"));
+    for (int k = 0; k <= 8; ++k)
+        s.bind(k, encodeStoredList(lists[std::size_t(k)]));
+    s.bind(9, constructionId);
+    s.execute();
+}
+
+long long DbConstructionStore::insertConstruction(OffersWrite& w, const StoredConstruction& c) {
+    const long long id = srv_.GenIdOffers(QStringLiteral("constructions"));
+    fb::execute(w.tr(),
+                QStringLiteral("insert into CONSTRUCTIONS (ID, PID, MODEL, CONSTR, PROFSYSNAME) values (?, ?, ?, ?, ?)"),
+                {id, c.orderId, blobOrNull(c.model), pictureBlob(c.picture), c.profSysName.left(100)});
+    if (c.withSideRows)
+        rewriteConstruction(w, id, c, true);
+    return id;
+}
+
+void DbConstructionStore::rewriteConstruction(OffersWrite& w, long long constructionId, const StoredConstruction& c,
+                                              bool keepModel) {
+    if (keepModel)
+        fb::execute(w.tr(), QStringLiteral("update CONSTRUCTIONS set CONSTR = ? where ID = ?"),
+                    {pictureBlob(c.picture), constructionId});
+    else
+        fb::execute(w.tr(),
+                    QStringLiteral("update CONSTRUCTIONS set CONSTR = ?, MODEL = ?, PROFSYSNAME = ? where ID = ?"),
+                    {pictureBlob(c.picture), blobOrNull(c.model), c.profSysName.left(100), constructionId});
+    SaveConstructionLists(w, constructionId, c.lists);
+    DeleteConstructionTables(w, constructionId);
+    DeleteConstructionTablesC(w, constructionId);
+    SaveCalcRep(w, constructionId, c.lastMaterial, c.materials);
+    SaveOffersRep(w, constructionId, c.reportValues);
+}
+
+std::vector<long long> DbConstructionStore::constructionIds(long long orderId) {
+    std::vector<long long> ids;
+    fb::Statement s(srv_.transaction(data::DbOffers),
+                    QStringLiteral("select ID from CONSTRUCTIONS where PID = ? order by ID"));
+    s.bind(0, orderId);
+    s.execute();
+    while (s.next())
+        ids.push_back(s.value(0).toLongLong());
+    return ids;
+}
+
+QByteArray DbConstructionStore::model(long long constructionId) {
+    const auto v = fb::selectValue(srv_.transaction(data::DbOffers),
+                                   QStringLiteral("select MODEL from CONSTRUCTIONS where ID = ?"), {constructionId});
+    return v ? v->toByteArray() : QByteArray();
+}
+
+QImage DbConstructionStore::picture(long long constructionId) {
+    const auto v = fb::selectValue(srv_.transaction(data::DbOffers),
+                                   QStringLiteral("select CONSTR from CONSTRUCTIONS where ID = ?"), {constructionId});
+    if (!v || v->isNull())
+        return {};
+    const QByteArray bytes = v->toByteArray();
+    QImage img = data::decodeJpeg(bytes);
+    if (img.isNull())
+        img.loadFromData(bytes); // older rows hold a bitmap
+    return img;
+}
+
+} // namespace offers

@@ -1,0 +1,296 @@
+#include "orderprinting.h"
+
+#include "app/prompt.h"
+#include "browsercommon.h"
+#include "data/tdm.h"
+#include "data/trmsrv.h"
+#include "platform/fb/fb.h"
+#include "platform/text/text.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace offers {
+
+namespace {
+
+QString tooManyMessage(std::size_t count, int room) {
+    return QStringLiteral("В заказе %1 конструкций: за один раз печатается не более %2.").arg(count).arg(room);
+}
+
+} // namespace
+
+void OrderPrinting::LoadConstrToBuf(long long constructionId, int slot) {
+    panel::Buf& e = s_.buffer.slot(slot);
+    const ConstructionLists lists = s_.store.LoadConstructionLists(constructionId);
+    for (int k = 0; k < 10; ++k)
+        e.offerLists[std::size_t(k)] = k <= 8 ? lists[std::size_t(k)] : QStringList();
+    e.picture = s_.store.picture(constructionId);
+    e.used = true;
+}
+
+std::optional<std::vector<int>> OrderPrinting::OfferToBuf(long long orderId, int firstSlot) {
+    const std::vector<long long> ids = s_.store.constructionIds(orderId);
+    const int room = -firstSlot; // printSlots firstSlot .. -1
+    if (int(ids.size()) > room) {
+        s_.prompt.error(tooManyMessage(ids.size(), room));
+        return std::nullopt;
+    }
+    std::vector<int> printSlots;
+    int slot = firstSlot;
+    for (long long id : ids) {
+        LoadConstrToBuf(id, slot);
+        printSlots.push_back(slot++);
+    }
+    return printSlots;
+}
+
+BufferWindowState OrderPrinting::headlessWindow() {
+    BufferWindowState::Services ws{s_.dm, s_.srv, s_.prompt, s_.buffer, s_.store, s_.printer, {}, {}, {}, {}, {}, {}};
+    if (s_.currency)
+        ws.rate = [c = s_.currency] { return BufferRate{c->Kurs, c->MultKurs}; };
+    BufferWindowState w(std::move(ws));
+    w.BufferPrintMode = false;
+    return w;
+}
+
+std::optional<QByteArray> OrderPrinting::printOrder(long long orderId,
+                                                    const std::function<bool(BufferWindowState&)>& run,
+                                                    bool keepPages) {
+    const auto printSlots = OfferToBuf(orderId);
+    if (!printSlots)
+        return std::nullopt;
+    BufferWindowState w = headlessWindow();
+    w.SaveOfferPages = keepPages;
+    w.grouprep = *printSlots;
+    if (!run(w))
+        return std::nullopt;
+    return keepPages ? w.keptPages : QByteArray();
+}
+
+std::optional<QByteArray> OrderPrinting::ViewCurOfferA(bool keepPages) {
+    const long long orderId = currentOrderId(*s_.dm.offers);
+    if (!orderId) {
+        s_.prompt.error(kNoOrder);
+        return std::nullopt;
+    }
+    return printOrder(orderId, [](BufferWindowState& w) { return w.BisnesOfferA(); }, keepPages);
+}
+
+std::optional<QByteArray> OrderPrinting::offerPages(long long orderId) {
+    return printOrder(orderId, [](BufferWindowState& w) { return w.BisnesOfferA(); }, true);
+}
+
+bool OrderPrinting::ViewCurOffer1A() {
+    if (s_.offerGroupVariant)
+        s_.offerGroupVariant(true);
+    struct Back {
+        const std::function<void(bool)>& f;
+        ~Back() {
+            if (f)
+                f(false);
+        }
+    } back{s_.offerGroupVariant};
+    return ViewCurOfferA().has_value();
+}
+
+bool OrderPrinting::BSpecA() {
+    const long long orderId = currentOrderId(*s_.dm.offers);
+    if (!orderId) {
+        s_.prompt.error(kNoOrder);
+        return false;
+    }
+    return printOrder(orderId, [](BufferWindowState& w) { return w.SpecA(); }, false).has_value();
+}
+
+bool OrderPrinting::GroupConstrA() {
+    const long long orderId = currentOrderId(*s_.dm.offers);
+    if (!orderId) {
+        s_.prompt.error(kNoOrder);
+        return false;
+    }
+    return printOrder(orderId, [](BufferWindowState& w) { return w.GroupConstrA(); }, false).has_value();
+}
+
+bool OrderPrinting::ManListOfConstrA() {
+    const long long orderId = currentOrderId(*s_.dm.offers);
+    if (!orderId) {
+        s_.prompt.error(kNoOrder);
+        return false;
+    }
+    const auto printSlots = OfferToBuf(orderId, panel::kFirstOrderPrintSlot);
+    if (!printSlots)
+        return false;
+    BufferWindowState w = headlessWindow();
+    w.grouprep = *printSlots;
+    return w.ConstListA();
+}
+
+bool OrderPrinting::ViewOffersPA() {
+    if (!s_.currency)
+        return ViewCurOfferA().has_value();
+    panel::CurrencySettings& c = *s_.currency;
+    const panel::CurrencySettings saved = c;
+    c.SVALStr = c.DSVALStr;
+    c.Kurs = c.DKurs;
+    c.MultKurs = c.DMultKurs;
+    c.DKurs = 1.0;
+    c.DMultKurs = true;
+    switch (s_.baseCurrency) {
+    case 0:
+        c.DSVALStr = QStringLiteral("€");
+        c.DSDSC = QStringLiteral("EURO");
+        break;
+    case 1:
+        c.DSVALStr = QStringLiteral("$");
+        c.DSDSC = QStringLiteral("USD");
+        break;
+    case 2:
+        c.DSVALStr = QStringLiteral("грн.");
+        c.DSDSC = QStringLiteral("UAH");
+        break;
+    default:
+        break;
+    }
+    // The offer currency comes back whatever happens to the print.
+    struct Restore {
+        panel::CurrencySettings& c;
+        const panel::CurrencySettings& saved;
+        const std::function<void()>& reload;
+        ~Restore() {
+            c = saved;
+            if (reload)
+                reload();
+        }
+    } restore{c, saved, s_.reloadCurrency};
+    return ViewCurOfferA().has_value();
+}
+
+std::optional<double> OrderPrinting::USDA(bool single) {
+    const long long orderId = currentOrderId(*s_.dm.offers);
+    if (s_.currency && s_.currency->Kurs == 0) {
+        if (!s_.currency->MultKurs) {
+            s_.prompt.error(QStringLiteral("Неверный курс!"));
+            return std::nullopt;
+        }
+    }
+    if (!orderId) {
+        s_.prompt.error(kNoOrder);
+        return std::nullopt;
+    }
+    std::vector<long long> ids;
+    if (single) {
+        dataset::DataSet& cs = *s_.dm.constructions;
+        if (!cs.active() || cs.isEmpty()) {
+            s_.prompt.error(kNoConstruction);
+            return std::nullopt;
+        }
+        ids.push_back(cs.value(QStringLiteral("ID")).toLongLong());
+    } else {
+        ids = s_.store.constructionIds(orderId);
+        if (ids.empty())
+            return std::nullopt;
+    }
+    if (int(ids.size()) > -panel::kLowestSlot - 1) {
+        s_.prompt.error(tooManyMessage(ids.size(), -panel::kLowestSlot - 1));
+        return std::nullopt;
+    }
+    BufferWindowState w = headlessWindow();
+    w.SingleConstructionPrice = single;
+    int slot = panel::kLowestSlot;
+    for (long long id : ids) {
+        ++slot;
+        LoadConstrToBuf(id, slot);
+        w.grouprep.push_back(slot);
+    }
+    return w.Button1Click();
+}
+
+std::optional<double> OrderPrinting::MontCostA() {
+    const long long orderId = currentOrderId(*s_.dm.offers);
+    if (!orderId) {
+        s_.prompt.error(kNoOrder);
+        return std::nullopt;
+    }
+    double sum = 0;
+    for (long long id : s_.store.constructionIds(orderId)) {
+        const ConstructionLists lists = s_.store.LoadConstructionLists(id);
+        for (qsizetype i = 0; i < lists[1].size(); ++i)
+            if (auto v = text::parseNumber(i < lists[7].size() ? lists[7][i] : QString()))
+                sum += *v;
+    }
+    const QString sign = s_.baseCurrency == 0   ? QStringLiteral("€")
+                         : s_.baseCurrency == 1 ? QStringLiteral("$")
+                         : s_.baseCurrency == 2 ? QStringLiteral("грн.")
+                                                : QString();
+    s_.prompt.info(QStringLiteral("Стоимость монтажа: ") + text::formatNumber(sum, 2, u',') + u' ' + sign);
+    return sum;
+}
+
+bool OrderPrinting::OfToBufA() {
+    const long long orderId = currentOrderId(*s_.dm.offers);
+    if (!orderId) {
+        s_.prompt.error(kNoOrder);
+        return false;
+    }
+    if (!s_.prompt.question(QStringLiteral("Занести заказ в буфер?")))
+        return false;
+    panel::OfferBuffer& b = s_.buffer;
+    for (long long id : s_.store.constructionIds(orderId)) {
+        if (b.count() >= panel::kOfferBufferCapacity) {
+            s_.prompt.error(panel::OfferBuffer::fullMessage());
+            return false;
+        }
+        panel::Buf e;
+        e.used = true;
+        const ConstructionLists lists = s_.store.LoadConstructionLists(id);
+        for (int k = 0; k <= 8; ++k)
+            e.offerLists[std::size_t(k)] = lists[std::size_t(k)];
+        e.picture = s_.store.picture(id);
+        e.model = s_.store.model(id);
+        fb::Transaction& tr = s_.srv.transaction(data::DbOffers);
+        {
+            // The stored quantities come back as items of amount ZVALUE, which store the same again.
+            fb::Statement q(tr, QStringLiteral("select GID, ZVALUE from CALCREP where PID = ? order by GID"));
+            q.bind(0, id);
+            q.execute();
+            while (q.next()) {
+                matlist m;
+                m.materialId = q.value(0).toInt();
+                m.quantity = 1;
+                m.amount = q.value(1).toDouble();
+                e.materials.push_back(m);
+            }
+            e.lastMaterial = int(e.materials.size()) - 1;
+        }
+        {
+            fb::Statement q(tr, QStringLiteral("select RID, CID, ZVALUE from OFFERSREP where PID = ?"));
+            q.bind(0, id);
+            q.execute();
+            while (q.next()) {
+                const int r = q.value(0).toInt() - 1, c = q.value(1).toInt() - 1;
+                if (r >= 0 && r < int(e.reportValues.size()) && c >= 0 && c < int(e.reportValues[0].size()))
+                    e.reportValues[std::size_t(r)][std::size_t(c)] = q.value(2).toDouble();
+            }
+        }
+        if (auto v = fb::selectValue(tr, QStringLiteral("select PROFSYSNAME from CONSTRUCTIONS where ID = ?"), {id}))
+            e.profSysName = v->toString();
+        if (!b.folder().isEmpty()) {
+            const QString name = b.newBufferFileName();
+            QSaveFile f(name);
+            if (!f.open(QIODevice::WriteOnly) || f.write(e.model) != e.model.size() || !f.commit()) {
+                QFile::remove(name);
+                s_.prompt.error(QStringLiteral("Не удалось записать файл буфера %1").arg(name));
+                return false;
+            }
+            e.fileName = name;
+        }
+        const int k = b.count() + 1;
+        b.slot(k) = std::move(e);
+        b.setCount(k);
+    }
+    s_.prompt.info(QStringLiteral("Заказ в буфер!"));
+    return true;
+}
+
+} // namespace offers

@@ -1,0 +1,34 @@
+#pragma once
+// Pieces that every writer of new orders shares: the number a new order gets, the totals that
+// stored constructions add to their order, and the order row's fields and the client lookup.
+
+#include "orderconstructionstore.h"
+
+#include <QString>
+#include <optional>
+
+namespace data {
+class TDM;
+class TRMSRV;
+} // namespace data
+
+namespace offers {
+
+class OffersWrite;
+
+// The number of a new order: 1 + the largest (among the orders whose filter field contains the
+// filter value, when both are set) with automatic numbering, the "offersno" generator when
+// numbering from a generator is on (it wins); nullopt when neither is on. The filter value is
+// bound, the field name is used only when it is a column of OFFERS.
+std::optional<long long> nextOrderNumber(data::TDM& dm, data::TRMSRV& srv, OffersWrite& w);
+
+// Adds constructions' totals to the order row (empty fields count 0).
+void addOrderTotals(OffersWrite& w, long long orderId, const ConstructionTotals& t);
+
+// Whether OFFERS has a column of that name (names compared in capitals).
+bool offersHasColumn(data::TRMSRV& srv, const QString& name);
+
+// The audit name of an order: number, text number, client and computer.
+QString orderAuditName(data::TDM& dm, data::TRMSRV& srv, long long orderId);
+
+} // namespace offers

@@ -1,0 +1,66 @@
+#pragma once
+// What the order browser hands to the buffer window, the order files and the order prints, put
+// together from the session's services for as long as the main window runs.
+
+#include "offers/bufferwindowstate.h"
+#include "offers/offerbrowserstate.h"
+#include "offers/orderfileexchange.h"
+#include "offers/orderprinting.h"
+#include "offers/reportbufferprinter.h"
+
+#include <memory>
+
+class QWidget;
+
+namespace panel {
+class TTempF;
+}
+namespace reports {
+class TReportsF;
+class ReportVariables;
+} // namespace reports
+
+namespace offers {
+
+class OrderWindows : public OfferBufferWindow, public OrderFiles, public OrderPrints {
+public:
+    struct Services {
+        data::TDM& dm;
+        data::TRMSRV& srv;
+        app::Prompt& prompt;
+        panel::OfferBuffer& buffer;
+        reports::TReportsF& reports;
+        reports::ReportVariables& vars;
+        panel::CurrencySettings* currency = nullptr;
+        std::function<void()> reloadCurrency;
+        panel::OrderHeaderVars* header = nullptr; // the order header the panels share
+        std::function<int()> viewMode;
+        std::function<void(int)> setViewMode;
+        ConstructionRecalculator* recalc = nullptr;
+    };
+    explicit OrderWindows(Services s);
+    ~OrderWindows() override;
+
+    // The main window's "Буфер".
+    void showBuffer(QWidget* parent);
+
+    // OfferBufferWindow, OrderFiles, OrderPrints
+    void run(const QString& action) override;
+
+    DbConstructionStore& store() { return *store_; }
+    OrderPrinting& printing() { return *printing_; }
+    OrderFileExchange& files() { return *files_; }
+
+private:
+    std::vector<long long> selectedOrders();
+    BufferWindowState::Services bufferServices(panel::OrderHeaderForm& form);
+    void runBufferWindow(QWidget* parent, bool append);
+
+    Services s_;
+    std::unique_ptr<DbConstructionStore> store_;
+    std::unique_ptr<ReportBufferPrinter> printer_;
+    std::unique_ptr<OrderPrinting> printing_;
+    std::unique_ptr<OrderFileExchange> files_;
+};
+
+} // namespace offers

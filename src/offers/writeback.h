@@ -1,0 +1,31 @@
+#pragma once
+// Storing a recalculated construction of an order again: its row, lists and side rows, the order's
+// sums corrected by the difference to what was stored, the audit row. One commit: a failure leaves
+// the construction and the order as they were.
+
+#include "orderconstructionstore.h"
+
+namespace data {
+class TDM;
+class TRMSRV;
+} // namespace data
+
+namespace offers {
+
+struct WriteBackInput {
+    long long orderId = 0;
+    long long constructionId = 0;
+    StoredConstruction construction; // as the offer run left it: picture, lists, materials, report values, model
+    int addedPieces = 0;             // the pieces this construction adds (the panel's counters)
+    bool rebuildTotals = false;      // the run reset the order's sums: nothing stored is taken off
+    bool keepStoredModel = false;    // the stored model stays byte for byte
+    bool keepCalculation = false;    // only the model is saved again (position texts, ready dates)
+    bool firstRow = false;           // the order's first construction names its system and colour
+    QString profName, furnName, colorName;
+    QString oldDiscounts, oldMarkups, newDiscounts, newMarkups;
+    QString auditName;
+};
+
+void writeBackConstruction(data::TRMSRV& srv, DbConstructionStore& store, const WriteBackInput& in);
+
+} // namespace offers

@@ -1,0 +1,514 @@
+// Orders made from the offer buffer and carried in order files: a save that half-writes an order,
+// numbers it wrongly, counts positions that were not ticked, or a file reader that stores part of
+// a damaged file or turns a calculation into an order would each corrupt the firm's order book.
+#include "catalogue/streamcompression.h"
+#include "offers/bufferwindowstate.h"
+#include "offers/closehooks.h"
+#include "offers/writeback.h"
+#include "offers/orderdeletion.h"
+#include "offers/orderfileexchange.h"
+#include "offersfixture.h"
+#include "platform/text/text.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace offers;
+using namespace offerstest;
+
+namespace {
+
+// Lists of a priced construction: one table row; behind it the area of a piece, pieces, quantity
+// and units; the amount at row r - 1 of list 8.
+std::array<QStringList, 10> pricedLists(double amount, int pieces, double area, double oe) {
+    std::array<QStringList, 10> l;
+    l[1] = QStringList{"Окно"};
+    QStringList l7{"0", text::formatNumber(area, 3, u','), "", "", QString::number(pieces), QString::number(pieces)};
+    while (l7.size() < 19)
+        l7 << "";
+    l7 << text::formatNumber(oe, 2, u',');
+    l[7] = l7;
+    l[8] = QStringList{text::formatNumber(amount, 2, u',')};
+    l[0] = QStringList{"Конструкция", "DEMO 60"};
+    return l;
+}
+
+class BufferSaveTest : public OffersTest {
+protected:
+    void SetUp() override {
+        OffersTest::SetUp();
+        buffer = std::make_unique<panel::OfferBuffer>(dir.path());
+        store = std::make_unique<DbConstructionStore>(*srv);
+    }
+    // A buffered construction with its file in the buffer folder.
+    void addEntry(double amount, int pieces = 1) {
+        const int k = buffer->count() + 1;
+        panel::Buf& e = buffer->slot(k);
+        e.used = true;
+        e.picture = QImage(40, 30, QImage::Format_RGB32);
+        e.picture.fill(Qt::white);
+        e.offerLists = pricedLists(amount, pieces, 1.5, 2.0);
+        e.profSysId = 1;
+        e.profSysName = "DEMO 60";
+        e.colourText = "Белый";
+        e.discounts = {1, 2, 3, 4, 5, 6};
+        e.markups = {0, 0, 0, 0, 0, 10};
+        matlist m;
+        m.materialId = 7;
+        m.quantity = 2;
+        m.amount = 1.5;
+        m.wastePercentage = 10;
+        e.materials = {m};
+        e.lastMaterial = 0;
+        e.reportValues[0][0] = pieces;
+        e.reportValues[0][1] = amount;
+        catalogue::CompressStream(QByteArray("model ") + QByteArray::number(k), e.model);
+        e.fileName = QDir(dir.path()).filePath(QStringLiteral("mod%1.tmp").arg(k));
+        QFile f(e.fileName);
+        f.open(QIODevice::WriteOnly);
+        f.write(e.model);
+        buffer->setCount(k);
+    }
+    BufferWindowState window() {
+        BufferWindowState::Services s{*dm, *srv, prompt, *buffer, *store, nullptr, {}, {}, {}, {}, {}, {}};
+        s.header = [this] { return header; };
+        s.viewMode = [this] { return viewMode; };
+        s.setViewMode = [this](int m) { viewMode = m; };
+        s.today = [] { return QDate(2026, 3, 2); };
+        return BufferWindowState(std::move(s));
+    }
+    long long audit(int code) {
+        return count("select count(*) from OFFERSSTAT where ZMAKE = ?", {code});
+    }
+
+    std::unique_ptr<panel::OfferBuffer> buffer;
+    std::unique_ptr<DbConstructionStore> store;
+    panel::OrderHeaderVars header{"02.03.2026", "77", "T-1", 1, QDate(2026, 3, 20), "Мария", "", "ул. Лесная", "555",
+                                  "", "", "", ""};
+    int viewMode = 0;
+};
+
+// Before, nothing made an order out of buffered constructions at all.
+TEST_F(BufferSaveTest, OnlyTheTickedPositionBecomesAnOrderWithItsTotalsAndAudit) {
+    for (double a : {100.0, 250.5, 300.0})
+        addEntry(a, 2);
+    BufferWindowState w = window();
+    w.FormCreate();
+    ASSERT_EQ(w.lines().size(), 3u);
+    w.setChecked(0, false);
+    w.setChecked(2, false);
+    w.Edit1 = "примечание";
+    const auto id = w.SaveOfferA();
+    ASSERT_TRUE(id);
+    EXPECT_EQ(count("select count(*) from CONSTRUCTIONS where PID = ?", {*id}), 1);
+    EXPECT_EQ(count("select cast(ZSUM * 10 as integer) from OFFERS where ID = ?", {*id}), 2505);
+    EXPECT_EQ(count("select ZQTY from OFFERS where ID = ?", {*id}), 2);
+    EXPECT_EQ(count("select cast(ZSQR * 10 as integer) from OFFERS where ID = ?", {*id}), 30);
+    EXPECT_EQ(count("select cast(OE * 10 as integer) from OFFERS where ID = ?", {*id}), 20);
+    EXPECT_EQ(count("select NONAKL from OFFERS where ID = ?", {*id}), 77);
+    EXPECT_EQ(count("select ZTYPE from OFFERS where ID = ?", {*id}), 0);
+    EXPECT_EQ(audit(0), 1);
+    EXPECT_EQ(count("select ZCONSTRID from OFFERSSTAT where ZMAKE = 0"), 1);
+    const long long c = count("select ID from CONSTRUCTIONS where PID = ?", {*id});
+    // Side rows: one material row (2 x 1.5 x 1.1), the two non-zero report cells.
+    EXPECT_EQ(count("select cast(ZVALUE * 100 as integer) from CALCREP where PID = ?", {c}), 330);
+    EXPECT_EQ(count("select count(*) from OFFERSREP where PID = ?", {c}), 2);
+    // The stored lists read back as they were buffered, and the stored model is the buffer file.
+    const ConstructionLists lists = store->LoadConstructionLists(c);
+    EXPECT_EQ(lists[8], buffer->slot(2).offerLists[8]);
+    EXPECT_EQ(store->model(c), buffer->slot(2).model);
+    EXPECT_FALSE(store->picture(c).isNull());
+    EXPECT_EQ(prompt.infos.last(), QStringLiteral("Заказ сохранен."));
+    // The browser's dataset shows the new order as current.
+    EXPECT_EQ(dm->offers->value("ID").toLongLong(), *id);
+}
+
+struct NumberingCase {
+    const char* name;
+    int autoOrders, autoFrom;
+    long long expected;
+};
+class NumberingTest : public BufferSaveTest, public ::testing::WithParamInterface<NumberingCase> {};
+
+// Before, numbering could take the largest number over all orders although the user works in a
+// filtered series, or ignore the generator.
+TEST_P(NumberingTest, NewOrderNumber) {
+    const NumberingCase& p = GetParam();
+    order(40);
+    const long long a = order(12);
+    exec("update OFFERS set ZREM = 'xabcx' where ID = ?", {a});
+    exec("set generator OFFERSNO_ID to 500");
+    dm->settings().CfgAutoNumberOrders = quint8(p.autoOrders);
+    dm->settings().CfgAutoNumberFrom = quint8(p.autoFrom);
+    dm->OffersFilterField = "ZREM";
+    dm->OffersFilterValue = "abc";
+    addEntry(10);
+    BufferWindowState w = window();
+    w.FormCreate();
+    const auto id = w.SaveOfferA();
+    ASSERT_TRUE(id);
+    EXPECT_EQ(count("select NONAKL from OFFERS where ID = ?", {*id}), p.expected);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, NumberingTest,
+                         ::testing::Values(NumberingCase{"Off", 0, 0, 77}, NumberingCase{"AmongFiltered", 1, 0, 13},
+                                           NumberingCase{"Generator", 0, 1, 501},
+                                           NumberingCase{"BothGeneratorWins", 1, 1, 501}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Before, a missing buffer file ended the save half-way, with the order and some positions written.
+TEST_F(BufferSaveTest, AFailedSaveWritesNothing) {
+    addEntry(10);
+    addEntry(20);
+    buffer->slot(2).model.clear();
+    QFile::remove(buffer->slot(2).fileName);
+    BufferWindowState w = window();
+    w.FormCreate();
+    EXPECT_FALSE(w.SaveOfferA());
+    EXPECT_EQ(count("select count(*) from OFFERS"), 0);
+    EXPECT_EQ(count("select count(*) from CONSTRUCTIONS"), 0);
+    ASSERT_FALSE(prompt.errors.isEmpty());
+    EXPECT_TRUE(prompt.infos.isEmpty());
+}
+
+TEST_F(BufferSaveTest, AppendingAddsToTheCurrentOrderAndCalculationModeIsRestored) {
+    const long long o = order(5, 0, 0, QDate(2026, 3, 2), 1, 1, 1);
+    exec("update OFFERS set ZSUM = 100 where ID = ?", {o});
+    dm->offers->refresh();
+    ASSERT_TRUE(dm->offers->locate("ID", o));
+    addEntry(50);
+    BufferWindowState w = window();
+    w.FormCreate();
+    w.BufferAppendMode = true;
+    ASSERT_EQ(w.SaveOfferA(), o);
+    EXPECT_EQ(count("select count(*) from OFFERS"), 1);
+    EXPECT_EQ(count("select cast(ZSUM as integer) from OFFERS where ID = ?", {o}), 150);
+    EXPECT_EQ(count("select ZQTY from OFFERS where ID = ?", {o}), 2);
+    EXPECT_EQ(audit(1), 1);
+    // "Сохранить в просчеты" writes a calculation and leaves the browser's mode as it was.
+    BufferWindowState w2 = window();
+    w2.FormCreate();
+    const auto calc = w2.SaveToCalcA();
+    ASSERT_TRUE(calc);
+    EXPECT_EQ(count("select ZTYPE from OFFERS where ID = ?", {*calc}), 1);
+    EXPECT_EQ(viewMode, 0);
+}
+
+TEST_F(BufferSaveTest, DeletingAPositionKeepsTheOthersInOrderWithTheirTicks) {
+    for (double a : {1.0, 2.0, 3.0})
+        addEntry(a);
+    const QString secondFile = buffer->slot(2).fileName;
+    BufferWindowState w = window();
+    w.FormCreate();
+    w.setChecked(1, false);
+    w.ChPosA(1);
+    ASSERT_TRUE(w.DeleteCurrA());
+    EXPECT_EQ(prompt.questions.last(), QStringLiteral("Удалить позицию?"));
+    ASSERT_EQ(w.lines().size(), 2u);
+    EXPECT_EQ(w.lines()[1].text, QStringLiteral("Конструкция 2"));
+    EXPECT_TRUE(w.lines()[0].checked);
+    EXPECT_TRUE(w.lines()[1].checked);
+    EXPECT_EQ(buffer->count(), 2);
+    EXPECT_EQ(buffer->slot(2).offerLists[8], QStringList{"3,00"});
+    EXPECT_FALSE(QFile::exists(secondFile));
+    EXPECT_EQ(w.currentLine(), 1);
+    // The last line: the new last line is selected; the only line: nothing.
+    ASSERT_TRUE(w.DeleteCurrA());
+    EXPECT_EQ(w.currentLine(), 0);
+    ASSERT_TRUE(w.DeleteCurrA());
+    EXPECT_EQ(w.currentLine(), -1);
+    EXPECT_TRUE(w.preview().isNull());
+}
+
+TEST_F(BufferSaveTest, TotalPriceInTheAdditionalCurrency) {
+    addEntry(100);
+    addEntry(50);
+    struct Case {
+        BufferRate rate;
+        std::optional<double> shown;
+        QString message;
+    };
+    for (const Case& c : {Case{{2, true}, 300.0, "Цена заказа: 300,00"}, Case{{4, false}, 37.5, "Цена заказа: 37,50"},
+                          Case{{0, true}, 0.0, "Цена заказа: 0,00"}, Case{{0, false}, std::nullopt, ""}}) {
+        SCOPED_TRACE(c.message.toStdString());
+        BufferWindowState::Services s{*dm, *srv, prompt, *buffer, *store, nullptr, {}, {}, {}, {}, {}, {}};
+        s.rate = [&] { return c.rate; };
+        BufferWindowState w(std::move(s));
+        w.FormCreate();
+        prompt.infos.clear();
+        EXPECT_EQ(w.Button1Click(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(prompt.infos.last(), c.message);
+        }
+    }
+    EXPECT_TRUE(prompt.warnings.contains("Курс равен нулю!"));
+    EXPECT_TRUE(prompt.errors.contains("Неверный курс!"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Order files
+
+// Recalculates by reading the lists back out of the test's model text.
+class ListsFromModel : public ConstructionRecalculator {
+public:
+    int runs = 0;
+    StoredConstruction recalculate(const QByteArray& model, long long orderId) override {
+        ++runs;
+        StoredConstruction c;
+        c.orderId = orderId;
+        const double amount = catalogue::InflateOrPlain(model).split(' ').last().toDouble() * 100;
+        const auto l = pricedLists(amount, 1, 1.5, 2.0);
+        for (int k = 0; k <= 8; ++k)
+            c.lists[std::size_t(k)] = l[std::size_t(k)];
+        c.picture = QImage(10, 10, QImage::Format_RGB32);
+        c.picture.fill(Qt::white);
+        c.profSysName = "DEMO 60";
+        return c;
+    }
+};
+
+class OrderFileTest : public BufferSaveTest {
+protected:
+    OrderFileExchange exchange(ConstructionRecalculator* recalc) {
+        OrderFileExchange::Services s{*dm, *srv, prompt, *store, {}, {}, nullptr, {}, {}, {}};
+        s.offerPages = [](long long) { return QByteArray("pages"); };
+        s.showPages = [this](const QByteArray& p) {
+            shownPages << p;
+            return true;
+        };
+        s.recalc = recalc;
+        s.viewMode = [this] { return viewMode; };
+        s.today = [] { return QDate(2026, 4, 1); };
+        return OrderFileExchange(std::move(s));
+    }
+    QList<QByteArray> shownPages;
+    ListsFromModel recalc;
+};
+
+TEST_F(OrderFileTest, SeveralOrdersGetNumberedFileNames) {
+    EXPECT_EQ(orderFileName("/t/x.rmo", 0, 1), QStringLiteral("/t/x.rmo"));
+    EXPECT_EQ(orderFileName("/t/x.rmo", 0, 3), QStringLiteral("/t/x-0001.rmo"));
+    EXPECT_EQ(orderFileName("/t/x.rmo", 2, 3), QStringLiteral("/t/x-0003.rmo"));
+}
+
+// Before, a damaged length made the reader allocate what the file did not hold, and a file cut
+// short still created an order with part of its constructions.
+TEST_F(OrderFileTest, DamagedFilesAreRefusedAndWriteNothing) {
+    addEntry(1);
+    addEntry(2);
+    BufferWindowState w = window();
+    w.FormCreate();
+    const auto id = w.SaveOfferA();
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(dm->offers->locate("ID", *id));
+    const QByteArray good = exchange(&recalc).orderFileBytes(*id);
+    const long long orders = count("select count(*) from OFFERS");
+    QByteArray huge = good;
+    huge[0] = char(0xFF);
+    huge[1] = char(0xFF);
+    huge[2] = char(0xFF);
+    huge[3] = char(0x7F);
+    QByteArray negative = good;
+    negative[3] = char(0x80);
+    for (const QByteArray& bad : {good.left(good.size() - 3), good.left(10), huge, negative, good + "x"}) {
+        const QString f = QDir(dir.path()).filePath("bad.rmo");
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bad);
+        file.close();
+        prompt.errors.clear();
+        EXPECT_TRUE(exchange(&recalc).LoadOfferA({f}).empty());
+        EXPECT_EQ(prompt.errors.size(), 1);
+        EXPECT_EQ(count("select count(*) from OFFERS"), orders);
+    }
+    EXPECT_EQ(recalc.runs, 0);
+}
+
+// Before, the field section decided the type, so a file without it read in calculation mode
+// became an order.
+TEST_F(OrderFileTest, ReadInCalculationModeIsACalculationAndTheClientIsFoundOrMade) {
+    struct Case {
+        const char* name;
+        bool fields;
+        QString client;
+        long long clientsAfter;
+    };
+    for (const Case& c : {Case{"no fields", false, "", 1}, Case{"known client", true, "петренко иван", 1},
+                          Case{"new client", true, "Новый Клиент", 2}}) {
+        SCOPED_TRACE(c.name);
+        OrderFileData d;
+        d.models = {QByteArray("model 1")};
+        d.hasFields = c.fields;
+        if (c.fields)
+            d.fields = {{"ID", "999"}, {"NONAKL", "31"}, {"CUSTOMERNAME", c.client}, {"CUSTOMERTEL", "777"},
+                        {"ZREM", "из файла"}, {"ACTDATE", "05.02.2026"}, {"ZSUM", "1,00"}};
+        const QString f = QDir(dir.path()).filePath("one.rmo");
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(writeOrderFile(d));
+        file.close();
+        viewMode = 1;
+        const auto ids = exchange(&recalc).LoadOfferA({f});
+        ASSERT_EQ(ids.size(), 1u);
+        const long long id = ids[0];
+        EXPECT_NE(id, 999);
+        EXPECT_EQ(count("select ZTYPE from OFFERS where ID = ?", {id}), 1);
+        EXPECT_EQ(count("select count(*) from CLIENTS"), c.clientsAfter);
+        if (c.fields) {
+            EXPECT_EQ(count("select NONAKL from OFFERS where ID = ?", {id}), 31);
+            EXPECT_EQ(count("select CLIENTID from OFFERS where ID = ?", {id}),
+                      count("select ID from CLIENTS where upper(NAME) = upper(?)", {c.client}));
+            // Totals are those of the recalculated construction, not the file's.
+            EXPECT_EQ(count("select cast(ZSUM as integer) from OFFERS where ID = ?", {id}), 100);
+        } else {
+            EXPECT_EQ(count("select CLIENTID from OFFERS where ID = ?", {id}), 0);
+        }
+        EXPECT_EQ(count("select count(*) from OFFERSSTAT where ZMAKE = -1 and ZOFFERSID = ?", {id}), 1);
+    }
+}
+
+TEST_F(OrderFileTest, AnswersPerFileAndForAll) {
+    struct AllPrompt : RecordingPrompt {
+        std::vector<Answer> answers;
+        Answer questionForAll(const QString& m) override {
+            questions << m;
+            Answer a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        }
+    };
+    QStringList files;
+    for (int i = 0; i < 3; ++i) {
+        OrderFileData d;
+        d.models = {QByteArray("model 2")};
+        files << QDir(dir.path()).filePath(QStringLiteral("f%1.rmo").arg(i));
+        QFile file(files.last());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(writeOrderFile(d));
+    }
+    using A = app::Prompt::Answer;
+    struct Case {
+        std::vector<A> answers;
+        std::size_t loaded;
+        int previews;
+    };
+    for (const Case& c : {Case{{A::No, A::YesToAll}, 2, 2}, Case{{A::Yes, A::NoToAll}, 1, 2}}) {
+        AllPrompt p;
+        p.answers = c.answers;
+        OrderFileExchange::Services s{*dm, *srv, p, *store, {}, {}, nullptr, {}, {}, {}};
+        int previews = 0;
+        s.showPages = [&](const QByteArray&) {
+            ++previews;
+            return false;
+        };
+        s.recalc = &recalc;
+        OrderFileExchange x(std::move(s));
+        EXPECT_EQ(x.LoadOfferA(files).size(), c.loaded);
+        EXPECT_EQ(previews, c.previews);
+        EXPECT_TRUE(p.errors.contains("Невозможно отобразить коммерческое предложение!"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The write-back and the close hooks
+
+// Before, a written-back construction could leave the order's sums counting its old amount.
+TEST_F(BufferSaveTest, WritingBackTheSecondConstructionCorrectsTheOrderByTheDifference) {
+    addEntry(100, 1);
+    addEntry(200, 1);
+    BufferWindowState w = window();
+    w.FormCreate();
+    const auto id = w.SaveOfferA();
+    ASSERT_TRUE(id);
+    exec("update OFFERS set PROFNAME = 'keep' where ID = ?", {*id});
+    const long long second = count("select max(ID) from CONSTRUCTIONS where PID = ?", {*id});
+    WriteBackInput in;
+    in.orderId = *id;
+    in.constructionId = second;
+    const auto l = pricedLists(350, 2, 1.5, 2.0);
+    for (int k = 0; k <= 8; ++k)
+        in.construction.lists[std::size_t(k)] = l[std::size_t(k)];
+    in.construction.model = "new model";
+    in.addedPieces = 2;
+    in.auditName = "x :PC1";
+    writeBackConstruction(*srv, *store, in);
+    EXPECT_EQ(count("select cast(ZSUM as integer) from OFFERS where ID = ?", {*id}), 450);
+    EXPECT_EQ(count("select ZQTY from OFFERS where ID = ?", {*id}), 3);
+    EXPECT_EQ(count("select count(*) from OFFERS where ID = ? and PROFNAME = 'keep'", {*id}), 1);
+    EXPECT_EQ(store->model(second), QByteArray("new model"));
+    EXPECT_EQ(count("select count(*) from OFFERSSTAT where ZMAKE = 2 and ZCONSTRID = ?", {second}), 1);
+    // A recalculation run that reset the sums takes nothing stored off.
+    exec("update OFFERS set ZSUM = 0, ZQTY = 0 where ID = ?", {*id});
+    in.rebuildTotals = true;
+    writeBackConstruction(*srv, *store, in);
+    EXPECT_EQ(count("select cast(ZSUM as integer) from OFFERS where ID = ?", {*id}), 350);
+}
+
+TEST(CloseHooks, PositionTextsByPiecesIdAndRow) {
+    BatchCounters c;
+    struct Step {
+        int quantity;
+        QString text;
+    };
+    for (const Step& s : {Step{2, "1-2 из 3"}, Step{1, "3 из 3"}}) {
+        ClosedConstruction k;
+        k.quantity = s.quantity;
+        k.height = 1000;
+        k.width = 1000;
+        countClosedConstruction(c, k);
+        EXPECT_EQ(positionText(PositionLabel::Range, c, 3, 0, 0, 0), s.text);
+    }
+    EXPECT_EQ(positionText(PositionLabel::Id, c, 3, 5012, 0, 0), QStringLiteral("5012"));
+    EXPECT_EQ(positionText(PositionLabel::RecNo, c, 3, 0, 2, 4), QStringLiteral("2 из 4"));
+}
+
+TEST(CloseHooks, PlaceholdersCountNothingAndBalconyBlocksCountTheirWindows) {
+    struct Case {
+        const char* name;
+        ClosedConstruction k;
+        int pieces;
+        double oe;
+    };
+    ClosedConstruction placeholder;
+    placeholder.quantity = 2;
+    placeholder.height = 1;
+    placeholder.width = 3;
+    placeholder.oe = 1.5;
+    ClosedConstruction produced = placeholder;
+    produced.productionFlag = true;
+    ClosedConstruction balcony;
+    balcony.quantity = 2;
+    balcony.modelType = 3;
+    balcony.leftWindow = balcony.rightWindow = true;
+    balcony.height = balcony.width = 2000;
+    for (const Case& c : {Case{"placeholder", placeholder, 0, 0}, Case{"in production", produced, 2, 1.5},
+                          Case{"balcony block", balcony, 6, 0}}) {
+        SCOPED_TRACE(c.name);
+        BatchCounters counters;
+        countClosedConstruction(counters, c.k);
+        EXPECT_EQ(counters.ProductCounter, c.pieces);
+        EXPECT_EQ(counters.AddedPieces, c.pieces);
+        EXPECT_DOUBLE_EQ(counters.OECounter, c.oe);
+    }
+}
+
+TEST(CloseHooks, MaterialsMergeByNameAndSortById) {
+    std::vector<matlist> table;
+    auto item = [](int id, const char* name, double qty, double amount, double divisor) {
+        matlist m;
+        m.materialId = id;
+        m.name = QString::fromUtf8(name);
+        m.quantity = qty;
+        m.amount = amount;
+        m.divisor = divisor;
+        return m;
+    };
+    collectMaterials(table, {item(9, "Профиль", 2, 3, 1), item(4, "Стекло", 1, 2, 2), item(5, "Пусто", 1, 0, 1)});
+    collectMaterials(table, {item(9, "Профиль", 1, 1, 1)});
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[0].materialId, 4);
+    EXPECT_DOUBLE_EQ(table[0].amount, 1);
+    EXPECT_DOUBLE_EQ(table[0].divisor, 1);
+    EXPECT_DOUBLE_EQ(table[1].amount, 7);
+}
+
+} // namespace
