@@ -295,6 +295,12 @@ PanelWindow::~PanelWindow() {
 }
 
 void PanelWindow::showModal() {
+    // The model may have been drawn since the panel was made: its profile kinds come first.
+    try {
+        state_->FilterP();
+    } catch (const std::exception& e) {
+        services_.prompt.error(QString::fromUtf8(e.what()));
+    }
     state_->FormShow();
     window_->refresh();
     showResults();
