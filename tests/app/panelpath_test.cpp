@@ -14,6 +14,7 @@
 #include "catalogue/ui/tmain.h"
 #include "data/shippeddatabases.h"
 #include "data/trmsrv.h"
+#include "geometry/ui/editorview.h"
 #include "geometry/ui/sizesformdialog.h"
 #include "panel/money.h"
 #include "panel/panelsession.h"
@@ -97,6 +98,11 @@ private:
 
     void step() {
         QWidget* w = QApplication::activeModalWidget();
+        if (qEnvironmentVariableIsSet("PANEL_PATH_TRACE") && w != last_) {
+            last_ = w;
+            fprintf(stderr, "modal: %s %s\n", w ? w->metaObject()->className() : "-",
+                    w ? w->windowTitle().toUtf8().constData() : "");
+        }
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             failures << QStringLiteral("message box: ") + box->text();
             box->accept();
@@ -110,6 +116,18 @@ private:
                 sizes->field(field)->setModified(true);
             }
             sizes->accept();
+            return;
+        }
+        if (auto* size = qobject_cast<geometry::SizeEntryDialog*>(w)) {
+            // The mullion of the replayed model goes in the middle.
+            seen.insert(QStringLiteral("mullion"));
+            size->edit()->setText(QStringLiteral("700"));
+            size->accept();
+            return;
+        }
+        if (auto* shtulp = qobject_cast<geometry::ShtulpDialog*>(w)) {
+            seen.insert(QStringLiteral("shtulp"));
+            shtulp->reject(); // no shtulp: the two sashes meet on the mullion
             return;
         }
         if (auto* preview = qobject_cast<reports::ReportPreview*>(w)) {
@@ -189,6 +207,20 @@ private:
                 auto* t = ctrl.findChild<QTableWidget*>(QString::fromLatin1(name));
                 return t ? t->rowCount() : -1;
             };
+            if (auto* m = ctrl.findChild<QTableWidget*>(QStringLiteral("materials")); m && qEnvironmentVariableIsSet("PANEL_PATH_TRACE"))
+                for (int r = 0; r < m->rowCount(); ++r) {
+                    QStringList cells;
+                    for (int c = 0; c < m->columnCount(); ++c)
+                        cells << (m->item(r, c) ? m->item(r, c)->text() : QString());
+                    fprintf(stderr, "mat: %s\n", cells.join(QStringLiteral(" | ")).toUtf8().constData());
+                }
+            if (auto* m = ctrl.findChild<QTableWidget*>(QStringLiteral("cutList")); m && qEnvironmentVariableIsSet("PANEL_PATH_TRACE"))
+                for (int r = 0; r < m->rowCount(); ++r) {
+                    QStringList cells;
+                    for (int c = 0; c < m->columnCount(); ++c)
+                        cells << (m->item(r, c) ? m->item(r, c)->text() : QString());
+                    fprintf(stderr, "cut: %s\n", cells.join(QStringLiteral(" | ")).toUtf8().constData());
+                }
             cutRows = rows("cutList");
             unitRows = rows("glazingUnits");
             materialRows = rows("materials");
@@ -211,6 +243,7 @@ private:
 
     QTimer timer_;
     bool busy_ = false;
+    QWidget* last_ = nullptr;
 };
 
 } // namespace
@@ -274,7 +307,7 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     login.bitBtn2Click();
     QDir::setCurrent(previous);
 
-    for (const char* window : {"sizes", "editor", "panel", "price dialog", "offer"})
+    for (const char* window : {"sizes", "mullion", "editor", "panel", "price dialog", "offer"})
         EXPECT_TRUE(robot.seen.count(QString::fromLatin1(window))) << window << " never came up";
     EXPECT_TRUE(robot.failures.isEmpty()) << robot.failures.join(u'\n').toStdString();
     EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
@@ -285,15 +318,14 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     EXPECT_GT(robot.materialRows, 5);
     EXPECT_TRUE(robot.pictureShown);
 
-    // The price, worked by hand from the demo data (db/demo-matlist.sql) for this window.
-    const double expected = 0; // replaced below once the rows are known
-    (void)expected;
     const QString priceMessage = QStringLiteral("Цена данной конструкции: ");
     QString shown;
     for (const QString& m : prompt.infos)
         if (m.startsWith(priceMessage))
             shown = m.mid(priceMessage.size());
     ASSERT_FALSE(shown.isEmpty()) << prompt.infos.join(u'\n').toStdString();
+    if (qEnvironmentVariableIsSet("PANEL_PATH_TRACE"))
+        fprintf(stderr, "price: %s\n", shown.toUtf8().constData());
 
     // The offer PDF carries the same total.
     const QString text = pdfText(robot.pdf);

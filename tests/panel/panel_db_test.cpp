@@ -85,8 +85,8 @@ TEST_F(PanelOnDemoData, FilterBuildsTheProfileListOfTheModel) {
     EXPECT_EQ(panel->glazingItems.value(0), QStringLiteral("4-16-4"));
     EXPECT_EQ(rowsText(panel->profileRows),
               (QStringList{"0:D60-101 рама", "1:D60-201 импост", "2:D60-301 створка", "3:D60-401 штапик",
-                           "4:D60-401 штапик", "7:D60-601 порог", "8:D60-402 штапик сендвич",
-                           "11:D60-402 штапик сендвич"}));
+                           "4:D60-401 штапик", "8:D60-402 штапик сендвич", "11:D60-402 штапик сендвич",
+                           "7:D60-600 без порога"}));
 
     // A partition adds its posts and the door kinds.
     panel->choices.constructionKindIndex = 6;
@@ -96,6 +96,8 @@ TEST_F(PanelOnDemoData, FilterBuildsTheProfileListOfTheModel) {
         kinds << QString::number(r.PARENTTIP);
     EXPECT_TRUE(kinds.contains(QStringLiteral("9")));
     EXPECT_TRUE(kinds.contains(QStringLiteral("10")));
+    // Only the doors and partitions get the real threshold: a window's mullion may stand on its frame.
+    EXPECT_TRUE(rowsText(panel->profileRows).contains(QStringLiteral("7:D60-601 порог")));
 }
 
 TEST_F(PanelOnDemoData, ApplyFillsTheProfileValuesFromTheDemoArticles) {
@@ -111,8 +113,16 @@ TEST_F(PanelOnDemoData, ApplyFillsTheProfileValuesFromTheDemoArticles) {
     EXPECT_EQ(p.SashPar2Impost, 50 + 25);
     EXPECT_EQ(p.SashProfileId, 3);
     EXPECT_EQ(p.FrameBeadArticle, QStringLiteral("D60-401 штапик"));
-    EXPECT_TRUE(p.HasThreshold); // the demo threshold has PAR1 = 1
-    EXPECT_EQ(p.ThresholdPar4, 30);
+    // A window stands on its frame: the threshold row holds the article without one (PAR1 = 0).
+    EXPECT_FALSE(p.HasThreshold);
+    EXPECT_EQ(p.ThresholdArticle, p.FrameArticle);
+    EXPECT_EQ(p.ThresholdPar4, 20);
+    // A door gets the demo threshold (PAR1 = 1).
+    panel->choices.constructionKindIndex = 1;
+    panel->FilterP();
+    panel->Apply();
+    EXPECT_TRUE(panel->profiles.params.HasThreshold);
+    EXPECT_EQ(panel->profiles.params.ThresholdPar4, 30);
     EXPECT_EQ(panel->profiles.GlassName, QStringLiteral("4-16-4"));
     EXPECT_TRUE(prompt.warnings.isEmpty()) << prompt.warnings.join(u'\n').toStdString();
 }

@@ -88,8 +88,12 @@ calc::CalcReference calcReferenceOf(data::TDM& dm, const ConstructionPanel& pane
             x.PAR2 = numberAt(a, row, "PAR2");
             x.PAR3 = numberAt(a, row, "PAR3");
             x.PAR4 = numberAt(a, row, "PAR4");
-            if (self)
-                x.PARENTSELF = a->valueAt(row, *self).toString();
+            // A stored 0 (the column may be numeric) names no compatible article: no restriction.
+            if (self) {
+                const QString keys = a->valueAt(row, *self).toString().trimmed();
+                if (keys != QStringLiteral("0"))
+                    x.PARENTSELF = keys;
+            }
             r.articles.push_back(x);
         }
     }
@@ -325,6 +329,12 @@ PanelWindow::~PanelWindow() {
 }
 
 void PanelWindow::showModal() {
+    // The model may have been drawn since the panel was made: its profile kinds come first.
+    try {
+        state_->FilterP();
+    } catch (const std::exception& e) {
+        services_.prompt.error(QString::fromUtf8(e.what()));
+    }
     state_->FormShow();
     window_->refresh();
     showResults();
