@@ -872,7 +872,7 @@ void TDM::applyOffersFields(const std::vector<OfferField>& fields) {
         if (!field)
             continue;
         // A row without a label keeps the field's own title: a column never shows a bare field name.
-        if (!f.label.isEmpty())
+        if (!f.label.isEmpty() && f.label.compare(field->name(), Qt::CaseInsensitive) != 0)
             field->setDisplayLabel(f.label);
         field->setVisible(f.visible);
         offers->moveField(*field, position++);

@@ -143,7 +143,8 @@ TEST(RussianTranslations, DialogButtonsAndCalendarsSpeakRussian) {
     ASSERT_TRUE(app::installRussianTranslations(*QCoreApplication::instance()));
     QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes |
                          QDialogButtonBox::No | QDialogButtonBox::Close | QDialogButtonBox::Save);
-    const QStringList english{"OK", "Cancel", "Yes", "No", "Close", "Save", "&Yes", "&No", "&Close", "&Save"};
+    // "OK" is the same in Russian.
+    const QStringList english{"Cancel", "Yes", "No", "Close", "Save", "&Yes", "&No", "&Close", "&Save"};
     for (QAbstractButton* b : box.buttons()) {
         SCOPED_TRACE(b->text().toStdString());
         EXPECT_FALSE(english.contains(b->text()));

@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,6 +66,15 @@ public:
             return sizes.accept(model, QSize(493, 493)).Ok;
         };
         w.messages = [](const QString&) {};
+        // Each size entry of the replay is answered with the size it proposes.
+        QTimer sizes;
+        sizes.setInterval(20);
+        QObject::connect(&sizes, &QTimer::timeout, [&w] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (d && d != &w)
+                d->accept();
+        });
+        sizes.start();
         w.show();
         QElapsedTimer t;
         t.start();
@@ -212,8 +222,10 @@ TEST_F(TmainTest, LoadOpensTheStoredModelAndRefusesToGenerateUnderAFilter) {
 
 // Before, "Загрузить" had no generator behind it and every configuration was refused.
 TEST_F(TmainTest, StandardModelsFromTheGridAreGeneratedStoredAndOpenedInTheEditor) {
-    // The fixture's "1FO" is a picture only; this test makes the real one.
-    exec("delete from MODELI where NAME = '1FO'");
+    // The fixture's models are pictures only, keyed outside the generator; this test makes real ones.
+    exec("delete from MODELI");
+    exec("delete from LINII");
+    exec("delete from UGOLS");
     catalogue.refresh();
     EditorWindows editor(*session->RMSRV());
     state = std::make_unique<catalogue::MainWindowState>(windows, [](int) { return false; });

@@ -74,7 +74,7 @@ TEST_F(LinePlacerTest, TheSizeEntryProposesWhereTheUserClicked) {
         bool equalParts;
         int divisor;
         int proposed;
-    } cases[] = {{25, false, 2, 400}, {50, false, 2, 800}, {93.75, false, 2, 1500}, {25, true, 2, 800},
+    } cases[] = {{25, false, 2, 250}, {80, false, 2, 800}, {150, false, 2, 1500}, {25, true, 2, 800},
                  {25, true, 4, 400}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x);
@@ -100,7 +100,8 @@ TEST_F(LinePlacerTest, MullionAtATypedDistance) {
     EXPECT_EQ(prompt.requests[0].SegmentId, 1);
     EXPECT_EQ(prompt.requests[0].Length, 1599);
     EXPECT_EQ(prompt.requests[0].Maximum, 1600);
-    EXPECT_EQ(prompt.requests[0].Default, 800);
+    // Proposed where the pointer stands: 50 units of a scale of 10.
+    EXPECT_EQ(prompt.requests[0].Default, 500);
     EXPECT_EQ(placer.SizeDefaultDivisor, 2);
     ASSERT_EQ(m.LineCount, 1);
     const LineRecord& line = m.LineRecords[1];
