@@ -46,7 +46,7 @@ public:
 };
 
 inline constexpr const char* kPanelMissingMessage =
-    "Расчет изделия пока недоступен: нет конструкционной панели.";
+    "Расчет изделия невозможен: конструкционная панель не создана.";
 
 class ModelEditor {
 public:
