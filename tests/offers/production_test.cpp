@@ -2,7 +2,10 @@
 // books, the leftover table's transactions and the commercial information's arithmetic.
 #include "offers/commercialinfo.h"
 #include "offers/leftoverstore.h"
+#include "offers/productionsettings.h"
 #include "offers/profilecutting.h"
+#include "platform/settings/registry.h"
+#include "support/tempdb.h"
 #include "components/bookmarklist.h"
 #include "offersfixture.h"
 
@@ -213,4 +216,35 @@ TEST_F(LeftoverStoreTest, RestoresASavedState) {
     EXPECT_EQ(count("select ZQTY from OSTPROFILES where PID = 8"), 1);
     ASSERT_EQ(store.history().size(), 1u);
     EXPECT_EQ(store.history()[0].name, "02.03.2026-1");
+}
+
+// The window's values come back as they were saved; a damaged value keeps its default and is
+// named; the step stays within 1..10000 and the smallest leftover is at least one step.
+TEST(ProductionSettingsStore, RoundTripAndDamagedValues) {
+    testsupport::TempFolder dir;
+    settings::Registry registry(dir.file("registry.ini"));
+    ProductionSettings s;
+    s.DeltaCells = 5;
+    s.UseStock = true;
+    s.CutKerf = 3;
+    s.MinStock = 50;
+    s.WasteBandFrom = 100;
+    s.WasteBandTo = 250;
+    SaveProductionSettings(s, registry, 7);
+    ProductionSettings back;
+    EXPECT_TRUE(LoadProductionSettings(back, registry, 7).isEmpty());
+    EXPECT_EQ(back.DeltaCells, 5);
+    EXPECT_TRUE(back.UseStock);
+    EXPECT_EQ(back.CutKerf, 3);
+    EXPECT_EQ(back.cutting().minLeftover, 100); // at least one step of 100
+    EXPECT_EQ(back.cutting().forbiddenTo, 250);
+
+    registry.writeString(productionKey(7), "CellCount", "двадцать");
+    registry.writeString(productionKey(7), "DeltaStock", "0");
+    ProductionSettings damaged;
+    const QStringList problems = LoadProductionSettings(damaged, registry, 7);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains("CellCount"));
+    EXPECT_EQ(damaged.CellCount, 25);
+    EXPECT_EQ(damaged.DeltaStock, 1);
 }
