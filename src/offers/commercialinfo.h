@@ -1,0 +1,86 @@
+#pragma once
+// The commercial information of selected orders: cost of their constructions by category, the
+// saving the cutting optimiser achieves per profile against the catalogue waste, other
+// spending, a total, a markup percentage and the price. The cutting runs on a worker thread;
+// each profile's result is handed to the owner's thread through `profileDone`.
+
+#include "platform/optimiser/optimiser.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace offers {
+
+struct CostRow {
+    QString name;  // "Позиция"
+    double value = 0; // "Стоимость"
+};
+
+struct CuttingRow {
+    QString name;          // "Профиль"
+    double price = 0;      // "Цена": cost price of a metre
+    double metres = 0;     // "Количество": metres of the pieces
+    double catalogueWaste = 0; // "%": the catalogue's waste percentage
+    double achievedWaste = 0;  // "%": what the optimiser achieved
+    double sum = 0;        // "Сумма": the saving
+    bool done = false;
+    // The saving against the catalogue waste; negative when the cutting wastes more.
+    static double Saving(double catalogueWaste, double achievedWaste, double price, double metres) {
+        return (catalogueWaste - achievedWaste) * price * metres / 100.0;
+    }
+};
+
+class CommercialInfo {
+public:
+    std::vector<CostRow> constructions;
+    std::vector<CuttingRow> cutting;
+    double spending = 0;
+    bool useConstructions = true, useCutting = true, useSpending = true;
+
+    double constructionsTotal() const;
+    double cuttingTotal() const;
+    double total() const;
+
+    // The two linked edits: the one the user changed last drives the other. A text that is not
+    // a number leaves the other edit as it was (nullopt).
+    enum class Driver { Percent, Price };
+    Driver driver = Driver::Percent;
+    QString percentText = QStringLiteral("0");
+    QString priceText;
+    // Recomputes the driven edit from the driving one and the total; returns the new texts.
+    void recompute();
+    QString totalText() const;
+};
+
+// Cuts every profile of the information on a worker thread. `pieces[i]` are the piece lengths
+// and quantities of cutting row i, `stock[i]` its bar lengths. Each finished row is posted to
+// `receiver`'s thread, where `done(row index, metres, waste percent)` runs; `finished(error)`
+// runs there at the end (empty error when all went well). Destroying the object cancels and
+// waits for the worker, so nothing arrives after the window is gone.
+class CommercialCutting {
+public:
+    struct Profile {
+        std::vector<optimiser::Piece> pieces;
+        std::vector<optimiser::StockBar> stock;
+        int kerf = 4;
+        int trim = 0;
+    };
+    CommercialCutting() = default;
+    ~CommercialCutting();
+    void start(std::vector<Profile> profiles, QObject* receiver,
+               std::function<void(int, double, double)> done, std::function<void(QString)> finished);
+    bool running() const { return running_.load(); }
+
+private:
+    std::thread worker_;
+    std::atomic<bool> cancel_{false};
+    std::atomic<bool> running_{false};
+};
+
+} // namespace offers

@@ -1,0 +1,1220 @@
+#include "platform/optimiser/optimiser.h"
+
+#include <ClpSimplex.hpp>
+#include <QList>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <ctime>
+#include <random>
+
+namespace optimiser {
+
+namespace {
+
+constexpr double kEps = 1e-9;
+constexpr double kArtificialCost = 1e4;
+
+// One length of piece units to cut (a unit is one piece, or a pair of pieces with double cut).
+struct Type {
+    int length = 0;
+    int weight = 0; // length + kerf: what the unit takes of a bar
+    int demand = 0;
+    std::vector<int> units; // piece index of every unit
+};
+
+struct Stock {
+    int index = 0;     // into Job::stock
+    int length = 0;
+    int capacity = 0;  // length - trim + kerf: the last piece needs no cut behind it
+    int available = -1; // < 0: unlimited
+    double cost = 1;
+};
+
+// One bar of a solution: how many units of each type it holds.
+struct Bar {
+    int stock = 0; // index into the subproblem's stocks
+    std::vector<std::pair<int, int>> content; // (type, count), types ascending
+    int load = 0; // sum of weights
+};
+
+// Time limits count the processor time of the solving thread, so that a busy machine gets the
+// same cutting as an idle one (only later).
+double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+class Deadline {
+public:
+    explicit Deadline(double seconds) : end_(threadSeconds() + seconds) {}
+    bool passed() const { return threadSeconds() >= end_; }
+
+private:
+    double end_;
+};
+
+// Bounded knapsack over weights: maximise value, every type at most `bound` times, by dynamic
+// programming over the capacity with the bounds split into binary chunks.
+class Knapsack {
+public:
+    // Returns the best value and fills `counts` (per type).
+    double solve(const std::vector<int>& weights, const std::vector<double>& values,
+                 const std::vector<int>& bounds, int capacity, std::vector<int>& counts) {
+        chunks_.clear();
+        for (size_t i = 0; i < weights.size(); ++i) {
+            if (values[i] <= kEps || weights[i] > capacity || bounds[i] <= 0)
+                continue;
+            int left = std::min(bounds[i], capacity / weights[i]);
+            for (int part = 1; left > 0; part *= 2) {
+                const int take = std::min(part, left);
+                chunks_.push_back({static_cast<int>(i), take, weights[i] * take, values[i] * take});
+                left -= take;
+            }
+        }
+        counts.assign(weights.size(), 0);
+        if (chunks_.empty())
+            return 0;
+        const size_t width = static_cast<size_t>(capacity) + 1;
+        best_.assign(width, 0.0);
+        taken_.assign(chunks_.size() * width, 0);
+        for (size_t c = 0; c < chunks_.size(); ++c) {
+            const Chunk& ch = chunks_[c];
+            uint8_t* row = taken_.data() + c * width;
+            for (int cap = capacity; cap >= ch.weight; --cap) {
+                const double v = best_[static_cast<size_t>(cap - ch.weight)] + ch.value;
+                if (v > best_[static_cast<size_t>(cap)] + kEps) {
+                    best_[static_cast<size_t>(cap)] = v;
+                    row[cap] = 1;
+                }
+            }
+        }
+        types_ = weights.size();
+        capacity_ = capacity;
+        patternAt(capacity, counts);
+        return best_[static_cast<size_t>(capacity)];
+    }
+
+    // The best pattern that fits `room` (at most the capacity of the last solve) and its value.
+    double patternAt(int room, std::vector<int>& counts) const {
+        counts.assign(types_, 0);
+        if (chunks_.empty())
+            return 0;
+        const size_t width = static_cast<size_t>(capacity_) + 1;
+        int cap = room;
+        for (size_t c = chunks_.size(); c-- > 0;) {
+            if (taken_[c * width + static_cast<size_t>(cap)]) {
+                counts[static_cast<size_t>(chunks_[c].type)] += chunks_[c].count;
+                cap -= chunks_[c].weight;
+            }
+        }
+        return best_[static_cast<size_t>(room)];
+    }
+
+private:
+    struct Chunk {
+        int type;
+        int count;
+        int weight;
+        double value;
+    };
+    std::vector<Chunk> chunks_;
+    size_t types_ = 0;
+    int capacity_ = 0;
+    std::vector<double> best_;
+    std::vector<uint8_t> taken_;
+};
+
+// Packs the units of `demand` into bars first-fit decreasing, opening the cheapest stock per
+// length that holds the next unit. Units that fit no available stock are left in `demand`.
+std::vector<Bar> firstFitDecreasing(const std::vector<Type>& types, std::vector<int>& demand,
+                                    const std::vector<Stock>& stocks, std::vector<int>& stockLeft) {
+    std::vector<int> order(types.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return types[static_cast<size_t>(a)].weight > types[static_cast<size_t>(b)].weight; });
+    std::vector<Bar> bars;
+    std::vector<std::map<int, int>> contents;
+    for (const int t : order) {
+        const Type& type = types[static_cast<size_t>(t)];
+        int& left = demand[static_cast<size_t>(t)];
+        while (left > 0) {
+            int chosen = -1;
+            for (size_t b = 0; b < bars.size(); ++b) {
+                const int cap = stocks[static_cast<size_t>(bars[b].stock)].capacity;
+                if (bars[b].load + type.weight <= cap) {
+                    chosen = static_cast<int>(b);
+                    break;
+                }
+            }
+            if (chosen < 0) {
+                // A new bar: prefer the longest unlimited stock (fewest bars), then any stock
+                // with bars left; the bars are shortened to the cheapest fitting stock later.
+                int best = -1;
+                for (size_t s = 0; s < stocks.size(); ++s) {
+                    if (stocks[s].capacity < type.weight || stockLeft[s] == 0)
+                        continue;
+                    if (best < 0 || stocks[s].capacity > stocks[static_cast<size_t>(best)].capacity)
+                        best = static_cast<int>(s);
+                }
+                if (best < 0)
+                    break;
+                if (stockLeft[static_cast<size_t>(best)] > 0)
+                    --stockLeft[static_cast<size_t>(best)];
+                bars.push_back({best, {}, 0});
+                contents.emplace_back();
+                chosen = static_cast<int>(bars.size()) - 1;
+            }
+            bars[static_cast<size_t>(chosen)].load += type.weight;
+            ++contents[static_cast<size_t>(chosen)][t];
+            --left;
+        }
+    }
+    for (size_t b = 0; b < bars.size(); ++b)
+        bars[b].content.assign(contents[b].begin(), contents[b].end());
+    return bars;
+}
+
+// Fills one bar after the other: the longest unit left goes in, then the bar is topped up
+// greedily, each step taking the single unit or the pair of units that fills the gap best. Cheap
+// enough for jobs of thousands of pieces, and close to exact fills where lengths are many.
+std::vector<Bar> fillGreedyPairs(const std::vector<Type>& types, std::vector<int>& demand,
+                                 const std::vector<Stock>& stocks, std::vector<int>& stockLeft) {
+    std::map<int, std::vector<int>> byWeight; // weight -> types with units left
+    for (size_t t = 0; t < types.size(); ++t)
+        if (demand[t] > 0)
+            byWeight[types[t].weight].push_back(static_cast<int>(t));
+    auto takeUnit = [&](int weight) {
+        auto it = byWeight.find(weight);
+        const int t = it->second.back();
+        if (--demand[static_cast<size_t>(t)] == 0) {
+            it->second.pop_back();
+            if (it->second.empty())
+                byWeight.erase(it);
+        }
+        return t;
+    };
+    // The largest weight at most `room` (0: none), `skip` units of weight `except` held back.
+    auto largestUpTo = [&](int room, int except, int skip) {
+        auto it = byWeight.upper_bound(room);
+        while (it != byWeight.begin()) {
+            --it;
+            if (it->first != except)
+                return it->first;
+            int units = 0;
+            for (int t : it->second)
+                units += demand[static_cast<size_t>(t)];
+            if (units > skip)
+                return it->first;
+        }
+        return 0;
+    };
+    int unlimited = -1;
+    for (size_t s = 0; s < stocks.size(); ++s)
+        if (stocks[s].available < 0 && (unlimited < 0 || stocks[s].capacity > stocks[static_cast<size_t>(unlimited)].capacity))
+            unlimited = static_cast<int>(s);
+    std::vector<Bar> bars;
+    while (!byWeight.empty()) {
+        const int first = byWeight.rbegin()->first;
+        int stock = -1;
+        if (unlimited >= 0 && stocks[static_cast<size_t>(unlimited)].capacity >= first) {
+            stock = unlimited;
+        } else {
+            for (size_t s = 0; s < stocks.size(); ++s)
+                if (stockLeft[s] != 0 && stocks[s].capacity >= first &&
+                    (stock < 0 || stocks[s].capacity > stocks[static_cast<size_t>(stock)].capacity))
+                    stock = static_cast<int>(s);
+        }
+        if (stock < 0)
+            break; // the longest unit fits no stock left: first-fit decreasing reports the rest
+        if (stockLeft[static_cast<size_t>(stock)] > 0)
+            --stockLeft[static_cast<size_t>(stock)];
+        std::map<int, int> content;
+        int room = stocks[static_cast<size_t>(stock)].capacity - first;
+        ++content[takeUnit(first)];
+        while (!byWeight.empty()) {
+            const int single = largestUpTo(room, 0, 0);
+            if (single == 0)
+                break;
+            // The best pair: a few candidates for the first unit, the best partner for each.
+            int pairA = 0, pairB = 0;
+            int tries = 0;
+            for (auto it = byWeight.upper_bound(room); it != byWeight.begin() && tries < 40; ++tries) {
+                --it;
+                const int a = it->first;
+                const int b = largestUpTo(room - a, a, 1);
+                if (b > 0 && a + b > pairA + pairB) {
+                    pairA = a;
+                    pairB = b;
+                }
+                if (pairA + pairB == room)
+                    break;
+            }
+            if (pairA + pairB > single && pairA + pairB <= room) {
+                ++content[takeUnit(pairA)];
+                ++content[takeUnit(pairB)];
+                room -= pairA + pairB;
+            } else {
+                ++content[takeUnit(single)];
+                room -= single;
+            }
+        }
+        Bar bar{stock, {content.begin(), content.end()}, stocks[static_cast<size_t>(stock)].capacity - room};
+        bars.push_back(std::move(bar));
+    }
+    for (Bar& bar : firstFitDecreasing(types, demand, stocks, stockLeft))
+        bars.push_back(std::move(bar));
+    return bars;
+}
+
+// Fills one bar after the other as full as a subset of the remaining units can: the longest
+// unit left always goes in, the rest of the bar is a knapsack of the units by their weights.
+// Better than first-fit decreasing where exact fills exist; used where the work is affordable
+// (`budget` knapsack cells), otherwise the units are left to first-fit decreasing.
+std::vector<Bar> fillSequential(const std::vector<Type>& types, std::vector<int>& demand,
+                                const std::vector<Stock>& stocks, std::vector<int>& stockLeft,
+                                double budget, const std::atomic<bool>* cancel = nullptr) {
+    std::vector<Bar> bars;
+    Knapsack knapsack;
+    std::vector<int> weights(types.size()), counts;
+    std::vector<double> values(types.size());
+    for (size_t t = 0; t < types.size(); ++t) {
+        weights[t] = types[t].weight;
+        values[t] = types[t].weight;
+    }
+    double spent = 0;
+    while (!(cancel && cancel->load())) {
+        int longest = -1;
+        for (size_t t = 0; t < types.size(); ++t)
+            if (demand[t] > 0 && (longest < 0 || weights[t] > weights[static_cast<size_t>(longest)]))
+                longest = static_cast<int>(t);
+        if (longest < 0)
+            break;
+        size_t units = 0;
+        for (int d : demand)
+            units += d > 0 ? 1 : 0;
+        double bestScore = -1;
+        Bar best;
+        for (size_t s = 0; s < stocks.size(); ++s) {
+            const int room = stocks[s].capacity - weights[static_cast<size_t>(longest)];
+            if (room < 0 || stockLeft[s] == 0)
+                continue;
+            spent += double(units) * room;
+            --demand[static_cast<size_t>(longest)];
+            const double filled = knapsack.solve(weights, values, demand, room, counts);
+            ++demand[static_cast<size_t>(longest)];
+            ++counts[static_cast<size_t>(longest)];
+            const double score = (filled + weights[static_cast<size_t>(longest)]) / stocks[s].cost;
+            if (score > bestScore) {
+                bestScore = score;
+                best = Bar{static_cast<int>(s), {}, 0};
+                for (size_t t = 0; t < counts.size(); ++t)
+                    if (counts[t] > 0) {
+                        best.content.emplace_back(static_cast<int>(t), counts[t]);
+                        best.load += counts[t] * weights[t];
+                    }
+            }
+        }
+        if (bestScore < 0)
+            break;
+        if (cancel && cancel->load())
+            return bars;
+        if (spent > budget) {
+            for (Bar& bar : fillGreedyPairs(types, demand, stocks, stockLeft))
+                bars.push_back(std::move(bar));
+            return bars;
+        }
+        for (const auto& [t, n] : best.content)
+            demand[static_cast<size_t>(t)] -= n;
+        if (stockLeft[static_cast<size_t>(best.stock)] > 0)
+            --stockLeft[static_cast<size_t>(best.stock)];
+        bars.push_back(std::move(best));
+    }
+    for (Bar& bar : firstFitDecreasing(types, demand, stocks, stockLeft))
+        bars.push_back(std::move(bar));
+    return bars;
+}
+
+// Column generation, residual rounding and repair for one set of units.
+class Subproblem {
+public:
+    Subproblem(std::vector<Type> types, std::vector<Stock> stocks, const Deadline& deadline,
+               const std::atomic<bool>* cancel, std::function<void(int)> progress)
+        : types_(std::move(types)), stocks_(std::move(stocks)), deadline_(deadline),
+          cancel_(cancel), progress_(std::move(progress)) {}
+
+    std::vector<Bar> run();
+    double lpBound() const { return lpBound_; }
+    bool lpExact() const { return lpExact_; }
+    std::vector<int> uncut; // units per type that could not be placed
+
+private:
+    bool cancelled() const { return cancel_ && cancel_->load(); }
+    void buildMaster();
+    void addColumn(int stock, const std::vector<int>& counts);
+    void generateColumns();
+    std::vector<Bar> roundResidual();
+    void repair(std::vector<Bar>& bars, const Deadline& until);
+    void shortenBars(std::vector<Bar>& bars);
+    void refill(std::vector<Bar>& bars, const Deadline& until);
+    void avoidBand(std::vector<Bar>& bars);
+
+public:
+    int kerf = 0;
+    int bandFrom = 0, bandTo = 0; // remainders to avoid
+    double timeLimit = 0.8;       // seconds of the whole job; the repair steps take shares of it
+
+private:
+    int load(const std::vector<std::pair<int, int>>& content) const;
+    // The whole demand per type and the bars of every stock (< 0: unlimited).
+    std::vector<int> fullDemand() const {
+        std::vector<int> d(types_.size());
+        for (size_t t = 0; t < types_.size(); ++t)
+            d[t] = types_[t].demand;
+        return d;
+    }
+    std::vector<int> fullStock() const {
+        std::vector<int> left(stocks_.size());
+        for (size_t s = 0; s < stocks_.size(); ++s)
+            left[s] = stocks_[s].available;
+        return left;
+    }
+
+    std::vector<Type> types_;
+    std::vector<Stock> stocks_;
+    const Deadline& deadline_;
+    const std::atomic<bool>* cancel_;
+    std::function<void(int)> progress_;
+
+    ClpSimplex lp_;
+    std::vector<int> stockRow_; // LP row of each limited stock, -1 when unlimited
+    struct Column {
+        int stock; // -1: artificial column of one type
+        std::vector<std::pair<int, int>> content;
+    };
+    std::vector<Column> columns_;
+    std::vector<Bar> heuristic_; // the filling heuristic's solution, made before the LP
+    bool heuristicComplete_ = false;
+    std::vector<Bar> firstFit_; // first-fit decreasing, for its columns and as a fallback
+    bool firstFitComplete_ = false;
+    double lpBound_ = 0;
+    bool lpExact_ = false;
+};
+
+int Subproblem::load(const std::vector<std::pair<int, int>>& content) const {
+    int sum = 0;
+    for (const auto& [t, n] : content)
+        sum += types_[static_cast<size_t>(t)].weight * n;
+    return sum;
+}
+
+void Subproblem::addColumn(int stock, const std::vector<int>& counts) {
+    std::vector<int> rows;
+    std::vector<double> elements;
+    Column column{stock, {}};
+    for (size_t t = 0; t < counts.size(); ++t) {
+        if (counts[t] > 0) {
+            rows.push_back(static_cast<int>(t));
+            elements.push_back(counts[t]);
+            column.content.emplace_back(static_cast<int>(t), counts[t]);
+        }
+    }
+    if (rows.empty())
+        return;
+    double cost = kArtificialCost;
+    if (stock >= 0) {
+        cost = stocks_[static_cast<size_t>(stock)].cost;
+        if (stockRow_[static_cast<size_t>(stock)] >= 0) {
+            rows.push_back(stockRow_[static_cast<size_t>(stock)]);
+            elements.push_back(1);
+        }
+    }
+    lp_.addColumn(static_cast<int>(rows.size()), rows.data(), elements.data(), 0.0, COIN_DBL_MAX,
+                  cost);
+    columns_.push_back(std::move(column));
+}
+
+void Subproblem::buildMaster() {
+    lp_.setLogLevel(0);
+    int rows = static_cast<int>(types_.size());
+    stockRow_.assign(stocks_.size(), -1);
+    for (size_t s = 0; s < stocks_.size(); ++s)
+        if (stocks_[s].available >= 0)
+            stockRow_[s] = rows++;
+    lp_.resize(rows, 0);
+    for (size_t t = 0; t < types_.size(); ++t) {
+        lp_.setRowLower(static_cast<int>(t), types_[t].demand);
+        lp_.setRowUpper(static_cast<int>(t), COIN_DBL_MAX);
+    }
+    for (size_t s = 0; s < stocks_.size(); ++s) {
+        if (stockRow_[s] >= 0) {
+            lp_.setRowLower(stockRow_[s], -COIN_DBL_MAX);
+            lp_.setRowUpper(stockRow_[s], stocks_[s].available);
+        }
+    }
+    // An artificial column per type keeps the master feasible whatever the stock limits.
+    for (size_t t = 0; t < types_.size(); ++t) {
+        std::vector<int> counts(types_.size(), 0);
+        counts[t] = 1;
+        addColumn(-1, counts);
+    }
+    // The bars of the filling heuristic and one homogeneous pattern per type and stock: a good
+    // start spares the generation most of its rounds.
+    std::map<std::pair<int, std::vector<std::pair<int, int>>>, bool> seen;
+    std::vector<Bar> start = heuristic_;
+    start.insert(start.end(), firstFit_.begin(), firstFit_.end());
+    for (const Bar& bar : start) {
+        if (seen.emplace(std::make_pair(bar.stock, bar.content), true).second) {
+            std::vector<int> counts(types_.size(), 0);
+            for (const auto& [t, n] : bar.content)
+                counts[static_cast<size_t>(t)] = n;
+            addColumn(bar.stock, counts);
+        }
+    }
+    for (size_t s = 0; s < stocks_.size(); ++s) {
+        for (size_t t = 0; t < types_.size(); ++t) {
+            const int n = std::min(types_[t].demand, stocks_[s].capacity / types_[t].weight);
+            if (n <= 0)
+                continue;
+            std::vector<int> counts(types_.size(), 0);
+            counts[t] = n;
+            addColumn(static_cast<int>(s), counts);
+        }
+    }
+}
+
+void Subproblem::generateColumns() {
+    Knapsack knapsack;
+    std::vector<int> weights(types_.size()), bounds(types_.size());
+    for (size_t t = 0; t < types_.size(); ++t) {
+        weights[t] = types_[t].weight;
+        bounds[t] = types_[t].demand;
+    }
+    long long totalWeight = 0;
+    for (const Type& t : types_)
+        totalWeight += static_cast<long long>(t.weight) * t.demand;
+    int maxCapacity = 0;
+    bool limited = false;
+    for (const Stock& s : stocks_) {
+        maxCapacity = std::max(maxCapacity, s.capacity);
+        limited = limited || s.available >= 0;
+    }
+    // The continuous bound: every bar filled to the brim with the cheapest material.
+    double cheapest = 1e300;
+    for (const Stock& s : stocks_)
+        cheapest = std::min(cheapest, s.cost / s.capacity);
+    lpBound_ = totalWeight * cheapest;
+
+    std::vector<double> values(types_.size());
+    std::vector<int> counts;
+    std::vector<double> history;
+    const bool wholeBars = std::all_of(stocks_.begin(), stocks_.end(), [](const Stock& s) {
+        return std::abs(s.cost - 1.0) < kEps;
+    });
+    for (int iteration = 0;; ++iteration) {
+        lp_.primal();
+        if (cancelled())
+            return;
+        const double* duals = lp_.dualRowSolution();
+        for (size_t t = 0; t < types_.size(); ++t)
+            values[t] = std::max(0.0, duals[t]);
+        bool added = false;
+        std::vector<double> best(stocks_.size());
+        for (size_t s = 0; s < stocks_.size(); ++s) {
+            const double value = knapsack.solve(weights, values, bounds, stocks_[s].capacity, counts);
+            best[s] = value;
+            const double stockDual = stockRow_[s] >= 0 ? duals[stockRow_[s]] : 0.0;
+            if (stocks_[s].cost - value - stockDual < -1e-7) {
+                addColumn(static_cast<int>(s), counts);
+                added = true;
+                // More patterns from the units the found ones leave: several columns per LP
+                // solve make the generation converge in far fewer rounds.
+                std::vector<int> left = bounds;
+                double work = double(types_.size()) * stocks_[s].capacity;
+                for (int extra = 0; extra < 12 && work < 4e7; ++extra) {
+                    for (size_t t = 0; t < counts.size(); ++t)
+                        left[t] -= counts[t];
+                    const double more = knapsack.solve(weights, values, left, stocks_[s].capacity, counts);
+                    work += double(types_.size()) * stocks_[s].capacity;
+                    if (stocks_[s].cost - more - stockDual >= -1e-7)
+                        break;
+                    addColumn(static_cast<int>(s), counts);
+                }
+            }
+        }
+        const double z = lp_.objectiveValue();
+        if (!added) {
+            lpExact_ = true;
+            lpBound_ = std::max(lpBound_, z);
+            return;
+        }
+        // Lagrangian bound: the duals scaled down until no pattern of an unlimited stock prices
+        // out (Farley's bound), the limited stocks counted with all their bars.
+        double theta = 1;
+        for (size_t s = 0; s < stocks_.size(); ++s)
+            if (stocks_[s].available < 0 && best[s] > kEps)
+                theta = std::min(theta, stocks_[s].cost / best[s]);
+        double bound = 0;
+        for (size_t t = 0; t < types_.size(); ++t)
+            bound += theta * values[t] * types_[t].demand;
+        for (size_t s = 0; s < stocks_.size(); ++s)
+            if (stocks_[s].available >= 0)
+                bound += stocks_[s].available * std::min(0.0, stocks_[s].cost - theta * best[s]);
+        lpBound_ = std::max(lpBound_, bound);
+        // With whole bars as the cost, no integer solution gains from the last fractions of the
+        // LP: stop once the bound and the LP round up alike. Otherwise stop when the gap is tiny.
+        if (wholeBars ? std::ceil(lpBound_ - 1e-6) >= std::ceil(z - 1e-6) : z - lpBound_ <= 1e-3 * z)
+            return;
+        // Tail-off: the LP hardly moves any more.
+        history.push_back(z);
+        if (history.size() > 25 && history[history.size() - 26] - z < 1e-4 * std::max(1.0, z))
+            return;
+        if (progress_)
+            progress_(std::min(70, 5 + iteration));
+        if (deadline_.passed())
+            return;
+    }
+}
+
+std::vector<Bar> Subproblem::roundResidual() {
+    std::vector<int> demand = fullDemand();
+    std::vector<int> stockLeft = fullStock();
+    std::vector<Bar> bars;
+
+    auto take = [&](const Column& column, int times) {
+        int taken = 0;
+        for (; taken < times; ++taken) {
+            int& left = stockLeft[static_cast<size_t>(column.stock)];
+            if (left == 0)
+                break;
+            Bar bar{column.stock, {}, 0};
+            for (const auto& [t, n] : column.content) {
+                const int k = std::min(n, demand[static_cast<size_t>(t)]);
+                if (k > 0)
+                    bar.content.emplace_back(t, k);
+            }
+            if (bar.content.empty())
+                break;
+            for (const auto& [t, n] : bar.content)
+                demand[static_cast<size_t>(t)] -= n;
+            bar.load = load(bar.content);
+            bars.push_back(std::move(bar));
+            if (left > 0)
+                --left;
+        }
+        return taken;
+    };
+
+    for (int round = 0; round < 200; ++round) {
+        if (cancelled())
+            return {};
+        const bool anyLeft = std::any_of(demand.begin(), demand.end(), [](int d) { return d > 0; });
+        if (!anyLeft)
+            break;
+        if (round > 0) {
+            for (size_t t = 0; t < types_.size(); ++t)
+                lp_.setRowLower(static_cast<int>(t), demand[t]);
+            for (size_t s = 0; s < stocks_.size(); ++s)
+                if (stockRow_[s] >= 0)
+                    lp_.setRowUpper(stockRow_[s], std::max(0, stockLeft[s]));
+            lp_.dual(0);
+        }
+        const double* x = lp_.primalColumnSolution();
+        std::vector<int> order;
+        for (size_t c = 0; c < columns_.size(); ++c)
+            if (columns_[c].stock >= 0 && x[c] > 1e-6)
+                order.push_back(static_cast<int>(c));
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return x[a] > x[b]; });
+        int taken = 0;
+        for (const int c : order)
+            taken += take(columns_[static_cast<size_t>(c)], static_cast<int>(std::floor(x[c] + 1e-6)));
+        if (taken == 0) {
+            // Nothing whole: round the strongest pattern up once and solve the rest again.
+            for (const int c : order)
+                if ((taken = take(columns_[static_cast<size_t>(c)], 1)) > 0)
+                    break;
+        }
+        if (taken == 0 || deadline_.passed())
+            break;
+        if (progress_)
+            progress_(std::min(90, 70 + round));
+    }
+    // What the LP leaves (or could not place in time) goes first-fit decreasing.
+    for (Bar& bar : fillSequential(types_, demand, stocks_, stockLeft, 5e7, cancel_))
+        bars.push_back(std::move(bar));
+    uncut = demand;
+    return bars;
+}
+
+// Tries to empty the least filled bars: their units go into a pool, the other bars swap their
+// units for larger ones from the pool (one for one, one for two, two for one) so that the pool
+// shrinks, and whatever of the pool fits a gap is put there. A bar is given up when its units
+// cannot all be placed within a few passes.
+void Subproblem::repair(std::vector<Bar>& bars, const Deadline& own) {
+    if (bars.size() < 2)
+        return;
+    auto cap = [&](const Bar& b) { return stocks_[static_cast<size_t>(b.stock)].capacity; };
+    auto expand = [&](const Bar& b) {
+        std::vector<int> units;
+        for (const auto& [t, n] : b.content)
+            for (int i = 0; i < n; ++i)
+                units.push_back(t);
+        return units;
+    };
+    auto weight = [&](int t) { return types_[static_cast<size_t>(t)].weight; };
+
+    std::vector<size_t> tried; // bars (by their place) that could not be emptied since the last gain
+    for (int attempt = 0; attempt < 200 && !own.passed() && !cancelled(); ++attempt) {
+        // The bar to empty: the one with the most free room relative to its capacity that has
+        // not failed yet.
+        size_t victim = bars.size();
+        double worst = -1;
+        for (size_t b = 0; b < bars.size(); ++b) {
+            const double free = 1.0 - double(bars[b].load) / cap(bars[b]);
+            if (free > worst && std::find(tried.begin(), tried.end(), b) == tried.end()) {
+                worst = free;
+                victim = b;
+            }
+        }
+        if (victim == bars.size())
+            return;
+        std::vector<std::vector<int>> units;
+        std::vector<int> caps;
+        for (size_t b = 0; b < bars.size(); ++b) {
+            if (b == victim)
+                continue;
+            units.push_back(expand(bars[b]));
+            caps.push_back(cap(bars[b]));
+        }
+        std::vector<int> pool = expand(bars[victim]);
+        auto loadOf = [&](const std::vector<int>& u) {
+            int s = 0;
+            for (int t : u)
+                s += weight(t);
+            return s;
+        };
+        std::vector<int> loads;
+        for (const auto& u : units)
+            loads.push_back(loadOf(u));
+
+        // Swaps that make the bar fuller and the pool lighter (each gain is strictly positive,
+        // so the passes end).
+        auto swapWithPool = [&](std::vector<int>& u, int& load, int capacity, std::vector<int>& pool) {
+            const int room = capacity - load;
+            for (size_t i = 0; i < u.size(); ++i)
+                for (size_t p = 0; p < pool.size(); ++p) {
+                    const int gain = weight(pool[p]) - weight(u[i]);
+                    if (gain > 0 && gain <= room) {
+                        std::swap(u[i], pool[p]);
+                        load += gain;
+                        return true;
+                    }
+                }
+            for (size_t i = 0; i < u.size(); ++i)
+                for (size_t j = i + 1; j < u.size(); ++j)
+                    for (size_t p = 0; p < pool.size(); ++p) {
+                        const int gain = weight(pool[p]) - weight(u[i]) - weight(u[j]);
+                        if (gain > 0 && gain <= room) {
+                            const int a = u[i], c = u[j];
+                            u[i] = pool[p];
+                            u.erase(u.begin() + static_cast<long>(j));
+                            pool[p] = a;
+                            pool.push_back(c);
+                            load += gain;
+                            return true;
+                        }
+                    }
+            for (size_t i = 0; i < u.size(); ++i)
+                for (size_t p = 0; p < pool.size(); ++p)
+                    for (size_t q = p + 1; q < pool.size(); ++q) {
+                        const int gain = weight(pool[p]) + weight(pool[q]) - weight(u[i]);
+                        if (gain > 0 && gain <= room) {
+                            const int a = u[i];
+                            u[i] = pool[p];
+                            u.push_back(pool[q]);
+                            pool.erase(pool.begin() + static_cast<long>(q));
+                            pool[p] = a;
+                            load += gain;
+                            return true;
+                        }
+                    }
+            return false;
+        };
+        for (int pass = 0; pass < 30 && !pool.empty(); ++pass) {
+            std::sort(pool.begin(), pool.end(), [&](int a, int b) { return weight(a) > weight(b); });
+            // Fill gaps, best fit.
+            for (size_t p = 0; p < pool.size();) {
+                int best = -1;
+                for (size_t b = 0; b < units.size(); ++b) {
+                    const int room = caps[b] - loads[b];
+                    if (room >= weight(pool[p]) &&
+                        (best < 0 || room < caps[static_cast<size_t>(best)] - loads[static_cast<size_t>(best)]))
+                        best = static_cast<int>(b);
+                }
+                if (best >= 0) {
+                    units[static_cast<size_t>(best)].push_back(pool[p]);
+                    loads[static_cast<size_t>(best)] += weight(pool[p]);
+                    pool.erase(pool.begin() + static_cast<long>(p));
+                } else {
+                    ++p;
+                }
+            }
+            if (pool.empty())
+                break;
+            bool improved = false;
+            for (size_t b = 0; b < units.size() && !pool.empty(); ++b)
+                improved = swapWithPool(units[b], loads[b], caps[b], pool) || improved;
+            if (!improved)
+                break;
+        }
+        if (!pool.empty()) {
+            tried.push_back(victim); // this bar stays; try the next one
+            continue;
+        }
+        tried.clear();
+        std::vector<Bar> rebuilt;
+        size_t k = 0;
+        for (size_t b = 0; b < bars.size(); ++b) {
+            if (b == victim)
+                continue;
+            std::map<int, int> content;
+            for (int t : units[k])
+                ++content[t];
+            Bar bar{bars[b].stock, {content.begin(), content.end()}, loads[k]};
+            rebuilt.push_back(std::move(bar));
+            ++k;
+        }
+        bars = std::move(rebuilt);
+    }
+}
+
+// Takes the least filled bars with a few random others apart and fills their units again bar
+// by bar with the knapsack; keeps the new bars when they cost less. The waste of a good
+// solution sits in a few bars, so small sets are enough, and small sets keep the knapsack cheap.
+void Subproblem::refill(std::vector<Bar>& bars, const Deadline& until) {
+    std::mt19937 random(12345);
+    const int floorBars = static_cast<int>(std::ceil(lpBound_ - 1e-6));
+    const bool wholeBars = std::all_of(stocks_.begin(), stocks_.end(), [](const Stock& s) {
+        return s.available < 0 && std::abs(s.cost - 1.0) < kEps;
+    });
+    for (int round = 0; round < 400 && !until.passed() && !cancelled() && bars.size() > 1; ++round) {
+        if (wholeBars && static_cast<int>(bars.size()) <= floorBars)
+            return; // already at the bound
+        std::vector<size_t> order(bars.size());
+        std::iota(order.begin(), order.end(), size_t{0});
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return double(bars[a].load) / stocks_[static_cast<size_t>(bars[a].stock)].capacity <
+                   double(bars[b].load) / stocks_[static_cast<size_t>(bars[b].stock)].capacity;
+        });
+        const size_t worst = std::min<size_t>(bars.size(), 4 + static_cast<size_t>(round % 16));
+        std::vector<char> chosen(bars.size(), 0);
+        for (size_t i = 0; i < worst; ++i)
+            chosen[order[i]] = 1;
+        std::uniform_int_distribution<size_t> pick(0, bars.size() - 1);
+        for (int extra = 0; extra < 10; ++extra)
+            chosen[pick(random)] = 1;
+        std::vector<int> demand(types_.size(), 0);
+        std::vector<int> stockLeft(stocks_.size());
+        for (size_t st = 0; st < stocks_.size(); ++st)
+            stockLeft[st] = stocks_[st].available;
+        double before = 0;
+        for (size_t b = 0; b < bars.size(); ++b) {
+            const size_t st = static_cast<size_t>(bars[b].stock);
+            if (chosen[b]) {
+                for (const auto& [t, n] : bars[b].content)
+                    demand[static_cast<size_t>(t)] += n;
+                before += stocks_[st].cost;
+            } else if (stockLeft[st] > 0) {
+                --stockLeft[st];
+            }
+        }
+        std::vector<Bar> again = fillSequential(types_, demand, stocks_, stockLeft, 2e8, cancel_);
+        if (std::any_of(demand.begin(), demand.end(), [](int d) { return d > 0; }))
+            continue;
+        double after = 0;
+        for (const Bar& b : again)
+            after += stocks_[static_cast<size_t>(b.stock)].cost;
+        if (after < before - kEps) {
+            std::vector<Bar> kept;
+            for (size_t b = 0; b < bars.size(); ++b)
+                if (!chosen[b])
+                    kept.push_back(std::move(bars[b]));
+            for (Bar& b : again)
+                kept.push_back(std::move(b));
+            bars = std::move(kept);
+        }
+    }
+}
+
+// Remainders in the forbidden band are neither dust nor a leftover worth keeping: swap one unit
+// between two bars where that moves a remainder out of the band without moving another into it.
+void Subproblem::avoidBand(std::vector<Bar>& bars) {
+    if (bandFrom >= bandTo || bars.size() > 600)
+        return;
+    auto rest = [&](const Bar& b, int load) {
+        return std::max(0, stocks_[static_cast<size_t>(b.stock)].capacity - kerf - load);
+    };
+    auto inBand = [&](int r) { return r >= bandFrom && r < bandTo; };
+    auto weightOf = [&](int t) { return types_[static_cast<size_t>(t)].weight; };
+    auto move = [&](Bar& bar, int from, int to) {
+        for (auto& [t, n] : bar.content)
+            if (t == from)
+                --n;
+        bool found = false;
+        for (auto& [t, n] : bar.content)
+            if (t == to) {
+                ++n;
+                found = true;
+            }
+        if (!found)
+            bar.content.emplace_back(to, 1);
+        bar.content.erase(std::remove_if(bar.content.begin(), bar.content.end(),
+                                         [](const std::pair<int, int>& c) { return c.second <= 0; }),
+                          bar.content.end());
+        std::sort(bar.content.begin(), bar.content.end());
+        bar.load += weightOf(to) - weightOf(from);
+    };
+    for (size_t a = 0; a < bars.size(); ++a) {
+        if (!inBand(rest(bars[a], bars[a].load)))
+            continue;
+        bool done = false;
+        for (size_t b = 0; b < bars.size() && !done; ++b) {
+            if (b == a)
+                continue;
+            const bool bWasIn = inBand(rest(bars[b], bars[b].load));
+            for (const auto& [ti, ni] : bars[a].content) {
+                for (const auto& [tj, nj] : bars[b].content) {
+                    const int delta = weightOf(tj) - weightOf(ti);
+                    if (delta == 0)
+                        continue;
+                    const int la = bars[a].load + delta, lb = bars[b].load - delta;
+                    if (la > stocks_[static_cast<size_t>(bars[a].stock)].capacity ||
+                        lb > stocks_[static_cast<size_t>(bars[b].stock)].capacity)
+                        continue;
+                    if (inBand(rest(bars[a], la)) || (inBand(rest(bars[b], lb)) && !bWasIn))
+                        continue;
+                    const int from = ti, to = tj;
+                    move(bars[a], from, to);
+                    move(bars[b], to, from);
+                    done = true;
+                    break;
+                }
+                if (done)
+                    break;
+            }
+        }
+    }
+}
+
+// Each bar is moved to the cheapest stock that holds its load and still has bars.
+void Subproblem::shortenBars(std::vector<Bar>& bars) {
+    std::vector<int> used(stocks_.size(), 0);
+    for (const Bar& b : bars)
+        ++used[static_cast<size_t>(b.stock)];
+    std::sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) { return a.load < b.load; });
+    for (Bar& bar : bars) {
+        int best = bar.stock;
+        for (size_t s = 0; s < stocks_.size(); ++s) {
+            const Stock& st = stocks_[s];
+            if (st.capacity < bar.load || (st.available >= 0 && used[s] >= st.available))
+                continue;
+            if (st.cost < stocks_[static_cast<size_t>(best)].cost - kEps)
+                best = static_cast<int>(s);
+        }
+        if (best != bar.stock) {
+            --used[static_cast<size_t>(bar.stock)];
+            ++used[static_cast<size_t>(best)];
+            bar.stock = best;
+        }
+    }
+}
+
+std::vector<Bar> Subproblem::run() {
+    uncut.assign(types_.size(), 0);
+    if (types_.empty())
+        return {};
+    {
+        std::vector<int> demand = fullDemand();
+        std::vector<int> stockLeft = fullStock();
+        heuristic_ = fillSequential(types_, demand, stocks_, stockLeft, 5e7, cancel_);
+        heuristicComplete_ = std::all_of(demand.begin(), demand.end(), [](int d) { return d == 0; });
+        if (cancelled())
+            return {};
+        demand = fullDemand();
+        stockLeft = fullStock();
+        firstFit_ = firstFitDecreasing(types_, demand, stocks_, stockLeft);
+        firstFitComplete_ = std::all_of(demand.begin(), demand.end(), [](int d) { return d == 0; });
+    }
+    buildMaster();
+    if (progress_)
+        progress_(5);
+    generateColumns();
+    if (cancelled())
+        return {};
+    std::vector<Bar> bars = roundResidual();
+    if (cancelled())
+        return {};
+    // The filling heuristic on its own sometimes beats a rounding cut short by the deadline.
+    std::vector<Bar> ffd = heuristic_;
+    auto cost = [&](const std::vector<Bar>& bs) {
+        double c = 0;
+        for (const Bar& b : bs)
+            c += stocks_[static_cast<size_t>(b.stock)].cost;
+        return c;
+    };
+    // The repair gets its own short time after the column generation, shared by the candidates.
+    const Deadline repairTime(0.2 * timeLimit);
+    repair(bars, repairTime);
+    shortenBars(bars);
+    for (auto [candidate, complete] : {std::pair{&ffd, heuristicComplete_}, std::pair{&firstFit_, firstFitComplete_}}) {
+        if (!complete)
+            continue;
+        repair(*candidate, repairTime);
+        shortenBars(*candidate);
+        if (cost(*candidate) < cost(bars) - kEps)
+            bars = *candidate;
+    }
+    const Deadline refillTime(0.25 * timeLimit);
+    refill(bars, refillTime);
+    shortenBars(bars);
+    avoidBand(bars);
+    if (progress_)
+        progress_(95);
+    return bars;
+}
+
+// What is left of the bar behind the last cut; a bar filled to the end (the last cut falling
+// off the bar) leaves nothing, never a negative length.
+int remainderOf(const Job& job, const Stock& stock, int pieceLength, int pieceCount) {
+    const int rest = stock.length - job.settings.trim - pieceLength - pieceCount * job.settings.kerf;
+    return std::max(0, rest);
+}
+
+} // namespace
+
+double Result::wastePercent() const {
+    return stockLength > 0 ? 100.0 * double(stockLength - pieceLength) / double(stockLength) : 0.0;
+}
+
+double Result::wastePercentKeeping(int minLeftover) const {
+    if (stockLength <= 0)
+        return 0;
+    long long kept = 0;
+    for (const Pattern& p : patterns)
+        if (p.remainder >= minLeftover && p.remainder > 0)
+            kept += static_cast<long long>(p.remainder) * p.barsUsed();
+    return 100.0 * double(stockLength - pieceLength - kept) / double(stockLength);
+}
+
+Result solve(const Job& job, const std::atomic<bool>* cancel, const std::function<void(int)>& progress) {
+    Result result;
+    const Settings& set = job.settings;
+    // Half the time for the column generation: the rounding and the repair need the rest.
+    const Deadline deadline(std::max(0.05, set.timeLimitSeconds * 0.4));
+    auto report = [&](int value) {
+        if (progress)
+            progress(value);
+    };
+    report(0);
+
+    std::vector<Stock> stocks;
+    double longest = 1;
+    for (const StockBar& s : job.stock)
+        longest = std::max(longest, double(s.length));
+    for (size_t i = 0; i < job.stock.size(); ++i) {
+        const StockBar& s = job.stock[i];
+        const int capacity = s.length - set.trim + set.kerf;
+        if (s.length <= 0 || capacity <= set.kerf || s.available == 0)
+            continue;
+        // Cost in bars of the longest stock; a stored leftover a little cheaper, so that it is
+        // used up before a new bar of the same length.
+        const double cost = s.length / longest * (s.leftover ? 0.95 : 1.0);
+        stocks.push_back({static_cast<int>(i), s.length, capacity, s.available, cost});
+    }
+    int widest = 0;
+    for (const Stock& s : stocks)
+        widest = std::max(widest, s.capacity);
+
+    // Units: pairs of pieces for double cut, the odd pieces single.
+    struct Units {
+        std::map<int, Type> byLength;
+    };
+    Units pairs, singles;
+    for (size_t i = 0; i < job.pieces.size(); ++i) {
+        const Piece& p = job.pieces[i];
+        if (p.quantity <= 0)
+            continue;
+        if (p.length <= 0 || p.length + set.kerf > widest) {
+            result.notCut.push_back(static_cast<int>(i));
+            continue;
+        }
+        const int paired = set.doubleCut ? p.quantity / 2 : 0;
+        const int single = p.quantity - 2 * paired;
+        for (auto [units, count] : {std::pair{&pairs, paired}, std::pair{&singles, single}}) {
+            if (count <= 0)
+                continue;
+            Type& t = units->byLength[p.length];
+            t.length = p.length;
+            t.weight = p.length + set.kerf;
+            t.demand += count;
+            t.units.insert(t.units.end(), static_cast<size_t>(count), static_cast<int>(i));
+        }
+    }
+
+    std::map<std::pair<int, std::vector<int>>, size_t> patternIndex;
+    auto record = [&](const std::vector<Type>& types, const std::vector<Stock>& sub, std::vector<Bar>& bars,
+                    bool doubleCut) {
+        std::vector<size_t> next(types.size(), 0);
+        for (const Bar& bar : bars) {
+            const Stock& st = sub[static_cast<size_t>(bar.stock)];
+            std::vector<int> pieces;
+            int length = 0;
+            for (const auto& [t, n] : bar.content) {
+                const Type& type = types[static_cast<size_t>(t)];
+                for (int k = 0; k < n; ++k) {
+                    pieces.push_back(type.units[next[static_cast<size_t>(t)]++]);
+                    length += type.length;
+                }
+            }
+            std::sort(pieces.begin(), pieces.end(), [&](int a, int b) {
+                const int la = job.pieces[static_cast<size_t>(a)].length, lb = job.pieces[static_cast<size_t>(b)].length;
+                return la != lb ? la > lb : a < b;
+            });
+            const int copies = doubleCut ? 2 : 1;
+            result.bars += copies;
+            result.stockLength += static_cast<long long>(st.length) * copies;
+            result.pieceLength += static_cast<long long>(length) * copies;
+            const int rest = remainderOf(job, st, length, static_cast<int>(pieces.size()));
+            result.remainderLength += static_cast<long long>(rest) * copies;
+            const auto key = std::make_pair(st.index * 2 + (doubleCut ? 1 : 0), pieces);
+            const auto found = patternIndex.find(key);
+            if (found != patternIndex.end()) {
+                ++result.patterns[found->second].quantity;
+            } else {
+                patternIndex.emplace(key, result.patterns.size());
+                result.patterns.push_back({st.index, 1, doubleCut, std::move(pieces), rest});
+            }
+        }
+        // Units that found no bar (stock limits) are reported as not cut.
+        for (size_t t = 0; t < types.size(); ++t)
+            for (size_t k = next[t]; k < types[t].units.size(); ++k)
+                if (std::find(result.notCut.begin(), result.notCut.end(), types[t].units[k]) == result.notCut.end())
+                    result.notCut.push_back(types[t].units[k]);
+    };
+
+    std::vector<int> stockUsed(stocks.size(), 0);
+    bool first = true;
+    for (auto [units, doubleCut] : {std::pair{&pairs, true}, std::pair{&singles, false}}) {
+        if (units->byLength.empty())
+            continue;
+        std::vector<Type> types;
+        for (auto& [len, t] : units->byLength)
+            types.push_back(std::move(t));
+        std::vector<Stock> sub = stocks;
+        for (size_t s = 0; s < sub.size(); ++s)
+            if (sub[s].available >= 0)
+                sub[s].available = std::max(0, (sub[s].available - stockUsed[s]) / (doubleCut ? 2 : 1));
+        Subproblem problem(types, sub, deadline, cancel, [&](int v) { report(v); });
+        problem.kerf = set.kerf;
+        problem.timeLimit = std::max(0.05, set.timeLimitSeconds);
+        problem.bandFrom = set.forbiddenFrom;
+        problem.bandTo = set.forbiddenTo;
+        std::vector<Bar> bars = problem.run();
+        if (cancel && cancel->load()) {
+            Result cancelled;
+            cancelled.cancelled = true;
+            return cancelled;
+        }
+        for (const Bar& b : bars)
+            stockUsed[static_cast<size_t>(b.stock)] += doubleCut ? 2 : 1;
+        record(types, sub, bars, doubleCut);
+        const double bound = problem.lpBound() * (doubleCut ? 2 : 1);
+        result.lpBound += bound;
+        result.lpExact = first ? problem.lpExact() : (result.lpExact && problem.lpExact());
+        first = false;
+    }
+    std::sort(result.notCut.begin(), result.notCut.end());
+    report(100);
+    return result;
+}
+
+Optimiser::~Optimiser() {
+    cancel();
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void Optimiser::start(Job job) {
+    if (worker_.joinable()) {
+        cancel();
+        worker_.join();
+    }
+    cancel_.store(false);
+    progress_.store(0);
+    running_.store(true);
+    {
+        std::lock_guard lock(mutex_);
+        result_ = {};
+        error_.clear();
+    }
+    worker_ = std::thread([this, job = std::move(job)] {
+        Result r;
+        QString error;
+        try {
+            r = solve(job, &cancel_, [this](int p) { progress_.store(p); });
+        } catch (const std::exception& e) {
+            error = QString::fromLocal8Bit(e.what());
+            r.cancelled = true;
+        } catch (...) {
+            error = QStringLiteral("Ошибка оптимизатора раскроя");
+            r.cancelled = true;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            result_ = std::move(r);
+            error_ = error;
+        }
+        running_.store(false);
+    });
+}
+
+Result Optimiser::result() {
+    if (worker_.joinable())
+        worker_.join();
+    std::lock_guard lock(mutex_);
+    return result_;
+}
+
+QString Optimiser::error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+std::optional<BinPackingInstance> parseBinPacking(const QByteArray& text) {
+    const QList<QByteArray> words = text.simplified().split(' ');
+    std::vector<long long> numbers;
+    for (const QByteArray& w : words) {
+        if (w.isEmpty())
+            continue;
+        bool ok = false;
+        const double v = w.toDouble(&ok);
+        if (!ok || v < 0 || v > 1e9 || v != std::floor(v))
+            return std::nullopt;
+        numbers.push_back(static_cast<long long>(v));
+    }
+    if (numbers.size() < 2)
+        return std::nullopt;
+    const long long count = numbers[0];
+    if (count < 0 || static_cast<size_t>(count) != numbers.size() - 2 || numbers[1] <= 0)
+        return std::nullopt;
+    BinPackingInstance instance;
+    instance.barLength = static_cast<int>(numbers[1]);
+    for (size_t i = 2; i < numbers.size(); ++i)
+        instance.items.push_back(static_cast<int>(numbers[i]));
+    return instance;
+}
+
+} // namespace optimiser
