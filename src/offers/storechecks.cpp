@@ -78,20 +78,24 @@ bool HasShortage(const std::vector<matlist>& compared) {
     return false;
 }
 
+namespace {
+
+// A script array whose places are numbered from 1.
+script::Value placesFrom1(std::initializer_list<script::Value> values) {
+    script::Value t{script::Table{}};
+    long long k = 0;
+    for (const script::Value& v : values)
+        t.set(++k, v);
+    return t;
+}
+
+} // namespace
+
 std::vector<std::pair<QString, script::Value>> CompareStoreVariables(const std::vector<matlist>& compared) {
     script::Value c{script::Table{}};
     long long k = 0;
-    for (const matlist& m : compared) {
-        script::Value place{script::Table{}};
-        place.set(1, m.materialId);
-        place.set(2, m.name);
-        place.set(3, m.costPrice);
-        place.set(4, m.salePrice);
-        place.set(5, m.unit);
-        place.set(6, m.amount);
-        place.set(7, m.group);
-        c.set(++k, std::move(place));
-    }
+    for (const matlist& m : compared)
+        c.set(++k, placesFrom1({m.materialId, m.name, m.costPrice, m.salePrice, m.unit, m.amount, m.group}));
     return {{QStringLiteral("C"), std::move(c)}, {QStringLiteral("QC"), script::Value(k)}};
 }
 
@@ -164,20 +168,9 @@ std::vector<std::pair<QString, script::Value>>
 ComparePaysVariables(const std::vector<OrderCheckRow>& orders) {
     script::Value o{script::Table{}};
     long long k = 0;
-    for (const OrderCheckRow& r : orders) {
-        script::Value place{script::Table{}};
-        place.set(1, r.id);
-        place.set(2, r.NONAKL);
-        place.set(3, r.ACTDATE);
-        place.set(4, r.clientName);
-        place.set(5, r.CUSTOMERADDR);
-        place.set(6, r.CUSTOMERTEL);
-        place.set(7, r.ZSUM);
-        place.set(8, r.PAY1);
-        place.set(9, r.PAY2);
-        place.set(10, r.PAY3);
-        o.set(++k, std::move(place));
-    }
+    for (const OrderCheckRow& r : orders)
+        o.set(++k, placesFrom1({r.id, r.NONAKL, r.ACTDATE, r.clientName, r.CUSTOMERADDR, r.CUSTOMERTEL,
+                                r.ZSUM, r.PAY1, r.PAY2, r.PAY3}));
     return {{QStringLiteral("O"), std::move(o)}, {QStringLiteral("CO"), script::Value(k)}};
 }
 
