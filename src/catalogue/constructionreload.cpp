@@ -1,5 +1,6 @@
 #include "catalogue/constructionreload.h"
 
+#include "catalogue/batchswitches.h"
 #include "catalogue/legacyconstructionfile.h"
 #include "catalogue/streamcompression.h"
 #include "geometry/constructionsummary.h"
@@ -117,7 +118,7 @@ ConstructionFileHeader ConstructionReloader::loadInto(const QByteArray& stored, 
 
 void ConstructionReloader::finish(ReloadWindows& windows) {
     if (ConstructionPanelHost* p = windows.panel())
-        p->release(batch_.flags.RecalcOnClose, batch_.flags.RecalcOnClose && !batch_.flags.NoStore);
+        p->release(batch_.flags.RecalcOnClose, WritesBack(batch_));
 }
 
 ConstructionFileHeader ConstructionReloader::load(const QByteArray& stored,

@@ -32,6 +32,21 @@ struct BatchFlags {
     bool NoChanges = false;     // no remembered choice is applied
     bool AskPrices = false, AskGlazing = false, AskProfiles = false, AskLamination = false,
          AskHardware = false;
+    // What the order browser's runs tell the panel's close hook; catalogue/batchswitches.h maps the
+    // browser's names onto these and the switches above.
+    bool RebuildTotals = false;    // the order totals count this construction's old values as 0
+    bool EditSizes = false;        // the editor opens at the sizes step
+    bool ChangeModel = false;      // ... and offers another model
+    bool Waybill = false;          // the goods go into the combined waybill lists, no write-back
+    bool Manufacture = false;      // the panel's manufacture action runs when it closes
+    bool KeepCalculation = false;  // only the construction file is saved again, no recalculation
+    bool SetReadyDate = false;     // the order header's ready date becomes the run's date
+    bool CollectMaterials = false; // the materials go into the order material table, no write-back
+    bool ReadOnlyRun = false;      // read for report values only, no write-back
+    bool PositionRangeLabel = false, PositionIdLabel = false, PositionRecNoLabel = false;
+    bool KeepStoredModel = false; // the write-back leaves the stored model and system name
+    bool ModelLoadFailed = false; // the model could not be read: the close hook does almost nothing
+    bool EditorAbandoned = false; // the user left the editor without a construction
 };
 
 // Set by a change action for its whole run.
@@ -79,6 +94,8 @@ struct BatchState {
     BatchPrices prices;
     std::array<int, panel::kGroupCount> StoredGroupDiscounts{};
     bool ShowCalcWarnings = true;
+    // The fixed-price edit: kept past the load; the action that sets it clears it when it ends.
+    bool FixedPriceEdit = false;
 
     // What the end of every load clears; the run's BatchApply bytes and choices stay.
     void clearAfterLoad();
