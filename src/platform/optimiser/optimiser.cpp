@@ -128,6 +128,91 @@ private:
     std::vector<uint8_t> taken_;
 };
 
+// Subset sum over weights, every type at most `bound` times: the fullest load that fits. A bitset
+// of reachable loads, shifted once per binary chunk of a type, with the chunk that first reached
+// each load kept to read the choice back. It stops as soon as the capacity itself is reached,
+// which with many lengths is early, so it costs a small part of the valued knapsack above.
+class SubsetSum {
+public:
+    // Returns the load and fills `counts` (per type); `work` grows by the words shifted.
+    int solve(const std::vector<int>& weights, const std::vector<int>& bounds, int capacity,
+              std::vector<int>& counts, double& work) {
+        counts.assign(weights.size(), 0);
+        if (capacity <= 0)
+            return 0;
+        order_.resize(weights.size());
+        std::iota(order_.begin(), order_.end(), 0);
+        std::sort(order_.begin(), order_.end(), [&](int a, int b) {
+            return weights[static_cast<size_t>(a)] > weights[static_cast<size_t>(b)];
+        });
+        const size_t words = static_cast<size_t>(capacity) / 64 + 1;
+        reach_.assign(words, 0);
+        reach_[0] = 1;
+        first_.assign(static_cast<size_t>(capacity) + 1, -1);
+        chunks_.clear();
+        for (const int t : order_) {
+            const int w = weights[static_cast<size_t>(t)];
+            if (w <= 0 || w > capacity || bounds[static_cast<size_t>(t)] <= 0)
+                continue;
+            int left = std::min(bounds[static_cast<size_t>(t)], capacity / w);
+            for (int part = 1; left > 0; part *= 2) {
+                const int take = std::min(part, left);
+                left -= take;
+                const int shift = w * take;
+                if (shift > capacity)
+                    break;
+                const int chunk = static_cast<int>(chunks_.size());
+                chunks_.push_back({t, take, shift});
+                // New loads: old loads moved up by the chunk, taken from the top down so that a
+                // word is read before it is written.
+                const size_t ws = static_cast<size_t>(shift) / 64, bs = static_cast<size_t>(shift) % 64;
+                for (size_t i = words; i-- > ws;) {
+                    uint64_t moved = reach_[i - ws] << bs;
+                    if (bs && i > ws)
+                        moved |= reach_[i - ws - 1] >> (64 - bs);
+                    uint64_t fresh = moved & ~reach_[i];
+                    if (i == words - 1) {
+                        const size_t top = static_cast<size_t>(capacity) % 64;
+                        if (top < 63)
+                            fresh &= (uint64_t{1} << (top + 1)) - 1;
+                    }
+                    while (fresh) {
+                        const int bit = __builtin_ctzll(fresh);
+                        first_[i * 64 + static_cast<size_t>(bit)] = chunk;
+                        fresh &= fresh - 1;
+                    }
+                    reach_[i] |= moved;
+                }
+                work += double(words - ws);
+                if (first_[static_cast<size_t>(capacity)] >= 0)
+                    break;
+            }
+            if (first_[static_cast<size_t>(capacity)] >= 0)
+                break;
+        }
+        int best = capacity;
+        while (best > 0 && first_[static_cast<size_t>(best)] < 0)
+            --best;
+        for (int load = best; load > 0;) {
+            const Chunk& c = chunks_[static_cast<size_t>(first_[static_cast<size_t>(load)])];
+            counts[static_cast<size_t>(c.type)] += c.count;
+            load -= c.weight;
+        }
+        return best;
+    }
+
+private:
+    struct Chunk {
+        int type;
+        int count;
+        int weight;
+    };
+    std::vector<int> order_;
+    std::vector<uint64_t> reach_;
+    std::vector<int> first_;
+    std::vector<Chunk> chunks_;
+};
+
 // Packs the units of `demand` into bars first-fit decreasing, opening the cheapest stock per
 // length that holds the next unit. Units that fit no available stock are left in `demand`.
 std::vector<Bar> firstFitDecreasing(const std::vector<Type>& types, std::vector<int>& demand,
@@ -273,18 +358,15 @@ std::vector<Bar> fillGreedyPairs(const std::vector<Type>& types, std::vector<int
 // Fills one bar after the other as full as a subset of the remaining units can: the longest
 // unit left always goes in, the rest of the bar is a knapsack of the units by their weights.
 // Better than first-fit decreasing where exact fills exist; used where the work is affordable
-// (`budget` knapsack cells), otherwise the units are left to first-fit decreasing.
+// (`budget` words of the subset sum), otherwise the units are left to first-fit decreasing.
 std::vector<Bar> fillSequential(const std::vector<Type>& types, std::vector<int>& demand,
                                 const std::vector<Stock>& stocks, std::vector<int>& stockLeft,
                                 double budget, const std::atomic<bool>* cancel = nullptr) {
     std::vector<Bar> bars;
-    Knapsack knapsack;
+    SubsetSum fill;
     std::vector<int> weights(types.size()), counts;
-    std::vector<double> values(types.size());
-    for (size_t t = 0; t < types.size(); ++t) {
+    for (size_t t = 0; t < types.size(); ++t)
         weights[t] = types[t].weight;
-        values[t] = types[t].weight;
-    }
     double spent = 0;
     while (!(cancel && cancel->load())) {
         int longest = -1;
@@ -293,18 +375,14 @@ std::vector<Bar> fillSequential(const std::vector<Type>& types, std::vector<int>
                 longest = static_cast<int>(t);
         if (longest < 0)
             break;
-        size_t units = 0;
-        for (int d : demand)
-            units += d > 0 ? 1 : 0;
         double bestScore = -1;
         Bar best;
         for (size_t s = 0; s < stocks.size(); ++s) {
             const int room = stocks[s].capacity - weights[static_cast<size_t>(longest)];
             if (room < 0 || stockLeft[s] == 0)
                 continue;
-            spent += double(units) * room;
             --demand[static_cast<size_t>(longest)];
-            const double filled = knapsack.solve(weights, values, demand, room, counts);
+            const double filled = fill.solve(weights, demand, room, counts, spent);
             ++demand[static_cast<size_t>(longest)];
             ++counts[static_cast<size_t>(longest)];
             const double score = (filled + weights[static_cast<size_t>(longest)]) / stocks[s].cost;
@@ -355,8 +433,10 @@ private:
     bool cancelled() const { return cancel_ && cancel_->load(); }
     void buildMaster();
     void addColumn(int stock, const std::vector<int>& counts);
-    void generateColumns();
-    std::vector<Bar> roundResidual();
+    // Prices new patterns until the LP is optimal. With `residual`, the LP's demand rows hold
+    // what the rounding has left: no bound is taken from it and at most `rounds` LP solves run.
+    void generateColumns(const std::vector<int>& bounds, bool residual, int rounds, const Deadline& until);
+    std::vector<Bar> roundResidual(const Deadline& own);
     void repair(std::vector<Bar>& bars, const Deadline& until);
     void shortenBars(std::vector<Bar>& bars);
     void refill(std::vector<Bar>& bars, const Deadline& until);
@@ -486,13 +566,12 @@ void Subproblem::buildMaster() {
     }
 }
 
-void Subproblem::generateColumns() {
+void Subproblem::generateColumns(const std::vector<int>& bounds, bool residual, int rounds,
+                                 const Deadline& until) {
     Knapsack knapsack;
-    std::vector<int> weights(types_.size()), bounds(types_.size());
-    for (size_t t = 0; t < types_.size(); ++t) {
+    std::vector<int> weights(types_.size());
+    for (size_t t = 0; t < types_.size(); ++t)
         weights[t] = types_[t].weight;
-        bounds[t] = types_[t].demand;
-    }
     long long totalWeight = 0;
     for (const Type& t : types_)
         totalWeight += static_cast<long long>(t.weight) * t.demand;
@@ -506,7 +585,8 @@ void Subproblem::generateColumns() {
     double cheapest = 1e300;
     for (const Stock& s : stocks_)
         cheapest = std::min(cheapest, s.cost / s.capacity);
-    lpBound_ = totalWeight * cheapest;
+    if (!residual)
+        lpBound_ = totalWeight * cheapest;
 
     std::vector<double> values(types_.size());
     std::vector<int> counts;
@@ -515,15 +595,57 @@ void Subproblem::generateColumns() {
         return std::abs(s.cost - 1.0) < kEps;
     });
     for (int iteration = 0;; ++iteration) {
-        lp_.primal();
-        if (cancelled())
+        // After the rounding changed the demand the old basis stays dual feasible.
+        if (residual && iteration == 0)
+            lp_.dual(0);
+        else
+            lp_.primal();
+        if (cancelled() || (residual && (iteration >= rounds || until.passed())))
             return;
         const double* duals = lp_.dualRowSolution();
         for (size_t t = 0; t < types_.size(); ++t)
             values[t] = std::max(0.0, duals[t]);
         bool added = false;
+        // Cheap pricing first: greedy fills by value per mm, each started from another type.
+        // Only when they find no improving pattern is the exact knapsack run; its value also
+        // gives the bound below, so the bound is only updated on rounds that run it.
+        std::vector<int> byRatio;
+        for (size_t t = 0; t < types_.size(); ++t)
+            if (values[t] > kEps && bounds[t] > 0)
+                byRatio.push_back(static_cast<int>(t));
+        std::sort(byRatio.begin(), byRatio.end(), [&](int a, int b) {
+            return values[static_cast<size_t>(a)] / weights[static_cast<size_t>(a)] >
+                   values[static_cast<size_t>(b)] / weights[static_cast<size_t>(b)];
+        });
+        std::vector<int> greedy(types_.size());
+        for (size_t s = 0; s < stocks_.size() && !byRatio.empty(); ++s) {
+            const double stockDual = stockRow_[s] >= 0 ? duals[stockRow_[s]] : 0.0;
+            const size_t starts = std::min<size_t>(byRatio.size(), 40);
+            for (size_t k = 0; k < starts; ++k) {
+                std::fill(greedy.begin(), greedy.end(), 0);
+                int room = stocks_[s].capacity;
+                double value = 0;
+                auto put = [&](int t) {
+                    const size_t i = static_cast<size_t>(t);
+                    const int n = std::min(bounds[i] - greedy[i], room / weights[i]);
+                    if (n > 0) {
+                        greedy[i] += n;
+                        room -= n * weights[i];
+                        value += n * values[i];
+                    }
+                };
+                put(byRatio[k]);
+                for (const int t : byRatio)
+                    put(t);
+                if (stocks_[s].cost - value - stockDual < -1e-7) {
+                    addColumn(static_cast<int>(s), greedy);
+                    added = true;
+                }
+            }
+        }
+        const bool exactPricing = !added;
         std::vector<double> best(stocks_.size());
-        for (size_t s = 0; s < stocks_.size(); ++s) {
+        for (size_t s = 0; s < stocks_.size() && exactPricing; ++s) {
             const double value = knapsack.solve(weights, values, bounds, stocks_[s].capacity, counts);
             best[s] = value;
             const double stockDual = stockRow_[s] >= 0 ? duals[stockRow_[s]] : 0.0;
@@ -546,6 +668,11 @@ void Subproblem::generateColumns() {
             }
         }
         const double z = lp_.objectiveValue();
+        if (residual) {
+            if (!added)
+                return;
+            continue;
+        }
         if (!added) {
             lpExact_ = true;
             lpBound_ = std::max(lpBound_, z);
@@ -553,8 +680,8 @@ void Subproblem::generateColumns() {
         }
         // Lagrangian bound: the duals scaled down until no pattern of an unlimited stock prices
         // out (Farley's bound), the limited stocks counted with all their bars.
-        double theta = 1;
-        for (size_t s = 0; s < stocks_.size(); ++s)
+        double theta = exactPricing ? 1 : 0;
+        for (size_t s = 0; s < stocks_.size() && exactPricing; ++s)
             if (stocks_[s].available < 0 && best[s] > kEps)
                 theta = std::min(theta, stocks_[s].cost / best[s]);
         double bound = 0;
@@ -563,7 +690,8 @@ void Subproblem::generateColumns() {
         for (size_t s = 0; s < stocks_.size(); ++s)
             if (stocks_[s].available >= 0)
                 bound += stocks_[s].available * std::min(0.0, stocks_[s].cost - theta * best[s]);
-        lpBound_ = std::max(lpBound_, bound);
+        if (exactPricing)
+            lpBound_ = std::max(lpBound_, bound);
         // With whole bars as the cost, no integer solution gains from the last fractions of the
         // LP: stop once the bound and the LP round up alike. Otherwise stop when the gap is tiny.
         if (wholeBars ? std::ceil(lpBound_ - 1e-6) >= std::ceil(z - 1e-6) : z - lpBound_ <= 1e-3 * z)
@@ -574,12 +702,12 @@ void Subproblem::generateColumns() {
             return;
         if (progress_)
             progress_(std::min(70, 5 + iteration));
-        if (deadline_.passed())
+        if (until.passed())
             return;
     }
 }
 
-std::vector<Bar> Subproblem::roundResidual() {
+std::vector<Bar> Subproblem::roundResidual(const Deadline& own) {
     std::vector<int> demand = fullDemand();
     std::vector<int> stockLeft = fullStock();
     std::vector<Bar> bars;
@@ -620,7 +748,10 @@ std::vector<Bar> Subproblem::roundResidual() {
             for (size_t s = 0; s < stocks_.size(); ++s)
                 if (stockRow_[s] >= 0)
                     lp_.setRowUpper(stockRow_[s], std::max(0, stockLeft[s]));
-            lp_.dual(0);
+            // The patterns of the whole job rarely suit what is left: price new ones for the
+            // residual demand (a few LP rounds, warm-started), so that the rest is again cut by
+            // the LP's patterns rather than by a greedy finish.
+            generateColumns(demand, true, 40, own);
         }
         const double* x = lp_.primalColumnSolution();
         std::vector<int> order;
@@ -637,7 +768,7 @@ std::vector<Bar> Subproblem::roundResidual() {
                 if ((taken = take(columns_[static_cast<size_t>(c)], 1)) > 0)
                     break;
         }
-        if (taken == 0 || deadline_.passed())
+        if (taken == 0 || own.passed())
             break;
         if (progress_)
             progress_(std::min(90, 70 + round));
@@ -948,13 +1079,35 @@ std::vector<Bar> Subproblem::run() {
         firstFit_ = firstFitDecreasing(types_, demand, stocks_, stockLeft);
         firstFitComplete_ = std::all_of(demand.begin(), demand.end(), [](int d) { return d == 0; });
     }
+    // Whole new bars only: a fill that already reaches the continuous bound (every bar filled to
+    // the brim) cannot be beaten, and the LP would only prove it at length.
+    const bool wholeBars = std::all_of(stocks_.begin(), stocks_.end(), [](const Stock& s) {
+        return s.available < 0 && std::abs(s.cost - 1.0) < kEps;
+    });
+    if (wholeBars && heuristicComplete_) {
+        long long totalWeight = 0;
+        int widest = 0;
+        for (const Type& t : types_)
+            totalWeight += static_cast<long long>(t.weight) * t.demand;
+        for (const Stock& s : stocks_)
+            widest = std::max(widest, s.capacity);
+        lpBound_ = double(totalWeight) / widest;
+        if (static_cast<double>(heuristic_.size()) <= std::ceil(lpBound_ - 1e-6)) {
+            std::vector<Bar> bars = heuristic_;
+            shortenBars(bars);
+            avoidBand(bars);
+            if (progress_)
+                progress_(95);
+            return bars;
+        }
+    }
     buildMaster();
     if (progress_)
         progress_(5);
-    generateColumns();
+    generateColumns(fullDemand(), false, 0, deadline_);
     if (cancelled())
         return {};
-    std::vector<Bar> bars = roundResidual();
+    std::vector<Bar> bars = roundResidual(Deadline(0.25 * timeLimit));
     if (cancelled())
         return {};
     // The filling heuristic on its own sometimes beats a rounding cut short by the deadline.
