@@ -15,6 +15,9 @@
 #include "offers/ordermarking.h"
 #include "offers/ui/tviewoffersf.h"
 #include "platform/dataset/dataset.h"
+#include "reports/reportcentre.h"
+#include "reports/ui/reportdesignerwindow.h"
+#include "reports/ui/reportpreview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,6 +93,21 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         showBrowser(calculations ? offers::BrowserEntry::Calculations : offers::BrowserEntry::Orders);
     };
     windows.production = [&] { showBrowser(offers::BrowserEntry::Production); };
+    if (reports::TReportsF* centre = session.Reports()) {
+        // The report editor: the main window's own collector in a preview whose texts can be edited,
+        // where saved pages are opened, changed and saved again.
+        windows.reportPreview = [centre](bool allowEdit) {
+            reports::ReportPreview preview(centre->collector(reports::Collector::TREP3), QApplication::activeWindow());
+            preview.setWindowTitle(QStringLiteral("Редактор отчета"));
+            preview.setEditable(allowEdit);
+            preview.exec();
+            centre->collector(reports::Collector::TREP3) = preview.pages();
+        };
+        windows.reportDesigner = [centre] {
+            reports::ReportDesignerWindow designer(centre, QApplication::activeWindow());
+            designer.exec();
+        };
+    }
     windows.about = [&run] {
         TAboutBox box(run.buildNo, QApplication::activeWindow());
         box.exec();
