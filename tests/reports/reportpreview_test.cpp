@@ -138,3 +138,15 @@ TEST(ReportDesignerWindowTest, OpensAndSavesThroughTheReportCentre) {
     EXPECT_FALSE(window.openTemplate(QStringLiteral("нет такого")));
     EXPECT_EQ(errors.size(), 1);
 }
+
+// The preview and the designer can be used on a 1024×768 screen.
+TEST(ReportPreviewTest, PreviewAndDesignerFitASmallScreen) {
+    ReportPreview preview(textPages());
+    TReportsF centre(ReportFolders{});
+    ReportDesignerWindow designer(&centre);
+    for (QWidget* w : std::initializer_list<QWidget*>{&preview, &designer}) {
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        EXPECT_LE(w->minimumSizeHint().width(), 1024);
+        EXPECT_LE(w->minimumSizeHint().height(), 768);
+    }
+}

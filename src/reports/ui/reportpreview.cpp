@@ -46,13 +46,19 @@ ReportPreview::ReportPreview(report::PreparedReport pages, QWidget* parent)
     button(QStringLiteral("Excel"), &ReportPreview::askExportXlsx);
     button(QStringLiteral("Сохранить"), &ReportPreview::askSave);
     button(QStringLiteral("Открыть"), &ReportPreview::askLoad);
-    button(QStringLiteral("−"), [this] { setZoom(zoom_ / 1.25); });
-    button(QStringLiteral("+"), [this] { setZoom(zoom_ * 1.25); });
-    button(QStringLiteral("<"), [this] { showPage(page_ - 1); });
+    // Zoom, pages and find on a second row, so that the window fits a 1024-pixel screen.
+    bar->addStretch();
+    layout->addLayout(bar);
+    bar = new QHBoxLayout;
+    for (auto* b : {button(QStringLiteral("−"), [this] { setZoom(zoom_ / 1.25); }),
+                    button(QStringLiteral("+"), [this] { setZoom(zoom_ * 1.25); }),
+                    button(QStringLiteral("<"), [this] { showPage(page_ - 1); })})
+        b->setMaximumWidth(32);
     pageLabel_ = new QLabel(this);
     bar->addWidget(pageLabel_);
-    button(QStringLiteral(">"), [this] { showPage(page_ + 1); });
+    button(QStringLiteral(">"), [this] { showPage(page_ + 1); })->setMaximumWidth(32);
     findEdit_ = new QLineEdit(this);
+    findEdit_->setMinimumWidth(120);
     findEdit_->setPlaceholderText(QStringLiteral("Найти"));
     connect(findEdit_, &QLineEdit::returnPressed, this, [this] { findNext(findEdit_->text()); });
     bar->addWidget(findEdit_);
