@@ -15,7 +15,7 @@ QString pendingWindowReason(MainAction action) {
         return QStringLiteral("Загрузка конструкции ждёт подключения конструкционной панели");
     case MainAction::EditReport:
     case MainAction::DesignReport:
-        return QStringLiteral("Ждёт редактора шаблонов отчетов (работа над отчетами)");
+        return QStringLiteral("Шаблоны отчетов не загружены");
     case MainAction::ChCurr:
         return QStringLiteral("Диалог валют ждёт подключения конструкционной панели");
     case MainAction::Settings:

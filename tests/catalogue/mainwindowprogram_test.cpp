@@ -4,10 +4,13 @@
 #include "catalogue/ui/mainwindowrun.h"
 #include "catalogue/ui/tmain.h"
 #include "modelsdbfixture.h"
+#include "reports/ui/reportdesignerwindow.h"
+#include "reports/ui/reportpreview.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -112,6 +115,70 @@ TEST_F(MainWindowProgramTest, EveryMenuActionWorksOrSaysWhatItWaitsFor) {
         EXPECT_LE(w.width(), 1024);
         EXPECT_LE(w.height(), 768);
         w.hide();
+    };
+    catalogue::runMainWindow(*session, run);
+    EXPECT_TRUE(inspected);
+}
+
+// The report actions reach the report centre: the designer opens a template with its bands, and the
+// report editor asks for the password and then shows the main window's pages in an editable preview.
+TEST_F(MainWindowProgramTest, TheReportActionsOpenTheDesignerAndTheReportEditor) {
+    bool inspected = false;
+    catalogue::MainWindowRun run;
+    run.inspect = [&](catalogue::Tmain& w) {
+        inspected = true;
+        using catalogue::MainAction;
+        struct Case {
+            MainAction action;
+            bool passwordRight;
+            const char* expected; // what opens; empty: nothing opens
+        };
+        for (const Case& c : {Case{MainAction::DesignReport, false, "designer"},
+                              Case{MainAction::EditReport, false, ""},
+                              Case{MainAction::EditReport, true, "editor"}}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(int(c.action)).arg(c.passwordRight).toStdString());
+            QAction* act = w.action(c.action);
+            ASSERT_TRUE(act->isEnabled()) << act->toolTip().toStdString();
+            QStringList what;
+            QTimer timer;
+            timer.setInterval(50);
+            QObject::connect(&timer, &QTimer::timeout, [&] {
+                QWidget* top = QApplication::activeModalWidget();
+                if (!top)
+                    return;
+                if (auto* d = qobject_cast<reports::ReportDesignerWindow*>(top)) {
+                    // Opens on the blank collector; every shipped template can be opened with its bands.
+                    EXPECT_TRUE(d->designer().templateNames().contains(QStringLiteral("specification")));
+                    EXPECT_TRUE(d->openTemplate(QStringLiteral("specification")));
+                    EXPECT_GT(d->designer().bandCount(), 0);
+                    what << QStringLiteral("designer");
+                } else if (auto* p = qobject_cast<reports::ReportPreview*>(top)) {
+                    EXPECT_TRUE(p->editable());
+                    // The main window has printed nothing yet: the editor says how to open saved pages.
+                    bool tells = !p->pages().isEmpty();
+                    for (QLabel* l : p->findChildren<QLabel*>())
+                        tells = tells || l->text().contains(QStringLiteral("Открыть"));
+                    EXPECT_TRUE(tells);
+                    what << QStringLiteral("editor");
+                } else {
+                    what << top->windowTitle();
+                }
+                if (auto* d = qobject_cast<QDialog*>(top))
+                    d->reject();
+                else
+                    top->close();
+            });
+            timer.start();
+            prompt->reset();
+            prompt->passwordsAsked = 0;
+            prompt->passwordAnswer = c.passwordRight;
+            act->trigger();
+            const QString expected = QString::fromLatin1(c.expected);
+            EXPECT_EQ(what, expected.isEmpty() ? QStringList{} : QStringList{expected});
+            // The report editor is protected: it always asks for the password (a refusal is the reason).
+            EXPECT_EQ(prompt->passwordsAsked, c.action == MainAction::EditReport ? 1 : 0);
+            EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.join("; ").toStdString();
+        }
     };
     catalogue::runMainWindow(*session, run);
     EXPECT_TRUE(inspected);

@@ -35,7 +35,12 @@ public:
         asked << m;
         return answer;
     }
-    bool password(const app::PasswordRequest&) override { return false; }
+    bool password(const app::PasswordRequest&) override {
+        ++passwordsAsked;
+        return passwordAnswer;
+    }
+    int passwordsAsked = 0;
+    bool passwordAnswer = false; // what a user typing at the password dialog achieves
 };
 
 // One logged-in session on the shipped databases for the whole suite; each test starts from an

@@ -1,7 +1,9 @@
 // Without these, the preview could show the wrong page, zoom without bound, or fail to export silently.
 #include "platform/report/reportengine.h"
 #include "reports/reportcentre.h"
+#include "platform/workbook/workbook.h"
 #include "reports/ui/reportpreview.h"
+#include "reports/ui/reportdesignerwindow.h"
 #include "support/tempdb.h"
 
 #include <QFileInfo>
@@ -52,4 +54,99 @@ TEST(ReportPreviewTest, PagesAndZoomStayInRangeAndExportsReportFailures) {
     EXPECT_FALSE(other.loadPagesFrom(dir.file(QStringLiteral("a.pdf"))));
     EXPECT_EQ(errors.size(), 2);
     EXPECT_EQ(other.pages(), preview.pages()); // a failed load keeps what was shown
+}
+
+namespace {
+report::PreparedReport textPages() {
+    report::PreparedReport r;
+    for (int i = 0; i < 2; ++i) {
+        report::PreparedPage p;
+        report::PreparedText a;
+        a.rect = QRectF(50, 10, 40, 5);
+        a.text = QStringLiteral("Итого страница %1").arg(i + 1);
+        report::PreparedText b;
+        b.rect = QRectF(10, 10.1, 30, 5);
+        b.text = QStringLiteral("=Сумма");
+        report::PreparedText c;
+        c.rect = QRectF(10, 30, 30, 5);
+        c.text = QStringLiteral("Подпись");
+        p.items = {a, b, c};
+        r.pages.push_back(p);
+    }
+    return r;
+}
+} // namespace
+
+// Find goes from hit to hit across pages and wraps; a text nowhere in the report says so.
+TEST(ReportPreviewTest, FindWalksTheHitsAcrossPagesAndWraps) {
+    ReportPreview preview(textPages());
+    const std::vector<std::pair<int, int>> expected{{0, 0}, {1, 0}, {0, 0}};
+    for (const auto& [page, item] : expected) {
+        ASSERT_TRUE(preview.findNext(QStringLiteral("итого")));
+        EXPECT_EQ(preview.currentPage(), page);
+        EXPECT_EQ(preview.found().item, item);
+    }
+    EXPECT_FALSE(preview.findNext(QStringLiteral("нет такого")));
+}
+
+// Only the report editor changes printed texts, and only the text under the pointer.
+TEST(ReportPreviewTest, TextsChangeOnlyWhenEditingIsAllowed) {
+    ReportPreview preview(textPages());
+    EXPECT_FALSE(preview.editTextAt(QPointF(12, 32), QStringLiteral("Главный инженер")));
+    preview.setEditable(true);
+    EXPECT_FALSE(preview.editTextAt(QPointF(100, 100), QStringLiteral("Главный инженер")));
+    ASSERT_TRUE(preview.editTextAt(QPointF(12, 32), QStringLiteral("Главный инженер")));
+    EXPECT_EQ(std::get<report::PreparedText>(preview.pages().pages[0].items[2]).text, QStringLiteral("Главный инженер"));
+    EXPECT_EQ(std::get<report::PreparedText>(preview.pages().pages[1].items[2]).text, QStringLiteral("Подпись"));
+}
+
+// The workbook has a sheet per page, texts on one line in one row left to right, and a printed
+// "=" stays text instead of becoming a formula.
+TEST(ReportPreviewTest, TheWorkbookHoldsThePagesTextsRowByRow) {
+    testsupport::TempFolder dir;
+    ReportPreview preview(textPages());
+    const QString file = dir.file(QStringLiteral("pages.xlsx"));
+    ASSERT_TRUE(preview.exportXlsxTo(file));
+    const workbook::Workbook book = workbook::Workbook::load(file);
+    ASSERT_GE(book.sheetCount(), 2);
+    const workbook::Sheet& s = book.sheet(2);
+    EXPECT_EQ(s.text(1, 1), QStringLiteral("=Сумма"));
+    EXPECT_TRUE(s.cell(1, 1)->formula.isEmpty());
+    EXPECT_EQ(s.text(1, 2), QStringLiteral("Итого страница 2"));
+    EXPECT_EQ(s.text(2, 1), QStringLiteral("Подпись"));
+    QStringList errors;
+    preview.errorSink = [&](const QString& m) { errors << m; };
+    EXPECT_FALSE(preview.exportXlsxTo(dir.file(QStringLiteral("no/such/folder/pages.xlsx"))));
+    EXPECT_EQ(errors.size(), 1);
+}
+
+// The designer window opens a template through the report centre and saves it where prints read it.
+TEST(ReportDesignerWindowTest, OpensAndSavesThroughTheReportCentre) {
+    testsupport::TempFolder dir;
+    ReportFolders folders{dir.file(QStringLiteral("REPORTS")), QString(), 0};
+    TReportsF centre(folders);
+    ReportDesignerWindow window(&centre);
+    QStringList errors;
+    window.errorSink = [&](const QString& m) { errors << m; };
+    ASSERT_TRUE(window.openTemplate(QStringLiteral("calculation")));
+    EXPECT_GT(window.designer().bandCount(), 0);
+    window.designer().select(0);
+    window.designer().addText(QStringLiteral("Новый текст"));
+    window.refresh();
+    ASSERT_TRUE(window.saveTemplate());
+    EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("REPORTS/calculation.json"))));
+    EXPECT_FALSE(window.openTemplate(QStringLiteral("нет такого")));
+    EXPECT_EQ(errors.size(), 1);
+}
+
+// The preview and the designer can be used on a 1024×768 screen.
+TEST(ReportPreviewTest, PreviewAndDesignerFitASmallScreen) {
+    ReportPreview preview(textPages());
+    TReportsF centre(ReportFolders{});
+    ReportDesignerWindow designer(&centre);
+    for (QWidget* w : std::initializer_list<QWidget*>{&preview, &designer}) {
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        EXPECT_LE(w->minimumSizeHint().width(), 1024);
+        EXPECT_LE(w->minimumSizeHint().height(), 768);
+    }
 }

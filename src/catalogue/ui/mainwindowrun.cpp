@@ -26,6 +26,9 @@
 #include "reports/reportvariables.h"
 #include "platform/dataset/dataset.h"
 #include "data/settingsrows.h"
+#include "reports/reportcentre.h"
+#include "reports/ui/reportdesignerwindow.h"
+#include "reports/ui/reportpreview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -235,6 +238,21 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
             if (panels.bufferChanged)
                 panels.bufferChanged();
         };
+    if (reports::TReportsF* centre = session.Reports()) {
+        // The report editor: the main window's own collector in a preview whose texts can be edited,
+        // where saved pages are opened, changed and saved again.
+        windows.reportPreview = [centre](bool allowEdit) {
+            reports::ReportPreview preview(centre->collector(reports::Collector::TREP3), QApplication::activeWindow());
+            preview.setWindowTitle(QStringLiteral("Редактор отчета"));
+            preview.setEditable(allowEdit);
+            preview.exec();
+            centre->collector(reports::Collector::TREP3) = preview.pages();
+        };
+        windows.reportDesigner = [centre] {
+            reports::ReportDesignerWindow designer(centre, QApplication::activeWindow());
+            designer.exec();
+        };
+    }
     windows.about = [&run] {
         TAboutBox box(run.buildNo, QApplication::activeWindow());
         box.exec();

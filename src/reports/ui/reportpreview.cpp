@@ -3,10 +3,17 @@
 #include "platform/report/reportrenderer.h"
 #include "reports/reportcentre.h"
 
+#include "platform/workbook/workbook.h"
+
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPageSetupDialog>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -21,7 +28,7 @@ const QString kPagesFilter = QStringLiteral("Подготовленный отч
 } // namespace
 
 ReportPreview::ReportPreview(report::PreparedReport pages, QWidget* parent)
-    : QDialog(parent), pages_(std::move(pages)) {
+    : QDialog(parent), pages_(std::move(pages)), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     setWindowTitle(QStringLiteral("Просмотр"));
     resize(900, 1000);
     auto* layout = new QVBoxLayout(this);
@@ -33,25 +40,41 @@ ReportPreview::ReportPreview(report::PreparedReport pages, QWidget* parent)
         return b;
     };
     button(QStringLiteral("Печать"), &ReportPreview::print);
+    button(QStringLiteral("Параметры страницы"), &ReportPreview::pageSetup);
     button(QStringLiteral("PDF"), &ReportPreview::askExportPdf);
     button(QStringLiteral("PNG"), &ReportPreview::askExportPng);
+    button(QStringLiteral("Excel"), &ReportPreview::askExportXlsx);
     button(QStringLiteral("Сохранить"), &ReportPreview::askSave);
     button(QStringLiteral("Открыть"), &ReportPreview::askLoad);
-    button(QStringLiteral("−"), [this] { setZoom(zoom_ / 1.25); });
-    button(QStringLiteral("+"), [this] { setZoom(zoom_ * 1.25); });
-    button(QStringLiteral("<"), [this] { showPage(page_ - 1); });
+    // Zoom, pages and find on a second row, so that the window fits a 1024-pixel screen.
+    bar->addStretch();
+    layout->addLayout(bar);
+    bar = new QHBoxLayout;
+    for (auto* b : {button(QStringLiteral("−"), [this] { setZoom(zoom_ / 1.25); }),
+                    button(QStringLiteral("+"), [this] { setZoom(zoom_ * 1.25); }),
+                    button(QStringLiteral("<"), [this] { showPage(page_ - 1); })})
+        b->setMaximumWidth(32);
     pageLabel_ = new QLabel(this);
     bar->addWidget(pageLabel_);
-    button(QStringLiteral(">"), [this] { showPage(page_ + 1); });
+    button(QStringLiteral(">"), [this] { showPage(page_ + 1); })->setMaximumWidth(32);
+    findEdit_ = new QLineEdit(this);
+    findEdit_->setMinimumWidth(120);
+    findEdit_->setPlaceholderText(QStringLiteral("Найти"));
+    connect(findEdit_, &QLineEdit::returnPressed, this, [this] { findNext(findEdit_->text()); });
+    bar->addWidget(findEdit_);
+    button(QStringLiteral("Найти"), [this] { findNext(findEdit_->text()); });
     bar->addStretch();
     layout->addLayout(bar);
     scroll_ = new QScrollArea(this);
     scroll_->setAlignment(Qt::AlignCenter);
     picture_ = new QLabel(scroll_);
+    picture_->installEventFilter(this);
     scroll_->setWidget(picture_);
     layout->addWidget(scroll_);
     refresh();
 }
+
+ReportPreview::~ReportPreview() = default;
 
 void ReportPreview::showPage(int index) {
     if (pages_.isEmpty())
@@ -67,10 +90,18 @@ void ReportPreview::setZoom(double zoom) {
 
 void ReportPreview::refresh() {
     if (pages_.isEmpty()) {
-        picture_->setText(QStringLiteral("В отчете нет страниц"));
+        picture_->setText(QStringLiteral("В отчете нет страниц. Сохраненный отчет открывается кнопкой «Открыть»."));
         pageLabel_->setText(QString());
     } else {
-        const QImage image = report::renderPage(pages_.pages[size_t(page_)], kScreenDpi * zoom_);
+        QImage image = report::renderPage(pages_.pages[size_t(page_)], kScreenDpi * zoom_);
+        if (found_.valid() && found_.page == page_) {
+            // The found text gets a frame so that the eye finds it on the page.
+            const auto& t = std::get<report::PreparedText>(pages_.pages[size_t(page_)].items[size_t(found_.item)]);
+            const double k = kScreenDpi * zoom_ / 25.4;
+            QPainter p(&image);
+            p.setPen(QPen(Qt::red, 2));
+            p.drawRect(QRectF(t.rect.left() * k, t.rect.top() * k, t.rect.width() * k, t.rect.height() * k));
+        }
         picture_->setPixmap(QPixmap::fromImage(image));
         pageLabel_->setText(QStringLiteral("%1 из %2").arg(page_ + 1).arg(pages_.pageCount()));
     }
@@ -117,6 +148,7 @@ bool ReportPreview::savePagesTo(const QString& fileName) {
 bool ReportPreview::loadPagesFrom(const QString& fileName) {
     try {
         pages_ = TReportsF::LoadPreparedFile(fileName);
+        found_ = {};
         page_ = 0;
         refresh();
         return true;
@@ -126,10 +158,76 @@ bool ReportPreview::loadPagesFrom(const QString& fileName) {
     }
 }
 
+bool ReportPreview::exportXlsxTo(const QString& fileName) {
+    try {
+        pagesToWorkbook(pages_).save(fileName);
+        return true;
+    } catch (const workbook::EWorkbookError& e) {
+        failed(e.message());
+        return false;
+    }
+}
+
+bool ReportPreview::findNext(const QString& text) {
+    const PageTextRef hit = findText(pages_, text, found_);
+    found_ = hit;
+    if (!hit.valid()) {
+        refresh();
+        return false;
+    }
+    page_ = hit.page;
+    refresh();
+    return true;
+}
+
+bool ReportPreview::editTextAt(QPointF mm, const QString& text) {
+    if (!editable_ || pages_.isEmpty())
+        return false;
+    report::PreparedPage& page = pages_.pages[size_t(page_)];
+    const int item = textItemAt(page, mm);
+    if (item < 0)
+        return false;
+    std::get<report::PreparedText>(page.items[size_t(item)]).text = text;
+    refresh();
+    return true;
+}
+
+bool ReportPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == picture_ && editable_ && event->type() == QEvent::MouseButtonDblClick && !pages_.isEmpty()) {
+        const auto* me = static_cast<QMouseEvent*>(event);
+        const double k = kScreenDpi * zoom_ / 25.4;
+        const QPointF mm = me->position() / k;
+        const report::PreparedPage& page = pages_.pages[size_t(page_)];
+        const int item = textItemAt(page, mm);
+        if (item >= 0) {
+            bool ok = false;
+            const QString text = QInputDialog::getMultiLineText(
+                this, QStringLiteral("Текст"), QString(), std::get<report::PreparedText>(page.items[size_t(item)]).text,
+                &ok);
+            if (ok)
+                editTextAt(mm, text);
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ReportPreview::pageSetup() {
+    QPageSetupDialog dialog(printer_.get(), this);
+    dialog.exec();
+}
+
+void ReportPreview::askExportXlsx() {
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в Excel"), QString(),
+                                                      QStringLiteral("Книга Excel (*.xlsx)"));
+    if (!name.isEmpty())
+        exportXlsxTo(name);
+}
+
 void ReportPreview::print() {
     if (pages_.isEmpty())
         return;
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter& printer = *printer_;
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;

@@ -1,13 +1,19 @@
 #pragma once
-// Preview of prepared pages with printing and export to PDF, PNG and the stored page file. Every
-// page is painted by the report renderer; this window only shows the pictures and asks for files.
+// Preview of prepared pages with printing, page setup, find and export to PDF, PNG, a workbook and
+// the stored page file. Every page is painted by the report renderer; this window only shows the
+// pictures and asks for files. With editing allowed, a double click changes a printed text.
 
 #include "platform/report/preparedreport.h"
+#include "reports/previewpages.h"
 
 #include <QDialog>
+#include <QPointF>
 #include <functional>
+#include <memory>
 
 class QLabel;
+class QLineEdit;
+class QPrinter;
 class QScrollArea;
 class QSpinBox;
 
@@ -17,6 +23,7 @@ class ReportPreview : public QDialog {
     Q_OBJECT
 public:
     explicit ReportPreview(report::PreparedReport pages, QWidget* parent = nullptr);
+    ~ReportPreview() override;
 
     const report::PreparedReport& pages() const { return pages_; }
     int currentPage() const { return page_; }
@@ -35,6 +42,21 @@ public:
     bool exportPngTo(const QString& fileName);
     bool savePagesTo(const QString& fileName);
     bool loadPagesFrom(const QString& fileName);
+    bool exportXlsxTo(const QString& fileName);
+
+    // Shows the next page holding the text and marks it; false when no text of the pages has it.
+    bool findNext(const QString& text);
+    PageTextRef found() const { return found_; }
+
+    // Editing of the prepared texts (the report editor); off for ordinary previews.
+    void setEditable(bool editable) { editable_ = editable; }
+    bool editable() const { return editable_; }
+    // Replaces the text under a point of the current page (millimetres); false when editing is
+    // off or there is no text there.
+    bool editTextAt(QPointF mm, const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void print();
@@ -42,6 +64,8 @@ private:
     void askExportPng();
     void askSave();
     void askLoad();
+    void askExportXlsx();
+    void pageSetup();
     void refresh();
     void failed(const QString& message);
 
@@ -51,6 +75,10 @@ private:
     QScrollArea* scroll_ = nullptr;
     QLabel* picture_ = nullptr;
     QLabel* pageLabel_ = nullptr;
+    QLineEdit* findEdit_ = nullptr;
+    std::unique_ptr<QPrinter> printer_;
+    PageTextRef found_;
+    bool editable_ = false;
 };
 
 } // namespace reports

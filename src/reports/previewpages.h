@@ -1,0 +1,32 @@
+#pragma once
+// What the preview does with prepared pages besides painting them: finding a text, picking the
+// text under the pointer for editing, and the pages' texts as a workbook.
+
+#include "platform/report/preparedreport.h"
+
+#include <QPointF>
+#include <QString>
+
+namespace workbook {
+class Workbook;
+}
+
+namespace reports {
+
+struct PageTextRef {
+    int page = -1;
+    int item = -1;
+    bool valid() const { return page >= 0; }
+};
+
+// The first text after `after` (page order, then painting order) that contains `text` ignoring
+// case; the search wraps to the first page. Invalid when no text matches.
+PageTextRef findText(const report::PreparedReport& pages, const QString& text, PageTextRef after = {});
+
+// The topmost text of a page whose box holds a point in page millimetres; -1 for none.
+int textItemAt(const report::PreparedPage& page, QPointF mm);
+
+// Each page becomes a sheet; texts that start at the same height form a row, left to right.
+workbook::Workbook pagesToWorkbook(const report::PreparedReport& pages);
+
+} // namespace reports
