@@ -99,6 +99,7 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
             panel::PanelWindowServices s{*dm, *server, session.prompt(), session.registry(), panels};
             s.dmr = session.DMr();
             s.checkAccess = [&session](int slot) { return session.access().CheckAccess(slot); };
+            s.calcFlags = [&session] { return session.calcFlags(); };
             s.reports = session.Reports();
             s.reportVars = session.ReportVars();
             s.groupDiscounts = settings.GroupDiscounts;

@@ -195,6 +195,7 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
     cs.reference = [this] { return calcReferenceOf(services_.dm, *state_); };
     cs.sizes = [this] { return sizes(); };
     cs.hardwareName = [this] { return reference_->hardwareName(); };
+    cs.flags = services_.calcFlags;
     run_ = std::make_unique<CalculationRun>(model_.model, std::move(cs));
 
     fillPriceRules();

@@ -60,6 +60,8 @@ struct PanelWindowServices {
     PanelSessionState& session;
     TDMr* dmr = nullptr;
     std::function<bool(int slot)> checkAccess{};
+    // The session's switches for the calculation (the slot-0 grant lets some checks only warn).
+    std::function<calc::CalcFlags()> calcFlags{};
     reports::TReportsF* reports = nullptr;
     reports::ReportVariables* reportVars = nullptr;
     std::array<int, 6> groupDiscounts{}; // the main window's "GR1".."GR6"
