@@ -18,6 +18,7 @@
 #include "geometry/ui/sizesformdialog.h"
 #include "panel/money.h"
 #include "panel/panelsession.h"
+#include "panel/ui/panelpartdialogs.h"
 #include "panel/ui/tctrl.h"
 #include "panel/ui/tprformf.h"
 #include "platform/settings/registry.h"
@@ -89,11 +90,31 @@ private:
     }
 
     void tick() {
-        if (busy_)
+        // "Дальше" walks the tabs inside one tick; a tab that asks its own questions (the additional
+        // profiles ask edge by edge) opens them while that tick still runs.
+        if (busy_) {
+            answerNested();
             return;
+        }
         busy_ = true;
         step();
         busy_ = false;
+    }
+
+    void answerNested() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            failures << QStringLiteral("message box: ") + box->text();
+            box->accept();
+        } else if (auto* profile = qobject_cast<panel::TRasprF*>(w)) {
+            seen.insert(QStringLiteral("additional profile"));
+            profile->reject(); // "Без изменений"
+        } else if (auto* d = qobject_cast<QDialog*>(w); d && !qobject_cast<panel::TCtrl*>(w)) {
+            // Anything else would wait for an answer nobody gives.
+            failures << QStringLiteral("unexpected window while walking the tabs: ") +
+                            QString::fromLatin1(d->metaObject()->className());
+            d->reject();
+        }
     }
 
     void step() {

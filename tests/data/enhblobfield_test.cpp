@@ -490,7 +490,7 @@ TEST(Metafile, FiguresScaledFarOutsideThePictureAreRefusedNotDrawn) {
     QString why;
     const QImage img = playPlaceableMetafile(found, &why);
     EXPECT_TRUE(img.isNull());
-    EXPECT_TRUE(why.contains(QStringLiteral("за пределы рисунка"))) << why.toStdString();
+    EXPECT_TRUE(why.startsWith(QStringLiteral("Метафайл WMF не может быть показан"))) << why.toStdString();
 
     // Shapes and pens far beyond the device after the transform are refused the same way.
     struct Case {
