@@ -80,6 +80,8 @@ public:
     void start() {
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+        nested_.setInterval(20);
+        QObject::connect(&nested_, &QTimer::timeout, this, [this] { answerNested(); });
         timer_.start();
     }
     void stop() { timer_.stop(); }
@@ -90,14 +92,15 @@ private:
     }
 
     void tick() {
-        // "Дальше" walks the tabs inside one tick; a tab that asks its own questions (the additional
-        // profiles ask edge by edge) opens them while that tick still runs.
-        if (busy_) {
-            answerNested();
+        if (busy_)
             return;
-        }
         busy_ = true;
+        // "Дальше" walks the tabs inside one tick; a tab that asks its own questions (the additional
+        // profiles ask edge by edge) opens them while that tick still runs. Qt does not fire a timer
+        // again while its own handler runs, so a second one answers them.
+        nested_.start();
         step();
+        nested_.stop();
         busy_ = false;
     }
 
@@ -263,6 +266,7 @@ private:
     }
 
     QTimer timer_;
+    QTimer nested_;
     bool busy_ = false;
     QWidget* last_ = nullptr;
 };
