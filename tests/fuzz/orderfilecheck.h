@@ -14,15 +14,17 @@ inline bool CheckOrderFileInput(const QByteArray& bytes) {
     }
     // Field texts go through cp1251; bytes without a character there do not come back the same,
     // so the check compares the data after one more round.
-    const QByteArray again = offers::writeOrderFile(d);
-    offers::OrderFileData d2;
+    offers::OrderFileData d2, d3;
+    QByteArray again;
     try {
-        d2 = offers::readOrderFile(again);
+        d2 = offers::readOrderFile(offers::writeOrderFile(d));
+        again = offers::writeOrderFile(d2);
+        d3 = offers::readOrderFile(again);
     } catch (const offers::EOrderFile&) {
         return false;
     }
-    return d2.pages == d.pages && d2.models == d.models && d2.hasFields == d.hasFields && d2.fields == d.fields &&
-           offers::writeOrderFile(d2) == again;
+    return d3.pages == d2.pages && d3.models == d2.models && d3.hasFields == d2.hasFields &&
+           d3.fields == d2.fields && offers::writeOrderFile(d3) == again;
 }
 
 } // namespace fuzzcheck
