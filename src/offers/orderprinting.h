@@ -2,7 +2,7 @@
 // Printing stored orders with the offer buffer's templates: the constructions of an order are
 // loaded into the print slots of the buffer (never the user's own entries) and the buffer
 // window's print runs over them without showing the window. The grouped offer, its variants, the
-// specification, the product list, the "$" price and the mounting cost.
+// "Спецификация" sheet, the product list, the "$" price and the mounting cost.
 
 #include "bufferwindowstate.h"
 #include "panel/currencysettings.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Prints buffer entries through the report centre: the grouped offer, the assembly sheet, the
-// specification and the construction list walk the chosen entries, each with its offer lists and
+// "Спецификация" sheet and the construction list walk the chosen entries, each with its offer lists and
 // picture.
 
 #include "bufferwindowstate.h"

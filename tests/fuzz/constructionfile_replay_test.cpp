@@ -1,6 +1,7 @@
 // The fuzz target's seeds and their cut and flipped variants run in every test build, so a reader crash or a
 // save that does not read back shows up without the fuzzer.
 #include "constructionfilecheck.h"
+#include "seeds.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,14 +9,7 @@
 
 namespace {
 std::vector<QByteArray> seeds() {
-    std::vector<QByteArray> out;
-    const QDir dir(QStringLiteral(RAMOSET_FUZZ_CORPUS));
-    for (const QString& name : dir.entryList(QDir::Files)) {
-        QFile f(dir.filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            out.push_back(f.readAll());
-    }
-    return out;
+    return fuzzcheck::ReadSeeds(QStringLiteral(RAMOSET_FUZZ_CORPUS));
 }
 } // namespace
 

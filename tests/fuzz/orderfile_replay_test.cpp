@@ -2,6 +2,7 @@
 // reader that crashes, allocates from a length it did not check, or reads back other data than it
 // wrote shows up without the fuzzer.
 #include "orderfilecheck.h"
+#include "seeds.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,14 +10,7 @@
 
 namespace {
 std::vector<QByteArray> seeds() {
-    std::vector<QByteArray> out;
-    const QDir dir(QStringLiteral(RAMOSET_ORDERFILE_CORPUS));
-    for (const QString& name : dir.entryList(QDir::Files)) {
-        QFile f(dir.filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            out.push_back(f.readAll());
-    }
-    return out;
+    return fuzzcheck::ReadSeeds(QStringLiteral(RAMOSET_ORDERFILE_CORPUS));
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // The picture fuzz targets' seeds and their cut and flipped variants run in every test build, so a
 // picture that crashes the field reader or the metafile player shows up without the fuzzer.
 #include "picturecheck.h"
+#include "seeds.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,14 +10,7 @@
 namespace {
 
 std::vector<QByteArray> seeds(const char* folder) {
-    std::vector<QByteArray> out;
-    const QDir dir(QString::fromUtf8(folder));
-    for (const QString& name : dir.entryList(QDir::Files)) {
-        QFile f(dir.filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            out.push_back(f.readAll());
-    }
-    return out;
+    return fuzzcheck::ReadSeeds(QString::fromUtf8(folder));
 }
 
 using Check = bool (*)(const QByteArray&);

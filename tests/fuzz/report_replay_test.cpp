@@ -2,6 +2,7 @@
 // flipped variants, run in every test build: a reader crash or a save that does not read back
 // shows up without the fuzzer.
 #include "reportcheck.h"
+#include "seeds.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,14 +10,7 @@
 
 namespace {
 std::vector<QByteArray> seeds(const char* folder) {
-    std::vector<QByteArray> out;
-    const QDir dir(QStringLiteral(RAMOSET_FUZZ_CORPORA "/") + QString::fromUtf8(folder));
-    for (const QString& name : dir.entryList(QDir::Files)) {
-        QFile f(dir.filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            out.push_back(f.readAll());
-    }
-    return out;
+    return fuzzcheck::ReadSeeds(QStringLiteral(RAMOSET_FUZZ_CORPORA "/") + QString::fromUtf8(folder));
 }
 
 struct Reader {

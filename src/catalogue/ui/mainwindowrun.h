@@ -11,10 +11,6 @@ namespace report {
 class PreparedReport;
 }
 namespace catalogue {
-class Tmain;
-}
-
-namespace catalogue {
 
 class Tmain;
 
