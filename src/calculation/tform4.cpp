@@ -182,6 +182,7 @@ void TForm4::FormActivate() {
     SetConstructionFactor();
     CheckProfileNames();
     CheckProfileCompatibility();
+    MoveCapturedSill();
     MoveArchSeam();
     CopySegments();
     UpdateImpParams(model);
@@ -421,6 +422,61 @@ void TForm4::CheckProfileCompatibility() {
             throw EMathError(message);
         }
     }
+}
+
+void TForm4::MoveCapturedSill() {
+    RangeArray<double, 1, 8>& cp = model.CapturePoints;
+    if (model.CaptureIds[1] == 0 || !(model.ModelScale > 0))
+        return;
+    const auto unset = [&cp](int first) {
+        return cp[first] == -1.0 && cp[first + 1] == -1.0 && cp[first + 2] == -1.0 && cp[first + 3] == -1.0;
+    };
+    // The editor may have captured the size without placing the line: nothing to move then.
+    if (unset(1))
+        return;
+    const Point recorded1{cp[1], cp[2]}, recorded2{cp[3], cp[4]};
+    // Where the line stands now: moved by an earlier run, or still where it was placed.
+    const bool moved = !unset(5);
+    const Point current1 = moved ? Point{cp[5], cp[6]} : recorded1;
+    const Point current2 = moved ? Point{cp[7], cp[8]} : recorded2;
+
+    const double mm = 1 / model.ModelScale;
+    bool touched = false, fixed = false;
+    for (int c = 1; c <= model.ModelCellCount && c <= MaxContour; ++c) {
+        const int n = ContourVertexCount(model, c);
+        bool touches = false;
+        for (int k = 0; k + 1 < n && !touches; ++k) {
+            const auto a = ContourVertex(model, c, k), b = ContourVertex(model, c, k + 1);
+            if (!a || !b)
+                continue;
+            const Segment edge = Segment::of(*a, *b);
+            for (const Point end : {current1, current2})
+                for (const double dx : {0.0, -mm, mm})
+                    touches = touches || Online(edge, Point{end.X + dx, end.Y});
+        }
+        if (!touches)
+            continue;
+        touched = true;
+        fixed = fixed || model.OpeningCode[c] == OpeningFixed;
+    }
+    if (!touched)
+        return;
+    const double offset = (fixed ? profile.FramePar3 : profile.SashPar2Frame) - profile.InnerImpostPar2 - 1;
+    const double y1 = recorded1.Y - offset / model.ModelScale;
+    const double y2 = recorded2.Y - offset / model.ModelScale;
+    // The contours restored from the editor's snapshot may still hold the recorded height while the
+    // lines hold the moved one: both go to the new place, so that every run leaves the same model.
+    for (const auto& [from, to] : {std::pair{current1.Y, y1}, std::pair{recorded1.Y, y1}})
+        if (!cmp(from, to))
+            CYInBase(model, from, to);
+    if (!cmp(current2.Y, current1.Y) || !cmp(recorded2.Y, recorded1.Y))
+        for (const auto& [from, to] : {std::pair{current2.Y, y2}, std::pair{recorded2.Y, y2}})
+            if (!cmp(from, to))
+                CYInBase(model, from, to);
+    cp[5] = current1.X;
+    cp[6] = y1;
+    cp[7] = current2.X;
+    cp[8] = y2;
 }
 
 void TForm4::MoveArchSeam() {

@@ -125,6 +125,9 @@ public:
     void SetConstructionFactor();
     void CheckProfileNames();
     void CheckProfileCompatibility();
+    // The sill line the editor captured in a balcony block goes to the height its profiles need,
+    // measured from where it was placed; its present place is kept in CapturePoints 5..8.
+    void MoveCapturedSill();
     void MoveArchSeam();
     void CopySegments();
     void FillPaneFillMat();

@@ -8,6 +8,7 @@
 
 using namespace calc;
 using calctest::CalcRun;
+using geometry::Point;
 
 TEST(ModelPreparation, CurvedLinesAreRemovedKeepingTheOrder) {
     CalcRun r;
@@ -163,4 +164,101 @@ TEST(ModelPreparation, SegmentsAreCopiedFromTheEditorRows) {
     EXPECT_DOUBLE_EQ(r.model.m.SegmentRecords[1].LL, 1000);
     EXPECT_DOUBLE_EQ(r.model.m.SegmentRecords[2].R, 25);
     EXPECT_DOUBLE_EQ(r.model.m.SegmentRecords[2].Y2, 50);
+}
+
+namespace {
+
+// A balcony block's window part cut by the captured sill line at 600 mm: the cell above it opens,
+// the cell below is given per case.
+struct SillCase {
+    const char* name;
+    geometry::byte below;
+    double expectedY; // model units, ModelScale 10
+};
+
+void captureSill(CalcRun& r, geometry::byte below) {
+    r.model.rectangleFrame(100, 100);
+    r.model.cell({{0, 0}, {100, 0}, {100, 60}, {0, 60}}, geometry::OpeningTurnLeft);
+    r.model.cell({{0, 60}, {100, 60}, {100, 100}, {0, 100}}, below);
+    r.model.line(0, 60, 100, 60);
+    geometry::ModelGeometry& m = r.model.m;
+    m.CaptureIds[1] = 599;
+    m.CapturePoints[1] = 0, m.CapturePoints[2] = 60, m.CapturePoints[3] = 100, m.CapturePoints[4] = 60;
+    r->profile.FramePar3 = 5;
+    r->profile.SashPar2Frame = 12;
+    r->profile.InnerImpostPar2 = 3;
+}
+
+} // namespace
+
+// Without this, a balcony block's sill line would stay where the editor put it and the glazing
+// under it would be cut for the wrong rebate.
+TEST(ModelPreparation, CapturedSillLineMovesByTheRebateOfTheCellsAtItsEnds) {
+    const SillCase cases[] = {
+        {"a fixed cell at the ends: frame rebate 5 - 3 - 1 = 1 mm up", geometry::OpeningFixed, 59.9},
+        {"only opening cells: sash rebate 12 - 3 - 1 = 8 mm up", geometry::OpeningTurnRight, 59.2},
+    };
+    for (const SillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CalcRun r(3);
+        captureSill(r, c.below);
+        r->MoveCapturedSill();
+        const geometry::ModelGeometry& m = r.model.m;
+        EXPECT_NEAR(m.LineRecords[1].Y1, c.expectedY, 1e-9);
+        EXPECT_NEAR(m.LineRecords[1].Y2, c.expectedY, 1e-9);
+        // The cells follow the line: the upper one's bottom, the lower one's top.
+        EXPECT_NEAR(geometry::ContourVertex(m, 1, 2).value_or(Point{}).Y, c.expectedY, 1e-9);
+        EXPECT_NEAR(geometry::ContourVertex(m, 2, 0).value_or(Point{}).Y, c.expectedY, 1e-9);
+        // The frame's corners stay.
+        EXPECT_NEAR(geometry::ContourVertex(m, 0, 2).value_or(Point{}).Y, 100, 1e-9);
+        EXPECT_NEAR(m.CapturePoints[6], c.expectedY, 1e-9);
+        EXPECT_NEAR(m.CapturePoints[8], c.expectedY, 1e-9);
+        // What was recorded stays, so that the next run measures from the same place.
+        EXPECT_DOUBLE_EQ(m.CapturePoints[2], 60);
+    }
+}
+
+// Without this, every recalculation would move the sill again, or a changed profile would be
+// measured from the line's last place instead of from where it was placed.
+TEST(ModelPreparation, CapturedSillLineMovesFromWhereItWasPlacedOnEveryRun) {
+    CalcRun r(3);
+    captureSill(r, geometry::OpeningFixed);
+    r->MoveCapturedSill();
+    r->MoveCapturedSill();
+    EXPECT_NEAR(r.model.m.LineRecords[1].Y1, 59.9, 1e-9);
+    // Another system with a wider rebate; the editor's snapshot put the cells back where the line
+    // was placed.
+    r->profile.FramePar3 = 24;
+    calctest::setContour(r.model.m, 1, {{0, 0}, {100, 0}, {100, 60}, {0, 60}});
+    r->MoveCapturedSill();
+    EXPECT_NEAR(r.model.m.LineRecords[1].Y1, 58, 1e-9);
+    EXPECT_NEAR(geometry::ContourVertex(r.model.m, 1, 2).value_or(Point{}).Y, 58, 1e-9);
+    EXPECT_NEAR(geometry::ContourVertex(r.model.m, 2, 0).value_or(Point{}).Y, 58, 1e-9);
+}
+
+// Without this, a capture without a placed line or with no cell at its ends would move whatever
+// lies at the recorded height.
+TEST(ModelPreparation, CapturedSillLineStaysWithoutPlacedLineOrTouchingCell) {
+    {
+        CalcRun r(3);
+        captureSill(r, geometry::OpeningFixed);
+        for (int k = 1; k <= 4; ++k)
+            r.model.m.CapturePoints[k] = -1.0;
+        r->MoveCapturedSill();
+        EXPECT_DOUBLE_EQ(r.model.m.LineRecords[1].Y1, 60);
+    }
+    {
+        CalcRun r(3);
+        captureSill(r, geometry::OpeningFixed);
+        r.model.m.CapturePoints[1] = 200, r.model.m.CapturePoints[3] = 300;
+        r->MoveCapturedSill();
+        EXPECT_DOUBLE_EQ(r.model.m.LineRecords[1].Y1, 60);
+    }
+    {
+        CalcRun r(3);
+        captureSill(r, geometry::OpeningFixed);
+        r.model.m.CaptureIds[1] = 0;
+        r->MoveCapturedSill();
+        EXPECT_DOUBLE_EQ(r.model.m.LineRecords[1].Y1, 60);
+    }
 }
