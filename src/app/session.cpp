@@ -93,6 +93,10 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
         if (!folders.clientsFolder.isEmpty())
             overrides.clientScriptsFolder = reports::clientScriptsFolder(folders.clientsFolder, client);
         scriptRunner_->setOverrides(std::move(overrides));
+        // The bar labels' sketches are the cut images of the constructions production recalculated.
+        reports::MainScriptServices main;
+        main.cutImage = [this](const QString& key) { return panels().production.sketch(key); };
+        scriptRunner_->setMainServices(std::move(main));
     }
     progress(90);
     progress(100);

@@ -109,6 +109,17 @@ void CutImages::DrawSketch(Canvas& canvas, const ModelGeometry& m, double X1, do
     line(X1, Y1, X2, Y2);
 }
 
+drawing::DrawConstructionOptions CutImages::MarkedDrawingOptions(int CfgDrawingFontSize) {
+    drawing::DrawConstructionOptions options;
+    options.fontSize = 2 * CfgDrawingFontSize;
+    options.secondFontSize = 8;
+    std::fill(std::begin(options.flags), std::end(options.flags), 1);
+    options.barPenColour = 0;
+    options.fillColour = 8421504;
+    options.lineFactor = 1.0;
+    return options;
+}
+
 void CutImages::MakeCutImage(ModelGeometry& m, const QString& Key, int CopyNo, double X1, double Y1,
                              double X2, double Y2, const QString& Components) {
     if (!ProductionFlag)
@@ -136,22 +147,16 @@ void CutImages::MakeCutImage(ModelGeometry& m, const QString& Key, int CopyNo, d
     if (drawing) {
         CutImageMode = true;
         params.X1 = X1, params.Y1 = Y1, params.X2 = X2, params.Y2 = Y2;
-        drawing::DrawConstructionOptions options;
-        options.fontSize = 2 * CfgDrawingFontSize;
-        options.secondFontSize = 8;
-        std::fill(std::begin(options.flags), std::end(options.flags), 1);
-        options.barPenColour = 0;
-        options.fillColour = 8421504;
-        options.lineFactor = 1.0;
-        drawing->DrawConstruction(m, drawing::Image::Image5, options);
+        drawing->CutImageMode = true;
+        drawing->CutImageParams = {params.Kind, X1, Y1, X2, Y2};
+        drawing->DrawConstruction(m, drawing::Image::Image5, MarkedDrawingOptions(CfgDrawingFontSize));
         CutImageMode = false;
-        if (markedPicture)
-            marked = markedPicture();
+        marked = markedPicture ? markedPicture() : drawing->image(drawing::Image::Image5);
     }
 
     CutImageRow* row = nullptr;
     for (CutImageRow& r : GMGS)
-        if (r.NAME.compare(Key, Qt::CaseInsensitive) == 0)
+        if (!row && r.NAME.compare(Key, Qt::CaseInsensitive) == 0)
             row = &r;
     if (!row) {
         GMGS.push_back({int(GMGS.size()) + 1, Key, {}, {}});
@@ -159,6 +164,8 @@ void CutImages::MakeCutImage(ModelGeometry& m, const QString& Key, int CopyNo, d
     }
     row->img = bmp(sketch);
     row->img1 = bmp(marked);
+    if (rowStored)
+        rowStored(*row);
 }
 
 } // namespace calc

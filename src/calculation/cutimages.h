@@ -16,6 +16,7 @@
 
 namespace drawing {
 class ConstructionDrawing;
+struct DrawConstructionOptions;
 }
 
 namespace calc {
@@ -57,14 +58,18 @@ public:
     int CfgDrawingFontSize = 8;
     // The marked drawing; without one the row keeps an empty drawing.
     drawing::ConstructionDrawing* drawing = nullptr;
-    // The bitmap of the drawing's image after it has drawn.
+    // The bitmap of the drawing's image after it has drawn; the drawing's Image5 without it.
     std::function<QImage()> markedPicture;
+    // Told of every row stored or replaced, for the table the labels read.
+    std::function<void(const CutImageRow&)> rowStored;
 
     void MakeCutImage(geometry::ModelGeometry& m, const QString& Key, int CopyNo, double X1, double Y1,
                       double X2, double Y2, const QString& Components);
     // The sketch alone, on any canvas.
     static void DrawSketch(geometry::Canvas& canvas, const geometry::ModelGeometry& m, double X1, double Y1,
                            double X2, double Y2);
+    // How the marked drawing is drawn: fonts twice the drawing's, every option on, black bars.
+    static drawing::DrawConstructionOptions MarkedDrawingOptions(int CfgDrawingFontSize);
     // A model coordinate on the sketch.
     static int SketchPixel(double v);
     // Both lists and the table emptied, when the production transfer closes.

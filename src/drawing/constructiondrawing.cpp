@@ -81,12 +81,24 @@ std::optional<Segment> DrawPass::straightEdgeUnder(Point p) const {
     return std::nullopt;
 }
 
+bool DrawPass::marked(int kind, Point a, Point b) const {
+    const CutImageMark& piece = state.CutImageParams;
+    if (!state.CutImageMode || piece.Kind != kind)
+        return false;
+    const Segment s{piece.X1, piece.Y1, piece.X2, piece.Y2};
+    if (!Online(s, a, b))
+        return false;
+    // A mullion is marked by its ends alone; frame and sash edges also by their direction.
+    return kind == 2 || GetProfType(Segment::of(a, b)) == GetProfType(s);
+}
+
 // --- Entry --------------------------------------------------------------------------------------
 
 QImage& ConstructionDrawing::image(Image which) {
     QImage& img = images_[which];
     if (img.isNull()) {
-        img = QImage(660, 460, QImage::Format_RGB32);
+        img = which == Image::Image5 ? QImage(420, 400, QImage::Format_RGB32)
+                                     : QImage(660, 460, QImage::Format_RGB32);
         img.fill(Qt::white);
     }
     return img;
@@ -111,6 +123,11 @@ void ConstructionDrawing::DrawConstruction(ModelGeometry& m, Image which,
 
 void ConstructionDrawing::DrawConstruction(ModelGeometry& m, DrawCanvas& canvas,
                                            const DrawConstructionOptions& given) {
+    // The mark is for this drawing only, however it ends.
+    struct ClearMark {
+        bool& mode;
+        ~ClearMark() { mode = false; }
+    } clearMark{CutImageMode};
     DrawConstructionOptions o = given;
     if (o.secondFontSize == 0)
         o.secondFontSize = o.fontSize;
@@ -252,6 +269,8 @@ void DrawPass::drawFrameContours() {
             pen(fillPen);
             polygon({a.inner, b.inner, b.strip, a.strip});
             pen(barPen);
+            if (marked(1, a.vertex, b.vertex))
+                canvas.setBrush(Qt::black);
             polygon({a.vertex, b.vertex, b.inner, a.inner});
         }
     }

@@ -86,6 +86,13 @@ struct WindowWidths {
     int Sash = 0, SashGap = 0, Frame = 0, Mullion = 0, InnerMullion = 0;
 };
 
+// The piece a cut image marks on the construction drawing: its kind (1 frame piece, 2 mullion
+// piece, 3 sash side) and its segment in model units.
+struct CutImageMark {
+    int Kind = 0;
+    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+};
+
 // The own picture of one arched frame edge with the values the production drawing prints.
 struct ArcImageRecord {
     QString name;      // frame article
@@ -146,10 +153,15 @@ public:
     // The value less the pane offset shown after a leaf width, or 0 for any other segment.
     double LeafCorrection(const geometry::ModelGeometry& m, double x1, double y1, double x2, double y2) const;
 
-    // The off-screen image; made 660 x 460 white on first use.
+    // The off-screen image; made white on first use, 660 x 460 (Image5, the marked drawing of the
+    // cut images: 420 x 400).
     QImage& image(Image which);
 
     // --- Drawing state -------------------------------------------------------------------------
+    // While set, the next construction drawing fills the bar of CutImageParams black; the drawing
+    // clears it when it ends.
+    bool CutImageMode = false;
+    CutImageMark CutImageParams;
     double DrawScale = 2.0; // pixels per model unit
     int DrawOffsetX = 35;
     int DrawOffsetY = 35;

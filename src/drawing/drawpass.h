@@ -51,6 +51,8 @@ struct DrawPass {
     void drawAddProfiles();
     void drawDimensions();
 
+    // Whether the cut image being drawn marks the element of this kind between a and b.
+    bool marked(int kind, Point a, Point b) const;
     // The straight contour edge or line under a point, not ending there.
     std::optional<Segment> straightEdgeUnder(Point p) const;
 };

@@ -151,6 +151,9 @@ void DrawPass::prepareImpostLines(int level) {
         polygon({c1, c2, outer(c1, c2, -n / 2, std::sin(n / 2)),
                  outer(c2, c1, kPi / 2 - o / 2, std::sin(kPi / 2 - o / 2))});
         pen(barPen);
+        // The mullion of a cut image stands out filled black.
+        if (marked(2, {l.X1, l.Y1}, {l.X2, l.Y2}))
+            canvas.setBrush(Qt::black);
         polygon({c1, a1, a2, c2});
     }
     canvas.setBrush(Qt::white);

@@ -264,6 +264,9 @@ void DrawPass::drawSash(int k) {
         pen(fillPen);
         polygon({i1, i2, s2, s1});
         pen(barPen);
+        if (const auto v1 = ContourVertex(m, k, i), v2 = ContourVertex(m, k, i + 1);
+            v1 && v2 && marked(3, *v1, *v2))
+            canvas.setBrush(Qt::black);
         polygon({o1, o2, i2, i1});
     }
 

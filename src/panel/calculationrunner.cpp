@@ -1,9 +1,11 @@
 #include "panel/calculationrunner.h"
 
 #include "calculation/constrmatlists.h"
+#include "calculation/productiondata.h"
 #include "calculation/tdmr.h"
 #include "calculation/tform4.h"
 #include "panel/calcwiring.h"
+#include "panel/productionsession.h"
 
 namespace panel {
 
@@ -63,7 +65,10 @@ std::vector<GlazingUnitBox> glazingUnitBoxes(const calc::TForm4& run) {
 }
 
 CalculationRun::CalculationRun(geometry::ModelGeometry& model, CalculationServices services)
-    : services_(std::move(services)), run_(std::make_unique<calc::TForm4>(model)) {}
+    : services_(std::move(services)), run_(std::make_unique<calc::TForm4>(model)),
+      recorder_(std::make_unique<calc::ProductionData>(*run_)) {
+    run_->recorder = recorder_.get();
+}
 
 CalculationRun::~CalculationRun() = default;
 
@@ -78,11 +83,23 @@ MaterialList CalculationRun::operator()(ConstructionPanel& panel) {
         run.ConstrFactor = 1.0;
     prepareTForm4(run, panel, services_, *pricing_);
     run.glazing.SysFurnPrefix = panel.prefixes.SysFurnPrefix;
+    if (services_.production)
+        services_.production->prepare(run, *recorder_, services_.drawing);
+    // The drawing belongs to the panel, which production outlives.
+    struct Release {
+        ProductionSession* p;
+        ~Release() {
+            if (p)
+                p->cutImages.drawing = nullptr;
+        }
+    } release{services_.production};
     done_ = false;
     panel.lastRun = nullptr;
     panel.rebuildLastRun = nullptr;
     run.FormActivate();
     done_ = true;
+    if (services_.production)
+        services_.production->collect(run, *recorder_);
     panel.glazingUnits = glazingUnitBoxes(run);
     panel.lastRun = &run;
     panel.rebuildLastRun = [this] {

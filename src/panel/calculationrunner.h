@@ -18,6 +18,7 @@ class CalcPrompt;
 namespace calc {
 class TForm4;
 class MatListPricing;
+class ProductionData;
 } // namespace calc
 namespace geometry {
 class ModelGeometry;
@@ -29,6 +30,7 @@ class ConstructionDrawing;
 namespace panel {
 
 class PanelMatListPricing;
+class ProductionSession;
 
 struct CalculationServices {
     TDMr* dmr = nullptr;
@@ -41,6 +43,9 @@ struct CalculationServices {
     std::function<calc::ConstructionSizes()> sizes; // the sizes form's values
     std::function<QString()> hardwareName;          // of the chosen hardware, prefix of its groups
     std::function<void(int)> progress;
+    // While its production transfer is open, runs are made for production (piece identifiers,
+    // machining operations, production records, cut images) and leave their data there.
+    ProductionSession* production = nullptr;
     // Reads the finished run (cut list, glazing units, lists) before it goes away.
     std::function<void(const calc::TForm4&)> onCalculated;
 };
@@ -76,6 +81,7 @@ private:
     CalculationServices services_;
     std::unique_ptr<calc::TForm4> run_;
     std::unique_ptr<PanelMatListPricing> pricing_;
+    std::unique_ptr<calc::ProductionData> recorder_;
     bool done_ = false;
 };
 

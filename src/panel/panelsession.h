@@ -8,6 +8,7 @@
 #include "panel/currencysettings.h"
 #include "panel/offerbuffer.h"
 #include "panel/orderheader.h"
+#include "panel/productionsession.h"
 
 #include <QImage>
 #include <functional>
@@ -26,6 +27,8 @@ struct PanelSessionState {
     CostRates costRates{};
     RepTable orderRep{}; // grows with every offer until the offer browser clears it
     QStringList LaminationColourNames; // colour names by colour index, for the production transfer
+    // Switched on by the production transfer: the panels' runs then make production data and cut images.
+    ProductionSession production;
 
     // The finished pictures of the last calculation, for the main window's picture row.
     std::vector<QImage> pictures;

@@ -193,3 +193,41 @@ TEST(ConstructionDrawing, ImageCanvasShowsFrameBandAndKeepsTheFreeAreaWhite) {
 }
 
 } // namespace
+
+namespace {
+
+struct MarkCase {
+    const char* name;
+    bool mode;
+    CutImageMark piece;
+    int black; // bars filled black
+};
+
+} // namespace
+
+// Without this, the label drawing of a piece would not show which bar the piece is, or would
+// show two, and the mark would stay for the next picture.
+TEST(ConstructionDrawing, CutImageMarksOnlyThePiecesBarAndOnlyOnce) {
+    const MarkCase cases[] = {
+        {"frame side of the top", true, {1, 0, 0, 200, 0}, 1},
+        {"frame side run the other way is another piece", true, {1, 200, 0, 0, 0}, 0},
+        {"the mullion", true, {2, 100, 0, 100, 100}, 1},
+        {"the left sash's top side", true, {3, 0, 0, 100, 0}, 1},
+        {"no mark without the mode", false, {2, 100, 0, 100, 100}, 0},
+    };
+    for (const MarkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model r = rectangleWithMullion(geometry::OpeningTurnLeft, geometry::OpeningTurnRight);
+        ConstructionDrawing d;
+        d.profile = demoProfile();
+        d.CutImageMode = c.mode;
+        d.CutImageParams = c.piece;
+        RecordingDrawCanvas canvas;
+        d.DrawConstruction(r.m, canvas, options(420, 400));
+        int black = 0;
+        for (const DrawPrimitive& p : canvas.primitives)
+            black += p.kind == DrawPrimitive::Polygon && p.brush == QColor(Qt::black) ? 1 : 0;
+        EXPECT_EQ(black, c.black);
+        EXPECT_FALSE(d.CutImageMode);
+    }
+}

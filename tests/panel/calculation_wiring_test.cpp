@@ -12,10 +12,13 @@
 #include "panel/calcwiring.h"
 #include "panel/constructionpanel.h"
 #include "panel/panelservices.h"
+#include "panel/productionsession.h"
 #include "panel/tdmpanelreference.h"
+#include "platform/dataset/dataset.h"
 #include "support/tempdb.h"
 
 #include <QImage>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include "../calculation/calcmodels.h"
@@ -50,64 +53,78 @@ bool blank(const QImage& image) {
     return true;
 }
 
+// The demo window over the demo databases: 1300 x 1400 mm, a vertical mullion, a tilt-turn sash on
+// the left and a turn sash on the right, applied on the panel with the demo system.
+class DemoWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data::createShippedDatabases(dir.path());
+        srv.DbFolderGlobal = dir.path();
+        srv.DbFolderOffers = dir.path();
+        ASSERT_EQ(srv.Login("DEMO", "demo"), 0);
+        dm = std::make_unique<data::TDM>(srv, data::TDM::Services{prompt, {}, 0, 1});
+        dm->DataModuleCreate();
+        reference = std::make_unique<TdmPanelReference>(*dm);
+
+        model.rectangleFrame(130, 140);
+        model.cell({{0, 0}, {65, 0}, {65, 140}, {0, 140}}, geometry::OpeningTurnLeft | geometry::OpeningTilt);
+        model.cell({{65, 0}, {130, 0}, {130, 140}, {65, 140}}, geometry::OpeningTurnRight);
+        model.line(65, 0, 65, 140);
+
+        PanelSettings ps;
+        ps.constructionKindNames = dm->ConstrTypeNames();
+        panel = std::make_unique<ConstructionPanel>(model.m, ps, ConstructionPanel::Services(prompt, *reference));
+        reference->attach(panel.get());
+        panel->FormCreate({});
+        ASSERT_EQ(panel->prefixes.SysPrefix, QStringLiteral("DEMO 60_"));
+        panel->Apply();
+        ASSERT_EQ(panel->profiles.params.ImpostArticle, QStringLiteral("D60-201 импост"));
+
+        fb::ConnectParams params;
+        params.database = dir.file("RMGlobal.fdb");
+        params.dialect = 1;
+        dmr = std::make_unique<TDMr>(FbMatListRepository::factory(params));
+
+        data::SettingsValues stored;
+        services.dmr = dmr.get();
+        services.settings = calcSettingsFrom(stored);
+        services.glazingSettings = glazingSettingsFrom(stored);
+        services.drawing = &picture;
+        services.reference = [] {
+            calc::CalcReference r;
+            r.profileSystem.id = 1;
+            r.profileSystem.PROFNAME = QStringLiteral("DEMO 60");
+            r.profileSystem.SV = 60;
+            r.constructionKindNames = {QStringLiteral("Окна и балконные двери")};
+            return r;
+        };
+        services.sizes = [] {
+            calc::ConstructionSizes s;
+            s.form.Rectangle = {1300, 1400};
+            s.summary.Width = 1300;
+            s.summary.Height = 1400;
+            return s;
+        };
+        services.hardwareName = [this] { return reference->hardwareName(); };
+    }
+
+    testsupport::TempFolder dir;
+    data::TRMSRV srv;
+    SilentPrompt prompt;
+    std::unique_ptr<data::TDM> dm;
+    std::unique_ptr<TdmPanelReference> reference;
+    calctest::Model model;
+    std::unique_ptr<ConstructionPanel> panel;
+    std::unique_ptr<TDMr> dmr;
+    drawing::ConstructionDrawing picture;
+    CalculationServices services;
+    ProductionSession session;
+};
+
 } // namespace
 
-TEST(CalculationWiring, DemoWindowWithMullionAndTwoSashesCalculatesAndPrices) {
-    testsupport::TempFolder dir;
-    data::createShippedDatabases(dir.path());
-    data::TRMSRV srv;
-    srv.DbFolderGlobal = dir.path();
-    srv.DbFolderOffers = dir.path();
-    ASSERT_EQ(srv.Login("DEMO", "demo"), 0);
-    SilentPrompt prompt;
-    data::TDM dm(srv, data::TDM::Services{prompt, {}, 0, 1});
-    dm.DataModuleCreate();
-    TdmPanelReference reference(dm);
-
-    // 1300 x 1400 mm, a vertical mullion, a tilt-turn sash on the left and a turn sash on the right.
-    calctest::Model model;
-    model.rectangleFrame(130, 140);
-    model.cell({{0, 0}, {65, 0}, {65, 140}, {0, 140}}, geometry::OpeningTurnLeft | geometry::OpeningTilt);
-    model.cell({{65, 0}, {130, 0}, {130, 140}, {65, 140}}, geometry::OpeningTurnRight);
-    model.line(65, 0, 65, 140);
-
-    PanelSettings ps;
-    ps.constructionKindNames = dm.ConstrTypeNames();
-    ConstructionPanel panel(model.m, ps, ConstructionPanel::Services(prompt, reference));
-    reference.attach(&panel);
-    panel.FormCreate({});
-    ASSERT_EQ(panel.prefixes.SysPrefix, QStringLiteral("DEMO 60_"));
-    panel.Apply();
-    ASSERT_EQ(panel.profiles.params.ImpostArticle, QStringLiteral("D60-201 импост"));
-
-    fb::ConnectParams params;
-    params.database = dir.file("RMGlobal.fdb");
-    params.dialect = 1;
-    TDMr dmr(FbMatListRepository::factory(params));
-    drawing::ConstructionDrawing picture;
-
-    data::SettingsValues stored;
-    CalculationServices services;
-    services.dmr = &dmr;
-    services.settings = calcSettingsFrom(stored);
-    services.glazingSettings = glazingSettingsFrom(stored);
-    services.drawing = &picture;
-    services.reference = [] {
-        calc::CalcReference r;
-        r.profileSystem.id = 1;
-        r.profileSystem.PROFNAME = QStringLiteral("DEMO 60");
-        r.profileSystem.SV = 60;
-        r.constructionKindNames = {QStringLiteral("Окна и балконные двери")};
-        return r;
-    };
-    services.sizes = [] {
-        calc::ConstructionSizes s;
-        s.form.Rectangle = {1300, 1400};
-        s.summary.Width = 1300;
-        s.summary.Height = 1400;
-        return s;
-    };
-    services.hardwareName = [&reference] { return reference.hardwareName(); };
+TEST_F(DemoWindow, WithMullionAndTwoSashesCalculatesAndPrices) {
+    ConstructionPanel& panel = *this->panel;
     bool seen = false;
     services.onCalculated = [&](const calc::TForm4& run) {
         seen = true;
@@ -152,4 +169,175 @@ TEST(CalculationWiring, DemoWindowWithMullionAndTwoSashesCalculatesAndPrices) {
     EXPECT_GT(total.count(), 0);
     EXPECT_GT(SumTotals(total).PriceTotal, 0);
     EXPECT_FALSE(blank(picture.image(drawing::Image::Image1)));
+}
+
+namespace {
+
+// The items of the construction's lists that carry the piece identifier.
+std::vector<const matlist*> itemsOf(const calc::TForm4& run, const QString& id) {
+    std::vector<const matlist*> out;
+    for (const MaterialList* list : {&run.lists.ConstrMatList, &run.lists.PMatList, &run.lists.SashMatList})
+        for (const matlist& item : list->items())
+            if (item.ids.split(QStringLiteral(", ")).contains(id))
+                out.push_back(&item);
+    return out;
+}
+
+struct PieceCase {
+    const char* id;
+    const char* article; // name of the profile's material item
+    double length;       // mm, as its quantity formula gives it
+    double angle1, angle2;
+    const char* direction;
+};
+
+} // namespace
+
+// Without this, production would get pieces without identifiers, records without their lengths
+// or labels without pictures, and nothing would say so until the workshop missed them.
+TEST_F(DemoWindow, ForProductionEveryPieceGetsItsRecordAndCutImages) {
+    ProductionSession& production = session;
+    calc::ProductionSettings settings;
+    settings.ClientNumber = 0;
+    production.begin(settings, dm->GMGS);
+    production.orderItemKey = 37; // "11" in base 36
+    services.production = &production;
+    // The same window calculated for an offer first, on a copy: production must not change a size.
+    geometry::ModelGeometry offerCopy = model.m;
+    CalculationServices offerServices = services;
+    offerServices.production = nullptr;
+    CalculationRun offer(offerCopy, offerServices);
+    (void)offer(*panel);
+    panel->ConstrCalculated = false;
+
+    CalculationRun run(model.m, services);
+    (void)run(*panel);
+    const calc::TForm4& f = run.form();
+    ASSERT_EQ(f.glazing.GlazingUnits.size(), offer.form().glazing.GlazingUnits.size());
+    for (std::size_t u = 0; u < f.glazing.GlazingUnits.size(); ++u) {
+        EXPECT_DOUBLE_EQ(f.glazing.GlazingUnits[u].Width, offer.form().glazing.GlazingUnits[u].Width);
+        EXPECT_DOUBLE_EQ(f.glazing.GlazingUnits[u].Height, offer.form().glazing.GlazingUnits[u].Height);
+    }
+    ASSERT_EQ(f.TotalMatList.count(), offer.form().TotalMatList.count());
+    for (int i = 0; i <= f.TotalMatList.count(); ++i)
+        EXPECT_DOUBLE_EQ(f.TotalMatList[i].amount, offer.form().TotalMatList[i].amount) << i;
+
+    // Identifiers: the key, then the piece number in two base-36 digits; frame sides first (top,
+    // right, bottom, left), the mullion, then the four sides of each sash.
+    EXPECT_EQ(production.last.ConstrCode, QStringLiteral("11"));
+    EXPECT_EQ(production.last.constructionKey, 37);
+    EXPECT_EQ(production.last.PieceCounter, 13);
+
+    // Frame: 1300 + 2 x 60 (system width at both 45° mitres) = 1420, 1400 + 120 = 1520, "+6" of
+    // the material formula. Mullion: 1400 - 2 x 48 (frame PAR1 at both ends) = 1304, square ends.
+    // Sashes: 650 less the frame rebate 20 and the mullion rebate 25 = 605, 1400 - 2 x 20 = 1360.
+    const PieceCase pieces[] = {
+        {"1101", "Профиль рамы D60-101", 1426, 45, 45, "2"},
+        {"1102", "Профиль рамы D60-101", 1526, 45, 45, "3"},
+        {"1103", "Профиль рамы D60-101", 1426, 45, 45, "4"},
+        {"1104", "Профиль рамы D60-101", 1526, 45, 45, "1"},
+        {"1105", "Профиль импоста D60-201", 1304, 90, 90, "3"},
+        {"1106", "Профиль створки D60-301", 611, 45, 45, "2"},
+        {"1107", "Профиль створки D60-301", 1366, 45, 45, "3"},
+        {"110A", "Профиль створки D60-301", 611, 45, 45, "2"},
+        {"110D", "Профиль створки D60-301", 1366, 45, 45, "1"},
+    };
+    const calc::CutImageKeyLists& keys = production.cutImages.CutImageKeys;
+    for (const PieceCase& c : pieces) {
+        SCOPED_TRACE(c.id);
+        const QString id = QString::fromLatin1(c.id);
+        bool found = false;
+        for (const matlist* item : itemsOf(f, id)) {
+            if (item->name != QString::fromUtf8(c.article))
+                continue;
+            found = true;
+            EXPECT_NEAR(item->amount, c.length, 1e-6);
+            EXPECT_NEAR(item->angle1, c.angle1, 1e-6);
+            EXPECT_NEAR(item->angle2, c.angle2, 1e-6);
+        }
+        EXPECT_TRUE(found);
+        const int k = keys.indexOf(id);
+        ASSERT_GE(k, 0);
+        EXPECT_EQ(keys.directions[k], QString::fromLatin1(c.direction));
+        EXPECT_EQ(keys.copies[k], QStringLiteral("1"));
+        EXPECT_EQ(keys.components[k], QString());
+    }
+    EXPECT_EQ(keys.keys.size(), 13);
+
+    // Production records: the frame's four sides in one record with its last horizontal and
+    // vertical lengths between the corners, then one record per sash with its cut lengths.
+    const auto& items = production.last.ProductionItems;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].ids, (QStringList{"1101", "1102", "1103", "1104"}));
+    EXPECT_EQ(items[0].horizontalValue, 1300);
+    EXPECT_EQ(items[0].verticalValue, 1400);
+    EXPECT_EQ(items[0].text, QStringLiteral("D60-101 рама"));
+    EXPECT_EQ(items[1].ids, (QStringList{"1106", "1107", "1108", "1109"}));
+    EXPECT_EQ(items[2].ids, (QStringList{"110A", "110B", "110C", "110D"}));
+    for (std::size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(items[i].horizontalValue, 605);
+        EXPECT_EQ(items[i].verticalValue, 1360);
+        EXPECT_EQ(items[i].text, QStringLiteral("D60-301 створка"));
+    }
+    // Every straight bar has its machining entry; bars running toward smaller coordinates count
+    // their operations backward.
+    const calc::BaseProgramStore& store = production.last.BaseProgramStore;
+    EXPECT_EQ(store.keys.size(), 13);
+    ASSERT_NE(store.find(QStringLiteral("1101")), nullptr);
+    EXPECT_EQ(store.find(QStringLiteral("1101"))->direction, 1);
+    EXPECT_EQ(store.find(QStringLiteral("1103"))->direction, 2);
+    EXPECT_EQ(store.find(QStringLiteral("1105"))->direction, 1);
+
+    // Both pictures of every piece, in the session and in the cut-image table of the data module.
+    ASSERT_EQ(production.cutImages.GMGS.size(), 13u);
+    EXPECT_EQ(dm->GMGS->recordCount(), 13);
+    ASSERT_TRUE(dm->GMGS->locate(QStringLiteral("NAME"), QStringLiteral("110d"), {true, false}));
+    EXPECT_EQ(dm->GMGS->value(QStringLiteral("ID")).toInt(), 13);
+    const QImage sketch = production.sketch(QStringLiteral("1105"));
+    EXPECT_EQ(sketch.size(), QSize(180, 180));
+    EXPECT_EQ(sketch.depth(), 1);
+    EXPECT_EQ(production.markedDrawing(QStringLiteral("1105")).size(), QSize(420, 400));
+    EXPECT_TRUE(production.sketch(QStringLiteral("99")).isNull());
+
+    // The marked drawing of the mullion, drawn the same way on a recording canvas: its texts are the
+    // window's width and height (the model has no inner dimensions) and the two cell numbers, and
+    // one bar, the mullion, is black.
+    drawing::RecordingDrawCanvas canvas;
+    canvas.bounds = {420, 400};
+    drawing::DrawConstructionOptions o = calc::CutImages::MarkedDrawingOptions(f.settings.CfgDrawingFontSize);
+    o.width = 420;
+    o.height = 400;
+    picture.CutImageMode = true;
+    picture.CutImageParams = {2, 65, 0, 65, 140};
+    picture.DrawConstruction(model.m, canvas, o);
+    EXPECT_FALSE(picture.CutImageMode);
+    QSet<QString> texts;
+    int black = 0;
+    for (const drawing::DrawPrimitive& p : canvas.primitives) {
+        if (p.kind == drawing::DrawPrimitive::Text)
+            texts << p.text;
+        if (p.kind == drawing::DrawPrimitive::Polygon && p.brush == QColor(Qt::black))
+            ++black;
+    }
+    EXPECT_EQ(texts, (QSet<QString>{"1300", "1400", "1", "2"}));
+    EXPECT_EQ(black, 1);
+
+    // When production closes its window, the pictures and their keys go.
+    production.end();
+    EXPECT_TRUE(production.cutImages.CutImageKeys.keys.isEmpty());
+    EXPECT_TRUE(production.cutImages.GMGS.empty());
+    EXPECT_EQ(dm->GMGS->recordCount(), 0);
+}
+
+// Without this, an offer calculated while production is closed would hand out identifiers and
+// fill the cut-image table, or calculate twice for nothing.
+TEST_F(DemoWindow, OutsideProductionNoPieceKeepsAnIdentifierOrPicture) {
+    services.production = &session;
+    CalculationRun run(model.m, services);
+    (void)run(*panel);
+    EXPECT_TRUE(session.cutImages.CutImageKeys.keys.isEmpty());
+    EXPECT_TRUE(session.last.ProductionItems.empty());
+    EXPECT_EQ(dm->GMGS->recordCount(), 0);
+    for (const matlist& item : run.form().lists.PMatList.items())
+        EXPECT_TRUE(item.ids.isEmpty()) << item.name.toStdString();
 }

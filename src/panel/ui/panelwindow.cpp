@@ -196,6 +196,7 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
     cs.sizes = [this] { return sizes(); };
     cs.hardwareName = [this] { return reference_->hardwareName(); };
     cs.flags = services_.calcFlags;
+    cs.production = &services_.session.production;
     run_ = std::make_unique<CalculationRun>(model_.model, std::move(cs));
 
     fillPriceRules();
