@@ -1,10 +1,14 @@
 // The main window as the program builds it after login on the demo databases. Without this test a
 // menu item could ship disabled as "not available", a window could be opened with an empty service,
 // or the window could need more room than a 1024×768 screen has.
+#include "catalogue/constructionfile.h"
 #include "catalogue/ui/mainwindowrun.h"
 #include "catalogue/ui/tmain.h"
 #include "modelsdbfixture.h"
 #include "reports/ui/reportdesignerwindow.h"
+#include "data/tdm.h"
+#include "panel/panelsession.h"
+#include "platform/dataset/dataset.h"
 #include "reports/ui/reportpreview.h"
 
 #include <QAction>
@@ -15,8 +19,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include "../calculation/calcmodels.h"
 
 namespace {
 
@@ -182,6 +190,61 @@ TEST_F(MainWindowProgramTest, TheReportActionsOpenTheDesignerAndTheReportEditor)
     };
     catalogue::runMainWindow(*session, run);
     EXPECT_TRUE(inspected);
+}
+
+// A stored construction recalculated without showing it, as the program does for the buffer files
+// it finds at start and for the constructions of orders: while production is open the real panel
+// makes the pieces' production data and cut images. Without this test, production could be wired
+// to a panel that never hands its run a recorder.
+TEST_F(MainWindowProgramTest, AStoredConstructionRecalculatedHeadlessMakesItsProductionData) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("BUF")));
+
+    // 1300 x 1400 mm, a vertical mullion, a tilt-turn and a turn sash, of the demo system.
+    calctest::Model window;
+    window.rectangleFrame(130, 140);
+    window.cell({{0, 0}, {65, 0}, {65, 140}, {0, 140}}, geometry::OpeningTurnLeft | geometry::OpeningTilt);
+    window.cell({{65, 0}, {130, 0}, {130, 140}, {65, 140}}, geometry::OpeningTurnRight);
+    window.line(65, 0, 65, 140);
+    panel::PanelChoices choices;
+    choices.profileSystemId = 1;
+    choices.hardwareId = 1;
+    choices.glazingText = QStringLiteral("4-16-4");
+    choices.laminationColourIndex = 0;
+    choices.constructionKindIndex = 0;
+    catalogue::ConstructionSideValues side;
+    side.width = 1300;
+    side.height = 1400;
+    side.area = 1.82;
+    side.sizeText = QStringLiteral("1300x1400");
+    side.sizes.rectangle = {1400, 1300};
+    catalogue::SaveModelToFile(work.filePath(QStringLiteral("BUF/1.tmp")), window.m, choices, side, {});
+
+    data::TDM* dm = session->DM();
+    ASSERT_NE(dm, nullptr);
+    panel::ProductionSession& production = session->panels().production;
+    production.begin(panel::productionSettingsFrom(dm->settings()), dm->GMGS);
+    production.orderItemKey = 37;
+    prompt->reset();
+    prompt->answer = true; // reload the buffer files
+    catalogue::MainWindowRun run;
+    run.inspect = [](catalogue::Tmain&) {};
+    catalogue::runMainWindow(*session, run);
+    QDir::setCurrent(previous);
+
+    EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.join("; ").toStdString();
+    EXPECT_EQ(production.last.ConstrCode, QStringLiteral("11"));
+    EXPECT_EQ(production.last.PieceCounter, 13);
+    ASSERT_EQ(production.last.ProductionItems.size(), 3u);
+    EXPECT_EQ(production.last.ProductionItems[0].ids.size(), 4);
+    EXPECT_EQ(production.cutImages.CutImageKeys.keys.size(), 13);
+    EXPECT_EQ(dm->GMGS->recordCount(), 13);
+    EXPECT_FALSE(production.markedDrawing(QStringLiteral("1105")).isNull());
+    production.end();
+    EXPECT_EQ(dm->GMGS->recordCount(), 0);
 }
 
 } // namespace
