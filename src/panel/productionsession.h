@@ -4,7 +4,9 @@
 // their identifiers and position labels, each straight bar gets its machining operations, each
 // piece its production record, and each piece a cut sketch and a marked drawing for its label.
 //
-// How production uses it, for each stored construction of a batch:
+// The session's one instance is session.panels().production. How production uses it, for each
+// stored construction of a batch (recalc: the main window's BufferRecalculator, which runs the
+// stored construction through the program's own panel without showing it):
 //   production.begin(productionSettingsFrom(dm.settings()), dm.GMGS);   // when its window opens
 //   production.start = {FrameNoBase, SashNoBase, ImpostNoBase, ShtulpNoBase};
 //   ProductionConstruction c = offers::recalculateForProduction(recalc, production, bytes, orderId, id);
