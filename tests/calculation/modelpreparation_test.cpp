@@ -262,3 +262,26 @@ TEST(ModelPreparation, CapturedSillLineStaysWithoutPlacedLineOrTouchingCell) {
         EXPECT_DOUBLE_EQ(r.model.m.LineRecords[1].Y1, 60);
     }
 }
+
+// Without this, the step could be built and never run: the whole calculation moves the sill line
+// before the glazing is sized, so the glass under it is 1 mm taller and the glass above 1 mm lower.
+TEST(ModelPreparation, TheRunMovesTheCapturedSillLineBeforeTheGlazing) {
+    CalcRun placed(3);
+    captureSill(placed, geometry::OpeningFixed);
+    placed.model.m.CaptureIds[1] = 0; // as placed, not moved
+    placed->FormActivate();
+    CalcRun r(3);
+    captureSill(r, geometry::OpeningFixed);
+    r->FormActivate();
+    EXPECT_NEAR(r.model.m.LineRecords[1].Y1, 59.9, 1e-9);
+    const auto& moved = r->glazing.GlazingUnits;
+    const auto& asPlaced = placed->glazing.GlazingUnits;
+    ASSERT_GE(moved.size(), 3u);
+    ASSERT_GE(asPlaced.size(), 3u);
+    EXPECT_NEAR(moved[1].Height, asPlaced[1].Height - 1, 1e-6);
+    EXPECT_NEAR(moved[2].Height, asPlaced[2].Height + 1, 1e-6);
+    // A second full run leaves it there.
+    r->ConstrCalculated = false;
+    r->FormActivate();
+    EXPECT_NEAR(r.model.m.LineRecords[1].Y1, 59.9, 1e-9);
+}
