@@ -189,9 +189,12 @@ void ConstructionDrawing::outrasmer(const ModelGeometry& m, DrawCanvas& canvas, 
             static_cast<int>(std::nearbyint(tx)) / 2;
     int y = static_cast<int>(std::nearbyint((p1.Y + p2.Y) * DrawScale)) / 2 + DrawOffsetY +
             static_cast<int>(std::nearbyint(ty)) / 2;
-    // The corners of the turned text box, relative to its top-left corner (y downwards).
+    // The corners of the turned text box, relative to its top-left corner (y downwards). The text is
+    // measured again in the size it is written in: the canvas font it was centred with may still be
+    // smaller (the first dimension of a picture), and its ground and margins must fit the number.
+    const QSize written = canvas.textExtent(text);
     const double ca = std::cos(a), sa = std::sin(a);
-    const double w = extent.width(), h = extent.height();
+    const double w = written.width(), h = written.height();
     const QPointF corners[4] = {
         {0, 0}, {w * ca, -w * sa}, {w * ca + h * sa, -w * sa + h * ca}, {h * sa, h * ca}};
     double minX = 0, maxX = 0, minY = 0, maxY = 0;

@@ -74,8 +74,10 @@ std::vector<Point> bisectorOffsets(const std::vector<Point>& v, const std::vecto
         const double sy = ratio(uy, ux) + ratio(vy, vx) > 0 ? 1 : -1;
         out[k] = {v[k].X + sx * std::fabs(std::cos(beta) * d), v[k].Y + sy * std::fabs(std::sin(beta) * d)};
     }
-    // The closing vertex is the first one: its edge out is the first edge (an arc, perhaps), not the
-    // chord to the second vertex that the walk above sees.
+    // The closing vertex is the first one again: its joint, and the end of the last edge's inner
+    // outline, take the first vertex's point, worked out with the edge that really leaves it (an arc,
+    // perhaps) and not with the chord to the second vertex that the walk above sees there. Otherwise
+    // an arched frame gets a second, slanted joint at its first springing.
     if (n > 1 && v[n - 1].X == v[0].X && v[n - 1].Y == v[0].Y)
         out[n - 1] = out[0];
     return out;

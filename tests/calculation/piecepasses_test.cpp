@@ -667,7 +667,7 @@ TEST(PieceLengths, ImpossibleLengthsStopTheRunNamingThePiece) {
         r->profile.ImpostPar2 = 0;
         r->profile.ImpostPar1 = 0;
         const QString e = failure(*r);
-        EXPECT_TRUE(e.contains(QString::fromUtf8("ячейки 2"))) << e.toStdString();
+        EXPECT_TRUE(e.contains(QString::fromUtf8("штапик ячейки 2"))) << e.toStdString();
     }
     {
         // A mullion of today's figures passes.

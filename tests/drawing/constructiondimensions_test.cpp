@@ -112,17 +112,6 @@ TEST(ConstructionDimensions, PolygonChainsTakeEachCoordinateOnce) {
 
 namespace {
 
-// The corners of a recorded text's turned box (the recorder's metrics).
-std::vector<QPointF> textBox(const DrawPrimitive& p) {
-    const double size = p.font.Size > 0 ? p.font.Size : 8;
-    const double w = std::lround(p.text.size() * size * 0.6), h = std::lround(size * 4.0 / 3.0);
-    const double a = p.font.Angle / 10.0 * 3.14159265358979 / 180;
-    const double ca = std::cos(a), sa = std::sin(a);
-    const QPointF o = p.from;
-    return {o, o + QPointF(w * ca, -w * sa), o + QPointF(w * ca + h * sa, -w * sa + h * ca),
-            o + QPointF(h * sa, h * ca)};
-}
-
 // Without this, the numbers sat on their own dimension lines, and with a larger font the texts below
 // and left of the construction ran past the picture's edge.
 TEST(ConstructionDimensions, TextsStandClearOfTheirLinesAndInsideThePicture) {

@@ -154,4 +154,41 @@ TEST(DimensionLines, LeafWidthShowsTheValueLessThePaneOffset) {
     }
 }
 
+// Without this, the first dimension drawn on a canvas whose font was still smaller than the
+// dimension's size got a white ground and an edge margin worked out for the smaller text: the
+// number stuck out of its ground, and below or left of the construction it was cut off.
+TEST(DimensionLines, GroundAndMarginFitTheTextInItsOwnSize) {
+    const struct {
+        const char* name;
+        double x1, y1, x2, y2;
+    } cases[] = {{"bottom", 100, 100, 0, 100}, {"left", 0, 100, 0, 0}, {"top", 0, 0, 100, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model r;
+        Dim dim;
+        dim.canvas.bounds = QSize(360, 360);
+        dim.canvas.setFont(DrawFont{8, 0});
+        dim.d.outrasmer(r.m, dim.canvas, 24, c.x1, c.y1, c.x2, c.y2, 1000, 45, Qt::black, false, true);
+        const auto& prims = dim.canvas.primitives;
+        ASSERT_GE(prims.size(), 2u);
+        const DrawPrimitive& text = prims.back();
+        ASSERT_EQ(text.kind, DrawPrimitive::Text);
+        EXPECT_EQ(text.font.Size, 24);
+        const std::vector<QPointF> box = textBox(text);
+        for (const QPointF& corner : box) {
+            EXPECT_GE(corner.x(), 0);
+            EXPECT_GE(corner.y(), 0);
+            EXPECT_LE(corner.x(), 360);
+            EXPECT_LE(corner.y(), 360);
+        }
+        const DrawPrimitive& ground = prims[prims.size() - 2];
+        ASSERT_EQ(ground.kind, DrawPrimitive::Polygon);
+        ASSERT_EQ(ground.points.size(), 4u);
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_NEAR(ground.points[k].x(), box[k].x(), 1);
+            EXPECT_NEAR(ground.points[k].y(), box[k].y(), 1);
+        }
+    }
+}
+
 } // namespace

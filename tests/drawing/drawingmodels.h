@@ -5,7 +5,10 @@
 #include "drawing/constructiondrawing.h"
 #include "geometry/modelgeometry.h"
 
+#include <QPointF>
+
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace drawtest {
@@ -112,6 +115,18 @@ inline bool hasPolygon(const std::vector<drawing::DrawPrimitive>& prims, std::ve
             return true;
     }
     return false;
+}
+
+// The corners of a recorded text's turned box, in the recorder's metrics for the font it was
+// written in.
+inline std::vector<QPointF> textBox(const drawing::DrawPrimitive& p) {
+    const double size = p.font.Size > 0 ? p.font.Size : 8;
+    const double w = std::lround(p.text.size() * size * 0.6), h = std::lround(size * 4.0 / 3.0);
+    const double a = p.font.Angle / 10.0 * 3.14159265358979 / 180;
+    const double ca = std::cos(a), sa = std::sin(a);
+    const QPointF o = p.from;
+    return {o, o + QPointF(w * ca, -w * sa), o + QPointF(w * ca + h * sa, -w * sa + h * ca),
+            o + QPointF(h * sa, h * ca)};
 }
 
 } // namespace drawtest

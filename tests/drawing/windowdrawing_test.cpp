@@ -121,9 +121,9 @@ namespace {
 // Without this, the inner joint point at one springing of a half-circle window moved outwards, and
 // the inner frame arc, too short for the chord, was drawn about the chord's middle instead of
 // through the joints.
-// Off for now: in the full program build the left springing also gets the joint line of the closing
-// vertex (51,201 -> 30,180), which this test counts as a third inner point; still to be settled.
-TEST(WindowDrawing, DISABLED_SemicircularArchInnerArcRunsThroughBothInnerJoints) {
+// The closing vertex repeats the first one: a third inner point here means its joint was worked out
+// from the chord to the second vertex instead of from the arc that leaves it.
+TEST(WindowDrawing, SemicircularArchInnerArcRunsThroughBothInnerJoints) {
     Model r(4);
     setContour(r.m, 0, {{0, 50}, {100, 50}, {100, 150}, {0, 150}}, {-50, 0, 0, 0});
     r.cell({{0, 50}, {100, 50}, {100, 150}, {0, 150}});
@@ -142,6 +142,9 @@ TEST(WindowDrawing, DISABLED_SemicircularArchInnerArcRunsThroughBothInnerJoints)
     EXPECT_GT(inner[0].x(), 30);
     EXPECT_LT(inner[1].x(), 330);
     EXPECT_EQ(inner[0].y(), inner[1].y());
+    // The straight sides' inner outlines end at those joints, where the arc takes over.
+    EXPECT_TRUE(run.hasLine(inner[0], {51, 459}));
+    EXPECT_TRUE(run.hasLine(inner[1], {309, 459}));
     // The smaller black arc is the inner one; both joints lie on its circle.
     const DrawPrimitive* arc = nullptr;
     for (const auto& p : run.canvas.primitives)
