@@ -26,6 +26,7 @@
 #include "support/tempdb.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QDir>
@@ -33,6 +34,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -174,6 +176,12 @@ private:
                 later(price->BitBtn2); // "Цена"
                 break;
             case 2:
+                // The same price with 5 % off the product and mounting ordered.
+                price->Spins[0]->setValue(5);
+                price->CheckBox1->setChecked(true); // "Монтаж/Демонтаж"
+                later(price->BitBtn2);
+                break;
+            case 3:
                 later(price->BitBtn4); // "В буфер"
                 break;
             default:
@@ -353,11 +361,12 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     EXPECT_EQ(robot.glassShown, QStringLiteral("1.399"));
 
     const QString priceMessage = QStringLiteral("Цена данной конструкции: ");
-    QString shown;
+    QStringList prices;
     for (const QString& m : prompt.infos)
         if (m.startsWith(priceMessage))
-            shown = m.mid(priceMessage.size());
-    ASSERT_FALSE(shown.isEmpty()) << prompt.infos.join(u'\n').toStdString();
+            prices << m.mid(priceMessage.size());
+    ASSERT_EQ(prices.size(), 2) << prompt.infos.join(u'\n').toStdString();
+    const QString shown = prices[0];
     if (qEnvironmentVariableIsSet("PANEL_PATH_TRACE"))
         fprintf(stderr, "price: %s\n", shown.toUtf8().constData());
 
@@ -392,6 +401,17 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     const double byHand = std::round(materials * 100) / 100;
     EXPECT_DOUBLE_EQ(byHand, 238.71);
     EXPECT_NEAR(QString(shown).replace(u',', u'.').toDouble(), byHand, 0.001) << shown.toStdString();
+
+    // With mounting ordered the rule parameter MV brings the work "Монтаж окна" into the material
+    // list, 12 per m² of the window, and the product carries the system's mounting percentage on
+    // top (MONT 510: 10 % mounting); the product discount takes 5 % off the product only.
+    const double mountingWork = 1.4 * 1.4 * 12.0;                           // 23.52
+    const double product = std::round((materials + mountingWork) * 100) / 100; // 262.23
+    const double discounted = std::round(0.95 * product * 100) / 100;         // 249.1185: 249.12
+    const double mounting = std::round(0.10 * product * 100) / 100;           // 26.223: 26.22
+    EXPECT_DOUBLE_EQ(discounted + mounting, 275.34);
+    EXPECT_NEAR(QString(prices[1]).replace(u',', u'.').toDouble(), discounted + mounting, 0.001)
+        << prices[1].toStdString();
 
     // The offer PDF carries the same total.
     const QString text = pdfText(robot.pdf);
