@@ -198,8 +198,10 @@ INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (10, 9, 106, 2, '');
 INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (11, 10, 106, 1, '');
 INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (12, 11, 106, 1, '[OTK]=3');
 INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (13, 12, 106, 1, '[H]>1200');
--- Glazing unit of one cell by its area, and its setting blocks.
-INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (14, 13, 107, 1, '');
+-- Setting blocks of one glazing cell. The glazing unit itself is not listed
+-- here: the glazing-unit pass prices it by its own name (the material
+-- Стеклопакет 4-16-4 by the unit width and height), and a second copy under
+-- this accessory group would charge every pane twice.
 INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (15, 14, 107, 1, '');
 -- Assembly of every construction, mounting when the price form asks for it.
 INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (16, 15, 108, 1, '');
@@ -216,7 +218,5 @@ INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (5, 96, 5, '');
 INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (6, 94, 6, '');
 INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (7, 95, 8, '');
 INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (8, 96, 9, '');
-INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (9, 97, 14, '');
-INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (10, 98, 14, '');
 INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (11, 99, 18, '');
 INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (12, 100, 18, '');

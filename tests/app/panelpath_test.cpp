@@ -26,6 +26,7 @@
 #include "support/tempdb.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QDir>
@@ -33,11 +34,13 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -74,6 +77,7 @@ public:
     int panelStep = 0, priceStep = 0;
     int cutRows = 0, unitRows = 0, materialRows = 0;
     bool pictureShown = false;
+    QString glassShown; // the material list's amount of the glazing unit
     QString priceLabel;
     bool finished = false;
 
@@ -172,6 +176,12 @@ private:
                 later(price->BitBtn2); // "Цена"
                 break;
             case 2:
+                // The same price with 5 % off the product and mounting ordered.
+                price->Spins[0]->setValue(5);
+                price->CheckBox1->setChecked(true); // "Монтаж/Демонтаж"
+                later(price->BitBtn2);
+                break;
+            case 3:
                 later(price->BitBtn4); // "В буфер"
                 break;
             default:
@@ -245,6 +255,11 @@ private:
                         cells << (m->item(r, c) ? m->item(r, c)->text() : QString());
                     fprintf(stderr, "cut: %s\n", cells.join(QStringLiteral(" | ")).toUtf8().constData());
                 }
+            if (auto* m = ctrl.findChild<QTableWidget*>(QStringLiteral("materials")))
+                for (int r = 0; r < m->rowCount(); ++r)
+                    if (m->item(r, 0) && m->item(r, 0)->text() == QStringLiteral("Стеклопакет 4-16-4") &&
+                        m->item(r, 2))
+                        glassShown += m->item(r, 2)->text();
             cutRows = rows("cutList");
             unitRows = rows("glazingUnits");
             materialRows = rows("materials");
@@ -342,15 +357,61 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     EXPECT_EQ(robot.unitRows, 2);
     EXPECT_GT(robot.materialRows, 5);
     EXPECT_TRUE(robot.pictureShown);
+    // The glass bought is the two units' area, 2 x 0.555 x 1.26 m2, once.
+    EXPECT_EQ(robot.glassShown, QStringLiteral("1.399"));
 
     const QString priceMessage = QStringLiteral("Цена данной конструкции: ");
-    QString shown;
+    QStringList prices;
     for (const QString& m : prompt.infos)
         if (m.startsWith(priceMessage))
-            shown = m.mid(priceMessage.size());
-    ASSERT_FALSE(shown.isEmpty()) << prompt.infos.join(u'\n').toStdString();
+            prices << m.mid(priceMessage.size());
+    ASSERT_EQ(prices.size(), 2) << prompt.infos.join(u'\n').toStdString();
+    const QString shown = prices[0];
     if (qEnvironmentVariableIsSet("PANEL_PATH_TRACE"))
         fprintf(stderr, "price: %s\n", shown.toUtf8().constData());
+
+    // The same price worked by hand from the demo data. The window is 1400 x 1400 mm with a mullion at
+    // 700; DEMO 60 welds 3 mm per mitred end (SV), the frame is 48 mm wide (PAR1) and holds the sash
+    // 20 mm in (PAR4), the mullion 25 mm (PAR4), the sash holds the glass 50 mm in from its edge (PAR2).
+    // Pieces of the cut list:
+    //   frame    4 x (1400 + 2 x 3)          = 1406 mm, bought as [L]+6 = 1412 mm
+    //   mullion  1400 - 2 x 48               = 1304 mm, bought as [L]
+    //   sash     4 x (700 - 20 - 25) = 655 mm and 4 x (1400 - 2 x 20) = 1360 mm, bought as [L]+6
+    //   glass    2 x (700 - 70 - 75) x (1400 - 2 x 70) = 2 x 555 x 1260 mm
+    // Money: (1 + waste) x amount x sale price.
+    const double frame = 1.05 * 4 * 1.412 * 6.5;                 // 38.5476
+    const double mullion = 1.05 * 1.304 * 7.0;                   // 9.5844
+    const double sash = 1.05 * (4 * 0.661 + 4 * 1.366) * 6.8;    // 8.108 m: 57.89112
+    const double frameSteel = 4 * (1.406 - 0.1) * 2.4;           // [L]-100: 5.224 m, 12.5376
+    const double mullionSteel = (1.304 - 0.06) * 2.8;            // [L]-60: 1.244 m, 3.4832
+    const double sashSteel = (4 * 0.555 + 4 * 1.26) * 2.2;       // [L]-100: 7.26 m, 15.972
+    const double seal = 1.03 * (4 * 1.406 + 4 * 0.655 + 4 * 1.36) * 0.6; // 13.684 m: 8.456712
+    const double connectors = 2 * 1.2;                           // two ends of the mullion
+    // Per sash two hinges and a handle, a middle lock above 1200 mm, scissors on the tilt-turn one.
+    const double hardware = 4 * 3.5 + 2 * 4.0 + 2 * 2.6 + 1 * 6.0; // 33.2
+    const double glass = 2 * 0.555 * 1.26 * 28.0;                // 1.3986 m2: 39.1608
+    const double blocks = 2 * 4 * 0.1;                           // four setting blocks per pane
+    const double assembly = 15.0;
+    const double film = (1.4 + 1.4) * 2 * 0.3;                   // 5.6 m of packing film
+    const double materials = frame + mullion + sash + frameSteel + mullionSteel + sashSteel + seal +
+                             connectors + hardware + glass + blocks + assembly + film; // 238.713432
+    // What the demo settings add: the kind "Окна и балконные двери" has K 1, a rectangle's model
+    // markup is 1, the window has no slanted mullion and no "_K" rule group, the group markups and
+    // the price dialog's discounts are 0, and no mounting is ordered: the price is the materials'.
+    const double byHand = std::round(materials * 100) / 100;
+    EXPECT_DOUBLE_EQ(byHand, 238.71);
+    EXPECT_NEAR(QString(shown).replace(u',', u'.').toDouble(), byHand, 0.001) << shown.toStdString();
+
+    // With mounting ordered the rule parameter MV brings the work "Монтаж окна" into the material
+    // list, 12 per m² of the window, and the product carries the system's mounting percentage on
+    // top (MONT 510: 10 % mounting); the product discount takes 5 % off the product only.
+    const double mountingWork = 1.4 * 1.4 * 12.0;                           // 23.52
+    const double product = std::round((materials + mountingWork) * 100) / 100; // 262.23
+    const double discounted = std::round(0.95 * product * 100) / 100;         // 249.1185: 249.12
+    const double mounting = std::round(0.10 * product * 100) / 100;           // 26.223: 26.22
+    EXPECT_DOUBLE_EQ(discounted + mounting, 275.34);
+    EXPECT_NEAR(QString(prices[1]).replace(u',', u'.').toDouble(), discounted + mounting, 0.001)
+        << prices[1].toStdString();
 
     // The offer PDF carries the same total.
     const QString text = pdfText(robot.pdf);

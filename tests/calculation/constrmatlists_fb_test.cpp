@@ -90,12 +90,13 @@ TEST(DemoWindowLists, QuantitiesPricesAndTheStoreList) {
     // 0.3
     EXPECT_NEAR(total(l.ConstrMatList, true), 141.67752, 1e-9);
 
-    // Reinforcement, seals, mullion connectors, two glazing units with their blocks.
-    ASSERT_EQ(l.PMatList.count(), 13);
-    EXPECT_DOUBLE_EQ(find(l.PMatList, "Стеклопакет 4-16-4")->amount, 0.655424);
-    EXPECT_EQ(countOf(l.PMatList, "Стеклопакет 4-16-4"), 2);
-    EXPECT_NEAR(total(l.PMatList, true), 79.169264, 1e-9);
-    EXPECT_NEAR(total(l.PMatList, false), 52.478732, 1e-9);
+    // Reinforcement, seals, mullion connectors and the setting blocks of the two glazing cells; the
+    // glazing units themselves belong to the glazing-unit pass.
+    ASSERT_EQ(l.PMatList.count(), 11);
+    EXPECT_EQ(countOf(l.PMatList, "Подкладка под стеклопакет"), 2);
+    EXPECT_EQ(find(l.PMatList, "Стеклопакет 4-16-4"), nullptr);
+    EXPECT_NEAR(total(l.PMatList, true), 42.46552, 1e-9);
+    EXPECT_NEAR(total(l.PMatList, false), 27.57262, 1e-9);
 
     // Two hinges, a handle and a middle lock per sash; scissors only for the tilt-turn sash.
     EXPECT_EQ(countOf(l.SashMatList, "Ножницы откидные"), 1);
@@ -109,6 +110,10 @@ TEST(DemoWindowLists, QuantitiesPricesAndTheStoreList) {
     ASSERT_GE(sg.rowCount(), 2);
     EXPECT_EQ(sg.cell(CutList::ColArticle, 1), "Профиль рамы D60-101");
 
+    // The glazing-unit pass has put each unit into its own list by the unit's name and size.
+    for (int c : {1, 2})
+        dm.GetMatList(r->glazing.PaneMatList, MaterialList::kDefaultMaxIndex, "стеклопакет 4-16-4",
+                      {"532", "1232"}, 1, 0, 0, QString::number(c), " ", true, {}, {});
     passes.MakeSklad();
     const MaterialList& t = r->TotalMatList;
     // Equal names at equal prices merge: 5.424 m of frame, 13.24 m of seal, 4 hinges.
@@ -116,10 +121,13 @@ TEST(DemoWindowLists, QuantitiesPricesAndTheStoreList) {
     EXPECT_DOUBLE_EQ(find(t, "Профиль рамы D60-101")->amount, 5424);
     EXPECT_DOUBLE_EQ(find(t, "Уплотнитель EPDM")->amount, 13240);
     EXPECT_DOUBLE_EQ(find(t, "Петля створки")->amount, 4);
+    // Each pane once: 2 x 0.532 x 1.232 m2, the area of the glazing units, not twice that.
+    EXPECT_EQ(countOf(t, "Стеклопакет 4-16-4"), 1);
     EXPECT_NEAR(find(t, "Стеклопакет 4-16-4")->amount, 1.310848, 1e-12);
     for (const matlist& it : t.items())
         EXPECT_DOUBLE_EQ(it.quantity, 1) << it.name.toStdString();
-    // Merging keeps the value: 141.67752 + 79.169264 + 33.2 sale, 89.67392 + 52.478732 + 20.2 cost.
+    // Merging keeps the value: 36.703744 + 141.67752 + 42.46552 + 33.2 sale,
+    // 24.906112 + 89.67392 + 27.57262 + 20.2 cost.
     EXPECT_NEAR(total(t, true), 254.046784, 1e-9);
     EXPECT_NEAR(total(t, false), 162.352652, 1e-9);
 }

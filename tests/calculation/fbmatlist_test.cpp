@@ -160,7 +160,7 @@ TEST_F(DemoWindow, ProfilesWorksAndPacking) {
     EXPECT_NEAR(total(list, false), 89.67392, 1e-9);
 }
 
-TEST_F(DemoWindow, AccessoriesAndGlazing) {
+TEST_F(DemoWindow, AccessoriesAndGlazingCellBlocks) {
     TDMr dm(FbMatListRepository::factory(globalParams()));
     setRuleParams(dm);
     Builder b{dm};
@@ -171,6 +171,8 @@ TEST_F(DemoWindow, AccessoriesAndGlazing) {
         b.fourForms("Steklop", {"0", "1", "0", "0", "1", "1", "1", "532", "1232", "10", "11"}, 1, " ");
     MaterialList list;
     b.run(list);
+    // The glazing cell's group gives its setting blocks only: the unit itself is priced once, by the
+    // glazing-unit pass (next test), never a second time here.
     expectItems(list, {{"Армирование рамы", 1200, 2},
                        {"Уплотнитель EPDM", 1300, 2},
                        {"Армирование рамы", 1300, 2},
@@ -181,17 +183,29 @@ TEST_F(DemoWindow, AccessoriesAndGlazing) {
                        {"Уплотнитель EPDM", 630, 4},
                        {"Армирование створки", 1230, 4},
                        {"Уплотнитель EPDM", 1330, 4},
-                       {"Стеклопакет 4-16-4", 0.655424, 1},
                        {"Подкладка под стеклопакет", 4, 1},
-                       {"Стеклопакет 4-16-4", 0.655424, 1},
                        {"Подкладка под стеклопакет", 4, 1}});
     // Sale: reinforcement 5.0 m x 2.4 + 1.284 m x 2.8 + 7.04 m x 2.2 = 31.0832, seals 13.24 m x 1.03 x 0.6
-    // = 8.18232, connectors 2 x 1.2 = 2.4, glass 2 x 0.655424 m2 x 28 = 36.703744, blocks 8 x 0.1 = 0.8.
-    EXPECT_NEAR(total(list, true), 79.169264, 1e-9);
-    // Cost: 5.0 x 1.6 + 1.284 x 1.9 + 7.04 x 1.5 + 13.24 x 1.03 x 0.35 + 2 x 0.7 + 2 x 0.655424 x 19 + 8 x
-    // 0.05
-    //     = 8.0 + 2.4396 + 10.56 + 4.77302 + 1.4 + 24.906112 + 0.4 = 52.478732
-    EXPECT_NEAR(total(list, false), 52.478732, 1e-9);
+    // = 8.18232, connectors 2 x 1.2 = 2.4, blocks 8 x 0.1 = 0.8.
+    EXPECT_NEAR(total(list, true), 42.46552, 1e-9);
+    // Cost: 5.0 x 1.6 + 1.284 x 1.9 + 7.04 x 1.5 + 13.24 x 1.03 x 0.35 + 2 x 0.7 + 8 x 0.05
+    //     = 8.0 + 2.4396 + 10.56 + 4.77302 + 1.4 + 0.4 = 27.57262
+    EXPECT_NEAR(total(list, false), 27.57262, 1e-9);
+}
+
+// The glazing-unit pass asks for the unit by its name ("4-16-4", then "стеклопакет 4-16-4") with the
+// unit's width and height first: the demo glass is found that way, by its area.
+TEST_F(DemoWindow, GlazingUnitPricedByItsOwnName) {
+    TDMr dm(FbMatListRepository::factory(globalParams()));
+    setRuleParams(dm);
+    const QStringList unit{"532", "1232", "1", "1", "1", "0", "0", "0", "0", "0", "0", "0", "1"};
+    MaterialList list;
+    for (const char* group : {"4-16-4", "стеклопакет 4-16-4"})
+        dm.GetMatList(list, 10000, QString::fromUtf8(group), unit, 2, 0, 0, "1", " ", true, {}, {});
+    expectItems(list, {{"Стеклопакет 4-16-4", 0.655424, 2}});
+    // 2 x 0.532 x 1.232 m2 x 28 = 36.703744 sale, x 19 = 24.906112 cost.
+    EXPECT_NEAR(total(list, true), 36.703744, 1e-9);
+    EXPECT_NEAR(total(list, false), 24.906112, 1e-9);
 }
 
 TEST_F(DemoWindow, SashHardwareFollowsTheOpening) {

@@ -126,6 +126,7 @@ protected:
 TEST_F(DemoWindow, WithMullionAndTwoSashesCalculatesAndPrices) {
     ConstructionPanel& panel = *this->panel;
     bool seen = false;
+    double unitArea = 0;
     services.onCalculated = [&](const calc::TForm4& run) {
         seen = true;
         EXPECT_TRUE(run.ConstrCalculated);
@@ -136,7 +137,10 @@ TEST_F(DemoWindow, WithMullionAndTwoSashesCalculatesAndPrices) {
             EXPECT_TRUE(hasArticle(run.sg1, QString::fromUtf8(name))) << name;
         int units = 0;
         for (const calc::PaneEntry& unit : run.glazing.GlazingUnits)
-            units += unit.CellNo != 0 ? 1 : 0;
+            if (unit.CellNo != 0) {
+                ++units;
+                unitArea += unit.Width * unit.Height / 1e6;
+            }
         EXPECT_EQ(units, 2);
         EXPECT_GT(run.lists.ConstrMatList.count(), 0);
         EXPECT_GT(run.lists.PMatList.count(), 0);
@@ -168,6 +172,13 @@ TEST_F(DemoWindow, WithMullionAndTwoSashesCalculatesAndPrices) {
     ASSERT_TRUE(seen);
     EXPECT_GT(total.count(), 0);
     EXPECT_GT(SumTotals(total).PriceTotal, 0);
+    // The store list buys each glazing unit once: its glass is the units' area, not twice that.
+    double glass = 0;
+    for (const matlist& item : total.items())
+        if (item.name.startsWith(QStringLiteral("Стеклопакет")) && item.divisor != 0)
+            glass += item.amount * item.quantity / item.divisor;
+    EXPECT_GT(unitArea, 1);
+    EXPECT_NEAR(glass, unitArea, 1e-9);
     EXPECT_FALSE(blank(picture.image(drawing::Image::Image1)));
 }
 

@@ -62,47 +62,82 @@ void contour(geometry::ModelGeometry& m, int c, double w, double h) {
     m.ContourArcs[c] = {t(0), t(0), t(0), t(0), t(0)};
 }
 
+// One fixed cell of 1000 x 1500 mm in a frame, with the services of a run over it.
+struct OneCellWindow {
+    geometry::ModelGeometry model;
+    CalcWarnings calcPrompt;
+    CalculationServices services;
+
+    OneCellWindow() {
+        model.ModelScale = 10;
+        model.CurveLow = 0;
+        contour(model, 0, 100, 150);
+        contour(model, 1, 100, 150);
+        model.ModelCellCount = model.ContourCount = 1;
+        model.OpeningCode[1] = geometry::OpeningFixed;
+        model.FixedAllowed[1] = 1;
+        model.CellIsOrthogonal[1] = 1;
+        services.prompt = &calcPrompt;
+        services.reference = [] {
+            calc::CalcReference r;
+            r.profileSystem.id = 1;
+            r.profileSystem.PROFNAME = QStringLiteral("DEMO 60");
+            r.glazingTypes = {{QStringLiteral("4-16-4"), 24}};
+            r.currentGlazingType = 0;
+            return r;
+        };
+        services.sizes = [] {
+            calc::ConstructionSizes s;
+            s.form.Rectangle = {1000, 1500};
+            return s;
+        };
+    }
+};
+
+PanelSettings windowSettings() {
+    PanelSettings settings;
+    settings.constructionKindNames = {QStringLiteral("Окна и балконные двери")};
+    return settings;
+}
+
 } // namespace
 
 TEST(CalculationRunner, DrawingRunsTheCalculationWithTheAppliedProfiles) {
-    geometry::ModelGeometry model;
-    model.ModelScale = 10;
-    model.CurveLow = 0;
-    contour(model, 0, 100, 150);
-    contour(model, 1, 100, 150);
-    model.ModelCellCount = model.ContourCount = 1;
-    model.OpeningCode[1] = geometry::OpeningFixed;
-    model.FixedAllowed[1] = 1;
-    model.CellIsOrthogonal[1] = 1;
-
+    OneCellWindow w;
     SilentPrompt prompt;
     DemoLike reference;
-    CalcWarnings calcPrompt;
-    CalculationServices services;
-    services.prompt = &calcPrompt;
-    calc::ProfileParams seen;
-    services.reference = [&] {
-        calc::CalcReference r;
-        r.profileSystem.id = 1;
-        r.profileSystem.PROFNAME = QStringLiteral("DEMO 60");
-        r.glazingTypes = {{QStringLiteral("4-16-4"), 24}};
-        r.currentGlazingType = 0;
-        return r;
-    };
-    services.sizes = [] {
-        calc::ConstructionSizes s;
-        s.form.Rectangle = {1000, 1500};
-        return s;
-    };
-    PanelSettings settings;
-    settings.constructionKindNames = {QStringLiteral("Окна и балконные двери")};
-    ConstructionPanel panel(model, settings,
-                            ConstructionPanel::Services(prompt, reference, makeTForm4Runner(services)));
+    ConstructionPanel panel(w.model, windowSettings(),
+                            ConstructionPanel::Services(prompt, reference, makeTForm4Runner(w.services)));
     panel.FormCreate({});
-    ASSERT_NO_THROW(panel.Resul()) << calcPrompt.texts.join(u'\n').toStdString();
+    ASSERT_NO_THROW(panel.Resul()) << w.calcPrompt.texts.join(u'\n').toStdString();
     EXPECT_TRUE(panel.ConstrCalculated);
     EXPECT_TRUE(panel.PricesCalculated);
     EXPECT_EQ(panel.profiles.params.FrameArticle, QStringLiteral("D60-101 рама"));
+}
+
+// Without this, the coefficient the "_K" rule groups give would be computed by the run and then
+// lost: the construction's price would ignore it and the offer's mounting weight would not.
+TEST(CalculationRunner, RuleCoefficientOfTheRunMarksUpThePrice) {
+    TestCatalogue cat;
+    cat.material(1, QStringLiteral("Main"), QStringLiteral("1")).GoodP_o5 = 100; // 100 per construction
+    cat.material(2, QStringLiteral("ДОСТАВКА_K"), QStringLiteral("0.5"));
+    TDMr dmr(cat.factory());
+    OneCellWindow w;
+    w.services.dmr = &dmr;
+    SilentPrompt prompt;
+    DemoLike reference;
+    ConstructionPanel panel(w.model, windowSettings(),
+                            ConstructionPanel::Services(prompt, reference, makeTForm4Runner(w.services)));
+    panel.FormCreate({});
+    AccessoryRow delivery;
+    delivery.NAME = QStringLiteral("ДОСТАВКА");
+    delivery.TIP = 2;
+    delivery.COL = 1;
+    panel.choices.accessories = {delivery};
+    ASSERT_NO_THROW(panel.Resul()) << w.calcPrompt.texts.join(u'\n').toStdString();
+    EXPECT_DOUBLE_EQ(panel.priceRules.RuleCoefK, 1.5);
+    // 100 x (1 + 0.5): the products' price group carries the coefficient.
+    EXPECT_NEAR(panel.totals.PriceTotal, 150, 1e-9);
 }
 
 TEST(CalculationRunner, AdditionalProfilePricedFromTheRuleGroups) {

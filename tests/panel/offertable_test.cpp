@@ -159,6 +159,21 @@ TEST_F(PricedConstruction, ItemsWorthMoreThanTheTotalLeaveTheProductAtZero) {
     EXPECT_DOUBLE_EQ(run.ProductPrice, 0);
 }
 
+// A product priced at nothing (the separate rows took the whole total) still owes the mounting per
+// m² that was ordered: the product row shows it and the construction's price carries it.
+TEST_F(PricedConstruction, RateMountingOfAFreeProductReachesTheTotal) {
+    in.priceTotal = 300; // colour 100 + sill 200: the product row keeps 0
+    in.mountInputs.m2On = true;
+    in.mountInputs.m2Rates = {10, 0};
+    in.mountInputs.area = 1.4;
+    const OfferRun run = RunCommercialOffer(in, constrRep, orderRep, {});
+    EXPECT_EQ(run.lists.cell(5, 4), "0.00");
+    EXPECT_EQ(run.lists.cell(5, 7), "14.00"); // 10 per m² x 1.4 m²
+    EXPECT_EQ(run.lists.cell(5, 8), "14.00");
+    // Colour 90 + 10 mounting, sill 190 + 10, product 0 + 14.
+    EXPECT_DOUBLE_EQ(run.ConstructionPrice, 314.0);
+}
+
 TEST_F(PricedConstruction, MountingOffChargesNothing) {
     in.mountDismount = false;
     in.mountInputs.minMontageSum = 100;
