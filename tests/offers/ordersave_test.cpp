@@ -8,6 +8,7 @@
 #include "catalogue/batchswitches.h"
 #include "offers/orderdeletion.h"
 #include "offers/orderfileexchange.h"
+#include "offers/orderprinting.h"
 #include "offersfixture.h"
 #include "platform/text/text.h"
 
@@ -708,6 +709,66 @@ TEST_F(CloseHooksTest, WithoutARecalculatedOfferNothingIsStored) {
     EXPECT_EQ(sum(), 300);
     EXPECT_EQ(audit(2), 0);
     EXPECT_EQ(counters.ProductCounter, 1); // counted before the order part
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing stored orders through the buffer's print slots
+
+class FailingPrinter : public BufferPrinter {
+public:
+    int runs = 0;
+    QByteArray print(const QString&, const std::vector<int>&, bool, bool) override {
+        ++runs;
+        throw std::runtime_error("Шаблон отчета поврежден");
+    }
+};
+
+// Before, an order with more constructions than print slots ran on into the user's buffer entries.
+TEST_F(BufferSaveTest, AnOrderLargerThanThePrintSlotsIsRefusedAndTheBufferKept) {
+    for (double a : {10.0, 20.0, 30.0})
+        addEntry(a);
+    BufferWindowState w = window();
+    w.FormCreate();
+    const auto id = w.SaveOfferA();
+    ASSERT_TRUE(id);
+    prompt.errors.clear();
+    const QStringList userList = buffer->slot(1).offerLists[8];
+    OrderPrinting::Services ps{*dm, *srv, prompt, *buffer, *store, nullptr, nullptr, {}, 0, {}};
+    OrderPrinting printing(std::move(ps));
+    EXPECT_FALSE(printing.OfferToBuf(*id, -2)); // room for two of three
+    EXPECT_EQ(prompt.errors.size(), 1);
+    EXPECT_FALSE(buffer->slot(-2).used);
+    EXPECT_EQ(buffer->slot(1).offerLists[8], userList);
+    EXPECT_EQ(buffer->count(), 3);
+    const auto taken = printing.OfferToBuf(*id, -3);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(*taken, (std::vector<int>{-3, -2, -1}));
+}
+
+// Before, a failed print "for production" left the offer in the base currency for the session.
+TEST_F(BufferSaveTest, TheCurrencyComesBackWhenPrintingFails) {
+    addEntry(10);
+    BufferWindowState w = window();
+    w.FormCreate();
+    ASSERT_TRUE(w.SaveOfferA());
+    panel::CurrencySettings currency{QStringLiteral("грн"), 40.0, true, QStringLiteral("евро"), 0.5, false,
+                                     QStringLiteral("EURO")};
+    const panel::CurrencySettings before = currency;
+    FailingPrinter printer;
+    int reloads = 0;
+    OrderPrinting::Services ps{*dm, *srv, prompt, *buffer, *store, &printer, &currency, {}, 1, {}};
+    ps.reloadCurrency = [&] { ++reloads; };
+    OrderPrinting printing(std::move(ps));
+    try {
+        EXPECT_FALSE(printing.ViewOffersPA());
+    } catch (const std::exception&) {
+    }
+    EXPECT_EQ(printer.runs, 1);
+    EXPECT_EQ(currency.SVALStr, before.SVALStr);
+    EXPECT_EQ(currency.Kurs, before.Kurs);
+    EXPECT_EQ(currency.DSVALStr, before.DSVALStr);
+    EXPECT_EQ(currency.DKurs, before.DKurs);
+    EXPECT_EQ(reloads, 1);
 }
 
 } // namespace
