@@ -157,6 +157,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, NumberingTest,
                                            NumberingCase{"BothGeneratorWins", 1, 1, 501}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// Before, the user's filter text went into the statement: a quote broke the save and "%" matched
+// everything. It is a parameter now, and matched as it stands.
+TEST_F(BufferSaveTest, TheFilterTextOfTheNumberingIsMatchedAsItStands) {
+    order(40);
+    const long long a = order(20);
+    exec("update OFFERS set ZREM = ? where ID = ?", {QStringLiteral("ab'c%d"), a});
+    dm->settings().CfgAutoNumberOrders = 1;
+    dm->OffersFilterField = "ZREM";
+    dm->OffersFilterValue = "b'c%";
+    addEntry(10);
+    BufferWindowState w = window();
+    w.FormCreate();
+    const auto id = w.SaveOfferA();
+    ASSERT_TRUE(id);
+    EXPECT_EQ(count("select NONAKL from OFFERS where ID = ?", {*id}), 21);
+}
+
 // Before, a missing buffer file ended the save half-way, with the order and some positions written.
 TEST_F(BufferSaveTest, AFailedSaveWritesNothing) {
     addEntry(10);
