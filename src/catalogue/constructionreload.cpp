@@ -116,6 +116,18 @@ ConstructionFileHeader ConstructionReloader::loadInto(const QByteArray& stored, 
     return header;
 }
 
+ConstructionFileHeader ConstructionReloader::readInto(const QByteArray& stored, ReloadWindows& windows,
+                                                      bool legacyAllowed) {
+    try {
+        return loadInto(stored, windows, legacyAllowed);
+    } catch (...) {
+        // The windows are freed with a half-read construction: their close hooks must not count
+        // it, nor store it back into its order.
+        batch_.flags.ModelLoadFailed = true;
+        throw;
+    }
+}
+
 void ConstructionReloader::finish(ReloadWindows& windows) {
     if (ConstructionPanelHost* p = windows.panel())
         p->release(batch_.flags.RecalcOnClose, WritesBack(batch_));
@@ -125,7 +137,7 @@ ConstructionFileHeader ConstructionReloader::load(const QByteArray& stored,
                                                   const ReloadWindowsFactory& makeWindows) {
     LoadGuard guard(batch_);
     std::unique_ptr<ReloadWindows> windows = makeWindows();
-    const ConstructionFileHeader header = loadInto(stored, *windows, true);
+    const ConstructionFileHeader header = readInto(stored, *windows, true);
     MakeRecalc(*windows);
     finish(*windows);
     return header;
@@ -156,7 +168,7 @@ ConstructionFileHeader ConstructionReloader::openUserFile(const QString& fileNam
     LoadGuard guard(batch_);
     const QByteArray bytes = ReadConstructionFileBytes(fileName);
     std::unique_ptr<ReloadWindows> windows = makeWindows();
-    const ConstructionFileHeader header = loadInto(bytes, *windows, false);
+    const ConstructionFileHeader header = readInto(bytes, *windows, false);
     MakeRecalc(*windows);
     finish(*windows);
     return header;

@@ -190,6 +190,8 @@ public:
 
 private:
     ConstructionFileHeader loadInto(const QByteArray& stored, ReloadWindows& windows, bool legacyAllowed);
+    // loadInto, marking the load as failed when it raises.
+    ConstructionFileHeader readInto(const QByteArray& stored, ReloadWindows& windows, bool legacyAllowed);
     void rememberPrices(const panel::PanelChoices& c);
     void finish(ReloadWindows& windows);
 

@@ -5,14 +5,7 @@
 
 namespace offers {
 
-StoredConstruction BufferRecalculator::recalculate(const QByteArray& model, long long orderId) {
-    const int before = buffer_.count();
-    if (before >= panel::kOfferBufferCapacity)
-        throw std::runtime_error(panel::OfferBuffer::fullMessage().toStdString());
-    load_(model);
-    if (buffer_.count() != before + 1)
-        throw std::runtime_error("Конструкция заказа не пересчитана.");
-    panel::Buf& e = buffer_.slot(before + 1);
+StoredConstruction storedFromEntry(const panel::Buf& e, long long orderId) {
     StoredConstruction c;
     c.orderId = orderId;
     for (int k = 0; k <= 8; ++k)
@@ -23,6 +16,18 @@ StoredConstruction BufferRecalculator::recalculate(const QByteArray& model, long
     c.reportValues = e.reportValues;
     c.model = e.model;
     c.profSysName = e.profSysName;
+    return c;
+}
+
+StoredConstruction BufferRecalculator::recalculate(const QByteArray& model, long long orderId) {
+    const int before = buffer_.count();
+    if (before >= panel::kOfferBufferCapacity)
+        throw std::runtime_error(panel::OfferBuffer::fullMessage().toStdString());
+    load_(model);
+    if (buffer_.count() != before + 1)
+        throw std::runtime_error("Конструкция заказа не пересчитана.");
+    panel::Buf& e = buffer_.slot(before + 1);
+    StoredConstruction c = storedFromEntry(e, orderId);
     // The entry was only the vehicle of the recalculation: the user's buffer is as before.
     if (!e.fileName.isEmpty())
         QFile::remove(e.fileName);

@@ -10,6 +10,9 @@
 
 namespace offers {
 
+// What an order stores for a construction priced into a buffer entry.
+StoredConstruction storedFromEntry(const panel::Buf& entry, long long orderId);
+
 class BufferRecalculator : public ConstructionRecalculator {
 public:
     // load: runs the stored bytes through the panel in buffer mode (one new buffer entry).

@@ -1,6 +1,13 @@
 #include "closehooks.h"
 
+#include "app/prompt.h"
+#include "bufferrecalculator.h"
+#include "writeback.h"
+
+#include <QStringList>
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
 
 namespace offers {
 
@@ -64,6 +71,130 @@ QString positionText(PositionLabel kind, const BatchCounters& c, int total, long
         return QStringLiteral("%1 из %2").arg(recNo).arg(rowCount);
     }
     return {};
+}
+
+} // namespace offers
+
+namespace offers {
+
+namespace {
+
+QString joined(const std::array<int, 6>& values) {
+    QStringList parts;
+    for (int v : values)
+        parts << QString::number(v);
+    return parts.join(u' ');
+}
+
+// The reading runs recalculate a construction of an order but never store it back.
+bool readingRun(const catalogue::BatchState& b) {
+    const catalogue::BatchFlags& f = b.flags;
+    return f.NoStore || f.ReadOnlyRun || f.Waybill || f.CollectMaterials || b.calcMode.buffer;
+}
+
+} // namespace
+
+void PanelCloseHooks::close(panel::ClosingPanel& panel) {
+    catalogue::BatchState& b = s_.batch;
+    const catalogue::BatchFlags& f = b.flags;
+    if (f.ModelLoadFailed)
+        return;
+
+    const panel::ClosingPanel::Facts facts = panel.facts();
+    ClosedConstruction k;
+    k.kind = facts.kind;
+    k.quantity = facts.quantity;
+    k.pieceArea = facts.pieceArea;
+    k.oe = facts.oe;
+    k.modelType = facts.modelType;
+    k.leftWindow = facts.leftWindow;
+    k.rightWindow = facts.rightWindow;
+    k.height = facts.height;
+    k.width = facts.width;
+    k.productionFlag = s_.productionFlag && s_.productionFlag();
+    k.mullions = facts.mullions;
+    k.shtulps = facts.shtulps;
+    countClosedConstruction(s_.counters, k);
+
+    if (f.SetReadyDate && BatchReadyDate.isValid())
+        panel.setReadyDate(BatchReadyDate);
+
+    const bool orderConstruction = f.RecalcOnClose && !f.EditorAbandoned;
+    bool save = false;
+    if (orderConstruction)
+        save = b.calcMode.batch || s_.prompt.question(QStringLiteral("Сохранить изменения в заказе?"));
+    if (save) {
+        const ClosingOrder order = s_.order ? s_.order() : ClosingOrder{};
+        // Several numbering switches: the last one wins.
+        if (f.PositionRangeLabel)
+            panel.setPositionText(positionText(PositionLabel::Range, s_.counters, BatchPositionTotal, 0, 0, 0));
+        if (f.PositionIdLabel)
+            panel.setPositionText(positionText(PositionLabel::Id, s_.counters, 0, order.constructionId, 0, 0));
+        if (f.PositionRecNoLabel)
+            panel.setPositionText(
+                positionText(PositionLabel::RecNo, s_.counters, 0, 0, order.recNo, order.rowCount));
+        // A construction loaded for the buffer was priced into it when its load ended.
+        if (!f.KeepCalculation && !b.calcMode.buffer)
+            panel.offerIntoEditSlot();
+        if (f.CollectMaterials)
+            collectMaterials(s_.counters.OrderMaterialTable, panel.totalMaterials());
+        if (!readingRun(b))
+            writeBack(panel, order);
+    }
+
+    for (const QString& name : panel.componentNames())
+        if (name.toUpper().contains(QStringLiteral("ШПРОСС"))) {
+            panel.markAllCellsWithBars();
+            break;
+        }
+}
+
+void PanelCloseHooks::writeBack(panel::ClosingPanel& panel, const ClosingOrder& order) {
+    if (!s_.srv || !s_.store || order.orderId <= 0 || order.constructionId <= 0)
+        throw std::runtime_error("Конструкция не сохранена в заказе: заказ не выбран.");
+    const catalogue::BatchState& b = s_.batch;
+    const catalogue::BatchFlags& f = b.flags;
+    WriteBackInput in;
+    in.orderId = order.orderId;
+    in.constructionId = order.constructionId;
+    in.addedPieces = s_.counters.AddedPieces;
+    in.rebuildTotals = f.RebuildTotals;
+    in.keepStoredModel = f.KeepStoredModel;
+    in.keepCalculation = f.KeepCalculation;
+    in.firstRow = order.recNo == 1;
+    in.profName = panel.profileSystemName();
+    in.furnName = panel.hardwareName();
+    in.colorName = panel.colourText();
+    in.oldDiscounts = joined(b.StoredGroupDiscounts);
+    in.oldMarkups = joined(panel.loadedMarkups());
+    in.newDiscounts = joined(panel.discounts());
+    in.newMarkups = joined(panel.markups());
+    in.auditName = s_.auditName ? s_.auditName(order.orderId) : QString();
+    if (f.KeepCalculation) {
+        in.construction.orderId = order.orderId;
+        in.construction.model = panel.storedModel();
+    } else {
+        const panel::Buf& e = s_.buffer.slot(panel::kOrderEditSlot);
+        if (!e.used)
+            throw std::runtime_error("Конструкция не пересчитана: изменения в заказе не сохранены.");
+        in.construction = storedFromEntry(e, order.orderId);
+    }
+    if (b.FixedPriceEdit) {
+        // The fixed price is the amount the order stored for the construction.
+        const std::vector<QString> names = panel.componentNames();
+        if (std::find(names.begin(), names.end(), QStringLiteral("FIX")) == names.end()) {
+            const QStringList l4 = s_.store->LoadConstructionLists(order.constructionId)[4];
+            bool ok = false;
+            const double price = l4.size() > 5 ? QString(l4[5]).replace(u',', u'.').toDouble(&ok) : 0;
+            if (ok)
+                panel.addFixComponent(int(std::lround(100 * price)));
+        }
+    }
+    writeBackConstruction(*s_.srv, *s_.store, in);
+    if (s_.written)
+        s_.written(order);
+    if (!b.calcMode.batch)
+        s_.prompt.info(QStringLiteral("Изменения сохранены!"));
 }
 
 } // namespace offers

@@ -1,14 +1,29 @@
 #pragma once
 // What happens to every construction when its panel is freed: the run's counters of pieces, area
-// and units, the position text a numbering run asks for, and the materials a collecting run
-// gathers. Batch runs over stored orders reset what they read and read it afterwards.
+// and units, the position text a numbering run asks for, the ready date, the materials a collecting
+// run gathers, the write-back of a construction opened from an order, and the glazing-bar marks.
+// Batch runs over stored orders reset what they read and read it afterwards.
 
 #include "calculation/matlist.h"
+#include "catalogue/constructionreload.h"
+#include "panel/offerbuffer.h"
+#include "panel/panelclose.h"
 
+#include <QDate>
 #include <QString>
+#include <functional>
 #include <vector>
 
+namespace app {
+class Prompt;
+}
+namespace data {
+class TRMSRV;
+}
+
 namespace offers {
+
+class DbConstructionStore;
 
 struct BatchCounters {
     int ProductCounter = 0;
@@ -48,5 +63,47 @@ void collectMaterials(std::vector<matlist>& table, const std::vector<matlist>& i
 enum class PositionLabel { Range, Id, RecNo };
 QString positionText(PositionLabel kind, const BatchCounters& c, int total, long long constructionId, int recNo,
                      int rowCount);
+
+// The order the closed construction belongs to (the browser's current order and construction).
+struct ClosingOrder {
+    long long orderId = 0;
+    long long constructionId = 0;
+    int recNo = 0;    // the construction's row among the order's, from 1
+    int rowCount = 0; // the order's constructions
+};
+
+// What happens when a construction panel is freed: the counters, the batch run's per-construction
+// changes, the write-back of an order's construction and the glazing-bar marks. Every panel of the
+// program calls close() as it goes.
+class PanelCloseHooks {
+public:
+    struct Services {
+        catalogue::BatchState& batch;
+        BatchCounters& counters;
+        app::Prompt& prompt;
+        panel::OfferBuffer& buffer;
+        // The order side; without it an order construction is counted but not written back.
+        data::TRMSRV* srv = nullptr;
+        DbConstructionStore* store = nullptr;
+        std::function<ClosingOrder()> order;
+        std::function<QString(long long orderId)> auditName;
+        // After a write-back: the browser's rows show the stored values again.
+        std::function<void(const ClosingOrder&)> written;
+        std::function<bool()> productionFlag;
+    };
+    explicit PanelCloseHooks(Services s) : s_(std::move(s)) {}
+
+    // Inputs of the numbering and ready date runs.
+    int BatchPositionTotal = 0;
+    QDate BatchReadyDate;
+
+    // The close sequence. A failed write-back raises after the counters were updated.
+    void close(panel::ClosingPanel& panel);
+
+private:
+    void writeBack(panel::ClosingPanel& panel, const ClosingOrder& order);
+
+    Services s_;
+};
 
 } // namespace offers

@@ -469,6 +469,13 @@ OfferBrowserState::OrderHeaderValues OfferBrowserState::LoadParFOf() const {
     return v;
 }
 
+std::optional<ChosenClient> chosenClient(data::TDM& dm, long long clientId) {
+    DataSet* c = dm.Clients;
+    if (clientId <= 0 || !c || !c->active() || !c->locate(QStringLiteral("ID"), clientId))
+        return std::nullopt;
+    return ChosenClient{int(clientId), fieldText(*c, "TEL"), dm.GetClientAddr()};
+}
+
 bool OfferBrowserState::hasPicker(const QString& fieldName) {
     const QString upper = fieldName.toUpper();
     return upper == QStringLiteral("_CLIENTNAME") || upper == QStringLiteral("MNAME");
@@ -572,11 +579,15 @@ bool OfferBrowserState::runDelegated(const QString& name) {
     }
     static const QStringList editorActions = {QStringLiteral("EditModelA"), QStringLiteral("ChSizeA"),
                                               QStringLiteral("ChModelA"), QStringLiteral("FixCPriceA")};
-    if (editorActions.contains(name) && subsystems_.editor) {
+    if (editorActions.contains(name) && subsystems_.editor && subsystems_.editor->handles(name)) {
         if (dm_.constructions->isEmpty()) {
             prompt_.error(kNoConstruction);
             return false;
         }
+        subsystems_.editor->openStoredConstruction(name);
+        return true;
+    }
+    if (subsystems_.editor && subsystems_.editor->handles(name)) {
         subsystems_.editor->openStoredConstruction(name);
         return true;
     }
@@ -742,7 +753,7 @@ void OfferBrowserState::buildActions() {
         case Runner::Here:
             break;
         case Runner::Editor:
-            a.enabled = subsystems_.editor != nullptr;
+            a.enabled = subsystems_.editor != nullptr && subsystems_.editor->handles(a.name);
             break;
         case Runner::Buffer:
             a.enabled = subsystems_.buffer != nullptr;

@@ -41,6 +41,11 @@ struct BrowserOptions {
 class ConstructionEditor { // the construction panel opened on a stored construction
 public:
     virtual ~ConstructionEditor() = default;
+    // Whether the action is one this editor runs; the others stay disabled.
+    virtual bool handles(const QString& action) const {
+        (void)action;
+        return true;
+    }
     virtual void openStoredConstruction(const QString& action) = 0;
 };
 class OfferBufferWindow { // the offer buffer window
@@ -107,6 +112,14 @@ struct MenuItem {
     bool separator = false;
     QColor colour; // colour groups only
 };
+
+// A client picked in the dictionary for an order header ("Справочник"): its ID, telephone and
+// address; nothing for no pick or a client that is not in the table.
+struct ChosenClient {
+    int id = 0;
+    QString tel, address;
+};
+std::optional<ChosenClient> chosenClient(data::TDM& dm, long long clientId);
 
 class OfferBrowserState : public data::TDMOfferBrowser {
 public:

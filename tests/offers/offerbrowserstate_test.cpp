@@ -377,3 +377,14 @@ TEST_F(BrowserTest, RefreshReadsOrdersStoredByOthers) {
 }
 
 } // namespace
+
+// Before, "Справочник" of the buffer window's order header had nothing behind it.
+TEST_F(BrowserTest, TheHeaderDictionaryGivesThePickedClientsPhoneAndAddress) {
+    EXPECT_FALSE(chosenClient(*dm, -1)); // cancelled
+    EXPECT_FALSE(chosenClient(*dm, 987654)); // not in the table
+    const auto c = chosenClient(*dm, 1);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->id, 1);
+    EXPECT_EQ(c->address, QStringLiteral("Киев, ул. Садовая 5, кв. 12"));
+    EXPECT_EQ(c->tel, dm->Clients->value("TEL").toString());
+}

@@ -5,8 +5,10 @@
 #include "offers/bufferwindowstate.h"
 #include "offers/closehooks.h"
 #include "offers/writeback.h"
+#include "catalogue/batchswitches.h"
 #include "offers/orderdeletion.h"
 #include "offers/orderfileexchange.h"
+#include "offers/orderprinting.h"
 #include "offersfixture.h"
 #include "platform/text/text.h"
 
@@ -154,6 +156,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, NumberingTest,
                                            NumberingCase{"Generator", 0, 1, 501},
                                            NumberingCase{"BothGeneratorWins", 1, 1, 501}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// Before, the user's filter text went into the statement: a quote broke the save and "%" matched
+// everything. It is a parameter now, and matched as it stands.
+TEST_F(BufferSaveTest, TheFilterTextOfTheNumberingIsMatchedAsItStands) {
+    order(40);
+    const long long a = order(20);
+    exec("update OFFERS set ZREM = ? where ID = ?", {QStringLiteral("ab'c%d"), a});
+    dm->settings().CfgAutoNumberOrders = 1;
+    dm->OffersFilterField = "ZREM";
+    dm->OffersFilterValue = "b'c%";
+    addEntry(10);
+    BufferWindowState w = window();
+    w.FormCreate();
+    const auto id = w.SaveOfferA();
+    ASSERT_TRUE(id);
+    EXPECT_EQ(count("select NONAKL from OFFERS where ID = ?", {*id}), 21);
+}
 
 // Before, a missing buffer file ended the save half-way, with the order and some positions written.
 TEST_F(BufferSaveTest, AFailedSaveWritesNothing) {
@@ -509,6 +528,264 @@ TEST(CloseHooks, MaterialsMergeByNameAndSortById) {
     EXPECT_DOUBLE_EQ(table[0].amount, 1);
     EXPECT_DOUBLE_EQ(table[0].divisor, 1);
     EXPECT_DOUBLE_EQ(table[1].amount, 7);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The close sequence every freed panel runs
+
+// A panel being freed: it prices into the edit slot what the test gives it.
+class FakeClosingPanel : public panel::ClosingPanel {
+public:
+    explicit FakeClosingPanel(panel::OfferBuffer& buffer) : buffer_(buffer) {}
+    Facts f;
+    QString position;
+    QDate ready;
+    int offers = 0;
+    bool barsMarked = false;
+    std::vector<matlist> materials;
+    std::vector<QString> components;
+    std::array<QStringList, 10> priced = pricedLists(500, 1, 1.5, 2.0);
+
+    Facts facts() const override { return f; }
+    void setPositionText(const QString& t) override { position = t; }
+    void setReadyDate(const QDate& d) override { ready = d; }
+    void offerIntoEditSlot() override {
+        ++offers;
+        panel::Buf& e = buffer_.slot(panel::kOrderEditSlot);
+        e = panel::Buf{};
+        e.used = true;
+        e.offerLists = priced;
+        e.model = "recalculated";
+        e.profSysName = "DEMO 60";
+        e.picture = QImage(20, 20, QImage::Format_RGB32);
+        e.picture.fill(Qt::blue);
+    }
+    QByteArray storedModel() const override { return "panel model"; }
+    std::vector<matlist> totalMaterials() const override { return materials; }
+    std::vector<QString> componentNames() const override { return components; }
+    void addFixComponent(int) override {}
+    void markAllCellsWithBars() override { barsMarked = true; }
+    std::array<int, 6> discounts() const override { return {1, 2, 3, 4, 5, 6}; }
+    std::array<int, 6> markups() const override { return {}; }
+    std::array<int, 6> loadedMarkups() const override { return {}; }
+    QString profileSystemName() const override { return "DEMO 60"; }
+    QString hardwareName() const override { return "DEMO"; }
+    QString colourText() const override { return "Белый"; }
+
+private:
+    panel::OfferBuffer& buffer_;
+};
+
+class CloseHooksTest : public BufferSaveTest {
+protected:
+    void SetUp() override {
+        BufferSaveTest::SetUp();
+        addEntry(100, 1);
+        addEntry(200, 1);
+        BufferWindowState w = window();
+        w.FormCreate();
+        orderId = *w.SaveOfferA();
+        second = count("select max(ID) from CONSTRUCTIONS where PID = ?", {orderId});
+        prompt.infos.clear();
+        prompt.questions.clear();
+    }
+    PanelCloseHooks hooks() {
+        PanelCloseHooks::Services s{batch, counters, prompt, *buffer, nullptr, nullptr, {}, {}, {}, {}};
+        s.srv = srv.get();
+        s.store = store.get();
+        s.order = [this] { return ClosingOrder{orderId, second, 2, 2}; };
+        s.auditName = [](long long) { return QStringLiteral("77 T-1 :PC1"); };
+        return PanelCloseHooks(std::move(s));
+    }
+    long long sum() { return count("select cast(ZSUM as integer) from OFFERS where ID = ?", {orderId}); }
+
+    catalogue::BatchState batch;
+    BatchCounters counters;
+    long long orderId = 0, second = 0;
+};
+
+// Before, closing a panel counted nothing and never asked about the order: edits were lost.
+TEST_F(CloseHooksTest, AnOrderConstructionIsWrittenBackOnlyWhenTheUserSaysYes) {
+    const QByteArray stored = store->model(second);
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        FakeClosingPanel p(*buffer);
+        p.f.quantity = 1;
+        prompt.answer = yes;
+        prompt.questions.clear();
+        batch = {};
+        catalogue::SetSwitch(batch, catalogue::BatchSwitch::EditingOrderConstruction);
+        PanelCloseHooks h = hooks();
+        h.close(p);
+        EXPECT_EQ(prompt.questions, QStringList{"Сохранить изменения в заказе?"});
+        EXPECT_EQ(p.offers, yes ? 1 : 0);
+        EXPECT_EQ(sum(), yes ? 600 : 300);
+        EXPECT_EQ(store->model(second), yes ? QByteArray("recalculated") : stored);
+        EXPECT_EQ(audit(2), yes ? 1 : 0);
+        EXPECT_EQ(prompt.infos.contains("Изменения сохранены!"), yes);
+    }
+    EXPECT_EQ(counters.ProductCounter, 2); // both closes counted, whatever the answer
+}
+
+// Before, a panel closed from the user's own catalogue could touch the current order.
+TEST_F(CloseHooksTest, TheUsersOwnConstructionIsOnlyCounted) {
+    FakeClosingPanel p(*buffer);
+    p.f.quantity = 3;
+    p.f.pieceArea = 1.5;
+    p.f.oe = 2;
+    hooks().close(p);
+    EXPECT_TRUE(prompt.questions.isEmpty());
+    EXPECT_EQ(p.offers, 0);
+    EXPECT_EQ(sum(), 300);
+    EXPECT_EQ(counters.ProductCounter, 3);
+    EXPECT_DOUBLE_EQ(counters.AreaCounter, 4.5);
+    EXPECT_DOUBLE_EQ(counters.OECounter, 2);
+}
+
+// Before, a reading run (exports, waybills, reports) could store its recalculation into the order.
+TEST_F(CloseHooksTest, ReadingRunsRecalculateWithoutAskingAndNeverWriteBack) {
+    using catalogue::BatchSwitch;
+    for (BatchSwitch run : {BatchSwitch::BatchNoWriteBack, BatchSwitch::BatchReadOnlyRun, BatchSwitch::BatchWaybill,
+                            BatchSwitch::BatchCollectMaterials}) {
+        SCOPED_TRACE(catalogue::BatchSwitchName(run));
+        batch = {};
+        counters = {};
+        catalogue::SetSwitches(batch, {BatchSwitch::EditingOrderConstruction, BatchSwitch::BatchHeadless, run});
+        FakeClosingPanel p(*buffer);
+        matlist m;
+        m.materialId = 3;
+        m.name = "Профиль";
+        m.quantity = 1;
+        m.amount = 2;
+        m.divisor = 1;
+        p.materials = {m};
+        hooks().close(p);
+        EXPECT_TRUE(prompt.questions.isEmpty());
+        EXPECT_EQ(p.offers, 1);
+        EXPECT_EQ(sum(), 300);
+        EXPECT_EQ(audit(2), 0);
+        EXPECT_EQ(counters.OrderMaterialTable.size(), run == BatchSwitch::BatchCollectMaterials ? 1u : 0u);
+    }
+}
+
+// Before, the numbering and ready date runs had no hook to give each construction its text and date.
+TEST_F(CloseHooksTest, NumberingRunLabelsByPiecesAndStoresOnlyTheModel) {
+    using catalogue::BatchSwitch;
+    PanelCloseHooks h = hooks();
+    h.BatchPositionTotal = 4;
+    h.BatchReadyDate = QDate(2026, 4, 1);
+    QStringList texts;
+    for (int quantity : {3, 1}) {
+        batch = {};
+        catalogue::SetSwitches(batch, {BatchSwitch::EditingOrderConstruction, BatchSwitch::BatchHeadless,
+                                       BatchSwitch::BatchPositionRangeLabel, BatchSwitch::BatchKeepCalculation,
+                                       BatchSwitch::BatchSetReadyDate});
+        FakeClosingPanel p(*buffer);
+        p.f.quantity = quantity;
+        p.f.height = p.f.width = 1000;
+        h.close(p);
+        texts << p.position;
+        EXPECT_EQ(p.ready, QDate(2026, 4, 1));
+        EXPECT_EQ(p.offers, 0); // no recalculation of the offer
+    }
+    EXPECT_EQ(texts, (QStringList{"1-3 из 4", "4 из 4"}));
+    EXPECT_EQ(store->model(second), QByteArray("panel model"));
+    EXPECT_EQ(sum(), 300);
+}
+
+TEST_F(CloseHooksTest, AFailedLoadCountsNothingAndGlazingBarComponentsMarkTheCells) {
+    FakeClosingPanel failed(*buffer);
+    failed.components = {"Шпросс 8 мм"};
+    batch.flags.ModelLoadFailed = true;
+    hooks().close(failed);
+    EXPECT_EQ(counters.ProductCounter, 0);
+    EXPECT_FALSE(failed.barsMarked);
+    batch = {};
+    FakeClosingPanel bars(*buffer);
+    bars.components = {"Ручка", "шпросс белый"};
+    hooks().close(bars);
+    EXPECT_TRUE(bars.barsMarked);
+    FakeClosingPanel none(*buffer);
+    none.components = {"Ручка"};
+    hooks().close(none);
+    EXPECT_FALSE(none.barsMarked);
+}
+
+// Before, an offer run that failed could leave an earlier construction in the edit slot to be
+// stored over this one.
+TEST_F(CloseHooksTest, WithoutARecalculatedOfferNothingIsStored) {
+    class Failing : public FakeClosingPanel {
+    public:
+        using FakeClosingPanel::FakeClosingPanel;
+        void offerIntoEditSlot() override { throw std::runtime_error("Конструкция не рассчитана!"); }
+    } p(*buffer);
+    catalogue::SetSwitches(batch, {catalogue::BatchSwitch::EditingOrderConstruction,
+                                   catalogue::BatchSwitch::BatchHeadless});
+    PanelCloseHooks h = hooks();
+    EXPECT_THROW(h.close(p), std::runtime_error);
+    EXPECT_EQ(sum(), 300);
+    EXPECT_EQ(audit(2), 0);
+    EXPECT_EQ(counters.ProductCounter, 1); // counted before the order part
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing stored orders through the buffer's print slots
+
+class FailingPrinter : public BufferPrinter {
+public:
+    int runs = 0;
+    QByteArray print(const QString&, const std::vector<int>&, bool, bool) override {
+        ++runs;
+        throw std::runtime_error("Шаблон отчета поврежден");
+    }
+};
+
+// Before, an order with more constructions than print slots ran on into the user's buffer entries.
+TEST_F(BufferSaveTest, AnOrderLargerThanThePrintSlotsIsRefusedAndTheBufferKept) {
+    for (double a : {10.0, 20.0, 30.0})
+        addEntry(a);
+    BufferWindowState w = window();
+    w.FormCreate();
+    const auto id = w.SaveOfferA();
+    ASSERT_TRUE(id);
+    prompt.errors.clear();
+    const QStringList userList = buffer->slot(1).offerLists[8];
+    OrderPrinting::Services ps{*dm, *srv, prompt, *buffer, *store, nullptr, nullptr, {}, 0, {}};
+    OrderPrinting printing(std::move(ps));
+    EXPECT_FALSE(printing.OfferToBuf(*id, -2)); // room for two of three
+    EXPECT_EQ(prompt.errors.size(), 1);
+    EXPECT_FALSE(buffer->slot(-2).used);
+    EXPECT_EQ(buffer->slot(1).offerLists[8], userList);
+    EXPECT_EQ(buffer->count(), 3);
+    const auto taken = printing.OfferToBuf(*id, -3);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(*taken, (std::vector<int>{-3, -2, -1}));
+}
+
+// Before, a failed print "for production" left the offer in the base currency for the session.
+TEST_F(BufferSaveTest, TheCurrencyComesBackWhenPrintingFails) {
+    addEntry(10);
+    BufferWindowState w = window();
+    w.FormCreate();
+    ASSERT_TRUE(w.SaveOfferA());
+    panel::CurrencySettings currency{QStringLiteral("грн"), 40.0, true, QStringLiteral("евро"), 0.5, false,
+                                     QStringLiteral("EURO")};
+    const panel::CurrencySettings before = currency;
+    FailingPrinter printer;
+    int reloads = 0;
+    OrderPrinting::Services ps{*dm, *srv, prompt, *buffer, *store, &printer, &currency, {}, 1, {}};
+    ps.reloadCurrency = [&] { ++reloads; };
+    OrderPrinting printing(std::move(ps));
+    try {
+        EXPECT_FALSE(printing.ViewOffersPA());
+    } catch (const std::exception&) {
+    }
+    EXPECT_EQ(printer.runs, 1);
+    EXPECT_EQ(currency.SVALStr, before.SVALStr);
+    EXPECT_EQ(currency.Kurs, before.Kurs);
+    EXPECT_EQ(currency.DSVALStr, before.DSVALStr);
+    EXPECT_EQ(currency.DKurs, before.DKurs);
+    EXPECT_EQ(reloads, 1);
 }
 
 } // namespace

@@ -126,3 +126,20 @@ TEST(PanelWindows, OrderHeaderPanelsCarryTheHeader) {
     EXPECT_EQ(vars.MENEGERNAME, QStringLiteral("Менеджер 1"));
     EXPECT_EQ(vars.CONSTRUCTNAME, QStringLiteral("Иванов"));
 }
+
+// Before, the header's "Справочник" button did nothing; a client without a telephone must not wipe
+// the one typed.
+TEST(PanelWindows, HeaderDictionaryButtonTakesThePickedClient) {
+    OrderHeaderForm form;
+    TTempF t(form);
+    t.clients = [] { return std::vector<std::pair<int, QString>>{{3, QStringLiteral("Петров")}}; };
+    t.toControls();
+    t.Edit14->setText(QStringLiteral("555"));
+    t.pickClient = [] { return std::optional{std::tuple{3, QString(), QStringLiteral("ул. Лесная 1")}}; };
+    auto* button = t.PanelA->findChild<QPushButton*>();
+    ASSERT_TRUE(button);
+    button->click();
+    EXPECT_EQ(t.Edit8->currentText(), QStringLiteral("Петров"));
+    EXPECT_EQ(t.Edit14->text(), QStringLiteral("555"));
+    EXPECT_EQ(t.Edit11->text(), QStringLiteral("ул. Лесная 1"));
+}

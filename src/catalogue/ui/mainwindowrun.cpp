@@ -5,6 +5,7 @@
 #include "app/ui/taboutbox.h"
 #include "catalogue/storedmodel.h"
 #include "catalogue/ui/modeleditorwindow.h"
+#include "catalogue/ui/sessionpanels.h"
 #include "catalogue/ui/tmain.h"
 #include "catalogue/constructionreload.h"
 #include "catalogue/workfolders.h"
@@ -13,7 +14,9 @@
 #include "geometry/modelgeometry.h"
 #include "components/ui/tdictfrm.h"
 #include "offers/offerbrowserstate.h"
-#include "offers/bufferrecalculator.h"
+#include "offers/browsercommon.h"
+#include "offers/orderconstructionruns.h"
+#include "offers/ordersave.h"
 #include "offers/ordermarking.h"
 #include "offers/ui/orderwindows.h"
 #include "offers/ui/tviewoffersf.h"
@@ -93,31 +96,31 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
     // The requisites "Настройки" prints on documents for this run.
     QString firmRequisites = session.DM() ? session.DM()->settings().CfgRequisites : QString();
     const QString referenceUpdate = updateStampFromParams(*server);
-    ConstructionPanelFactory panelFactory;
-    if (data::TDM* dm = session.DM())
-        panelFactory = [&, dm](const PanelFor& f) -> std::unique_ptr<ConstructionPanelHost> {
-            panel::PanelWindowServices s{*dm, *server, session.prompt(), session.registry(), panels};
-            s.dmr = session.DMr();
-            s.checkAccess = [&session](int slot) { return session.access().CheckAccess(slot); };
-            s.calcFlags = [&session] { return session.calcFlags(); };
-            s.reports = session.Reports();
-            s.reportVars = session.ReportVars();
-            s.groupDiscounts = settings.GroupDiscounts;
-            s.groupMarkups = settings.GroupMarkups;
-            s.clientNumber = clientNumber;
-            s.buildNo = run.buildNo;
-            s.referenceUpdate = referenceUpdate;
-            s.currency = currencyDialog;
-            s.settings = settingsDialog;
-            s.showReport = run.showReport;
-            s.saveFileName = [&fileName](const QString& caption, const QString& filter) {
-                return fileName(caption, filter, true);
-            };
-            s.parent = QApplication::activeWindow();
-            return std::make_unique<panel::PanelWindow>(panel::PanelModel{f.model, f.sizesForm, f.side},
-                                                        std::move(s));
+    std::unique_ptr<SessionPanels> sessionPanels;
+    if (session.DM()) {
+        SessionPanels::Options o;
+        o.clientNumber = clientNumber;
+        o.buildNo = run.buildNo;
+        o.referenceUpdate = referenceUpdate;
+        o.groupDiscounts = &settings.GroupDiscounts;
+        o.groupMarkups = &settings.GroupMarkups;
+        o.currency = [&currencyDialog] {
+            if (currencyDialog)
+                currencyDialog();
         };
-    PerModelWindows perModel(*server, model, nullptr, panelFactory);
+        o.settings = [&settingsDialog] {
+            if (settingsDialog)
+                settingsDialog();
+        };
+        o.showReport = run.showReport;
+        o.saveFileName = [&fileName](const QString& caption, const QString& filter) {
+            return fileName(caption, filter, true);
+        };
+        sessionPanels = std::make_unique<SessionPanels>(session, model, std::move(o));
+    }
+    // Without the client data module there is no panel: the editor alone.
+    PerModelWindows bare(*server, model, nullptr);
+    PerModelWindows& perModel = sessionPanels ? sessionPanels->perModel() : bare;
 
     // The browser's options live in the main window's settings.
     offers::BrowserOptions browserOptions{settings.ColCountInOffers, quint8(settings.ViewByReady),
@@ -136,28 +139,37 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         {},
         {}};
     MainWindowState* statePtr = nullptr;
-    // Stored constructions are recalculated by the panel without showing it: priced into the next
-    // buffer entry, which the order takes.
-    offers::BufferRecalculator recalculator(panels.buffer, [&](const QByteArray& stored) {
-        catalogue::BatchState& batch = panels.batch;
-        batch.calcMode.buffer = batch.calcMode.batch = true;
-        batch.flags.RecalcOnClose = true;
-        struct Reset {
-            catalogue::BatchState& b;
-            ~Reset() { b.calcMode = {}; }
-        } reset{batch};
-        ConstructionReloader(batch).load(stored, perModel.reloadWindows());
-    });
     std::unique_ptr<offers::OrderWindows> orderWindows;
-    if (data::TDM* dm = session.DM(); dm && session.Reports() && session.ReportVars()) {
+    if (data::TDM* dm = session.DM(); dm && sessionPanels && session.Reports() && session.ReportVars()) {
         offers::OrderWindows::Services s{*dm,     *server, session.prompt(), panels.buffer, *session.Reports(),
-                                         *session.ReportVars(), nullptr, {}, nullptr, {}, {}, nullptr};
+                                         *session.ReportVars(), nullptr, {}, nullptr, {}, {}, nullptr, {}};
         s.currency = &panels.currency;
         s.reloadCurrency = [&] { panel::LoadCurrencySettings(session.registry(), clientNumber, panels.currency); };
         s.header = &panels.headerVars;
         s.viewMode = [&statePtr] { return statePtr ? statePtr->OffersViewMode() : offers::ViewOrders; };
-        s.recalc = &recalculator;
+        s.recalc = &sessionPanels->recalculator();
+        s.pickClient = [&dictionary, dm](QWidget* parent) {
+            return components::ShowDictionary(dictionary, nullptr, dm->Clients, true, nullptr,
+                                              QStringLiteral("clients"), {}, false, QString(), nullptr, true,
+                                              parent);
+        };
         orderWindows = std::make_unique<offers::OrderWindows>(std::move(s));
+    }
+    std::unique_ptr<offers::OrderConstructionRuns> constructionRuns;
+    if (data::TDM* dm = session.DM(); dm && sessionPanels) {
+        offers::OrderConstructionRuns::Services rs{*dm, *server, session.prompt(), panels.batch, &panels.headerVars,
+                                                   {}, {}};
+        rs.loadCurrent = [&, dm] {
+            ConstructionReloader(panels.batch).LoadConstructionFrombase(*dm->constructions, false,
+                                                                        perModel.reloadWindows());
+        };
+        rs.selectedOrders = [&orderWindows, dm] {
+            if (orderWindows)
+                return orderWindows->selectedOrders();
+            const long long id = offers::currentOrderId(*dm->offers);
+            return id ? std::vector<long long>{id} : std::vector<long long>{};
+        };
+        constructionRuns = std::make_unique<offers::OrderConstructionRuns>(std::move(rs));
     }
     auto showBrowser = [&](offers::BrowserEntry entry) {
         data::TDM* dm = session.DM();
@@ -169,7 +181,8 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         services.viewMode = statePtr ? statePtr->OffersViewMode() : offers::ViewOrders;
         services.firstActivation = &firstBrowser;
         services.marking = &marking;
-        services.subsystems = {nullptr, orderWindows.get(), nullptr, orderWindows.get(), orderWindows.get()};
+        services.subsystems = {constructionRuns.get(), orderWindows.get(), nullptr, orderWindows.get(),
+                               orderWindows.get()};
         offers::ShowOffersBrowser(services, entry, QApplication::activeWindow());
         settings.ColCountInOffers = browserOptions.ColCountInOffers;
         settings.ViewByReady = browserOptions.ViewByReady;
@@ -266,17 +279,7 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
     // Buffer files of the previous run go back into the offer buffer, each recalculated.
     if (!run.unattended && session.DM())
         reloadBufferFiles(folders.Buf, run.ignoreBuffer, session.prompt(), [&](const QString& path) {
-            const int before = panels.buffer.count();
-            catalogue::BatchState& batch = panels.batch;
-            batch.calcMode.buffer = batch.calcMode.batch = true;
-            batch.flags.RecalcOnClose = true;
-            try {
-                ConstructionReloader(batch).loadFile(path, perModel.reloadWindows());
-            } catch (const EConstructionFile& e) {
-                session.prompt().error(e.message());
-            }
-            batch.calcMode = {};
-            return panels.buffer.count() > before;
+            return sessionPanels && sessionPanels->loadFileIntoBuffer(path);
         });
 
     TmainSetup setup{models,

@@ -80,6 +80,13 @@ void OrderWindows::runBufferWindow(QWidget* parent, bool append) {
                                  c->valueAt(row, c->fieldByName(QStringLiteral("NAME"))).toString());
         return out;
     };
+    if (s_.pickClient)
+        header.pickClient = [this, parent]() -> std::optional<std::tuple<int, QString, QString>> {
+            const auto c = chosenClient(s_.dm, s_.pickClient(parent));
+            if (!c)
+                return std::nullopt;
+            return std::tuple{c->id, c->tel, c->address};
+        };
     BufferWindowState state(bufferServices(form));
     TBufViewF window(state, &header, parent);
     state.BufferAppendMode = append;

@@ -37,6 +37,8 @@ public:
         std::function<int()> viewMode;
         std::function<void(int)> setViewMode;
         ConstructionRecalculator* recalc = nullptr;
+        // "Справочник" of the order header: the client dictionary; the key picked or -1.
+        std::function<long long(QWidget* parent)> pickClient;
     };
     explicit OrderWindows(Services s);
     ~OrderWindows() override;
@@ -51,8 +53,10 @@ public:
     OrderPrinting& printing() { return *printing_; }
     OrderFileExchange& files() { return *files_; }
 
-private:
+    // The browser's selected orders in selection order, else the current one.
     std::vector<long long> selectedOrders();
+
+private:
     BufferWindowState::Services bufferServices(panel::OrderHeaderForm& form);
     void runBufferWindow(QWidget* parent, bool append);
 

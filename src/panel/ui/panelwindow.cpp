@@ -4,6 +4,7 @@
 #include "calculation/errors.h"
 #include "calculation/tform4.h"
 #include "catalogue/enhstringlist.h"
+#include "catalogue/streamcompression.h"
 #include "data/tdm.h"
 #include "drawing/drawcanvas.h"
 #include "geometry/constructionsummary.h"
@@ -23,6 +24,7 @@
 #include "reports/reportvariables.h"
 #include "reports/ui/reportpreview.h"
 
+#include <QDateEdit>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -317,16 +319,29 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
 }
 
 PanelWindow::~PanelWindow() {
-    // What the next construction's panel starts from.
+    // What the next construction's panel starts from: the texts and the order header as the user
+    // left them, whatever the close hooks change afterwards.
+    const KeptPanelTexts kept = state_->keptTexts();
+    headerForm_->fromControls();
+    header_.SaveOfparamsToVars(services_.session.headerVars);
+    const OrderHeaderVars header = services_.session.headerVars;
+    if (services_.closing) {
+        try {
+            services_.closing(*this);
+        } catch (const ECalcError& e) {
+            services_.prompt.error(e.message());
+        } catch (const std::exception& e) {
+            services_.prompt.error(QString::fromUtf8(e.what()));
+        }
+    }
     try {
         syncDialog();
         state_->SaveRedict();
     } catch (const std::exception& e) {
         services_.prompt.error(QString::fromUtf8(e.what()));
     }
-    services_.session.kept = state_->keptTexts();
-    headerForm_->fromControls();
-    header_.SaveOfparamsToVars(services_.session.headerVars);
+    services_.session.kept = kept;
+    services_.session.headerVars = header;
     reference_->attach(nullptr);
 }
 
@@ -677,6 +692,108 @@ void PanelWindow::showResults() {
         picture_->clear();
         priceLabel_->setText(QStringLiteral("Конструкция не рассчитана"));
     }
+}
+
+ClosingPanel::Facts PanelWindow::facts() const {
+    Facts f;
+    const geometry::ModelGeometry& m = model_.model;
+    const calc::ConstructionSizes s = sizes();
+    f.kind = std::max(0, state_->choices.constructionKindIndex);
+    f.quantity = state_->choices.quantity;
+    f.pieceArea = s.summary.Area;
+    f.oe = run_->done() ? run_->form().lists.OETotal : 0.0;
+    f.modelType = m.ModelType;
+    if (model_.sizesForm) {
+        const geometry::BalconyWindows w = s.form.Balcony.Windows;
+        f.leftWindow = w == geometry::BalconyWindows::Left || w == geometry::BalconyWindows::Both;
+        f.rightWindow = w == geometry::BalconyWindows::Right || w == geometry::BalconyWindows::Both;
+    }
+    f.height = int(std::lround(s.form.Rectangle.Height));
+    f.width = int(std::lround(s.form.Rectangle.Width));
+    for (int i = 1; i <= std::min(m.LineCount, geometry::MaxRecords); ++i)
+        ++(m.LineRecords[i].Shtulp ? f.shtulps : f.mullions);
+    return f;
+}
+
+void PanelWindow::setPositionText(const QString& text) {
+    state_->choices.position = text;
+    window_->refresh();
+}
+
+void PanelWindow::setReadyDate(const QDate& date) {
+    header_.td1 = date;
+    headerForm_->td1->setDate(date);
+    state_->choices.readinessDate = double(QDate(1899, 12, 30).daysTo(date));
+}
+
+void PanelWindow::offerIntoEditSlot() {
+    // A run that fails must not leave an earlier construction in the slot to be stored instead.
+    services_.session.buffer.slot(kOrderEditSlot) = Buf{};
+    struct Reset {
+        OfferModeFlags& f;
+        ~Reset() { f = {}; }
+    } reset{flags_};
+    flags_.BufferMode = 1;
+    flags_.OrderWriteBack = 1;
+    flags_.OfferMode = 0;
+    state_->FullCalcRequest = true;
+    state_->KomPred();
+}
+
+QByteArray PanelWindow::storedModel() const {
+    QByteArray out;
+    catalogue::CompressStream(constructionFile(), out);
+    return out;
+}
+
+std::vector<matlist> PanelWindow::totalMaterials() const {
+    return state_->TotalMatList.items();
+}
+
+std::vector<QString> PanelWindow::componentNames() const {
+    std::vector<QString> names;
+    for (const AccessoryRow& row : state_->choices.accessories)
+        names.push_back(row.NAME);
+    return names;
+}
+
+void PanelWindow::addFixComponent(int col) {
+    AccessoryRow row;
+    row.NAME = QStringLiteral("FIX");
+    row.ZDESC = QStringLiteral("FIX");
+    row.TIP = 2;
+    row.MAT = QStringLiteral("*");
+    row.COL = col;
+    state_->choices.accessories.push_back(row);
+}
+
+void PanelWindow::markAllCellsWithBars() {
+    geometry::ModelGeometry& m = model_.model;
+    for (int c = 1; c <= std::min(m.ContourCount, geometry::MaxContour); ++c)
+        m.CellHasBars[c] = 1;
+}
+
+std::array<int, 6> PanelWindow::discounts() const {
+    std::array<int, 6> d{};
+    for (int i = 0; i < kPriceGroupEntries && i < 6; ++i)
+        d[std::size_t(i)] = price_->SpinEdit[std::size_t(i)];
+    return d;
+}
+
+std::array<int, 6> PanelWindow::loadedMarkups() const {
+    return model_.side ? model_.side->storedGroupMarkups : services_.groupMarkups;
+}
+
+QString PanelWindow::profileSystemName() const {
+    return reference_->profileSystemName();
+}
+
+QString PanelWindow::hardwareName() const {
+    return reference_->hardwareName();
+}
+
+QString PanelWindow::colourText() const {
+    return state_->LaminationText;
 }
 
 } // namespace panel

@@ -13,6 +13,7 @@
 #include "panel/offerbuffer.h"
 #include "panel/offerrun.h"
 #include "panel/orderheader.h"
+#include "panel/panelclose.h"
 #include "panel/panelsession.h"
 #include "panel/pricedialog.h"
 #include "panel/tdmpanelreference.h"
@@ -76,6 +77,8 @@ struct PanelWindowServices {
     std::function<void(const report::PreparedReport&)> showReport{};
     // Asks for a file name to save to (construction or picture); empty when cancelled.
     std::function<QString(const QString& caption, const QString& filter)> saveFileName{};
+    // The program's close hooks, run as the panel is freed. A failure they raise is shown.
+    std::function<void(ClosingPanel&)> closing{};
     QWidget* parent = nullptr;
 };
 
@@ -87,7 +90,7 @@ struct PanelModel {
     const catalogue::ConstructionSideValues* side = nullptr;
 };
 
-class PanelWindow : public catalogue::ConstructionPanelHost {
+class PanelWindow : public catalogue::ConstructionPanelHost, public ClosingPanel {
 public:
     PanelWindow(PanelModel model, PanelWindowServices services);
     // Freeing the panel keeps its price-dialog discounts, its summary texts and the order header
@@ -130,6 +133,23 @@ public:
     QByteArray constructionFile() const;
     calc::ConstructionSizes sizes() const;
     catalogue::ConstructionSideValues sideValues() const;
+
+    // ClosingPanel
+    Facts facts() const override;
+    void setPositionText(const QString& text) override;
+    void setReadyDate(const QDate& date) override;
+    void offerIntoEditSlot() override;
+    QByteArray storedModel() const override;
+    std::vector<matlist> totalMaterials() const override;
+    std::vector<QString> componentNames() const override;
+    void addFixComponent(int col) override;
+    void markAllCellsWithBars() override;
+    std::array<int, 6> discounts() const override;
+    std::array<int, 6> markups() const override { return services_.groupMarkups; }
+    std::array<int, 6> loadedMarkups() const override;
+    QString profileSystemName() const override;
+    QString hardwareName() const override;
+    QString colourText() const override;
 
 private:
     OfferReference offerReference() const;

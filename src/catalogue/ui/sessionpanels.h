@@ -1,0 +1,75 @@
+#pragma once
+// The construction panels of a logged-in session as the program makes them: every per-model window
+// gets a panel on the session's services, every freed panel runs the close hooks (counters, batch
+// changes, the write-back into its order), and stored constructions are recalculated by the same
+// panels without showing them. The main window and the tests that walk the program use this one
+// piece, so that they recalculate exactly alike.
+
+#include "catalogue/ui/modeleditorwindow.h"
+#include "offers/bufferrecalculator.h"
+#include "offers/closehooks.h"
+#include "offers/orderconstructionstore.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace app {
+class Session;
+}
+namespace geometry {
+class ModelGeometry;
+}
+namespace report {
+class PreparedReport;
+}
+
+namespace catalogue {
+
+class SessionPanels {
+public:
+    struct Options {
+        int clientNumber = 0;
+        int buildNo = 0;
+        QString referenceUpdate = QStringLiteral("N/A");
+        // The main window's group discounts and markups, read whenever a panel is made.
+        const std::array<int, 6>* groupDiscounts = nullptr;
+        const std::array<int, 6>* groupMarkups = nullptr;
+        std::function<void()> currency; // "Валюта"
+        std::function<void()> settings; // "Настройки"
+        std::function<void(const report::PreparedReport&)> showReport;
+        std::function<QString(const QString& caption, const QString& filter)> saveFileName;
+    };
+
+    // The session must have its client data module.
+    SessionPanels(app::Session& session, geometry::ModelGeometry& model, Options options);
+    ~SessionPanels();
+    SessionPanels(const SessionPanels&) = delete;
+    SessionPanels& operator=(const SessionPanels&) = delete;
+
+    PerModelWindows& perModel() { return *perModel_; }
+    offers::BufferRecalculator& recalculator() { return *recalculator_; }
+    offers::PanelCloseHooks& closeHooks() { return *closeHooks_; }
+    offers::BatchCounters& counters() { return counters_; }
+    offers::DbConstructionStore& store() { return *store_; }
+
+    // A stored construction (a buffer file's bytes) priced into the next buffer entry; false when
+    // it could not be read (the user was told) or was not priced.
+    bool loadIntoBuffer(const QByteArray& stored);
+    // The same for a buffer file left by the previous run.
+    bool loadFileIntoBuffer(const QString& path);
+
+private:
+    bool priceIntoBuffer(const std::function<void(ConstructionReloader&)>& load);
+
+    app::Session& session_;
+    Options options_;
+    offers::BatchCounters counters_;
+    std::unique_ptr<offers::DbConstructionStore> store_;
+    std::unique_ptr<offers::PanelCloseHooks> closeHooks_;
+    std::unique_ptr<PerModelWindows> perModel_;
+    std::unique_ptr<offers::BufferRecalculator> recalculator_;
+};
+
+} // namespace catalogue

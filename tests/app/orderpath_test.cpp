@@ -1,0 +1,262 @@
+// The road of an order through the real program on two fresh demo installations: a construction
+// calculated in the panel goes to the buffer, the buffer is saved as a new order, its commercial
+// offer printed to PDF, the construction opened again from the order and closed (the close hooks
+// ask and write it back), the order written to an order file and read into the second
+// installation, where every construction is recalculated by that installation's own panel. The
+// same constructions, prices and totals must arrive; a stand-in recalculation could not show that.
+#include "app/loginstate.h"
+#include "app/serverlogin.h"
+#include "app/session.h"
+#include "catalogue/modelgenerator.h"
+#include "catalogue/storedmodel.h"
+#include "catalogue/ui/mainwindowrun.h"
+#include "catalogue/ui/sessionpanels.h"
+#include "data/shippeddatabases.h"
+#include "data/tdm.h"
+#include "data/trmsrv.h"
+#include "offers/bufferwindowstate.h"
+#include "offers/orderconstructionruns.h"
+#include "offers/orderfileexchange.h"
+#include "offers/orderprinting.h"
+#include "offers/reportbufferprinter.h"
+#include "panel/panelsession.h"
+#include "panelrobot.h"
+#include "platform/dataset/dataset.h"
+#include "platform/fb/fb.h"
+#include "platform/report/reportrenderer.h"
+#include "platform/settings/registry.h"
+#include "reports/reportcentre.h"
+#include "support/tempdb.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace paneltest;
+
+namespace {
+
+// One installation: its own demo databases, working folder and registry.
+struct Installation {
+    testsupport::TempFolder databases;
+    QTemporaryDir work;
+    ScriptedPrompt prompt;
+    std::unique_ptr<settings::Registry> registry;
+
+    Installation() {
+        data::createShippedDatabases(databases.path());
+        registry = std::make_unique<settings::Registry>(work.filePath(QStringLiteral("registry.ini")));
+    }
+
+    // Logs in as DEMO and runs fn on the session.
+    void run(const std::function<void(app::Session&)>& fn) {
+        withDemoSession(databases.path(), work.path(), prompt, *registry, fn);
+    }
+};
+
+long long number(app::Session& s, const QString& sql, const std::vector<QVariant>& values) {
+    const auto v = fb::selectValue(s.RMSRV()->transaction(data::DbOffers), sql, values);
+    return v && !v->isNull() ? v->toLongLong() : -1;
+}
+
+// What must arrive unchanged: per construction its offer lists 0, 7 and 8 (name, summary values,
+// price), and the order's totals.
+struct OrderPicture {
+    std::vector<std::array<QStringList, 3>> lists;
+    long long sum = 0, area = 0, oe = 0, pieces = 0;
+};
+
+OrderPicture pictureOf(app::Session& s, offers::DbConstructionStore& store, long long orderId) {
+    OrderPicture p;
+    for (long long id : store.constructionIds(orderId)) {
+        const offers::ConstructionLists l = store.LoadConstructionLists(id);
+        p.lists.push_back({l[0], l[7], l[8]});
+    }
+    p.sum = number(s, "select cast(ZSUM * 100 as integer) from OFFERS where ID = ?", {orderId});
+    p.area = number(s, "select cast(ZSQR * 1000 as integer) from OFFERS where ID = ?", {orderId});
+    p.oe = number(s, "select cast(OE * 100 as integer) from OFFERS where ID = ?", {orderId});
+    p.pieces = number(s, "select ZQTY from OFFERS where ID = ?", {orderId});
+    return p;
+}
+
+// Leaves the panel and closes the geometry editor as soon as they show; any message box is noted
+// and accepted.
+class EditorCloser : public QObject {
+public:
+    QStringList boxes;
+    int editors = 0, panels = 0;
+    EditorCloser() {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                boxes << box->text();
+                box->accept();
+            } else if (auto* ctrl = qobject_cast<panel::TCtrl*>(w)) {
+                // The stored construction opens straight in its panel: "Выход".
+                if (!clicked_.contains(ctrl)) {
+                    clicked_ << ctrl;
+                    ++panels;
+                    QTimer::singleShot(0, ctrl->BitBtn2, &QPushButton::click);
+                }
+            } else if (auto* editor = qobject_cast<catalogue::ModelEditorWindow*>(w)) {
+                if (!clicked_.contains(editor)) {
+                    clicked_ << editor;
+                    ++editors;
+                    QTimer::singleShot(0, editor->closeButtonWidget(), &QPushButton::click);
+                }
+            }
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+    QList<QObject*> clicked_;
+};
+
+} // namespace
+
+TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallation) {
+    OrderPicture fromA;
+    QString pdf;
+    Installation a;
+    const QString file = a.work.filePath(QStringLiteral("order.rmo"));
+    a.run([&](app::Session& session) {
+        // The salesperson's road puts one calculated construction into the buffer.
+        Robot robot;
+        robot.pdf = a.work.filePath(QStringLiteral("panel.pdf"));
+        walkPanelPath(session, robot);
+        ASSERT_TRUE(robot.failures.isEmpty()) << robot.failures.join(u'\n').toStdString();
+        panel::OfferBuffer& buffer = session.panels().buffer;
+        ASSERT_EQ(buffer.count(), 1);
+
+        data::TDM& dm = *session.DM();
+        data::TRMSRV& srv = *session.RMSRV();
+        geometry::ModelGeometry model;
+        catalogue::SessionPanels panels(session, model, {});
+        offers::DbConstructionStore& store = panels.store();
+
+        // "Сохранить в заказы" of the buffer window.
+        offers::BufferWindowState::Services bs{dm, srv, a.prompt, buffer, store, nullptr, {}, {}, {}, {}, {}, {}};
+        bs.header = [] {
+            panel::OrderHeaderVars h;
+            h.NONAKL = QStringLiteral("15");
+            h.ClientID = 1;
+            return h;
+        };
+        offers::BufferWindowState window(std::move(bs));
+        window.FormCreate();
+        const auto orderId = window.SaveOfferA();
+        ASSERT_TRUE(orderId);
+        ASSERT_EQ(offers::currentOrderId(*dm.offers), *orderId);
+        dm.ds_offersDataChange();
+        ASSERT_EQ(dm.constructions->recordCount(), 1);
+        const long long constructionId = dm.constructions->value(QStringLiteral("ID")).toLongLong();
+        EXPECT_FALSE(store.picture(constructionId).isNull());
+        const OrderPicture saved = pictureOf(session, store, *orderId);
+        ASSERT_GT(saved.sum, 0);
+
+        // "Просмотр": the stored order's commercial offer, to PDF.
+        offers::ReportBufferPrinter printer(*session.Reports(), *session.ReportVars(), buffer);
+        report::PreparedReport shown;
+        printer.show = [&](const report::PreparedReport& r) { shown = r; };
+        offers::OrderPrinting::Services ps{dm, srv, a.prompt, buffer, store, &printer, nullptr, {}, 0, {}};
+        offers::OrderPrinting printing(std::move(ps));
+        ASSERT_TRUE(printing.ViewCurOfferA());
+        pdf = a.work.filePath(QStringLiteral("order.pdf"));
+        report::exportPdf(shown, pdf, 96);
+        const QString text = pdfText(pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("Коммерческое предложение"))) << text.toStdString();
+        EXPECT_EQ(buffer.count(), 1); // the user's own entry stays
+
+        // "Редактировать": the construction opens in the editor; closing it runs the close hooks,
+        // which ask and write the construction back into the order.
+        offers::OrderConstructionRuns::Services rs{dm, srv, a.prompt, session.panels().batch,
+                                                   &session.panels().headerVars, {}, {}};
+        rs.loadCurrent = [&] {
+            catalogue::ConstructionReloader(session.panels().batch)
+                .LoadConstructionFrombase(*dm.constructions, false, panels.perModel().reloadWindows());
+        };
+        offers::OrderConstructionRuns runs(std::move(rs));
+        a.prompt.questions.clear();
+        a.prompt.infos.clear();
+        panels.counters() = {};
+        {
+            EditorCloser closer;
+            EXPECT_TRUE(runs.EditModelA());
+            EXPECT_EQ(closer.panels, 1);
+            EXPECT_EQ(closer.editors, 1);
+            EXPECT_TRUE(closer.boxes.isEmpty()) << closer.boxes.join(u'\n').toStdString();
+        }
+        EXPECT_TRUE(a.prompt.questions.contains(QStringLiteral("Сохранить изменения в заказе?")))
+            << a.prompt.questions.join(u'\n').toStdString();
+        EXPECT_TRUE(a.prompt.infos.contains(QStringLiteral("Изменения сохранены!")))
+            << a.prompt.infos.join(u'\n').toStdString();
+        EXPECT_EQ(number(session, "select count(*) from OFFERSSTAT where ZMAKE = 2 and ZCONSTRID = ?",
+                         {constructionId}),
+                  1);
+        EXPECT_EQ(panels.counters().ProductCounter, 1);
+        // Recalculated unchanged, the construction keeps its price and the order its totals.
+        const OrderPicture edited = pictureOf(session, store, *orderId);
+        EXPECT_EQ(edited.sum, saved.sum);
+        EXPECT_EQ(edited.pieces, saved.pieces);
+        EXPECT_EQ(edited.lists, saved.lists);
+
+        // Written to an order file.
+        offers::OrderFileExchange::Services fs{dm, srv, a.prompt, store, {}, {}, nullptr, {}, {}, {}};
+        fs.offerPages = [&](long long id) { return printing.offerPages(id).value_or(QByteArray()); };
+        offers::OrderFileExchange exchange(std::move(fs));
+        ASSERT_EQ(exchange.SaveOffersA(file, {*orderId}), QStringList{file});
+        fromA = pictureOf(session, store, *orderId);
+    });
+    ASSERT_FALSE(fromA.lists.empty());
+    EXPECT_TRUE(a.prompt.errors.isEmpty()) << a.prompt.errors.join(u'\n').toStdString();
+
+    // The second, fresh installation reads it, recalculating with its own panel.
+    Installation b;
+    OrderPicture inB;
+    b.run([&](app::Session& session) {
+        data::TDM& dm = *session.DM();
+        geometry::ModelGeometry model;
+        catalogue::SessionPanels panels(session, model, {});
+        offers::OrderFileExchange::Services fs{dm, *session.RMSRV(), b.prompt, panels.store(), {}, {}, nullptr,
+                                               {}, {}, {}};
+        fs.recalc = &panels.recalculator();
+        int previews = 0;
+        fs.showPages = [&](const QByteArray& pages) {
+            previews += reports::TReportsF::UnpackPreparedPages(pages).isEmpty() ? 0 : 1;
+            return true;
+        };
+        offers::OrderFileExchange exchange(std::move(fs));
+        const std::vector<long long> loaded = exchange.LoadOfferA({file});
+        ASSERT_EQ(loaded.size(), 1u);
+        EXPECT_EQ(previews, 1);
+        inB = pictureOf(session, panels.store(), loaded[0]);
+        EXPECT_EQ(number(session, "select NONAKL from OFFERS where ID = ?", {loaded[0]}), 15);
+        EXPECT_EQ(number(session, "select CLIENTID from OFFERS where ID = ?", {loaded[0]}), 1);
+        // The recalculation used a scratch entry only: the buffer of the second installation is empty.
+        EXPECT_EQ(session.panels().buffer.count(), 0);
+    });
+    EXPECT_TRUE(b.prompt.errors.isEmpty()) << b.prompt.errors.join(u'\n').toStdString();
+    ASSERT_EQ(inB.lists.size(), fromA.lists.size());
+    for (std::size_t i = 0; i < inB.lists.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(inB.lists[i][2].isEmpty()); // priced in the second installation
+        EXPECT_EQ(inB.lists[i][0], fromA.lists[i][0]);
+        EXPECT_EQ(inB.lists[i][1], fromA.lists[i][1]); // area, pieces, units
+        EXPECT_EQ(inB.lists[i][2], fromA.lists[i][2]); // the price
+    }
+    EXPECT_EQ(inB.sum, fromA.sum);
+    EXPECT_EQ(inB.area, fromA.area);
+    EXPECT_EQ(inB.oe, fromA.oe);
+    EXPECT_EQ(inB.pieces, fromA.pieces);
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,342 @@
+#pragma once
+// The robot that walks the real windows of the salesperson's road (catalogue window, editor, sizes,
+// panel, price dialog, offer preview) one step per timer tick, and the prompt that answers yes.
+
+#include "catalogue/ui/modeleditorwindow.h"
+#include "catalogue/ui/tmain.h"
+#include "geometry/ui/editorview.h"
+#include "geometry/ui/sizesformdialog.h"
+#include "panel/ui/panelpartdialogs.h"
+#include "panel/ui/tctrl.h"
+#include "panel/ui/tprformf.h"
+#include "reports/ui/reportpreview.h"
+#include "app/loginstate.h"
+#include "app/prompt.h"
+#include "app/serverlogin.h"
+#include "app/session.h"
+#include "catalogue/modelgenerator.h"
+#include "catalogue/storedmodel.h"
+#include "catalogue/ui/mainwindowrun.h"
+#include "data/trmsrv.h"
+#include "platform/settings/registry.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace paneltest {
+
+// Answers every question with yes and keeps every message.
+class ScriptedPrompt : public app::Prompt {
+public:
+    QStringList infos, warnings, errors, questions;
+    void info(const QString& m) override { infos << m; }
+    void warning(const QString& m) override { warnings << m; }
+    void error(const QString& m) override { errors << m; }
+    bool question(const QString& q) override {
+        questions << q;
+        return true;
+    }
+    bool password(const app::PasswordRequest&) override { return true; }
+};
+
+inline QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Walks the windows as they come up, one step per tick, never blocking inside a tick: a button
+// that opens a modal window is clicked from a queued call.
+class Robot : public QObject {
+public:
+    QString pdf;
+    std::set<QString> seen;
+    QStringList failures;
+    int panelStep = 0, priceStep = 0;
+    int cutRows = 0, unitRows = 0, materialRows = 0;
+    bool pictureShown = false;
+    QString glassShown; // the material list's amount of the glazing unit
+    // Asks the price a second time with 5 % off the product and mounting ordered, before "В буфер".
+    bool priceWithMounting = false;
+    QString priceLabel;
+    bool finished = false;
+
+    void start() {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+        nested_.setInterval(20);
+        QObject::connect(&nested_, &QTimer::timeout, this, [this] { answerNested(); });
+        timer_.start();
+    }
+    void stop() { timer_.stop(); }
+
+private:
+    static void later(QPushButton* b) {
+        QTimer::singleShot(0, b, &QPushButton::click);
+    }
+
+    void tick() {
+        if (busy_)
+            return;
+        busy_ = true;
+        // "Дальше" walks the tabs inside one tick; a tab that asks its own questions (the additional
+        // profiles ask edge by edge) opens them while that tick still runs. Qt does not fire a timer
+        // again while its own handler runs, so a second one answers them.
+        nested_.start();
+        step();
+        nested_.stop();
+        busy_ = false;
+    }
+
+    void answerNested() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            failures << QStringLiteral("message box: ") + box->text();
+            box->accept();
+        } else if (auto* profile = qobject_cast<panel::TRasprF*>(w)) {
+            seen.insert(QStringLiteral("additional profile"));
+            profile->reject(); // "Без изменений"
+        } else if (auto* d = qobject_cast<QDialog*>(w); d && !qobject_cast<panel::TCtrl*>(w)) {
+            // Anything else would wait for an answer nobody gives.
+            failures << QStringLiteral("unexpected window while walking the tabs: ") +
+                            QString::fromLatin1(d->metaObject()->className());
+            d->reject();
+        }
+    }
+
+    void step() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (qEnvironmentVariableIsSet("PANEL_PATH_TRACE") && w != last_) {
+            last_ = w;
+            fprintf(stderr, "modal: %s %s\n", w ? w->metaObject()->className() : "-",
+                    w ? w->windowTitle().toUtf8().constData() : "");
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            failures << QStringLiteral("message box: ") + box->text();
+            box->accept();
+            return;
+        }
+        if (auto* sizes = qobject_cast<geometry::SizesFormDialog*>(w)) {
+            seen.insert(QStringLiteral("sizes"));
+            for (auto [field, value] : {std::pair{geometry::SizesField::RWidth, "1400"},
+                                        std::pair{geometry::SizesField::RHeight, "1400"}}) {
+                sizes->field(field)->setText(QString::fromLatin1(value));
+                sizes->field(field)->setModified(true);
+            }
+            sizes->accept();
+            return;
+        }
+        if (auto* size = qobject_cast<geometry::SizeEntryDialog*>(w)) {
+            // The mullion of the replayed model goes in the middle.
+            seen.insert(QStringLiteral("mullion"));
+            size->edit()->setText(QStringLiteral("700"));
+            size->accept();
+            return;
+        }
+        if (auto* shtulp = qobject_cast<geometry::ShtulpDialog*>(w)) {
+            seen.insert(QStringLiteral("shtulp"));
+            shtulp->reject(); // no shtulp: the two sashes meet on the mullion
+            return;
+        }
+        if (auto* preview = qobject_cast<reports::ReportPreview*>(w)) {
+            seen.insert(QStringLiteral("offer"));
+            preview->errorSink = [this](const QString& m) { failures << m; };
+            if (!preview->exportPdfTo(pdf))
+                failures << QStringLiteral("PDF not written");
+            preview->accept();
+            return;
+        }
+        if (auto* price = qobject_cast<panel::TPrFormf*>(w)) {
+            seen.insert(QStringLiteral("price dialog"));
+            switch (priceStep++) {
+            case 0:
+                later(price->BitBtn1); // "Коммерческое предложение"
+                break;
+            case 1:
+                later(price->BitBtn2); // "Цена"
+                break;
+            case 2:
+                if (priceWithMounting) {
+                    priceWithMounting = false;
+                    --priceStep;
+                    price->Spins[0]->setValue(5);
+                    price->CheckBox1->setChecked(true); // "Монтаж/Демонтаж"
+                    later(price->BitBtn2);
+                    break;
+                }
+                later(price->BitBtn4); // "В буфер"
+                break;
+            default:
+                price->reject();
+            }
+            return;
+        }
+        if (auto* ctrl = qobject_cast<panel::TCtrl*>(w)) {
+            seen.insert(QStringLiteral("panel"));
+            panelStepOn(*ctrl);
+            return;
+        }
+        if (auto* editor = qobject_cast<catalogue::ModelEditorWindow*>(w)) {
+            seen.insert(QStringLiteral("editor"));
+            if (panelStep >= 4)
+                later(editor->closeButtonWidget());
+            else if (editor->mainButton()->text() == QStringLiteral("Расчет") && panelStep == 0)
+                later(editor->mainButton());
+            return;
+        }
+        if (!w && panelStep >= 4 && !finished) {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* main = qobject_cast<catalogue::Tmain*>(top); main && main->isVisible()) {
+                    finished = true;
+                    QTimer::singleShot(0, main, &QWidget::close);
+                }
+        }
+    }
+
+    void panelStepOn(panel::TCtrl& ctrl) {
+        switch (panelStep) {
+        case 0: {
+            // System and hardware from the "Системы" tab, glazing and colour on theirs.
+            if (ctrl.ProfSysGrid->rowCount() == 0 || ctrl.FurnGrid->rowCount() == 0)
+                failures << QStringLiteral("no profile systems or hardware on the panel");
+            ctrl.ProfSysGrid->setCurrentCell(0, 0);
+            ctrl.FurnGrid->setCurrentCell(0, 0);
+            const int glazing = ctrl.ComboBox1->findText(QStringLiteral("4-16-4"));
+            if (glazing < 0)
+                failures << QStringLiteral("glazing 4-16-4 missing");
+            ctrl.ComboBox1->setCurrentIndex(glazing);
+            ctrl.ComboBox2->setCurrentIndex(0); // "Белый"
+            // The additional profiles, equalisation, glazing bars and components have their tabs.
+            for (panel::PanelTab tab : {panel::PanelTab::AddProfiles, panel::PanelTab::Equalise,
+                                        panel::PanelTab::Bars, panel::PanelTab::Components}) {
+                QWidget* place = ctrl.tabPlace(tab);
+                if (!place || place->findChildren<QPushButton*>().isEmpty())
+                    failures << QStringLiteral("tab without content: ") + panel::panelTabCaption(tab);
+            }
+            if (auto* catalogue = ctrl.tabPlace(panel::PanelTab::Components)->findChild<QTableWidget*>();
+                !catalogue || catalogue->rowCount() == 0)
+                failures << QStringLiteral("no components in the catalogue of the demo system");
+            for (int i = 0; i < 8; ++i)
+                ctrl.BitBtn19->click(); // "Дальше" up to the summary
+            ctrl.BitBtn11->click();     // "Чертёж"
+            const auto rows = [&ctrl](const char* name) {
+                auto* t = ctrl.findChild<QTableWidget*>(QString::fromLatin1(name));
+                return t ? t->rowCount() : -1;
+            };
+            if (auto* m = ctrl.findChild<QTableWidget*>(QStringLiteral("materials")); m && qEnvironmentVariableIsSet("PANEL_PATH_TRACE"))
+                for (int r = 0; r < m->rowCount(); ++r) {
+                    QStringList cells;
+                    for (int c = 0; c < m->columnCount(); ++c)
+                        cells << (m->item(r, c) ? m->item(r, c)->text() : QString());
+                    fprintf(stderr, "mat: %s\n", cells.join(QStringLiteral(" | ")).toUtf8().constData());
+                }
+            if (auto* m = ctrl.findChild<QTableWidget*>(QStringLiteral("cutList")); m && qEnvironmentVariableIsSet("PANEL_PATH_TRACE"))
+                for (int r = 0; r < m->rowCount(); ++r) {
+                    QStringList cells;
+                    for (int c = 0; c < m->columnCount(); ++c)
+                        cells << (m->item(r, c) ? m->item(r, c)->text() : QString());
+                    fprintf(stderr, "cut: %s\n", cells.join(QStringLiteral(" | ")).toUtf8().constData());
+                }
+            if (auto* m = ctrl.findChild<QTableWidget*>(QStringLiteral("materials")))
+                for (int r = 0; r < m->rowCount(); ++r)
+                    if (m->item(r, 0) && m->item(r, 0)->text() == QStringLiteral("Стеклопакет 4-16-4") &&
+                        m->item(r, 2))
+                        glassShown += m->item(r, 2)->text();
+            cutRows = rows("cutList");
+            unitRows = rows("glazingUnits");
+            materialRows = rows("materials");
+            auto* picture = ctrl.findChild<QLabel*>(QStringLiteral("picture"));
+            pictureShown = picture && !picture->pixmap().isNull();
+            auto* price = ctrl.findChild<QLabel*>(QStringLiteral("price"));
+            priceLabel = price ? price->text() : QString();
+            ++panelStep;
+            later(ctrl.CPButton); // "Расчет цены"
+            break;
+        }
+        case 1:
+            ++panelStep;
+            break;
+        default:
+            panelStep = 4;
+            later(ctrl.BitBtn2); // "Выход"
+        }
+    }
+
+    QTimer timer_;
+    QTimer nested_;
+    bool busy_ = false;
+    QWidget* last_ = nullptr;
+};
+
+// Logs in as DEMO on the databases of the folder `databases`, with `work` as the working folder, and
+// runs fn on the session.
+inline void withDemoSession(const QString& databases, const QString& work, app::Prompt& prompt,
+                            settings::Registry& registry, const std::function<void(app::Session&)>& fn) {
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(work);
+    auto server = std::make_unique<app::ServerModuleLogin>();
+    app::LoginDatabase& serverRef = *server;
+    app::LoginState login({
+        .registry = registry,
+        .prompt = prompt,
+        .database = serverRef,
+        .informer = {},
+        .currentFolder = work,
+        .computerName = QStringLiteral("test"),
+        .buildNo = 424,
+        .startLocalInformer = {},
+        .startMainSession =
+            [&](const app::LoginContext& context) {
+                app::Session session(context, std::move(server), {prompt, registry, {}});
+                ASSERT_FALSE(session.failed());
+                fn(session);
+            },
+        .processEvents = [] { QApplication::processEvents(); },
+    });
+    login.setUserName(QStringLiteral("DEMO"));
+    login.setPassword(QStringLiteral("demo"));
+    login.setServerText(QStringLiteral("\\") + databases);
+    login.bitBtn2Click();
+    QDir::setCurrent(previous);
+}
+
+// The salesperson's road in the main window, walked by the robot: a catalogue model of one row of
+// a tilt-turn and a turn sash, opened, calculated, priced, printed and put into the buffer.
+inline void walkPanelPath(app::Session& session, Robot& robot) {
+    geometry::ModelGeometry drawn;
+    ASSERT_TRUE(catalogue::GenerateModel(drawn, QStringLiteral("1POLPP")));
+    drawn.ModelType = 0;
+    ASSERT_TRUE(catalogue::StoreDrawnModel(*session.RMSRV(), drawn, {}, [](catalogue::ModelRow& row) {
+        row.NAME = QStringLiteral("Окно две створки");
+        return true;
+    }));
+    catalogue::MainWindowRun run;
+    run.buildNo = 424;
+    run.started = [&robot](catalogue::Tmain& window) {
+        robot.start();
+        QTimer::singleShot(0, &window, [&window] {
+            window.Edit1()->setText(QStringLiteral("Окно две створки"));
+            window.BitBtn1Click();
+        });
+    };
+    catalogue::runMainWindow(session, run);
+    robot.stop();
+}
+
+} // namespace paneltest
