@@ -6,7 +6,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -155,6 +158,28 @@ TEST(RussianTranslations, DialogButtonsAndCalendarsSpeakRussian) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Отмена")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Да")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Нет")));
+}
+
+// Before, a date field whose window did not set a locale of its own showed "17 Dec 2026" next to
+// "17 дек. 2026"; numbers must keep the system's format meanwhile.
+TEST(RussianTranslations, EveryDateFieldAndCalendarNamesMonthsInRussian) {
+    app::installRussianTranslations(*QCoreApplication::instance());
+    app::installRussianTranslations(*QCoreApplication::instance()); // a second call adds nothing
+    QWidget window;
+    auto* date = new QDateEdit(QDate(2026, 12, 17), &window);
+    date->setDisplayFormat(QStringLiteral("d MMMM yyyy"));
+    date->setCalendarPopup(true);
+    auto* calendar = new QCalendarWidget(&window);
+    auto* number = new QDoubleSpinBox(&window);
+    window.show();
+    EXPECT_EQ(date->text(), QStringLiteral("17 декабря 2026"));
+    EXPECT_EQ(calendar->locale().language(), QLocale::Russian);
+    EXPECT_EQ(calendar->locale().standaloneMonthName(12, QLocale::LongFormat).toLower(), QStringLiteral("декабрь"));
+    EXPECT_EQ(number->locale(), QLocale());
+    // The popup's calendar is polished when it first drops down.
+    ASSERT_NE(date->calendarWidget(), nullptr);
+    date->calendarWidget()->ensurePolished();
+    EXPECT_EQ(date->calendarWidget()->locale().language(), QLocale::Russian);
 }
 
 TEST(TInpPswTest, EscapeClosesWithoutGrant) {
