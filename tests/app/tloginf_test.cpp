@@ -1,5 +1,6 @@
 // Without these, the window could show values other than its state holds or lose typed text.
 #include "app/ui/russiantranslations.h"
+#include "app/ui/screenfit.h"
 #include "app/ui/tinppsw.h"
 #include "app/ui/tloginf.h"
 #include "fakes.h"
@@ -8,8 +9,10 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateEdit>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -180,6 +183,25 @@ TEST(RussianTranslations, EveryDateFieldAndCalendarNamesMonthsInRussian) {
     ASSERT_NE(date->calendarWidget(), nullptr);
     date->calendarWidget()->ensurePolished();
     EXPECT_EQ(date->calendarWidget()->locale().language(), QLocale::Russian);
+}
+
+// Before, a window that asked for more room than the screen has opened with its edges and buttons
+// out of reach (no window manager moves it back on every system).
+TEST(ScreenFit, AWindowLargerThanItsScreenOpensWithinIt) {
+    app::installScreenFit(*qApp);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QDialog large;
+    large.resize(area.width() + 400, area.height() + 300);
+    large.move(area.topLeft() + QPoint(50, 40));
+    large.show();
+    EXPECT_TRUE(area.contains(large.frameGeometry())) << large.width() << "x" << large.height();
+    EXPECT_EQ(large.frameGeometry().size(), area.size());
+    QWidget small;
+    small.resize(area.width() / 2, area.height() / 2);
+    small.move(area.topLeft() + QPoint(10, 10));
+    small.show();
+    EXPECT_EQ(small.size(), QSize(area.width() / 2, area.height() / 2));
+    EXPECT_EQ(small.frameGeometry().topLeft(), area.topLeft() + QPoint(10, 10));
 }
 
 TEST(TInpPswTest, EscapeClosesWithoutGrant) {
