@@ -161,6 +161,11 @@ TEST(RussianTranslations, DialogButtonsAndCalendarsSpeakRussian) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Отмена")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Да")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Нет")));
+    // The file dialogs' kind column: missing from Qt's own Russian file.
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), QStringLiteral("Папка"));
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "%1 File").arg("rmm"),
+              QStringLiteral("Файл rmm"));
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Unknown text"), QStringLiteral("Unknown text"));
 }
 
 // Before, a date field whose window did not set a locale of its own showed "17 Dec 2026" next to

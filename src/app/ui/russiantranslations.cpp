@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QTranslator>
 #include <QVariant>
+#include <utility>
 
 namespace app {
 
@@ -37,12 +38,33 @@ protected:
     }
 };
 
+// Texts Qt's own Russian file lacks: the kinds of entries in the file dialogs.
+class MissingQtTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char* disambiguation = nullptr,
+                      int n = -1) const override {
+        Q_UNUSED(disambiguation)
+        Q_UNUSED(n)
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        static const std::pair<const char*, const char*> texts[] = {
+            {"Folder", "Папка"}, {"Drive", "Диск"}, {"File", "Файл"}, {"%1 File", "Файл %1"}};
+        for (const auto& [english, russian] : texts)
+            if (qstrcmp(source, english) == 0)
+                return QString::fromUtf8(russian);
+        return {};
+    }
+};
+
 } // namespace
 
 bool installRussianTranslations(QCoreApplication& application) {
     static const char* const installed = "ramosetRussianDates";
     if (!application.property(installed).toBool()) {
         application.installEventFilter(new RussianDates(&application));
+        QCoreApplication::installTranslator(new MissingQtTexts(&application));
         application.setProperty(installed, true);
     }
     // Owned by the application, so it lives as long as the texts it translates.
