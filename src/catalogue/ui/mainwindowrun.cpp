@@ -157,6 +157,7 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         s.header = &panels.headerVars;
         s.viewMode = [&statePtr] { return statePtr ? statePtr->OffersViewMode() : offers::ViewOrders; };
         s.recalc = &recalculator;
+        s.dictionary = &dictionary;
         orderWindows = std::make_unique<offers::OrderWindows>(std::move(s));
     }
     auto showBrowser = [&](offers::BrowserEntry entry) {

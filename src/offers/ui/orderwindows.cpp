@@ -1,7 +1,9 @@
 #include "offers/ui/orderwindows.h"
 
 #include "app/prompt.h"
+#include "components/ui/tdictfrm.h"
 #include "data/tdm.h"
+#include "offers/clientpick.h"
 #include "offers/browsercommon.h"
 #include "offers/ui/tbufviewf.h"
 #include "panel/ui/ttempf.h"
@@ -80,6 +82,13 @@ void OrderWindows::runBufferWindow(QWidget* parent, bool append) {
                                  c->valueAt(row, c->fieldByName(QStringLiteral("NAME"))).toString());
         return out;
     };
+    if (s_.dictionary)
+        header.pickClient = [this]() -> std::optional<std::tuple<int, QString, QString>> {
+            const long long id = components::ShowDictionary(
+                *s_.dictionary, nullptr, s_.dm.Clients, true, nullptr, QStringLiteral("clients"), {}, false,
+                QString(), nullptr, true, QApplication::activeWindow());
+            return pickedClient(s_.dm, id);
+        };
     BufferWindowState state(bufferServices(form));
     TBufViewF window(state, &header, parent);
     state.BufferAppendMode = append;

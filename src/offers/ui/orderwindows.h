@@ -12,6 +12,9 @@
 
 class QWidget;
 
+namespace components {
+struct DictionaryServices;
+}
 namespace panel {
 class TTempF;
 }
@@ -37,6 +40,7 @@ public:
         std::function<int()> viewMode;
         std::function<void(int)> setViewMode;
         ConstructionRecalculator* recalc = nullptr;
+        components::DictionaryServices* dictionary = nullptr; // the order header's "Справочник"
     };
     explicit OrderWindows(Services s);
     ~OrderWindows() override;
