@@ -11,6 +11,7 @@
 #include "app/streamprompt.h"
 #include "app/ui/qtprompt.h"
 #include "app/ui/russiantranslations.h"
+#include "app/ui/screenfit.h"
 #include "app/ui/tloginf.h"
 #include "catalogue/ui/mainwindowrun.h"
 #include "platform/informer/informerclient.h"
@@ -63,6 +64,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("ramoset"));
     QApplication::setApplicationDisplayName(QString::fromLatin1(app::ApplicationTitle));
     app::installRussianTranslations(application);
+    app::installScreenFit(application);
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     if (arguments.contains(QStringLiteral("--set-access-code")))

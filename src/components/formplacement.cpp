@@ -41,6 +41,16 @@ std::optional<QPoint> placeOnScreens(QPoint at, const QList<QRect>& screens, QSi
     return std::nullopt;
 }
 
+QRect fitOnScreen(QRect window, QSize minimum, QRect screen) {
+    if (screen.isEmpty())
+        return window;
+    const QSize size = window.size().boundedTo(screen.size()).expandedTo(minimum);
+    QPoint at = window.topLeft();
+    at.setX(std::max(screen.left(), std::min(at.x(), screen.right() + 1 - size.width())));
+    at.setY(std::max(screen.top(), std::min(at.y(), screen.bottom() + 1 - size.height())));
+    return {at, size};
+}
+
 std::optional<QPoint> FormPlacement::restoreOnScreens(bool positionDesigned, const QList<QRect>& screens,
                                                       QSize size) const {
     const auto at = restore(positionDesigned);

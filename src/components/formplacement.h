@@ -17,6 +17,11 @@ namespace components {
 // screen holds the corner and the start of its title bar.
 std::optional<QPoint> placeOnScreens(QPoint at, const QList<QRect>& screens, QSize size);
 
+// Where a window that wants `window` is shown on a screen whose available area is `screen`: never
+// larger than that area (but not below the window's `minimum`), and moved back inside it. A window
+// that already fits keeps its place and size.
+QRect fitOnScreen(QRect window, QSize minimum, QRect screen);
+
 class FormPlacement {
 public:
     FormPlacement(settings::Registry* registry, QString programName, QString formName)

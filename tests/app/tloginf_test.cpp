@@ -1,12 +1,18 @@
 // Without these, the window could show values other than its state holds or lose typed text.
 #include "app/ui/russiantranslations.h"
+#include "app/ui/screenfit.h"
 #include "app/ui/tinppsw.h"
 #include "app/ui/tloginf.h"
 #include "fakes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QDialog>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -155,6 +161,52 @@ TEST(RussianTranslations, DialogButtonsAndCalendarsSpeakRussian) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Отмена")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Да")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Нет")));
+    // The file dialogs' kind column: missing from Qt's own Russian file.
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), QStringLiteral("Папка"));
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "%1 File").arg("rmm"),
+              QStringLiteral("Файл rmm"));
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Unknown text"), QStringLiteral("Unknown text"));
+}
+
+// Before, a date field whose window did not set a locale of its own showed "17 Dec 2026" next to
+// "17 дек. 2026"; numbers must keep the system's format meanwhile.
+TEST(RussianTranslations, EveryDateFieldAndCalendarNamesMonthsInRussian) {
+    app::installRussianTranslations(*QCoreApplication::instance());
+    app::installRussianTranslations(*QCoreApplication::instance()); // a second call adds nothing
+    QWidget window;
+    auto* date = new QDateEdit(QDate(2026, 12, 17), &window);
+    date->setDisplayFormat(QStringLiteral("d MMMM yyyy"));
+    date->setCalendarPopup(true);
+    auto* calendar = new QCalendarWidget(&window);
+    auto* number = new QDoubleSpinBox(&window);
+    window.show();
+    EXPECT_EQ(date->text(), QStringLiteral("17 декабря 2026"));
+    EXPECT_EQ(calendar->locale().language(), QLocale::Russian);
+    EXPECT_EQ(calendar->locale().standaloneMonthName(12, QLocale::LongFormat).toLower(), QStringLiteral("декабрь"));
+    EXPECT_EQ(number->locale(), QLocale());
+    // The popup's calendar is polished when it first drops down.
+    ASSERT_NE(date->calendarWidget(), nullptr);
+    date->calendarWidget()->ensurePolished();
+    EXPECT_EQ(date->calendarWidget()->locale().language(), QLocale::Russian);
+}
+
+// Before, a window that asked for more room than the screen has opened with its edges and buttons
+// out of reach (no window manager moves it back on every system).
+TEST(ScreenFit, AWindowLargerThanItsScreenOpensWithinIt) {
+    app::installScreenFit(*qApp);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QDialog large;
+    large.resize(area.width() + 400, area.height() + 300);
+    large.move(area.topLeft() + QPoint(50, 40));
+    large.show();
+    EXPECT_TRUE(area.contains(large.frameGeometry())) << large.width() << "x" << large.height();
+    EXPECT_EQ(large.frameGeometry().size(), area.size());
+    QWidget small;
+    small.resize(area.width() / 2, area.height() / 2);
+    small.move(area.topLeft() + QPoint(10, 10));
+    small.show();
+    EXPECT_EQ(small.size(), QSize(area.width() / 2, area.height() / 2));
+    EXPECT_EQ(small.frameGeometry().topLeft(), area.topLeft() + QPoint(10, 10));
 }
 
 TEST(TInpPswTest, EscapeClosesWithoutGrant) {

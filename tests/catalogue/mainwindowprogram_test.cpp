@@ -14,12 +14,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -75,6 +77,19 @@ TEST_F(MainWindowProgramTest, EveryMenuActionWorksOrSaysWhatItWaitsFor) {
     bool inspected = false;
     catalogue::MainWindowRun run;
     run.buildNo = 7;
+    QTemporaryDir files;
+    const QString damagedFile = files.filePath(QStringLiteral("damaged.rmm"));
+    {
+        QFile f(damagedFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a construction file at all");
+    }
+    QString chosenFile;
+    int asked = 0;
+    run.fileName = [&](const QString&, const QString&, bool) {
+        ++asked;
+        return chosenFile;
+    };
     run.inspect = [&](catalogue::Tmain& w) {
         inspected = true;
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Выбор модели"));
@@ -100,18 +115,48 @@ TEST_F(MainWindowProgramTest, EveryMenuActionWorksOrSaysWhatItWaitsFor) {
             if (!b->isEnabled())
                 EXPECT_FALSE(b->toolTip().isEmpty()) << b->text().toStdString();
 
-        // The windows that exist open on the real services and close again.
+        // On the demo databases nothing is missing: every action is enabled.
         using catalogue::MainAction;
-        for (MainAction a : {MainAction::About, MainAction::OffersView, MainAction::CalcsView}) {
-            SCOPED_TRACE(int(a));
-            QAction* act = w.action(a);
+        for (int a = 0; a < int(catalogue::MainAction::Count); ++a)
+            EXPECT_TRUE(w.action(MainAction(a))->isEnabled())
+                << a << " " << w.action(MainAction(a))->toolTip().toStdString();
+
+        // Each window opens on the real services, with the title the user knows it by, and closes again.
+        struct Opens {
+            MainAction action;
+            const char* title;
+        };
+        for (const Opens& o : {Opens{MainAction::About, "О программе"}, Opens{MainAction::OffersView, "Заказы"},
+                               Opens{MainAction::CalcsView, "Заказы"}, Opens{MainAction::ManView, "Производство"},
+                               Opens{MainAction::ViewBuf, "Буфер"}, Opens{MainAction::ChCurr, ""},
+                               Opens{MainAction::Settings, ""}}) {
+            SCOPED_TRACE(int(o.action));
+            QAction* act = w.action(o.action);
             ASSERT_TRUE(act->isEnabled()) << act->toolTip().toStdString();
             ModalCloser closer;
             prompt->reset();
             act->trigger();
-            EXPECT_FALSE(closer.seen.isEmpty());
+            ASSERT_EQ(closer.seen.size(), 1);
+            if (*o.title)
+                EXPECT_EQ(closer.seen.front(), QString::fromUtf8(o.title));
             EXPECT_TRUE(closer.tooLarge.isEmpty()) << closer.tooLarge.join(", ").toStdString();
             EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.join("; ").toStdString();
+        }
+
+        // "Загрузить конструкцию": a cancelled file choice opens nothing; a damaged file is refused
+        // with a message of its own and nothing opens.
+        for (const QString& name : {QString(), damagedFile}) {
+            SCOPED_TRACE(name.toStdString());
+            ModalCloser closer;
+            prompt->reset();
+            asked = 0;
+            chosenFile = name;
+            w.action(MainAction::LoadFromFile)->trigger();
+            EXPECT_EQ(asked, 1);
+            EXPECT_TRUE(closer.seen.isEmpty()) << closer.seen.join(", ").toStdString();
+            EXPECT_EQ(prompt->errors.size(), name.isEmpty() ? 0 : 1);
+            for (const QString& e : prompt->errors)
+                EXPECT_TRUE(e.contains(QRegularExpression(QStringLiteral("[А-Яа-я]")))) << e.toStdString();
         }
 
         // The main window itself can be used on a 1024×768 screen.

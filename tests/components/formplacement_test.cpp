@@ -58,3 +58,30 @@ TEST(FormPlacement, APositionOnAMissingMonitorIsNotRestored) {
     EXPECT_EQ(p.restoreOnScreens(true, twoScreens, size), QPoint(1500, 300));
     EXPECT_FALSE(p.restoreOnScreens(true, oneScreen, size));
 }
+
+// Before, the report designer opened 1200×800 and the report preview 1000 pixels high on a 1024×768
+// screen, with their right and bottom edges out of reach.
+TEST(FormPlacement, AWindowIsShownNoLargerThanItsScreenAndInsideIt) {
+    const QRect screen(0, 0, 1024, 740); // the area left beside a task bar
+    const QRect second(1024, 0, 1280, 1024);
+    struct Case {
+        const char* what;
+        QRect window;
+        QSize minimum;
+        QRect screen;
+        QRect shown;
+    } cases[] = {
+        {"fits already", {100, 50, 600, 400}, {}, screen, {100, 50, 600, 400}},
+        {"too wide and high", {0, 0, 1200, 800}, {}, screen, {0, 0, 1024, 740}},
+        {"too high, centred above the top", {62, -130, 900, 1000}, {}, screen, {62, 0, 900, 740}},
+        {"sticks out to the right", {900, 100, 300, 200}, {}, screen, {724, 100, 300, 200}},
+        {"never below its minimum", {0, 0, 1200, 800}, {1100, 300}, screen, {0, 0, 1100, 740}},
+        {"on the second screen", {1100, 0, 1200, 800}, {}, second, {1100, 0, 1200, 800}},
+        {"too large for the second screen", {1100, 0, 1400, 1100}, {}, second, {1024, 0, 1280, 1024}},
+        {"no screen known", {0, 0, 1200, 800}, {}, {}, {0, 0, 1200, 800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(components::fitOnScreen(c.window, c.minimum, c.screen), c.shown);
+    }
+}

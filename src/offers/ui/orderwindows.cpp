@@ -1,6 +1,7 @@
 #include "offers/ui/orderwindows.h"
 
 #include "app/prompt.h"
+#include "components/ui/tdictfrm.h"
 #include "data/tdm.h"
 #include "offers/browsercommon.h"
 #include "offers/ui/tbufviewf.h"

@@ -12,6 +12,9 @@
 
 class QWidget;
 
+namespace components {
+struct DictionaryServices;
+}
 namespace panel {
 class TTempF;
 }
