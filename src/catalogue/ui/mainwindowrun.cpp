@@ -14,6 +14,9 @@
 #include "components/ui/tdictfrm.h"
 #include "offers/offerbrowserstate.h"
 #include "offers/bufferrecalculator.h"
+#include "offers/orderbatchactions.h"
+#include "offers/ui/batchwindows.h"
+#include "reports/scripttable.h"
 #include "offers/ordermarking.h"
 #include "offers/ui/orderwindows.h"
 #include "offers/ui/tviewoffersf.h"
@@ -33,6 +36,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <exception>
 
 namespace catalogue {
@@ -159,6 +163,50 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         s.recalc = &recalculator;
         orderWindows = std::make_unique<offers::OrderWindows>(std::move(s));
     }
+    // The batch changes of stored orders run every construction through the same windows, headless.
+    offers::PanelBatchEngine batchEngine({panels.batch, panels.buffer, panels.headerVars, perModel.reloadWindows(),
+                                          [&session](const QString& q) { return session.prompt().question(q); },
+                                          run.batchEditor});
+    std::unique_ptr<offers::DbStoreDatabase> storeDb;
+    std::unique_ptr<offers::OrderBatchActions> batchActions;
+    if (data::TDM* dm = session.DM(); dm && orderWindows) {
+        storeDb = std::make_unique<offers::DbStoreDatabase>(*server);
+        offers::OrderBatchActions::Services s{*dm, *server, session.prompt(), session.access(),
+                                              orderWindows->store(), batchEngine};
+        s.progress = [&run]() -> std::unique_ptr<offers::BatchProgress> {
+            if (run.batchProgress)
+                return run.batchProgress();
+            return std::make_unique<offers::BatchProgressWindow>(QApplication::activeWindow());
+        };
+        s.input = [&run](const QString& caption, const QString& label,
+                         const QString& value) -> std::optional<QString> {
+            if (run.input)
+                return run.input(caption, label);
+            bool ok = false;
+            const QString t =
+                QInputDialog::getText(QApplication::activeWindow(), caption, label, QLineEdit::Normal, value, &ok);
+            return ok ? std::optional<QString>(t) : std::nullopt;
+        };
+        s.chooseStores = [](offers::StoreChoice& choice) {
+            offers::TSelectStoresF dialog(choice, QApplication::activeWindow());
+            return dialog.exec() == QDialog::Accepted;
+        };
+        s.storeDb = storeDb.get();
+        s.runScript = [&session](int slot, const QString& file,
+                                 const std::vector<std::pair<QString, script::Value>>& vars) {
+            reports::ScriptRunner* runner = session.ScriptRunner();
+            if (!runner)
+                throw std::runtime_error("Скрипты недоступны.");
+            reports::ScriptRun r;
+            r.tag = slot;
+            r.fileName = file;
+            r.registration = reports::RegisterLibrary;
+            r.in = vars;
+            runner->run(r);
+        };
+        s.computerName = server->ComputerName;
+        batchActions = std::make_unique<offers::OrderBatchActions>(std::move(s));
+    }
     auto showBrowser = [&](offers::BrowserEntry entry) {
         data::TDM* dm = session.DM();
         if (!dm)
@@ -169,7 +217,9 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         services.viewMode = statePtr ? statePtr->OffersViewMode() : offers::ViewOrders;
         services.firstActivation = &firstBrowser;
         services.marking = &marking;
-        services.subsystems = {nullptr, orderWindows.get(), nullptr, orderWindows.get(), orderWindows.get()};
+        services.subsystems = {batchActions.get(), orderWindows.get(), nullptr, orderWindows.get(), orderWindows.get(),
+                               batchActions.get()};
+        services.shown = run.browserShown;
         offers::ShowOffersBrowser(services, entry, QApplication::activeWindow());
         settings.ColCountInOffers = browserOptions.ColCountInOffers;
         settings.ViewByReady = browserOptions.ViewByReady;
