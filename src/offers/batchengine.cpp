@@ -17,6 +17,7 @@ public:
     PricingPanel(ConstructionPanelHost& inner, catalogue::BatchState& batch, std::function<bool()> keepChange)
         : inner_(inner), batch_(batch), keepChange_(std::move(keepChange)) {}
 
+    ConstructionPanelHost& inner() const { return inner_; }
     void showModal() override { inner_.showModal(); }
     void run(Action action) override { inner_.run(action); }
     void setSilentRefit(bool on) override { inner_.setSilentRefit(on); }
@@ -52,10 +53,8 @@ class PricingWindows : public catalogue::ReloadWindows {
 public:
     PricingWindows(std::unique_ptr<catalogue::ReloadWindows> inner, catalogue::BatchState& batch,
                    std::function<bool()> keepChange, std::function<void(catalogue::ReloadWindows&)> askEditor)
-        : inner_(std::move(inner)), askEditor_(std::move(askEditor)) {
-        if (ConstructionPanelHost* p = inner_->panel())
-            panel_ = std::make_unique<PricingPanel>(*p, batch, std::move(keepChange));
-    }
+        : inner_(std::move(inner)), batch_(batch), keepChange_(std::move(keepChange)),
+          askEditor_(std::move(askEditor)) {}
     ~PricingWindows() override {
         panel_.reset();
         inner_.reset();
@@ -65,9 +64,13 @@ public:
     panel::PanelChoices& choices() override { return inner_->choices(); }
     catalogue::ConstructionSideValues& side() override { return inner_->side(); }
     ConstructionPanelHost* panel() override {
-        // The inner panel may come into being during the read.
-        if (!panel_ && inner_->panel())
-            return inner_->panel();
+        // Asked only once the read is complete: the inner panel takes the construction's choices
+        // at its first asking.
+        ConstructionPanelHost* p = inner_->panel();
+        if (!p)
+            return nullptr;
+        if (!panel_ || &panel_->inner() != p)
+            panel_ = std::make_unique<PricingPanel>(*p, batch_, keepChange_);
         return panel_.get();
     }
     void showEditor() override {
@@ -82,6 +85,8 @@ public:
 
 private:
     std::unique_ptr<catalogue::ReloadWindows> inner_;
+    catalogue::BatchState& batch_;
+    std::function<bool()> keepChange_;
     std::unique_ptr<PricingPanel> panel_;
     std::function<void(catalogue::ReloadWindows&)> askEditor_;
 };

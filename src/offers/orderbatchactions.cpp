@@ -7,6 +7,7 @@
 #include "data/trmsrv.h"
 #include "panel/orderheader.h"
 #include "platform/fb/fb.h"
+#include "waybillrun.h"
 #include "writeback.h"
 
 #include <QCoreApplication>
@@ -470,8 +471,75 @@ bool OrderBatchActions::ShowPays() {
 }
 
 bool OrderBatchActions::TotNaklA(bool asked) {
-    (void)asked;
-    return false;
+    DataSet& o = *s_.dm.offers;
+    const long long orderId = currentOrder();
+    if (!orderId) {
+        s_.prompt.error(kNoOrder);
+        return false;
+    }
+    if (DataSet* st = s_.dm.status; st && st->active() && st->findField(QStringLiteral("I4"))) {
+        const QVariant status = o.value(QStringLiteral("StatusID"));
+        if (!status.isNull() && st->locate(QStringLiteral("ID"), status) &&
+            st->value(QStringLiteral("I4")).toInt() == 1) {
+            s_.prompt.error(kWaybillStatusForbids);
+            return false;
+        }
+    }
+    if (asked && !s_.prompt.question(kPrepareWaybill))
+        return false;
+    OfferBrowserState* b = browser();
+    PanelsOff off(b ? b->panels : PanelSwitch{});
+    const auto& cfg = s_.dm.settings();
+    StampWaybillDate(o, cfg.CfgWaybillDateReserve, s_.today ? s_.today() : QDate::currentDate());
+    if (o.changeCount() > 0)
+        s_.dm.offersApplyUpdates();
+
+    // Every construction is read once, without being stored, for its goods and its family.
+    const std::vector<BatchItem> items = constructionsOf(s_.srv, s_.store, {orderId});
+    catalogue::BatchState& bs = s_.engine.batch();
+    struct Back {
+        BatchEngine& e;
+        panel::OrderHeaderVars saved;
+        ~Back() { e.setHeader(saved); }
+    } back{s_.engine, s_.engine.header()};
+    s_.engine.setHeader(orderHeaderOf(s_.srv, orderId));
+    std::vector<std::pair<QString, WaybillLists>> families;
+    const int current = s_.dm.constructions->isEmpty() ? 0 : s_.dm.constructions->recNo() - 1;
+    std::vector<std::pair<BatchItem, StoredConstruction>> read;
+    for (const BatchItem& item : items) {
+        QCoreApplication::processEvents();
+        catalogue::SetSwitches(bs, {BatchSwitch::EditingOrderConstruction, BatchSwitch::BatchHeadless,
+                                    BatchSwitch::BatchWaybill, BatchSwitch::BatchNoWriteBack});
+        std::optional<StoredConstruction> c = s_.engine.recalculate(s_.store.model(item.constructionId), orderId);
+        if (c)
+            read.emplace_back(item, std::move(*c));
+    }
+    QStringList names;
+    for (const auto& [item, c] : read)
+        names << c.profSysName;
+    const QStringList order = WaybillFamilies(names, std::min(current, int(names.size()) - 1));
+    for (const QString& family : order) {
+        WaybillLists lists;
+        for (const auto& [item, c] : read)
+            if (WaybillFamilyKey(c.profSysName) == family)
+                addWaybillConstruction(lists, c, item.position,
+                                       int(std::max<long long>(1, constructionTotals(c.lists).quantity)));
+        SortWaybillLines(lists);
+        if (asked && cfg.CfgKeepWaybillHistory) {
+            WaybillHistory history = PrepareWaybillHistory(loadWaybillHistory(s_.srv, orderId), lists, orderId,
+                                                           [this] { return s_.srv.GenIdOffers(QStringLiteral("TNHistory")); });
+            if (!s_.waybillHistory || !s_.waybillHistory(history, lists))
+                return false;
+            bool partial = false;
+            for (const WaybillHistoryRow& r : history.rows)
+                partial = partial || r.CS > 1 || (r.CS == 1 && r.i[0] != r.zqty);
+            if (partial)
+                storeWaybillHistory(s_.srv, history);
+        }
+        if (s_.showWaybill)
+            s_.showWaybill(family, lists, orderId);
+    }
+    return true;
 }
 
 } // namespace offers

@@ -15,6 +15,7 @@
 #include "offers/offerbrowserstate.h"
 #include "offers/bufferrecalculator.h"
 #include "offers/orderbatchactions.h"
+#include "offers/waybillrun.h"
 #include "offers/ui/batchwindows.h"
 #include "reports/scripttable.h"
 #include "offers/ordermarking.h"
@@ -203,6 +204,27 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
             r.registration = reports::RegisterLibrary;
             r.in = vars;
             runner->run(r);
+        };
+        s.waybillHistory = [server, &session](offers::WaybillHistory& history, offers::WaybillLists& lists) {
+            const long long order = session.DM() ? offers::currentOrderId(*session.DM()->offers) : 0;
+            offers::TTNHistoryF dialog(
+                history, lists, [server, order] { offers::clearWaybillHistory(*server, order); }, session.prompt(),
+                QApplication::activeWindow());
+            return dialog.exec() == QDialog::Accepted;
+        };
+        s.showWaybill = [&session, &run](const QString& family, const offers::WaybillLists& lists, long long) {
+            reports::TReportsF* centre = session.Reports();
+            reports::ReportVariables* vars = session.ReportVars();
+            if (!centre || !vars)
+                throw std::runtime_error("Отчеты недоступны: накладная не напечатана.");
+            const report::PreparedReport pages = offers::prepareWaybill(*centre, *vars, lists, family);
+            if (run.showReport) {
+                run.showReport(pages);
+                return;
+            }
+            reports::ReportPreview preview(pages, QApplication::activeWindow());
+            preview.setWindowTitle(QStringLiteral("Общая накладная"));
+            preview.exec();
         };
         s.computerName = server->ComputerName;
         batchActions = std::make_unique<offers::OrderBatchActions>(std::move(s));
