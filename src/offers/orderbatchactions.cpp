@@ -127,7 +127,8 @@ bool OrderBatchActions::runItems(const ConstructionRun& run, const std::vector<l
     BatchServices bs{s_.srv, s_.store, s_.engine, progress.get(), s_.computerName};
     {
         OfferBrowserState* b = browser();
-        PanelsOff off(b ? b->panels : PanelSwitch{});
+        const PanelSwitch panels = b ? b->panels : PanelSwitch{};
+        PanelsOff off(panels);
         last_ = runConstructionBatch(bs, run, items);
     }
     reread(current);
@@ -488,7 +489,8 @@ bool OrderBatchActions::TotNaklA(bool asked) {
     if (asked && !s_.prompt.question(kPrepareWaybill))
         return false;
     OfferBrowserState* b = browser();
-    PanelsOff off(b ? b->panels : PanelSwitch{});
+    const PanelSwitch panels = b ? b->panels : PanelSwitch{};
+    PanelsOff off(panels);
     const auto& cfg = s_.dm.settings();
     StampWaybillDate(o, cfg.CfgWaybillDateReserve, s_.today ? s_.today() : QDate::currentDate());
     if (o.changeCount() > 0)

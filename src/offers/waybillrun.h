@@ -3,6 +3,7 @@
 // profile-system family, the stored history of partial issues, and the prepared report.
 
 #include "orderconstructionstore.h"
+#include "panel/orderheader.h"
 #include "waybill.h"
 
 #include <QString>
@@ -33,8 +34,9 @@ std::vector<WaybillHistoryRow> loadWaybillHistory(data::TRMSRV& srv, long long o
 void storeWaybillHistory(data::TRMSRV& srv, const WaybillHistory& history);
 void clearWaybillHistory(data::TRMSRV& srv, long long orderId);
 
-// The report "totnakl" of one family.
+// The report "totnakl" of one family of the order.
 report::PreparedReport prepareWaybill(reports::TReportsF& centre, reports::ReportVariables& vars,
-                                      const WaybillLists& lists, const QString& family);
+                                      const WaybillLists& lists, const QString& family,
+                                      const panel::OrderHeaderVars& header, const QString& clientName);
 
 } // namespace offers

@@ -17,6 +17,7 @@
 #include "offers/orderbatch.h"
 #include "offers/ui/tviewoffersf.h"
 #include "platform/fb/fb.h"
+#include "platform/report/preparedreport.h"
 #include "platform/settings/registry.h"
 #include "support/demowindow.h"
 #include "support/tempdb.h"
@@ -31,18 +32,20 @@
 
 #include <cmath>
 #include <map>
+#include <variant>
 
 namespace {
 
 class ScriptedPrompt : public app::Prompt {
 public:
     QStringList infos, warnings, errors, questions;
+    std::function<bool(const QString&)> answer; // Yes unless it says otherwise
     void info(const QString& m) override { infos << m; }
     void warning(const QString& m) override { warnings << m; }
     void error(const QString& m) override { errors << m; }
     bool question(const QString& q) override {
         questions << q;
-        return true;
+        return !answer || answer(q);
     }
     bool password(const app::PasswordRequest&) override { return true; }
 };
@@ -58,6 +61,108 @@ private:
 };
 
 
+// The demo databases, a session on them and orders of stored, not yet priced constructions; run()
+// starts the real main window, opens "Заказы" and hands the browser to the test's steps.
+struct Program {
+    testsupport::TempFolder databases;
+    QTemporaryDir work;
+    QString previous = QDir::currentPath();
+    std::unique_ptr<settings::Registry> registry;
+    ScriptedPrompt prompt;
+    std::unique_ptr<app::Session> session;
+    std::unique_ptr<offers::DbConstructionStore> store;
+
+    // prepare: changes the demo databases before the session opens them.
+    explicit Program(const std::function<void(data::TRMSRV&)>& prepare = {}) {
+        data::createShippedDatabases(databases.path());
+        if (prepare) {
+            data::TRMSRV raw;
+            raw.DbFolderGlobal = databases.path();
+            raw.DbFolderOffers = databases.path();
+            if (raw.Login("DEMO", "demo") != 0)
+                throw std::runtime_error("login failed");
+            prepare(raw);
+        }
+        QDir::setCurrent(work.path());
+        registry = std::make_unique<settings::Registry>(work.filePath(QStringLiteral("registry.ini")));
+        auto db = std::make_unique<app::ServerModuleLogin>();
+        app::ConnectionTarget target;
+        target.folderGlobal = databases.path();
+        target.folderOffers = databases.path();
+        db->setTarget(target);
+        if (!db->login("DEMO", "demo"))
+            throw std::runtime_error("login failed");
+        app::LoginContext context;
+        context.userName = QStringLiteral("DEMO");
+        session = std::make_unique<app::Session>(context, std::move(db), app::Session::Services{prompt, *registry, {}});
+        store = std::make_unique<offers::DbConstructionStore>(srv());
+    }
+    ~Program() {
+        store.reset();
+        session.reset();
+        QDir::setCurrent(previous);
+    }
+    data::TRMSRV& srv() { return *session->RMSRV(); }
+
+    // An order numbered `number` of the given stored constructions.
+    long long order(int number, const std::vector<QByteArray>& models) {
+        offers::OffersWrite w(srv());
+        const long long id = srv().GenIdOffers(QStringLiteral("offers"));
+        fb::execute(w.tr(),
+                    QStringLiteral("insert into OFFERS (ID, NONAKL, ACTDATE, ZTYPE, ZSUM, ZSQR, ZQTY, OE) "
+                                   "values (?, ?, ?, 0, 0, 0, 0, 0)"),
+                    {id, number, QDateTime::currentDateTime()});
+        for (const QByteArray& m : models) {
+            offers::StoredConstruction c;
+            c.orderId = id;
+            c.model = m;
+            c.withSideRows = false;
+            store->insertConstruction(w, c);
+        }
+        w.commit();
+        return id;
+    }
+
+    void run(catalogue::MainWindowRun& r, const std::function<void(offers::TViewOffersF&)>& steps) {
+        r.buildNo = 7;
+        r.browserShown = [this, &steps](offers::TViewOffersF& browser) {
+            session->DM()->offers->refresh(); // the orders were stored after the session opened its list
+            steps(browser);
+            browser.accept();
+        };
+        r.started = [](catalogue::Tmain& window) {
+            QTimer::singleShot(0, &window, [&window] {
+                window.action(catalogue::MainAction::OffersView)->trigger();
+                window.close();
+            });
+        };
+        catalogue::runMainWindow(*session, r);
+    }
+
+    // Selects the orders in the browser's grid, in this order.
+    void select(offers::TViewOffersF& browser, const std::vector<long long>& orders) {
+        dataset::DataSet& o = *session->DM()->offers;
+        components::TBookmarkList& selection = browser.KDBGrid1->SelectedRows();
+        selection.Clear();
+        for (long long id : orders)
+            if (o.locate(QStringLiteral("ID"), id))
+                selection.SetCurrentRowSelected(true);
+    }
+
+    QVariant value(const QString& sql, const std::vector<QVariant>& params = {}) {
+        return fb::selectValue(srv().transaction(data::DbOffers), sql, params).value_or(QVariant());
+    }
+};
+
+QStringList texts(const report::PreparedReport& r) {
+    QStringList out;
+    for (const report::PreparedPage& p : r.pages)
+        for (const report::PreparedItem& i : p.items)
+            if (const auto* t = std::get_if<report::PreparedText>(&i))
+                out << t->text;
+    return out;
+}
+
 struct Stored {
     QString glazing;
     double price = 0;
@@ -66,48 +171,19 @@ struct Stored {
 } // namespace
 
 TEST(BatchPath, GlazingOfThreeOrdersChangedAtOnceAndAStoppedRunKeepsWhatItFinished) {
-    testsupport::TempFolder databases;
-    data::createShippedDatabases(databases.path());
-    QTemporaryDir work;
-    ASSERT_TRUE(work.isValid());
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(work.path());
-    settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
-    ScriptedPrompt prompt;
-    auto db = std::make_unique<app::ServerModuleLogin>();
-    app::ConnectionTarget target;
-    target.folderGlobal = databases.path();
-    target.folderOffers = databases.path();
-    db->setTarget(target);
-    ASSERT_TRUE(db->login("DEMO", "demo"));
-    app::LoginContext context;
-    context.userName = QStringLiteral("DEMO");
-    app::Session session(context, std::move(db), app::Session::Services{prompt, registry, {}});
-    ASSERT_FALSE(session.failed());
-    data::TRMSRV& srv = *session.RMSRV();
-    offers::DbConstructionStore store(srv);
+    Program p;
+    data::TRMSRV& srv = p.srv();
+    offers::DbConstructionStore& store = *p.store;
+    ScriptedPrompt& prompt = p.prompt;
 
     // Three orders of 2, 1 and 2 windows, stored as they come from an order file: not yet priced.
     const std::vector<int> counts{2, 1, 2};
     std::vector<long long> orders;
-    {
-        offers::OffersWrite w(srv);
-        for (std::size_t o = 0; o < counts.size(); ++o) {
-            const long long id = srv.GenIdOffers(QStringLiteral("offers"));
-            fb::execute(w.tr(),
-                        QStringLiteral("insert into OFFERS (ID, NONAKL, ACTDATE, ZTYPE, ZSUM, ZSQR, ZQTY, OE) "
-                                       "values (?, ?, ?, 0, 0, 0, 0, 0)"),
-                        {id, 101 + int(o), QDateTime::currentDateTime()});
-            orders.push_back(id);
-            for (int k = 0; k < counts[o]; ++k) {
-                offers::StoredConstruction c;
-                c.orderId = id;
-                c.model = testsupport::demoWindow(QStringLiteral("4-16-4"), 1 + k);
-                c.withSideRows = false;
-                store.insertConstruction(w, c);
-            }
-        }
-        w.commit();
+    for (std::size_t o = 0; o < counts.size(); ++o) {
+        std::vector<QByteArray> models;
+        for (int k = 0; k < counts[o]; ++k)
+            models.push_back(testsupport::demoWindow(QStringLiteral("4-16-4"), 1 + k));
+        orders.push_back(p.order(101 + int(o), models));
     }
 
     const auto stored = [&] {
@@ -144,7 +220,6 @@ TEST(BatchPath, GlazingOfThreeOrdersChangedAtOnceAndAStoppedRunKeepsWhatItFinish
     int stopAt = -1;
 
     catalogue::MainWindowRun run;
-    run.buildNo = 7;
     run.batchProgress = [&stopAt] { return std::make_unique<StoppingProgress>(stopAt); };
     run.batchEditor = [&editorShown](catalogue::ReloadWindows& w) {
         // The user picks the other glazing on the first construction's panel.
@@ -154,16 +229,8 @@ TEST(BatchPath, GlazingOfThreeOrdersChangedAtOnceAndAStoppedRunKeepsWhatItFinish
         if (w.panel())
             w.panel()->run(catalogue::ConstructionPanelHost::Action::FilterP);
     };
-    run.browserShown = [&](offers::TViewOffersF& browser) {
-        dataset::DataSet& o = *session.DM()->offers;
-        components::TBookmarkList& selection = browser.KDBGrid1->SelectedRows();
-        o.refresh(); // the orders were stored after the session opened its list
-        const auto selectAll = [&] {
-            selection.Clear();
-            for (long long id : orders)
-                if (o.locate(QStringLiteral("ID"), id))
-                    selection.SetCurrentRowSelected(true);
-        };
+    p.run(run, [&](offers::TViewOffersF& browser) {
+        const auto selectAll = [&] { p.select(browser, orders); };
         selectAll();
         browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
         recalculated = stored();
@@ -187,16 +254,7 @@ TEST(BatchPath, GlazingOfThreeOrdersChangedAtOnceAndAStoppedRunKeepsWhatItFinish
         for (long long id : orders)
             sumsAfterStop[id] = orderSum(id);
         stopMessage = prompt.warnings;
-        browser.accept();
-    };
-    run.started = [](catalogue::Tmain& window) {
-        QTimer::singleShot(0, &window, [&window] {
-            window.action(catalogue::MainAction::OffersView)->trigger();
-            window.close();
-        });
-    };
-    catalogue::runMainWindow(session, run);
-    QDir::setCurrent(previous);
+    });
 
     EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
     ASSERT_EQ(recalculated.size(), 5u);
@@ -257,6 +315,96 @@ TEST(BatchPath, GlazingOfThreeOrdersChangedAtOnceAndAStoppedRunKeepsWhatItFinish
         << stopMessage.front().toStdString();
     EXPECT_TRUE(stopMessage.front().contains(QStringLiteral("Не изменены: заказ № 102: 1; заказ № 103: 1, 2")))
         << stopMessage.front().toStdString();
+}
+
+
+TEST(BatchPath, ManufactureMarkWaybillsPerProfileFamilyAndMovingOrders) {
+    // A second profile system, TERMO 70: DEMO 60 under another name with its own articles.
+    Program p([](data::TRMSRV& srv) {
+        fb::Transaction& g = srv.transaction(data::DbGlobal);
+        fb::execute(g, QStringLiteral("insert into PROFSYS (ID, PROFNAME, MONT, ORDERID, DSC, MINR, OLDID, SV, VCUTOFF, "
+                                      "MS, DS, MP, DP) select 2, 'TERMO 70', MONT, 2, DSC, MINR, 2, SV, VCUTOFF, MS, "
+                                      "DS, MP, DP from PROFSYS where ID = 1"));
+        fb::execute(g, QStringLiteral("insert into ARTICULS (ID, ARTICUL, PARENTID, PARENTTIP, PARENT1, PARENT2, PAR1, "
+                                      "PAR2, PAR3, PAR4, PAR5, PAR6, PARENTSELF) select ID + 100, ARTICUL, '2', "
+                                      "PARENTTIP, PARENT1, PARENT2, PAR1, PAR2, PAR3, PAR4, PAR5, PAR6, PARENTSELF "
+                                      "from ARTICULS where PARENTID = '1'"));
+        g.commit();
+    });
+    data::SettingsValues& cfg = p.session->DM()->settings();
+    cfg.CfgMarkAfterManufacture = 1;
+    cfg.CfgWriteOffDateReserve = 3;
+    cfg.CfgWaybillDateReserve = 4;
+    const QByteArray demo = testsupport::demoWindow(), termo = testsupport::demoWindow(QStringLiteral("4-16-4"), 1, 2);
+    const long long a = p.order(201, {demo, demo});
+    const long long b = p.order(202, {termo});
+    const long long c = p.order(203, {demo, termo});
+    // The second mark of an order: "No" to skipping it.
+    p.prompt.answer = [](const QString& q) { return !q.contains(QStringLiteral("уже изготовливался")); };
+
+    std::vector<QStringList> waybills;
+    catalogue::MainWindowRun run;
+    run.showReport = [&waybills](const report::PreparedReport& r) { waybills.push_back(texts(r)); };
+    std::map<long long, std::size_t> waybillsOf;
+    p.run(run, [&](offers::TViewOffersF& browser) {
+        dataset::DataSet& o = *p.session->DM()->offers;
+        p.select(browser, {a, b});
+        browser.qaction(QStringLiteral("MakeOfA"))->trigger();
+        p.select(browser, {a, b});
+        browser.qaction(QStringLiteral("MakeOfA"))->trigger();
+        for (long long id : {a, b, c}) {
+            ASSERT_TRUE(o.locate(QStringLiteral("ID"), id));
+            const std::size_t before = waybills.size();
+            browser.qaction(QStringLiteral("TotNaklA"))->trigger();
+            waybillsOf[id] = waybills.size() - before;
+        }
+        p.select(browser, {a, b});
+        browser.qaction(QStringLiteral("MoveToOffersA"))->trigger();
+    });
+
+    EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
+    // Marked twice, asked the second time.
+    for (long long id : {a, b}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(p.value(QStringLiteral("select ZMAKE from OFFERS where ID = ?"), {id}).toInt(), 2);
+        EXPECT_EQ(p.value(QStringLiteral("select ZRES3 from OFFERS where ID = ?"), {id}).toString(), QStringLiteral("**"));
+    }
+    EXPECT_EQ(p.prompt.questions.filter(QStringLiteral("уже изготовливался")).size(), 2);
+    EXPECT_EQ(p.prompt.infos.count(QStringLiteral("Заказ(ы) изготовлены.")), 2);
+
+    // One waybill for each of the one-family orders, two for the order of both families, each
+    // naming its family and dated in the configured reserve field.
+    EXPECT_EQ(waybillsOf[a], 1u);
+    EXPECT_EQ(waybillsOf[b], 1u);
+    EXPECT_EQ(waybillsOf[c], 2u);
+    ASSERT_EQ(waybills.size(), 4u);
+    const QStringList families{QStringLiteral("DEMO"), QStringLiteral("TERMO"), QStringLiteral("DEMO"),
+                               QStringLiteral("TERMO")};
+    for (std::size_t i = 0; i < waybills.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QString all = waybills[i].join(u'\n');
+        EXPECT_TRUE(all.contains(QStringLiteral("Система: ") + families[int(i)])) << all.toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("Заказ № %1").arg(i < 2 ? 201 + int(i) : 203))) << all.toStdString();
+    }
+    EXPECT_TRUE(waybills[0].join(u'\n').contains(QStringLiteral("Изделие 2"))); // both windows of 201
+    EXPECT_TRUE(waybills[2].join(u'\n').contains(QStringLiteral("Изделие 1")));
+    EXPECT_TRUE(waybills[3].join(u'\n').contains(QStringLiteral("Изделие 2"))); // TERMO is the second window of 203
+    EXPECT_FALSE(waybills[3].join(u'\n').contains(QStringLiteral("Изделие 1")));
+    EXPECT_EQ(p.value(QStringLiteral("select ZRES4 from OFFERS where ID = ?"), {c}).toString(),
+              QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+
+    // Both moved to the calculations with an audit row of code 5 each, naming the browser's mode.
+    for (long long id : {a, b}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(p.value(QStringLiteral("select ZTYPE from OFFERS where ID = ?"), {id}).toInt(), 1);
+        EXPECT_EQ(p.value(QStringLiteral("select count(*) from OFFERSSTAT where ZMAKE = 5 and ZOFFERSID = ? and "
+                                         "ZCONSTRID = 0"),
+                          {id})
+                      .toInt(),
+                  1);
+    }
+    EXPECT_EQ(p.value(QStringLiteral("select ZTYPE from OFFERS where ID = ?"), {c}).toInt(), 0);
+    EXPECT_TRUE(p.prompt.infos.contains(QStringLiteral("Выполнено.")));
 }
 
 int main(int argc, char** argv) {

@@ -10,7 +10,9 @@
 
 namespace testsupport {
 
-inline QByteArray demoWindow(const QString& glazing = QStringLiteral("4-16-4"), int quantity = 1) {
+// profileSystem 2 takes the same articles with keys 100 higher (a copy of DEMO 60 made by a test).
+inline QByteArray demoWindow(const QString& glazing = QStringLiteral("4-16-4"), int quantity = 1,
+                             int profileSystem = 1) {
     static const unsigned char stored[] = {
     0x78, 0xda, 0xad, 0x54, 0xdd, 0x4a, 0xc3, 0x30, 0x14, 0xbe, 0x2f, 0xe4, 0x1d, 0x72, 0xa9, 0x17, 0x2d, 0xf9,
     0x6b, 0x9a, 0x5e, 0x0a, 0xab, 0x20, 0x6c, 0x0c, 0xd4, 0x87, 0xf1, 0xd5, 0xbc, 0x1d, 0x0a, 0x32, 0x70, 0xa8,
@@ -44,6 +46,11 @@ inline QByteArray demoWindow(const QString& glazing = QStringLiteral("4-16-4"), 
     catalogue::LoadModelFromBytes(bytes, model, choices, side);
     choices.glazingText = glazing;
     choices.quantity = quantity;
+    if (profileSystem != choices.profileSystemId) {
+        choices.profileSystemId = profileSystem;
+        for (panel::FictitiousArticleRow& a : choices.articles)
+            a.ARTICULID += 100 * (profileSystem - 1);
+    }
     return catalogue::SaveModelToBytes(model, choices, side, {});
 }
 

@@ -212,12 +212,15 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
                 QApplication::activeWindow());
             return dialog.exec() == QDialog::Accepted;
         };
-        s.showWaybill = [&session, &run](const QString& family, const offers::WaybillLists& lists, long long) {
+        s.showWaybill = [&session, &run, server](const QString& family, const offers::WaybillLists& lists,
+                                                 long long orderId) {
             reports::TReportsF* centre = session.Reports();
             reports::ReportVariables* vars = session.ReportVars();
             if (!centre || !vars)
                 throw std::runtime_error("Отчеты недоступны: накладная не напечатана.");
-            const report::PreparedReport pages = offers::prepareWaybill(*centre, *vars, lists, family);
+            const panel::OrderHeaderVars header = offers::orderHeaderOf(*server, orderId);
+            const QString client = session.DM() ? session.DM()->GetClientName(header.ClientID) : QString();
+            const report::PreparedReport pages = offers::prepareWaybill(*centre, *vars, lists, family, header, client);
             if (run.showReport) {
                 run.showReport(pages);
                 return;
