@@ -21,6 +21,7 @@ void BatchState::clearAfterLoad() {
     apply.Resize = false;
     calcMode = {};
     ShowCalcWarnings = true;
+    BatchPositionText.reset();
 }
 
 namespace {
@@ -112,6 +113,8 @@ ConstructionFileHeader ConstructionReloader::loadInto(const QByteArray& stored, 
         c.readinessDate = *orderReadinessDate;
     if (batch_.flags.SetReadyDate && batch_.BatchReadyDate)
         c.readinessDate = *batch_.BatchReadyDate;
+    if (batch_.BatchPositionText)
+        c.position = *batch_.BatchPositionText;
     if (!batch_.calcMode.batch)
         for (const QString& w : header.warnings)
             windows.warn(w);

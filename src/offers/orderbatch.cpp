@@ -117,6 +117,37 @@ void rebuildOrderTotals(data::TRMSRV& srv, DbConstructionStore& store, long long
     w.commit();
 }
 
+QStringList positionTexts(PositionNumbering kind, const std::vector<BatchItem>& items, const std::vector<int>& quantities) {
+    QStringList out;
+    std::map<long long, int> pieces, rows;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        pieces[items[i].orderId] += i < quantities.size() ? std::max(1, quantities[i]) : 1;
+        ++rows[items[i].orderId];
+    }
+    std::map<long long, int> counter;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const BatchItem& item = items[i];
+        switch (kind) {
+        case PositionNumbering::Pieces: {
+            const int q = i < quantities.size() ? std::max(1, quantities[i]) : 1;
+            const int from = counter[item.orderId] + 1;
+            counter[item.orderId] += q;
+            const QString range = q == 1 ? QString::number(from)
+                                         : QStringLiteral("%1-%2").arg(from).arg(counter[item.orderId]);
+            out << range + QStringLiteral(" из ") + QString::number(pieces[item.orderId]);
+            break;
+        }
+        case PositionNumbering::Id:
+            out << QString::number(item.constructionId);
+            break;
+        case PositionNumbering::Row:
+            out << QString::number(item.position) + QStringLiteral(" из ") + QString::number(rows[item.orderId]);
+            break;
+        }
+    }
+    return out;
+}
+
 BatchOutcome runConstructionBatch(const BatchServices& s, const ConstructionRun& run,
                                   const std::vector<BatchItem>& items) {
     BatchOutcome out;
@@ -163,6 +194,8 @@ BatchOutcome runConstructionBatch(const BatchServices& s, const ConstructionRun&
                 setAll(b, run.askFirst);
             if (run.readyDate)
                 catalogue::SetSwitch(b, BatchSwitch::BatchSetReadyDate);
+            if (run.positionText)
+                b.BatchPositionText = run.positionText(k);
             if (!run.showCalcWarnings)
                 catalogue::SetSwitch(b, BatchSwitch::ShowCalcWarnings, false);
             const std::optional<StoredConstruction> c = s.engine.recalculate(model, item.orderId);

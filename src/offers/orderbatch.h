@@ -68,6 +68,8 @@ struct ConstructionRun {
     bool keepCalculation = false;    // only the construction file is stored again
     bool rebuildOrderTotals = false; // an order done whole gets the sums of its stored constructions
     std::optional<QDate> readyDate;  // the order header's ready date of every construction
+    // The position text of each construction (numbering runs); empty: the stored one stays.
+    std::function<QString(std::size_t index)> positionText;
 };
 
 struct BatchServices {
@@ -85,6 +87,11 @@ std::vector<BatchItem> constructionsOf(data::TRMSRV& srv, DbConstructionStore& s
 panel::OrderHeaderVars orderHeaderOf(data::TRMSRV& srv, long long orderId);
 // Sets the order's sums to those of its stored constructions, in one transaction.
 void rebuildOrderTotals(data::TRMSRV& srv, DbConstructionStore& store, long long orderId);
+
+// Position texts of a numbering run over the constructions of one order, from their quantities:
+// by pieces ("3 из 7", "4-5 из 7"), by construction ID, or by row ("2 из 5").
+enum class PositionNumbering { Pieces, Id, Row };
+QStringList positionTexts(PositionNumbering kind, const std::vector<BatchItem>& items, const std::vector<int>& quantities);
 
 BatchOutcome runConstructionBatch(const BatchServices& s, const ConstructionRun& run,
                                   const std::vector<BatchItem>& items);

@@ -2,6 +2,7 @@
 
 #include "app/accesscheck.h"
 #include "app/prompt.h"
+#include "catalogue/constructionfile.h"
 #include "closehooks.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
@@ -200,11 +201,36 @@ bool OrderBatchActions::ChRedyDateA() {
 }
 
 bool OrderBatchActions::positionTexts(const QString& action) {
-    (void)action;
-    // The position texts are kept by the panel itself; without its close hook writing them they
-    // cannot be changed here.
-    s_.prompt.error(QStringLiteral("Изменение примечаний позиций недоступно."));
-    return false;
+    const std::vector<long long> orders = selectedOrders();
+    if (orders.empty() || !s_.prompt.question(QStringLiteral("Изменить примечание?")))
+        return false;
+    const PositionNumbering kind = action == QStringLiteral("ChPosRem1A")   ? PositionNumbering::Id
+                                   : action == QStringLiteral("ChPosRem2A") ? PositionNumbering::Row
+                                                                            : PositionNumbering::Pieces;
+    // The pieces of each construction as stored, for the ranges.
+    const std::vector<BatchItem> items = constructionsOf(s_.srv, s_.store, orders);
+    std::vector<int> quantities;
+    for (const BatchItem& item : items) {
+        geometry::ModelGeometry model;
+        panel::PanelChoices choices;
+        catalogue::ConstructionSideValues side;
+        try {
+            catalogue::LoadModelFromBytes(s_.store.model(item.constructionId), model, choices, side);
+        } catch (const std::exception&) {
+            // The run itself reports a construction it cannot read.
+        }
+        quantities.push_back(choices.quantity);
+    }
+    const QStringList texts = offers::positionTexts(kind, items, quantities);
+    ConstructionRun run;
+    run.caption = QStringLiteral("Изменение примечаний позиций");
+    run.perLoad = {kind == PositionNumbering::Pieces ? BatchSwitch::BatchPositionRangeLabel
+                   : kind == PositionNumbering::Id   ? BatchSwitch::BatchPositionIdLabel
+                                                     : BatchSwitch::BatchPositionRecNoLabel,
+                   BatchSwitch::BatchKeepCalculation};
+    run.keepCalculation = true;
+    run.positionText = [texts](std::size_t i) { return texts.value(qsizetype(i)); };
+    return runItems(run, orders, QStringLiteral("Примечание изменено."));
 }
 
 void OrderBatchActions::openStoredConstruction(const QString& action) {
