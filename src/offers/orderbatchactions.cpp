@@ -442,11 +442,28 @@ bool OrderBatchActions::ChStoreA(bool withSender) {
             while (q.next()) {
                 matlist m;
                 m.materialId = q.value(0).toInt();
-                m.name = QString::number(m.materialId);
                 m.quantity = 1;
                 m.divisor = 1;
                 m.amount = q.value(1).toDouble();
                 items.push_back(m);
+            }
+            // Names, units, prices and the minimum remainder from the goods of the reference data.
+            for (matlist& m : items) {
+                fb::Statement g(s_.srv.transaction(data::DbGlobal),
+                                QStringLiteral("select NAME, EDIZM, MATGROUP, GOODP_O5, GOODP_IN, MINREC from GOODS "
+                                               "where ID = ?"));
+                g.bind(0, m.materialId);
+                g.execute();
+                if (g.next()) {
+                    m.name = g.value(0).toString();
+                    m.unit = g.value(1).toString();
+                    m.group = g.value(2).toString();
+                    m.salePrice = g.value(3).toDouble();
+                    m.costPrice = g.value(4).toDouble();
+                    m.minimumRemainder = g.value(5).toDouble();
+                }
+                if (m.name.isEmpty())
+                    m.name = QString::number(m.materialId);
             }
             collectMaterials(needs, items);
         }
