@@ -213,6 +213,7 @@ TEST(BatchPath, GlazingOfThreeOrdersChangedAtOnceAndAStoppedRunKeepsWhatItFinish
     };
 
     std::vector<Stored> recalculated, changed, afterStop;
+    Stored fixedEdit, plainEdit;
     std::map<long long, double> sumsRecalculated, sumsChanged, sumsAfterStop;
     int auditBefore = 0, auditAfter = 0;
     QStringList stopMessage;
@@ -254,6 +255,17 @@ TEST(BatchPath, GlazingOfThreeOrdersChangedAtOnceAndAStoppedRunKeepsWhatItFinish
         for (long long id : orders)
             sumsAfterStop[id] = orderSum(id);
         stopMessage = prompt.warnings;
+
+        // The third construction (order 102, at 4i-16-4) opened by the user: first with its price
+        // fixed, then plainly; each time the user switches it back to the other glazing.
+        stopAt = -1;
+        dataset::DataSet& o = *p.session->DM()->offers;
+        o.locate(QStringLiteral("ID"), orders[1]);
+        p.session->DM()->ds_offersDataChange();
+        browser.qaction(QStringLiteral("FixCPriceA"))->trigger();
+        fixedEdit = stored()[2];
+        browser.qaction(QStringLiteral("EditModelA"))->trigger();
+        plainEdit = stored()[2];
     });
 
     EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
@@ -274,7 +286,14 @@ TEST(BatchPath, GlazingOfThreeOrdersChangedAtOnceAndAStoppedRunKeepsWhatItFinish
     EXPECT_TRUE(prompt.infos.contains(QStringLiteral("Операция выполена успешно")));
 
     // The glazing of all five changed, asked once; priced again and written back.
-    EXPECT_EQ(editorShown, 2); // once per run
+    EXPECT_EQ(editorShown, 4); // once per run, and for each of the two single edits
+    // "Редактировать с фиксацией цены" keeps the price the construction was sold at; a later
+    // "Редактировать" stores the price of what it now is.
+    EXPECT_EQ(fixedEdit.glazing, QStringLiteral("4-16-4"));
+    EXPECT_NEAR(fixedEdit.price, 238.71, 0.005);
+    EXPECT_EQ(plainEdit.glazing, QStringLiteral("4i-16-4"));
+    EXPECT_NEAR(plainEdit.price, 238.71, 0.005);
+    EXPECT_EQ(prompt.questions.count(QStringLiteral("Сохранить изменения в заказе?")), 2);
     // Worked by hand: a window holds two glazing units of 0.6993 m², 1.3986 m² of 4-16-4 at 28.00
     // per m² = 39.16 (rounded to hundredths); the demo price list has no material for 4i-16-4, so
     // each window's price drops by 39.16 per piece: 277.87 -> 238.71, and 540.75 -> 462.43 for two.
