@@ -3,11 +3,14 @@
 // fails midway could leave half-written constructions, order sums that no longer add up, audit rows
 // of constructions never stored, or an "ask" switch that shows its dialog for every construction.
 #include "offers/orderbatch.h"
+#include "offers/waybillrun.h"
 #include "offersfixture.h"
 
 using namespace offers;
 using namespace offerstest;
 using catalogue::BatchSwitch;
+
+#include <set>
 
 namespace {
 
@@ -157,4 +160,41 @@ TEST(OrderBatchText, PositionTextsByPiecesIdAndRow) {
               (QStringList{"1-2 из 3", "3 из 3", "1-3 из 3"}));
     EXPECT_EQ(positionTexts(PositionNumbering::Id, items, quantities), (QStringList{"10", "11", "20"}));
     EXPECT_EQ(positionTexts(PositionNumbering::Row, items, quantities), (QStringList{"1 из 2", "2 из 2", "1 из 1"}));
+}
+
+// The issue history of an order's waybill is stored and read back whole, also for tables of more
+// than a hundred items, whose keys must not meet those of the next table.
+TEST_F(OffersTest, WaybillHistoryOfLongTablesIsStoredAndReadBack) {
+    const long long orderId = order(21);
+    WaybillLists lists;
+    for (int t = 0; t < 2; ++t)
+        for (int k = 0; k < 130; ++k) {
+            lists[std::size_t(t)].lists[0] << QStringLiteral("Товар %1-%2").arg(t).arg(k);
+            lists[std::size_t(t)].lists[1] << QStringLiteral("шт");
+            lists[std::size_t(t)].lists[2] << QStringLiteral("10");
+        }
+    WaybillHistory h = PrepareWaybillHistory(loadWaybillHistory(*srv, orderId), lists, orderId,
+                                             [this] { return srv->GenIdOffers(QStringLiteral("TNHistory")); });
+    ASSERT_EQ(h.rows.size(), 260u);
+    for (WaybillHistoryRow& r : h.rows)
+        *r.current() = 3; // three of ten issued now
+    ASSERT_TRUE(RecordWaybillIssue(h, lists).error.isEmpty());
+    storeWaybillHistory(*srv, h);
+
+    const std::vector<WaybillHistoryRow> back = loadWaybillHistory(*srv, orderId);
+    ASSERT_EQ(back.size(), 260u);
+    std::set<long long> keys;
+    for (const WaybillHistoryRow& r : back) {
+        keys.insert(r.RID);
+        EXPECT_EQ(r.CS, 1);
+        EXPECT_EQ(r.i[0], 3);
+        EXPECT_EQ(r.zqty, 10);
+    }
+    EXPECT_EQ(keys.size(), 260u);
+    // The next issue offers what is left.
+    const WaybillHistory next = PrepareWaybillHistory(back, lists, orderId, [] { return 0LL; });
+    for (const WaybillHistoryRow& r : next.rows)
+        EXPECT_EQ(r.i[1], 7);
+    clearWaybillHistory(*srv, orderId);
+    EXPECT_TRUE(loadWaybillHistory(*srv, orderId).empty());
 }
