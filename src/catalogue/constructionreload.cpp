@@ -21,6 +21,7 @@ void BatchState::clearAfterLoad() {
     apply.Resize = false;
     calcMode = {};
     ShowCalcWarnings = true;
+    BatchPositionText.reset();
 }
 
 namespace {
@@ -110,6 +111,10 @@ ConstructionFileHeader ConstructionReloader::loadInto(const QByteArray& stored, 
         c.quantity = std::clamp(batch_.BatchQuantity, 1, 10000);
     if (batch_.flags.Print && orderReadinessDate)
         c.readinessDate = *orderReadinessDate;
+    if (batch_.flags.SetReadyDate && batch_.BatchReadyDate)
+        c.readinessDate = *batch_.BatchReadyDate;
+    if (batch_.BatchPositionText)
+        c.position = *batch_.BatchPositionText;
     if (!batch_.calcMode.batch)
         for (const QString& w : header.warnings)
             windows.warn(w);

@@ -91,6 +91,10 @@ struct BatchState {
     CalcModeFlags calcMode;
     BatchChoices choices;
     std::array<QString, kBatchArticleCount> BatchArticleTexts;
+    // The ready date a ready-date run puts into every construction (days since 30.12.1899).
+    std::optional<double> BatchReadyDate;
+    // The position text a numbering run gives the construction being read.
+    std::optional<QString> BatchPositionText;
     BatchPrices prices;
     std::array<int, panel::kGroupCount> StoredGroupDiscounts{};
     bool ShowCalcWarnings = true;

@@ -1,6 +1,7 @@
 #include "bufferrecalculator.h"
 
-#include <QFile>
+#include "batchengine.h"
+
 #include <stdexcept>
 
 namespace offers {
@@ -24,16 +25,10 @@ StoredConstruction BufferRecalculator::recalculate(const QByteArray& model, long
     if (before >= panel::kOfferBufferCapacity)
         throw std::runtime_error(panel::OfferBuffer::fullMessage().toStdString());
     load_(model);
-    if (buffer_.count() != before + 1)
+    std::optional<StoredConstruction> c = takeBufferEntry(buffer_, before, orderId);
+    if (!c)
         throw std::runtime_error("Конструкция заказа не пересчитана.");
-    panel::Buf& e = buffer_.slot(before + 1);
-    StoredConstruction c = storedFromEntry(e, orderId);
-    // The entry was only the vehicle of the recalculation: the user's buffer is as before.
-    if (!e.fileName.isEmpty())
-        QFile::remove(e.fileName);
-    e = panel::Buf{};
-    buffer_.setCount(before);
-    return c;
+    return std::move(*c);
 }
 
 } // namespace offers

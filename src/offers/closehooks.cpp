@@ -122,7 +122,10 @@ void PanelCloseHooks::close(panel::ClosingPanel& panel) {
     const bool orderConstruction = f.RecalcOnClose && !f.EditorAbandoned;
     bool save = false;
     if (orderConstruction)
-        save = b.calcMode.batch || s_.prompt.question(QStringLiteral("Сохранить изменения в заказе?"));
+        // A run priced into the buffer was asked about by whoever started it (the batch engine keeps
+        // or drops the change itself): asking here again would put the same question twice.
+        save = b.calcMode.batch || b.calcMode.buffer ||
+               s_.prompt.question(QStringLiteral("Сохранить изменения в заказе?"));
     if (save) {
         const ClosingOrder order = s_.order ? s_.order() : ClosingOrder{};
         // Several numbering switches: the last one wins.

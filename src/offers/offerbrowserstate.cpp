@@ -577,6 +577,10 @@ bool OfferBrowserState::runDelegated(const QString& name) {
         prompt_.error(kNoOrder);
         return false;
     }
+    if (subsystems_.batches && isBatchAction(name)) {
+        subsystems_.batches->run(name);
+        return true;
+    }
     static const QStringList editorActions = {QStringLiteral("EditModelA"), QStringLiteral("ChSizeA"),
                                               QStringLiteral("ChModelA"), QStringLiteral("FixCPriceA")};
     if (editorActions.contains(name) && subsystems_.editor && subsystems_.editor->handles(name)) {
@@ -622,7 +626,7 @@ namespace offers {
 namespace {
 
 // Who runs an action.
-enum class Runner { Here, Editor, Buffer, Production, OrderFiles, Printing, Missing, NoHandler };
+enum class Runner { Here, Editor, Buffer, Production, OrderFiles, Printing, Batch, Missing, NoHandler };
 
 struct ActionRow {
     const char* name;
@@ -652,17 +656,17 @@ const ActionRow kActions[] = {
     {"ChModelA", "Изменить модель", 0, Runner::Editor},
     {"FixCPriceA", "Редактировать с фиксацией цены", 0, Runner::Editor},
     {"AddConstA", "Добавить из буфера", 0, Runner::Buffer},
-    {"RecalcOfA", "Пересчитать", 0, Runner::Editor},
-    {"ChRedA", "Изменить скидки", 0, Runner::Editor},
-    {"ChPaneA", "Изменить стеклопакет", 0, Runner::Editor},
-    {"ChProfSysA", "Изменить профильную систему", 0, Runner::Editor},
-    {"ChProfA", "Изменить профили", 0, Runner::Editor},
-    {"ChFurnSysA", "Изменить фурнитуру", 0, Runner::Editor},
-    {"ChLamA", "Изменить ламинацию", 0, Runner::Editor},
+    {"RecalcOfA", "Пересчитать", 0, Runner::Batch},
+    {"ChRedA", "Изменить скидки", 0, Runner::Batch},
+    {"ChPaneA", "Изменить стеклопакет", 0, Runner::Batch},
+    {"ChProfSysA", "Изменить профильную систему", 0, Runner::Batch},
+    {"ChProfA", "Изменить профили", 0, Runner::Batch},
+    {"ChFurnSysA", "Изменить фурнитуру", 0, Runner::Batch},
+    {"ChLamA", "Изменить ламинацию", 0, Runner::Batch},
     {"OfToBufA", "В буфер", 0, Runner::Buffer},
     {"SaveOffersA", "Сохранить", 0, Runner::OrderFiles},
     {"LoadOfferA", "Загрузить", 0, Runner::OrderFiles},
-    {"MoveToOffersA", "", 0, Runner::Missing},
+    {"MoveToOffersA", "", 0, Runner::Batch},
     {"CancelSort", "Отменить сортировку", 0, Runner::Here},
     {"RefreshA", "Обновить", 0, Runner::Here},
     {"SelectOfA", "Выделить заказы", 0, Runner::Here},
@@ -671,16 +675,16 @@ const ActionRow kActions[] = {
     {"ShowHideIDA", "Показать/спрятать ID", 0, Runner::Here},
     {"ShowHideFilter", "Спрятать/показать период по дате", 0, Runner::Here},
     {"MakeFiltOnSortA", "Задать фильтр", 0, Runner::Here},
-    {"ShowPays", "Проплаты", 0, Runner::Missing},
-    {"ChPaysA", "Проверить оплаты", 0, Runner::Missing},
-    {"ChStoreA", "Проверить наличие материалов", 0, Runner::Missing},
-    {"CheckStoreA", "Проверить склад", 0, Runner::Missing},
+    {"ShowPays", "Проплаты", 0, Runner::Batch},
+    {"ChPaysA", "Проверить оплаты", 0, Runner::Batch},
+    {"ChStoreA", "Проверить наличие материалов", 0, Runner::Batch},
+    {"CheckStoreA", "Проверить склад", 0, Runner::Batch},
     {"ChkSumOfOfficeA", "Заказы по офисам", 0, Runner::Missing},
-    {"MakeOfA", "Изготовить", 1, Runner::Production},
+    {"MakeOfA", "Изготовить", 1, Runner::Batch},
     {"MakeOfA_OD", "Изготовить одним документом", 1, Runner::Production},
     {"ActA", "Акт выполненных работ", 0, Runner::Production},
-    {"TotNaklA", "Общая накладная", 1, Runner::Production},
-    {"TotNaklPA", "Общая накладная +", 1, Runner::Production},
+    {"TotNaklA", "Общая накладная", 1, Runner::Batch},
+    {"TotNaklPA", "Общая накладная +", 1, Runner::Batch},
     {"CalculA", "Печать", 1, Runner::Production},
     {"CalcXlA", "Калькуляция в Excel", 1, Runner::Production},
     {"CalcXlPosA", "Калькуляция в Excel по позициям", 1, Runner::Production},
@@ -713,10 +717,10 @@ const ActionRow kActions[] = {
     {"GroupConstrA", "Сборка", 0, Runner::Printing},
     {"CustDocuments", "Дополнительные документы", 0, Runner::Production},
     {"CustDocuments1", "Дополнительные документы", 0, Runner::Production},
-    {"ChPosRemA", "Изменить примечание позиций (Количество)", 0, Runner::Editor},
-    {"ChPosRem1A", "Изменить примечание позиций (ID)", 0, Runner::Editor},
-    {"ChPosRem2A", "Изменить примечание позиций (Позиции)", 0, Runner::Editor},
-    {"ChRedyDateA", "Изменить готовность", 0, Runner::Editor},
+    {"ChPosRemA", "Изменить примечание позиций (Количество)", 0, Runner::Batch},
+    {"ChPosRem1A", "Изменить примечание позиций (ID)", 0, Runner::Batch},
+    {"ChPosRem2A", "Изменить примечание позиций (Позиции)", 0, Runner::Batch},
+    {"ChRedyDateA", "Изменить готовность", 0, Runner::Batch},
     {"AutoReadyA", "Автоматическое планирование", 0, Runner::Here},
     {"MakePriceXYA", "Сформировать матрицу цен", 0, Runner::Production},
     {"CopyPricesToClipA", "Цены в буфер обмена", 0, Runner::Production},
@@ -740,6 +744,13 @@ const ActionRow kActions[] = {
 // clang-format on
 
 } // namespace
+
+bool isBatchAction(const QString& name) {
+    for (const ActionRow& row : kActions)
+        if (row.runner == Runner::Batch && name == QLatin1String(row.name))
+            return true;
+    return false;
+}
 
 void OfferBrowserState::buildActions() {
     actions_.clear();
@@ -766,6 +777,9 @@ void OfferBrowserState::buildActions() {
             break;
         case Runner::Printing:
             a.enabled = subsystems_.printing != nullptr || subsystems_.production != nullptr;
+            break;
+        case Runner::Batch:
+            a.enabled = subsystems_.batches != nullptr;
             break;
         case Runner::Missing:
             a.enabled = false;

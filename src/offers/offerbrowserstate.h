@@ -70,12 +70,19 @@ public:
     virtual void run(const QString& action) = 0;
 };
 
+class OrderBatches { // batch changes, store and payment checks, manufacture mark and waybills
+public:
+    virtual ~OrderBatches() = default;
+    virtual void run(const QString& action) = 0;
+};
+
 struct BrowserSubsystems {
     ConstructionEditor* editor = nullptr;
     OfferBufferWindow* buffer = nullptr;
     ProductionTransfer* production = nullptr;
     OrderFiles* orderFiles = nullptr;
     OrderPrints* printing = nullptr;
+    OrderBatches* batches = nullptr;
 };
 
 // One action of the browser as the window offers it.
@@ -254,6 +261,9 @@ private:
     std::vector<BrowserAction> actions_;
     std::optional<std::pair<QString, bool>> jokeSaved_;
 };
+
+// Whether the action belongs to the batch actions (OrderBatches).
+bool isBatchAction(const QString& name);
 
 // Texts of the totals line.
 QString totalsLine(long long quantity, double area, double oe);

@@ -15,8 +15,12 @@
 #include "components/ui/tdictfrm.h"
 #include "offers/offerbrowserstate.h"
 #include "offers/browsercommon.h"
-#include "offers/orderconstructionruns.h"
 #include "offers/ordersave.h"
+#include "offers/bufferrecalculator.h"
+#include "offers/orderbatchactions.h"
+#include "offers/waybillrun.h"
+#include "offers/ui/batchwindows.h"
+#include "reports/scripttable.h"
 #include "offers/ordermarking.h"
 #include "offers/ui/orderwindows.h"
 #include "offers/ui/tviewoffersf.h"
@@ -36,6 +40,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <exception>
 
 namespace catalogue {
@@ -155,21 +160,73 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         };
         orderWindows = std::make_unique<offers::OrderWindows>(std::move(s));
     }
-    std::unique_ptr<offers::OrderConstructionRuns> constructionRuns;
-    if (data::TDM* dm = session.DM(); dm && sessionPanels) {
-        offers::OrderConstructionRuns::Services rs{*dm, *server, session.prompt(), panels.batch, &panels.headerVars,
-                                                   {}, {}};
-        rs.loadCurrent = [&, dm] {
-            ConstructionReloader(panels.batch).LoadConstructionFrombase(*dm->constructions, false,
-                                                                        perModel.reloadWindows());
+    // The batch changes of stored orders run every construction through the same windows, headless.
+    offers::PanelBatchEngine batchEngine({panels.batch, panels.buffer, panels.headerVars, perModel.reloadWindows(),
+                                          [&session](const QString& q) { return session.prompt().question(q); },
+                                          run.batchEditor});
+    std::unique_ptr<offers::DbStoreDatabase> storeDb;
+    std::unique_ptr<offers::OrderBatchActions> batchActions;
+    if (data::TDM* dm = session.DM(); dm && orderWindows) {
+        storeDb = std::make_unique<offers::DbStoreDatabase>(*server);
+        offers::OrderBatchActions::Services s{*dm, *server, session.prompt(), session.access(),
+                                              orderWindows->store(), batchEngine};
+        s.progress = [&run]() -> std::unique_ptr<offers::BatchProgress> {
+            if (run.batchProgress)
+                return run.batchProgress();
+            return std::make_unique<offers::BatchProgressWindow>(QApplication::activeWindow());
         };
-        rs.selectedOrders = [&orderWindows, dm] {
-            if (orderWindows)
-                return orderWindows->selectedOrders();
-            const long long id = offers::currentOrderId(*dm->offers);
-            return id ? std::vector<long long>{id} : std::vector<long long>{};
+        s.input = [&run](const QString& caption, const QString& label,
+                         const QString& value) -> std::optional<QString> {
+            if (run.input)
+                return run.input(caption, label);
+            bool ok = false;
+            const QString t =
+                QInputDialog::getText(QApplication::activeWindow(), caption, label, QLineEdit::Normal, value, &ok);
+            return ok ? std::optional<QString>(t) : std::nullopt;
         };
-        constructionRuns = std::make_unique<offers::OrderConstructionRuns>(std::move(rs));
+        s.chooseStores = [](offers::StoreChoice& choice) {
+            offers::TSelectStoresF dialog(choice, QApplication::activeWindow());
+            return dialog.exec() == QDialog::Accepted;
+        };
+        s.storeDb = storeDb.get();
+        s.runScript = [&session](int slot, const QString& file,
+                                 const std::vector<std::pair<QString, script::Value>>& vars) {
+            reports::ScriptRunner* runner = session.ScriptRunner();
+            if (!runner)
+                throw std::runtime_error("Скрипты недоступны.");
+            reports::ScriptRun r;
+            r.tag = slot;
+            r.fileName = file;
+            r.registration = reports::RegisterLibrary;
+            r.in = vars;
+            runner->run(r);
+        };
+        s.waybillHistory = [server, &session](offers::WaybillHistory& history, offers::WaybillLists& lists) {
+            const long long order = session.DM() ? offers::currentOrderId(*session.DM()->offers) : 0;
+            offers::TTNHistoryF dialog(
+                history, lists, [server, order] { offers::clearWaybillHistory(*server, order); }, session.prompt(),
+                QApplication::activeWindow());
+            return dialog.exec() == QDialog::Accepted;
+        };
+        s.showWaybill = [&session, &run, server](const QString& family, const offers::WaybillLists& lists,
+                                                 long long orderId) {
+            reports::TReportsF* centre = session.Reports();
+            reports::ReportVariables* vars = session.ReportVars();
+            if (!centre || !vars)
+                throw std::runtime_error("Отчеты недоступны: накладная не напечатана.");
+            const panel::OrderHeaderVars header = offers::orderHeaderOf(*server, orderId);
+            const QString client = session.DM() ? session.DM()->GetClientName(header.ClientID) : QString();
+            const report::PreparedReport pages = offers::prepareWaybill(*centre, *vars, lists, family, header, client);
+            if (run.showReport) {
+                run.showReport(pages);
+                return;
+            }
+            reports::ReportPreview preview(pages, QApplication::activeWindow());
+            preview.setWindowTitle(QStringLiteral("Общая накладная"));
+            preview.exec();
+        };
+        s.computerName = server->ComputerName;
+        batchActions = std::make_unique<offers::OrderBatchActions>(std::move(s));
     }
     auto showBrowser = [&](offers::BrowserEntry entry) {
         data::TDM* dm = session.DM();
@@ -181,8 +238,9 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         services.viewMode = statePtr ? statePtr->OffersViewMode() : offers::ViewOrders;
         services.firstActivation = &firstBrowser;
         services.marking = &marking;
-        services.subsystems = {constructionRuns.get(), orderWindows.get(), nullptr, orderWindows.get(),
-                               orderWindows.get()};
+        services.subsystems = {batchActions.get(), orderWindows.get(), nullptr, orderWindows.get(), orderWindows.get(),
+                               batchActions.get()};
+        services.shown = run.browserShown;
         offers::ShowOffersBrowser(services, entry, QApplication::activeWindow());
         settings.ColCountInOffers = browserOptions.ColCountInOffers;
         settings.ViewByReady = browserOptions.ViewByReady;

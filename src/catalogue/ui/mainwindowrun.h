@@ -3,6 +3,8 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace app {
 class Session;
@@ -10,8 +12,13 @@ class Session;
 namespace report {
 class PreparedReport;
 }
+namespace offers {
+class BatchProgress;
+class TViewOffersF;
+} // namespace offers
 namespace catalogue {
 
+class ReloadWindows;
 class Tmain;
 
 struct MainWindowRun {
@@ -25,8 +32,15 @@ struct MainWindowRun {
     std::function<void(const report::PreparedReport&)> showReport{};
     // Called with the main window once it exists, before its loop starts (tests drive it from here).
     std::function<void(Tmain&)> started{};
+    // Replace the editor the first construction of a batch change shows, the progress window of
+    // batch runs and the answers to text inputs (tests); empty: the real windows.
+    std::function<void(ReloadWindows&)> batchEditor{};
+    std::function<std::unique_ptr<offers::BatchProgress>()> batchProgress{};
+    std::function<std::optional<QString>(const QString& caption, const QString& label)> input{};
+    // Called with the order browser once it is shown (tests drive it from here).
+    std::function<void(offers::TViewOffersF&)> browserShown{};
     // Tests look at the window built on the session instead of running it.
-    std::function<void(Tmain&)> inspect;
+    std::function<void(Tmain&)> inspect{};
 };
 
 // Returns when the user closes the main window; the registry settings are saved by then.

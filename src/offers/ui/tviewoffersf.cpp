@@ -438,6 +438,25 @@ TViewOffersF::TViewOffersF(Services services, QWidget* parent) : QDialog(parent)
                 r->setEnabled(n <= 2);
                 connect(r, &QAction::triggered, this, [this, n] { guarded([&] { marks_->PR0Click(n); }); });
             }
+            if (services_.subsystems.batches) {
+                QMenu* fill = menu->addMenu(QStringLiteral("Заполнить резерв"));
+                for (const auto& [n, caption] : state_->reserveMenu(QStringLiteral("Заполнить"))) {
+                    QAction* r = fill->addAction(caption);
+                    connect(r, &QAction::triggered, this, [this, n] {
+                        guarded([&] { services_.subsystems.batches->run(QStringLiteral("ZR%1").arg(n)); });
+                    });
+                }
+                for (auto [caption, name] :
+                     {std::pair{"Заполнить второй резерв индивидуально", "N69"},
+                      std::pair{"Перенести Дату изготовления в Изготовлен", "N72"},
+                      std::pair{"Включить/отключить обновление констукций", "N70"}}) {
+                    QAction* r = fill->addAction(QString::fromUtf8(caption));
+                    r->setObjectName(QString::fromLatin1(name));
+                    connect(r, &QAction::triggered, this, [this, name] {
+                        guarded([&] { services_.subsystems.batches->run(QString::fromLatin1(name)); });
+                    });
+                }
+            }
             auto* filter = menu->addAction(QStringLiteral("Спрятать/показать фильтр по сортировочному полю"));
             connect(filter, &QAction::triggered, this, [this] {
                 state_->N124Click();
@@ -643,6 +662,8 @@ void TViewOffersF::showEvent(QShowEvent* e) {
         state_->FormShow();
         if (services_.firstActivation && state_->FormActivate(*services_.firstActivation))
             aprilJoke();
+        if (services_.shown)
+            QTimer::singleShot(0, this, [this] { services_.shown(*this); });
     }
 }
 

@@ -50,6 +50,7 @@ public:
         TMrkState* marking = nullptr;                         // the order-marking list kept for the session
         components::DictionaryServices* dictionary = nullptr; // pickers of the client and maker columns
         bool* firstActivation = nullptr; // the main window's flag of the first browser after start
+        std::function<void(TViewOffersF&)> shown{}; // called once the window is shown (tests)
     };
 
     explicit TViewOffersF(Services services, QWidget* parent = nullptr);

@@ -1,0 +1,156 @@
+// "Пересчитать" over 200 stored two-sash windows of the demo system, through the program's own
+// browser and construction panel (read back, calculated with material lists and prices, written
+// back into their orders), beside reading the same constructions and writing the same rows back
+// without calculating. The last line is the recalculation over the plain rewrite (at most 3).
+
+#include "app/serverlogin.h"
+#include "app/session.h"
+#include "catalogue/constructionfile.h"
+#include "catalogue/modelgenerator.h"
+#include "catalogue/ui/mainwindowrun.h"
+#include "catalogue/ui/tmain.h"
+#include "components/ui/tkdbgrid.h"
+#include "data/shippeddatabases.h"
+#include "data/tdm.h"
+#include "data/trmsrv.h"
+#include "offers/orderbatch.h"
+#include "offers/ui/tviewoffersf.h"
+#include "platform/fb/fb.h"
+#include "platform/settings/registry.h"
+#include "support/demowindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr int kOrders = 20;
+constexpr int kPerOrder = 10;
+
+class SilentPrompt : public app::Prompt {
+public:
+    int errors = 0;
+    void info(const QString&) override {}
+    void warning(const QString& m) override { std::fprintf(stderr, "%s\n", m.toUtf8().constData()); }
+    void error(const QString& m) override {
+        ++errors;
+        std::fprintf(stderr, "%s\n", m.toUtf8().constData());
+    }
+    bool question(const QString&) override { return true; }
+    bool password(const app::PasswordRequest&) override { return true; }
+};
+
+
+double since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QTemporaryDir dir;
+    data::createShippedDatabases(dir.path());
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    settings::Registry registry(dir.filePath(QStringLiteral("registry.ini")));
+    SilentPrompt prompt;
+    auto db = std::make_unique<app::ServerModuleLogin>();
+    app::ConnectionTarget target;
+    target.folderGlobal = dir.path();
+    target.folderOffers = dir.path();
+    db->setTarget(target);
+    if (!db->login("DEMO", "demo")) {
+        std::fprintf(stderr, "login failed\n");
+        return 1;
+    }
+    app::LoginContext context;
+    context.userName = QStringLiteral("DEMO");
+    app::Session session(context, std::move(db), app::Session::Services{prompt, registry, {}});
+    data::TRMSRV& srv = *session.RMSRV();
+    offers::DbConstructionStore store(srv);
+    std::vector<long long> orders;
+    {
+        const QByteArray model = testsupport::demoWindow();
+        offers::OffersWrite w(srv);
+        for (int o = 0; o < kOrders; ++o) {
+            const long long id = srv.GenIdOffers(QStringLiteral("offers"));
+            fb::execute(w.tr(),
+                        QStringLiteral("insert into OFFERS (ID, NONAKL, ACTDATE, ZTYPE, ZSUM, ZSQR, ZQTY, OE) "
+                                       "values (?, ?, ?, 0, 0, 0, 0, 0)"),
+                        {id, o + 1, QDateTime::currentDateTime()});
+            orders.push_back(id);
+            for (int k = 0; k < kPerOrder; ++k) {
+                offers::StoredConstruction c;
+                c.orderId = id;
+                c.model = model;
+                c.withSideRows = false;
+                store.insertConstruction(w, c);
+            }
+        }
+        w.commit();
+    }
+
+    double recalc = 0;
+    int done = 0;
+    catalogue::MainWindowRun run;
+    run.browserShown = [&](offers::TViewOffersF& browser) {
+        dataset::DataSet& o = *session.DM()->offers;
+        components::TBookmarkList& selection = browser.KDBGrid1->SelectedRows();
+        o.refresh(); // the orders were stored after the session opened its list
+        const auto selectAll = [&] {
+            selection.Clear();
+            for (long long id : orders)
+                if (o.locate(QStringLiteral("ID"), id))
+                    selection.SetCurrentRowSelected(true);
+        };
+        // A first run prices the constructions; the measured one recalculates priced constructions.
+        selectAll();
+        browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
+        selectAll();
+        const auto t0 = std::chrono::steady_clock::now();
+        browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
+        recalc = since(t0);
+        browser.accept();
+    };
+    run.started = [](catalogue::Tmain& window) {
+        QTimer::singleShot(0, &window, [&window] {
+            window.action(catalogue::MainAction::OffersView)->trigger();
+            window.close();
+        });
+    };
+    catalogue::runMainWindow(session, run);
+
+    // The plain rewrite: every construction read with its lists and side rows and stored again,
+    // one transaction each, as the recalculation's write-back does.
+    const auto t0 = std::chrono::steady_clock::now();
+    for (long long order : orders)
+        for (long long id : store.constructionIds(order)) {
+            offers::StoredConstruction c;
+            c.orderId = order;
+            c.model = store.model(id);
+            c.picture = store.picture(id);
+            c.lists = store.LoadConstructionLists(id);
+            offers::OffersWrite w(srv);
+            store.rewriteConstruction(w, id, c, false);
+            w.commit();
+            ++done;
+        }
+    const double plain = since(t0);
+    QDir::setCurrent(previous);
+    if (prompt.errors > 0 || done != kOrders * kPerOrder)
+        std::fprintf(stderr, "the runs did not complete\n");
+    std::printf("recalculation of %d stored constructions: %.1f ms\n", kOrders * kPerOrder, recalc);
+    std::printf("reading and rewriting the same rows: %.1f ms\n", plain);
+    std::printf("ratio: %.2f\n", plain > 0 ? recalc / plain : 0.0);
+    return 0;
+}

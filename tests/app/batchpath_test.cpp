@@ -1,0 +1,435 @@
+// The order browser's batch changes on the demo databases through the real main window, browser
+// and construction panel: three orders recalculated, the glazing of all their constructions
+// changed at once with the price each construction and order must then have, the audit rows, and a
+// run stopped midway that keeps exactly the constructions it finished. A batch that changed
+// constructions without storing them, stored half a construction, or left the orders' sums behind
+// fails here although each library passes alone.
+#include "app/serverlogin.h"
+#include "app/session.h"
+#include "catalogue/constructionfile.h"
+#include "catalogue/modelgenerator.h"
+#include "catalogue/ui/mainwindowrun.h"
+#include "catalogue/ui/tmain.h"
+#include "components/ui/tkdbgrid.h"
+#include "data/shippeddatabases.h"
+#include "data/tdm.h"
+#include "data/trmsrv.h"
+#include "offers/orderbatch.h"
+#include "offers/ui/tviewoffersf.h"
+#include "platform/fb/fb.h"
+#include "platform/report/preparedreport.h"
+#include "platform/settings/registry.h"
+#include "support/demowindow.h"
+#include "support/tempdb.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <variant>
+
+namespace {
+
+class ScriptedPrompt : public app::Prompt {
+public:
+    QStringList infos, warnings, errors, questions;
+    std::function<bool(const QString&)> answer; // Yes unless it says otherwise
+    void info(const QString& m) override { infos << m; }
+    void warning(const QString& m) override { warnings << m; }
+    void error(const QString& m) override { errors << m; }
+    bool question(const QString& q) override {
+        questions << q;
+        return !answer || answer(q);
+    }
+    bool password(const app::PasswordRequest&) override { return true; }
+};
+
+// A progress window that stops the run before construction `stopAt` (never when negative).
+class StoppingProgress : public offers::BatchProgress {
+public:
+    explicit StoppingProgress(int stopAt) : stopAt_(stopAt) {}
+    bool next(int index, const QString&) override { return stopAt_ < 0 || index < stopAt_; }
+
+private:
+    int stopAt_;
+};
+
+
+// The demo databases, a session on them and orders of stored, not yet priced constructions; run()
+// starts the real main window, opens "Заказы" and hands the browser to the test's steps.
+struct Program {
+    testsupport::TempFolder databases;
+    QTemporaryDir work;
+    QString previous = QDir::currentPath();
+    std::unique_ptr<settings::Registry> registry;
+    ScriptedPrompt prompt;
+    std::unique_ptr<app::Session> session;
+    std::unique_ptr<offers::DbConstructionStore> store;
+
+    // prepare: changes the demo databases before the session opens them.
+    explicit Program(const std::function<void(data::TRMSRV&)>& prepare = {}) {
+        data::createShippedDatabases(databases.path());
+        if (prepare) {
+            data::TRMSRV raw;
+            raw.DbFolderGlobal = databases.path();
+            raw.DbFolderOffers = databases.path();
+            if (raw.Login("DEMO", "demo") != 0)
+                throw std::runtime_error("login failed");
+            prepare(raw);
+        }
+        QDir::setCurrent(work.path());
+        registry = std::make_unique<settings::Registry>(work.filePath(QStringLiteral("registry.ini")));
+        auto db = std::make_unique<app::ServerModuleLogin>();
+        app::ConnectionTarget target;
+        target.folderGlobal = databases.path();
+        target.folderOffers = databases.path();
+        db->setTarget(target);
+        if (!db->login("DEMO", "demo"))
+            throw std::runtime_error("login failed");
+        app::LoginContext context;
+        context.userName = QStringLiteral("DEMO");
+        session = std::make_unique<app::Session>(context, std::move(db), app::Session::Services{prompt, *registry, {}});
+        store = std::make_unique<offers::DbConstructionStore>(srv());
+    }
+    ~Program() {
+        store.reset();
+        session.reset();
+        QDir::setCurrent(previous);
+    }
+    data::TRMSRV& srv() { return *session->RMSRV(); }
+
+    // An order numbered `number` of the given stored constructions.
+    long long order(int number, const std::vector<QByteArray>& models) {
+        offers::OffersWrite w(srv());
+        const long long id = srv().GenIdOffers(QStringLiteral("offers"));
+        fb::execute(w.tr(),
+                    QStringLiteral("insert into OFFERS (ID, NONAKL, ACTDATE, ZTYPE, ZSUM, ZSQR, ZQTY, OE) "
+                                   "values (?, ?, ?, 0, 0, 0, 0, 0)"),
+                    {id, number, QDateTime::currentDateTime()});
+        for (const QByteArray& m : models) {
+            offers::StoredConstruction c;
+            c.orderId = id;
+            c.model = m;
+            c.withSideRows = false;
+            store->insertConstruction(w, c);
+        }
+        w.commit();
+        return id;
+    }
+
+    void run(catalogue::MainWindowRun& r, const std::function<void(offers::TViewOffersF&)>& steps) {
+        r.buildNo = 7;
+        r.browserShown = [this, &steps](offers::TViewOffersF& browser) {
+            session->DM()->offers->refresh(); // the orders were stored after the session opened its list
+            steps(browser);
+            browser.accept();
+        };
+        r.started = [](catalogue::Tmain& window) {
+            QTimer::singleShot(0, &window, [&window] {
+                window.action(catalogue::MainAction::OffersView)->trigger();
+                window.close();
+            });
+        };
+        catalogue::runMainWindow(*session, r);
+    }
+
+    // Selects the orders in the browser's grid, in this order.
+    void select(offers::TViewOffersF& browser, const std::vector<long long>& orders) {
+        dataset::DataSet& o = *session->DM()->offers;
+        components::TBookmarkList& selection = browser.KDBGrid1->SelectedRows();
+        selection.Clear();
+        for (long long id : orders)
+            if (o.locate(QStringLiteral("ID"), id))
+                selection.SetCurrentRowSelected(true);
+    }
+
+    QVariant value(const QString& sql, const std::vector<QVariant>& params = {}) {
+        return fb::selectValue(srv().transaction(data::DbOffers), sql, params).value_or(QVariant());
+    }
+};
+
+QStringList texts(const report::PreparedReport& r) {
+    QStringList out;
+    for (const report::PreparedPage& p : r.pages)
+        for (const report::PreparedItem& i : p.items)
+            if (const auto* t = std::get_if<report::PreparedText>(&i))
+                out << t->text;
+    return out;
+}
+
+struct Stored {
+    QString glazing;
+    double price = 0;
+};
+
+} // namespace
+
+TEST(BatchPath, GlazingOfThreeOrdersChangedAtOnceAndAStoppedRunKeepsWhatItFinished) {
+    Program p;
+    data::TRMSRV& srv = p.srv();
+    offers::DbConstructionStore& store = *p.store;
+    ScriptedPrompt& prompt = p.prompt;
+
+    // Three orders of 2, 1 and 2 windows, stored as they come from an order file: not yet priced.
+    const std::vector<int> counts{2, 1, 2};
+    std::vector<long long> orders;
+    for (std::size_t o = 0; o < counts.size(); ++o) {
+        std::vector<QByteArray> models;
+        for (int k = 0; k < counts[o]; ++k)
+            models.push_back(testsupport::demoWindow(QStringLiteral("4-16-4"), 1 + k));
+        orders.push_back(p.order(101 + int(o), models));
+    }
+
+    const auto stored = [&] {
+        std::vector<Stored> out;
+        for (long long order : orders)
+            for (long long id : store.constructionIds(order)) {
+                geometry::ModelGeometry m;
+                panel::PanelChoices c;
+                catalogue::ConstructionSideValues side;
+                catalogue::LoadModelFromBytes(store.model(id), m, c, side);
+                out.push_back({c.glazingText, offers::constructionTotals(store.LoadConstructionLists(id)).sum});
+            }
+        return out;
+    };
+    const auto orderSum = [&](long long order) {
+        return fb::selectValue(srv.transaction(data::DbOffers), QStringLiteral("select ZSUM from OFFERS where ID = ?"),
+                               {order})
+            .value_or(0)
+            .toDouble();
+    };
+    const auto auditRows = [&] {
+        srv.EnsureOfferStatTable();
+        return fb::selectValue(srv.transaction(data::DbOffers),
+                               QStringLiteral("select count(*) from OFFERSSTAT where ZMAKE = 2"))
+            .value_or(0)
+            .toInt();
+    };
+
+    std::vector<Stored> recalculated, changed, afterStop;
+    Stored fixedEdit, plainEdit;
+    std::map<long long, double> sumsRecalculated, sumsChanged, sumsAfterStop;
+    int auditBefore = 0, auditAfter = 0;
+    QStringList stopMessage;
+    int editorShown = 0;
+    int stopAt = -1;
+
+    catalogue::MainWindowRun run;
+    run.batchProgress = [&stopAt] { return std::make_unique<StoppingProgress>(stopAt); };
+    run.batchEditor = [&editorShown](catalogue::ReloadWindows& w) {
+        // The user picks the other glazing on the first construction's panel.
+        ++editorShown;
+        w.choices().glazingText = w.choices().glazingText == QStringLiteral("4-16-4") ? QStringLiteral("4i-16-4")
+                                                                                   : QStringLiteral("4-16-4");
+        if (w.panel())
+            w.panel()->run(catalogue::ConstructionPanelHost::Action::FilterP);
+    };
+    p.run(run, [&](offers::TViewOffersF& browser) {
+        const auto selectAll = [&] { p.select(browser, orders); };
+        selectAll();
+        browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
+        recalculated = stored();
+        for (long long id : orders)
+            sumsRecalculated[id] = orderSum(id);
+
+        auditBefore = auditRows();
+        selectAll();
+        browser.qaction(QStringLiteral("ChPaneA"))->trigger();
+        changed = stored();
+        for (long long id : orders)
+            sumsChanged[id] = orderSum(id);
+        auditAfter = auditRows();
+
+        // Back to 4-16-4, stopped before the third construction.
+        stopAt = 2;
+        prompt.warnings.clear();
+        selectAll();
+        browser.qaction(QStringLiteral("ChPaneA"))->trigger();
+        afterStop = stored();
+        for (long long id : orders)
+            sumsAfterStop[id] = orderSum(id);
+        stopMessage = prompt.warnings;
+
+        // The third construction (order 102, at 4i-16-4) opened by the user: first with its price
+        // fixed, then plainly; each time the user switches it back to the other glazing.
+        stopAt = -1;
+        dataset::DataSet& o = *p.session->DM()->offers;
+        o.locate(QStringLiteral("ID"), orders[1]);
+        p.session->DM()->ds_offersDataChange();
+        browser.qaction(QStringLiteral("FixCPriceA"))->trigger();
+        fixedEdit = stored()[2];
+        browser.qaction(QStringLiteral("EditModelA"))->trigger();
+        plainEdit = stored()[2];
+    });
+
+    EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+    ASSERT_EQ(recalculated.size(), 5u);
+    ASSERT_EQ(changed.size(), 5u);
+    ASSERT_EQ(afterStop.size(), 5u);
+
+    // Recalculation priced every construction, and each order holds the sum of its own.
+    std::size_t k = 0;
+    for (std::size_t o = 0; o < orders.size(); ++o) {
+        double sum = 0;
+        for (int i = 0; i < counts[o]; ++i, ++k) {
+            EXPECT_GT(recalculated[k].price, 0) << "construction " << k;
+            sum += recalculated[k].price;
+        }
+        EXPECT_NEAR(sumsRecalculated[orders[o]], sum, 0.005) << "order " << o;
+    }
+    EXPECT_TRUE(prompt.infos.contains(QStringLiteral("Операция выполена успешно")));
+
+    // The glazing of all five changed, asked once; priced again and written back.
+    EXPECT_EQ(editorShown, 4); // once per run, and for each of the two single edits
+    // "Редактировать с фиксацией цены" keeps the price the construction was sold at; a later
+    // "Редактировать" stores the price of what it now is.
+    EXPECT_EQ(fixedEdit.glazing, QStringLiteral("4-16-4"));
+    EXPECT_NEAR(fixedEdit.price, 199.55, 0.005);
+    EXPECT_EQ(plainEdit.glazing, QStringLiteral("4i-16-4"));
+    EXPECT_NEAR(plainEdit.price, 199.55, 0.005);
+    EXPECT_EQ(prompt.questions.count(QStringLiteral("Сохранить изменения в заказе?")), 2);
+    // Worked by hand: a window holds two glazing units of 0.6993 m², 1.3986 m² of 4-16-4 at 28.00
+    // per m² = 39.16 (rounded to hundredths); the demo price list has no material for 4i-16-4, so
+    // each window's price drops by 39.16 per piece: 238.71 -> 199.55, and 462.43 -> 384.11 for two.
+    const std::vector<int> quantities{1, 2, 1, 1, 2};
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(changed[i].glazing, QStringLiteral("4i-16-4"));
+        EXPECT_NEAR(recalculated[i].price - changed[i].price, 39.16 * quantities[i], 0.011);
+        EXPECT_NEAR(changed[i].price, quantities[i] == 1 ? 199.55 : 384.11, 0.005);
+    }
+    EXPECT_TRUE(prompt.infos.contains(QStringLiteral("Стеклопакеты изменены!")));
+    EXPECT_EQ(auditAfter - auditBefore, 5);
+    k = 0;
+    for (std::size_t o = 0; o < orders.size(); ++o) {
+        double sum = 0;
+        for (int i = 0; i < counts[o]; ++i, ++k)
+            sum += changed[k].price;
+        EXPECT_NEAR(sumsChanged[orders[o]], sum, 0.005) << "order " << o;
+    }
+
+    // Stopped before the third: the first two back at 4-16-4 with their first prices, the others
+    // as the run before left them, every order's sum the sum of what it now stores.
+    for (std::size_t i = 0; i < afterStop.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Stored& expected = i < 2 ? recalculated[i] : changed[i];
+        EXPECT_EQ(afterStop[i].glazing, expected.glazing);
+        EXPECT_NEAR(afterStop[i].price, expected.price, 0.005);
+    }
+    k = 0;
+    for (std::size_t o = 0; o < orders.size(); ++o) {
+        double sum = 0;
+        for (int i = 0; i < counts[o]; ++i, ++k)
+            sum += afterStop[k].price;
+        EXPECT_NEAR(sumsAfterStop[orders[o]], sum, 0.005) << "order " << o;
+    }
+    ASSERT_EQ(stopMessage.size(), 1);
+    EXPECT_TRUE(stopMessage.front().contains(QStringLiteral("Изменены конструкции: заказ № 101: 1, 2")))
+        << stopMessage.front().toStdString();
+    EXPECT_TRUE(stopMessage.front().contains(QStringLiteral("Не изменены: заказ № 102: 1; заказ № 103: 1, 2")))
+        << stopMessage.front().toStdString();
+}
+
+
+TEST(BatchPath, ManufactureMarkWaybillsPerProfileFamilyAndMovingOrders) {
+    // A second profile system, TERMO 70: DEMO 60 under another name with its own articles.
+    Program p([](data::TRMSRV& srv) {
+        fb::Transaction& g = srv.transaction(data::DbGlobal);
+        fb::execute(g, QStringLiteral("insert into PROFSYS (ID, PROFNAME, MONT, ORDERID, DSC, MINR, OLDID, SV, VCUTOFF, "
+                                      "MS, DS, MP, DP) select 2, 'TERMO 70', MONT, 2, DSC, MINR, 2, SV, VCUTOFF, MS, "
+                                      "DS, MP, DP from PROFSYS where ID = 1"));
+        fb::execute(g, QStringLiteral("insert into ARTICULS (ID, ARTICUL, PARENTID, PARENTTIP, PARENT1, PARENT2, PAR1, "
+                                      "PAR2, PAR3, PAR4, PAR5, PAR6, PARENTSELF) select ID + 100, ARTICUL, '2', "
+                                      "PARENTTIP, PARENT1, PARENT2, PAR1, PAR2, PAR3, PAR4, PAR5, PAR6, PARENTSELF "
+                                      "from ARTICULS where PARENTID = '1'"));
+        g.commit();
+    });
+    data::SettingsValues& cfg = p.session->DM()->settings();
+    cfg.CfgMarkAfterManufacture = 1;
+    cfg.CfgWriteOffDateReserve = 3;
+    cfg.CfgWaybillDateReserve = 4;
+    const QByteArray demo = testsupport::demoWindow(), termo = testsupport::demoWindow(QStringLiteral("4-16-4"), 1, 2);
+    const long long a = p.order(201, {demo, demo});
+    const long long b = p.order(202, {termo});
+    const long long c = p.order(203, {demo, termo});
+    // The second mark of an order: "No" to skipping it.
+    p.prompt.answer = [](const QString& q) { return !q.contains(QStringLiteral("уже изготовливался")); };
+
+    std::vector<QStringList> waybills;
+    catalogue::MainWindowRun run;
+    run.showReport = [&waybills](const report::PreparedReport& r) { waybills.push_back(texts(r)); };
+    std::map<long long, std::size_t> waybillsOf;
+    p.run(run, [&](offers::TViewOffersF& browser) {
+        dataset::DataSet& o = *p.session->DM()->offers;
+        p.select(browser, {a, b});
+        browser.qaction(QStringLiteral("MakeOfA"))->trigger();
+        p.select(browser, {a, b});
+        browser.qaction(QStringLiteral("MakeOfA"))->trigger();
+        for (long long id : {a, b, c}) {
+            ASSERT_TRUE(o.locate(QStringLiteral("ID"), id));
+            const std::size_t before = waybills.size();
+            browser.qaction(QStringLiteral("TotNaklA"))->trigger();
+            waybillsOf[id] = waybills.size() - before;
+        }
+        p.select(browser, {a, b});
+        browser.qaction(QStringLiteral("MoveToOffersA"))->trigger();
+    });
+
+    EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
+    // Marked twice, asked the second time.
+    for (long long id : {a, b}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(p.value(QStringLiteral("select ZMAKE from OFFERS where ID = ?"), {id}).toInt(), 2);
+        EXPECT_EQ(p.value(QStringLiteral("select ZRES3 from OFFERS where ID = ?"), {id}).toString(), QStringLiteral("**"));
+    }
+    EXPECT_EQ(p.prompt.questions.filter(QStringLiteral("уже изготовливался")).size(), 2);
+    EXPECT_EQ(p.prompt.infos.count(QStringLiteral("Заказ(ы) изготовлены.")), 2);
+
+    // One waybill for each of the one-family orders, two for the order of both families, each
+    // naming its family and dated in the configured reserve field.
+    EXPECT_EQ(waybillsOf[a], 1u);
+    EXPECT_EQ(waybillsOf[b], 1u);
+    EXPECT_EQ(waybillsOf[c], 2u);
+    ASSERT_EQ(waybills.size(), 4u);
+    const QStringList families{QStringLiteral("DEMO"), QStringLiteral("TERMO"), QStringLiteral("DEMO"),
+                               QStringLiteral("TERMO")};
+    for (std::size_t i = 0; i < waybills.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QString all = waybills[i].join(u'\n');
+        EXPECT_TRUE(all.contains(QStringLiteral("Система: ") + families[int(i)])) << all.toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("Заказ № %1").arg(i < 2 ? 201 + int(i) : 203))) << all.toStdString();
+    }
+    EXPECT_TRUE(waybills[0].join(u'\n').contains(QStringLiteral("Изделие 2"))); // both windows of 201
+    EXPECT_TRUE(waybills[2].join(u'\n').contains(QStringLiteral("Изделие 1")));
+    EXPECT_TRUE(waybills[3].join(u'\n').contains(QStringLiteral("Изделие 2"))); // TERMO is the second window of 203
+    EXPECT_FALSE(waybills[3].join(u'\n').contains(QStringLiteral("Изделие 1")));
+    EXPECT_EQ(p.value(QStringLiteral("select ZRES4 from OFFERS where ID = ?"), {c}).toString(),
+              QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+
+    // Both moved to the calculations with an audit row of code 5 each, naming the browser's mode.
+    for (long long id : {a, b}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(p.value(QStringLiteral("select ZTYPE from OFFERS where ID = ?"), {id}).toInt(), 1);
+        EXPECT_EQ(p.value(QStringLiteral("select count(*) from OFFERSSTAT where ZMAKE = 5 and ZOFFERSID = ? and "
+                                         "ZCONSTRID = 0"),
+                          {id})
+                      .toInt(),
+                  1);
+    }
+    EXPECT_EQ(p.value(QStringLiteral("select ZTYPE from OFFERS where ID = ?"), {c}).toInt(), 0);
+    EXPECT_TRUE(p.prompt.infos.contains(QStringLiteral("Выполнено.")));
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,200 @@
+// Batch runs over stored constructions without the panel: an engine that prices each construction
+// at a known amount, failing or stopped at a chosen construction. Without these tests a run that
+// fails midway could leave half-written constructions, order sums that no longer add up, audit rows
+// of constructions never stored, or an "ask" switch that shows its dialog for every construction.
+#include "offers/orderbatch.h"
+#include "offers/waybillrun.h"
+#include "offersfixture.h"
+
+using namespace offers;
+using namespace offerstest;
+using catalogue::BatchSwitch;
+
+#include <set>
+
+namespace {
+
+// Prices construction k of the run at 100 + k and marks its model; throws at `failAt`.
+class FakeEngine : public BatchEngine {
+public:
+    catalogue::BatchState state;
+    int failAt = -1;
+    int calls = 0;
+    std::vector<bool> asked, applied, headless;
+    panel::OrderHeaderVars headerVars;
+
+    catalogue::BatchState& batch() override { return state; }
+    std::optional<StoredConstruction> recalculate(const QByteArray& model, long long orderId) override {
+        const int k = calls++;
+        asked.push_back(catalogue::IsSet(state, BatchSwitch::BatchAskGlazing));
+        applied.push_back(catalogue::IsSet(state, BatchSwitch::BatchApplyGlazing));
+        headless.push_back(catalogue::IsSet(state, BatchSwitch::BatchHeadless));
+        state.clearAfterLoad();
+        if (k == failAt)
+            throw std::runtime_error("Ошибка расчета стеклопакетов!");
+        StoredConstruction c;
+        c.orderId = orderId;
+        c.model = model + "*";
+        // One offer row: list 7 holds its values from index 1 (pieces at 1 + 3), list 8 its amount.
+        c.lists[1] = QStringList{QStringLiteral("Окно")};
+        QStringList l7;
+        for (int i = 0; i < 20; ++i)
+            l7 << QStringLiteral("0");
+        l7[4] = QStringLiteral("1");
+        c.lists[7] = l7;
+        c.lists[8] = QStringList{QString::number(100 + k)};
+        return c;
+    }
+    panel::OrderHeaderVars header() const override { return headerVars; }
+    void setHeader(const panel::OrderHeaderVars& v) override { headerVars = v; }
+};
+
+class StopAt : public BatchProgress {
+public:
+    explicit StopAt(int k) : k_(k) {}
+    bool next(int index, const QString&) override { return index != k_; }
+
+private:
+    int k_;
+};
+
+struct Case {
+    const char* name;
+    int failAt;
+    int stopAt;
+    std::size_t done;
+};
+
+class OrderBatchTest : public OffersTest, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override {
+        OffersTest::SetUp();
+        store = std::make_unique<DbConstructionStore>(*srv);
+        orders = {order(11), order(12)};
+        for (long long o : orders)
+            for (int k = 0; k < (o == orders[0] ? 3 : 2); ++k) {
+                const long long id = construction(o);
+                exec("update CONSTRUCTIONS set MODEL = ? where ID = ?", {QByteArray("m") + QByteArray::number(id), id});
+                ids.push_back(id);
+            }
+    }
+    void TearDown() override {
+        store.reset();
+        OffersTest::TearDown();
+    }
+    double orderSum(long long o) {
+        const auto v = fb::selectValue(srv->transaction(data::DbOffers), "select ZSUM from OFFERS where ID = ?", {o});
+        return v ? v->toDouble() : -1;
+    }
+    double storedSum(long long o) {
+        double s = 0;
+        for (long long id : store->constructionIds(o))
+            s += constructionTotals(store->LoadConstructionLists(id)).sum;
+        return s;
+    }
+    std::unique_ptr<DbConstructionStore> store;
+    std::vector<long long> orders, ids;
+};
+
+} // namespace
+
+// A run failing or stopped at construction k: 1..k-1 stored, k..n as they were, the sums right.
+TEST_P(OrderBatchTest, RunEndedAtAConstructionKeepsThoseBeforeItAndNoneAfter) {
+    const Case& c = GetParam();
+    FakeEngine engine;
+    engine.failAt = c.failAt;
+    StopAt stop(c.stopAt);
+    ConstructionRun run;
+    run.askFirst = {BatchSwitch::BatchAskGlazing};
+    run.apply = {BatchSwitch::BatchApplyGlazing};
+    const BatchOutcome out = runConstructionBatch({*srv, *store, engine, &stop, QStringLiteral("PC1")}, run,
+                                                  constructionsOf(*srv, *store, orders));
+    EXPECT_EQ(out.done.size(), c.done);
+    EXPECT_EQ(out.done.size() + out.untouched.size(), ids.size());
+    EXPECT_EQ(out.stopped, c.stopAt >= 0);
+    EXPECT_EQ(out.error.isEmpty(), c.failAt < 0);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const QByteArray original = QByteArray("m") + QByteArray::number(ids[i]);
+        EXPECT_EQ(store->model(ids[i]), i < c.done ? original + "*" : original) << i;
+    }
+    for (long long o : orders)
+        EXPECT_NEAR(orderSum(o), storedSum(o), 1e-9) << o;
+    srv->EnsureOfferStatTable();
+    EXPECT_EQ(count("select count(*) from OFFERSSTAT where ZMAKE = 2"), (long long)c.done);
+    // Asked on the first construction only, applied to all, nothing left set after the run.
+    if (!engine.asked.empty()) {
+        EXPECT_TRUE(engine.asked.front());
+    }
+    for (std::size_t k = 1; k < engine.asked.size(); ++k)
+        EXPECT_FALSE(engine.asked[k]) << k;
+    for (std::size_t k = 0; k < engine.applied.size(); ++k)
+        EXPECT_TRUE(engine.applied[k] && engine.headless[k]) << k;
+    EXPECT_FALSE(catalogue::IsSet(engine.state, BatchSwitch::BatchApplyGlazing));
+    EXPECT_FALSE(catalogue::IsSet(engine.state, BatchSwitch::BatchAskGlazing));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, OrderBatchTest,
+                         ::testing::Values(Case{"whole", -1, -1, 5}, Case{"failsAtFirst", 0, -1, 0},
+                                           Case{"failsAtThird", 2, -1, 2}, Case{"stoppedBeforeFourth", -1, 3, 3}),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// The user reads which constructions of which orders were changed.
+TEST(OrderBatchText, NamesTheDoneAndTheUntouchedByOrder) {
+    BatchOutcome o;
+    o.stopped = true;
+    o.done = {{1, 10, "7", 1}, {1, 11, "7", 2}};
+    o.untouched = {{1, 12, "7", 3}, {2, 20, "8", 1}};
+    EXPECT_EQ(batchOutcomeText(o), QStringLiteral("Операция остановлена.\nИзменены конструкции: заказ № 7: 1, 2\n"
+                                                  "Не изменены: заказ № 7: 3; заказ № 8: 1"));
+    o.done.clear();
+    o.stopped = false;
+    o.error = QStringLiteral("Ошибка");
+    EXPECT_TRUE(batchOutcomeText(o).startsWith(QStringLiteral("Операция прервана.\nОшибка\nИзменены конструкции: нет")));
+}
+
+// Numbering by pieces restarts in every order and counts each construction's quantity.
+TEST(OrderBatchText, PositionTextsByPiecesIdAndRow) {
+    const std::vector<BatchItem> items{{1, 10, "7", 1}, {1, 11, "7", 2}, {2, 20, "8", 1}};
+    const std::vector<int> quantities{2, 1, 3};
+    EXPECT_EQ(positionTexts(PositionNumbering::Pieces, items, quantities),
+              (QStringList{"1-2 из 3", "3 из 3", "1-3 из 3"}));
+    EXPECT_EQ(positionTexts(PositionNumbering::Id, items, quantities), (QStringList{"10", "11", "20"}));
+    EXPECT_EQ(positionTexts(PositionNumbering::Row, items, quantities), (QStringList{"1 из 2", "2 из 2", "1 из 1"}));
+}
+
+// The issue history of an order's waybill is stored and read back whole, also for tables of more
+// than a hundred items, whose keys must not meet those of the next table.
+TEST_F(OffersTest, WaybillHistoryOfLongTablesIsStoredAndReadBack) {
+    const long long orderId = order(21);
+    WaybillLists lists;
+    for (int t = 0; t < 2; ++t)
+        for (int k = 0; k < 130; ++k) {
+            lists[std::size_t(t)].lists[0] << QStringLiteral("Товар %1-%2").arg(t).arg(k);
+            lists[std::size_t(t)].lists[1] << QStringLiteral("шт");
+            lists[std::size_t(t)].lists[2] << QStringLiteral("10");
+        }
+    WaybillHistory h = PrepareWaybillHistory(loadWaybillHistory(*srv, orderId), lists, orderId,
+                                             [this] { return srv->GenIdOffers(QStringLiteral("TNHistory")); });
+    ASSERT_EQ(h.rows.size(), 260u);
+    for (WaybillHistoryRow& r : h.rows)
+        *r.current() = 3; // three of ten issued now
+    ASSERT_TRUE(RecordWaybillIssue(h, lists).error.isEmpty());
+    storeWaybillHistory(*srv, h);
+
+    const std::vector<WaybillHistoryRow> back = loadWaybillHistory(*srv, orderId);
+    ASSERT_EQ(back.size(), 260u);
+    std::set<long long> keys;
+    for (const WaybillHistoryRow& r : back) {
+        keys.insert(r.RID);
+        EXPECT_EQ(r.CS, 1);
+        EXPECT_EQ(r.i[0], 3);
+        EXPECT_EQ(r.zqty, 10);
+    }
+    EXPECT_EQ(keys.size(), 260u);
+    // The next issue offers what is left.
+    const WaybillHistory next = PrepareWaybillHistory(back, lists, orderId, [] { return 0LL; });
+    for (const WaybillHistoryRow& r : next.rows)
+        EXPECT_EQ(r.i[1], 7);
+    clearWaybillHistory(*srv, orderId);
+    EXPECT_TRUE(loadWaybillHistory(*srv, orderId).empty());
+}
