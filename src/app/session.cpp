@@ -93,6 +93,10 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
         if (!folders.clientsFolder.isEmpty())
             overrides.clientScriptsFolder = reports::clientScriptsFolder(folders.clientsFolder, client);
         scriptRunner_->setOverrides(std::move(overrides));
+        // The datasets scripts prepared with the main objects see (offers, mans, status, kompl).
+        reports::MainScriptServices mainServices;
+        mainServices.dataSet = [dm](const QString& name) { return dm->dataSet(name); };
+        scriptRunner_->setMainServices(std::move(mainServices));
     }
     progress(90);
     progress(100);

@@ -65,12 +65,20 @@ public:
     virtual void run(const QString& action) = 0;
 };
 
+class OrderDocumentActions { // the order documents, reports and exports
+public:
+    virtual ~OrderDocumentActions() = default;
+    virtual bool handles(const QString& action) const = 0;
+    virtual void run(const QString& action) = 0;
+};
+
 struct BrowserSubsystems {
     ConstructionEditor* editor = nullptr;
     OfferBufferWindow* buffer = nullptr;
     ProductionTransfer* production = nullptr;
     OrderFiles* orderFiles = nullptr;
     OrderPrints* printing = nullptr;
+    OrderDocumentActions* documents = nullptr;
 };
 
 // One action of the browser as the window offers it.

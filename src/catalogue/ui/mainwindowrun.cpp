@@ -15,6 +15,7 @@
 #include "offers/offerbrowserstate.h"
 #include "offers/bufferrecalculator.h"
 #include "offers/ordermarking.h"
+#include "offers/orderdocuments.h"
 #include "offers/ui/orderwindows.h"
 #include "offers/ui/tviewoffersf.h"
 #include "panel/currencysettings.h"
@@ -29,8 +30,14 @@
 #include "reports/reportcentre.h"
 #include "reports/ui/reportdesignerwindow.h"
 #include "reports/ui/reportpreview.h"
+#include "reports/ui/workbookwindow.h"
+#include "platform/workbook/workbook.h"
+#include "reports/scripttable.h"
+#include "reports/scriptlibrary.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <exception>
@@ -159,6 +166,39 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         s.recalc = &recalculator;
         orderWindows = std::make_unique<offers::OrderWindows>(std::move(s));
     }
+    // The order documents, report scripts and exports; the workbooks scripts show open in the
+    // program's viewer from the EXTREP folder.
+    const QString extrep = QDir::current().filePath(QStringLiteral("EXTREP"));
+    if (reports::ScriptLibrary* scripts = session.Scripts())
+        scripts->setShowWorkbook([&session, extrep](const std::shared_ptr<workbook::Workbook>& wb) {
+            reports::showWorkbookWindow(*wb, extrep, QStringLiteral("книга"),
+                                        [&session](const QString& m) { session.prompt().error(m); },
+                                        QApplication::activeWindow());
+        });
+    std::unique_ptr<offers::OrderDocuments> documents;
+    if (data::TDM* dm = session.DM(); dm && orderWindows) {
+        offers::OrderDocuments::Services s{*dm, *server, session.prompt(), orderWindows->store()};
+        s.checkAccess = [&session](int slot) { return session.access().CheckAccess(slot); };
+        s.reports = session.Reports();
+        s.scripts = session.ScriptRunner();
+        s.showReport = run.showReport ? run.showReport : [](const report::PreparedReport& pages) {
+            reports::ReportPreview preview(pages, QApplication::activeWindow());
+            preview.exec();
+        };
+        s.recalc = &recalculator;
+        s.model = [&orderWindows](long long id) { return orderWindows->store().model(id); };
+        s.extrepFolder = extrep;
+        s.showWorkbook = [](const workbook::Workbook& wb, const QString& path) {
+            reports::WorkbookWindow window(wb, path, QApplication::activeWindow());
+            window.exec();
+        };
+        s.clipboard = [](const QString& line) {
+            if (QClipboard* c = QGuiApplication::clipboard())
+                c->setText(line);
+        };
+        s.offerCurrency = [&panels] { return std::pair<double, bool>{panels.currency.DKurs, panels.currency.DMultKurs}; };
+        documents = std::make_unique<offers::OrderDocuments>(std::move(s));
+    }
     auto showBrowser = [&](offers::BrowserEntry entry) {
         data::TDM* dm = session.DM();
         if (!dm)
@@ -170,6 +210,7 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         services.firstActivation = &firstBrowser;
         services.marking = &marking;
         services.subsystems = {nullptr, orderWindows.get(), nullptr, orderWindows.get(), orderWindows.get()};
+        services.subsystems.documents = documents.get();
         offers::ShowOffersBrowser(services, entry, QApplication::activeWindow());
         settings.ColCountInOffers = browserOptions.ColCountInOffers;
         settings.ViewByReady = browserOptions.ViewByReady;
