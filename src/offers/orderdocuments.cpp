@@ -1,6 +1,8 @@
 #include "orderdocuments.h"
 
 #include "app/prompt.h"
+#include "calculation/tform4.h"
+#include "geometry/modelgeometry.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
 #include "orderfileexchange.h"
@@ -11,10 +13,13 @@
 #include "reports/reportcentre.h"
 #include "reports/reportvariables.h"
 #include "reports/scripttable.h"
+#include "reports/dxfwriter.h"
 #include "reports/workbookviewer.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -70,7 +75,8 @@ const QStringList kHandled = {
     QStringLiteral("MakeDocsPosA"),   QStringLiteral("Report1A"),     QStringLiteral("Report2A"),
     QStringLiteral("Report3A"),       QStringLiteral("Report4A"),     QStringLiteral("Report5A"),
     QStringLiteral("Report6A"),       QStringLiteral("OffersToExcelA"), QStringLiteral("OffersFromExcel"),
-    QStringLiteral("ActA"),           QStringLiteral("CopyPricesToClipA"),
+    QStringLiteral("ActA"),           QStringLiteral("CopyPricesToClipA"), QStringLiteral("FurnToXl"),
+    QStringLiteral("TotalSA"),        QStringLiteral("ExpMCDU"),      QStringLiteral("ExpPaneDXFA"),
 };
 
 } // namespace
@@ -101,6 +107,32 @@ void mergeCalculationItem(std::vector<matlist>& table, const matlist& item) {
     row->amount = a;
 }
 
+CalculatedConstruction calculatedFrom(const calc::TForm4& run) {
+    CalculatedConstruction k;
+    k.furniture = run.lists.FurnMatList.items();
+    k.total = run.TotalMatList.items();
+    const geometry::ModelGeometry& model = run.model;
+    k.modelType = model.ModelType;
+    k.kind = std::max(0, run.choices.constructionKindIndex);
+    k.quantity = run.choices.quantity;
+    k.height = run.sizes.summary.Height;
+    k.width = run.sizes.summary.Width;
+    k.area = run.sizes.summary.Area;
+    k.perimeter = run.sizes.summary.Perimeter;
+    k.modelScale = model.ModelScale;
+    k.openingCodes.assign(std::size_t(std::max(0, model.ModelCellCount)) + 1, 0);
+    k.shtulpTypes.assign(k.openingCodes.size(), 0);
+    for (int cell = 1; cell <= model.ModelCellCount; ++cell) {
+        k.openingCodes[std::size_t(cell)] = model.OpeningCode[cell];
+        k.shtulpTypes[std::size_t(cell)] = model.ShtulpType(cell);
+    }
+    const auto& units = run.glazing.GlazingUnits;
+    for (std::size_t c = 1; c < units.size(); ++c)
+        if (units[c].Width > 0 && units[c].Height > 0)
+            k.panes.push_back({int(c), units[c].X1, units[c].Y1, units[c].X2, units[c].Y2});
+    return k;
+}
+
 QString OrderSnapshot::text(const QString& name) const {
     return variantText(value(name));
 }
@@ -109,6 +141,10 @@ OrderDocuments::OrderDocuments(Services s) : s_(std::move(s)) {}
 OrderDocuments::~OrderDocuments() = default;
 
 bool OrderDocuments::handles(const QString& action) const {
+    static const QStringList needCalculation = {QStringLiteral("FurnToXl"), QStringLiteral("TotalSA"),
+                                                QStringLiteral("ExpMCDU"), QStringLiteral("ExpPaneDXFA")};
+    if (needCalculation.contains(action) && !s_.calculate)
+        return false;
     return kHandled.contains(action);
 }
 
@@ -138,7 +174,16 @@ void OrderDocuments::run(const QString& action) {
         ActA();
     else if (action == QStringLiteral("CopyPricesToClipA"))
         CopyPricesToClipA();
+    else if (action == QStringLiteral("FurnToXl"))
+        FurnToXl();
+    else if (action == QStringLiteral("TotalSA"))
+        TotalSA(true);
+    else if (action == QStringLiteral("ExpMCDU"))
+        ExpMCDU();
+    else if (action == QStringLiteral("ExpPaneDXFA"))
+        ExpPaneDXFA();
     recalculated_.clear();
+    calculated_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -863,6 +908,301 @@ std::optional<QString> OrderDocuments::CopyPricesToClipA() {
         s_.clipboard(line);
     s_.prompt.info(QStringLiteral("Строка успешно скопирована в буфер обмена"));
     return line;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Exports that read a construction's recalculation
+
+const CalculatedConstruction& OrderDocuments::calculated(const OrderSnapshot& order, long long constructionId) {
+    if (const auto it = calculated_.find(constructionId); it != calculated_.end())
+        return it->second;
+    if (!s_.calculate)
+        throw std::runtime_error(QStringLiteral("Конструкцию %1 заказа № %2 здесь нельзя пересчитать.")
+                                     .arg(constructionId)
+                                     .arg(order.text(QStringLiteral("NONAKL")))
+                                     .toStdString());
+    return calculated_[constructionId] = s_.calculate(order.id, constructionId);
+}
+
+QString OrderDocuments::fileToWrite(const QString& caption, const QString& filter) {
+    const QString name = s_.saveFileName ? s_.saveFileName(caption, filter) : QString();
+    if (name.isEmpty())
+        return {};
+    if (QFileInfo::exists(name) && !ask(QStringLiteral("Перезаписать существующий файл?")))
+        return {};
+    return name;
+}
+
+bool OrderDocuments::FurnToXl() {
+    const std::vector<OrderSnapshot> orders = selectedOrders();
+    if (orders.empty()) {
+        s_.prompt.error(kNoOrder);
+        return false;
+    }
+    if (!ask(QStringLiteral("Показать фурнитуру?")))
+        return false;
+    const PanelSwitch panelSwitch = panels();
+    PanelsOff off(panelSwitch);
+    QString numbers;
+    OrderMaterialTable.clear();
+    for (const OrderSnapshot& o : orders) {
+        numbers += o.text(QStringLiteral("NONAKL")) + QStringLiteral(", ");
+        for (long long c : s_.store.constructionIds(o.id)) {
+            for (const matlist& item : calculated(o, c).furniture) {
+                const double v = item.divisor == 0 ? 0 : item.quantity * item.amount / item.divisor;
+                if (!(v > 0))
+                    continue;
+                const auto row = std::find_if(OrderMaterialTable.begin(), OrderMaterialTable.end(),
+                                              [&](const matlist& m) { return m.name == item.name; });
+                if (row != OrderMaterialTable.end()) {
+                    row->amount += v;
+                } else {
+                    matlist copy = item;
+                    copy.amount = v;
+                    copy.quantity = 1;
+                    OrderMaterialTable.push_back(copy);
+                }
+            }
+        }
+    }
+    sortByMaterialId(OrderMaterialTable);
+    Value rc = newTable();
+    int qc = 0;
+    for (const matlist& m : OrderMaterialTable) {
+        if (!(m.amount > 0))
+            continue;
+        Value r = newTable();
+        r.set(1, Value(m.materialId));
+        r.set(2, Value(m.name));
+        r.set(3, Value(m.amount));
+        r.set(4, Value(m.ZGroup));
+        r.set(5, Value(m.costPrice));
+        r.set(6, Value(m.salePrice));
+        r.set(7, Value(m.article));
+        rc.set(++qc, r);
+    }
+    reports::ScriptRun run;
+    run.tag = 601;
+    run.fileName = QStringLiteral("FurnToExcel.txt");
+    run.registration = reports::RegisterLibrary;
+    run.in = {{QStringLiteral("QC"), Value(qc)},
+              {QStringLiteral("NOOFFERS"), Value(numbers.chopped(std::min<qsizetype>(2, numbers.size())))},
+              {QStringLiteral("RC"), rc}};
+    return runScript(run);
+}
+
+std::optional<QString> OrderDocuments::TotalSA(bool withSender) {
+    std::vector<OrderSnapshot> orders;
+    if (withSender)
+        orders = selectedOrders();
+    else if (auto c = currentOrder())
+        orders.push_back(*c);
+    if (orders.empty()) {
+        s_.prompt.error(kNoOrder);
+        return std::nullopt;
+    }
+    const PanelSwitch panelSwitch = panels();
+    PanelsOff off(panelSwitch);
+    static const QStringList typeNames = {QStringLiteral("Прямоугольное"), QString(),
+                                          QStringLiteral("Многоугольник"), QStringLiteral("Балконный блок"),
+                                          QStringLiteral("Арочное"),       QStringLiteral("Перегородка"),
+                                          QStringLiteral("Круг")};
+    const QStringList kindNames = s_.dm.settings().ConstrTypeNames;
+    struct Counts {
+        std::map<int, int> byType, byKind;
+        std::map<int, double> areaByType, areaByKind;
+    };
+    Counts all;
+    std::map<QString, Counts> bySystem;
+    QStringList systems;
+    double area = 0, perimeter = 0, weight = 0, sum = 0;
+    ProductCounter = 0;
+    for (const OrderSnapshot& o : orders)
+        for (long long c : s_.store.constructionIds(o.id)) {
+            const CalculatedConstruction& k = calculated(o, c);
+            const int n = int(constructionTotals(k.stored.lists).quantity);
+            ProductCounter += n;
+            area += k.quantity * k.area;
+            perimeter += k.quantity * k.perimeter;
+            all.byType[k.modelType] += n;
+            all.byKind[k.kind] += n;
+            const QString system = k.stored.profSysName;
+            if (!systems.contains(system))
+                systems << system;
+            Counts& sc = bySystem[system];
+            sc.byType[k.modelType] += n;
+            sc.byKind[k.kind] += n;
+            sc.areaByType[k.modelType] += k.quantity * k.area;
+            sc.areaByKind[k.kind] += k.quantity * k.area;
+            const ConstructionLists lists = s_.store.LoadConstructionLists(c);
+            const qsizetype r = lists[1].size();
+            if (r - 2 >= 0 && r - 2 < lists[1].size())
+                weight += text::parseNumber(lists[1][r - 2].chopped(std::min<qsizetype>(4, lists[1][r - 2].size())))
+                              .value_or(0);
+            sum += constructionAmount(lists);
+        }
+    const double areaForPrice = area < 0.001 ? 0.001 : area;
+    const double perimeterForPrice = perimeter < 0.001 ? 0.001 : perimeter;
+    const auto num = [](double v, int d) { return QString::number(v, 'f', d); };
+    const auto area3 = [](double v) {
+        QString t = QString::number(v, 'f', 3);
+        while (t.contains(u'.') && (t.endsWith(u'0') || t.endsWith(u'.')))
+            t.chop(1);
+        return t;
+    };
+    QStringList lines{QStringLiteral("Количество заказов: %1").arg(orders.size()),
+                      QStringLiteral("Стоимость: ") + num(sum, 2),
+                      QStringLiteral("Площадь: ") + num(area, 3) + QStringLiteral(" м2"),
+                      QStringLiteral("Периметр: ") + num(perimeter, 3) + QStringLiteral(" м.п."),
+                      QStringLiteral("Вес: ") + num(weight, 3) + QStringLiteral(" кг."),
+                      QStringLiteral("Количество конструкций: %1 шт.").arg(ProductCounter),
+                      QStringLiteral("Стоимость метра квадратного: ") + num(sum / areaForPrice, 2),
+                      QStringLiteral("Стоимость метра погонного: ") + num(sum / perimeterForPrice, 2),
+                      QString()};
+    const auto kindName = [&](int k) { return k >= 0 && k < kindNames.size() ? kindNames[k] : QString::number(k); };
+    const auto typeName = [&](int t) { return t >= 0 && t < typeNames.size() ? typeNames[t] : QString::number(t); };
+    for (const auto& [t, n] : all.byType)
+        if (n)
+            lines << typeName(t) + QStringLiteral(" - %1 шт.").arg(n);
+    lines << QStringLiteral("-");
+    for (const auto& [k, n] : all.byKind)
+        if (n)
+            lines << kindName(k) + QStringLiteral(" - %1 шт.").arg(n);
+    for (const QString& system : systems) {
+        const Counts& sc = bySystem[system];
+        lines << QString() << system + u':';
+        for (const auto& [t, n] : sc.byType)
+            if (n)
+                lines << typeName(t) + QStringLiteral(" - %1 шт. ").arg(n) + area3(sc.areaByType.at(t)) +
+                             QStringLiteral(" м.кв.");
+        lines << QStringLiteral("-");
+        for (const auto& [k, n] : sc.byKind)
+            if (n)
+                lines << kindName(k) + QStringLiteral(" - %1 шт. ").arg(n) + area3(sc.areaByKind.at(k)) +
+                             QStringLiteral(" м.кв.");
+    }
+    const QString message = lines.join(u'\r');
+    if (withSender)
+        s_.prompt.info(message);
+    return message;
+}
+
+std::optional<QString> OrderDocuments::ExpMCDU() {
+    const std::optional<OrderSnapshot> order = currentOrder();
+    if (!order) {
+        s_.prompt.error(kNoOrder);
+        return std::nullopt;
+    }
+    const QString name = fileToWrite(QStringLiteral("Експорт MCDU"), QStringLiteral("TXT files (*.txt)"));
+    if (name.isEmpty())
+        return std::nullopt;
+    const PanelSwitch panelSwitch = panels();
+    PanelsOff off(panelSwitch);
+    const QString separator = QStringLiteral("//") + QString(196, u'-');
+    const QChar decimal = QLocale().decimalPoint().isEmpty() ? u'.' : QLocale().decimalPoint().front();
+    QStringList out{QStringLiteral("&ENCODING = WINDOWS-1251"), separator};
+    for (long long c : s_.store.constructionIds(order->id)) {
+        const CalculatedConstruction& k = calculated(*order, c);
+        QString article = QStringLiteral("ОкПр"), product = QStringLiteral("Окно прямоугольное");
+        if (k.modelType != 0 && k.modelType != 3) {
+            article = QStringLiteral("ОкНП");
+            product = QStringLiteral("Окно непрямоугольное");
+        }
+        if (k.kind != 0) {
+            article = QStringLiteral("ДвФс");
+            product = QStringLiteral("Дверь фасадная");
+        }
+        if (k.kind == 5) {
+            article = QStringLiteral("РазС");
+            product = QStringLiteral("Раздвижная система");
+        }
+        for (std::size_t cell = 1; cell < k.openingCodes.size(); ++cell) {
+            const int code = k.openingCodes[cell];
+            if (cell < k.shtulpTypes.size() && k.shtulpTypes[cell] != 0)
+                article += QStringLiteral("-5");
+            else if (code == 16)
+                article += QStringLiteral("-1");
+            else if (code == 1 || code == 2)
+                article += QStringLiteral("-2");
+            else if (code == 9 || code == 10)
+                article += QStringLiteral("-3");
+            else if (code == 8)
+                article += QStringLiteral("-4");
+        }
+        const QString position = k.stored.lists[0].value(1);
+        out << QStringLiteral("&НАЧАЛО БЛОКА") << QStringLiteral("&date format = DD.MM.YYYY HH:NN")
+            << QStringLiteral("&time format = HH:NN") << QStringLiteral("&decimal separator = ") + decimal
+            << QStringLiteral("&field separator = |")
+            << QStringLiteral("&НОМЕР ДОКУМЕНТА = ") + order->text(QStringLiteral("NONAKL"))
+            << QStringLiteral("&ДАТА ДОКУМЕНТА = ") + order->text(QStringLiteral("ACTDATE")) + QStringLiteral(" 00:00")
+            << QStringLiteral("&ТИП ДОКУМЕНТА = ЗАКАЗ КЛИЕНТА")
+            << QStringLiteral("&КЛИЕНТ = ") + order->text(QStringLiteral("_CLIENTNAME"))
+            << QStringLiteral("&АДРЕС КЛИЕНТА = ") + order->text(QStringLiteral("CUSTOMERADDR"))
+            << QStringLiteral("&АРТИКУЛ = ") + article << QStringLiteral("&ИЗДЕЛИЕ = ") + product
+            << QStringLiteral("&ВЫСОТА  = %1").arg(qRound(k.height))
+            << QStringLiteral("&ШИРИНА  = %1").arg(qRound(k.width))
+            << QStringLiteral("&ПЛОЩАДЬ = ") + text::formatNumber(k.area, -1, decimal)
+            << QStringLiteral("&КОЛВО   = %1").arg(k.quantity) << QStringLiteral("&ПРИМЕЧАНИЕ = ") + position
+            << QStringLiteral("&field type=TEXT") << QStringLiteral("&СПИСОК ПОЛЕЙ = LINE_PLU_ID, LINE_QUAN")
+            << QStringLiteral("&data begin");
+        // Quantities are per piece; a construction that counts no pieces is exported as one.
+        const int pieces = std::max(1, k.quantity);
+        for (const matlist& m : k.total) {
+            const double q = m.divisor == 0 ? 0 : (1 + m.wastePercentage / 100) * m.amount * m.quantity / m.divisor / pieces;
+            out << QString::number(m.materialId) + u'|' + text::formatNumber(q, -1, decimal);
+        }
+        out << QStringLiteral("&data end") << QStringLiteral("&block end") << separator;
+    }
+    QSaveFile f(name);
+    QByteArray bytes;
+    for (const QString& line : out)
+        bytes += text::toCp1251(line) + "\r\n";
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw std::runtime_error(QStringLiteral("Ошибка ввода-вывода: не удалось записать файл %1: %2")
+                                     .arg(name, f.errorString())
+                                     .toStdString());
+    s_.prompt.info(QStringLiteral("Заказ сохранен в файл."));
+    return name;
+}
+
+std::optional<QString> OrderDocuments::ExpPaneDXFA() {
+    const std::vector<OrderSnapshot> orders = selectedOrders();
+    if (orders.empty()) {
+        s_.prompt.error(kNoOrder);
+        return std::nullopt;
+    }
+    const QString name = fileToWrite(QStringLiteral("Експорт пакетов в DXF"), QStringLiteral("DXF files (*.dxf)"));
+    if (name.isEmpty())
+        return std::nullopt;
+    const PanelSwitch panelSwitch = panels();
+    PanelsOff off(panelSwitch);
+    reports::DxfWriter dxf;
+    try {
+        dxf.DxfBegin(name);
+        double x0 = 0;
+        for (const OrderSnapshot& o : orders) {
+            double mx = 0;
+            for (long long c : s_.store.constructionIds(o.id)) {
+                const CalculatedConstruction& k = calculated(o, c);
+                const double s = k.modelScale;
+                for (const CalculatedConstruction::Pane& p : k.panes) {
+                    dxf.DxfPolyline(false, 0.1);
+                    const std::pair<double, double> corners[] = {
+                        {p.x1, p.y1}, {p.x1, p.y2}, {p.x2, p.y2}, {p.x2, p.y1}, {p.x1, p.y1}};
+                    for (const auto& [x, y] : corners)
+                        dxf.DxfVertex(double(qRound(x * s)) / 10, (x0 - double(qRound(y * s))) / 10);
+                    dxf.DxfSeqEnd();
+                    mx = std::max(mx, p.y2 * s);
+                }
+                x0 = x0 - mx - 1000;
+            }
+        }
+        dxf.DxfEnd();
+    } catch (const reports::EInOutError& e) {
+        throw std::runtime_error(e.message().toStdString());
+    }
+    s_.prompt.info(QStringLiteral("Файл сохранен."));
+    return name;
 }
 
 } // namespace offers

@@ -33,6 +33,9 @@ struct ScriptRun;
 namespace workbook {
 class Workbook;
 }
+namespace calc {
+class TForm4;
+}
 
 namespace offers {
 
@@ -52,6 +55,30 @@ struct OrderSnapshot {
     QVariant value(const QString& name) const { return fields.value(name.toUpper()); }
     QString text(const QString& name) const;
 };
+
+// What a recalculation of a stored construction shows beyond what is stored: its hardware, its
+// total material list, its cells and glazing units, its sizes.
+struct CalculatedConstruction {
+    StoredConstruction stored;
+    std::vector<matlist> furniture; // FurnMatList
+    std::vector<matlist> total;     // TotalMatList
+    int modelType = 0;
+    int kind = 0;     // construction kind index
+    int quantity = 1; // pieces
+    double height = 0, width = 0; // mm
+    double area = 0, perimeter = 0; // of one piece: m², m
+    double modelScale = 1;
+    std::vector<int> openingCodes; // by cell, index 0 unused
+    std::vector<int> shtulpTypes;  // by cell
+    struct Pane {
+        int cell = 0;
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0; // model units
+    };
+    std::vector<Pane> panes; // cells with a glazing unit
+};
+
+// What a finished calculation run shows of its construction (the stored part is left empty).
+CalculatedConstruction calculatedFrom(const calc::TForm4& run);
 
 // The report values of an order: rows are report positions 1..10, columns values 1..20.
 using OrderReportTable = panel::RepTable;
@@ -77,6 +104,10 @@ public:
         std::function<void(const workbook::Workbook&, const QString& path)> showWorkbook{};
         // The text put on the clipboard.
         std::function<void(const QString&)> clipboard{};
+        // Recalculates a stored construction headless and reports what the run showed.
+        std::function<CalculatedConstruction(long long orderId, long long constructionId)> calculate{};
+        // A file name to write to; empty when the user cancelled.
+        std::function<QString(const QString& caption, const QString& filter)> saveFileName{};
         // The offer currency: rate and whether it multiplies.
         std::function<std::pair<double, bool>()> offerCurrency{};
     };
@@ -104,6 +135,13 @@ public:
     std::optional<QString> ActA();
     bool MakeDocsPosA();
     std::optional<QString> CopyPricesToClipA();
+    // "Фурнитура  в Excel".
+    bool FurnToXl();
+    // "Инфо": the totals text; shown with a sender.
+    std::optional<QString> TotalSA(bool withSender = true);
+    // "Експорт MCDU" and "Експорт пакетов в DXF": the file written, nullopt when nothing was.
+    std::optional<QString> ExpMCDU();
+    std::optional<QString> ExpPaneDXFA();
 
     // ---- What the actions gather (read by tests)
     std::vector<matlist> OrderMaterialTable;
@@ -125,6 +163,8 @@ public:
 
 private:
     bool ask(const QString& question) const;
+    const CalculatedConstruction& calculated(const OrderSnapshot& order, long long constructionId);
+    QString fileToWrite(const QString& caption, const QString& filter);
     bool runScript(reports::ScriptRun& run);
     PanelSwitch panels() const;
     const StoredConstruction& recalculated(const OrderSnapshot& order, long long constructionId);
@@ -135,6 +175,7 @@ private:
     Services s_;
     // Recalculations of this action by construction, so that a construction is run once.
     std::map<long long, StoredConstruction> recalculated_;
+    std::map<long long, CalculatedConstruction> calculated_;
 };
 
 } // namespace offers

@@ -13,6 +13,10 @@
 #include <functional>
 #include <vector>
 
+namespace calc {
+class TForm4;
+}
+
 namespace panel {
 
 struct PanelSessionState {
@@ -32,6 +36,9 @@ struct PanelSessionState {
     std::function<void()> picturesChanged;
     // The buffer's count changed (the main window shows it).
     std::function<void()> bufferChanged;
+    // Reads every finished calculation of a panel (the order exports that need a stored
+    // construction's hardware, cells and sizes watch a recalculation through it).
+    std::function<void(const calc::TForm4&)> calculated;
 };
 
 } // namespace panel

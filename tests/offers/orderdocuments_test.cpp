@@ -419,4 +419,130 @@ TEST_F(DocumentsTest, OrderListWorkbookHasEveryOrder) {
     ASSERT_TRUE(shown);
 }
 
+// Exports fed by a recalculation: the run is made up here, as the panel would report it.
+class CalculatedExportsTest : public DocumentsTest {
+protected:
+    std::map<long long, CalculatedConstruction> runs; // by construction, in order of creation
+    std::vector<CalculatedConstruction> planned;
+    OrderDocuments& withRuns() {
+        OrderDocuments& d = docs();
+        documents.reset();
+        OrderDocuments::Services s{*dm, *srv, answering, *store};
+        s.calculate = [this](long long, long long id) {
+            if (!runs.count(id)) {
+                const std::size_t k = runs.size() % planned.size();
+                runs[id] = planned[k];
+                runs[id].stored.lists = store->LoadConstructionLists(id);
+                runs[id].stored.profSysName = "DEMO 60";
+            }
+            return runs[id];
+        };
+        s.saveFileName = [this](const QString&, const QString& filter) {
+            return work + (filter.contains("dxf") ? QStringLiteral("/EXTREP/panes.dxf") : QStringLiteral("/EXTREP/mcdu.txt"));
+        };
+        s.scripts = runner.get();
+        (void)d;
+        documents = std::make_unique<OrderDocuments>(std::move(s));
+        return *documents;
+    }
+    static CalculatedConstruction window(int quantity, int openingCode, double x2, double y2) {
+        CalculatedConstruction k;
+        k.quantity = quantity;
+        k.height = 1400;
+        k.width = 700;
+        k.area = 0.98;
+        k.perimeter = 4.2;
+        k.modelScale = 10;
+        k.openingCodes = {0, openingCode};
+        k.shtulpTypes = {0, 0};
+        k.panes = {{1, 0, 0, x2, y2}};
+        matlist m;
+        m.name = "Петля";
+        m.materialId = 30;
+        m.quantity = quantity;
+        m.amount = 2;
+        m.divisor = 1;
+        k.furniture = {m};
+        k.total = {m};
+        return k;
+    }
+};
+
+// A tilt-turn window of two pieces: its article and product, and its materials per piece.
+TEST_F(CalculatedExportsTest, TextExportWritesPerPieceQuantitiesAndNeverDividesByZero) {
+    addEntry(100, 2, {{1, 1000}});
+    addEntry(100, 1, {{1, 1000}});
+    saveOrder(77);
+    planned = {window(2, 10, 70, 140), window(0, 16, 70, 140)};
+    ASSERT_TRUE(dm->offers->locate("NONAKL", 77));
+    const auto file = withRuns().ExpMCDU();
+    ASSERT_TRUE(file);
+    QFile f(*file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString t = text::fromCp1251(f.readAll());
+    EXPECT_TRUE(t.startsWith(QStringLiteral("&ENCODING = WINDOWS-1251\r\n//---")));
+    EXPECT_TRUE(t.contains(QStringLiteral("&АРТИКУЛ = ОкПр-3\r\n&ИЗДЕЛИЕ = Окно прямоугольное")));
+    EXPECT_TRUE(t.contains(QStringLiteral("&АРТИКУЛ = ОкПр-1\r\n")));
+    // 2 pieces x 2 hinges per piece = 2; a construction of no pieces gives its whole amount, not inf.
+    EXPECT_TRUE(t.contains(QStringLiteral("30|2\r\n"))) << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("inf"))) << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("nan"))) << t.toStdString();
+    EXPECT_TRUE(answering.infos.contains(QStringLiteral("Заказ сохранен в файл.")));
+}
+
+// The second construction's panes lie left of the first by its largest scaled y2 plus 1000, / 10.
+TEST_F(CalculatedExportsTest, PaneDrawingPlacesConstructionsSideBySide) {
+    addEntry(100, 1, {{1, 1000}});
+    addEntry(100, 1, {{1, 1000}});
+    saveOrder(77);
+    planned = {window(1, 10, 70, 140), window(1, 10, 50, 100)};
+    selectOrders({77});
+    const auto file = withRuns().ExpPaneDXFA();
+    ASSERT_TRUE(file);
+    QFile f(*file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+    QList<double> xs; // group 10 values in order
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].trimmed() == QStringLiteral("10"))
+            xs << lines[i + 1].toDouble();
+    ASSERT_GE(xs.size(), 10);
+    // First construction's x spans 0 .. -140; the second starts at -(1400 + 1000) / 10.
+    EXPECT_EQ(*std::max_element(xs.begin(), xs.begin() + 5), 0.0);
+    EXPECT_EQ(*std::max_element(xs.begin() + 5, xs.begin() + 10), -240.0);
+    EXPECT_TRUE(answering.infos.contains(QStringLiteral("Файл сохранен.")));
+}
+
+// Two constructions with the same hinge give one hardware row with the summed amount.
+TEST_F(CalculatedExportsTest, HardwareOfAnOrderIsSummedByName) {
+    addEntry(100, 1, {{1, 1000}});
+    addEntry(100, 1, {{1, 1000}});
+    saveOrder(77);
+    planned = {window(1, 10, 70, 140), window(3, 10, 70, 140)};
+    selectOrders({77});
+    ASSERT_TRUE(withRuns().FurnToXl());
+    const script::Value& rc = documents->lastScriptInput[2].second;
+    EXPECT_EQ(documents->lastScriptInput[0].second.toInteger(), 1);
+    EXPECT_EQ(rc.at(1).at(2).toString(), QStringLiteral("Петля"));
+    EXPECT_EQ(rc.at(1).at(3).toDouble(), 8.0);
+    ASSERT_TRUE(shown);
+}
+
+// Totals over an order of no area still give a price per m² (computed with 0.001).
+TEST_F(CalculatedExportsTest, TotalsMessage) {
+    addEntry(100, 2, {{1, 1000}});
+    saveOrder(77);
+    CalculatedConstruction flat = window(2, 10, 70, 140);
+    flat.area = 0;
+    flat.perimeter = 0;
+    planned = {flat};
+    selectOrders({77});
+    const auto text = withRuns().TotalSA(true);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->contains(QStringLiteral("Стоимость: 100.00\r"))) << text->toStdString();
+    EXPECT_TRUE(text->contains(QStringLiteral("Стоимость метра квадратного: 100000.00\r")));
+    EXPECT_TRUE(text->contains(QStringLiteral("Количество конструкций: 2 шт.")));
+    EXPECT_TRUE(text->contains(QStringLiteral("Прямоугольное - 2 шт.")));
+}
+
 } // namespace

@@ -196,6 +196,23 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
             if (QClipboard* c = QGuiApplication::clipboard())
                 c->setText(line);
         };
+        s.calculate = [&panels, &recalculator, &orderWindows](long long orderId, long long constructionId) {
+            offers::CalculatedConstruction out;
+            auto saved = std::move(panels.calculated);
+            panels.calculated = [&out](const calc::TForm4& run) { out = offers::calculatedFrom(run); };
+            struct Restore {
+                panel::PanelSessionState& p;
+                std::function<void(const calc::TForm4&)>& saved;
+                ~Restore() { p.calculated = std::move(saved); }
+            } restore{panels, saved};
+            offers::StoredConstruction stored =
+                recalculator.recalculate(orderWindows->store().model(constructionId), orderId);
+            out.stored = std::move(stored);
+            return out;
+        };
+        s.saveFileName = [&fileName](const QString& caption, const QString& filter) {
+            return fileName(caption, filter, true);
+        };
         s.offerCurrency = [&panels] { return std::pair<double, bool>{panels.currency.DKurs, panels.currency.DMultKurs}; };
         documents = std::make_unique<offers::OrderDocuments>(std::move(s));
     }

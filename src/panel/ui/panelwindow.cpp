@@ -196,6 +196,10 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
     cs.sizes = [this] { return sizes(); };
     cs.hardwareName = [this] { return reference_->hardwareName(); };
     cs.flags = services_.calcFlags;
+    cs.onCalculated = [this](const calc::TForm4& run) {
+        if (services_.session.calculated)
+            services_.session.calculated(run);
+    };
     run_ = std::make_unique<CalculationRun>(model_.model, std::move(cs));
 
     fillPriceRules();
