@@ -44,6 +44,38 @@
 
 namespace catalogue {
 
+namespace {
+
+// The file dialogs stored scripts open, through the program's file choice (tests replace it).
+class ScriptDialogs : public reports::ScriptFileDialogs {
+public:
+    using Choose = std::function<QString(const QString& caption, const QString& filter, bool save)>;
+    explicit ScriptDialogs(Choose choose) : choose_(std::move(choose)) {}
+    QString saveFileName(const QString& ext, const QString& filter) override {
+        return choose_(QStringLiteral("Сохранить"), qtFilter(ext, filter), true);
+    }
+    QString openFileName(const QString& ext, const QString& filter) override {
+        return choose_(QStringLiteral("Открыть"), qtFilter(ext, filter), false);
+    }
+    QStringList openFileNames(const QString& ext, const QString& filter) override {
+        const QString one = openFileName(ext, filter);
+        return one.isEmpty() ? QStringList{} : QStringList{one};
+    }
+
+private:
+    // "Файлы Excel|*.xls" as the dialogs write it: "Файлы Excel (*.xls)".
+    static QString qtFilter(const QString& ext, const QString& filter) {
+        const QString name = filter.section(u'|', 0, 0);
+        QString pattern = filter.section(u'|', 1).isEmpty() ? ext : filter.section(u'|', 1);
+        if (!pattern.startsWith(u'*'))
+            pattern.prepend(pattern.startsWith(u'.') ? QStringLiteral("*") : QStringLiteral("*."));
+        return (name.isEmpty() ? pattern : name) + QStringLiteral(" (") + pattern + u')';
+    }
+    Choose choose_;
+};
+
+} // namespace
+
 void runMainWindow(app::Session& session, const MainWindowRun& run) {
     data::TRMSRV* server = session.RMSRV();
     if (!server)
@@ -175,6 +207,16 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
                                         [&session](const QString& m) { session.prompt().error(m); },
                                         QApplication::activeWindow());
         });
+    ScriptDialogs scriptDialogs(fileName);
+    if (reports::ScriptLibrary* scripts = session.Scripts())
+        scripts->setFileDialogs(&scriptDialogs);
+    struct DialogsOff {
+        reports::ScriptLibrary* l;
+        ~DialogsOff() {
+            if (l)
+                l->setFileDialogs(nullptr);
+        }
+    } dialogsOff{session.Scripts()};
     std::unique_ptr<offers::OrderDocuments> documents;
     if (data::TDM* dm = session.DM(); dm && orderWindows) {
         offers::OrderDocuments::Services s{*dm, *server, session.prompt(), orderWindows->store()};
