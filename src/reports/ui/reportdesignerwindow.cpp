@@ -165,6 +165,15 @@ ReportDesignerWindow::ReportDesignerWindow(TReportsF* centre, QWidget* parent)
         designer_.removeSelected();
         refresh();
     });
+    bandKind_ = new QComboBox(this);
+    for (const auto& [kind, caption] : ReportDesigner::bandKinds())
+        bandKind_->addItem(caption, int(kind));
+    bar->addWidget(bandKind_);
+    button(QStringLiteral("Добавить бэнд"), [this] { addBand(); });
+    button(QStringLiteral("Удалить бэнд"), [this] {
+        designer_.removeBand(designer_.currentBand());
+        refresh();
+    });
     bar->addStretch();
     layout->addLayout(bar);
 
@@ -197,6 +206,15 @@ ReportDesignerWindow::ReportDesignerWindow(TReportsF* centre, QWidget* parent)
     bold_ = new QCheckBox(QStringLiteral("Жирный"), this);
     source_ = new QLineEdit(this);
     form->addRow(QStringLiteral("Высота бэнда"), bandHeight_);
+    dataset_ = new QLineEdit(this);
+    dataset_->setToolTip(QStringLiteral("Бэнд данных печатается по строке набора данных с этим именем"));
+    form->addRow(QStringLiteral("Набор данных"), dataset_);
+    connect(dataset_, &QLineEdit::editingFinished, this, [this] {
+        if (updating_)
+            return;
+        designer_.setBandDataset(designer_.currentBand(), dataset_->text());
+        refresh();
+    });
     form->addRow(QStringLiteral("Слева"), x_);
     form->addRow(QStringLiteral("Сверху"), y_);
     form->addRow(QStringLiteral("Ширина"), w_);
@@ -264,6 +282,12 @@ bool ReportDesignerWindow::saveTemplate() {
     }
 }
 
+void ReportDesignerWindow::addBand() {
+    const auto kind = report::BandType(bandKind_->currentData().toInt());
+    designer_.insertBand(kind, 10);
+    refresh();
+}
+
 void ReportDesignerWindow::propertiesChanged() {
     if (updating_)
         return;
@@ -304,6 +328,9 @@ void ReportDesignerWindow::refresh() {
     const int band = designer_.currentBand();
     const int item = designer_.currentItem();
     bandHeight_->setEnabled(band >= 0);
+    const bool dataBand = band >= 0 && designer_.band(band).type == report::BandType::Data;
+    dataset_->setEnabled(dataBand);
+    dataset_->setText(dataBand ? designer_.band(band).dataset : QString());
     bandHeight_->setValue(band >= 0 ? designer_.band(band).height : 0);
     const bool hasItem = item >= 0;
     const report::ReportObject* obj = hasItem ? &designer_.band(band).objects[size_t(item)] : nullptr;
