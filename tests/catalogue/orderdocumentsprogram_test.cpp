@@ -150,11 +150,13 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
         e.profSysName = QStringLiteral("DEMO 60");
         e.offerLists[0] = QStringList{QStringLiteral("Конструкция"), QStringLiteral("DEMO 60")};
         e.offerLists[1] = QStringList{QStringLiteral("Окно")};
-        QStringList l7{QStringLiteral("0"), QStringLiteral("1,92"), {}, {}, QStringLiteral("2"), QStringLiteral("2")};
+        QStringList l7{QStringLiteral("0"),    QStringLiteral("1,92"), QStringLiteral("1600"),
+                       QStringLiteral("1200"), QStringLiteral("2"),    QStringLiteral("2")};
         while (l7.size() < 20)
             l7 << QString();
         e.offerLists[7] = l7;
         e.offerLists[8] = QStringList{QStringLiteral("512,40")};
+        e.offerLists[3] = QStringList{{}, {}, {}, {}, {}, QStringLiteral("2")};
         for (auto [id, mm] : {std::pair{1, 5600.0}, std::pair{2, 1200.0}, std::pair{3, 4000.0}}) {
             matlist m;
             m.materialId = id;
@@ -304,6 +306,12 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
     if (!calculation.isEmpty()) { // pdftotext is installed
         EXPECT_TRUE(calculation.contains(QStringLiteral("Профиль рамы D60-101"))) << calculation.toStdString();
         EXPECT_TRUE(calculation.contains(QStringLiteral("501"))) << calculation.toStdString();
+    }
+    // The specification sheet has its table with sizes and quantities and the totals under it.
+    const QString specification = outcomes[QStringLiteral("BSpecA")].pdf;
+    if (!specification.isEmpty()) {
+        for (const char* part : {"Размер, мм", "1600 x 1200", "Итого: 2 шт."})
+            EXPECT_TRUE(specification.contains(QString::fromUtf8(part))) << part << specification.toStdString();
     }
     EXPECT_TRUE(outcomes[QStringLiteral("MakeDocs")].said.contains(QStringLiteral("Документы подготовлены!")));
     EXPECT_TRUE(outcomes[QStringLiteral("Report1A")].said.contains(QStringLiteral("Отчет подготовлен.")));
