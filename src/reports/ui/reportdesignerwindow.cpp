@@ -165,19 +165,29 @@ ReportDesignerWindow::ReportDesignerWindow(TReportsF* centre, QWidget* parent)
         designer_.removeSelected();
         refresh();
     });
-    bandKind_ = new QComboBox(this);
-    for (const auto& [kind, caption] : ReportDesigner::bandKinds())
-        bandKind_->addItem(caption, int(kind));
-    bar->addWidget(bandKind_);
-    button(QStringLiteral("Добавить бэнд"), [this] { addBand(); });
-    button(QStringLiteral("Удалить бэнд"), [this] {
-        designer_.removeBand(designer_.currentBand());
-        refresh();
-    });
+
     bar->addStretch();
     layout->addLayout(bar);
 
     auto* body = new QHBoxLayout;
+    // The bands: the kind to add, add and remove, and the list.
+    auto* left = new QVBoxLayout;
+    bandKind_ = new QComboBox(this);
+    bandKind_->setMaximumWidth(240);
+    for (const auto& [kind, caption] : ReportDesigner::bandKinds())
+        bandKind_->addItem(caption, int(kind));
+    left->addWidget(bandKind_);
+    auto* bandButtons = new QHBoxLayout;
+    auto* addBandButton = new QPushButton(QStringLiteral("Добавить бэнд"), this);
+    auto* removeBandButton = new QPushButton(QStringLiteral("Удалить бэнд"), this);
+    connect(addBandButton, &QPushButton::clicked, this, [this] { addBand(); });
+    connect(removeBandButton, &QPushButton::clicked, this, [this] {
+        designer_.removeBand(designer_.currentBand());
+        refresh();
+    });
+    bandButtons->addWidget(addBandButton);
+    bandButtons->addWidget(removeBandButton);
+    left->addLayout(bandButtons);
     bands_ = new QListWidget(this);
     bands_->setMaximumWidth(240);
     connect(bands_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -186,7 +196,8 @@ ReportDesignerWindow::ReportDesignerWindow(TReportsF* centre, QWidget* parent)
         designer_.select(row);
         refresh();
     });
-    body->addWidget(bands_);
+    left->addWidget(bands_, 1);
+    body->addLayout(left);
 
     canvas_ = new DesignerCanvas(designer_, [this] { refresh(); }, this);
     auto* scroll = new QScrollArea(this);
