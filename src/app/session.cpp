@@ -93,10 +93,12 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
         if (!folders.clientsFolder.isEmpty())
             overrides.clientScriptsFolder = reports::clientScriptsFolder(folders.clientsFolder, client);
         scriptRunner_->setOverrides(std::move(overrides));
-        // The bar labels' sketches are the cut images of the constructions production recalculated.
-        reports::MainScriptServices main;
-        main.cutImage = [this](const QString& key) { return panels().production.sketch(key); };
-        scriptRunner_->setMainServices(std::move(main));
+        // The datasets scripts prepared with the main objects see (offers, mans, status, kompl), and the
+        // bar labels' sketches: the cut images of the constructions production recalculated.
+        reports::MainScriptServices mainServices;
+        mainServices.dataSet = [dm](const QString& name) { return dm->dataSet(name); };
+        mainServices.cutImage = [this](const QString& key) { return panels().production.sketch(key); };
+        scriptRunner_->setMainServices(std::move(mainServices));
     }
     progress(90);
     progress(100);

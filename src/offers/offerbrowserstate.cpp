@@ -612,6 +612,10 @@ bool OfferBrowserState::runDelegated(const QString& name) {
         subsystems_.printing->run(name);
         return true;
     }
+    if (subsystems_.documents && subsystems_.documents->handles(name)) {
+        subsystems_.documents->run(name);
+        return true;
+    }
     if (subsystems_.production) {
         subsystems_.production->run(name);
         return true;
@@ -789,6 +793,8 @@ void OfferBrowserState::buildActions() {
             a.hint = QStringLiteral("Действие ничего не выполняет.");
             break;
         }
+        if (subsystems_.documents && subsystems_.documents->handles(a.name))
+            a.enabled = true;
         if (!a.enabled && a.hint.isEmpty())
             a.hint = missing;
         if (a.name == QStringLiteral("MoveToOffersA")) {

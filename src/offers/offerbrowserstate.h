@@ -76,6 +76,13 @@ public:
     virtual void run(const QString& action) = 0;
 };
 
+class OrderDocumentActions { // the order documents, reports and exports
+public:
+    virtual ~OrderDocumentActions() = default;
+    virtual bool handles(const QString& action) const = 0;
+    virtual void run(const QString& action) = 0;
+};
+
 struct BrowserSubsystems {
     ConstructionEditor* editor = nullptr;
     OfferBufferWindow* buffer = nullptr;
@@ -83,6 +90,7 @@ struct BrowserSubsystems {
     OrderFiles* orderFiles = nullptr;
     OrderPrints* printing = nullptr;
     OrderBatches* batches = nullptr;
+    OrderDocumentActions* documents = nullptr;
 };
 
 // One action of the browser as the window offers it.

@@ -233,6 +233,12 @@ bool OrderBatchActions::positionTexts(const QString& action) {
     return runItems(run, orders, QStringLiteral("Примечание изменено."));
 }
 
+bool OrderBatchActions::handles(const QString& action) const {
+    static const QStringList actions = {QStringLiteral("EditModelA"), QStringLiteral("ChSizeA"),
+                                        QStringLiteral("ChModelA"), QStringLiteral("FixCPriceA")};
+    return actions.contains(action);
+}
+
 void OrderBatchActions::openStoredConstruction(const QString& action) {
     DataSet& cs = *s_.dm.constructions;
     const long long orderId = currentOrder();

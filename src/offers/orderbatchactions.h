@@ -52,6 +52,8 @@ public:
     explicit OrderBatchActions(Services s);
 
     // ConstructionEditor: "Редактировать", "Изменить размеры", "Изменить модель", "Редактировать с фиксацией цены".
+    // Only the construction actions: every other browser action belongs to its own subsystem.
+    bool handles(const QString& action) const override;
     void openStoredConstruction(const QString& action) override;
     // OrderBatches
     void run(const QString& action) override;

@@ -14,6 +14,10 @@
 #include <functional>
 #include <vector>
 
+namespace calc {
+class TForm4;
+}
+
 namespace panel {
 
 struct PanelSessionState {
@@ -35,6 +39,9 @@ struct PanelSessionState {
     std::function<void()> picturesChanged;
     // The buffer's count changed (the main window shows it).
     std::function<void()> bufferChanged;
+    // Reads every finished calculation of a panel (the order exports that need a stored
+    // construction's hardware, cells and sizes watch a recalculation through it).
+    std::function<void(const calc::TForm4&)> calculated;
 };
 
 } // namespace panel

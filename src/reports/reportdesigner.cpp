@@ -151,6 +151,54 @@ void ReportDesigner::addBand(report::BandType type, const QString& name, double 
     changed();
 }
 
+const std::vector<std::pair<report::BandType, QString>>& ReportDesigner::bandKinds() {
+    static const std::vector<std::pair<report::BandType, QString>> kinds{
+        {report::BandType::ReportTitle, QStringLiteral("Заголовок отчета")},
+        {report::BandType::PageHeader, QStringLiteral("Заголовок страницы")},
+        {report::BandType::Data, QStringLiteral("Данные")},
+        {report::BandType::Child, QStringLiteral("Дочерний")},
+        {report::BandType::PageFooter, QStringLiteral("Подвал страницы")},
+        {report::BandType::ReportSummary, QStringLiteral("Итог отчета")},
+    };
+    return kinds;
+}
+
+void ReportDesigner::insertBand(report::BandType type, double height, const QString& dataset) {
+    report::Band b;
+    b.type = type;
+    for (const auto& [kind, caption] : bandKinds())
+        if (kind == type)
+            b.name = caption;
+    b.height = std::max(height, kMinSize);
+    if (type == report::BandType::Data)
+        b.dataset = dataset;
+    // After the top-level band that holds the current one.
+    std::size_t at = template_.bands.size();
+    if (band_ >= 0 && band_ < bandCount()) {
+        const report::Band* current = bands_[std::size_t(band_)];
+        for (std::size_t i = 0; i < template_.bands.size(); ++i) {
+            bool holds = &template_.bands[i] == current;
+            for (const report::Band& nested : template_.bands[i].bands)
+                holds = holds || &nested == current;
+            if (holds)
+                at = i + 1;
+        }
+    }
+    template_.bands.insert(template_.bands.begin() + std::ptrdiff_t(at), std::move(b));
+    reindex();
+    for (int i = 0; i < bandCount(); ++i)
+        if (bands_[std::size_t(i)] == &template_.bands[at])
+            select(i);
+    changed();
+}
+
+void ReportDesigner::setBandDataset(int index, const QString& dataset) {
+    if (index < 0 || index >= bandCount() || bands_[std::size_t(index)]->type != report::BandType::Data)
+        return;
+    bands_[std::size_t(index)]->dataset = dataset.trimmed();
+    changed();
+}
+
 void ReportDesigner::removeBand(int index) {
     if (index < 0 || index >= bandCount())
         return;

@@ -42,6 +42,12 @@ public:
     double bandTop(int index) const;
     double canvasHeight() const;
     void addBand(report::BandType type, const QString& name, double height);
+    // A new band after the current top-level band (at the end when none is selected), selected;
+    // a data band prints once per row of `dataset`.
+    void insertBand(report::BandType type, double height, const QString& dataset = {});
+    void setBandDataset(int index, const QString& dataset);
+    // The kinds of band a user can add, with their captions.
+    static const std::vector<std::pair<report::BandType, QString>>& bandKinds();
     void removeBand(int index);
     void setBandHeight(int index, double height);
 

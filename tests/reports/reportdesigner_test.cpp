@@ -144,3 +144,39 @@ TEST_F(DesignerTest, TheVariableListHoldsTheOrdersReportVariables) {
     for (const char* n : {"NONAKL", "REKV", "ACTDATE"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(n))) << n;
 }
+
+// Before, the designer could only change the bands a template came with: a firm could not add a
+// band for its own lines. A band added after the title prints there, a data band once per row.
+TEST_F(DesignerTest, AddedBandsPrintWhereTheyWerePut) {
+    TReportsF centre(folders);
+    ReportDesigner designer(&centre);
+    designer.open(QStringLiteral("calculation"));
+    const int before = designer.bandCount();
+    designer.select(0); // the title
+    designer.insertBand(report::BandType::Child, 8);
+    EXPECT_EQ(designer.bandCount(), before + 1);
+    EXPECT_EQ(designer.currentBand(), 1);
+    designer.addText(QStringLiteral("Менеджер: "));
+    designer.insertVariable(QStringLiteral("MENEGERNAME"));
+    designer.select(designer.bandCount() - 1);
+    designer.insertBand(report::BandType::Data, 6, QStringLiteral("notes"));
+    designer.addText(QStringLiteral("Строка [N]"));
+    designer.save();
+
+    report::MapDataSource data;
+    data.setValue(QStringLiteral("MENEGERNAME"), QStringLiteral("Мария"));
+    data.setRowCount(QStringLiteral("notes"), 2);
+    data.setValue(QStringLiteral("N"), QStringLiteral("x"));
+    const report::PreparedReport r = centre.Prepare(QStringLiteral("calculation"), data);
+    EXPECT_TRUE(pagesContain(r, QStringLiteral("Менеджер: Мария")));
+    int rows = 0;
+    for (const report::PreparedPage& p : r.pages)
+        for (const report::PreparedItem& item : p.items)
+            if (const auto* t = std::get_if<report::PreparedText>(&item); t && t->text == QStringLiteral("Строка x"))
+                ++rows;
+    EXPECT_EQ(rows, 2);
+    // Its name tells the kind, and only a data band takes a dataset.
+    EXPECT_EQ(designer.band(1).name, QStringLiteral("Дочерний"));
+    designer.setBandDataset(1, QStringLiteral("rows"));
+    EXPECT_TRUE(designer.band(1).dataset.isEmpty());
+}

@@ -22,6 +22,7 @@
 #include "offers/ui/batchwindows.h"
 #include "reports/scripttable.h"
 #include "offers/ordermarking.h"
+#include "offers/orderdocuments.h"
 #include "offers/ui/orderwindows.h"
 #include "offers/ui/tviewoffersf.h"
 #include "panel/currencysettings.h"
@@ -36,14 +37,52 @@
 #include "reports/reportcentre.h"
 #include "reports/ui/reportdesignerwindow.h"
 #include "reports/ui/reportpreview.h"
+#include "reports/ui/workbookwindow.h"
+#include "platform/workbook/workbook.h"
+#include "reports/scripttable.h"
+#include "reports/scriptlibrary.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <exception>
 
 namespace catalogue {
+
+namespace {
+
+// The file dialogs stored scripts open, through the program's file choice (tests replace it).
+class ScriptDialogs : public reports::ScriptFileDialogs {
+public:
+    using Choose = std::function<QString(const QString& caption, const QString& filter, bool save)>;
+    explicit ScriptDialogs(Choose choose) : choose_(std::move(choose)) {}
+    QString saveFileName(const QString& ext, const QString& filter) override {
+        return choose_(QStringLiteral("Сохранить"), qtFilter(ext, filter), true);
+    }
+    QString openFileName(const QString& ext, const QString& filter) override {
+        return choose_(QStringLiteral("Открыть"), qtFilter(ext, filter), false);
+    }
+    QStringList openFileNames(const QString& ext, const QString& filter) override {
+        const QString one = openFileName(ext, filter);
+        return one.isEmpty() ? QStringList{} : QStringList{one};
+    }
+
+private:
+    // "Файлы Excel|*.xls" as the dialogs write it: "Файлы Excel (*.xls)".
+    static QString qtFilter(const QString& ext, const QString& filter) {
+        const QString name = filter.section(u'|', 0, 0);
+        QString pattern = filter.section(u'|', 1).isEmpty() ? ext : filter.section(u'|', 1);
+        if (!pattern.startsWith(u'*'))
+            pattern.prepend(pattern.startsWith(u'.') ? QStringLiteral("*") : QStringLiteral("*."));
+        return (name.isEmpty() ? pattern : name) + QStringLiteral(" (") + pattern + u')';
+    }
+    Choose choose_;
+};
+
+} // namespace
 
 void runMainWindow(app::Session& session, const MainWindowRun& run) {
     data::TRMSRV* server = session.RMSRV();
@@ -228,6 +267,66 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         s.computerName = server->ComputerName;
         batchActions = std::make_unique<offers::OrderBatchActions>(std::move(s));
     }
+    // The order documents, report scripts and exports; the workbooks scripts show open in the
+    // program's viewer from the EXTREP folder.
+    const QString extrep = QDir::current().filePath(QStringLiteral("EXTREP"));
+    if (reports::ScriptLibrary* scripts = session.Scripts())
+        scripts->setShowWorkbook([&session, extrep](const std::shared_ptr<workbook::Workbook>& wb) {
+            reports::showWorkbookWindow(*wb, extrep, QStringLiteral("книга"),
+                                        [&session](const QString& m) { session.prompt().error(m); },
+                                        QApplication::activeWindow());
+        });
+    ScriptDialogs scriptDialogs(fileName);
+    if (reports::ScriptLibrary* scripts = session.Scripts())
+        scripts->setFileDialogs(&scriptDialogs);
+    struct DialogsOff {
+        reports::ScriptLibrary* l;
+        ~DialogsOff() {
+            if (l)
+                l->setFileDialogs(nullptr);
+        }
+    } dialogsOff{session.Scripts()};
+    std::unique_ptr<offers::OrderDocuments> documents;
+    if (data::TDM* dm = session.DM(); dm && orderWindows) {
+        offers::OrderDocuments::Services s{*dm, *server, session.prompt(), orderWindows->store()};
+        s.checkAccess = [&session](int slot) { return session.access().CheckAccess(slot); };
+        s.reports = session.Reports();
+        s.scripts = session.ScriptRunner();
+        s.showReport = run.showReport ? run.showReport : [](const report::PreparedReport& pages) {
+            reports::ReportPreview preview(pages, QApplication::activeWindow());
+            preview.exec();
+        };
+        s.recalc = &sessionPanels->recalculator();
+        s.model = [&orderWindows](long long id) { return orderWindows->store().model(id); };
+        s.extrepFolder = extrep;
+        s.showWorkbook = [](const workbook::Workbook& wb, const QString& path) {
+            reports::WorkbookWindow window(wb, path, QApplication::activeWindow());
+            window.exec();
+        };
+        s.clipboard = [](const QString& line) {
+            if (QClipboard* c = QGuiApplication::clipboard())
+                c->setText(line);
+        };
+        s.calculate = [&panels, &sessionPanels, &orderWindows](long long orderId, long long constructionId) {
+            offers::CalculatedConstruction out;
+            auto saved = std::move(panels.calculated);
+            panels.calculated = [&out](const calc::TForm4& run) { out = offers::calculatedFrom(run); };
+            struct Restore {
+                panel::PanelSessionState& p;
+                std::function<void(const calc::TForm4&)>& saved;
+                ~Restore() { p.calculated = std::move(saved); }
+            } restore{panels, saved};
+            offers::StoredConstruction stored =
+                sessionPanels->recalculator().recalculate(orderWindows->store().model(constructionId), orderId);
+            out.stored = std::move(stored);
+            return out;
+        };
+        s.saveFileName = [&fileName](const QString& caption, const QString& filter) {
+            return fileName(caption, filter, true);
+        };
+        s.offerCurrency = [&panels] { return std::pair<double, bool>{panels.currency.DKurs, panels.currency.DMultKurs}; };
+        documents = std::make_unique<offers::OrderDocuments>(std::move(s));
+    }
     auto showBrowser = [&](offers::BrowserEntry entry) {
         data::TDM* dm = session.DM();
         if (!dm)
@@ -241,6 +340,7 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         services.subsystems = {batchActions.get(), orderWindows.get(), nullptr, orderWindows.get(), orderWindows.get(),
                                batchActions.get()};
         services.shown = run.browserShown;
+        services.subsystems.documents = documents.get();
         offers::ShowOffersBrowser(services, entry, QApplication::activeWindow());
         settings.ColCountInOffers = browserOptions.ColCountInOffers;
         settings.ViewByReady = browserOptions.ViewByReady;

@@ -199,6 +199,10 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
     cs.hardwareName = [this] { return reference_->hardwareName(); };
     cs.flags = services_.calcFlags;
     cs.production = &services_.session.production;
+    cs.onCalculated = [this](const calc::TForm4& run) {
+        if (services_.session.calculated)
+            services_.session.calculated(run);
+    };
     run_ = std::make_unique<CalculationRun>(model_.model, std::move(cs));
 
     fillPriceRules();

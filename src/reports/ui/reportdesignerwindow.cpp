@@ -165,10 +165,29 @@ ReportDesignerWindow::ReportDesignerWindow(TReportsF* centre, QWidget* parent)
         designer_.removeSelected();
         refresh();
     });
+
     bar->addStretch();
     layout->addLayout(bar);
 
     auto* body = new QHBoxLayout;
+    // The bands: the kind to add, add and remove, and the list.
+    auto* left = new QVBoxLayout;
+    bandKind_ = new QComboBox(this);
+    bandKind_->setMaximumWidth(240);
+    for (const auto& [kind, caption] : ReportDesigner::bandKinds())
+        bandKind_->addItem(caption, int(kind));
+    left->addWidget(bandKind_);
+    auto* bandButtons = new QHBoxLayout;
+    auto* addBandButton = new QPushButton(QStringLiteral("Добавить бэнд"), this);
+    auto* removeBandButton = new QPushButton(QStringLiteral("Удалить бэнд"), this);
+    connect(addBandButton, &QPushButton::clicked, this, [this] { addBand(); });
+    connect(removeBandButton, &QPushButton::clicked, this, [this] {
+        designer_.removeBand(designer_.currentBand());
+        refresh();
+    });
+    bandButtons->addWidget(addBandButton);
+    bandButtons->addWidget(removeBandButton);
+    left->addLayout(bandButtons);
     bands_ = new QListWidget(this);
     bands_->setMaximumWidth(240);
     connect(bands_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -177,7 +196,8 @@ ReportDesignerWindow::ReportDesignerWindow(TReportsF* centre, QWidget* parent)
         designer_.select(row);
         refresh();
     });
-    body->addWidget(bands_);
+    left->addWidget(bands_, 1);
+    body->addLayout(left);
 
     canvas_ = new DesignerCanvas(designer_, [this] { refresh(); }, this);
     auto* scroll = new QScrollArea(this);
@@ -197,6 +217,15 @@ ReportDesignerWindow::ReportDesignerWindow(TReportsF* centre, QWidget* parent)
     bold_ = new QCheckBox(QStringLiteral("Жирный"), this);
     source_ = new QLineEdit(this);
     form->addRow(QStringLiteral("Высота бэнда"), bandHeight_);
+    dataset_ = new QLineEdit(this);
+    dataset_->setToolTip(QStringLiteral("Бэнд данных печатается по строке набора данных с этим именем"));
+    form->addRow(QStringLiteral("Набор данных"), dataset_);
+    connect(dataset_, &QLineEdit::editingFinished, this, [this] {
+        if (updating_)
+            return;
+        designer_.setBandDataset(designer_.currentBand(), dataset_->text());
+        refresh();
+    });
     form->addRow(QStringLiteral("Слева"), x_);
     form->addRow(QStringLiteral("Сверху"), y_);
     form->addRow(QStringLiteral("Ширина"), w_);
@@ -264,6 +293,12 @@ bool ReportDesignerWindow::saveTemplate() {
     }
 }
 
+void ReportDesignerWindow::addBand() {
+    const auto kind = report::BandType(bandKind_->currentData().toInt());
+    designer_.insertBand(kind, 10);
+    refresh();
+}
+
 void ReportDesignerWindow::propertiesChanged() {
     if (updating_)
         return;
@@ -304,6 +339,9 @@ void ReportDesignerWindow::refresh() {
     const int band = designer_.currentBand();
     const int item = designer_.currentItem();
     bandHeight_->setEnabled(band >= 0);
+    const bool dataBand = band >= 0 && designer_.band(band).type == report::BandType::Data;
+    dataset_->setEnabled(dataBand);
+    dataset_->setText(dataBand ? designer_.band(band).dataset : QString());
     bandHeight_->setValue(band >= 0 ? designer_.band(band).height : 0);
     const bool hasItem = item >= 0;
     const report::ReportObject* obj = hasItem ? &designer_.band(band).objects[size_t(item)] : nullptr;

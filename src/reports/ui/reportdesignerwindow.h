@@ -35,6 +35,7 @@ public:
 private:
     void failed(const QString& message);
     void propertiesChanged();
+    void addBand();
 
     ReportDesigner designer_;
     DesignerCanvas* canvas_ = nullptr;
@@ -46,6 +47,8 @@ private:
     QDoubleSpinBox* w_ = nullptr;
     QDoubleSpinBox* h_ = nullptr;
     QDoubleSpinBox* bandHeight_ = nullptr;
+    QComboBox* bandKind_ = nullptr;
+    QLineEdit* dataset_ = nullptr;
     QLineEdit* text_ = nullptr;
     QDoubleSpinBox* fontSize_ = nullptr;
     QCheckBox* bold_ = nullptr;

@@ -1,0 +1,325 @@
+// Every document, report and export of the order browser, and the report actions of the main
+// window, on an order saved from the offer buffer of the demo databases, in the program as it is
+// built after login. Each must prepare something that is not empty (a report, a workbook, a file,
+// a message with figures) or say why it cannot; an action that silently does nothing, or a report
+// that comes out blank, fails here although its library passes alone.
+#include "catalogue/constructionfile.h"
+#include "catalogue/streamcompression.h"
+#include "catalogue/ui/mainwindowrun.h"
+#include "catalogue/ui/tmain.h"
+#include "data/tdm.h"
+#include "modelsdbfixture.h"
+#include "offers/bufferwindowstate.h"
+#include "offers/orderconstructionstore.h"
+#include "offers/ui/tviewoffersf.h"
+#include "panel/panelsession.h"
+#include "platform/workbook/workbook.h"
+#include "reports/ui/reportdesignerwindow.h"
+#include "reports/ui/reportpreview.h"
+#include "reports/ui/workbookwindow.h"
+#include "constructionfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+int argc = 1;
+char arg0[] = "order_documents_program_tests";
+char* argv[] = {arg0, nullptr};
+
+class OrderDocumentsProgramTest : public cataloguetest::ModelsDatabaseTest {
+protected:
+    static void SetUpTestSuite() {
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+        ModelsDatabaseTest::SetUpTestSuite();
+    }
+};
+
+QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// What an action left for the user.
+struct Outcome {
+    QStringList shown;  // "report N pages", "workbook N cells"
+    QStringList said;   // messages
+    QStringList errors; // messages that say why not
+    QString pdf;        // the first report's text
+};
+
+// Closes the windows an action opens and notes what they held.
+class WindowWatcher : public QObject {
+public:
+    Outcome* out = nullptr;
+    QString pdfPath;
+    WindowWatcher() {
+        timer_.setInterval(30);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+    }
+    void start() { timer_.start(); }
+    void stop() { timer_.stop(); }
+
+private:
+    void look() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !out || qobject_cast<offers::TViewOffersF*>(w) || qobject_cast<catalogue::Tmain*>(w))
+            return;
+        if (auto* p = qobject_cast<reports::ReportPreview*>(w)) {
+            int texts = 0;
+            for (const report::PreparedPage& page : p->pages().pages)
+                for (const report::PreparedItem& item : page.items)
+                    if (const auto* t = std::get_if<report::PreparedText>(&item); t && !t->text.trimmed().isEmpty())
+                        ++texts;
+            out->shown << QStringLiteral("report %1 pages %2 texts").arg(p->pages().pageCount()).arg(texts);
+            p->errorSink = [this](const QString& m) { out->errors << m; };
+            if (out->pdf.isEmpty() && texts > 0 && p->exportPdfTo(pdfPath))
+                out->pdf = pdfText(pdfPath);
+            p->reject();
+        } else if (auto* wb = qobject_cast<reports::WorkbookWindow*>(w)) {
+            int cells = 0;
+            for (QTableWidget* t : wb->findChildren<QTableWidget*>())
+                for (int r = 0; r < t->rowCount(); ++r)
+                    for (int c = 0; c < t->columnCount(); ++c)
+                        cells += t->item(r, c) && !t->item(r, c)->text().isEmpty();
+            out->shown << QStringLiteral("workbook %1 cells").arg(cells);
+            wb->reject();
+        } else if (auto* d = qobject_cast<QDialog*>(w)) {
+            out->shown << QStringLiteral("window ") + d->windowTitle();
+            d->reject();
+        } else {
+            w->close();
+        }
+    }
+    QTimer timer_;
+};
+
+bool nonEmpty(const Outcome& o) {
+    for (const QString& s : o.shown)
+        if (!s.contains(QStringLiteral(" 0 texts")) && !s.contains(QStringLiteral(" 0 cells")) &&
+            !s.startsWith(QStringLiteral("report 0")))
+            return true;
+    return false;
+}
+
+TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    QDir().mkpath(work.filePath(QStringLiteral("EXTREP")));
+    // The certificate's template: the first row to write in A1.
+    {
+        workbook::Workbook t = workbook::Workbook::withDefaultSheets(1);
+        t.sheet(1).setValue(1, 1, 3.0);
+        t.sheet(1).setValue(2, 2, QStringLiteral("Акт выполненных работ"));
+        t.save(work.filePath(QStringLiteral("EXTREP/act.xlsx")));
+    }
+
+    // The demo order: a 1600 x 1200 window of the demo system put into the offer buffer with its
+    // materials and report values, saved as an order through the buffer window.
+    data::TDM& dm = *session->DM();
+    data::TRMSRV& srv = *session->RMSRV();
+    panel::OfferBuffer& buffer = session->panels().buffer;
+    prompt->answer = true;
+    {
+        geometry::ModelGeometry model = fixture::rectangleWithMullion();
+        panel::PanelChoices choices;
+        choices.profileSystemId = 1;
+        choices.hardwareId = 1;
+        choices.glazingText = QStringLiteral("4-16-4");
+        choices.quantity = 2;
+        panel::Buf& e = buffer.slot(buffer.count() + 1);
+        e.used = true;
+        e.model = catalogue::SaveModelToBytes(model, choices, {}, {});
+        e.picture = QImage(193, 168, QImage::Format_RGB32);
+        e.picture.fill(Qt::white);
+        e.profSysId = 1;
+        e.profSysName = QStringLiteral("DEMO 60");
+        e.offerLists[0] = QStringList{QStringLiteral("Конструкция"), QStringLiteral("DEMO 60")};
+        e.offerLists[1] = QStringList{QStringLiteral("Окно")};
+        QStringList l7{QStringLiteral("0"),    QStringLiteral("1,92"), QStringLiteral("1600"),
+                       QStringLiteral("1200"), QStringLiteral("2"),    QStringLiteral("2")};
+        while (l7.size() < 20)
+            l7 << QString();
+        e.offerLists[7] = l7;
+        e.offerLists[8] = QStringList{QStringLiteral("512,40")};
+        e.offerLists[3] = QStringList{{}, {}, {}, {}, {}, QStringLiteral("2")};
+        for (auto [id, mm] : {std::pair{1, 5600.0}, std::pair{2, 1200.0}, std::pair{3, 4000.0}}) {
+            matlist m;
+            m.materialId = id;
+            m.quantity = 2;
+            m.amount = mm;
+            m.divisor = 1000;
+            e.materials.push_back(m);
+        }
+        e.lastMaterial = 2;
+        e.reportValues[0][0] = 2;
+        e.reportValues[0][1] = 512.4;
+        e.reportValues[0][3] = 60;
+        e.reportValues[0][5] = 3.84;
+        buffer.setCount(buffer.count() + 1);
+        offers::DbConstructionStore store(srv);
+        offers::BufferWindowState::Services s{dm, srv, *prompt, buffer, store, nullptr, {}, {}, {}, {}, {}, {}};
+        s.header = [] {
+            panel::OrderHeaderVars h;
+            h.ActDate = QStringLiteral("02.03.2026");
+            h.NONAKL = QStringLiteral("501");
+            h.ClientID = 1;
+            return h;
+        };
+        s.viewMode = [] { return 0; };
+        s.setViewMode = [](int) {};
+        offers::BufferWindowState window(std::move(s));
+        window.FormCreate();
+        ASSERT_TRUE(window.SaveOfferA()) << (prompt->errors + prompt->asked).join(u'\n').toStdString();
+        buffer.slot(1) = panel::Buf{};
+        buffer.setCount(0);
+        dm.offers->refresh();
+    }
+
+    std::map<QString, Outcome> outcomes;
+    QStringList disabled;
+    bool walked = false;
+    WindowWatcher watcher;
+    watcher.pdfPath = work.filePath(QStringLiteral("report.pdf"));
+    prompt->answer = true;
+    prompt->passwordAnswer = true;
+
+    catalogue::MainWindowRun run;
+    run.fileName = [&work](const QString& caption, const QString&, bool) {
+        return work.filePath(QStringLiteral("EXTREP/") + QString(caption).replace(u' ', u'_'));
+    };
+    run.inspect = [&](catalogue::Tmain& w) {
+        QTimer walker;
+        walker.setInterval(50);
+        QObject::connect(&walker, &QTimer::timeout, [&] {
+            auto* browser = qobject_cast<offers::TViewOffersF*>(QApplication::activeModalWidget());
+            if (!browser || walked)
+                return;
+            walked = true;
+            ASSERT_TRUE(dm.offers->locate(QStringLiteral("NONAKL"), 501));
+            for (const offers::BrowserAction& a : browser->state().actions()) {
+                static const QStringList menus = {"SDocumentA", "SCalcA", "STotalA", "SInternalA", "SExpA"};
+                bool inMenu = false;
+                for (const char* item :
+                     {"ViewCurOfferA", "ViewCurOffer1A", "ViewOffersPA", "BSpecA", "MontCostA", "ActA", "MakeDocs",
+                      "MakeDocsPosA", "CustDocuments", "CustDocuments1", "CalculA", "CalcXlA", "CalcXlPosA", "SpecA",
+                      "SpecA1", "TotalSA", "TotWeightA", "ChkSumOfOfficeA", "Report1A", "Report2A", "Report3A",
+                      "Report4A", "Report5A", "Report6A", "Of1A", "Of2A", "Of3A", "Of4A", "MakePriceXYA",
+                      "CopyPricesToClipA", "StpView", "SPanelsExportA", "NOPanesExpA", "FurnToXl", "StvShowA", "OptA",
+                      "OffersToExcelA", "OffersFromExcel", "ExpMCDU", "ExpPaneDXFA"})
+                    inMenu = inMenu || a.name == QLatin1String(item);
+                if (!inMenu || !a.visible)
+                    continue;
+                QAction* act = browser->qaction(a.name);
+                if (!act->isEnabled()) {
+                    disabled << a.name + QStringLiteral(": ") + act->toolTip();
+                    continue;
+                }
+                Outcome& o = outcomes[a.name];
+                prompt->reset();
+                prompt->answer = true;
+                watcher.out = &o;
+                dm.offers->locate(QStringLiteral("NONAKL"), 501);
+                act->trigger();
+                QCoreApplication::processEvents();
+                watcher.out = nullptr;
+                o.said = prompt->infos;
+                o.errors << prompt->errors;
+            }
+            browser->reject();
+        });
+        walker.start();
+        watcher.start();
+        w.action(catalogue::MainAction::OffersView)->trigger();
+        walker.stop();
+
+        // The main window's report actions.
+        for (catalogue::MainAction a : {catalogue::MainAction::DesignReport, catalogue::MainAction::EditReport}) {
+            Outcome& o = outcomes[QStringLiteral("main %1").arg(int(a))];
+            prompt->reset();
+            QTimer closer;
+            closer.setInterval(30);
+            QObject::connect(&closer, &QTimer::timeout, [&] {
+                QWidget* top = QApplication::activeModalWidget();
+                if (auto* d = qobject_cast<reports::ReportDesignerWindow*>(top)) {
+                    d->openTemplate(QStringLiteral("calculation"));
+                    o.shown << QStringLiteral("designer %1 bands").arg(d->designer().bandCount());
+                    d->reject();
+                } else if (auto* p = qobject_cast<reports::ReportPreview*>(top)) {
+                    // The main window prints nothing before: the editor opens on saved pages.
+                    o.shown << QStringLiteral("editor");
+                    p->reject();
+                }
+            });
+            closer.start();
+            w.action(a)->trigger();
+            closer.stop();
+            o.errors = prompt->errors;
+        }
+        watcher.stop();
+    };
+    catalogue::runMainWindow(*session, run);
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(walked);
+
+    QStringList report;
+    for (const auto& [name, o] : outcomes)
+        report << name + QStringLiteral(": ") + o.shown.join(u',') + QStringLiteral(" | ") + o.said.join(u',') +
+                      QStringLiteral(" | ") + o.errors.join(u',');
+    const std::string all = report.join(u'\n').toStdString() + "\ndisabled:\n" + disabled.join(u'\n').toStdString();
+    if (qEnvironmentVariableIsSet("DOCUMENTS_TRACE"))
+        fprintf(stderr, "%s\n", all.c_str());
+
+    // Every action did something the user can see: a non-empty report or workbook, a message with
+    // its result, or a message saying why not. A disabled action says why it is disabled.
+    for (const auto& [name, o] : outcomes) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(nonEmpty(o) || !o.said.isEmpty() || !o.errors.isEmpty()) << all;
+    }
+    for (const QString& d : disabled)
+        EXPECT_FALSE(d.endsWith(QStringLiteral(": "))) << d.toStdString();
+
+    // The order's own documents come out with its figures.
+    for (const char* name : {"CalculA", "CalcXlA", "CalcXlPosA", "SpecA", "SpecA1", "Report1A", "Report4A",
+                             "OffersToExcelA", "ActA", "ViewCurOfferA"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(outcomes.count(QString::fromLatin1(name))) << all;
+        const Outcome& o = outcomes[QString::fromLatin1(name)];
+        EXPECT_TRUE(nonEmpty(o)) << all;
+        EXPECT_TRUE(o.errors.isEmpty()) << all;
+    }
+    const QString calculation = outcomes[QStringLiteral("CalculA")].pdf;
+    if (!calculation.isEmpty()) { // pdftotext is installed
+        EXPECT_TRUE(calculation.contains(QStringLiteral("Профиль рамы D60-101"))) << calculation.toStdString();
+        EXPECT_TRUE(calculation.contains(QStringLiteral("501"))) << calculation.toStdString();
+    }
+    // The specification sheet has its table with sizes and quantities and the totals under it.
+    const QString specification = outcomes[QStringLiteral("BSpecA")].pdf;
+    if (!specification.isEmpty()) {
+        for (const char* part : {"Размер, мм", "1600 x 1200", "Итого: 2 шт."})
+            EXPECT_TRUE(specification.contains(QString::fromUtf8(part))) << part << specification.toStdString();
+    }
+    EXPECT_TRUE(outcomes[QStringLiteral("MakeDocs")].said.contains(QStringLiteral("Документы подготовлены!")));
+    EXPECT_TRUE(outcomes[QStringLiteral("Report1A")].said.contains(QStringLiteral("Отчет подготовлен.")));
+    EXPECT_TRUE(outcomes[QStringLiteral("MakeDocsPosA")].said.contains(QStringLiteral("Документы подготовлены!")))
+        << all;
+    EXPECT_TRUE(QFile::exists(work.filePath(QStringLiteral("EXTREP/Експорт_MCDU"))) ||
+                !outcomes[QStringLiteral("ExpMCDU")].errors.isEmpty())
+        << all;
+}
+
+} // namespace

@@ -1,0 +1,548 @@
+// The order documents, report scripts and workbooks of the order browser, on orders saved from the
+// offer buffer. A calculation that counts no products, a grouped workbook that forgets an order,
+// a document row written twice, a report said to be ready after its script failed, or a
+// per-position amount taken from another order would each put wrong figures on paper.
+#include "catalogue/streamcompression.h"
+#include "offers/bufferwindowstate.h"
+#include "offers/orderdocuments.h"
+#include "offers/orderfileexchange.h"
+#include "offersfixture.h"
+#include "platform/text/text.h"
+#include "platform/workbook/workbook.h"
+#include "reports/reportcentre.h"
+#include "reports/scriptlibrary.h"
+#include "reports/scripttable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <map>
+
+using namespace offers;
+using namespace offerstest;
+
+namespace {
+
+// Answers questions by their text (yes unless told otherwise).
+class AnsweringPrompt : public RecordingPrompt {
+public:
+    std::map<QString, bool> answers;
+    bool question(const QString& m) override {
+        questions << m;
+        const auto it = answers.find(m);
+        return it == answers.end() ? true : it->second;
+    }
+};
+
+std::array<QStringList, 10> pricedLists(double amount, int pieces) {
+    std::array<QStringList, 10> l;
+    l[1] = QStringList{"Окно"};
+    QStringList l7{"0", "1,5", "", "", QString::number(pieces), QString::number(pieces)};
+    while (l7.size() < 20)
+        l7 << "";
+    l[7] = l7;
+    l[8] = QStringList{text::formatNumber(amount, 2, u',')};
+    l[0] = QStringList{"Конструкция", "DEMO 60"};
+    return l;
+}
+
+QString reportText(const report::PreparedReport& r) {
+    QStringList out;
+    for (const report::PreparedPage& p : r.pages)
+        for (const report::PreparedItem& item : p.items)
+            if (const auto* t = std::get_if<report::PreparedText>(&item))
+                out << t->text;
+    return out.join(u'\n');
+}
+
+// The shared strings and sheet cells of an .xlsx, read by Python's own zip and XML readers.
+QString xlsxTextByPython(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys,zipfile,re\nz=zipfile.ZipFile(sys.argv[1])\n"
+                            "print('\\n'.join(n+': '+re.sub('<[^>]+>',' ',z.read(n).decode()) for n in z.namelist() "
+                            "if n.startswith('xl/sharedStrings') or n.startswith('xl/worksheets/')))"),
+             path});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class DocumentsTest : public OffersTest {
+protected:
+    void SetUp() override {
+        OffersTest::SetUp();
+        work = dir.path() + QStringLiteral("/work");
+        for (const char* f : {"BUF", "EXTREP", "SCRIPTS", "REPORTS"})
+            QDir().mkpath(work + u'/' + QString::fromLatin1(f));
+        buffer = std::make_unique<panel::OfferBuffer>(work + QStringLiteral("/BUF"));
+        store = std::make_unique<DbConstructionStore>(*srv);
+        reports::ReportFolders folders;
+        folders.reportsFolder = work + QStringLiteral("/REPORTS");
+        centre = std::make_unique<reports::TReportsF>(folders);
+        library.paths().setWorkFolders(reports::scriptWorkFolders(work));
+        library.setShowWorkbook([this](const std::shared_ptr<workbook::Workbook>& wb) {
+            wb->recalculate();
+            shown = wb;
+        });
+        runner = std::make_unique<reports::ScriptRunner>(table, library, &answering);
+        reports::ScriptOverrides o;
+        o.workFolder = work;
+        runner->setOverrides(o);
+        browser = std::make_unique<OfferBrowserState>(*dm, *srv, answering, options, ViewOrders);
+        browser->panels = [this](bool on) { panelSwitches << on; };
+    }
+    void TearDown() override {
+        documents.reset();
+        browser.reset();
+        OffersTest::TearDown();
+    }
+
+    // A priced construction in the buffer: `pieces` pieces, materials (ID, millimetres per piece).
+    void addEntry(double amount, int pieces, const std::vector<std::pair<int, double>>& materials,
+                  panel::RepTable rep = {}) {
+        const int k = buffer->count() + 1;
+        panel::Buf& e = buffer->slot(k);
+        e.used = true;
+        e.picture = QImage(40, 30, QImage::Format_RGB32);
+        e.picture.fill(Qt::white);
+        e.offerLists = pricedLists(amount, pieces);
+        e.profSysId = 1;
+        e.profSysName = "DEMO 60";
+        for (const auto& [id, mm] : materials) {
+            matlist m;
+            m.materialId = id;
+            m.quantity = pieces;
+            m.amount = mm;
+            m.divisor = 1000;
+            e.materials.push_back(m);
+        }
+        e.lastMaterial = int(e.materials.size()) - 1;
+        e.reportValues = rep;
+        if (rep[0][0] == 0) {
+            e.reportValues[0][0] = pieces;
+            e.reportValues[0][1] = amount;
+        }
+        catalogue::CompressStream(QByteArray("model ") + QByteArray::number(k), e.model);
+        e.fileName = QDir(buffer->folder()).filePath(QStringLiteral("mod%1.tmp").arg(k));
+        QFile f(e.fileName);
+        f.open(QIODevice::WriteOnly);
+        f.write(e.model);
+        buffer->setCount(k);
+    }
+    // Saves everything buffered as a new order through the buffer window; the buffer is emptied.
+    long long saveOrder(long long number) {
+        header.NONAKL = QString::number(number);
+        BufferWindowState::Services s{*dm, *srv, prompt, *buffer, *store, nullptr, {}, {}, {}, {}, {}, {}};
+        s.header = [this] { return header; };
+        s.viewMode = [] { return 0; };
+        s.setViewMode = [](int) {};
+        s.today = [] { return QDate(2026, 3, 2); };
+        BufferWindowState w(std::move(s));
+        w.FormCreate();
+        const auto id = w.SaveOfferA();
+        EXPECT_TRUE(id);
+        for (int k = 1; k <= buffer->count(); ++k)
+            buffer->slot(k) = panel::Buf{};
+        buffer->setCount(0);
+        reread();
+        return id.value_or(0);
+    }
+    OrderDocuments& docs(ConstructionRecalculator* recalc = nullptr) {
+        OrderDocuments::Services s{*dm, *srv, answering, *store};
+        s.checkAccess = [](int) { return true; };
+        s.reports = centre.get();
+        s.scripts = runner.get();
+        s.showReport = [this](const report::PreparedReport& r) { printed = r; };
+        s.recalc = recalc;
+        s.model = [this](long long id) { return store->model(id); };
+        s.extrepFolder = work + QStringLiteral("/EXTREP");
+        s.showWorkbook = [this](const workbook::Workbook&, const QString& path) { shownPath = path; };
+        s.clipboard = [this](const QString& t) { clipboard = t; };
+        s.offerCurrency = [] { return std::pair<double, bool>{2.0, true}; };
+        documents = std::make_unique<OrderDocuments>(std::move(s));
+        return *documents;
+    }
+    void selectOrders(const QList<long long>& numbers) { select(browser->selection(), numbers); }
+
+    QString work;
+    AnsweringPrompt answering;
+    BrowserOptions options;
+    std::unique_ptr<panel::OfferBuffer> buffer;
+    std::unique_ptr<DbConstructionStore> store;
+    std::unique_ptr<reports::TReportsF> centre;
+    reports::ScriptTable table;
+    reports::ScriptLibrary library;
+    std::unique_ptr<reports::ScriptRunner> runner;
+    std::unique_ptr<OfferBrowserState> browser;
+    std::unique_ptr<OrderDocuments> documents;
+    std::shared_ptr<workbook::Workbook> shown;
+    QString shownPath, clipboard;
+    report::PreparedReport printed;
+    QList<bool> panelSwitches;
+    panel::OrderHeaderVars header{"02.03.2026", "77", "T-1", 1, QDate(2026, 3, 20), "Мария", "", "ул. Лесная", "555",
+                                  "", "", "", ""};
+};
+
+// Before, the calculation read from the stored material rows counted no products at all.
+TEST_F(DocumentsTest, CalculationPrintsTheSummedMaterialsAndTheProductCount) {
+    addEntry(100, 2, {{1, 1500}, {4, 1000}});
+    addEntry(200, 3, {{1, 1000}});
+    saveOrder(77);
+    const auto pages = docs().CalculA(true);
+    ASSERT_TRUE(pages);
+    EXPECT_TRUE(answering.questions.contains(QStringLiteral("Подготовить калькуляцию?")));
+    const QString t = reportText(printed);
+    EXPECT_TRUE(t.contains(QStringLiteral("Кількість виробів: 5"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Профиль рамы D60-101"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Армирование рамы"))) << t.toStdString();
+    // 2 x 1.5 m + 3 x 1 m of the frame profile in one row.
+    ASSERT_EQ(documents->OrderMaterialTable.size(), 2u);
+    EXPECT_NEAR(documents->OrderMaterialTable[0].amount, 6.0, 1e-9);
+    EXPECT_EQ(documents->ProductCounter, 5);
+    EXPECT_EQ(panelSwitches, (QList<bool>{false, true}));
+}
+
+// A construction stored without material rows must be recalculated, not printed empty.
+TEST_F(DocumentsTest, ConstructionWithoutMaterialRowsIsRecalculated) {
+    struct Fake : ConstructionRecalculator {
+        int runs = 0;
+        StoredConstruction recalculate(const QByteArray&, long long orderId) override {
+            ++runs;
+            StoredConstruction c;
+            c.orderId = orderId;
+            matlist m;
+            m.name = "Пересчитанный материал";
+            m.materialId = 9;
+            m.quantity = 1;
+            m.amount = 2;
+            m.divisor = 1;
+            c.materials = {m};
+            c.lastMaterial = 0;
+            c.lists = pricedLists(10, 1);
+            return c;
+        }
+    } fake;
+    addEntry(100, 1, {{1, 1000}});
+    const long long id = saveOrder(77);
+    exec("delete from CALCREP where PID in (select ID from CONSTRUCTIONS where PID = ?)", {id});
+    docs(&fake).CalculA(false);
+    EXPECT_EQ(fake.runs, 1);
+    ASSERT_EQ(documents->OrderMaterialTable.size(), 1u);
+    EXPECT_EQ(documents->OrderMaterialTable[0].name, QStringLiteral("Пересчитанный материал"));
+    EXPECT_FALSE(centre->ReportWorkStreams[reports::TReportsF::WorkStream].isEmpty());
+}
+
+// The material merge: waste is carried over as the rule says, cost is averaged by amount.
+TEST(MergeCalculationItem, WasteOfTheItemOverTheWasteOfTheRow) {
+    struct Case {
+        double rowWaste, itemWaste, expected;
+    };
+    for (const Case& c : {Case{0, 10, 1 + 1.1}, Case{10, 10, 2.0}, Case{10, 0, 1 + 1 / 1.1}}) {
+        SCOPED_TRACE(c.itemWaste);
+        std::vector<matlist> t;
+        matlist a;
+        a.name = "A";
+        a.amount = 1;
+        a.quantity = 1;
+        a.divisor = 1;
+        a.wastePercentage = c.rowWaste;
+        mergeCalculationItem(t, a);
+        matlist b = a;
+        b.wastePercentage = c.itemWaste;
+        mergeCalculationItem(t, b);
+        ASSERT_EQ(t.size(), 1u);
+        EXPECT_NEAR(t[0].amount, c.expected, 1e-9);
+    }
+}
+
+// Grouped, the workbook must name every order; ungrouped, each order gets its own calculation.
+TEST_F(DocumentsTest, CalculationWorkbookGroupsOrUngroupsTheSelectedOrders) {
+    for (long long n : {77, 78, 79}) {
+        addEntry(100, 1, {{1, 1000}});
+        saveOrder(n);
+    }
+    for (bool ungroup : {false, true}) {
+        SCOPED_TRACE(ungroup);
+        answering.answers[QStringLiteral("Разгруппировать?")] = ungroup;
+        browser->selection().Clear();
+        selectOrders({77, 78, 79});
+        ASSERT_TRUE(docs().CalcXlA(606, true));
+        ASSERT_EQ(documents->lastScriptInput.size(), 2u);
+        const script::Value& qc = documents->lastScriptInput[0].second;
+        const script::Value& calc = documents->lastScriptInput[1].second;
+        EXPECT_EQ(qc.toInteger(), ungroup ? 3 : 1);
+        EXPECT_EQ(calc.at(1).at(7).toString(), ungroup ? QStringLiteral("77") : QStringLiteral("77, 78, 79"));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->sheetCount(), ungroup ? 3 : 1);
+    }
+}
+
+// The specification workbook written by its stored script opens in another reader with the
+// materials, sizes and totals in it.
+TEST_F(DocumentsTest, SpecificationWorkbookReadsBackOutsideTheProgram) {
+    addEntry(100, 2, {{1, 1500}, {2, 700}});
+    saveOrder(77);
+    ASSERT_TRUE(docs().SpecA(622));
+    EXPECT_TRUE(answering.questions.contains(QStringLiteral("Подготовить спецификацию?")));
+    ASSERT_TRUE(shown);
+    const QString path = work + QStringLiteral("/EXTREP/spec.xlsx");
+    shown->save(path);
+    const QString text = xlsxTextByPython(path);
+    if (text.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    for (const char* part : {"Спецификация материалов", "Профиль рамы D60-101", "Профиль импоста D60-201",
+                             "Итого по разделу"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+}
+
+// Run twice for one order, "Подготовить документы" keeps one row with the order's sum.
+TEST_F(DocumentsTest, DocumentsRowIsUpdatedNotDuplicated) {
+    addEntry(100, 2, {{1, 1000}});
+    addEntry(250.5, 1, {{1, 1000}});
+    saveOrder(77);
+    for (int run = 0; run < 2; ++run)
+        ASSERT_TRUE(docs().MakeDocs());
+    EXPECT_EQ(count("select count(*) from DOCUMENTS where NOOFFER = 77"), 1);
+    EXPECT_EQ(count("select cast(ZSUM * 10 as integer) from DOCUMENTS where NOOFFER = 77"), 3505);
+    EXPECT_EQ(count("select cast(QTYCONSTR as integer) from DOCUMENTS where NOOFFER = 77"), 3);
+    EXPECT_TRUE(answering.infos.contains(QStringLiteral("Документы подготовлены!")));
+}
+
+// "Отчет подготовлен." used to follow a script that never compiled.
+TEST_F(DocumentsTest, ReportIsAnnouncedOnlyAfterItsScriptRan) {
+    addEntry(100, 2, {{1, 1000}});
+    addEntry(50, 1, {{1, 1000}});
+    saveOrder(77);
+    ASSERT_TRUE(docs().ReportA(1));
+    EXPECT_TRUE(answering.infos.contains(QStringLiteral("Отчет подготовлен.")));
+    const script::Value* rep = nullptr;
+    for (const auto& [name, v] : documents->lastScriptInput)
+        if (name == QStringLiteral("REP"))
+            rep = &v;
+    ASSERT_TRUE(rep);
+    EXPECT_EQ(rep->at(1).at(1).toString(), QStringLiteral("77"));
+    EXPECT_EQ(rep->at(1).at(3).at(1, 1).toDouble(), 3.0); // pieces of both constructions
+    EXPECT_EQ(rep->at(1).at(6).at(1).toString(), QStringLiteral("DEMO 60"));
+    ASSERT_TRUE(shown);
+
+    answering.infos.clear();
+    QFile broken(work + QStringLiteral("/SCRIPTS/report2.txt"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("this is not lua (");
+    broken.close();
+    EXPECT_FALSE(docs().ReportA(2));
+    EXPECT_FALSE(answering.infos.contains(QStringLiteral("Отчет подготовлен.")));
+    EXPECT_FALSE(answering.errors.isEmpty());
+}
+
+// The certificate writes a row per product and mounting line and the per-position documents take
+// the amounts of exactly those constructions.
+TEST_F(DocumentsTest, CertificateAndPerPositionDocuments) {
+    panel::RepTable rep{};
+    rep[0][0] = 1;    // pieces
+    rep[0][1] = 600;  // price
+    rep[0][3] = 120;  // mounting money
+    rep[0][5] = 2.25; // area x quantity
+    addEntry(600, 1, {{1, 1000}}, rep);
+    addEntry(600, 1, {{1, 1000}}, rep);
+    saveOrder(77);
+    addEntry(100, 1, {{1, 1000}});
+    saveOrder(78);
+
+    // Without a certificate the documents are refused rather than filled with stale amounts.
+    ASSERT_TRUE(dm->offers->locate("NONAKL", 77));
+    EXPECT_FALSE(docs().MakeDocsPosA());
+    EXPECT_TRUE(answering.errors.last().contains(QStringLiteral("акт"))) << answering.errors.last().toStdString();
+
+    // The template: the first row to write in A1, a footer below it.
+    workbook::Workbook t = workbook::Workbook::withDefaultSheets(1);
+    t.sheet(1).setValue(1, 1, 5.0);
+    t.sheet(1).setValue(4, 2, QStringLiteral("Наименование"));
+    t.sheet(1).setValue(5, 2, QStringLiteral("Подпись"));
+    t.save(work + QStringLiteral("/EXTREP/act.xlsx"));
+    browser->selection().Clear();
+    selectOrders({77});
+    const auto path = documents->ActA();
+    ASSERT_TRUE(path);
+    workbook::Workbook act = workbook::Workbook::load(*path);
+    const workbook::Sheet& s = act.sheet(1);
+    EXPECT_TRUE(s.text(1, 1).isEmpty());
+    QStringList names;
+    for (int r = 5; r <= s.lastRow(); ++r)
+        names << s.text(r, 2);
+    const QString product = dm->settings().ReportPositions[0].texts[0]; // "изделие"
+    EXPECT_EQ(names.mid(0, 6), (QStringList{product + " K1", "монтаж " + product + " K1", product + " K2",
+                                            "монтаж " + product + " K2", "Дюбель", "Пена (750мл)"}))
+        << names.join(u'|').toStdString();
+    EXPECT_EQ(s.text(11, 2), QStringLiteral("Подпись")); // the footer moved below the rows
+    // price 600 at rate 2 / 1.2 = 1000 per piece
+    EXPECT_EQ(s.value(5, 8).toDouble(), 1000.0);
+    EXPECT_EQ(s.value(5, 9).toDouble(), 1000.0);
+    // foam 2 x 1.5 x 0.48 = 1.44 cans: integer part + 1
+    EXPECT_EQ(s.value(10, 7).toDouble(), 2.0);
+
+    ASSERT_TRUE(dm->offers->locate("NONAKL", 77));
+    ASSERT_TRUE(documents->MakeDocsPosA());
+    EXPECT_EQ(count("select count(*) from DOCUMENTS where NOOFFER in (7710001, 7710002)"), 2);
+    EXPECT_EQ(count("select cast(ZSUM as integer) from DOCUMENTS where NOOFFER = 7710002"), 1000);
+    // Another order has no certificate of its own.
+    ASSERT_TRUE(dm->offers->locate("NONAKL", 78));
+    EXPECT_FALSE(documents->MakeDocsPosA());
+}
+
+// The price line: each construction's amount in the offer currency, separated by blanks.
+TEST_F(DocumentsTest, PriceLineGoesToTheClipboard) {
+    addEntry(100, 1, {{1, 1000}});
+    addEntry(250.13, 1, {{1, 1000}});
+    saveOrder(77);
+    ASSERT_TRUE(dm->offers->locate("NONAKL", 77));
+    const auto line = docs().CopyPricesToClipA();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, QStringLiteral("200 500.26"));
+    EXPECT_EQ(clipboard, *line);
+}
+
+// The order list hands the script every selected order with its products and systems.
+TEST_F(DocumentsTest, OrderListWorkbookHasEveryOrder) {
+    addEntry(100, 2, {{1, 1000}});
+    saveOrder(77);
+    addEntry(100, 1, {{1, 1000}});
+    saveOrder(78);
+    selectOrders({78, 77});
+    ASSERT_TRUE(docs().OffersToExcelA());
+    const script::Value& off = documents->lastScriptInput[1].second;
+    EXPECT_EQ(off.at(1).at(4).toString(), QStringLiteral("78"));
+    EXPECT_EQ(off.at(2).at(7).toInteger(), 2);
+    EXPECT_EQ(off.at(2).at(9).at(1).toString(), QStringLiteral("DEMO 60"));
+    ASSERT_TRUE(shown);
+}
+
+// Exports fed by a recalculation: the run is made up here, as the panel would report it.
+class CalculatedExportsTest : public DocumentsTest {
+protected:
+    std::map<long long, CalculatedConstruction> runs; // by construction, in order of creation
+    std::vector<CalculatedConstruction> planned;
+    OrderDocuments& withRuns() {
+        OrderDocuments& d = docs();
+        documents.reset();
+        OrderDocuments::Services s{*dm, *srv, answering, *store};
+        s.calculate = [this](long long, long long id) {
+            if (!runs.count(id)) {
+                const std::size_t k = runs.size() % planned.size();
+                runs[id] = planned[k];
+                runs[id].stored.lists = store->LoadConstructionLists(id);
+                runs[id].stored.profSysName = "DEMO 60";
+            }
+            return runs[id];
+        };
+        s.saveFileName = [this](const QString&, const QString& filter) {
+            return work + (filter.contains("dxf") ? QStringLiteral("/EXTREP/panes.dxf") : QStringLiteral("/EXTREP/mcdu.txt"));
+        };
+        s.scripts = runner.get();
+        (void)d;
+        documents = std::make_unique<OrderDocuments>(std::move(s));
+        return *documents;
+    }
+    static CalculatedConstruction window(int quantity, int openingCode, double x2, double y2) {
+        CalculatedConstruction k;
+        k.quantity = quantity;
+        k.height = 1400;
+        k.width = 700;
+        k.area = 0.98;
+        k.perimeter = 4.2;
+        k.modelScale = 10;
+        k.openingCodes = {0, openingCode};
+        k.shtulpTypes = {0, 0};
+        k.panes = {{1, 0, 0, x2, y2}};
+        matlist m;
+        m.name = "Петля";
+        m.materialId = 30;
+        m.quantity = quantity;
+        m.amount = 2;
+        m.divisor = 1;
+        k.furniture = {m};
+        k.total = {m};
+        return k;
+    }
+};
+
+// A tilt-turn window of two pieces: its article and product, and its materials per piece.
+TEST_F(CalculatedExportsTest, TextExportWritesPerPieceQuantitiesAndNeverDividesByZero) {
+    addEntry(100, 2, {{1, 1000}});
+    addEntry(100, 1, {{1, 1000}});
+    saveOrder(77);
+    planned = {window(2, 10, 70, 140), window(0, 16, 70, 140)};
+    ASSERT_TRUE(dm->offers->locate("NONAKL", 77));
+    const auto file = withRuns().ExpMCDU();
+    ASSERT_TRUE(file);
+    QFile f(*file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString t = text::fromCp1251(f.readAll());
+    EXPECT_TRUE(t.startsWith(QStringLiteral("&ENCODING = WINDOWS-1251\r\n//---")));
+    EXPECT_TRUE(t.contains(QStringLiteral("&АРТИКУЛ = ОкПр-3\r\n&ИЗДЕЛИЕ = Окно прямоугольное")));
+    EXPECT_TRUE(t.contains(QStringLiteral("&АРТИКУЛ = ОкПр-1\r\n")));
+    // 2 pieces x 2 hinges per piece = 2; a construction of no pieces gives its whole amount, not inf.
+    EXPECT_TRUE(t.contains(QStringLiteral("30|2\r\n"))) << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("inf"))) << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("nan"))) << t.toStdString();
+    EXPECT_TRUE(answering.infos.contains(QStringLiteral("Заказ сохранен в файл.")));
+}
+
+// The second construction's panes lie left of the first by its largest scaled y2 plus 1000, / 10.
+TEST_F(CalculatedExportsTest, PaneDrawingPlacesConstructionsSideBySide) {
+    addEntry(100, 1, {{1, 1000}});
+    addEntry(100, 1, {{1, 1000}});
+    saveOrder(77);
+    planned = {window(1, 10, 70, 140), window(1, 10, 50, 100)};
+    selectOrders({77});
+    const auto file = withRuns().ExpPaneDXFA();
+    ASSERT_TRUE(file);
+    QFile f(*file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+    QList<double> xs; // group 10 values in order
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].trimmed() == QStringLiteral("10"))
+            xs << lines[i + 1].toDouble();
+    ASSERT_GE(xs.size(), 10);
+    // First construction's x spans 0 .. -140; the second starts at -(1400 + 1000) / 10.
+    EXPECT_EQ(*std::max_element(xs.begin(), xs.begin() + 5), 0.0);
+    EXPECT_EQ(*std::max_element(xs.begin() + 5, xs.begin() + 10), -240.0);
+    EXPECT_TRUE(answering.infos.contains(QStringLiteral("Файл сохранен.")));
+}
+
+// Two constructions with the same hinge give one hardware row with the summed amount.
+TEST_F(CalculatedExportsTest, HardwareOfAnOrderIsSummedByName) {
+    addEntry(100, 1, {{1, 1000}});
+    addEntry(100, 1, {{1, 1000}});
+    saveOrder(77);
+    planned = {window(1, 10, 70, 140), window(3, 10, 70, 140)};
+    selectOrders({77});
+    ASSERT_TRUE(withRuns().FurnToXl());
+    const script::Value& rc = documents->lastScriptInput[2].second;
+    EXPECT_EQ(documents->lastScriptInput[0].second.toInteger(), 1);
+    EXPECT_EQ(rc.at(1).at(2).toString(), QStringLiteral("Петля"));
+    EXPECT_EQ(rc.at(1).at(3).toDouble(), 8.0);
+    ASSERT_TRUE(shown);
+}
+
+// Totals over an order of no area still give a price per m² (computed with 0.001).
+TEST_F(CalculatedExportsTest, TotalsMessage) {
+    addEntry(100, 2, {{1, 1000}});
+    saveOrder(77);
+    CalculatedConstruction flat = window(2, 10, 70, 140);
+    flat.area = 0;
+    flat.perimeter = 0;
+    planned = {flat};
+    selectOrders({77});
+    const auto text = withRuns().TotalSA(true);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->contains(QStringLiteral("Стоимость: 100.00\r"))) << text->toStdString();
+    EXPECT_TRUE(text->contains(QStringLiteral("Стоимость метра квадратного: 100000.00\r")));
+    EXPECT_TRUE(text->contains(QStringLiteral("Количество конструкций: 2 шт.")));
+    EXPECT_TRUE(text->contains(QStringLiteral("Прямоугольное - 2 шт.")));
+}
+
+} // namespace
