@@ -11,9 +11,12 @@
 
 #include <QImage>
 #include <functional>
-#include <vector>
 
 namespace panel {
+
+struct PictureRow {
+    QImage LOGO, I1, I2, I3, I4;
+};
 
 struct PanelSessionState {
     explicit PanelSessionState(QString bufferFolder) : buffer(std::move(bufferFolder)) {}
@@ -27,9 +30,10 @@ struct PanelSessionState {
     RepTable orderRep{}; // grows with every offer until the offer browser clears it
     QStringList LaminationColourNames; // colour names by colour index, for the production transfer
 
-    // The finished pictures of the last calculation, for the main window's picture row.
-    std::vector<QImage> pictures;
-    std::function<void()> picturesChanged;
+    // The program's one row of report pictures (the main window keeps it for every report): the
+    // firm logo in LOGO and I1, the finished pictures of the last calculation in I2 (the drawing
+    // with leaf dimensions less the pane offset) and I3 (the same without), I4 free for reports.
+    PictureRow pictureRow;
     // The buffer's count changed (the main window shows it).
     std::function<void()> bufferChanged;
 };

@@ -25,14 +25,17 @@
 #include "reports/ui/reportpreview.h"
 #include "support/tempdb.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -64,6 +67,20 @@ QString pdfText(const QString& pdf) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// Something besides the white ground was drawn.
+bool hasDrawing(const QImage& image) {
+    const QRgb ground = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != ground)
+                return true;
+    return false;
+}
+
+bool fitsSmallScreen(const QSize& s) {
+    return s.width() <= 1024 && s.height() <= 768;
+}
+
 // Walks the windows as they come up, one step per tick, never blocking inside a tick: a button
 // that opens a modal window is clicked from a queued call.
 class Robot : public QObject {
@@ -71,9 +88,13 @@ public:
     QString pdf;
     std::set<QString> seen;
     QStringList failures;
+    QStringList tooLarge; // windows or panel tabs that need more than a 1024x768 screen
     int panelStep = 0, priceStep = 0;
     int cutRows = 0, unitRows = 0, materialRows = 0;
     bool pictureShown = false;
+    // The program's picture row before and after the panel's calculation.
+    panel::PanelSessionState* panels = nullptr;
+    bool rowEmptyBefore = false, rowHoldsThePicture = false, rowHoldsTheSecondPicture = false;
     QString priceLabel;
     bool finished = false;
 
@@ -132,6 +153,8 @@ private:
             box->accept();
             return;
         }
+        if (w)
+            checkFits(*w, QString::fromLatin1(w->metaObject()->className()));
         if (auto* sizes = qobject_cast<geometry::SizesFormDialog*>(w)) {
             seen.insert(QStringLiteral("sizes"));
             for (auto [field, value] : {std::pair{geometry::SizesField::RWidth, "1400"},
@@ -201,6 +224,28 @@ private:
         }
     }
 
+    // The window can be made as small as the screen, it is not larger than the screen, and its
+    // bottom row of buttons lies inside it.
+    void checkFits(QWidget& w, const QString& what) {
+        const QSize minimum = w.minimumSizeHint().expandedTo(w.minimumSize());
+        if (!fitsSmallScreen(minimum) || !fitsSmallScreen(w.size()))
+            tooLarge << QStringLiteral("%1: minimum %2x%3, size %4x%5")
+                            .arg(what)
+                            .arg(minimum.width())
+                            .arg(minimum.height())
+                            .arg(w.width())
+                            .arg(w.height());
+        for (QPushButton* b : w.findChildren<QPushButton*>()) {
+            bool scrolled = false; // a button inside a scrolling area is reached by scrolling
+            for (QWidget* p = b->parentWidget(); p && p != &w; p = p->parentWidget())
+                scrolled = scrolled || qobject_cast<QAbstractScrollArea*>(p);
+            if (!scrolled && b->isVisibleTo(&w) && b->window() == &w &&
+                b->mapTo(&w, QPoint(0, b->height())).y() > w.height())
+                tooLarge << what + QStringLiteral(": button outside the window: ") + b->text();
+        }
+        tooLarge.removeDuplicates();
+    }
+
     void panelStepOn(panel::TCtrl& ctrl) {
         switch (panelStep) {
         case 0: {
@@ -224,6 +269,8 @@ private:
             if (auto* catalogue = ctrl.tabPlace(panel::PanelTab::Components)->findChild<QTableWidget*>();
                 !catalogue || catalogue->rowCount() == 0)
                 failures << QStringLiteral("no components in the catalogue of the demo system");
+            if (panels)
+                rowEmptyBefore = panels->pictureRow.I2.isNull() && panels->pictureRow.I3.isNull();
             for (int i = 0; i < 8; ++i)
                 ctrl.BitBtn19->click(); // "Дальше" up to the summary
             ctrl.BitBtn11->click();     // "Чертёж"
@@ -250,6 +297,17 @@ private:
             materialRows = rows("materials");
             auto* picture = ctrl.findChild<QLabel*>(QStringLiteral("picture"));
             pictureShown = picture && !picture->pixmap().isNull();
+            if (panels && pictureShown) {
+                // The row holds the picture the panel shows: the finished drawing of this
+                // construction, and the second drawing beside it.
+                const panel::PictureRow& row = panels->pictureRow;
+                const QImage shownImage = picture->pixmap().toImage();
+                rowHoldsThePicture =
+                    !row.I2.isNull() &&
+                    row.I2.scaled(420, 300, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(shownImage.format()) == shownImage;
+                rowHoldsTheSecondPicture = !row.I3.isNull() && hasDrawing(row.I3);
+            }
             auto* price = ctrl.findChild<QLabel*>(QStringLiteral("price"));
             priceLabel = price ? price->text() : QString();
             ++panelStep;
@@ -257,6 +315,15 @@ private:
             break;
         }
         case 1:
+            // Every tab, with its results and the order header, fits a small screen with the
+            // window's own buttons.
+            for (int i = 0; i < ctrl.PageControl1->count(); ++i) {
+                if (!ctrl.PageControl1->isTabVisible(i))
+                    continue;
+                ctrl.PageControl1->setCurrentIndex(i);
+                QApplication::processEvents();
+                checkFits(ctrl, QStringLiteral("panel tab ") + ctrl.PageControl1->tabText(i));
+            }
             ++panelStep;
             break;
         default:
@@ -310,6 +377,7 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
                     row.NAME = QStringLiteral("Окно две створки");
                     return true;
                 }));
+                robot.panels = &session.panels();
                 catalogue::MainWindowRun run;
                 run.buildNo = 424;
                 run.started = [&robot](catalogue::Tmain& window) {
@@ -335,6 +403,7 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     for (const char* window : {"sizes", "mullion", "editor", "panel", "price dialog", "offer"})
         EXPECT_TRUE(robot.seen.count(QString::fromLatin1(window))) << window << " never came up";
     EXPECT_TRUE(robot.failures.isEmpty()) << robot.failures.join(u'\n').toStdString();
+    EXPECT_TRUE(robot.tooLarge.isEmpty()) << robot.tooLarge.join(u'\n').toStdString();
     EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
 
     // What the calculation shows.
@@ -342,6 +411,10 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     EXPECT_EQ(robot.unitRows, 2);
     EXPECT_GT(robot.materialRows, 5);
     EXPECT_TRUE(robot.pictureShown);
+    // The calculation put its finished pictures into the main window's picture row.
+    EXPECT_TRUE(robot.rowEmptyBefore);
+    EXPECT_TRUE(robot.rowHoldsThePicture);
+    EXPECT_TRUE(robot.rowHoldsTheSecondPicture);
 
     const QString priceMessage = QStringLiteral("Цена данной конструкции: ");
     QString shown;
@@ -368,8 +441,17 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
 }
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The windows open on a 1024x768 screen, the smallest the program is used on.
+    QTemporaryDir screenConfig;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if ((platform.isEmpty() || platform == "offscreen") && screenConfig.isValid()) {
+        QFile config(screenConfig.filePath(QStringLiteral("screen.json")));
+        if (config.open(QIODevice::WriteOnly))
+            config.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1024, "height": 768,
+                            "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        config.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+    }
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

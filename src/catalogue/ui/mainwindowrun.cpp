@@ -114,7 +114,7 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
                 return fileName(caption, filter, true);
             };
             s.parent = QApplication::activeWindow();
-            return std::make_unique<panel::PanelWindow>(panel::PanelModel{f.model, f.sizesForm, f.side},
+            return std::make_unique<panel::PanelWindow>(panel::PanelModel{f.model, f.sizesForm, f.side, f.startBarDrawing, f.redrawEditor},
                                                         std::move(s));
         };
     PerModelWindows perModel(*server, model, nullptr, panelFactory);
