@@ -41,6 +41,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -97,6 +98,15 @@ public:
     bool rowEmptyBefore = false, rowHoldsThePicture = false, rowHoldsTheSecondPicture = false;
     QString priceLabel;
     bool finished = false;
+    // "Ручная разбивка": the editor's bar drawing as the split dialog left it, and after its
+    // main button ended it.
+    bool splitAsked = false;
+    int manualStep = 0;
+    QString splitMaterial, barName;
+    double barWidth = 0;
+    int barMode = -1, barModeAfter = -1;
+    bool barToolsShown = false, barToolsAfter = true;
+    bool editorPicture = false; // the editor shows the model drawn with the profile widths
 
     void start() {
         timer_.setInterval(20);
@@ -202,6 +212,13 @@ private:
             }
             return;
         }
+        if (auto* split = qobject_cast<panel::TRasbIn*>(w)) {
+            seen.insert(QStringLiteral("split"));
+            splitMaterial = split->ComboBox1->currentText();
+            manualStep = 1;
+            later(split->BitBtn3); // "Ручная разбивка"
+            return;
+        }
         if (auto* ctrl = qobject_cast<panel::TCtrl*>(w)) {
             seen.insert(QStringLiteral("panel"));
             panelStepOn(*ctrl);
@@ -209,6 +226,23 @@ private:
         }
         if (auto* editor = qobject_cast<catalogue::ModelEditorWindow*>(w)) {
             seen.insert(QStringLiteral("editor"));
+            if (manualStep == 1) {
+                manualStep = 2;
+                barMode = editor->model().BarDrawMode;
+                barName = editor->model().BarDrawName;
+                barWidth = editor->model().BarDrawWidth;
+                barToolsShown = editor->tools()->isVisible();
+                const geometry::EditorPicture* picture = editor->view()->picture();
+                editorPicture = picture && std::abs(picture->scale - 3) < 0.5 && hasDrawing(picture->image);
+                later(editor->mainButton()); // ends the bar drawing
+                return;
+            }
+            if (manualStep == 2) {
+                manualStep = 3;
+                barModeAfter = editor->model().BarDrawMode;
+                barToolsAfter = editor->tools()->isVisible();
+                panelStep = 4;
+            }
             if (panelStep >= 4)
                 later(editor->closeButtonWidget());
             else if (editor->mainButton()->text() == QStringLiteral("Расчет") && panelStep == 0)
@@ -327,6 +361,18 @@ private:
             ++panelStep;
             break;
         default:
+            // "Разбить" on the glazing-bar tab, where the dialog hands over to the editor.
+            if (!splitAsked) {
+                splitAsked = true;
+                ctrl.PageControl1->setCurrentIndex(int(panel::PanelTab::Bars));
+                for (QPushButton* b : ctrl.tabPlace(panel::PanelTab::Bars)->findChildren<QPushButton*>())
+                    if (b->text() == QStringLiteral("Разбить"))
+                        later(b);
+                break;
+            }
+            if (manualStep == 0)
+                break; // the dialog is on its way
+            failures << QStringLiteral("the panel stayed open after \"Ручная разбивка\"");
             panelStep = 4;
             later(ctrl.BitBtn2); // "Выход"
         }
@@ -411,6 +457,17 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     EXPECT_EQ(robot.unitRows, 2);
     EXPECT_GT(robot.materialRows, 5);
     EXPECT_TRUE(robot.pictureShown);
+    // "Ручная разбивка" closed the panel and switched the editor to drawing bars of the chosen
+    // material by hand; the editor's main button ended it.
+    EXPECT_TRUE(robot.seen.count(QStringLiteral("split")));
+    EXPECT_EQ(robot.splitMaterial, QStringLiteral("Шпросс 8 мм"));
+    EXPECT_EQ(robot.barMode, 1);
+    EXPECT_EQ(robot.barName, robot.splitMaterial);
+    EXPECT_DOUBLE_EQ(robot.barWidth, 8);
+    EXPECT_TRUE(robot.barToolsShown);
+    EXPECT_EQ(robot.barModeAfter, 0);
+    EXPECT_FALSE(robot.barToolsAfter);
+    EXPECT_TRUE(robot.editorPicture);
     // The calculation put its finished pictures into the main window's picture row.
     EXPECT_TRUE(robot.rowEmptyBefore);
     EXPECT_TRUE(robot.rowHoldsThePicture);

@@ -34,6 +34,7 @@ public:
     QPushButton* closeButtonWidget() const { return closeButton_; }
     const geometry::SizesFormState& sizesState() const { return sizes_; }
     geometry::EditorView* view() const { return view_; }
+    const geometry::ModelGeometry& model() const { return model_; }
     // The sizes form's values, read by the construction panel's calculation.
     const geometry::SizesFormState& sizes() const { return sizes_; }
     // Glazing bars drawn by hand with that material (the panel's split dialog asks for it).
