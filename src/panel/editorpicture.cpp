@@ -30,8 +30,8 @@ QSize editorPictureSize(const geometry::ModelGeometry& m) {
     const QSizeF extent = frameExtent(m);
     if (extent.width() <= 0 || extent.height() <= 0)
         return {};
-    return {int(std::ceil(extent.width() * 3)) + 2 * kEditorPictureMargin,
-            int(std::ceil(extent.height() * 3)) + 2 * kEditorPictureMargin};
+    // The editor's own sketch size; the drawing fits the model inside its margins.
+    return {int(std::lround(extent.width())) * 3 + 15, int(std::lround(extent.height())) * 3 + 15};
 }
 
 std::optional<geometry::EditorPicture> DrawEditorPicture(geometry::ModelGeometry& m,

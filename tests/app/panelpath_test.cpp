@@ -233,7 +233,7 @@ private:
                 barWidth = editor->model().BarDrawWidth;
                 barToolsShown = editor->tools()->isVisible();
                 const geometry::EditorPicture* picture = editor->view()->picture();
-                editorPicture = picture && std::abs(picture->scale - 3) < 0.5 && hasDrawing(picture->image);
+                editorPicture = picture && picture->scale > 2 && picture->scale <= 3 && hasDrawing(picture->image);
                 later(editor->mainButton()); // ends the bar drawing
                 return;
             }

@@ -84,8 +84,11 @@ TEST_P(EditorPictureWidths, MullionBandIsTwiceItsHalfProfileWidthAtTheScale) {
     canvas.bounds = size;
     const auto picture = panel::DrawEditorPicture(m, profile(c.framePar5, c.mullionPar5), d, canvas, size);
     ASSERT_TRUE(picture);
-    // The editor's three pixels a unit, the model's origin inside the margin.
-    EXPECT_NEAR(picture->scale, 3.0, 1e-9);
+    // The sketch's size: three pixels a unit and 15 more; the model fills it inside the margins.
+    const double w = c.widthMm / 10, h = c.heightMm / 10;
+    EXPECT_EQ(size, QSize(int(w) * 3 + 15, int(h) * 3 + 15));
+    const double m30 = 2 * panel::kEditorPictureMargin;
+    EXPECT_NEAR(picture->scale, std::min((size.width() - m30) / w, (size.height() - m30) / h), 1e-9);
     EXPECT_EQ(picture->origin, QPoint(panel::kEditorPictureMargin, panel::kEditorPictureMargin));
 
     const double pixelsPerMm = picture->scale / m.ModelScale;
@@ -103,7 +106,16 @@ TEST_P(EditorPictureWidths, MullionBandIsTwiceItsHalfProfileWidthAtTheScale) {
 INSTANTIATE_TEST_SUITE_P(Profiles, EditorPictureWidths,
                          ::testing::Values(Case{2000, 1000, true, 60, 34}, Case{2000, 1000, true, 60, 40},
                                            Case{1400, 1400, true, 62, 42}, Case{1000, 1600, false, 60, 34},
-                                           Case{1000, 1600, false, 70, 50}));
+                                           Case{1000, 1600, false, 70, 50}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             const Case& c = info.param;
+                             return QStringLiteral("%1x%2%3Mullion%4")
+                                 .arg(int(c.widthMm))
+                                 .arg(int(c.heightMm))
+                                 .arg(c.vertical ? QStringLiteral("Vertical") : QStringLiteral("Horizontal"))
+                                 .arg(int(c.mullionPar5))
+                                 .toStdString();
+                         });
 
 TEST(EditorPicture, WithoutFrameOrProfileWidthsTheEditorKeepsItsSketch) {
     geometry::ModelGeometry bare;
@@ -116,7 +128,7 @@ TEST(EditorPicture, WithoutFrameOrProfileWidthsTheEditorKeepsItsSketch) {
     EXPECT_FALSE(panel::DrawEditorPicture(m, profile(0, 0), d)); // no system chosen yet
     const auto picture = panel::DrawEditorPicture(m, profile(60, 34), d);
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->image.size(), QSize(2000 / 10 * 3 + 60, 1000 / 10 * 3 + 60));
+    EXPECT_EQ(picture->image.size(), QSize(2000 / 10 * 3 + 15, 1000 / 10 * 3 + 15));
 }
 
 } // namespace
