@@ -264,10 +264,8 @@ void TForm4::FormActivate() {
                 warn(QString::fromUtf16(kNoCostMessage) + item.name);
 }
 
-void TForm4::FillDrawingInputs() {
-    if (!drawing)
-        return;
-    drawing::DrawingProfile& p = drawing->profile;
+drawing::DrawingProfile DrawingProfileOf(const ProfileParams& profile) {
+    drawing::DrawingProfile p;
     p.FramePar5 = profile.FramePar5;
     p.FramePar4 = profile.FramePar4;
     p.MullionPar5 = profile.ImpostPar5;
@@ -279,6 +277,13 @@ void TForm4::FillDrawingInputs() {
     p.InnerMullionPar4 = profile.InnerImpostPar4;
     p.ThresholdPar4 = profile.ThresholdPar4;
     p.FrameArticle = profile.FrameArticle;
+    return p;
+}
+
+void TForm4::FillDrawingInputs() {
+    if (!drawing)
+        return;
+    drawing->profile = DrawingProfileOf(profile);
 
     drawing->OverallWidth = sizes.summary.Width;
     drawing->OverallHeight = sizes.summary.Height;

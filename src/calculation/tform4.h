@@ -27,7 +27,8 @@
 class TDMr;
 namespace drawing {
 class ConstructionDrawing;
-}
+struct DrawingProfile;
+} // namespace drawing
 
 namespace calc {
 
@@ -171,5 +172,8 @@ private:
     const geometry::ExtraLine* postUnder(geometry::Point a, geometry::Point b) const;
     static QString markOf(geometry::Point a, geometry::Point b, bool slanted);
 };
+
+// The profile widths the drawings take from the applied profile values.
+drawing::DrawingProfile DrawingProfileOf(const ProfileParams& profile);
 
 } // namespace calc

@@ -5,6 +5,7 @@
 // constructions. The construction panel is reached only through ConstructionPanelHost.
 
 #include "catalogue/constructionfile.h"
+#include "geometry/editorpicture.h"
 #include "geometry/modelgeometry.h"
 #include "panel/panelchoices.h"
 
@@ -140,6 +141,9 @@ public:
     // the panel take them once the read is complete. Null: the read keeps them on its own.
     virtual panel::PanelChoices* loadedChoices() { return nullptr; }
     virtual void restoreLoaded() {}
+    // The editor's picture of the model drawn with the chosen system's profile widths; none while
+    // the panel cannot draw it (no frame yet, no profile widths): the editor shows its sketch then.
+    virtual std::optional<geometry::EditorPicture> drawEditorPicture() { return std::nullopt; }
     // The calculation's production counter, kept across the extra result run of printing.
     virtual int pieceCounter() const { return 0; }
     virtual void setPieceCounter(int value) { (void)value; }

@@ -122,6 +122,10 @@ void ModelEditor::CalcConstr() {
         m_.BarDrawMode = 0;
         m_.EditorMode = 1;
         toolsVisible_ = false;
+        // With the tools gone the drawing takes no more lines: a stray double click would
+        // otherwise place a mullion into the calculated model.
+        m_.DrawTool = 0;
+        m_.CandidateLine = {};
         if (panel_)
             panel_->run(Action::TabSheet8Show);
         return;
@@ -158,6 +162,14 @@ void ModelEditor::CalcConstr() {
     } else {
         m_.SizesCancelled = 1;
     }
+    hooks_.redraw();
+}
+
+void ModelEditor::startBarDrawing(const QString& materialName, double width) {
+    m_.BarDrawMode = 1;
+    m_.BarDrawName = materialName;
+    m_.BarDrawWidth = width;
+    toolsVisible_ = true;
     hooks_.redraw();
 }
 

@@ -67,11 +67,15 @@ public:
     void CalcConstr();
     // "Закрыть".
     void closeButton();
+    // The glazing-bar dialog hands over to drawing bars by hand: the tools show, and every line
+    // placed becomes a bar of that material until the main button is pressed.
+    void startBarDrawing(const QString& materialName, double width);
     // The action "Save_model"; false when nothing was stored.
     bool Save_model();
 
     // The construction panel is made after the editor and freed before it.
     void setPanel(ConstructionPanelHost* panel) { panel_ = panel; }
+    ConstructionPanelHost* panel() const { return panel_; }
 
     QString mainButtonText() const;
     bool toolsVisible() const { return toolsVisible_; }

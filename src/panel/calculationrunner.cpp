@@ -4,6 +4,7 @@
 #include "calculation/productiondata.h"
 #include "calculation/tdmr.h"
 #include "calculation/tform4.h"
+#include "drawing/constructiondrawing.h"
 #include "panel/calcwiring.h"
 #include "panel/productionsession.h"
 
@@ -96,10 +97,15 @@ MaterialList CalculationRun::operator()(ConstructionPanel& panel) {
     done_ = false;
     panel.lastRun = nullptr;
     panel.rebuildLastRun = nullptr;
+    const bool refreshOnly = run.ConstrCalculated;
     run.FormActivate();
     done_ = true;
     if (services_.production)
         services_.production->collect(run, *recorder_);
+    if (services_.pictureRow && services_.drawing && !refreshOnly) {
+        services_.pictureRow->I3 = services_.drawing->image(drawing::Image::Image4);
+        services_.pictureRow->I2 = services_.drawing->image(drawing::Image::Image1);
+    }
     panel.glazingUnits = glazingUnitBoxes(run);
     panel.lastRun = &run;
     panel.rebuildLastRun = [this] {

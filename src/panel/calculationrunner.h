@@ -8,6 +8,7 @@
 #include "calculation/profileparams.h"
 #include "calculation/ruleparams.h"
 #include "panel/constructionpanel.h"
+#include "panel/panelsession.h"
 #include "panel/pricing.h"
 
 #include <functional>
@@ -48,6 +49,9 @@ struct CalculationServices {
     ProductionSession* production = nullptr;
     // Reads the finished run (cut list, glazing units, lists) before it goes away.
     std::function<void(const calc::TForm4&)> onCalculated;
+    // Where a complete run leaves its finished pictures; a refresh of an unchanged construction
+    // leaves them as they are.
+    PictureRow* pictureRow = nullptr;
 };
 
 // Fills a run from the panel and the services; `pricing` prices its lists and glazing bars and must

@@ -12,13 +12,16 @@
 
 #include <QImage>
 #include <functional>
-#include <vector>
 
 namespace calc {
 class TForm4;
 }
 
 namespace panel {
+
+struct PictureRow {
+    QImage LOGO, I1, I2, I3, I4;
+};
 
 struct PanelSessionState {
     explicit PanelSessionState(QString bufferFolder) : buffer(std::move(bufferFolder)) {}
@@ -34,9 +37,10 @@ struct PanelSessionState {
     // Switched on by the production transfer: the panels' runs then make production data and cut images.
     ProductionSession production;
 
-    // The finished pictures of the last calculation, for the main window's picture row.
-    std::vector<QImage> pictures;
-    std::function<void()> picturesChanged;
+    // The program's one row of report pictures (the main window keeps it for every report): the
+    // firm logo in LOGO and I1, the finished pictures of the last calculation in I2 (the drawing
+    // with leaf dimensions less the pane offset) and I3 (the same without), I4 free for reports.
+    PictureRow pictureRow;
     // The buffer's count changed (the main window shows it).
     std::function<void()> bufferChanged;
     // Reads every finished calculation of a panel (the order exports that need a stored

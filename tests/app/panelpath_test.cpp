@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -55,9 +56,11 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     Robot robot;
     robot.pdf = work.filePath(QStringLiteral("offer.pdf"));
     robot.priceWithMounting = true;
+    robot.manualSplit = true;
     int bufferCount = -1;
     QStringList bufferFiles;
     withDemoSession(databases.path(), work.path(), prompt, registry, [&](app::Session& session) {
+        robot.panels = &session.panels();
         walkPanelPath(session, robot);
         bufferCount = session.panels().buffer.count();
         bufferFiles = session.panels().buffer.bufferFiles();
@@ -66,6 +69,7 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     for (const char* window : {"sizes", "mullion", "editor", "panel", "price dialog", "offer"})
         EXPECT_TRUE(robot.seen.count(QString::fromLatin1(window))) << window << " never came up";
     EXPECT_TRUE(robot.failures.isEmpty()) << robot.failures.join(u'\n').toStdString();
+    EXPECT_TRUE(robot.tooLarge.isEmpty()) << robot.tooLarge.join(u'\n').toStdString();
     EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
 
     // What the calculation shows.
@@ -73,6 +77,21 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     EXPECT_EQ(robot.unitRows, 2);
     EXPECT_GT(robot.materialRows, 5);
     EXPECT_TRUE(robot.pictureShown);
+    // "Ручная разбивка" closed the panel and switched the editor to drawing bars of the chosen
+    // material by hand; the editor's main button ended it.
+    EXPECT_TRUE(robot.seen.count(QStringLiteral("split")));
+    EXPECT_EQ(robot.splitMaterial, QStringLiteral("Шпросс 8 мм"));
+    EXPECT_EQ(robot.barMode, 1);
+    EXPECT_EQ(robot.barName, robot.splitMaterial);
+    EXPECT_DOUBLE_EQ(robot.barWidth, 8);
+    EXPECT_TRUE(robot.barToolsShown);
+    EXPECT_EQ(robot.barModeAfter, 0);
+    EXPECT_FALSE(robot.barToolsAfter);
+    EXPECT_TRUE(robot.editorPicture);
+    // The calculation put its finished pictures into the main window's picture row.
+    EXPECT_TRUE(robot.rowEmptyBefore);
+    EXPECT_TRUE(robot.rowHoldsThePicture);
+    EXPECT_TRUE(robot.rowHoldsTheSecondPicture);
     // The glass bought is the two units' area, 2 x 0.555 x 1.26 m2, once.
     EXPECT_EQ(robot.glassShown, QStringLiteral("1.399"));
 
@@ -145,8 +164,17 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
 }
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The windows open on a 1024x768 screen, the smallest the program is used on.
+    QTemporaryDir screenConfig;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if ((platform.isEmpty() || platform == "offscreen") && screenConfig.isValid()) {
+        QFile config(screenConfig.filePath(QStringLiteral("screen.json")));
+        if (config.open(QIODevice::WriteOnly))
+            config.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1024, "height": 768,
+                            "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        config.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+    }
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

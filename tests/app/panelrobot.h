@@ -20,6 +20,7 @@
 #include "data/trmsrv.h"
 #include "platform/settings/registry.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -61,6 +63,20 @@ inline QString pdfText(const QString& pdf) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// Something besides the white ground was drawn.
+inline bool hasDrawing(const QImage& image) {
+    const QRgb ground = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != ground)
+                return true;
+    return false;
+}
+
+inline bool fitsSmallScreen(const QSize& s) {
+    return s.width() <= 1024 && s.height() <= 768;
+}
+
 // Walks the windows as they come up, one step per tick, never blocking inside a tick: a button
 // that opens a modal window is clicked from a queued call.
 class Robot : public QObject {
@@ -68,6 +84,7 @@ public:
     QString pdf;
     std::set<QString> seen;
     QStringList failures;
+    QStringList tooLarge; // windows or panel tabs that need more than a 1024x768 screen
     int panelStep = 0, priceStep = 0;
     int cutRows = 0, unitRows = 0, materialRows = 0;
     bool pictureShown = false;
@@ -76,6 +93,19 @@ public:
     bool priceWithMounting = false;
     QString priceLabel;
     bool finished = false;
+    // The program's picture row before and after the panel's calculation.
+    panel::PanelSessionState* panels = nullptr;
+    bool rowEmptyBefore = false, rowHoldsThePicture = false, rowHoldsTheSecondPicture = false;
+    // Before leaving the panel: "Разбить" on the glazing-bar tab and "Ручная разбивка", then the
+    // editor's bar drawing as the split dialog left it, and after its main button ended it.
+    bool manualSplit = false;
+    bool splitAsked = false;
+    int manualStep = 0;
+    QString splitMaterial, barName;
+    double barWidth = 0;
+    int barMode = -1, barModeAfter = -1;
+    bool barToolsShown = false, barToolsAfter = true;
+    bool editorPicture = false; // the editor shows the model drawn with the profile widths
 
     void start() {
         timer_.setInterval(20);
@@ -132,6 +162,8 @@ private:
             box->accept();
             return;
         }
+        if (w)
+            checkFits(*w, QString::fromLatin1(w->metaObject()->className()));
         if (auto* sizes = qobject_cast<geometry::SizesFormDialog*>(w)) {
             seen.insert(QStringLiteral("sizes"));
             for (auto [field, value] : {std::pair{geometry::SizesField::RWidth, "1400"},
@@ -187,6 +219,13 @@ private:
             }
             return;
         }
+        if (auto* split = qobject_cast<panel::TRasbIn*>(w)) {
+            seen.insert(QStringLiteral("split"));
+            splitMaterial = split->ComboBox1->currentText();
+            manualStep = 1;
+            later(split->BitBtn3); // "Ручная разбивка"
+            return;
+        }
         if (auto* ctrl = qobject_cast<panel::TCtrl*>(w)) {
             seen.insert(QStringLiteral("panel"));
             panelStepOn(*ctrl);
@@ -194,6 +233,23 @@ private:
         }
         if (auto* editor = qobject_cast<catalogue::ModelEditorWindow*>(w)) {
             seen.insert(QStringLiteral("editor"));
+            if (manualStep == 1) {
+                manualStep = 2;
+                barMode = editor->model().BarDrawMode;
+                barName = editor->model().BarDrawName;
+                barWidth = editor->model().BarDrawWidth;
+                barToolsShown = editor->tools()->isVisible();
+                const geometry::EditorPicture* picture = editor->view()->picture();
+                editorPicture = picture && picture->scale > 2 && picture->scale <= 3 && hasDrawing(picture->image);
+                later(editor->mainButton()); // ends the bar drawing
+                return;
+            }
+            if (manualStep == 2) {
+                manualStep = 3;
+                barModeAfter = editor->model().BarDrawMode;
+                barToolsAfter = editor->tools()->isVisible();
+                panelStep = 4;
+            }
             if (panelStep >= 4)
                 later(editor->closeButtonWidget());
             else if (editor->mainButton()->text() == QStringLiteral("Расчет") && panelStep == 0)
@@ -207,6 +263,28 @@ private:
                     QTimer::singleShot(0, main, &QWidget::close);
                 }
         }
+    }
+
+    // The window can be made as small as the screen, it is not larger than the screen, and its
+    // bottom row of buttons lies inside it.
+    void checkFits(QWidget& w, const QString& what) {
+        const QSize minimum = w.minimumSizeHint().expandedTo(w.minimumSize());
+        if (!fitsSmallScreen(minimum) || !fitsSmallScreen(w.size()))
+            tooLarge << QStringLiteral("%1: minimum %2x%3, size %4x%5")
+                            .arg(what)
+                            .arg(minimum.width())
+                            .arg(minimum.height())
+                            .arg(w.width())
+                            .arg(w.height());
+        for (QPushButton* b : w.findChildren<QPushButton*>()) {
+            bool scrolled = false; // a button inside a scrolling area is reached by scrolling
+            for (QWidget* p = b->parentWidget(); p && p != &w; p = p->parentWidget())
+                scrolled = scrolled || qobject_cast<QAbstractScrollArea*>(p);
+            if (!scrolled && b->isVisibleTo(&w) && b->window() == &w &&
+                b->mapTo(&w, QPoint(0, b->height())).y() > w.height())
+                tooLarge << what + QStringLiteral(": button outside the window: ") + b->text();
+        }
+        tooLarge.removeDuplicates();
     }
 
     void panelStepOn(panel::TCtrl& ctrl) {
@@ -232,6 +310,8 @@ private:
             if (auto* catalogue = ctrl.tabPlace(panel::PanelTab::Components)->findChild<QTableWidget*>();
                 !catalogue || catalogue->rowCount() == 0)
                 failures << QStringLiteral("no components in the catalogue of the demo system");
+            if (panels)
+                rowEmptyBefore = panels->pictureRow.I2.isNull() && panels->pictureRow.I3.isNull();
             for (int i = 0; i < 8; ++i)
                 ctrl.BitBtn19->click(); // "Дальше" up to the summary
             ctrl.BitBtn11->click();     // "Чертёж"
@@ -263,6 +343,17 @@ private:
             materialRows = rows("materials");
             auto* picture = ctrl.findChild<QLabel*>(QStringLiteral("picture"));
             pictureShown = picture && !picture->pixmap().isNull();
+            if (panels && pictureShown) {
+                // The row holds the picture the panel shows: the finished drawing of this
+                // construction, and the second drawing beside it.
+                const panel::PictureRow& row = panels->pictureRow;
+                const QImage shownImage = picture->pixmap().toImage();
+                rowHoldsThePicture =
+                    !row.I2.isNull() &&
+                    row.I2.scaled(420, 300, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(shownImage.format()) == shownImage;
+                rowHoldsTheSecondPicture = !row.I3.isNull() && hasDrawing(row.I3);
+            }
             auto* price = ctrl.findChild<QLabel*>(QStringLiteral("price"));
             priceLabel = price ? price->text() : QString();
             ++panelStep;
@@ -270,9 +361,31 @@ private:
             break;
         }
         case 1:
+            // Every tab, with its results and the order header, fits a small screen with the
+            // window's own buttons.
+            for (int i = 0; i < ctrl.PageControl1->count(); ++i) {
+                if (!ctrl.PageControl1->isTabVisible(i))
+                    continue;
+                ctrl.PageControl1->setCurrentIndex(i);
+                QApplication::processEvents();
+                checkFits(ctrl, QStringLiteral("panel tab ") + ctrl.PageControl1->tabText(i));
+            }
             ++panelStep;
             break;
         default:
+            // "Разбить" on the glazing-bar tab, where the dialog hands over to the editor.
+            if (manualSplit && !splitAsked) {
+                splitAsked = true;
+                ctrl.PageControl1->setCurrentIndex(int(panel::PanelTab::Bars));
+                for (QPushButton* b : ctrl.tabPlace(panel::PanelTab::Bars)->findChildren<QPushButton*>())
+                    if (b->text() == QStringLiteral("Разбить"))
+                        later(b);
+                break;
+            }
+            if (manualSplit && manualStep == 0)
+                break; // the dialog is on its way
+            if (manualSplit)
+                failures << QStringLiteral("the panel stayed open after \"Ручная разбивка\"");
             panelStep = 4;
             later(ctrl.BitBtn2); // "Выход"
         }

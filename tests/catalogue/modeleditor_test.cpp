@@ -309,3 +309,36 @@ TEST_F(ModelEditorTest, SashesHingedOnOneMullionAreRefusedBeforeStoring) {
 }
 
 } // namespace
+
+namespace {
+
+// Without this, the bars drawn by hand could go on after the main button (the tools stay shown, a
+// placed line still takes the bar material) or a stray double click could add a mullion to the
+// calculated model once the tools are gone.
+TEST_F(ModelEditorTest, ManualBarsRunUntilTheMainButtonAndLeaveNoToolBehind) {
+    RecordingPanel panel;
+    ModelEditor editor(m, prompt, hooks, session->RMSRV(), &panel);
+    editor.create();
+    m.ModelScale = 10;
+    editor.activate(ModelEditor::Start::StoredConstruction);
+    ASSERT_EQ(panel.shown, 1);
+    ASSERT_FALSE(editor.toolsVisible());
+
+    editor.startBarDrawing(QStringLiteral("Шпросс 18 мм"), 18);
+    EXPECT_EQ(m.BarDrawMode, 1);
+    EXPECT_EQ(m.BarDrawName, QStringLiteral("Шпросс 18 мм"));
+    EXPECT_DOUBLE_EQ(m.BarDrawWidth, 18);
+    EXPECT_TRUE(editor.toolsVisible());
+    m.DrawTool = 1; // the user took the horizontal tool
+
+    panel.actions.clear();
+    editor.CalcConstr();
+    EXPECT_EQ(m.BarDrawMode, 0);
+    EXPECT_EQ(m.EditorMode, 1);
+    EXPECT_FALSE(editor.toolsVisible());
+    EXPECT_EQ(m.DrawTool, 0);
+    EXPECT_EQ(panel.shown, 1); // the panel is not opened by this press
+    EXPECT_EQ(panel.actions, std::vector<ConstructionPanelHost::Action>{ConstructionPanelHost::Action::TabSheet8Show});
+}
+
+} // namespace

@@ -54,7 +54,12 @@ ModelEditorWindow::ModelEditorWindow(geometry::ModelGeometry& model, data::TRMSR
         editor_->closeButton();
         refresh();
     });
-    connect(tools_, &geometry::EditorTools::changed, view_, qOverload<>(&QWidget::update));
+    connect(tools_, &geometry::EditorTools::changed, view_, &geometry::EditorView::refreshPicture);
+    // The model as the construction drawing shows it, with the chosen system's profile widths.
+    view_->render = [this]() -> std::optional<geometry::EditorPicture> {
+        ConstructionPanelHost* panel = editor_->panel();
+        return panel ? panel->drawEditorPicture() : std::nullopt;
+    };
     move(x(), 0);
     refresh();
 }
@@ -73,11 +78,16 @@ void ModelEditorWindow::showEvent(QShowEvent* event) {
     });
 }
 
+void ModelEditorWindow::startBarDrawing(const QString& materialName, double width) {
+    editor_->startBarDrawing(materialName, width);
+    refresh();
+}
+
 void ModelEditorWindow::refresh() {
     mainButton_->setText(editor_->mainButtonText());
-    tools_->setVisible(editor_->toolsVisible() && model_.EditorMode != 1);
+    tools_->setVisible(editor_->toolsVisible() && (model_.EditorMode != 1 || model_.BarDrawMode));
     label_->setText(editor_->summary());
-    view_->update();
+    view_->refreshPicture();
 }
 
 bool ModelEditorWindow::showSizesForm() {
@@ -148,7 +158,7 @@ void ModelEditorWindow::close() {
 }
 
 void ModelEditorWindow::redraw() {
-    view_->update();
+    view_->refreshPicture();
 }
 
 PerModelWindows::PerModelWindows(data::TRMSRV& server, geometry::ModelGeometry& model, QWidget* parent,
@@ -171,8 +181,14 @@ void PerModelWindows::run(ModelEditor::Start start, std::optional<StoredModel> s
     // Created in the fixed order, editor first and panel last; freed the other way round.
     auto editor =
         std::make_unique<ModelEditorWindow>(model_, &server_, nullptr, start, std::move(stored), parent_);
+    ModelEditorWindow* window = editor.get();
     std::unique_ptr<ConstructionPanelHost> panel =
-        panelFactory_ ? panelFactory_(PanelFor{model_, &editor->sizes(), nullptr}) : nullptr;
+        panelFactory_ ? panelFactory_(PanelFor{model_, &editor->sizes(), nullptr,
+                                               [window](const QString& name, double width) {
+                                                   window->startBarDrawing(name, width);
+                                               },
+                                               [window] { window->redraw(); }})
+                      : nullptr;
     editor->editor().setPanel(panel.get());
     editor->exec();
     editor->editor().setPanel(nullptr);
@@ -193,8 +209,14 @@ public:
         : model_(model) {
         editor_ = std::make_unique<ModelEditorWindow>(model, &server, nullptr, ModelEditor::Start::StoredConstruction,
                                                       std::nullopt, parent);
-        if (factory)
-            panel_ = factory(PanelFor{model, nullptr, &side_});
+        if (factory) {
+            ModelEditorWindow* window = editor_.get();
+            panel_ = factory(PanelFor{model, nullptr, &side_,
+                                      [window](const QString& name, double width) {
+                                          window->startBarDrawing(name, width);
+                                      },
+                                      [window] { window->redraw(); }});
+        }
         editor_->editor().setPanel(panel_.get());
     }
     ~PerModelReload() override {

@@ -34,8 +34,12 @@ public:
     QPushButton* closeButtonWidget() const { return closeButton_; }
     const geometry::SizesFormState& sizesState() const { return sizes_; }
     geometry::EditorView* view() const { return view_; }
+    const geometry::ModelGeometry& model() const { return model_; }
     // The sizes form's values, read by the construction panel's calculation.
     const geometry::SizesFormState& sizes() const { return sizes_; }
+    // Glazing bars drawn by hand with that material (the panel's split dialog asks for it).
+    void startBarDrawing(const QString& materialName, double width);
+    geometry::EditorTools* tools() const { return tools_; }
 
     // Dialogs the tests replace; by default the real windows are shown.
     std::function<bool()> sizesForm;
@@ -80,6 +84,10 @@ struct PanelFor {
     geometry::ModelGeometry& model;
     const geometry::SizesFormState* sizesForm = nullptr;
     const ConstructionSideValues* side = nullptr;
+    // Switches the model's editor to drawing glazing bars by hand (material name, width in mm).
+    std::function<void(const QString&, double)> startBarDrawing{};
+    // Redraws the editor's picture after the panel changed the model (glazing bars).
+    std::function<void()> redrawEditor{};
 };
 
 // Creates the construction panel of one model; returns null while there is none.

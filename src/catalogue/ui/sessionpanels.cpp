@@ -71,7 +71,8 @@ SessionPanels::SessionPanels(app::Session& session, geometry::ModelGeometry& mod
         w.saveFileName = options_.saveFileName;
         w.closing = [this](panel::ClosingPanel& p) { closeHooks_->close(p); };
         w.parent = QApplication::activeWindow();
-        return std::make_unique<panel::PanelWindow>(panel::PanelModel{f.model, f.sizesForm, f.side}, std::move(w));
+        return std::make_unique<panel::PanelWindow>(panel::PanelModel{f.model, f.sizesForm, f.side, f.startBarDrawing, f.redrawEditor},
+                                                    std::move(w));
     };
     perModel_ = std::make_unique<PerModelWindows>(server, model, nullptr, std::move(factory));
 

@@ -150,19 +150,41 @@ EditorView::EditorView(LinePlacer& placer, EditorPrompt& prompt, QWidget* parent
     });
 }
 
-QPoint EditorView::origin() const {
-    const QImage image = sketch();
-    return {(width() - image.width()) / 2, (height() - image.height()) / 2};
+std::array<int, 5> EditorView::modelKey() const {
+    const ModelGeometry& m = placer_.model();
+    return {m.t1.count(), m.LineCount, m.ShprossCount, m.ContourCount, m.ModelCellCount};
 }
 
+void EditorView::refreshPicture() {
+    picture_ = render ? render() : std::nullopt;
+    pictureKey_ = modelKey();
+    update();
+}
+
+const EditorPicture* EditorView::picture() const {
+    return picture_ && !picture_->image.isNull() && pictureKey_ == modelKey() ? &*picture_ : nullptr;
+}
+
+QPoint EditorView::origin() const {
+    const QSize size = picture() ? picture()->image.size() : sketch().size();
+    return {(width() - size.width()) / 2, (height() - size.height()) / 2};
+}
+
+// The sketch: three pixels a model unit, five pixels in; the picture says its own.
 Point EditorView::toModel(QPoint pixel) const {
     const QPoint o = origin();
-    return {(pixel.x() - o.x() - 5) / 3.0, (pixel.y() - o.y() - 5) / 3.0};
+    const EditorPicture* p = picture();
+    const double scale = p ? p->scale : 3.0;
+    const QPoint at = o + (p ? p->origin : QPoint(5, 5));
+    return {(pixel.x() - at.x()) / scale, (pixel.y() - at.y()) / scale};
 }
 
-QPoint EditorView::toPixel(Point p) const {
+QPoint EditorView::toPixel(Point pt) const {
     const QPoint o = origin();
-    return {RoundToInt(p.X * 3) + 5 + o.x(), RoundToInt(p.Y * 3) + 5 + o.y()};
+    const EditorPicture* p = picture();
+    const double scale = p ? p->scale : 3.0;
+    const QPoint at = o + (p ? p->origin : QPoint(5, 5));
+    return {RoundToInt(pt.X * scale) + at.x(), RoundToInt(pt.Y * scale) + at.y()};
 }
 
 QImage EditorView::sketch() const {
@@ -206,7 +228,19 @@ QImage EditorView::sketch() const {
 void EditorView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    painter.drawImage(origin(), sketch());
+    const EditorPicture* p = picture();
+    if (!p) {
+        painter.drawImage(origin(), sketch());
+        return;
+    }
+    painter.drawImage(origin(), p->image);
+    // The preview of the next line over the picture, as on the sketch.
+    const ModelGeometry& m = placer_.model();
+    if (m.DrawTool > 0 && placer_.hasCandidate()) {
+        const CandidateLineRecord& c = m.CandidateLine;
+        painter.setPen(QPen(Qt::red, 1, Qt::DashLine));
+        painter.drawLine(toPixel({c.X1, c.Y1}), toPixel({c.X2, c.Y2}));
+    }
 }
 
 void EditorView::mouseMoveEvent(QMouseEvent* event) {
@@ -229,7 +263,8 @@ void EditorView::mouseReleaseEvent(QMouseEvent*) {
 
 void EditorView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        placer_.Place(prompt_);
+        if (placer_.Place(prompt_))
+            refreshPicture();
         update();
     }
 }

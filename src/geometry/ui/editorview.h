@@ -3,6 +3,7 @@
 // shtulp question "Установка штульпа", and a prompt that shows them. The view maps its pixels to
 // model units (3 pixels a unit) and hands every action to LinePlacer.
 
+#include "geometry/editorpicture.h"
 #include "geometry/editorprompt.h"
 #include "geometry/lineplacer.h"
 
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,6 +82,13 @@ public:
     // The sketch as painted: segments, placed lines in their colour, the candidate.
     QImage sketch() const;
 
+    // The model's picture with profile widths, from whoever can draw it; none: the sketch.
+    std::function<std::optional<EditorPicture>()> render;
+    // Draws the picture again now (the model or its profiles changed).
+    void refreshPicture();
+    // The picture shown, when it is current for the model; null: the sketch is shown.
+    const EditorPicture* picture() const;
+
 signals:
     void captionChanged(const QString& caption);
 
@@ -92,10 +101,14 @@ protected:
 
 private:
     QPoint origin() const;
+    // What the picture was drawn from; a model that changed since shows the sketch until redrawn.
+    std::array<int, 5> modelKey() const;
 
     LinePlacer& placer_;
     EditorPrompt& prompt_;
     QTimer rotate_;
+    std::optional<EditorPicture> picture_;
+    std::array<int, 5> pictureKey_{};
 };
 
 // The editor's tool panel: the line tools and undo. The slanted tool asks its angle; a text that

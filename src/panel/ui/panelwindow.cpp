@@ -14,6 +14,7 @@
 #include "geometry/ui/editorview.h"
 #include "geometry/ui/openingeditordialog.h"
 #include "panel/calcwiring.h"
+#include "panel/editorpicture.h"
 #include "panel/money.h"
 #include "panel/panelservices.h"
 #include "panel/ui/panelpartdialogs.h"
@@ -168,11 +169,21 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
     svc.clientNumber = services_.clientNumber;
     svc.viewBuffer = services_.viewBuffer;
     svc.LaminationColourNames = &services_.session.LaminationColourNames;
+    svc.redrawEditor = model_.redrawEditor;
     svc.chooseProfileSystem = [this](int id) { return reference_->chooseProfileSystemId(id); };
     svc.chooseHardware = [this](int id) { return reference_->chooseHardwareId(id); };
     // The tabs' dialogs open over the panel window.
     const auto owner = [this]() -> QWidget* { return window_ ? window_.get() : services_.parent; };
-    installPanelPartDialogs(svc, services_.prompt, owner, chooseFromReference(services_.dm, owner));
+    // "Ручная разбивка": the panel closes as after OK and the editor takes the bars by hand.
+    const auto manualBars = [this](const QString& material, double width) {
+        if (window_)
+            window_->done(QDialog::Accepted);
+        if (model_.startBarDrawing)
+            model_.startBarDrawing(material, width);
+    };
+    installPanelPartDialogs(svc, services_.prompt, owner, chooseFromReference(services_.dm, owner),
+                            model_.startBarDrawing ? std::function<void(const QString&, double)>(manualBars)
+                                                   : std::function<void(const QString&, double)>());
     svc.balconySizes = [this]() -> std::optional<geometry::BalconySizes> {
         if (!model_.sizesForm)
             return std::nullopt;
@@ -203,6 +214,7 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
         if (services_.session.calculated)
             services_.session.calculated(run);
     };
+    cs.pictureRow = &services_.session.pictureRow;
     run_ = std::make_unique<CalculationRun>(model_.model, std::move(cs));
 
     fillPriceRules();
@@ -395,6 +407,13 @@ void PanelWindow::run(Action action) {
         services_.prompt.error(QString::fromUtf8(e.what()));
     }
     window_->refresh();
+}
+
+std::optional<geometry::EditorPicture> PanelWindow::drawEditorPicture() {
+    // The profile values the panel applied last: the editor's replay and every calculation apply
+    // the chosen system. Filtering again from here would run the reference data's own hooks in the
+    // middle of the editor's painting.
+    return DrawEditorPicture(model_.model, state_->profiles.params, editorDrawing_);
 }
 
 int PanelWindow::pieceCounter() const {
@@ -618,6 +637,13 @@ void PanelWindow::printOffer(const OfferRun& run) {
         return reports::offerGetValue(vars, lists, source.currentRow(QStringLiteral("offer_u1")), name);
     });
     source.setRowCount(QStringLiteral("offer_u1"), OfferItemRows(run.lists));
+    // The report pictures of the program's picture row; the construction's own picture is this
+    // panel's, as a buffer run of another construction may have filled the row since.
+    const PictureRow& row = services_.session.pictureRow;
+    for (const auto& [name, picture] : {std::pair{"LOGO", &row.LOGO}, std::pair{"I1", &row.I1},
+                                        std::pair{"I3", &row.I3}, std::pair{"I4", &row.I4}})
+        if (!picture->isNull())
+            source.setPicture(QString::fromLatin1(name), *picture);
     source.setPicture(QStringLiteral("I2"), drawing_.image(drawing::Image::Image1));
     const report::PreparedReport pages = services_.reports->Prepare(QStringLiteral("offer"), source);
     if (services_.showReport) {
@@ -689,9 +715,6 @@ void PanelWindow::showResults() {
             QPixmap::fromImage(image.scaled(420, 300, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         const double price = lastPrice_ > 0 ? lastPrice_ : RoundTo2(state_->totals.PriceTotal);
         priceLabel_->setText(QStringLiteral("Цена: ") + formatMoneyValue(price));
-        services_.session.pictures = {image, drawing_.image(drawing::Image::Image3)};
-        if (services_.session.picturesChanged)
-            services_.session.picturesChanged();
     } else {
         picture_->clear();
         priceLabel_->setText(QStringLiteral("Конструкция не рассчитана"));

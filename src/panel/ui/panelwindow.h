@@ -88,6 +88,9 @@ struct PanelModel {
     geometry::ModelGeometry& model;
     const geometry::SizesFormState* sizesForm = nullptr;
     const catalogue::ConstructionSideValues* side = nullptr;
+    // The model's editor starts drawing glazing bars by hand (material name, width in mm).
+    std::function<void(const QString&, double)> startBarDrawing{};
+    std::function<void()> redrawEditor{}; // after the panel changed the model's glazing bars
 };
 
 class PanelWindow : public catalogue::ConstructionPanelHost, public ClosingPanel {
@@ -106,6 +109,7 @@ public:
     bool hasGlazing(const QString& text) const override { return state_->glazingItems.contains(text); }
     bool hasSealColour(const QString& text) const override { return state_->sealItems.contains(text); }
     int pieceCounter() const override;
+    std::optional<geometry::EditorPicture> drawEditorPicture() override;
     void setPieceCounter(int value) override;
 
     // A construction read from a file: the loader reads its choices into the panel's own, then
@@ -165,6 +169,7 @@ private:
     OrderHeaderForm header_;
     std::unique_ptr<ConstructionPanel> state_;
     drawing::ConstructionDrawing drawing_;
+    drawing::ConstructionDrawing editorDrawing_; // the editor's picture keeps its own scale
     std::unique_ptr<CalcPrompt> calcMessages_;
     std::unique_ptr<CalculationRun> run_;
     std::unique_ptr<PriceDialogState> price_;

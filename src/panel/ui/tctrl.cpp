@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -31,8 +32,13 @@ void fillCombo(QComboBox* box, const QStringList& items, int index) {
     box->setCurrentIndex(index);
 }
 
+// Each tab scrolls on its own, so that the window with its buttons fits a small screen whatever
+// the tab holds (the summary carries the results and the order header).
 QWidget* page(QTabWidget* tabs, PanelTab tab, const QString& header, QLayout*& body) {
-    auto* w = new QWidget(tabs);
+    auto* scroll = new QScrollArea(tabs);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* w = new QWidget(scroll);
     auto* v = new QVBoxLayout(w);
     if (!header.isEmpty())
         v->addWidget(new QLabel(header, w));
@@ -40,7 +46,8 @@ QWidget* page(QTabWidget* tabs, PanelTab tab, const QString& header, QLayout*& b
     v->addLayout(form);
     v->addStretch();
     body = form;
-    tabs->addTab(w, panelTabCaption(tab));
+    scroll->setWidget(w);
+    tabs->addTab(scroll, panelTabCaption(tab));
     return w;
 }
 
@@ -91,14 +98,14 @@ TCtrl::TCtrl(ConstructionPanel& state, app::Prompt& prompt, QWidget* parent)
         static_cast<QFormLayout*>(body)->addRow(splitter);
     }
 
-    page(PageControl1, PanelTab::Glazing, QStringLiteral("Выберите основной тип стеклопакета"), body);
+    QWidget* glazingTab =
+        page(PageControl1, PanelTab::Glazing, QStringLiteral("Выберите основной тип стеклопакета"), body);
     auto* glazing = static_cast<QFormLayout*>(body);
     ComboBox1 = new QComboBox(this);
     ComboBox7 = new QComboBox(this);
     glazing->addRow(ComboBox1);
     glazing->addRow(ComboBox7);
     PopupMenu1 = new QMenu(this);
-    QWidget* glazingTab = PageControl1->widget(int(PanelTab::Glazing));
     glazingTab->setToolTip(QStringLiteral("Кликните правой кнопкой мышкой для просмотра всех стеклопакетов"));
     glazingTab->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(glazingTab, &QWidget::customContextMenuRequested, this,

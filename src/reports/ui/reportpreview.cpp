@@ -6,6 +6,7 @@
 #include "platform/workbook/workbook.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -30,7 +32,11 @@ const QString kPagesFilter = QStringLiteral("Подготовленный отч
 ReportPreview::ReportPreview(report::PreparedReport pages, QWidget* parent)
     : QDialog(parent), pages_(std::move(pages)), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     setWindowTitle(QStringLiteral("Просмотр"));
-    resize(900, 1000);
+    // A page's height where the screen has it, never more than the screen it opens on.
+    QSize size(900, 1000);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     const auto button = [&](const QString& text, auto slot) {
