@@ -21,6 +21,8 @@ QString tooManyMessage(std::size_t count, int room) {
         .arg(room);
 }
 
+const QString kNoConstructions = QStringLiteral("В выбранных заказах нет конструкций.");
+
 } // namespace
 
 void OrderPrinting::LoadConstrToBuf(long long constructionId, int slot) {
@@ -338,11 +340,18 @@ OrderPrinting::MainListOfConstr1A(const std::vector<long long>& orderIds) {
     PanelsOff off(s_.panelsEnabled);
     report::PreparedReport collected;
     for (long long orderId : orderIds) {
+        // An order without constructions has no list; the others still print.
+        if (s_.store.constructionIds(orderId).empty())
+            continue;
         const auto pages = printOrder(
             orderId, [](BufferWindowState& w) { return w.ConstListA(); }, true);
         if (!pages)
             return std::nullopt;
         append(collected, *pages);
+    }
+    if (collected.isEmpty()) {
+        s_.prompt.error(kNoConstructions);
+        return std::nullopt;
     }
     if (s_.showCollected)
         s_.showCollected(collected);
@@ -376,7 +385,7 @@ bool OrderPrinting::printLabels(const QString& templateName, const std::vector<i
         return false;
     }
     if (printSlots.empty()) {
-        s_.prompt.error(QStringLiteral("В заказе нет конструкций."));
+        s_.prompt.error(kNoConstructions);
         return false;
     }
     s_.printer->printLabels(templateName, printSlots, labelPieces(printSlots), false);

@@ -47,6 +47,8 @@ public:
         DrawingSetParts drawingSet;
     };
     explicit OrderPrinting(Services s) : s_(std::move(s)) {}
+    // Where the production window and the combined waybill hand in their parts of the drawing set.
+    DrawingSetParts& drawingSet() { return s_.drawingSet; }
 
     // Loads the constructions of an order into the slots from `firstSlot` up; refused with a
     // message when they would run past slot -1 into the user's buffer.

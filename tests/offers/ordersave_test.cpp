@@ -912,6 +912,20 @@ TEST_F(OrderPrintTest, TheProductListJoinsEveryOrderInOnePreviewWithThePanelsBac
     EXPECT_EQ(panels, (std::vector<bool>{false, true}));
 }
 
+// An order without constructions among the selected ones used to end the whole list.
+TEST_F(OrderPrintTest, TheProductListSkipsAnOrderWithoutConstructions) {
+    const long long a = makeOrder({{1, 1000, 1000}});
+    const long long b = makeOrder({{1, 1300, 1000}});
+    exec(QStringLiteral("delete from CONSTRUCTIONS where PID = ?"), {b});
+    OrderPrinting p = printing();
+    const auto joined = p.MainListOfConstr1A({b, a});
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(countOf(allTexts(*joined), QStringLiteral("Окно")), 1);
+    EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+    EXPECT_FALSE(p.MainListOfConstr1A({b}));
+    EXPECT_EQ(prompt.errors, QStringList{QStringLiteral("В выбранных заказах нет конструкций.")});
+}
+
 // A failing print must not leave the browser's panels switched off.
 TEST_F(OrderPrintTest, ThePanelsComeBackWhenAPrintFails) {
     const long long a = makeOrder({{1, 1000, 1000}});
