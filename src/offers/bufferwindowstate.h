@@ -33,6 +33,14 @@ public:
     // selectionMode: the buffer window printing its own ticked positions (the print is dated today).
     virtual QByteArray print(const QString& templateName, const std::vector<int>& printSlots, bool keepPages,
                              bool selectionMode) = 0;
+
+    // Labels: one per piece of each slot's construction, its part sizes handed out in turn.
+    struct LabelPieces {
+        int pieces = 0;
+        std::vector<std::pair<double, double>> parts; // height and width of each part
+    };
+    virtual QByteArray printLabels(const QString& templateName, const std::vector<int>& printSlots,
+                                   const std::vector<LabelPieces>& pieces, bool keepPages) = 0;
 };
 
 // The additional currency of the "$" total.

@@ -607,7 +607,9 @@ bool OfferBrowserState::runDelegated(const QString& name) {
     static const QStringList printActions = {
         QStringLiteral("ViewCurOfferA"), QStringLiteral("ViewCurOffer1A"), QStringLiteral("ViewOffersPA"),
         QStringLiteral("USDA"),          QStringLiteral("USDCA"),          QStringLiteral("BSpecA"),
-        QStringLiteral("MontCostA"),     QStringLiteral("ManListOfConstrA"), QStringLiteral("GroupConstrA")};
+        QStringLiteral("MontCostA"),     QStringLiteral("ManListOfConstrA"), QStringLiteral("GroupConstrA"),
+        QStringLiteral("MainListOfConstr1A"), QStringLiteral("ConstrLabelsA"), QStringLiteral("CustDocuments"),
+        QStringLiteral("CustDocuments1"), QStringLiteral("PrintOfferA")};
     if (printActions.contains(name) && subsystems_.printing) {
         subsystems_.printing->run(name);
         return true;
@@ -714,13 +716,13 @@ const ActionRow kActions[] = {
     {"ExpPaneDXFA", "Експорт пакетов в DXF", 1, Runner::Production},
     {"CustInfoA", "Коммерческая информация", 1, Runner::Production},
     {"MoveToManA", "Оптимизация раскроя профилей", 1, Runner::Production},
-    {"PrintOfferA", "Подготовить чертежи", 1, Runner::Production},
-    {"MainListOfConstr1A", "Список изделий", 1, Runner::Production},
+    {"PrintOfferA", "Подготовить чертежи", 1, Runner::Printing},
+    {"MainListOfConstr1A", "Список изделий", 1, Runner::Printing},
     {"ManListOfConstrA", "Список изделий", 0, Runner::Printing},
-    {"ConstrLabelsA", "Этикетки на изделия", 1, Runner::Production},
+    {"ConstrLabelsA", "Этикетки на изделия", 1, Runner::Printing},
     {"GroupConstrA", "Сборка", 0, Runner::Printing},
-    {"CustDocuments", "Дополнительные документы", 0, Runner::Production},
-    {"CustDocuments1", "Дополнительные документы", 0, Runner::Production},
+    {"CustDocuments", "Дополнительные документы", 0, Runner::Printing},
+    {"CustDocuments1", "Дополнительные документы", 0, Runner::Printing},
     {"ChPosRemA", "Изменить примечание позиций (Количество)", 0, Runner::Batch},
     {"ChPosRem1A", "Изменить примечание позиций (ID)", 0, Runner::Batch},
     {"ChPosRem2A", "Изменить примечание позиций (Позиции)", 0, Runner::Batch},

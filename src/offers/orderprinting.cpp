@@ -6,6 +6,7 @@
 #include "data/trmsrv.h"
 #include "platform/fb/fb.h"
 #include "platform/text/text.h"
+#include "reports/reportcentre.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -15,8 +16,12 @@ namespace offers {
 namespace {
 
 QString tooManyMessage(std::size_t count, int room) {
-    return QStringLiteral("В заказе %1 конструкций: за один раз печатается не более %2.").arg(count).arg(room);
+    return QStringLiteral("В заказе %1 конструкций: за один раз печатается не более %2.")
+        .arg(count)
+        .arg(room);
 }
+
+const QString kNoConstructions = QStringLiteral("В выбранных заказах нет конструкций.");
 
 } // namespace
 
@@ -46,7 +51,8 @@ std::optional<std::vector<int>> OrderPrinting::OfferToBuf(long long orderId, int
 }
 
 BufferWindowState OrderPrinting::headlessWindow() {
-    BufferWindowState::Services ws{s_.dm, s_.srv, s_.prompt, s_.buffer, s_.store, s_.printer, {}, {}, {}, {}, {}, {}};
+    BufferWindowState::Services ws{s_.dm, s_.srv, s_.prompt, s_.buffer, s_.store, s_.printer,
+                                   {},    {},     {},        {},        {},       {}};
     if (s_.currency)
         ws.rate = [c = s_.currency] { return BufferRate{c->Kurs, c->MultKurs}; };
     BufferWindowState w(std::move(ws));
@@ -74,11 +80,13 @@ std::optional<QByteArray> OrderPrinting::ViewCurOfferA(bool keepPages) {
         s_.prompt.error(kNoOrder);
         return std::nullopt;
     }
-    return printOrder(orderId, [](BufferWindowState& w) { return w.BisnesOfferA(); }, keepPages);
+    return printOrder(
+        orderId, [](BufferWindowState& w) { return w.BisnesOfferA(); }, keepPages);
 }
 
 std::optional<QByteArray> OrderPrinting::offerPages(long long orderId) {
-    return printOrder(orderId, [](BufferWindowState& w) { return w.BisnesOfferA(); }, true);
+    return printOrder(
+        orderId, [](BufferWindowState& w) { return w.BisnesOfferA(); }, true);
 }
 
 bool OrderPrinting::ViewCurOffer1A() {
@@ -100,7 +108,9 @@ bool OrderPrinting::BSpecA() {
         s_.prompt.error(kNoOrder);
         return false;
     }
-    return printOrder(orderId, [](BufferWindowState& w) { return w.SpecA(); }, false).has_value();
+    return printOrder(
+               orderId, [](BufferWindowState& w) { return w.SpecA(); }, false)
+        .has_value();
 }
 
 bool OrderPrinting::GroupConstrA() {
@@ -109,7 +119,9 @@ bool OrderPrinting::GroupConstrA() {
         s_.prompt.error(kNoOrder);
         return false;
     }
-    return printOrder(orderId, [](BufferWindowState& w) { return w.GroupConstrA(); }, false).has_value();
+    return printOrder(
+               orderId, [](BufferWindowState& w) { return w.GroupConstrA(); }, false)
+        .has_value();
 }
 
 bool OrderPrinting::ManListOfConstrA() {
@@ -273,7 +285,8 @@ bool OrderPrinting::OfToBufA() {
                     e.reportValues[std::size_t(r)][std::size_t(c)] = q.value(2).toDouble();
             }
         }
-        if (auto v = fb::selectValue(tr, QStringLiteral("select PROFSYSNAME from CONSTRUCTIONS where ID = ?"), {id}))
+        if (auto v = fb::selectValue(tr, QStringLiteral("select PROFSYSNAME from CONSTRUCTIONS where ID = ?"),
+                                     {id}))
             e.profSysName = v->toString();
         if (!b.folder().isEmpty()) {
             const QString name = b.newBufferFileName();
@@ -291,6 +304,167 @@ bool OrderPrinting::OfToBufA() {
     }
     s_.prompt.info(QStringLiteral("Заказ в буфер!"));
     return true;
+}
+
+std::optional<std::vector<OrderPrinting::PrintRow>>
+OrderPrinting::OfferSToBuf(const std::vector<long long>& orderIds) {
+    constexpr int first = -248;
+    std::vector<PrintRow> rows;
+    for (long long orderId : orderIds)
+        for (long long id : s_.store.constructionIds(orderId))
+            rows.push_back({0, id, orderId});
+    if (int(rows.size()) > -first) {
+        s_.prompt.error(tooManyMessage(rows.size(), -first));
+        return std::nullopt;
+    }
+    int slot = first;
+    for (PrintRow& r : rows) {
+        r.slot = slot++;
+        LoadConstrToBuf(r.constructionId, r.slot);
+    }
+    return rows;
+}
+
+void OrderPrinting::append(report::PreparedReport& collected, const QByteArray& packed) {
+    if (packed.isEmpty())
+        return;
+    collected.append(reports::TReportsF::UnpackPreparedPages(packed));
+}
+
+std::optional<report::PreparedReport>
+OrderPrinting::MainListOfConstr1A(const std::vector<long long>& orderIds) {
+    if (orderIds.empty()) {
+        s_.prompt.error(kNoOrder);
+        return std::nullopt;
+    }
+    PanelsOff off(s_.panelsEnabled);
+    report::PreparedReport collected;
+    for (long long orderId : orderIds) {
+        // An order without constructions has no list; the others still print.
+        if (s_.store.constructionIds(orderId).empty())
+            continue;
+        const auto pages = printOrder(
+            orderId, [](BufferWindowState& w) { return w.ConstListA(); }, true);
+        if (!pages)
+            return std::nullopt;
+        append(collected, *pages);
+    }
+    if (collected.isEmpty()) {
+        s_.prompt.error(kNoConstructions);
+        return std::nullopt;
+    }
+    if (s_.showCollected)
+        s_.showCollected(collected);
+    return collected;
+}
+
+std::vector<BufferPrinter::LabelPieces> OrderPrinting::labelPieces(const std::vector<int>& printSlots) {
+    // The pieces a construction counts and its size, as stored with its lists (list 7 after the
+    // construction's rows: area, width, height, pieces).
+    std::vector<BufferPrinter::LabelPieces> out;
+    for (int slot : printSlots) {
+        const panel::Buf& e = s_.buffer.slot(slot);
+        ConstructionLists lists;
+        for (int k = 0; k <= 8; ++k)
+            lists[std::size_t(k)] = e.offerLists[std::size_t(k)];
+        const qsizetype n = lists[1].size();
+        const auto at = [&](qsizetype row) {
+            return row < lists[7].size() ? text::parseNumber(lists[7][row]).value_or(0.0) : 0.0;
+        };
+        BufferPrinter::LabelPieces p;
+        p.pieces = int(constructionTotals(lists).quantity);
+        p.parts.push_back({at(n + 2), at(n + 1)});
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+bool OrderPrinting::printLabels(const QString& templateName, const std::vector<int>& printSlots) {
+    if (!s_.printer) {
+        s_.prompt.error(QStringLiteral("Печать недоступна."));
+        return false;
+    }
+    if (printSlots.empty()) {
+        s_.prompt.error(kNoConstructions);
+        return false;
+    }
+    s_.printer->printLabels(templateName, printSlots, labelPieces(printSlots), false);
+    return true;
+}
+
+bool OrderPrinting::ConstrLabelsA(const std::vector<long long>& orderIds) {
+    if (orderIds.empty()) {
+        s_.prompt.error(kNoOrder);
+        return false;
+    }
+    PanelsOff off(s_.panelsEnabled);
+    const auto rows = OfferSToBuf(orderIds);
+    if (!rows)
+        return false;
+    std::vector<int> printSlots;
+    for (const PrintRow& r : *rows)
+        printSlots.push_back(r.slot);
+    return printLabels(QStringLiteral("constrlabels"), printSlots);
+}
+
+bool OrderPrinting::CustDocuments(bool withSender) {
+    const long long orderId = currentOrderId(*s_.dm.offers);
+    if (!orderId) {
+        s_.prompt.error(kNoOrder);
+        return false;
+    }
+    const auto printSlots = OfferToBuf(orderId);
+    if (!printSlots)
+        return false;
+    const QString templateName = withSender ? QStringLiteral("custdocuments") : QStringLiteral("custdocuments1");
+    if (!s_.printer) {
+        s_.prompt.error(QStringLiteral("Печать недоступна."));
+        return false;
+    }
+    if (printSlots->empty()) {
+        s_.prompt.error(kNoConstructions);
+        return false;
+    }
+    // The additional documents are the firm's own template: without one there is nothing to show,
+    // and an empty preview would look like a fault.
+    const report::PreparedReport pages = reports::TReportsF::UnpackPreparedPages(
+        s_.printer->printLabels(templateName, *printSlots, labelPieces(*printSlots), true));
+    if (pages.pageCount() == 0) {
+        s_.prompt.warning(QStringLiteral("Дополнительные документы не заданы: шаблон \"%1\" пуст.").arg(templateName));
+        return false;
+    }
+    return printLabels(templateName, *printSlots);
+}
+
+std::optional<report::PreparedReport> OrderPrinting::PrintOfferA(const std::vector<long long>& orderIds) {
+    if (orderIds.empty()) {
+        s_.prompt.error(kNoOrder);
+        return std::nullopt;
+    }
+    if (!s_.prompt.question(QStringLiteral("Подготовить чертежи?")))
+        return std::nullopt;
+    PanelsOff off(s_.panelsEnabled);
+    const data::SettingsValues& cfg = s_.dm.settings();
+    const DrawingSetParts& parts = s_.drawingSet;
+    report::PreparedReport collected;
+    const auto add =
+        [&](bool wanted,
+            const std::function<void(const std::vector<long long>&, report::PreparedReport&)>& part) {
+            if (wanted && part)
+                part(orderIds, collected);
+        };
+    add(cfg.CfgPrepareProfileRequest != 0, parts.profileRequest);
+    add(cfg.CfgPrepareWaybill != 0, parts.waybill);
+    add(cfg.CfgPrepareGlassList != 0, parts.glassList);
+    add(cfg.CfgPrepareCalculation != 0, parts.calculation);
+    add(true, parts.drawings);
+    if (collected.isEmpty()) {
+        s_.prompt.warning(QStringLiteral("Чертежи не подготовлены: нет ни одной страницы."));
+        return collected;
+    }
+    if (s_.showCollected)
+        s_.showCollected(collected);
+    return collected;
 }
 
 } // namespace offers

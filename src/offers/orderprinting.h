@@ -4,8 +4,10 @@
 // window's print runs over them without showing the window. The grouped offer, its variants, the
 // "Спецификация" sheet, the product list, the "$" price and the mounting cost.
 
+#include "browsercommon.h"
 #include "bufferwindowstate.h"
 #include "panel/currencysettings.h"
+#include "platform/report/preparedreport.h"
 
 #include <QByteArray>
 #include <functional>
@@ -16,6 +18,17 @@ namespace offers {
 
 class OrderPrinting {
 public:
+    // Parts of the production drawing set that other windows supply: each appends its pages for
+    // the orders to the collected report. A part left unset is left out of the set.
+    using DrawingPart =
+        std::function<void(const std::vector<long long>& orderIds, report::PreparedReport& into)>;
+    struct DrawingSetParts {
+        DrawingPart profileRequest; // the production transfer window's profile request
+        DrawingPart waybill;        // the combined waybill
+        DrawingPart glassList;      // the browser's glass list (Panes)
+        DrawingPart calculation;    // the browser's calculation print
+        DrawingPart drawings;       // the construction drawings of the production run
+    };
     struct Services {
         data::TDM& dm;
         data::TRMSRV& srv;
@@ -23,12 +36,19 @@ public:
         panel::OfferBuffer& buffer;
         DbConstructionStore& store;
         BufferPrinter* printer = nullptr;
-        panel::CurrencySettings* currency = nullptr;      // the session's currencies
-        std::function<void()> reloadCurrency;             // from the registry
-        int baseCurrency = 0;                             // CfgBaseCurrency
-        std::function<void(bool)> offerGroupVariant;      // the grouped offer's first alternative
+        panel::CurrencySettings* currency = nullptr; // the session's currencies
+        std::function<void()> reloadCurrency;        // from the registry
+        int baseCurrency = 0;                        // CfgBaseCurrency
+        std::function<void(bool)> offerGroupVariant; // the grouped offer's first alternative
+        // The browser's panels are switched off while a print of several orders runs.
+        PanelSwitch panelsEnabled;
+        // Shows pages collected from several prints (empty ones are not shown).
+        std::function<void(const report::PreparedReport&)> showCollected;
+        DrawingSetParts drawingSet;
     };
     explicit OrderPrinting(Services s) : s_(std::move(s)) {}
+    // Where the production window and the combined waybill hand in their parts of the drawing set.
+    DrawingSetParts& drawingSet() { return s_.drawingSet; }
 
     // Loads the constructions of an order into the slots from `firstSlot` up; refused with a
     // message when they would run past slot -1 into the user's buffer.
@@ -42,6 +62,24 @@ public:
     bool BSpecA();
     bool GroupConstrA();
     bool ManListOfConstrA();
+
+    // A row of a print run: the slot, the construction and its order.
+    struct PrintRow {
+        int slot = 0;
+        long long constructionId = 0;
+        long long orderId = 0;
+    };
+    // The constructions of several orders one after the other from slot -248 up; refused with a
+    // message when they would run past slot -1.
+    std::optional<std::vector<PrintRow>> OfferSToBuf(const std::vector<long long>& orderIds);
+    // "Список изделий" of every order, joined in one preview.
+    std::optional<report::PreparedReport> MainListOfConstr1A(const std::vector<long long>& orderIds);
+    // "Этикетки на изделия": one label per piece of the constructions of the orders.
+    bool ConstrLabelsA(const std::vector<long long>& orderIds);
+    // "Дополнительные документы" of the current order: the first set (withSender) or the second.
+    bool CustDocuments(bool withSender);
+    // "Подготовить чертежи": the production drawing set of the orders in one preview.
+    std::optional<report::PreparedReport> PrintOfferA(const std::vector<long long>& orderIds);
     // "Для производства": the offer in the base currency at rate 1; the currencies come back from
     // the registry also when printing fails.
     bool ViewOffersPA();
@@ -54,8 +92,11 @@ public:
 
 private:
     BufferWindowState headlessWindow();
-    std::optional<QByteArray> printOrder(long long orderId, const std::function<bool(BufferWindowState&)>& run,
-                                         bool keepPages);
+    std::vector<BufferPrinter::LabelPieces> labelPieces(const std::vector<int>& printSlots);
+    bool printLabels(const QString& templateName, const std::vector<int>& printSlots);
+    void append(report::PreparedReport& collected, const QByteArray& packed);
+    std::optional<QByteArray> printOrder(long long orderId,
+                                         const std::function<bool(BufferWindowState&)>& run, bool keepPages);
 
     Services s_;
 };

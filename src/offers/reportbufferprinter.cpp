@@ -6,8 +6,9 @@
 
 namespace offers {
 
-report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName, const std::vector<int>& printSlots,
-                                                    bool selectionMode) {
+report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
+                                                    const std::vector<int>& printSlots, bool selectionMode,
+                                                    const std::vector<LabelPieces>* labels) {
     if (prepareVariables)
         prepareVariables(vars_);
     reports::HandlerDataSource source;
@@ -21,13 +22,11 @@ report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
         return text::parseNumber(vars_.value(name).value_or(QString()).remove(u' ')).value_or(0);
     };
     const QDate day = today ? today() : QDate::currentDate();
-    source.onRow = [&](const QString& dataset, int row) {
-        const QString ds = dataset.toLower();
-        if ((ds != QStringLiteral("ds_grouprep") && ds != QStringLiteral("imagegroup_u1")) || row < 0 || row >= n)
-            return;
+    const auto loadRow = [&](const QString& ds, int row) {
         const panel::Buf& e = buffer_.slot(printSlots[std::size_t(row)]);
         lists.assign(e.offerLists.begin(), e.offerLists.end());
-        const reports::GroupedConstructionBlock block = reports::ds_grouprepFirst(vars_, lists, selectionMode, day);
+        const reports::GroupedConstructionBlock block =
+            reports::ds_grouprepFirst(vars_, lists, selectionMode, day);
         source.setRowCount(QStringLiteral("offer_g_u1"), block.offerRows);
         source.setRowCount(QStringLiteral("offer_g_u2"), block.fillerRows);
         if (ds == QStringLiteral("ds_grouprep")) {
@@ -37,6 +36,19 @@ report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
         }
         source.setPicture(QStringLiteral("I1"), e.picture);
         source.setPicture(QStringLiteral("I2"), e.picture);
+        if (labels) {
+            // What a label shows of its construction besides the part size.
+            const int pieces = row < int(labels->size()) ? (*labels)[std::size_t(row)].pieces : 0;
+            vars_.set(QStringLiteral("ZCOUNT"), QString::number(pieces));
+            vars_.set(QStringLiteral("ZPOS"), vars_.value(QStringLiteral("POS")).value_or(QString()));
+        }
+    };
+    source.onRow = [&](const QString& dataset, int row) {
+        const QString ds = dataset.toLower();
+        if ((ds != QStringLiteral("ds_grouprep") && ds != QStringLiteral("imagegroup_u1")) || row < 0 ||
+            row >= n)
+            return;
+        loadRow(ds, row);
     };
     source.setHandler([&](const QString& name) -> std::optional<QString> {
         const QString upper = name.toUpper();
@@ -48,14 +60,64 @@ report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
             return text::formatNumber(totalSum, 2);
         return reports::offer_gGetValue(vars_, lists, source.currentRow(QStringLiteral("offer_g_u1")), name);
     });
+
+    // Labels: every row of the label band takes the next piece over the rows of grouprep.
+    int labelRow = 0;
+    QString lastLabel = QStringLiteral("0");
+    std::optional<reports::ConstructionLabelRun> run;
+    if (labels && n > 0) {
+        const auto piecesOf = [labels](int row) {
+            return row < int(labels->size()) ? (*labels)[std::size_t(row)] : LabelPieces{};
+        };
+        reports::ConstructionLabelRun::Hooks hooks;
+        hooks.next = [&] {
+            if (labelRow < n)
+                ++labelRow;
+            if (labelRow < n)
+                loadRow(QString(), labelRow);
+        };
+        hooks.eof = [&] { return labelRow >= n; };
+        hooks.isLastRow = [&] { return labelRow == n - 1; };
+        hooks.loadCurrent = [&] { return piecesOf(labelRow).pieces; };
+        hooks.parts = [&] { return piecesOf(std::min(labelRow, n - 1)).parts; };
+        run.emplace(std::move(hooks));
+        loadRow(QString(), 0);
+        run->start(piecesOf(0).pieces);
+        const auto first = piecesOf(0).parts;
+        const auto part = first.empty() ? std::pair{0.0, 0.0} : first.front();
+        vars_.set(QStringLiteral("CURH"), reports::reportFloatText(part.first));
+        vars_.set(QStringLiteral("CURW"), reports::reportFloatText(part.second));
+        int total = 0;
+        for (const LabelPieces& p : *labels)
+            total += std::max(0, p.pieces);
+        source.setRowCount(QStringLiteral("labels"), std::max(total, 1));
+        const auto previous = source.onRow;
+        source.onRow = [&, previous](const QString& dataset, int row) {
+            if (dataset.toLower() == QStringLiteral("labels"))
+                lastLabel = run->NEXT(vars_);
+            else
+                previous(dataset, row);
+        };
+        source.onStop = [&] { return lastLabel == QStringLiteral("1"); };
+    }
     report::PreparedReport r = centre_.Prepare(templateName, source);
     vars_.SetReportVariables(false); // what this print added goes
     return r;
 }
 
-QByteArray ReportBufferPrinter::print(const QString& templateName, const std::vector<int>& printSlots, bool keepPages,
-                                      bool selectionMode) {
+QByteArray ReportBufferPrinter::print(const QString& templateName, const std::vector<int>& printSlots,
+                                      bool keepPages, bool selectionMode) {
     report::PreparedReport r = prepare(templateName, printSlots, selectionMode);
+    if (keepPages)
+        return reports::TReportsF::PackPreparedPages(r);
+    if (show)
+        show(r);
+    return {};
+}
+
+QByteArray ReportBufferPrinter::printLabels(const QString& templateName, const std::vector<int>& printSlots,
+                                            const std::vector<LabelPieces>& pieces, bool keepPages) {
+    report::PreparedReport r = prepare(templateName, printSlots, false, &pieces);
     if (keepPages)
         return reports::TReportsF::PackPreparedPages(r);
     if (show)

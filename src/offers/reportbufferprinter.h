@@ -18,7 +18,8 @@ namespace offers {
 
 class ReportBufferPrinter : public BufferPrinter {
 public:
-    ReportBufferPrinter(reports::TReportsF& centre, reports::ReportVariables& vars, panel::OfferBuffer& buffer)
+    ReportBufferPrinter(reports::TReportsF& centre, reports::ReportVariables& vars,
+                        panel::OfferBuffer& buffer)
         : centre_(centre), vars_(vars), buffer_(buffer) {}
 
     // Shows a prepared report (the preview window in the program).
@@ -30,7 +31,10 @@ public:
     QByteArray print(const QString& templateName, const std::vector<int>& printSlots, bool keepPages,
                      bool selectionMode) override;
     // The same, giving the prepared report.
-    report::PreparedReport prepare(const QString& templateName, const std::vector<int>& printSlots, bool selectionMode);
+    report::PreparedReport prepare(const QString& templateName, const std::vector<int>& printSlots,
+                                   bool selectionMode, const std::vector<LabelPieces>* labels = nullptr);
+    QByteArray printLabels(const QString& templateName, const std::vector<int>& printSlots,
+                           const std::vector<LabelPieces>& pieces, bool keepPages) override;
 
 private:
     reports::TReportsF& centre_;

@@ -161,7 +161,7 @@ TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallat
         offers::ReportBufferPrinter printer(*session.Reports(), *session.ReportVars(), buffer);
         report::PreparedReport shown;
         printer.show = [&](const report::PreparedReport& r) { shown = r; };
-        offers::OrderPrinting::Services ps{dm, srv, a.prompt, buffer, store, &printer, nullptr, {}, 0, {}};
+        offers::OrderPrinting::Services ps{dm, srv, a.prompt, buffer, store, &printer, nullptr, {}, 0, {}, {}, {}, {}};
         offers::OrderPrinting printing(std::move(ps));
         ASSERT_TRUE(printing.ViewCurOfferA());
         pdf = a.work.filePath(QStringLiteral("order.pdf"));
@@ -169,6 +169,15 @@ TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallat
         const QString text = pdfText(pdf);
         EXPECT_TRUE(text.contains(QStringLiteral("Коммерческое предложение"))) << text.toStdString();
         EXPECT_EQ(buffer.count(), 1); // the user's own entry stays
+
+        // The production prints of the order: its product list and one label per piece.
+        shown = {};
+        const auto list = printing.MainListOfConstr1A({*orderId});
+        ASSERT_TRUE(list);
+        EXPECT_FALSE(list->isEmpty());
+        ASSERT_TRUE(printing.ConstrLabelsA({*orderId}));
+        EXPECT_EQ(shown.pageCount(), 1);
+        EXPECT_EQ(buffer.count(), 1);
 
         // "Редактировать": the construction opens in the editor; closing it runs the close hooks,
         // which ask and write the construction back into the order.

@@ -9,7 +9,11 @@
 #include "offers/orderdeletion.h"
 #include "offers/orderfileexchange.h"
 #include "offers/orderprinting.h"
+#include "offers/reportbufferprinter.h"
+#include "reports/reportcentre.h"
+#include "reports/reportvariables.h"
 #include "offersfixture.h"
+#include "support/reporttexts.h"
 #include "platform/text/text.h"
 
 #include <QDir>
@@ -738,6 +742,10 @@ public:
         ++runs;
         throw std::runtime_error("Шаблон отчета поврежден");
     }
+    QByteArray printLabels(const QString& name, const std::vector<int>& printSlots, const std::vector<LabelPieces>&,
+                           bool keep) override {
+        return print(name, printSlots, keep, false);
+    }
 };
 
 // Before, an order with more constructions than print slots ran on into the user's buffer entries.
@@ -750,7 +758,7 @@ TEST_F(BufferSaveTest, AnOrderLargerThanThePrintSlotsIsRefusedAndTheBufferKept) 
     ASSERT_TRUE(id);
     prompt.errors.clear();
     const QStringList userList = buffer->slot(1).offerLists[8];
-    OrderPrinting::Services ps{*dm, *srv, prompt, *buffer, *store, nullptr, nullptr, {}, 0, {}};
+    OrderPrinting::Services ps{*dm, *srv, prompt, *buffer, *store, nullptr, nullptr, {}, 0, {}, {}, {}, {}};
     OrderPrinting printing(std::move(ps));
     EXPECT_FALSE(printing.OfferToBuf(*id, -2)); // room for two of three
     EXPECT_EQ(prompt.errors.size(), 1);
@@ -773,7 +781,7 @@ TEST_F(BufferSaveTest, TheCurrencyComesBackWhenPrintingFails) {
     const panel::CurrencySettings before = currency;
     FailingPrinter printer;
     int reloads = 0;
-    OrderPrinting::Services ps{*dm, *srv, prompt, *buffer, *store, &printer, &currency, {}, 1, {}};
+    OrderPrinting::Services ps{*dm, *srv, prompt, *buffer, *store, &printer, &currency, {}, 1, {}, {}, {}, {}};
     ps.reloadCurrency = [&] { ++reloads; };
     OrderPrinting printing(std::move(ps));
     try {
@@ -786,6 +794,241 @@ TEST_F(BufferSaveTest, TheCurrencyComesBackWhenPrintingFails) {
     EXPECT_EQ(currency.DSVALStr, before.DSVALStr);
     EXPECT_EQ(currency.DKurs, before.DKurs);
     EXPECT_EQ(reloads, 1);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Product lists, labels, customer documents and the drawing set of stored orders
+
+int countOf(const std::vector<QString>& texts, const QString& text) {
+    return int(std::count(texts.begin(), texts.end(), text));
+}
+
+class OrderPrintTest : public BufferSaveTest {
+protected:
+    void SetUp() override {
+        BufferSaveTest::SetUp();
+        reports::ReportFolders folders;
+        folders.reportsFolder = QDir(dir.path()).filePath(QStringLiteral("REPORTS"));
+        QDir().mkpath(folders.reportsFolder);
+        centre = std::make_unique<reports::TReportsF>(folders);
+        printer = std::make_unique<ReportBufferPrinter>(*centre, vars, *buffer);
+        printer->show = [this](const report::PreparedReport& r) { shown.push_back(r); };
+    }
+    // An order saved from the buffer with one construction per entry: {pieces, width, height}.
+    long long makeOrder(const std::vector<std::array<int, 3>>& entries) {
+        for (const auto& [pieces, width, height] : entries) {
+            addEntry(100, pieces);
+            QStringList& l7 = buffer->slot(buffer->count()).offerLists[7];
+            l7[2] = QString::number(width);
+            l7[3] = QString::number(height);
+        }
+        BufferWindowState w = window();
+        w.FormCreate();
+        const int lines = int(w.lines().size());
+        for (int row = 0; row < lines; ++row)
+            w.setChecked(row, row >= lines - int(entries.size()));
+        const auto id = w.SaveOfferA();
+        EXPECT_TRUE(id);
+        return id.value_or(0);
+    }
+    OrderPrinting printing(BufferPrinter* with = nullptr) {
+        OrderPrinting::Services ps{*dm, *srv, prompt, *buffer, *store, with ? with : printer.get(),
+                                   nullptr, {}, 0, {}, {}, {}, {}};
+        ps.panelsEnabled = [this](bool on) { panels.push_back(on); };
+        ps.showCollected = [this](const report::PreparedReport& r) { shown.push_back(r); };
+        return OrderPrinting(std::move(ps));
+    }
+    // A customer document template over the constructions of the order.
+    void writeDocument(const QString& name, const QString& caption) {
+        QFile f(QDir(dir.path()).filePath(QStringLiteral("REPORTS/") + name + QStringLiteral(".json")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral(R"({"format": "ramoset-report", "version": 1, "name": "%1",
+            "page": {"width": 210, "height": 297, "margins": [10, 10, 10, 10]},
+            "bands": [{"type": "data", "height": 10, "dataset": "ds_grouprep",
+                       "objects": [{"type": "text", "x": 0, "y": 0, "w": 150, "h": 8,
+                                    "text": "%2 [ConstrType] [ZCOUNT] шт."}]}]})")
+                    .arg(name, caption)
+                    .toUtf8());
+    }
+
+    std::unique_ptr<reports::TReportsF> centre;
+    reports::ReportVariables vars;
+    std::unique_ptr<ReportBufferPrinter> printer;
+    std::vector<report::PreparedReport> shown;
+    std::vector<bool> panels;
+};
+
+// Without the slot walk, a second order's constructions would overwrite the first one's slots.
+TEST_F(OrderPrintTest, SeveralOrdersFillConsecutivePrintSlotsInOrder) {
+    const long long a = makeOrder({{1, 1000, 1000}, {1, 1100, 1000}, {1, 1200, 1000}});
+    const long long b = makeOrder({{1, 1300, 1000}, {1, 1400, 1000}});
+    const int userEntries = buffer->count();
+    OrderPrinting p = printing();
+    const auto rows = p.OfferSToBuf({a, b});
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const OrderPrinting::PrintRow& r = (*rows)[std::size_t(i)];
+        EXPECT_EQ(r.slot, -248 + i);
+        EXPECT_EQ(r.orderId, i < 3 ? a : b);
+        EXPECT_EQ(buffer->slot(r.slot).offerLists[7][2], QString::number(1000 + 100 * i));
+    }
+    EXPECT_EQ(buffer->count(), userEntries);
+}
+
+// Each action needs an order: without one it must refuse and print nothing.
+TEST_F(OrderPrintTest, WithoutAnOrderEveryPrintIsRefused) {
+    OrderPrinting p = printing();
+    const std::vector<std::pair<const char*, std::function<bool()>>> actions = {
+        {"MainListOfConstr1A", [&] { return p.MainListOfConstr1A({}).has_value(); }},
+        {"ConstrLabelsA", [&] { return p.ConstrLabelsA({}); }},
+        {"CustDocuments", [&] { return p.CustDocuments(true); }},
+        {"CustDocuments1", [&] { return p.CustDocuments(false); }},
+        {"PrintOfferA", [&] { return p.PrintOfferA({}).has_value(); }},
+    };
+    for (const auto& [name, run] : actions) {
+        SCOPED_TRACE(name);
+        prompt.errors.clear();
+        EXPECT_FALSE(run());
+        EXPECT_EQ(prompt.errors, QStringList{kNoOrder});
+    }
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(prompt.questions.isEmpty());
+}
+
+// Before, only the current order's list could be printed; every selected order must be in one preview.
+TEST_F(OrderPrintTest, TheProductListJoinsEveryOrderInOnePreviewWithThePanelsBack) {
+    const long long a = makeOrder({{1, 1000, 1000}, {2, 1100, 1000}});
+    const long long b = makeOrder({{1, 1300, 1000}});
+    OrderPrinting p = printing();
+    const auto joined = p.MainListOfConstr1A({a, b});
+    ASSERT_TRUE(joined);
+    ASSERT_EQ(shown.size(), 1u);
+    const std::vector<QString> texts = allTexts(shown.front());
+    EXPECT_EQ(countOf(texts, QStringLiteral("Окно")), 3);
+    EXPECT_GE(countOf(texts, QStringLiteral("Эскиз")), 2); // one list heading per order
+    EXPECT_EQ(panels, (std::vector<bool>{false, true}));
+}
+
+// An order without constructions among the selected ones used to end the whole list.
+TEST_F(OrderPrintTest, TheProductListSkipsAnOrderWithoutConstructions) {
+    const long long a = makeOrder({{1, 1000, 1000}});
+    const long long b = makeOrder({{1, 1300, 1000}});
+    exec(QStringLiteral("delete from CONSTRUCTIONS where PID = ?"), {b});
+    OrderPrinting p = printing();
+    const auto joined = p.MainListOfConstr1A({b, a});
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(countOf(allTexts(*joined), QStringLiteral("Окно")), 1);
+    EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+    EXPECT_FALSE(p.MainListOfConstr1A({b}));
+    EXPECT_EQ(prompt.errors, QStringList{QStringLiteral("В выбранных заказах нет конструкций.")});
+}
+
+// A failing print must not leave the browser's panels switched off.
+TEST_F(OrderPrintTest, ThePanelsComeBackWhenAPrintFails) {
+    const long long a = makeOrder({{1, 1000, 1000}});
+    FailingPrinter failing;
+    OrderPrinting p = printing(&failing);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        panels.clear();
+        EXPECT_THROW(run == 0 ? void(p.MainListOfConstr1A({a})) : void(p.ConstrLabelsA({a})), std::runtime_error);
+        EXPECT_EQ(panels, (std::vector<bool>{false, true}));
+    }
+}
+
+// Labels count the pieces of every construction of the orders and carry each one's size.
+TEST_F(OrderPrintTest, LabelsArePrintedOncePerPieceWithTheirSizes) {
+    const long long a = makeOrder({{2, 1200, 1400}, {1, 600, 800}});
+    const long long b = makeOrder({{3, 900, 1500}});
+    OrderPrinting p = printing();
+    ASSERT_TRUE(p.ConstrLabelsA({a, b}));
+    ASSERT_EQ(shown.size(), 1u);
+    const std::vector<QString> texts = allTexts(shown.front());
+    EXPECT_EQ(countOf(texts, QStringLiteral("1200 x 1400")), 2);
+    EXPECT_EQ(countOf(texts, QStringLiteral("600 x 800")), 1);
+    EXPECT_EQ(countOf(texts, QStringLiteral("900 x 1500")), 3);
+    EXPECT_EQ(vars.value(QStringLiteral("CURH")), std::nullopt); // the print's variables are gone again
+}
+
+// The two document sets print their own templates over the current order's constructions.
+TEST_F(OrderPrintTest, CustomerDocumentsPrintTheirSetForTheCurrentOrder) {
+    writeDocument(QStringLiteral("custdocuments"), QStringLiteral("Акт"));
+    writeDocument(QStringLiteral("custdocuments1"), QStringLiteral("Паспорт"));
+    makeOrder({{2, 1200, 1400}, {1, 600, 800}});
+    OrderPrinting p = printing();
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first);
+        shown.clear();
+        ASSERT_TRUE(p.CustDocuments(first));
+        ASSERT_EQ(shown.size(), 1u);
+        const std::vector<QString> texts = allTexts(shown.front());
+        const QString kind = first ? QStringLiteral("Акт") : QStringLiteral("Паспорт");
+        EXPECT_EQ(countOf(texts, kind + QStringLiteral(" Окно 2 шт.")), 1) << texts.size();
+        EXPECT_EQ(countOf(texts, kind + QStringLiteral(" Окно 1 шт.")), 1);
+    }
+}
+
+// The drawing set takes only the parts its settings ask for, in their order, the drawings always.
+TEST_F(OrderPrintTest, TheDrawingSetJoinsThePartsTheSettingsAskFor) {
+    const long long a = makeOrder({{1, 1000, 1000}});
+    std::vector<std::string> ran;
+    const auto part = [&](const char* name) {
+        return [&ran, name, this](const std::vector<long long>& ids, report::PreparedReport& into) {
+            ran.push_back(name);
+            EXPECT_EQ(ids.size(), 1u);
+            vars.set(QStringLiteral("NoNakl"), QString::fromUtf8(name));
+            into.append(printer->prepare(QStringLiteral("constrlist"), {}, false));
+        };
+    };
+    struct Case {
+        bool profiles, waybill, glass, calculation;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {false, false, false, false, {"drawings"}},
+        {true, false, true, true, {"profiles", "glass", "calculation", "drawings"}},
+        {true, true, true, true, {"profiles", "waybill", "glass", "calculation", "drawings"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.size());
+        dm->settings().CfgPrepareProfileRequest = c.profiles;
+        dm->settings().CfgPrepareWaybill = c.waybill;
+        dm->settings().CfgPrepareGlassList = c.glass;
+        dm->settings().CfgPrepareCalculation = c.calculation;
+        ran.clear();
+        shown.clear();
+        panels.clear();
+        OrderPrinting::Services ps{*dm, *srv, prompt, *buffer, *store, printer.get(), nullptr, {}, 0, {}, {}, {}, {}};
+        ps.panelsEnabled = [this](bool on) { panels.push_back(on); };
+        ps.showCollected = [this](const report::PreparedReport& r) { shown.push_back(r); };
+        ps.drawingSet = {part("profiles"), part("waybill"), part("glass"), part("calculation"), part("drawings")};
+        OrderPrinting p(std::move(ps));
+        const auto set = p.PrintOfferA({a});
+        ASSERT_TRUE(set);
+        EXPECT_EQ(ran, c.expected);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown.front().pageCount(), int(c.expected.size()));
+        EXPECT_EQ(panels, (std::vector<bool>{false, true}));
+    }
+    EXPECT_TRUE(prompt.questions.contains(QStringLiteral("Подготовить чертежи?")));
+}
+
+// Cancelling the question prints nothing; a set without any page says so instead of an empty preview.
+TEST_F(OrderPrintTest, TheDrawingSetAsksAndTellsWhenItHasNoPages) {
+    const long long a = makeOrder({{1, 1000, 1000}});
+    OrderPrinting p = printing();
+    prompt.answer = false;
+    EXPECT_FALSE(p.PrintOfferA({a}));
+    EXPECT_TRUE(panels.empty());
+    prompt.answer = true;
+    const auto set = p.PrintOfferA({a});
+    ASSERT_TRUE(set);
+    EXPECT_TRUE(set->isEmpty());
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(prompt.warnings.size(), 1);
 }
 
 } // namespace

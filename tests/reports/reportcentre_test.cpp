@@ -10,6 +10,7 @@
 #include "reports/reportcentre.h"
 #include "reports/reportvariables.h"
 #include "support/tempdb.h"
+#include "support/reporttexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,15 +59,6 @@ QString firstText(const report::PreparedReport& r) {
             if (const auto* t = std::get_if<report::PreparedText>(&item))
                 return t->text;
     return {};
-}
-
-std::vector<QString> allTexts(const report::PreparedReport& r) {
-    std::vector<QString> out;
-    for (const report::PreparedPage& p : r.pages)
-        for (const report::PreparedItem& item : p.items)
-            if (const auto* t = std::get_if<report::PreparedText>(&item))
-                out.push_back(t->text);
-    return out;
 }
 
 bool contains(const std::vector<QString>& texts, const QString& part) {

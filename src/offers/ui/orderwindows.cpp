@@ -22,11 +22,19 @@ OrderWindows::OrderWindows(Services s) : s_(std::move(s)) {
         reports::ReportPreview preview(pages, QApplication::activeWindow());
         preview.exec();
     };
-    OrderPrinting::Services ps{s_.dm, s_.srv, s_.prompt, s_.buffer, *store_, printer_.get(), nullptr, {}, 0, {}};
+    OrderPrinting::Services ps{s_.dm, s_.srv, s_.prompt, s_.buffer, *store_, printer_.get(), nullptr, {}, 0, {}, {}, {}, {}};
     ps.currency = s_.currency;
     ps.reloadCurrency = s_.reloadCurrency;
     ps.baseCurrency = s_.dm.settings().CfgBaseCurrency;
     ps.offerGroupVariant = [this](bool on) { s_.reports.OfferGroupVariant = on ? 1 : 0; };
+    ps.panelsEnabled = [this](bool on) {
+        if (auto* b = dynamic_cast<OfferBrowserState*>(s_.dm.offerBrowser()); b && b->panels)
+            b->panels(on);
+    };
+    ps.showCollected = [](const report::PreparedReport& pages) {
+        reports::ReportPreview preview(pages, QApplication::activeWindow());
+        preview.exec();
+    };
     printing_ = std::make_unique<OrderPrinting>(std::move(ps));
     OrderFileExchange::Services fs{s_.dm, s_.srv, s_.prompt, *store_, {}, {}, nullptr, {}, {}, {}};
     fs.offerPages = [this](long long orderId) { return printing_->offerPages(orderId).value_or(QByteArray()); };
@@ -159,6 +167,14 @@ void OrderWindows::run(const QString& action) {
         printing_->ManListOfConstrA();
     else if (action == QStringLiteral("GroupConstrA"))
         printing_->GroupConstrA();
+    else if (action == QStringLiteral("MainListOfConstr1A"))
+        printing_->MainListOfConstr1A(selectedOrders());
+    else if (action == QStringLiteral("ConstrLabelsA"))
+        printing_->ConstrLabelsA(selectedOrders());
+    else if (action == QStringLiteral("CustDocuments") || action == QStringLiteral("CustDocuments1"))
+        printing_->CustDocuments(action == QStringLiteral("CustDocuments"));
+    else if (action == QStringLiteral("PrintOfferA"))
+        printing_->PrintOfferA(selectedOrders());
 }
 
 } // namespace offers
