@@ -71,6 +71,7 @@ struct BrowserSubsystems {
     ProductionTransfer* production = nullptr;
     OrderFiles* orderFiles = nullptr;
     OrderPrints* printing = nullptr;
+    ProductionTransfer* manufacture = nullptr; // the production window and the commercial information
 };
 
 // One action of the browser as the window offers it.

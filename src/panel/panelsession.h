@@ -32,6 +32,9 @@ struct PanelSessionState {
     std::function<void()> picturesChanged;
     // The buffer's count changed (the main window shows it).
     std::function<void()> bufferChanged;
+    // Set while production reads stored constructions: told, when a reloaded panel is freed,
+    // the panel as its calculation left it, or the calculation's error (panel null then).
+    std::function<void(ConstructionPanel* panel, const QString& error)> productionCapture;
 };
 
 } // namespace panel

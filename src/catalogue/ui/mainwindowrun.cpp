@@ -16,6 +16,7 @@
 #include "offers/bufferrecalculator.h"
 #include "offers/ordermarking.h"
 #include "offers/ui/orderwindows.h"
+#include "offers/ui/productionwindows.h"
 #include "offers/ui/tviewoffersf.h"
 #include "panel/currencysettings.h"
 #include "panel/panelservices.h"
@@ -148,6 +149,10 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         } reset{batch};
         ConstructionReloader(batch).load(stored, perModel.reloadWindows());
     });
+    // Production reads stored constructions the same way, without pricing them.
+    offers::PanelProductionSource productionSource(panels, [&](const QByteArray& stored) {
+        ConstructionReloader(panels.batch).load(stored, perModel.reloadWindows());
+    });
     std::unique_ptr<offers::OrderWindows> orderWindows;
     if (data::TDM* dm = session.DM(); dm && session.Reports() && session.ReportVars()) {
         offers::OrderWindows::Services s{*dm,     *server, session.prompt(), panels.buffer, *session.Reports(),
@@ -159,6 +164,11 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         s.recalc = &recalculator;
         orderWindows = std::make_unique<offers::OrderWindows>(std::move(s));
     }
+    std::unique_ptr<offers::ProductionWindows> productionWindows;
+    if (data::TDM* dm = session.DM())
+        productionWindows = std::make_unique<offers::ProductionWindows>(offers::ProductionWindows::Services{
+            *dm, *server, session.prompt(), session.access(), productionSource, &recalculator, session.registry(),
+            clientNumber, session.ScriptRunner(), folders.Work, folders.ExtRep});
     auto showBrowser = [&](offers::BrowserEntry entry) {
         data::TDM* dm = session.DM();
         if (!dm)
@@ -169,7 +179,8 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         services.viewMode = statePtr ? statePtr->OffersViewMode() : offers::ViewOrders;
         services.firstActivation = &firstBrowser;
         services.marking = &marking;
-        services.subsystems = {nullptr, orderWindows.get(), nullptr, orderWindows.get(), orderWindows.get()};
+        services.subsystems = {nullptr, orderWindows.get(), nullptr, orderWindows.get(), orderWindows.get(),
+                               productionWindows.get()};
         offers::ShowOffersBrowser(services, entry, QApplication::activeWindow());
         settings.ColCountInOffers = browserOptions.ColCountInOffers;
         settings.ViewByReady = browserOptions.ViewByReady;

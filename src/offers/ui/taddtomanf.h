@@ -1,0 +1,101 @@
+#pragma once
+// The production window "Оптимизация раскроя профилей": the group list of the chosen orders, the
+// window's settings, the batches with their profiles and figures, and the cutting of the checked
+// profiles with its progress. The run itself is the state's (offers/productionrun).
+
+#include "offers/productionrun.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QVBoxLayout;
+
+namespace app {
+class Prompt;
+}
+namespace reports {
+class ScriptRunner;
+}
+namespace settings {
+class Registry;
+}
+
+namespace offers {
+
+struct ProductionWindowServices {
+    app::Prompt& prompt;
+    ProductionSource& source;
+    settings::Registry& registry;
+    int clientNumber = 0;
+    std::vector<OptProfileRow> profiles = {};
+    LeftoverStore* leftovers = nullptr;
+    reports::ScriptRunner* scripts = nullptr; // the stored scripts; none: no workbooks
+    QString workFolder = {};                  // with its trailing separator
+    QString extRepFolder = {};                // where the spare pane workbook is kept
+    QDate calendarDate = {};                  // the order browser's calendar date
+    PaneGrouping paneGrouping = {};
+    std::function<void(const std::vector<long long>&)> markProcessed = {}; // "пометить обработку"
+};
+
+class TAddToManf : public QDialog {
+    Q_OBJECT
+public:
+    TAddToManf(ProductionWindowServices services, QWidget* parent = nullptr);
+    ~TAddToManf() override;
+
+    ProductionRun& run() { return *run_; }
+    // Fills the group list from the orders (every construction recalculated once).
+    void ResreshOffers(std::vector<ProductionOrder> orders);
+    // "Обработать" and, afterwards, "Оптимизация".
+    void BitBtn1Click();
+    void cancelCutting() { cancelled_ = true; }
+
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QSpinBox *CellCount = nullptr, *DeltaCells = nullptr, *DeltaStock = nullptr, *StartBatch = nullptr,
+             *CutKerf = nullptr, *MinStock = nullptr, *WasteBandFrom = nullptr, *WasteBandTo = nullptr;
+    QCheckBox *ParOpt = nullptr, *MarkOffers = nullptr, *UseStock = nullptr, *MakeStock = nullptr,
+              *UseMadeStock = nullptr, *OneJob = nullptr, *NoMarkWarning = nullptr;
+    // One per group before processing.
+    std::vector<QCheckBox*> groupBoxes;
+    // Per batch and profile after processing: ProfName, ProfQty, ProfCount, ProfRec.
+    struct ProfileRow {
+        QCheckBox* name = nullptr;
+        QLabel *qty = nullptr, *count = nullptr, *rec = nullptr;
+    };
+    std::vector<std::vector<ProfileRow>> profileRows;
+
+private:
+    void readSettings();
+    void takeSettings();
+    void showGroups();
+    void showBatches();
+    void process();
+    void optimise();
+    void runBeforeOptim(ProductionBatch& b);
+    void runAfterOptim(int batch);
+    void openWorkbook(int batch);
+    QString batchFile(int batch) const;
+    std::optional<std::map<QString, script::Value>> runScript(int tag, const QString& file,
+                                                              std::vector<std::pair<QString, script::Value>> in,
+                                                              const QStringList& out);
+    std::vector<std::pair<QString, script::Value>> folderVariables() const;
+
+    ProductionWindowServices s_;
+    std::unique_ptr<ProductionRun> run_;
+    std::vector<ProductionOrder> orders_;
+    std::vector<OrderPane> sparePanes_;
+    QWidget* settingsPanel_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    bool cancelled_ = false;
+    bool cutting_ = false;
+};
+
+} // namespace offers
