@@ -16,6 +16,10 @@
 #include "data/trmsrv.h"
 #include "geometry/ui/editorview.h"
 #include "geometry/ui/sizesformdialog.h"
+#include "offers/bufferwindowstate.h"
+#include "offers/orderconstructionstore.h"
+#include "offers/ui/taddtomanf.h"
+#include "offers/ui/tviewoffersf.h"
 #include "panel/money.h"
 #include "panel/panelsession.h"
 #include "panel/ui/panelpartdialogs.h"
@@ -26,7 +30,9 @@
 #include "support/tempdb.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QDir>
 #include <QLabel>
@@ -271,6 +277,92 @@ private:
     QWidget* last_ = nullptr;
 };
 
+// The production road on the order the buffer became: the order browser, "Оптимизация раскроя
+// профилей", "Обработать", "Оптимизация", and the figures the window shows.
+class ProductionRobot : public QObject {
+public:
+    QStringList failures;
+    bool browserSeen = false, productionSeen = false;
+    QStringList profiles; // "name|metres|bars|waste" of every profile after the cutting
+    QString batchTitle;
+
+    void start() {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { step(); });
+        timer_.start();
+    }
+    void stop() { timer_.stop(); }
+
+private:
+    void step() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            failures << QStringLiteral("message box: ") + box->text();
+            box->accept();
+            return;
+        }
+        if (auto* production = qobject_cast<offers::TAddToManf*>(w)) {
+            productionSeen = true;
+            if (!production->BitBtn1->isEnabled() && stage_ < 2)
+                return; // still processing or cutting
+            switch (stage_) {
+            case 0:
+                ++stage_;
+                QTimer::singleShot(0, production->BitBtn1, &QPushButton::click); // "Обработать"
+                break;
+            case 1:
+                if (production->BitBtn1->text() != QStringLiteral("Оптимизация"))
+                    return;
+                ++stage_;
+                QTimer::singleShot(0, production->BitBtn1, &QPushButton::click); // "Оптимизация"
+                break;
+            case 2:
+                if (production->cancelButton->isEnabled())
+                    return;
+                ++stage_;
+                if (!production->run().batches.empty())
+                    batchTitle = production->run().batches[0].title;
+                for (const auto& batch : production->profileRows)
+                    for (const auto& r : batch)
+                        profiles << QStringList{r.name->text(), r.qty->text(), r.count->text(), r.rec->text()}.join(u'|');
+                production->accept();
+                break;
+            default:
+                production->accept();
+            }
+            return;
+        }
+        if (auto* browser = qobject_cast<offers::TViewOffersF*>(w)) {
+            browserSeen = true;
+            if (!asked_) {
+                asked_ = true;
+                QAction* a = browser->qaction(QStringLiteral("MoveToManA"));
+                if (!a || !a->isEnabled()) {
+                    failures << QStringLiteral("MoveToManA not enabled in the browser");
+                    browser->reject();
+                    return;
+                }
+                QTimer::singleShot(0, a, &QAction::trigger);
+            } else if (stage_ >= 3) {
+                browser->reject();
+            }
+            return;
+        }
+        if (!w && asked_ && stage_ >= 3 && !finished_) {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* main = qobject_cast<catalogue::Tmain*>(top); main && main->isVisible()) {
+                    finished_ = true;
+                    QTimer::singleShot(0, main, &QWidget::close);
+                }
+        }
+    }
+
+    QTimer timer_;
+    int stage_ = 0;
+    bool asked_ = false;
+    bool finished_ = false;
+};
+
 } // namespace
 
 TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
@@ -288,6 +380,8 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     robot.pdf = work.filePath(QStringLiteral("offer.pdf"));
     int bufferCount = -1;
     QStringList bufferFiles;
+    bool orderSaved = false;
+    ProductionRobot production;
 
     app::LoginState login({
         .registry = registry,
@@ -323,6 +417,34 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
                 robot.stop();
                 bufferCount = session.panels().buffer.count();
                 bufferFiles = session.panels().buffer.bufferFiles();
+                if (bufferCount != 1)
+                    return;
+
+                // The buffered construction becomes an order through the buffer window's save.
+                offers::DbConstructionStore store(*session.RMSRV());
+                offers::BufferWindowState::Services bs{*session.DM(), *session.RMSRV(), prompt,
+                                                       session.panels().buffer, store, nullptr, {}, {}, {}, {}, {}, {}};
+                bs.header = [&session] { return session.panels().headerVars; };
+                bs.viewMode = [] { return 0; };
+                bs.setViewMode = [](int) {};
+                offers::BufferWindowState bufferWindow(std::move(bs));
+                bufferWindow.FormCreate();
+                orderSaved = bufferWindow.SaveOfferA().has_value();
+                if (!orderSaved)
+                    return;
+
+                // Production from the order browser on that order.
+                catalogue::MainWindowRun second;
+                second.buildNo = 424;
+                second.ignoreBuffer = true;
+                second.started = [&production](catalogue::Tmain& window) {
+                    production.start();
+                    QTimer::singleShot(0, &window, [&window] {
+                        window.action(catalogue::MainAction::OffersView)->trigger();
+                    });
+                };
+                catalogue::runMainWindow(session, second);
+                production.stop();
             },
         .processEvents = [] { QApplication::processEvents(); },
     });
@@ -365,6 +487,35 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     EXPECT_TRUE(prompt.infos.contains(QStringLiteral("Конструкция занесена в буфер.")));
     EXPECT_EQ(bufferCount, 1);
     EXPECT_EQ(bufferFiles.size(), 1);
+
+    // Production: the order is batched, every profile cut, and the job workbook written.
+    ASSERT_TRUE(orderSaved);
+    EXPECT_TRUE(production.browserSeen);
+    EXPECT_TRUE(production.productionSeen);
+    EXPECT_TRUE(production.failures.isEmpty()) << production.failures.join(u'\n').toStdString();
+    EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(prompt.questions.contains(QStringLiteral("Обработать заказы?")));
+    EXPECT_TRUE(prompt.infos.contains(QStringLiteral("Оптимизация раскроя завершена.")));
+    EXPECT_TRUE(production.batchTitle.startsWith(QStringLiteral("01. DEMO"))) << production.batchTitle.toStdString();
+    EXPECT_TRUE(production.batchTitle.endsWith(QStringLiteral(" - 1 шт."))) << production.batchTitle.toStdString();
+    bool frameCut = false;
+    for (const QString& p : production.profiles) {
+        const QStringList f = p.split(u'|');
+        if (qEnvironmentVariableIsSet("PANEL_PATH_TRACE"))
+            fprintf(stderr, "profile: %s\n", p.toUtf8().constData());
+        ASSERT_EQ(f.size(), 4);
+        EXPECT_GT(f[1].toDouble(), 0) << p.toStdString();
+        EXPECT_GE(f[2].toInt(), 1) << p.toStdString();
+        EXPECT_TRUE(f[3].endsWith(QStringLiteral(" %"))) << p.toStdString();
+        frameCut = frameCut || f[0].startsWith(QStringLiteral("Профиль рамы D60-101"));
+    }
+    EXPECT_TRUE(frameCut) << production.profiles.join(u'\n').toStdString();
+    QStringList jobs;
+    for (QDirIterator it(work.filePath(QStringLiteral("CUTS")), {QStringLiteral("*.xlsx")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        jobs << it.next();
+    EXPECT_EQ(jobs.size(), 1) << jobs.join(u' ').toStdString();
 }
 
 int main(int argc, char** argv) {
