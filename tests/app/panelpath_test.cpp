@@ -19,6 +19,7 @@
 #include "offers/bufferwindowstate.h"
 #include "offers/orderconstructionstore.h"
 #include "offers/ui/taddtomanf.h"
+#include "offers/ui/tcustinfof.h"
 #include "offers/ui/tviewoffersf.h"
 #include "panel/money.h"
 #include "panel/panelsession.h"
@@ -285,6 +286,7 @@ public:
     bool browserSeen = false, productionSeen = false;
     QStringList profiles; // "name|metres|bars|waste" of every profile after the cutting
     QString batchTitle;
+    QStringList commercial; // "name|metres|waste" of every row of the commercial information
 
     void start() {
         timer_.setInterval(20);
@@ -332,8 +334,26 @@ private:
             }
             return;
         }
+        if (auto* info = qobject_cast<offers::TCustInfoF*>(w)) {
+            if (info->cutting())
+                return;
+            for (const offers::CuttingRow& r : info->info().cutting)
+                if (r.done)
+                    commercial << QStringList{r.name, QString::number(r.metres, 'f', 3),
+                                              QString::number(r.achievedWaste, 'f', 2) + QStringLiteral(" %")}
+                                      .join(u'|');
+            stage_ = 5;
+            info->accept();
+            return;
+        }
         if (auto* browser = qobject_cast<offers::TViewOffersF*>(w)) {
             browserSeen = true;
+            if (stage_ == 3) {
+                // Then the commercial information of the same order.
+                stage_ = 4;
+                QTimer::singleShot(0, browser->qaction(QStringLiteral("CustInfoA")), &QAction::trigger);
+                return;
+            }
             if (!asked_) {
                 asked_ = true;
                 QAction* a = browser->qaction(QStringLiteral("MoveToManA"));
@@ -343,12 +363,12 @@ private:
                     return;
                 }
                 QTimer::singleShot(0, a, &QAction::trigger);
-            } else if (stage_ >= 3) {
+            } else if (stage_ >= 5) {
                 browser->reject();
             }
             return;
         }
-        if (!w && asked_ && stage_ >= 3 && !finished_) {
+        if (!w && asked_ && stage_ >= 5 && !finished_) {
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (auto* main = qobject_cast<catalogue::Tmain*>(top); main && main->isVisible()) {
                     finished_ = true;
@@ -510,6 +530,15 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
         frameCut = frameCut || f[0].startsWith(QStringLiteral("Профиль рамы D60-101"));
     }
     EXPECT_TRUE(frameCut) << production.profiles.join(u'\n').toStdString();
+    // The commercial information cuts the same pieces to the same metres and waste.
+    ASSERT_EQ(production.commercial.size(), production.profiles.size()) << production.commercial.join(u'\n').toStdString();
+    for (size_t i = 0; i < size_t(production.profiles.size()); ++i) {
+        const QStringList made = production.profiles[qsizetype(i)].split(u'|');
+        const QStringList info = production.commercial[qsizetype(i)].split(u'|');
+        EXPECT_TRUE(made[0].startsWith(info[0])) << made[0].toStdString() << " / " << info[0].toStdString();
+        EXPECT_EQ(made[1], info[1]);
+        EXPECT_EQ(made[3], info[2]);
+    }
     QStringList jobs;
     for (QDirIterator it(work.filePath(QStringLiteral("CUTS")), {QStringLiteral("*.xlsx")}, QDir::Files,
                          QDirIterator::Subdirectories);
