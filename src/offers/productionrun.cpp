@@ -596,4 +596,58 @@ std::vector<std::pair<QString, script::Value>> AfterOptimVariables(const Product
             {QStringLiteral("IRS"), irs}};
 }
 
+ProfileRequisitionSource::ProfileRequisitionSource(const std::vector<ProductionBatch>& batches,
+                                                   std::function<std::optional<QString>(const QString&)> more)
+    : more_(std::move(more)) {
+    for (const ProductionBatch& b : batches)
+        if (std::any_of(b.profiles.begin(), b.profiles.end(), [](const BatchProfile& p) { return p.checked; }))
+            batches_.push_back(&b);
+}
+
+QString ProfileRequisitionSource::caption(const BatchProfile& p) {
+    QString c = p.name;
+    if (!p.colour.isEmpty() || !p.side.isEmpty())
+        c += QStringLiteral(" (") + QStringList{p.colour, p.side}.join(u' ').trimmed() + QStringLiteral(")");
+    return c;
+}
+
+int ProfileRequisitionSource::rowCount(const QString& dataset) {
+    if (dataset.compare(QStringLiteral("profreq_u1"), Qt::CaseInsensitive) == 0)
+        return int(batches_.size());
+    if (dataset.compare(QStringLiteral("profreq_u2"), Qt::CaseInsensitive) == 0 && batch_)
+        return int(std::count_if(batch_->profiles.begin(), batch_->profiles.end(),
+                                 [](const BatchProfile& p) { return p.checked; }));
+    return 0;
+}
+
+void ProfileRequisitionSource::moveTo(const QString& dataset, int row) {
+    if (dataset.compare(QStringLiteral("profreq_u1"), Qt::CaseInsensitive) == 0) {
+        batch_ = row >= 0 && row < int(batches_.size()) ? batches_[size_t(row)] : nullptr;
+        profile_ = nullptr;
+    } else if (dataset.compare(QStringLiteral("profreq_u2"), Qt::CaseInsensitive) == 0 && batch_) {
+        profile_ = nullptr;
+        int n = -1;
+        for (const BatchProfile& p : batch_->profiles)
+            if (p.checked && ++n == row) {
+                profile_ = &p;
+                break;
+            }
+    }
+}
+
+std::optional<QString> ProfileRequisitionSource::value(const QString& name) {
+    const QString n = name.toUpper();
+    if (n == QStringLiteral("NOOFFERS") && batch_)
+        return batch_->orderNumbers.join(QStringLiteral(", "));
+    if (n == QStringLiteral("C1") && profile_)
+        return caption(*profile_);
+    if (n.size() == 2 && n[0] == u'C' && n[1] >= u'2' && n[1] <= u'9' && profile_) {
+        const double v = profile_->figures.value[n[1].digitValue() - 1];
+        return text::formatNumber(std::round(v * 1000) / 1000);
+    }
+    if (n == QStringLiteral("LDSC"))
+        return batch_ ? batch_->title : QString();
+    return more_ ? more_(name) : std::nullopt;
+}
+
 } // namespace offers

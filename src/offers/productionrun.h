@@ -12,6 +12,7 @@
 
 #include "calculation/matlist.h"
 #include "platform/optimiser/optimiser.h"
+#include "platform/report/reportengine.h"
 #include "platform/script/value.h"
 
 #include <QDate>
@@ -229,6 +230,25 @@ private:
     };
     std::vector<Booked> booked_;
     std::map<long long, ProductionConstruction> known_; // by construction ID, as stored
+};
+
+// The profile requisition ("Заявка на профиль") over the batches: profreq_u1 the batches with a
+// checked profile, profreq_u2 the checked profiles of the current batch; c1 the profile's caption,
+// c2..c9 its figures 1..8, NoOffers the batch's order numbers. Other names go to `more`.
+class ProfileRequisitionSource : public report::ReportDataSource {
+public:
+    ProfileRequisitionSource(const std::vector<ProductionBatch>& batches, std::function<std::optional<QString>(const QString&)> more = {});
+    std::optional<QString> value(const QString& name) override;
+    int rowCount(const QString& dataset) override;
+    void moveTo(const QString& dataset, int row) override;
+
+    static QString caption(const BatchProfile& p);
+
+private:
+    std::vector<const ProductionBatch*> batches_;
+    std::function<std::optional<QString>(const QString&)> more_;
+    const ProductionBatch* batch_ = nullptr;
+    const BatchProfile* profile_ = nullptr;
 };
 
 // Script variables of a batch: Q, PRRC and QPR (the fixed entries "стеклопакеты" and "этикетки"

@@ -287,6 +287,8 @@ public:
     QStringList profiles; // "name|metres|bars|waste" of every profile after the cutting
     QString batchTitle;
     QStringList commercial; // "name|metres|waste" of every row of the commercial information
+    int requisitionPages = 0;
+    QStringList requisitionText;
 
     void start() {
         timer_.setInterval(20);
@@ -324,6 +326,14 @@ private:
                 ++stage_;
                 if (!production->run().batches.empty())
                     batchTitle = production->run().batches[0].title;
+                production->showReport = [this](const report::PreparedReport& pages) {
+                    requisitionPages = pages.pageCount();
+                    for (const report::PreparedPage& page : pages.pages)
+                        for (const report::PreparedItem& item : page.items)
+                            if (const auto* t = std::get_if<report::PreparedText>(&item))
+                                requisitionText << t->text;
+                };
+                production->BitBtn5->click(); // "Заявка на профиль"
                 for (const auto& batch : production->profileRows)
                     for (const auto& r : batch)
                         profiles << QStringList{r.name->text(), r.qty->text(), r.count->text(), r.rec->text()}.join(u'|');
@@ -530,6 +540,10 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
         frameCut = frameCut || f[0].startsWith(QStringLiteral("Профиль рамы D60-101"));
     }
     EXPECT_TRUE(frameCut) << production.profiles.join(u'\n').toStdString();
+    // The requisition names the cut profiles.
+    EXPECT_GE(production.requisitionPages, 1);
+    EXPECT_TRUE(production.requisitionText.join(u'\n').contains(QStringLiteral("Профиль рамы D60-101")))
+        << production.requisitionText.join(u'\n').toStdString();
     // The commercial information cuts the same pieces to the same metres and waste.
     ASSERT_EQ(production.commercial.size(), production.profiles.size()) << production.commercial.join(u'\n').toStdString();
     for (size_t i = 0; i < size_t(production.profiles.size()); ++i) {

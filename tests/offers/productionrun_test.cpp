@@ -325,3 +325,38 @@ TEST(PaneLists, ChoosesCellsByTheirNames) {
     EXPECT_TRUE(PaneCellTaken(QStringLiteral("сэндвич"), false, true));
     EXPECT_FALSE(PaneCellTaken(QStringLiteral("сэндвич"), false, false));
 }
+
+// "Заявка на профиль" lists the batches with a checked profile and, per batch, only its checked
+// profiles with their figures; an unchecked profile would be ordered although nobody cuts it.
+TEST_F(ProductionRunTest, RequisitionListsTheCheckedProfilesOfEachBatch) {
+    ProductionConstruction c = window(1, 1, 0,
+                                      {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 2),
+                                       piece(QStringLiteral("Профиль створки D60-301"), 1000, 4)});
+    source.constructions["A"] = c;
+    OptProfileRow sash = frameProfile();
+    sash.id = 3;
+    sash.name = QStringLiteral("Профиль створки D60-301");
+    auto run = makeRun({frameProfile(), sash});
+    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"A"}), productionOrder(2, 9, {"A"})};
+    run->ResreshOffers(orders);
+    ASSERT_TRUE(run->process(orders));
+    ASSERT_EQ(run->batches.size(), 1u);
+    run->batches[0].profiles[0].checked = false;
+    ProfileRequisitionSource req(run->batches, [](const QString& n) -> std::optional<QString> {
+        if (n == QStringLiteral("RekV"))
+            return QStringLiteral("ООО Окна");
+        return std::nullopt;
+    });
+    ASSERT_EQ(req.rowCount(QStringLiteral("profreq_u1")), 1);
+    req.moveTo(QStringLiteral("profreq_u1"), 0);
+    EXPECT_EQ(req.value(QStringLiteral("NoOffers")), QStringLiteral("7, 9"));
+    ASSERT_EQ(req.rowCount(QStringLiteral("profreq_u2")), 1);
+    req.moveTo(QStringLiteral("profreq_u2"), 0);
+    EXPECT_EQ(req.value(QStringLiteral("c1")), QStringLiteral("Профиль створки D60-301 (Белый)"));
+    EXPECT_EQ(req.value(QStringLiteral("c2")), QStringLiteral("8")); // 8 pieces of 1 m
+    EXPECT_EQ(req.value(QStringLiteral("c3")), QStringLiteral("2")); // with 5 % waste on 6 m bars
+    EXPECT_EQ(req.value(QStringLiteral("c4")), QStringLiteral("12"));
+    EXPECT_EQ(req.value(QStringLiteral("RekV")), QStringLiteral("ООО Окна"));
+    run->batches[0].profiles[1].checked = false;
+    EXPECT_EQ(ProfileRequisitionSource(run->batches).rowCount(QStringLiteral("profreq_u1")), 0);
+}

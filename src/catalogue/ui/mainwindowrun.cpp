@@ -168,7 +168,8 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
     if (data::TDM* dm = session.DM())
         productionWindows = std::make_unique<offers::ProductionWindows>(offers::ProductionWindows::Services{
             *dm, *server, session.prompt(), session.access(), productionSource, &recalculator, session.registry(),
-            clientNumber, session.ScriptRunner(), folders.Work, folders.ExtRep});
+            clientNumber, session.ScriptRunner(), session.Reports(), session.ReportVars(), folders.Work,
+            folders.ExtRep});
     auto showBrowser = [&](offers::BrowserEntry entry) {
         data::TDM* dm = session.DM();
         if (!dm)

@@ -64,6 +64,8 @@ void ProductionWindows::MoveToManA() {
     ws.profiles = LoadOptProfiles(s_.srv.transaction(data::DbGlobal));
     ws.leftovers = &leftovers;
     ws.scripts = s_.scripts;
+    ws.reports = s_.reports;
+    ws.reportVars = s_.reportVars;
     ws.workFolder = s_.workFolder;
     ws.extRepFolder = s_.extRepFolder;
     ws.calendarDate = calendarDate();

@@ -14,7 +14,9 @@ class AccessCheck;
 }
 namespace reports {
 class ScriptRunner;
-}
+class TReportsF;
+class ReportVariables;
+} // namespace reports
 namespace settings {
 class Registry;
 }
@@ -33,6 +35,8 @@ public:
         settings::Registry& registry;
         int clientNumber = 0;
         reports::ScriptRunner* scripts = nullptr;
+        reports::TReportsF* reports = nullptr;
+        reports::ReportVariables* reportVars = nullptr;
         QString workFolder;
         QString extRepFolder;
     };

@@ -1,7 +1,10 @@
 #include "taddtomanf.h"
 
 #include "app/prompt.h"
+#include "reports/reportcentre.h"
+#include "reports/reportvariables.h"
 #include "reports/scripttable.h"
+#include "reports/ui/reportpreview.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -86,9 +89,25 @@ TAddToManf::TAddToManf(ProductionWindowServices services, QWidget* parent)
     BitBtn1 = new QPushButton(QStringLiteral("Обработать"), this);
     cancelButton = new QPushButton(QStringLiteral("Прервать"), this);
     cancelButton->setEnabled(false);
+    BitBtn5 = new QPushButton(QStringLiteral("Заявка на профиль"), this);
+    BitBtn5->setEnabled(false);
+    BitBtn5->setVisible(s_.reports != nullptr);
+    connect(BitBtn5, &QPushButton::clicked, this, [this] {
+        const auto pages = prepareRequisition();
+        if (!pages)
+            return;
+        if (showReport) {
+            showReport(*pages);
+            return;
+        }
+        reports::ReportPreview preview(*pages, this);
+        preview.setWindowTitle(QStringLiteral("Заявка на профиль"));
+        preview.exec();
+    });
     auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
     buttons->addWidget(BitBtn1);
     buttons->addWidget(cancelButton);
+    buttons->addWidget(BitBtn5);
     buttons->addStretch(1);
     buttons->addWidget(close);
     root->addLayout(buttons);
@@ -267,6 +286,7 @@ void TAddToManf::process() {
         s_.markProcessed(run_->processedOrders);
     BitBtn1->setText(QStringLiteral("Оптимизация"));
     BitBtn1->setEnabled(!run_->batches.empty());
+    BitBtn5->setEnabled(!run_->batches.empty());
     QApplication::beep();
 }
 
@@ -387,6 +407,21 @@ void TAddToManf::openWorkbook(int batch) {
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+std::optional<report::PreparedReport> TAddToManf::prepareRequisition() {
+    if (!s_.reports)
+        return std::nullopt;
+    reports::ReportVariables* vars = s_.reportVars;
+    ProfileRequisitionSource source(run_->batches, [vars](const QString& name) -> std::optional<QString> {
+        return vars ? vars->value(name) : std::nullopt;
+    });
+    try {
+        return s_.reports->Prepare(QStringLiteral("ProfReq"), source);
+    } catch (const std::exception& e) {
+        s_.prompt.error(QString::fromUtf8(e.what()));
+    }
+    return std::nullopt;
 }
 
 } // namespace offers

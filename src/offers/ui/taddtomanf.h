@@ -4,6 +4,7 @@
 // profiles with its progress. The run itself is the state's (offers/productionrun).
 
 #include "offers/productionrun.h"
+#include "platform/report/preparedreport.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -22,7 +23,9 @@ class Prompt;
 }
 namespace reports {
 class ScriptRunner;
-}
+class TReportsF;
+class ReportVariables;
+} // namespace reports
 namespace settings {
 class Registry;
 }
@@ -37,6 +40,8 @@ struct ProductionWindowServices {
     std::vector<OptProfileRow> profiles = {};
     LeftoverStore* leftovers = nullptr;
     reports::ScriptRunner* scripts = nullptr; // the stored scripts; none: no workbooks
+    reports::TReportsF* reports = nullptr;    // the requisition template; none: no requisition
+    reports::ReportVariables* reportVars = nullptr;
     QString workFolder = {};                  // with its trailing separator
     QString extRepFolder = {};                // where the spare pane workbook is kept
     QDate calendarDate = {};                  // the order browser's calendar date
@@ -59,6 +64,10 @@ public:
 
     QPushButton* BitBtn1 = nullptr;
     QPushButton* cancelButton = nullptr;
+    QPushButton* BitBtn5 = nullptr; // "Заявка на профиль"
+    // The requisition's pages as "Заявка на профиль" prepares them (also without showing them).
+    std::optional<report::PreparedReport> prepareRequisition();
+    std::function<void(const report::PreparedReport&)> showReport; // the report preview by default
     QSpinBox *CellCount = nullptr, *DeltaCells = nullptr, *DeltaStock = nullptr, *StartBatch = nullptr,
              *CutKerf = nullptr, *MinStock = nullptr, *WasteBandFrom = nullptr, *WasteBandTo = nullptr;
     QCheckBox *ParOpt = nullptr, *MarkOffers = nullptr, *UseStock = nullptr, *MakeStock = nullptr,
