@@ -650,4 +650,73 @@ std::optional<QString> ProfileRequisitionSource::value(const QString& name) {
     return more_ ? more_(name) : std::nullopt;
 }
 
+WriteOffResult WriteOffProfiles(fb::Database& store, fb::Transaction& global, const std::vector<ProductionBatch>& batches,
+                                const QDate& today, const QString& workshop) {
+    WriteOffResult r;
+    const auto customer = [&](const QString& name) -> std::optional<long long> {
+        fb::Transaction tr(store, fb::Transaction::Mode::ReadOnly);
+        tr.start();
+        const auto id = fb::selectValue(tr, QStringLiteral("select first 1 ID from CUSTOMERS where upper(NAME) = upper(?) order by ID"),
+                                        {name});
+        tr.commit();
+        if (!id || id->isNull())
+            return std::nullopt;
+        return id->toLongLong();
+    };
+    int number = 0;
+    for (const ProductionBatch& b : batches) {
+        ++number;
+        std::vector<const BatchProfile*> checked;
+        for (const BatchProfile& p : b.profiles)
+            if (p.checked)
+                checked.push_back(&p);
+        if (checked.empty())
+            continue;
+        const auto to = customer(workshop);
+        if (!to) {
+            r.error = QStringLiteral("Цех \"%1\" не найден! Конструкция не списана!").arg(workshop);
+            return r;
+        }
+        const auto from = customer(QStringLiteral("Склад"));
+        if (!from) {
+            r.error = QStringLiteral("Склад \"Склад\" не найден! Конструкция не списана!");
+            return r;
+        }
+        // The material and its cost price from the reference database.
+        struct Line {
+            long long material;
+            double qty, price;
+        };
+        std::vector<Line> lines;
+        for (const BatchProfile* p : checked) {
+            fb::Statement s(global, QStringLiteral("select first 1 ID, GOODP_IN from GOODS where upper(MAT_NAME) = upper(?) order by ID"));
+            s.bind(0, p->name);
+            s.execute();
+            if (s.next())
+                lines.push_back({s.value(0).toLongLong(), p->figures.value[3], s.value(1).toDouble()});
+            s.close();
+        }
+        fb::Transaction tr(store);
+        tr.start();
+        try {
+            const long long invoice = fb::generatorNext(tr, QStringLiteral("INVOICES_ID"));
+            double sum = 0;
+            for (const Line& l : lines)
+                sum += l.qty * l.price;
+            fb::execute(tr, QStringLiteral("insert into INVOICES (ID, ZNO, ZDATE, TOI, FROMI, ZTYPE, REMARK, ZSUM) "
+                                           "values (?, '-1', ?, ?, ?, 0, ?, ?)"),
+                        {invoice, today, *to, *from, shortDate(today) + QStringLiteral("-") + QString::number(number), sum});
+            for (const Line& l : lines)
+                fb::execute(tr, QStringLiteral("insert into INOUT (ID, I_PID, G_ID, ZQTY, P) values (?, ?, ?, ?, ?)"),
+                            {fb::generatorNext(tr, QStringLiteral("INOUT_ID")), invoice, l.material, l.qty, l.price});
+            tr.commit();
+        } catch (...) {
+            tr.rollback();
+            throw;
+        }
+        ++r.invoices;
+    }
+    return r;
+}
+
 } // namespace offers

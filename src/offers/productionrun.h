@@ -28,8 +28,9 @@ namespace app {
 class Prompt;
 }
 namespace fb {
+class Database;
 class Transaction;
-}
+} // namespace fb
 
 namespace offers {
 
@@ -250,6 +251,17 @@ private:
     const ProductionBatch* batch_ = nullptr;
     const BatchProfile* profile_ = nullptr;
 };
+
+// "Списать со склада": one store invoice from "Склад" to the workshop per batch with a checked
+// profile, a line per checked profile with the metres of its bars (figure 3) at the material's cost
+// price. Each batch's invoice is one transaction. Returns the invoices written; a missing workshop
+// or store ends it with `error` set (the invoices already written stay).
+struct WriteOffResult {
+    int invoices = 0;
+    QString error;
+};
+WriteOffResult WriteOffProfiles(fb::Database& store, fb::Transaction& global, const std::vector<ProductionBatch>& batches,
+                                const QDate& today, const QString& workshop = QStringLiteral("Цех"));
 
 // Script variables of a batch: Q, PRRC and QPR (the fixed entries "стеклопакеты" and "этикетки"
 // first), QP and RC of its panes, QO and RCO of the spare panes.

@@ -334,6 +334,7 @@ private:
                                 requisitionText << t->text;
                 };
                 production->BitBtn5->click(); // "Заявка на профиль"
+                production->MakeStoreA->click(); // "Списать со склада"
                 for (const auto& batch : production->profileRows)
                     for (const auto& r : batch)
                         profiles << QStringList{r.name->text(), r.qty->text(), r.count->text(), r.rec->text()}.join(u'|');
@@ -540,6 +541,8 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
         frameCut = frameCut || f[0].startsWith(QStringLiteral("Профиль рамы D60-101"));
     }
     EXPECT_TRUE(frameCut) << production.profiles.join(u'\n').toStdString();
+    // The bars were written off the store to the workshop.
+    EXPECT_TRUE(prompt.infos.contains(QStringLiteral("Заявки на профиль созданы.")));
     // The requisition names the cut profiles.
     EXPECT_GE(production.requisitionPages, 1);
     EXPECT_TRUE(production.requisitionText.join(u'\n').contains(QStringLiteral("Профиль рамы D60-101")))

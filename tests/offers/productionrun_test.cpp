@@ -360,3 +360,33 @@ TEST_F(ProductionRunTest, RequisitionListsTheCheckedProfilesOfEachBatch) {
     run->batches[0].profiles[1].checked = false;
     EXPECT_EQ(ProfileRequisitionSource(run->batches).rowCount(QStringLiteral("profreq_u1")), 0);
 }
+
+// "Списать со склада": one invoice per batch from the store to the workshop, a line per checked
+// profile with the metres of its bars; a store without the workshop says so and writes nothing.
+TEST_F(ProductionRunTest, WritesOffTheBarsOfEveryBatchFromTheStore) {
+    source.constructions["A"] = window(1, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 4)});
+    auto run = makeRun();
+    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"A"})};
+    run->ResreshOffers(orders);
+    ASSERT_TRUE(run->process(orders));
+    fb::Database& store = srv->database(data::DbStore);
+    fb::Transaction& global = srv->transaction(data::DbGlobal);
+    const auto storeCount = [&](const QString& sql) {
+        fb::Transaction tr(store, fb::Transaction::Mode::ReadOnly);
+        tr.start();
+        const auto v = fb::selectValue(tr, sql);
+        tr.commit();
+        return v ? v->toDouble() : -1;
+    };
+    const double before = storeCount("select count(*) from INVOICES");
+    const WriteOffResult missing = WriteOffProfiles(store, global, run->batches, QDate(2026, 3, 2), QStringLiteral("Цех 9"));
+    EXPECT_EQ(missing.error, QStringLiteral("Цех \"Цех 9\" не найден! Конструкция не списана!"));
+    EXPECT_EQ(storeCount("select count(*) from INVOICES"), before);
+    const WriteOffResult r = WriteOffProfiles(store, global, run->batches, QDate(2026, 3, 2));
+    EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.invoices, 1);
+    EXPECT_EQ(storeCount("select count(*) from INVOICES"), before + 1);
+    // 8 m of pieces with 5 % waste: two 6 m bars, 12 m at the demo cost price 4.2.
+    EXPECT_DOUBLE_EQ(storeCount("select sum(ZQTY) from INOUT where G_ID = 1"), 12);
+    EXPECT_NEAR(storeCount("select max(ZSUM) from INVOICES"), 12 * 4.2, 1e-9);
+}

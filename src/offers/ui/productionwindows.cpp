@@ -66,6 +66,9 @@ void ProductionWindows::MoveToManA() {
     ws.scripts = s_.scripts;
     ws.reports = s_.reports;
     ws.reportVars = s_.reportVars;
+    ws.store = &s_.srv.database(data::DbStore);
+    ws.global = &s_.srv.transaction(data::DbGlobal);
+    ws.checkAccess = [this](int slot) { return s_.access.CheckAccess(slot); };
     ws.workFolder = s_.workFolder;
     ws.extRepFolder = s_.extRepFolder;
     ws.calendarDate = calendarDate();

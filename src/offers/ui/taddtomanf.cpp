@@ -104,10 +104,15 @@ TAddToManf::TAddToManf(ProductionWindowServices services, QWidget* parent)
         preview.setWindowTitle(QStringLiteral("Заявка на профиль"));
         preview.exec();
     });
+    MakeStoreA = new QPushButton(QStringLiteral("Списать со склада"), this);
+    MakeStoreA->setEnabled(false);
+    MakeStoreA->setVisible(s_.store != nullptr && s_.global != nullptr);
+    connect(MakeStoreA, &QPushButton::clicked, this, [this] { MakeStoreAExecute(); });
     auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
     buttons->addWidget(BitBtn1);
     buttons->addWidget(cancelButton);
     buttons->addWidget(BitBtn5);
+    buttons->addWidget(MakeStoreA);
     buttons->addStretch(1);
     buttons->addWidget(close);
     root->addLayout(buttons);
@@ -287,6 +292,7 @@ void TAddToManf::process() {
     BitBtn1->setText(QStringLiteral("Оптимизация"));
     BitBtn1->setEnabled(!run_->batches.empty());
     BitBtn5->setEnabled(!run_->batches.empty());
+    MakeStoreA->setEnabled(true);
     QApplication::beep();
 }
 
@@ -422,6 +428,26 @@ std::optional<report::PreparedReport> TAddToManf::prepareRequisition() {
         s_.prompt.error(QString::fromUtf8(e.what()));
     }
     return std::nullopt;
+}
+
+void TAddToManf::MakeStoreAExecute() {
+    if (!s_.store || !s_.global)
+        return;
+    if (!s_.prompt.question(QStringLiteral("Подтвердите списание материала.")))
+        return;
+    if (s_.checkAccess && !s_.checkAccess(1))
+        return;
+    try {
+        const WriteOffResult r = WriteOffProfiles(*s_.store, *s_.global, run_->batches, QDate::currentDate());
+        if (!r.error.isEmpty()) {
+            s_.prompt.error(r.error);
+            return;
+        }
+    } catch (const std::exception& e) {
+        s_.prompt.error(QString::fromUtf8(e.what()));
+        return;
+    }
+    s_.prompt.info(QStringLiteral("Заявки на профиль созданы."));
 }
 
 } // namespace offers

@@ -21,6 +21,10 @@ class QVBoxLayout;
 namespace app {
 class Prompt;
 }
+namespace fb {
+class Database;
+class Transaction;
+} // namespace fb
 namespace reports {
 class ScriptRunner;
 class TReportsF;
@@ -47,6 +51,9 @@ struct ProductionWindowServices {
     QDate calendarDate = {};                  // the order browser's calendar date
     PaneGrouping paneGrouping = {};
     std::function<void(const std::vector<long long>&)> markProcessed = {}; // "пометить обработку"
+    fb::Database* store = nullptr;                   // the store database; none: no write-off
+    fb::Transaction* global = nullptr;               // the materials of the write-off
+    std::function<bool(int slot)> checkAccess = {};  // the access check of the write-off
 };
 
 class TAddToManf : public QDialog {
@@ -65,6 +72,8 @@ public:
     QPushButton* BitBtn1 = nullptr;
     QPushButton* cancelButton = nullptr;
     QPushButton* BitBtn5 = nullptr; // "Заявка на профиль"
+    QPushButton* MakeStoreA = nullptr; // "Списать со склада"
+    void MakeStoreAExecute();
     // The requisition's pages as "Заявка на профиль" prepares them (also without showing them).
     std::optional<report::PreparedReport> prepareRequisition();
     std::function<void(const report::PreparedReport&)> showReport; // the report preview by default
