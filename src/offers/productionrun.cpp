@@ -719,4 +719,15 @@ WriteOffResult WriteOffProfiles(fb::Database& store, fb::Transaction& global, co
     return r;
 }
 
+bool RestoreLeftoverHistory(LeftoverStore& store, app::Prompt& prompt, long long historyId, const QString& saveName,
+                            const QDate& date) {
+    if (!prompt.question(QStringLiteral("Восстановить остатки из истории?")))
+        return false;
+    if (prompt.question(QStringLiteral("Сохранить текущие остатки?")))
+        store.saveHistory(saveName, date);
+    store.restoreHistory(historyId);
+    prompt.info(QStringLiteral("Остатки восстановлены."));
+    return true;
+}
+
 } // namespace offers

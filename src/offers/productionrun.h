@@ -263,6 +263,12 @@ struct WriteOffResult {
 WriteOffResult WriteOffProfiles(fb::Database& store, fb::Transaction& global, const std::vector<ProductionBatch>& batches,
                                 const QDate& today, const QString& workshop = QStringLiteral("Цех"));
 
+// "История остатков": after "Восстановить остатки из истории?" the current table may be kept
+// first (under `saveName`), then it is replaced by the chosen saved state in one transaction.
+// True when it was restored.
+bool RestoreLeftoverHistory(LeftoverStore& store, app::Prompt& prompt, long long historyId, const QString& saveName,
+                            const QDate& date);
+
 // Script variables of a batch: Q, PRRC and QPR (the fixed entries "стеклопакеты" and "этикетки"
 // first), QP and RC of its panes, QO and RCO of the spare panes.
 std::vector<std::pair<QString, script::Value>> BeforeOptimVariables(const ProductionBatch& b,

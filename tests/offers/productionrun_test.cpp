@@ -390,3 +390,20 @@ TEST_F(ProductionRunTest, WritesOffTheBarsOfEveryBatchFromTheStore) {
     EXPECT_DOUBLE_EQ(storeCount("select sum(ZQTY) from INOUT where G_ID = 1"), 12);
     EXPECT_NEAR(storeCount("select max(ZSUM) from INVOICES"), 12 * 4.2, 1e-9);
 }
+
+// "История остатков": the chosen saved state replaces the table, the current one kept first when
+// the user asks; answered No, nothing changes.
+TEST_F(ProductionRunTest, RestoresLeftoversFromTheirHistory) {
+    exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (1, 1, 1300, 2, 'Белый', '', 'A')");
+    LeftoverStore store(srv->database(data::DbOffers));
+    const long long saved = store.saveHistory(QStringLiteral("02.03.2026-1"), QDate(2026, 3, 2));
+    exec("update OSTPROFILES set ZQTY = 7 where ID = 1");
+    prompt.answer = false;
+    EXPECT_FALSE(RestoreLeftoverHistory(store, prompt, saved, QStringLiteral("x*"), QDate(2026, 3, 2)));
+    EXPECT_EQ(count("select ZQTY from OSTPROFILES where PID = 1"), 7);
+    prompt.answer = true;
+    EXPECT_TRUE(RestoreLeftoverHistory(store, prompt, saved, QStringLiteral("02.03.2026-1*"), QDate(2026, 3, 2)));
+    EXPECT_EQ(count("select ZQTY from OSTPROFILES where PID = 1"), 2);
+    EXPECT_EQ(count("select count(*) from OSTPROFILESHISTORY where NAME = '02.03.2026-1*'"), 1);
+    EXPECT_EQ(prompt.infos.last(), QStringLiteral("Остатки восстановлены."));
+}

@@ -14,7 +14,9 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
@@ -108,11 +110,15 @@ TAddToManf::TAddToManf(ProductionWindowServices services, QWidget* parent)
     MakeStoreA->setEnabled(false);
     MakeStoreA->setVisible(s_.store != nullptr && s_.global != nullptr);
     connect(MakeStoreA, &QPushButton::clicked, this, [this] { MakeStoreAExecute(); });
+    OstHistoryA = new QPushButton(QStringLiteral("История остатков"), this);
+    OstHistoryA->setVisible(s_.leftovers != nullptr);
+    connect(OstHistoryA, &QPushButton::clicked, this, [this] { OstHistoryAExecute(); });
     auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
     buttons->addWidget(BitBtn1);
     buttons->addWidget(cancelButton);
     buttons->addWidget(BitBtn5);
     buttons->addWidget(MakeStoreA);
+    buttons->addWidget(OstHistoryA);
     buttons->addStretch(1);
     buttons->addWidget(close);
     root->addLayout(buttons);
@@ -448,6 +454,43 @@ void TAddToManf::MakeStoreAExecute() {
         return;
     }
     s_.prompt.info(QStringLiteral("Заявки на профиль созданы."));
+}
+
+void TAddToManf::OstHistoryAExecute() {
+    if (!s_.leftovers)
+        return;
+    try {
+        const std::vector<LeftoverStore::HistoryEntry> entries = s_.leftovers->history();
+        std::optional<long long> chosen;
+        if (pickHistory) {
+            chosen = pickHistory(entries);
+        } else {
+            QDialog dialog(this);
+            dialog.setWindowTitle(QStringLiteral("История остатков"));
+            auto* layout = new QVBoxLayout(&dialog);
+            auto* list = new QListWidget(&dialog);
+            for (const LeftoverStore::HistoryEntry& e : entries)
+                list->addItem(e.date.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("  ") + e.name);
+            layout->addWidget(list);
+            auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+            layout->addWidget(box);
+            connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+            connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+            connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+            if (dialog.exec() == QDialog::Accepted && list->currentRow() >= 0)
+                chosen = entries[size_t(list->currentRow())].id;
+        }
+        if (!chosen)
+            return;
+        takeSettings();
+        const QDate d = run_->calendarDate;
+        RestoreLeftoverHistory(*s_.leftovers, s_.prompt, *chosen,
+                               d.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("-") +
+                                   QString::number(run_->startBatch) + QStringLiteral("*"),
+                               d);
+    } catch (const std::exception& e) {
+        s_.prompt.error(QString::fromUtf8(e.what()));
+    }
 }
 
 } // namespace offers

@@ -73,6 +73,10 @@ public:
     QPushButton* cancelButton = nullptr;
     QPushButton* BitBtn5 = nullptr; // "Заявка на профиль"
     QPushButton* MakeStoreA = nullptr; // "Списать со склада"
+    QPushButton* OstHistoryA = nullptr; // "История остатков"
+    void OstHistoryAExecute();
+    // Picks a saved state of the leftovers; nullopt when cancelled. A list dialog by default.
+    std::function<std::optional<long long>(const std::vector<LeftoverStore::HistoryEntry>&)> pickHistory;
     void MakeStoreAExecute();
     // The requisition's pages as "Заявка на профиль" prepares them (also without showing them).
     std::optional<report::PreparedReport> prepareRequisition();
