@@ -20,7 +20,9 @@ bool PaneCellTaken(const QString& name, bool panels, bool noGlass) {
 
 namespace {
 
-long long rounded(double v) { return std::llround(v); }
+long long rounded(double v) {
+    return std::llround(v);
+}
 
 bool samePane(const OrderPane& a, const OrderPane& b, const PaneGrouping& g) {
     if (a.orderText != b.orderText || a.name != b.name || a.barMark != b.barMark)

@@ -9,17 +9,17 @@
 namespace offers {
 
 struct OrderPane {
-    QString name;       // the unit's glass formula, the fill material or the panel's name
-    QString barMark;    // empty, or "шпросс" followed by "-" + name per glazing-bar component
-    QString orderText;  // NONAKL as text
-    QString position;   // the construction's position text
-    double width = 0;   // mm
-    double height = 0;  // mm
+    QString name;      // the unit's glass formula, the fill material or the panel's name
+    QString barMark;   // empty, or "шпросс" followed by "-" + name per glazing-bar component
+    QString orderText; // NONAKL as text
+    QString position;  // the construction's position text
+    double width = 0;  // mm
+    double height = 0; // mm
     bool rectangular = true;
     int orderNumber = 0;
     long long orderId = 0;
     long long constructionId = 0;
-    int quantity = 0; // 0: merged into another entry
+    int quantity = 0;   // 0: merged into another entry
     int positionNo = 0; // the construction's number in its order
 };
 
@@ -28,9 +28,9 @@ struct OrderPane {
 bool PaneCellTaken(const QString& name, bool panels, bool noGlass);
 
 struct PaneGrouping {
-    bool neverGroup = false;   // CfgNeverGroupGlassUnits
-    bool byPosition = false;   // CfgNoGroupGlassUnits: units of different positions stay apart
-    bool noSort = false;       // CfgNoSortGlassByFormula
+    bool neverGroup = false; // CfgNeverGroupGlassUnits
+    bool byPosition = false; // CfgNoGroupGlassUnits: units of different positions stay apart
+    bool noSort = false;     // CfgNoSortGlassByFormula
 };
 
 // Merges equal rectangular units of one order (sizes rounded, also crosswise): the sum ends in

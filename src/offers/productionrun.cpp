@@ -18,20 +18,25 @@ const QString kGlassEntry = QStringLiteral("стеклопакеты");
 const QString kLabelEntry = QStringLiteral("этикетки");
 
 bool hasColumn(fb::Transaction& tr, const QString& table, const QString& column) {
-    return fb::selectValue(tr, QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = ? "
-                                              "and trim(RDB$FIELD_NAME) = ?"),
+    return fb::selectValue(tr,
+                           QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = ? "
+                                          "and trim(RDB$FIELD_NAME) = ?"),
                            {table, column})
         .has_value();
 }
 
-QString shortDate(const QDate& d) { return QLocale(QLocale::Russian).toString(d, QLocale::ShortFormat); }
+QString shortDate(const QDate& d) {
+    return QLocale(QLocale::Russian).toString(d, QLocale::ShortFormat);
+}
 
 } // namespace
 
 std::vector<OptProfileRow> LoadOptProfiles(fb::Transaction& global) {
     std::vector<OptProfileRow> rows;
-    fb::Statement s(global, QStringLiteral(
-        "select ID, NAME, ZLENGTH, PROFCODE, UNGROUP, UR, CT, P1, P2 from OPTPROFILES1 order by ID"));
+    fb::Statement s(
+        global,
+        QStringLiteral(
+            "select ID, NAME, ZLENGTH, PROFCODE, UNGROUP, UR, CT, P1, P2 from OPTPROFILES1 order by ID"));
     s.execute();
     while (s.next()) {
         OptProfileRow r;
@@ -89,9 +94,10 @@ ProductionOrder LoadProductionOrder(fb::Transaction& tr, long long orderId) {
     o.id = orderId;
     const bool withZres3 = hasColumn(tr, QStringLiteral("OFFERS"), QStringLiteral("ZRES3"));
     {
-        fb::Statement s(tr, QStringLiteral("select NONAKL, CLIENTNAME, CONSTRUCTNAME, ZREADYD, ") +
-                                (withZres3 ? QStringLiteral("ZRES3") : QStringLiteral("cast(null as varchar(10))")) +
-                                QStringLiteral(" from OFFERS where ID = ?"));
+        fb::Statement s(
+            tr, QStringLiteral("select NONAKL, CLIENTNAME, CONSTRUCTNAME, ZREADYD, ") +
+                    (withZres3 ? QStringLiteral("ZRES3") : QStringLiteral("cast(null as varchar(10))")) +
+                    QStringLiteral(" from OFFERS where ID = ?"));
         s.bind(0, orderId);
         s.execute();
         if (!s.next())
@@ -212,7 +218,8 @@ void ProductionRun::ResreshOffers(const std::vector<ProductionOrder>& orders) {
             if (s_.processEvents)
                 s_.processEvents();
         }
-    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.key < b.key; });
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const Group& a, const Group& b) { return a.key < b.key; });
 }
 
 void ProductionRun::openBatch(const QString& groupItem) {
@@ -237,8 +244,8 @@ void ProductionRun::closeBatch() {
         s_.batchClosed(b);
 }
 
-void ProductionRun::addPortion(const ProductionOrder& o, const ProductionOrder::Item& item, ProductionConstruction c,
-                               int k) {
+void ProductionRun::addPortion(const ProductionOrder& o, const ProductionOrder::Item& item,
+                               ProductionConstruction c, int k) {
     ProductionBatch& b = batches.back();
     if (b.firstOrderId == 0)
         b.firstOrderId = o.id;
@@ -263,7 +270,8 @@ void ProductionRun::addPortion(const ProductionOrder& o, const ProductionOrder::
         b.panes.push_back(std::move(p));
     }
     b.pieces += k;
-    b.title = QStringLiteral("%1. %2 - %3 шт.").arg(b.number, 2, 10, QChar(u'0')).arg(b.groupText).arg(b.pieces);
+    b.title =
+        QStringLiteral("%1. %2 - %3 шт.").arg(b.number, 2, 10, QChar(u'0')).arg(b.groupText).arg(b.pieces);
     ExtractContext ctx{&o, &c, s_.today ? s_.today() : QDate::currentDate()};
     std::array<std::vector<bool>, 4> taken;
     for (const OptProfileRow& row : s_.profiles)
@@ -292,7 +300,8 @@ bool ProductionRun::process(const std::vector<ProductionOrder>& orders) {
 
     // Each construction is recalculated once for its key (the group list did it already);
     // portions are recalculated again with their own quantity.
-    auto recalculated = [&](const ProductionOrder& o, const ProductionOrder::Item& item) -> ProductionConstruction& {
+    auto recalculated = [&](const ProductionOrder& o,
+                            const ProductionOrder::Item& item) -> ProductionConstruction& {
         auto it = known_.find(item.id);
         if (it == known_.end())
             it = known_.emplace(item.id, s_.source.recalculate(item.model, o.id, 0)).first;
@@ -318,8 +327,9 @@ bool ProductionRun::process(const std::vector<ProductionOrder>& orders) {
                 const int F = c.frameCells;
                 const int S = c.sashCells;
                 if (!PieceFitsEmptyBatch(C, D, F, S)) {
-                    refused << QStringLiteral("Заказ %1, позиция \"%2\": изделию нужно %3 ячеек, партия вмещает "
-                                              "не более %4. Изделие в партии не включено.")
+                    refused << QStringLiteral(
+                                   "Заказ %1, позиция \"%2\": изделию нужно %3 ячеек, партия вмещает "
+                                   "не более %4. Изделие в партии не включено.")
                                    .arg(o.nonakl)
                                    .arg(c.position)
                                    .arg(std::max(F, S))
@@ -423,7 +433,8 @@ bool ProductionRun::optimise(const CutWaiter& waiter) {
             p.notCut.clear();
             for (int i : p.result.notCut) {
                 const optimiser::Piece& piece = p.job.pieces[size_t(i)];
-                p.notCut.push_back(QStringLiteral("%1: деталь %2 мм длиннее любого хлыста").arg(p.name).arg(piece.length));
+                p.notCut.push_back(
+                    QStringLiteral("%1: деталь %2 мм длиннее любого хлыста").arg(p.name).arg(piece.length));
             }
             if (p.profile && stock) {
                 LeftoverStore::BatchChange change;
@@ -532,8 +543,8 @@ std::vector<std::pair<QString, script::Value>> BeforeOptimVariables(const Produc
         row.set(4, pane.quantity);
         rco.set(qo, row);
     }
-    return {{QStringLiteral("Q"), n},   {QStringLiteral("PRRC"), prrc}, {QStringLiteral("QPR"), qpr},
-            {QStringLiteral("QP"), qp}, {QStringLiteral("QO"), qo},     {QStringLiteral("RC"), rc},
+    return {{QStringLiteral("Q"), n},    {QStringLiteral("PRRC"), prrc}, {QStringLiteral("QPR"), qpr},
+            {QStringLiteral("QP"), qp},  {QStringLiteral("QO"), qo},     {QStringLiteral("RC"), rc},
             {QStringLiteral("RCO"), rco}};
 }
 
@@ -592,7 +603,9 @@ std::vector<std::pair<QString, script::Value>> AfterOptimVariables(const Product
         }
         ors.set(at, cv);
     }
-    return {{QStringLiteral("PC"), n}, {QStringLiteral("ORS"), ors}, {QStringLiteral("PN"), QString()},
+    return {{QStringLiteral("PC"), n},
+            {QStringLiteral("ORS"), ors},
+            {QStringLiteral("PN"), QString()},
             {QStringLiteral("IRS"), irs}};
 }
 
@@ -600,7 +613,8 @@ ProfileRequisitionSource::ProfileRequisitionSource(const std::vector<ProductionB
                                                    std::function<std::optional<QString>(const QString&)> more)
     : more_(std::move(more)) {
     for (const ProductionBatch& b : batches)
-        if (std::any_of(b.profiles.begin(), b.profiles.end(), [](const BatchProfile& p) { return p.checked; }))
+        if (std::any_of(b.profiles.begin(), b.profiles.end(),
+                        [](const BatchProfile& p) { return p.checked; }))
             batches_.push_back(&b);
 }
 
@@ -650,14 +664,16 @@ std::optional<QString> ProfileRequisitionSource::value(const QString& name) {
     return more_ ? more_(name) : std::nullopt;
 }
 
-WriteOffResult WriteOffProfiles(fb::Database& store, fb::Transaction& global, const std::vector<ProductionBatch>& batches,
-                                const QDate& today, const QString& workshop) {
+WriteOffResult WriteOffProfiles(fb::Database& store, fb::Transaction& global,
+                                const std::vector<ProductionBatch>& batches, const QDate& today,
+                                const QString& workshop) {
     WriteOffResult r;
     const auto customer = [&](const QString& name) -> std::optional<long long> {
         fb::Transaction tr(store, fb::Transaction::Mode::ReadOnly);
         tr.start();
-        const auto id = fb::selectValue(tr, QStringLiteral("select first 1 ID from CUSTOMERS where upper(NAME) = upper(?) order by ID"),
-                                        {name});
+        const auto id = fb::selectValue(
+            tr, QStringLiteral("select first 1 ID from CUSTOMERS where upper(NAME) = upper(?) order by ID"),
+            {name});
         tr.commit();
         if (!id || id->isNull())
             return std::nullopt;
@@ -689,7 +705,10 @@ WriteOffResult WriteOffProfiles(fb::Database& store, fb::Transaction& global, co
         };
         std::vector<Line> lines;
         for (const BatchProfile* p : checked) {
-            fb::Statement s(global, QStringLiteral("select first 1 ID, GOODP_IN from GOODS where upper(MAT_NAME) = upper(?) order by ID"));
+            fb::Statement s(
+                global,
+                QStringLiteral(
+                    "select first 1 ID, GOODP_IN from GOODS where upper(MAT_NAME) = upper(?) order by ID"));
             s.bind(0, p->name);
             s.execute();
             if (s.next())
@@ -703,12 +722,16 @@ WriteOffResult WriteOffProfiles(fb::Database& store, fb::Transaction& global, co
             double sum = 0;
             for (const Line& l : lines)
                 sum += l.qty * l.price;
-            fb::execute(tr, QStringLiteral("insert into INVOICES (ID, ZNO, ZDATE, TOI, FROMI, ZTYPE, REMARK, ZSUM) "
-                                           "values (?, '-1', ?, ?, ?, 0, ?, ?)"),
-                        {invoice, today, *to, *from, shortDate(today) + QStringLiteral("-") + QString::number(number), sum});
+            fb::execute(
+                tr,
+                QStringLiteral("insert into INVOICES (ID, ZNO, ZDATE, TOI, FROMI, ZTYPE, REMARK, ZSUM) "
+                               "values (?, '-1', ?, ?, ?, 0, ?, ?)"),
+                {invoice, today, *to, *from, shortDate(today) + QStringLiteral("-") + QString::number(number),
+                 sum});
             for (const Line& l : lines)
-                fb::execute(tr, QStringLiteral("insert into INOUT (ID, I_PID, G_ID, ZQTY, P) values (?, ?, ?, ?, ?)"),
-                            {fb::generatorNext(tr, QStringLiteral("INOUT_ID")), invoice, l.material, l.qty, l.price});
+                fb::execute(
+                    tr, QStringLiteral("insert into INOUT (ID, I_PID, G_ID, ZQTY, P) values (?, ?, ?, ?, ?)"),
+                    {fb::generatorNext(tr, QStringLiteral("INOUT_ID")), invoice, l.material, l.qty, l.price});
             tr.commit();
         } catch (...) {
             tr.rollback();
@@ -719,8 +742,8 @@ WriteOffResult WriteOffProfiles(fb::Database& store, fb::Transaction& global, co
     return r;
 }
 
-bool RestoreLeftoverHistory(LeftoverStore& store, app::Prompt& prompt, long long historyId, const QString& saveName,
-                            const QDate& date) {
+bool RestoreLeftoverHistory(LeftoverStore& store, app::Prompt& prompt, long long historyId,
+                            const QString& saveName, const QDate& date) {
     if (!prompt.question(QStringLiteral("Восстановить остатки из истории?")))
         return false;
     if (prompt.question(QStringLiteral("Сохранить текущие остатки?")))

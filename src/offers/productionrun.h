@@ -131,7 +131,7 @@ struct BatchProfile {
 
 struct ProductionBatch {
     int number = 0;
-    QString title;          // "nn. group - N шт."
+    QString title; // "nn. group - N шт."
     QString groupText;
     int pieces = 0;
     long long firstOrderId = 0;
@@ -139,7 +139,9 @@ struct ProductionBatch {
     std::vector<long long> orderIds;
     std::vector<BatchProfile> profiles; // the optimised profiles; the fixed entries are added for scripts
     std::vector<OrderPane> panes;
-    QString ordersLabel() const { return QStringLiteral("( ") + orderNumbers.join(QStringLiteral(", ")) + QStringLiteral(" )"); }
+    QString ordersLabel() const {
+        return QStringLiteral("( ") + orderNumbers.join(QStringLiteral(", ")) + QStringLiteral(" )");
+    }
 };
 
 // The key of an item: its profile entry (colour and side by the row's CT).
@@ -162,8 +164,8 @@ public:
         ProductionSource& source;
         app::Prompt& prompt;
         std::vector<OptProfileRow> profiles;
-        LeftoverStore* leftovers = nullptr;        // none: no leftovers used or booked
-        std::function<void()> processEvents = {};  // keeps the window alive between constructions
+        LeftoverStore* leftovers = nullptr;       // none: no leftovers used or booked
+        std::function<void()> processEvents = {}; // keeps the window alive between constructions
         std::function<void(ProductionBatch&)> batchClosed = {}; // writes the job workbook
         PaneGrouping paneGrouping = {};
         std::function<QDate()> today = {};
@@ -181,7 +183,9 @@ public:
         QString key;
         int pieces = 0;
         bool checked = false;
-        QString item() const { return key + QStringLiteral(" - ") + QString::number(pieces) + QStringLiteral("шт."); }
+        QString item() const {
+            return key + QStringLiteral(" - ") + QString::number(pieces) + QStringLiteral("шт.");
+        }
     };
     std::vector<Group> groups;
 
@@ -213,7 +217,8 @@ public:
 private:
     void closeBatch();
     void openBatch(const QString& groupItem);
-    void addPortion(const ProductionOrder& o, const ProductionOrder::Item& item, ProductionConstruction c, int k);
+    void addPortion(const ProductionOrder& o, const ProductionOrder::Item& item, ProductionConstruction c,
+                    int k);
     std::vector<StoredLeftover> leftoversFor(const BatchProfile& p) const;
 
     Services s_;
@@ -238,7 +243,8 @@ private:
 // c2..c9 its figures 1..8, NoOffers the batch's order numbers. Other names go to `more`.
 class ProfileRequisitionSource : public report::ReportDataSource {
 public:
-    ProfileRequisitionSource(const std::vector<ProductionBatch>& batches, std::function<std::optional<QString>(const QString&)> more = {});
+    ProfileRequisitionSource(const std::vector<ProductionBatch>& batches,
+                             std::function<std::optional<QString>(const QString&)> more = {});
     std::optional<QString> value(const QString& name) override;
     int rowCount(const QString& dataset) override;
     void moveTo(const QString& dataset, int row) override;
@@ -260,14 +266,15 @@ struct WriteOffResult {
     int invoices = 0;
     QString error;
 };
-WriteOffResult WriteOffProfiles(fb::Database& store, fb::Transaction& global, const std::vector<ProductionBatch>& batches,
-                                const QDate& today, const QString& workshop = QStringLiteral("Цех"));
+WriteOffResult WriteOffProfiles(fb::Database& store, fb::Transaction& global,
+                                const std::vector<ProductionBatch>& batches, const QDate& today,
+                                const QString& workshop = QStringLiteral("Цех"));
 
 // "История остатков": after "Восстановить остатки из истории?" the current table may be kept
 // first (under `saveName`), then it is replaced by the chosen saved state in one transaction.
 // True when it was restored.
-bool RestoreLeftoverHistory(LeftoverStore& store, app::Prompt& prompt, long long historyId, const QString& saveName,
-                            const QDate& date);
+bool RestoreLeftoverHistory(LeftoverStore& store, app::Prompt& prompt, long long historyId,
+                            const QString& saveName, const QDate& date);
 
 // Script variables of a batch: Q, PRRC and QPR (the fixed entries "стеклопакеты" and "этикетки"
 // first), QP and RC of its panes, QO and RCO of the spare panes.

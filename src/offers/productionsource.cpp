@@ -91,7 +91,8 @@ void check(bool seen, const QString& error) {
 
 } // namespace
 
-ProductionConstruction PanelProductionSource::recalculate(const QByteArray& model, long long orderId, int quantity) {
+ProductionConstruction PanelProductionSource::recalculate(const QByteArray& model, long long orderId,
+                                                          int quantity) {
     (void)orderId;
     ProductionConstruction c;
     QString error;

@@ -41,7 +41,8 @@ public:
     }
 };
 
-inline ProductionConstruction window(int quantity, int frameCells, int sashCells, std::vector<matlist> pieces) {
+inline ProductionConstruction window(int quantity, int frameCells, int sashCells,
+                                     std::vector<matlist> pieces) {
     ProductionConstruction c;
     c.systemName = QStringLiteral("DEMO 60");
     c.constructionKind = QStringLiteral("Окна и балконные двери");

@@ -1,12 +1,12 @@
 // The production run without its window: the group list, the rack batches with split
 // constructions, the profile entries by name, colour and side, the cutting of every checked
 // profile with its figures and leftovers, the job script variables and the pane lists.
+#include "components/bookmarklist.h"
 #include "offers/commercialinfo.h"
-#include "panel/offertable.h"
 #include "offers/panelists.h"
 #include "offers/productionrun.h"
-#include "components/bookmarklist.h"
 #include "offersfixture.h"
+#include "panel/offertable.h"
 #include "productionfakes.h"
 
 #include <QCoreApplication>
@@ -53,12 +53,14 @@ TEST_F(ProductionRunTest, SplitsAConstructionOverBatchesByTheCellRule) {
     const std::vector<ProductionOrder> orders{productionOrder(1, 101, {"A"})};
     run->ResreshOffers(orders);
     ASSERT_EQ(run->groups.size(), 1u);
-    EXPECT_EQ(run->groups[0].item(), QStringLiteral("DEMO 60 / Окна и балконные двери / Прямоугольное /  - 20шт."));
+    EXPECT_EQ(run->groups[0].item(),
+              QStringLiteral("DEMO 60 / Окна и балконные двери / Прямоугольное /  - 20шт."));
     ASSERT_TRUE(run->process(orders));
     ASSERT_EQ(run->batches.size(), 2u);
     EXPECT_EQ(run->batches[0].pieces, 13);
     EXPECT_EQ(run->batches[1].pieces, 7);
-    EXPECT_EQ(run->batches[0].title, QStringLiteral("01. DEMO 60 / Окна и балконные двери / Прямоугольное /  - 13 шт."));
+    EXPECT_EQ(run->batches[0].title,
+              QStringLiteral("01. DEMO 60 / Окна и балконные двери / Прямоугольное /  - 13 шт."));
     EXPECT_EQ(run->batches[0].ordersLabel(), QStringLiteral("( 101 )"));
     ASSERT_EQ(run->batches[0].profiles.size(), 1u);
     EXPECT_EQ(run->batches[0].profiles[0].rows[0].quantity, 52);
@@ -147,8 +149,12 @@ TEST_F(ProductionRunTest, HandWorkedJobAgreesInProductionAndCommercialInformatio
     panel::RepTable rep{};
     rep[0][0] = 1;
     rep[0][2] = 150;
-    FillCommercialInfo(info, rep, {QStringLiteral("Изделие")}, run->batches[0],
-                       [](const QString&) { return GoodsFigures{4.2, 5}; }, 4, jobs);
+    FillCommercialInfo(
+        info, rep, {QStringLiteral("Изделие")}, run->batches[0],
+        [](const QString&) {
+            return GoodsFigures{4.2, 5};
+        },
+        4, jobs);
     ASSERT_EQ(info.constructions.size(), 1u);
     EXPECT_EQ(info.constructions[0].name, QStringLiteral("Изделие"));
     ASSERT_EQ(info.cutting.size(), 1u);
@@ -222,8 +228,10 @@ TEST_F(ProductionRunTest, BooksLeftoversPerBatchAndKeepsThemWhenCancelledLater) 
 // Stored leftovers of the profile, colour and side are cut first; the bars booked by this run
 // are not offered again within it unless "исп. полученные остатки" is on.
 TEST_F(ProductionRunTest, UsesStoredLeftoversOfTheSameColourAndSide) {
-    exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (50, 1, 2600, 1, 'Белый', '', 'R1')");
-    exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (51, 1, 2600, 1, 'Белый''', '', 'R2')");
+    exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (50, 1, 2600, 1, "
+         "'Белый', '', 'R1')");
+    exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (51, 1, 2600, 1, "
+         "'Белый''', '', 'R2')");
     source.constructions["A"] = window(1, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 2500, 1)});
     auto run = makeRun();
     run->settings.UseStock = true;
@@ -282,13 +290,15 @@ TEST_F(ProductionRunTest, AMarkedOrderAnsweredNoStopsTheRun) {
     EXPECT_FALSE(run->process(orders));
     EXPECT_EQ(run->batches.size(), 1u);
     EXPECT_EQ(closed.size(), 1u);
-    EXPECT_TRUE(prompt.questions.contains(QStringLiteral("Внимание! Заказ 8 помечен как обработанный! Продолжить?")));
+    EXPECT_TRUE(
+        prompt.questions.contains(QStringLiteral("Внимание! Заказ 8 помечен как обработанный! Продолжить?")));
 }
 
 // Equal units of an order merge into the last of them, also turned; odd shapes never merge;
 // with positions kept apart, equal units of two positions stay two; names end descending.
 TEST(PaneLists, GroupsEqualUnitsOfAnOrder) {
-    auto pane = [](const char* name, double w, double h, const char* order, const char* pos, bool rect = true) {
+    auto pane = [](const char* name, double w, double h, const char* order, const char* pos,
+                   bool rect = true) {
         OrderPane p;
         p.name = QString::fromUtf8(name);
         p.width = w;
@@ -300,7 +310,8 @@ TEST(PaneLists, GroupsEqualUnitsOfAnOrder) {
         return p;
     };
     std::vector<OrderPane> panes{pane("4-16-4", 600, 1200, "1", "a"), pane("4-16-4", 1200, 600, "1", "b"),
-                                 pane("4-10-4", 500, 500, "1", "a", false), pane("4-10-4", 500, 500, "1", "a", false),
+                                 pane("4-10-4", 500, 500, "1", "a", false),
+                                 pane("4-10-4", 500, 500, "1", "a", false),
                                  pane("4-16-4", 600, 1200, "2", "a")};
     std::vector<OrderPane> byPosition = panes;
     GroupEqualPanes(panes, {});
@@ -379,7 +390,8 @@ TEST_F(ProductionRunTest, WritesOffTheBarsOfEveryBatchFromTheStore) {
         return v ? v->toDouble() : -1;
     };
     const double before = storeCount("select count(*) from INVOICES");
-    const WriteOffResult missing = WriteOffProfiles(store, global, run->batches, QDate(2026, 3, 2), QStringLiteral("Цех 9"));
+    const WriteOffResult missing =
+        WriteOffProfiles(store, global, run->batches, QDate(2026, 3, 2), QStringLiteral("Цех 9"));
     EXPECT_EQ(missing.error, QStringLiteral("Цех \"Цех 9\" не найден! Конструкция не списана!"));
     EXPECT_EQ(storeCount("select count(*) from INVOICES"), before);
     const WriteOffResult r = WriteOffProfiles(store, global, run->batches, QDate(2026, 3, 2));
@@ -394,7 +406,8 @@ TEST_F(ProductionRunTest, WritesOffTheBarsOfEveryBatchFromTheStore) {
 // "История остатков": the chosen saved state replaces the table, the current one kept first when
 // the user asks; answered No, nothing changes.
 TEST_F(ProductionRunTest, RestoresLeftoversFromTheirHistory) {
-    exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (1, 1, 1300, 2, 'Белый', '', 'A')");
+    exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (1, 1, 1300, 2, "
+         "'Белый', '', 'A')");
     LeftoverStore store(srv->database(data::DbOffers));
     const long long saved = store.saveHistory(QStringLiteral("02.03.2026-1"), QDate(2026, 3, 2));
     exec("update OSTPROFILES set ZQTY = 7 where ID = 1");
@@ -402,7 +415,8 @@ TEST_F(ProductionRunTest, RestoresLeftoversFromTheirHistory) {
     EXPECT_FALSE(RestoreLeftoverHistory(store, prompt, saved, QStringLiteral("x*"), QDate(2026, 3, 2)));
     EXPECT_EQ(count("select ZQTY from OSTPROFILES where PID = 1"), 7);
     prompt.answer = true;
-    EXPECT_TRUE(RestoreLeftoverHistory(store, prompt, saved, QStringLiteral("02.03.2026-1*"), QDate(2026, 3, 2)));
+    EXPECT_TRUE(
+        RestoreLeftoverHistory(store, prompt, saved, QStringLiteral("02.03.2026-1*"), QDate(2026, 3, 2)));
     EXPECT_EQ(count("select ZQTY from OSTPROFILES where PID = 1"), 2);
     EXPECT_EQ(count("select count(*) from OSTPROFILESHISTORY where NAME = '02.03.2026-1*'"), 1);
     EXPECT_EQ(prompt.infos.last(), QStringLiteral("Остатки восстановлены."));

@@ -2,9 +2,9 @@
 // "Обработать" turning into "Оптимизация", the figures of every profile after the cutting, the
 // settings kept for the next opening, and the commercial information filled from the worker
 // while the window is shown. A window that shows other figures than its state would mislead.
+#include "components/bookmarklist.h"
 #include "offers/ui/taddtomanf.h"
 #include "offers/ui/tcustinfof.h"
-#include "components/bookmarklist.h"
 #include "offersfixture.h"
 #include "platform/settings/registry.h"
 #include "productionfakes.h"

@@ -39,7 +39,9 @@ void ProductionWindows::markProcessed(const std::vector<long long>& ids) {
     tr.start();
     try {
         for (long long id : ids)
-            fb::execute(tr, QStringLiteral("update OFFERS set ZRES3 = coalesce(ZRES3, '') || '*' where ID = ?"), {id});
+            fb::execute(tr,
+                        QStringLiteral("update OFFERS set ZRES3 = coalesce(ZRES3, '') || '*' where ID = ?"),
+                        {id});
         tr.commit();
     } catch (...) {
         tr.rollback();
@@ -73,7 +75,8 @@ void ProductionWindows::MoveToManA() {
     ws.extRepFolder = s_.extRepFolder;
     ws.calendarDate = calendarDate();
     const data::SettingsValues& cfg = s_.dm.settings();
-    ws.paneGrouping = {cfg.CfgNeverGroupGlassUnits != 0, cfg.CfgNoGroupGlassUnits != 0, cfg.CfgNoSortGlassByFormula != 0};
+    ws.paneGrouping = {cfg.CfgNeverGroupGlassUnits != 0, cfg.CfgNoGroupGlassUnits != 0,
+                       cfg.CfgNoSortGlassByFormula != 0};
     ws.markProcessed = [this](const std::vector<long long>& done) { markProcessed(done); };
     TAddToManf window(std::move(ws), QApplication::activeWindow());
     window.ResreshOffers(std::move(orders));

@@ -9,12 +9,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -36,7 +36,9 @@ QSpinBox* spin(QWidget* parent, int low, int high) {
     return s;
 }
 
-QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QChar(u'0')); }
+QString twoDigits(int n) {
+    return QStringLiteral("%1").arg(n, 2, 10, QChar(u'0'));
+}
 
 } // namespace
 
@@ -68,10 +70,14 @@ TAddToManf::TAddToManf(ProductionWindowServices services, QWidget* parent)
     UseMadeStock = new QCheckBox(QStringLiteral("исп. полученные остатки"), settingsPanel_);
     OneJob = new QCheckBox(QStringLiteral("Кроить одним заданием"), settingsPanel_);
     NoMarkWarning = new QCheckBox(QStringLiteral("Не предупреждать о пометке"), settingsPanel_);
-    const std::pair<const char*, QSpinBox*> spins[] = {
-        {"Количество ячеек", CellCount}, {"+/-  ячейки", DeltaCells},   {"Начальная партия", StartBatch},
-        {"Шаг обрезков", DeltaStock},    {"Толщина реза, мм", CutKerf}, {"Мин. остаток, мм", MinStock},
-        {"Запрещённые отходы от, мм", WasteBandFrom}, {"до, мм", WasteBandTo}};
+    const std::pair<const char*, QSpinBox*> spins[] = {{"Количество ячеек", CellCount},
+                                                       {"+/-  ячейки", DeltaCells},
+                                                       {"Начальная партия", StartBatch},
+                                                       {"Шаг обрезков", DeltaStock},
+                                                       {"Толщина реза, мм", CutKerf},
+                                                       {"Мин. остаток, мм", MinStock},
+                                                       {"Запрещённые отходы от, мм", WasteBandFrom},
+                                                       {"до, мм", WasteBandTo}};
     int row = 0;
     for (const auto& [caption, box] : spins) {
         grid->addWidget(new QLabel(QString::fromUtf8(caption), settingsPanel_), row % 4, (row / 4) * 2);
@@ -229,7 +235,8 @@ void TAddToManf::showBatches() {
             ProfileRow r;
             QString caption = profile.name;
             if (!profile.colour.isEmpty() || !profile.side.isEmpty())
-                caption += QStringLiteral(" (") + QStringList{profile.colour, profile.side}.join(u' ').trimmed() +
+                caption += QStringLiteral(" (") +
+                           QStringList{profile.colour, profile.side}.join(u' ').trimmed() +
                            QStringLiteral(")");
             r.name = new QCheckBox(caption, box);
             r.name->setObjectName(QStringLiteral("ProfName") + suffix);
@@ -251,7 +258,8 @@ void TAddToManf::showBatches() {
             line->addWidget(r.count);
             line->addWidget(r.rec);
             layout->addLayout(line);
-            connect(r.name, &QCheckBox::toggled, this, [this, b, p](bool on) { run_->batches[b].profiles[p].checked = on; });
+            connect(r.name, &QCheckBox::toggled, this,
+                    [this, b, p](bool on) { run_->batches[b].profiles[p].checked = on; });
             rows.push_back(r);
         }
         profileRows.push_back(rows);
@@ -278,7 +286,8 @@ void TAddToManf::process() {
     try {
         sparePanes_ = ReadLeftoverPanes(s_.extRepFolder + QStringLiteral("ostpanes.xlsx"));
     } catch (const std::exception& e) {
-        s_.prompt.warning(QStringLiteral("Склад стеклопакетов не прочитан: %1").arg(QString::fromUtf8(e.what())));
+        s_.prompt.warning(
+            QStringLiteral("Склад стеклопакетов не прочитан: %1").arg(QString::fromUtf8(e.what())));
     }
     bool finished = false;
     try {
@@ -362,8 +371,9 @@ std::vector<std::pair<QString, script::Value>> TAddToManf::folderVariables() con
             {QStringLiteral("LDATE"), d.toString(QStringLiteral("dd.MM.yyyy"))}};
 }
 
-std::optional<std::map<QString, script::Value>> TAddToManf::runScript(
-    int tag, const QString& file, std::vector<std::pair<QString, script::Value>> in, const QStringList& out) {
+std::optional<std::map<QString, script::Value>>
+TAddToManf::runScript(int tag, const QString& file, std::vector<std::pair<QString, script::Value>> in,
+                      const QStringList& out) {
     if (!s_.scripts)
         return std::nullopt;
     reports::ScriptRun r;
@@ -402,8 +412,9 @@ void TAddToManf::runAfterOptim(int batch) {
 
 QString TAddToManf::batchFile(int batch) const {
     auto* self = const_cast<TAddToManf*>(this);
-    const auto out = self->runScript(615, QStringLiteral("getfnono.txt"),
-                                     {{QStringLiteral("SN"), run_->startBatch + batch - 1}}, {QStringLiteral("filename")});
+    const auto out =
+        self->runScript(615, QStringLiteral("getfnono.txt"),
+                        {{QStringLiteral("SN"), run_->startBatch + batch - 1}}, {QStringLiteral("filename")});
     if (!out)
         return {};
     const auto it = out->find(QStringLiteral("filename"));

@@ -46,14 +46,14 @@ struct ProductionWindowServices {
     reports::ScriptRunner* scripts = nullptr; // the stored scripts; none: no workbooks
     reports::TReportsF* reports = nullptr;    // the requisition template; none: no requisition
     reports::ReportVariables* reportVars = nullptr;
-    QString workFolder = {};                  // with its trailing separator
-    QString extRepFolder = {};                // where the spare pane workbook is kept
-    QDate calendarDate = {};                  // the order browser's calendar date
+    QString workFolder = {};   // with its trailing separator
+    QString extRepFolder = {}; // where the spare pane workbook is kept
+    QDate calendarDate = {};   // the order browser's calendar date
     PaneGrouping paneGrouping = {};
     std::function<void(const std::vector<long long>&)> markProcessed = {}; // "пометить обработку"
-    fb::Database* store = nullptr;                   // the store database; none: no write-off
-    fb::Transaction* global = nullptr;               // the materials of the write-off
-    std::function<bool(int slot)> checkAccess = {};  // the access check of the write-off
+    fb::Database* store = nullptr;                  // the store database; none: no write-off
+    fb::Transaction* global = nullptr;              // the materials of the write-off
+    std::function<bool(int slot)> checkAccess = {}; // the access check of the write-off
 };
 
 class TAddToManf : public QDialog {
@@ -71,8 +71,8 @@ public:
 
     QPushButton* BitBtn1 = nullptr;
     QPushButton* cancelButton = nullptr;
-    QPushButton* BitBtn5 = nullptr; // "Заявка на профиль"
-    QPushButton* MakeStoreA = nullptr; // "Списать со склада"
+    QPushButton* BitBtn5 = nullptr;     // "Заявка на профиль"
+    QPushButton* MakeStoreA = nullptr;  // "Списать со склада"
     QPushButton* OstHistoryA = nullptr; // "История остатков"
     void OstHistoryAExecute();
     // Picks a saved state of the leftovers; nullopt when cancelled. A list dialog by default.
@@ -105,9 +105,9 @@ private:
     void runAfterOptim(int batch);
     void openWorkbook(int batch);
     QString batchFile(int batch) const;
-    std::optional<std::map<QString, script::Value>> runScript(int tag, const QString& file,
-                                                              std::vector<std::pair<QString, script::Value>> in,
-                                                              const QStringList& out);
+    std::optional<std::map<QString, script::Value>>
+    runScript(int tag, const QString& file, std::vector<std::pair<QString, script::Value>> in,
+              const QStringList& out);
     std::vector<std::pair<QString, script::Value>> folderVariables() const;
 
     ProductionWindowServices s_;

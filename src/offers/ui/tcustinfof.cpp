@@ -22,7 +22,9 @@ QTableWidgetItem* cell(const QString& text, bool editable) {
     return item;
 }
 
-QString money(double v) { return text::formatNumber(v, 2); }
+QString money(double v) {
+    return text::formatNumber(v, 2);
+}
 
 } // namespace
 
@@ -40,8 +42,9 @@ TCustInfoF::TCustInfoF(CommercialInfo info, std::vector<CommercialCutting::Profi
     Constr = new QTableWidget(0, 2, this);
     Constr->setHorizontalHeaderLabels({QStringLiteral("Позиция"), QStringLiteral("Стоимость")});
     OptRes = new QTableWidget(0, 6, this);
-    OptRes->setHorizontalHeaderLabels({QStringLiteral("Профиль"), QStringLiteral("Цена"), QStringLiteral("Количество"),
-                                       QStringLiteral("%"), QStringLiteral("%"), QStringLiteral("Сумма")});
+    OptRes->setHorizontalHeaderLabels({QStringLiteral("Профиль"), QStringLiteral("Цена"),
+                                       QStringLiteral("Количество"), QStringLiteral("%"), QStringLiteral("%"),
+                                       QStringLiteral("Сумма")});
     for (QTableWidget* t : {Constr, OptRes})
         t->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     root->addWidget(CheckBox1);
