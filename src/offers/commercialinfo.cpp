@@ -1,5 +1,6 @@
 #include "commercialinfo.h"
 
+#include "productionrun.h"
 #include "platform/text/text.h"
 
 #include <QMetaObject>
@@ -38,6 +39,40 @@ void CommercialInfo::recompute() {
         const auto price = text::parseNumber(priceText);
         if (price && sum != 0)
             percentText = text::formatNumber(std::round((*price / sum - 1.0) * 10000.0) / 100.0);
+    }
+}
+
+void FillCommercialInfo(CommercialInfo& info, const std::array<std::array<double, 20>, 10>& orderRep,
+                        const QStringList& positionNames, const ProductionBatch& profiles,
+                        const std::function<GoodsFigures(const QString& name)>& goods, int kerf,
+                        std::vector<CommercialCuttingProfile>& jobs) {
+    info.constructions.clear();
+    info.cutting.clear();
+    jobs.clear();
+    for (size_t p = 0; p < 5 && p < orderRep.size(); ++p) {
+        if (!(orderRep[p][0] > 0))
+            continue;
+        QString name = positionNames.value(int(p));
+        if (name.isEmpty())
+            name = QStringLiteral("Позиция №%1").arg(p + 1);
+        info.constructions.push_back({name, orderRep[p][2]});
+    }
+    for (const BatchProfile& p : profiles.profiles) {
+        CuttingRow row;
+        row.name = p.name;
+        const GoodsFigures g = goods ? goods(p.name) : GoodsFigures{};
+        row.price = g.price;
+        row.catalogueWaste = g.waste;
+        row.metres = p.totalLength / 1000.0;
+        info.cutting.push_back(row);
+        CuttingSettings settings;
+        settings.kerf = kerf;
+        std::vector<CutPiece> pieces;
+        for (const BatchPieceRow& r : p.rows)
+            pieces.push_back({int(std::lround(r.length)), std::max(1, r.quantity), r.row});
+        const CutProfile profile = p.profile ? p.profile->cut() : CutProfile{};
+        const optimiser::Job job = MakeCuttingJob(pieces, profile, {}, settings);
+        jobs.push_back({job.pieces, job.stock, job.settings.kerf, job.settings.trim});
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -36,6 +38,8 @@ struct CuttingRow {
     }
 };
 
+struct ProductionBatch;
+
 class CommercialInfo {
 public:
     std::vector<CostRow> constructions;
@@ -58,6 +62,29 @@ public:
     QString totalText() const;
 };
 
+// The pieces and bars of one cutting row.
+struct CommercialCuttingProfile {
+    std::vector<optimiser::Piece> pieces;
+    std::vector<optimiser::StockBar> stock;
+    int kerf = 4;
+    int trim = 0;
+};
+
+// The goods row of a profile: its cost price (GOODP_IN) and waste percentage (MAT_RECYCLERS).
+struct GoodsFigures {
+    double price = 0;
+    double waste = 0;
+};
+
+// Fills the two tables: the cost (value 2) of the first five report positions of the summed
+// report table that have pieces (value 0), named by `positionNames`; one cutting row per profile
+// entry found with its metres; `jobs` receives the pieces of each row as the production cutting
+// cuts them (standard bars of the profile, kerf, trim).
+void FillCommercialInfo(CommercialInfo& info, const std::array<std::array<double, 20>, 10>& orderRep,
+                        const QStringList& positionNames, const ProductionBatch& profiles,
+                        const std::function<GoodsFigures(const QString& name)>& goods, int kerf,
+                        std::vector<CommercialCuttingProfile>& jobs);
+
 // Cuts every profile of the information on a worker thread. `pieces[i]` are the piece lengths
 // and quantities of cutting row i, `stock[i]` its bar lengths. Each finished row is posted to
 // `receiver`'s thread, where `done(row index, metres, waste percent)` runs; `finished(error)`
@@ -65,12 +92,7 @@ public:
 // waits for the worker, so nothing arrives after the window is gone.
 class CommercialCutting {
 public:
-    struct Profile {
-        std::vector<optimiser::Piece> pieces;
-        std::vector<optimiser::StockBar> stock;
-        int kerf = 4;
-        int trim = 0;
-    };
+    using Profile = CommercialCuttingProfile;
     CommercialCutting() = default;
     ~CommercialCutting();
     void start(std::vector<Profile> profiles, QObject* receiver,

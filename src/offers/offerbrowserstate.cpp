@@ -610,6 +610,11 @@ bool OfferBrowserState::runDelegated(const QString& name) {
         QStringLiteral("MontCostA"),     QStringLiteral("ManListOfConstrA"), QStringLiteral("GroupConstrA"),
         QStringLiteral("MainListOfConstr1A"), QStringLiteral("ConstrLabelsA"), QStringLiteral("CustDocuments"),
         QStringLiteral("CustDocuments1"), QStringLiteral("PrintOfferA")};
+    if ((name == QStringLiteral("MoveToManA") || name == QStringLiteral("CustInfoA")) &&
+        subsystems_.manufacture) {
+        subsystems_.manufacture->run(name);
+        return true;
+    }
     if (printActions.contains(name) && subsystems_.printing) {
         subsystems_.printing->run(name);
         return true;
@@ -632,7 +637,7 @@ namespace offers {
 namespace {
 
 // Who runs an action.
-enum class Runner { Here, Editor, Buffer, Production, OrderFiles, Printing, Batch, Missing, NoHandler };
+enum class Runner { Here, Editor, Buffer, Production, Manufacture, OrderFiles, Printing, Batch, Missing, NoHandler };
 
 struct ActionRow {
     const char* name;
@@ -714,8 +719,8 @@ const ActionRow kActions[] = {
     {"OffersFromExcel", "Заказы из Excel", 0, Runner::Production},
     {"ExpMCDU", "Експорт MCDU", 1, Runner::Production},
     {"ExpPaneDXFA", "Експорт пакетов в DXF", 1, Runner::Production},
-    {"CustInfoA", "Коммерческая информация", 1, Runner::Production},
-    {"MoveToManA", "Оптимизация раскроя профилей", 1, Runner::Production},
+    {"CustInfoA", "Коммерческая информация", 1, Runner::Manufacture},
+    {"MoveToManA", "Оптимизация раскроя профилей", 1, Runner::Manufacture},
     {"PrintOfferA", "Подготовить чертежи", 1, Runner::Printing},
     {"MainListOfConstr1A", "Список изделий", 1, Runner::Printing},
     {"ManListOfConstrA", "Список изделий", 0, Runner::Printing},
@@ -777,6 +782,9 @@ void OfferBrowserState::buildActions() {
             break;
         case Runner::Production:
             a.enabled = subsystems_.production != nullptr;
+            break;
+        case Runner::Manufacture:
+            a.enabled = subsystems_.manufacture != nullptr || subsystems_.production != nullptr;
             break;
         case Runner::OrderFiles:
             a.enabled = subsystems_.orderFiles != nullptr;

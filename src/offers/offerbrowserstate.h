@@ -91,6 +91,7 @@ struct BrowserSubsystems {
     OrderPrints* printing = nullptr;
     OrderBatches* batches = nullptr;
     OrderDocumentActions* documents = nullptr;
+    ProductionTransfer* manufacture = nullptr; // the production window and the commercial information
 };
 
 // One action of the browser as the window offers it.

@@ -327,8 +327,10 @@ public:
     PriceDialogState::Actions priceDialogActions(std::function<bool()> lastReceipts,
                                                  std::function<void()> moveInBuf = {});
 
-private:
+    // Apply and the calculation, without pricing (production reads only the calculation).
     void calculate();
+
+private:
     void placeAdditionalProfiles(bool special);
     int defaultComponentLength() const;
     Services services_;

@@ -16,6 +16,11 @@
 #include "data/trmsrv.h"
 #include "geometry/ui/editorview.h"
 #include "geometry/ui/sizesformdialog.h"
+#include "offers/bufferwindowstate.h"
+#include "offers/orderconstructionstore.h"
+#include "offers/ui/taddtomanf.h"
+#include "offers/ui/tcustinfof.h"
+#include "offers/ui/tviewoffersf.h"
 #include "panel/money.h"
 #include "panel/panelsession.h"
 #include "panel/ui/panelpartdialogs.h"
@@ -27,7 +32,9 @@
 #include "panelrobot.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QDir>
 #include <QFile>
@@ -46,6 +53,126 @@
 
 using namespace paneltest;
 
+namespace {
+
+// The production road on the order the buffer became: the order browser, "Оптимизация раскроя
+// профилей", "Обработать", "Оптимизация", and the figures the window shows.
+class ProductionRobot : public QObject {
+public:
+    QStringList failures;
+    bool browserSeen = false, productionSeen = false;
+    QStringList profiles; // "name|metres|bars|waste" of every profile after the cutting
+    QString batchTitle;
+    QStringList commercial; // "name|metres|waste" of every row of the commercial information
+    int requisitionPages = 0;
+    QStringList requisitionText;
+
+    void start() {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { step(); });
+        timer_.start();
+    }
+    void stop() { timer_.stop(); }
+
+private:
+    void step() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            failures << QStringLiteral("message box: ") + box->text();
+            box->accept();
+            return;
+        }
+        if (auto* production = qobject_cast<offers::TAddToManf*>(w)) {
+            productionSeen = true;
+            if (!production->BitBtn1->isEnabled() && stage_ < 2)
+                return; // still processing or cutting
+            switch (stage_) {
+            case 0:
+                ++stage_;
+                QTimer::singleShot(0, production->BitBtn1, &QPushButton::click); // "Обработать"
+                break;
+            case 1:
+                if (production->BitBtn1->text() != QStringLiteral("Оптимизация"))
+                    return;
+                ++stage_;
+                QTimer::singleShot(0, production->BitBtn1, &QPushButton::click); // "Оптимизация"
+                break;
+            case 2:
+                if (production->cancelButton->isEnabled())
+                    return;
+                ++stage_;
+                if (!production->run().batches.empty())
+                    batchTitle = production->run().batches[0].title;
+                production->showReport = [this](const report::PreparedReport& pages) {
+                    requisitionPages = pages.pageCount();
+                    for (const report::PreparedPage& page : pages.pages)
+                        for (const report::PreparedItem& item : page.items)
+                            if (const auto* t = std::get_if<report::PreparedText>(&item))
+                                requisitionText << t->text;
+                };
+                production->BitBtn5->click(); // "Заявка на профиль"
+                production->MakeStoreA->click(); // "Списать со склада"
+                for (const auto& batch : production->profileRows)
+                    for (const auto& r : batch)
+                        profiles << QStringList{r.name->text(), r.qty->text(), r.count->text(), r.rec->text()}.join(u'|');
+                production->accept();
+                break;
+            default:
+                production->accept();
+            }
+            return;
+        }
+        if (auto* info = qobject_cast<offers::TCustInfoF*>(w)) {
+            if (info->cutting())
+                return;
+            for (const offers::CuttingRow& r : info->info().cutting)
+                if (r.done)
+                    commercial << QStringList{r.name, QString::number(r.metres, 'f', 3),
+                                              QString::number(r.achievedWaste, 'f', 2) + QStringLiteral(" %")}
+                                      .join(u'|');
+            stage_ = 5;
+            info->accept();
+            return;
+        }
+        if (auto* browser = qobject_cast<offers::TViewOffersF*>(w)) {
+            browserSeen = true;
+            if (stage_ == 3) {
+                // Then the commercial information of the same order.
+                stage_ = 4;
+                QTimer::singleShot(0, browser->qaction(QStringLiteral("CustInfoA")), &QAction::trigger);
+                return;
+            }
+            if (!asked_) {
+                asked_ = true;
+                QAction* a = browser->qaction(QStringLiteral("MoveToManA"));
+                if (!a || !a->isEnabled()) {
+                    failures << QStringLiteral("MoveToManA not enabled in the browser");
+                    browser->reject();
+                    return;
+                }
+                QTimer::singleShot(0, a, &QAction::trigger);
+            } else if (stage_ >= 5) {
+                browser->reject();
+            }
+            return;
+        }
+        if (!w && asked_ && stage_ >= 5 && !finished_) {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* main = qobject_cast<catalogue::Tmain*>(top); main && main->isVisible()) {
+                    finished_ = true;
+                    QTimer::singleShot(0, main, &QWidget::close);
+                }
+        }
+    }
+
+    QTimer timer_;
+    int stage_ = 0;
+    bool asked_ = false;
+    bool finished_ = false;
+};
+
+} // namespace
+
 TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     testsupport::TempFolder databases;
     data::createShippedDatabases(databases.path());
@@ -57,6 +184,8 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     robot.pdf = work.filePath(QStringLiteral("offer.pdf"));
     robot.priceWithMounting = true;
     robot.manualSplit = true;
+    bool orderSaved = false;
+    ProductionRobot production;
     int bufferCount = -1;
     QStringList bufferFiles;
     withDemoSession(databases.path(), work.path(), prompt, registry, [&](app::Session& session) {
@@ -64,6 +193,34 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
         walkPanelPath(session, robot);
         bufferCount = session.panels().buffer.count();
         bufferFiles = session.panels().buffer.bufferFiles();
+        if (bufferCount != 1)
+            return;
+
+        // The buffered construction becomes an order through the buffer window's save.
+        offers::DbConstructionStore store(*session.RMSRV());
+        offers::BufferWindowState::Services bs{*session.DM(), *session.RMSRV(), prompt,
+                               session.panels().buffer, store, nullptr, {}, {}, {}, {}, {}, {}};
+        bs.header = [&session] { return session.panels().headerVars; };
+        bs.viewMode = [] { return 0; };
+        bs.setViewMode = [](int) {};
+        offers::BufferWindowState bufferWindow(std::move(bs));
+        bufferWindow.FormCreate();
+        orderSaved = bufferWindow.SaveOfferA().has_value();
+        if (!orderSaved)
+            return;
+
+        // Production from the order browser on that order.
+        catalogue::MainWindowRun second;
+        second.buildNo = 424;
+        second.ignoreBuffer = true;
+        second.started = [&production](catalogue::Tmain& window) {
+            production.start();
+            QTimer::singleShot(0, &window, [&window] {
+                window.action(catalogue::MainAction::OffersView)->trigger();
+            });
+        };
+        catalogue::runMainWindow(session, second);
+        production.stop();
     });
 
     for (const char* window : {"sizes", "mullion", "editor", "panel", "price dialog", "offer"})
@@ -161,6 +318,50 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     EXPECT_TRUE(prompt.infos.contains(QStringLiteral("Конструкция занесена в буфер.")));
     EXPECT_EQ(bufferCount, 1);
     EXPECT_EQ(bufferFiles.size(), 1);
+
+    // Production: the order is batched, every profile cut, and the job workbook written.
+    ASSERT_TRUE(orderSaved);
+    EXPECT_TRUE(production.browserSeen);
+    EXPECT_TRUE(production.productionSeen);
+    EXPECT_TRUE(production.failures.isEmpty()) << production.failures.join(u'\n').toStdString();
+    EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(prompt.questions.contains(QStringLiteral("Обработать заказы?")));
+    EXPECT_TRUE(prompt.infos.contains(QStringLiteral("Оптимизация раскроя завершена.")));
+    EXPECT_TRUE(production.batchTitle.startsWith(QStringLiteral("01. DEMO"))) << production.batchTitle.toStdString();
+    EXPECT_TRUE(production.batchTitle.endsWith(QStringLiteral(" - 1 шт."))) << production.batchTitle.toStdString();
+    bool frameCut = false;
+    for (const QString& p : production.profiles) {
+        const QStringList f = p.split(u'|');
+        if (qEnvironmentVariableIsSet("PANEL_PATH_TRACE"))
+            fprintf(stderr, "profile: %s\n", p.toUtf8().constData());
+        ASSERT_EQ(f.size(), 4);
+        EXPECT_GT(f[1].toDouble(), 0) << p.toStdString();
+        EXPECT_GE(f[2].toInt(), 1) << p.toStdString();
+        EXPECT_TRUE(f[3].endsWith(QStringLiteral(" %"))) << p.toStdString();
+        frameCut = frameCut || f[0].startsWith(QStringLiteral("Профиль рамы D60-101"));
+    }
+    EXPECT_TRUE(frameCut) << production.profiles.join(u'\n').toStdString();
+    // The bars were written off the store to the workshop.
+    EXPECT_TRUE(prompt.infos.contains(QStringLiteral("Заявки на профиль созданы.")));
+    // The requisition names the cut profiles.
+    EXPECT_GE(production.requisitionPages, 1);
+    EXPECT_TRUE(production.requisitionText.join(u'\n').contains(QStringLiteral("Профиль рамы D60-101")))
+        << production.requisitionText.join(u'\n').toStdString();
+    // The commercial information cuts the same pieces to the same metres and waste.
+    ASSERT_EQ(production.commercial.size(), production.profiles.size()) << production.commercial.join(u'\n').toStdString();
+    for (size_t i = 0; i < size_t(production.profiles.size()); ++i) {
+        const QStringList made = production.profiles[qsizetype(i)].split(u'|');
+        const QStringList info = production.commercial[qsizetype(i)].split(u'|');
+        EXPECT_TRUE(made[0].startsWith(info[0])) << made[0].toStdString() << " / " << info[0].toStdString();
+        EXPECT_EQ(made[1], info[1]);
+        EXPECT_EQ(made[3], info[2]);
+    }
+    QStringList jobs;
+    for (QDirIterator it(work.filePath(QStringLiteral("CUTS")), {QStringLiteral("*.xlsx")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        jobs << it.next();
+    EXPECT_EQ(jobs.size(), 1) << jobs.join(u' ').toStdString();
 }
 
 int main(int argc, char** argv) {

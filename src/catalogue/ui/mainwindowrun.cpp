@@ -24,6 +24,7 @@
 #include "offers/ordermarking.h"
 #include "offers/orderdocuments.h"
 #include "offers/ui/orderwindows.h"
+#include "offers/ui/productionwindows.h"
 #include "offers/ui/tviewoffersf.h"
 #include "panel/currencysettings.h"
 #include "panel/panelservices.h"
@@ -183,6 +184,10 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         {},
         {}};
     MainWindowState* statePtr = nullptr;
+    // Production reads stored constructions the same way, without pricing them.
+    offers::PanelProductionSource productionSource(panels, [&](const QByteArray& stored) {
+        ConstructionReloader(panels.batch).load(stored, perModel.reloadWindows());
+    });
     std::unique_ptr<offers::OrderWindows> orderWindows;
     if (data::TDM* dm = session.DM(); dm && sessionPanels && session.Reports() && session.ReportVars()) {
         offers::OrderWindows::Services s{*dm,     *server, session.prompt(), panels.buffer, *session.Reports(),
@@ -327,6 +332,12 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         s.offerCurrency = [&panels] { return std::pair<double, bool>{panels.currency.DKurs, panels.currency.DMultKurs}; };
         documents = std::make_unique<offers::OrderDocuments>(std::move(s));
     }
+    std::unique_ptr<offers::ProductionWindows> productionWindows;
+    if (data::TDM* dm = session.DM())
+        productionWindows = std::make_unique<offers::ProductionWindows>(offers::ProductionWindows::Services{
+            *dm, *server, session.prompt(), session.access(), productionSource, &sessionPanels->recalculator(), session.registry(),
+            clientNumber, session.ScriptRunner(), session.Reports(), session.ReportVars(), folders.Work,
+            folders.ExtRep});
     auto showBrowser = [&](offers::BrowserEntry entry) {
         data::TDM* dm = session.DM();
         if (!dm)
@@ -341,6 +352,7 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
                                batchActions.get()};
         services.shown = run.browserShown;
         services.subsystems.documents = documents.get();
+        services.subsystems.manufacture = productionWindows.get();
         offers::ShowOffersBrowser(services, entry, QApplication::activeWindow());
         settings.ColCountInOffers = browserOptions.ColCountInOffers;
         settings.ViewByReady = browserOptions.ViewByReady;

@@ -439,19 +439,39 @@ void PanelWindow::restoreLoaded() {
 
 void PanelWindow::release(bool recalculate, bool storeBack) {
     (void)storeBack; // writing back into an order belongs to the order's close hooks
+    const auto& capture = services_.session.productionCapture;
+    if (recalculate && capture && !services_.session.batch.calcMode.buffer) {
+        // Production needs the calculation only; its failure ends the production run.
+        QString error;
+        try {
+            state_->FullCalcRequest = true;
+            state_->calculate();
+        } catch (const ECalcError& e) {
+            error = e.message();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        capture(error.isEmpty() ? state_.get() : nullptr, error);
+        return;
+    }
     if (!recalculate || !services_.session.batch.calcMode.buffer)
         return;
+    QString error;
     try {
         flags_.BufferMode = 1;
         flags_.OfferMode = 0;
         state_->FullCalcRequest = true;
         state_->KomPred();
     } catch (const ECalcError& e) {
-        services_.prompt.error(e.message());
+        error = e.message();
     } catch (const std::exception& e) {
-        services_.prompt.error(QString::fromUtf8(e.what()));
+        error = QString::fromUtf8(e.what());
     }
     flags_.BufferMode = 0;
+    if (capture)
+        capture(error.isEmpty() ? state_.get() : nullptr, error);
+    else if (!error.isEmpty())
+        services_.prompt.error(error);
 }
 
 calc::ConstructionSizes PanelWindow::sizes() const {

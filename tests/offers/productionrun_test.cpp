@@ -1,0 +1,423 @@
+// The production run without its window: the group list, the rack batches with split
+// constructions, the profile entries by name, colour and side, the cutting of every checked
+// profile with its figures and leftovers, the job script variables and the pane lists.
+#include "components/bookmarklist.h"
+#include "offers/commercialinfo.h"
+#include "offers/panelists.h"
+#include "offers/productionrun.h"
+#include "offersfixture.h"
+#include "panel/offertable.h"
+#include "productionfakes.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <chrono>
+#include <map>
+#include <thread>
+
+using namespace offers;
+using namespace productiontest;
+
+namespace {
+
+bool waitForWorker(optimiser::Optimiser& w, int, int) {
+    while (w.running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return true;
+}
+
+} // namespace
+
+class ProductionRunTest : public offerstest::OffersTest {
+protected:
+    FakeSource source;
+    std::unique_ptr<LeftoverStore> leftovers;
+    std::vector<QString> closed;
+
+    std::unique_ptr<ProductionRun> makeRun(std::vector<OptProfileRow> profiles = {frameProfile()}) {
+        leftovers = std::make_unique<LeftoverStore>(srv->database(data::DbOffers));
+        ProductionRun::Services s{source, prompt, std::move(profiles), leftovers.get()};
+        s.batchClosed = [this](ProductionBatch& b) { closed.push_back(b.title); };
+        auto run = std::make_unique<ProductionRun>(std::move(s));
+        run->calendarDate = QDate(2026, 3, 2);
+        return run;
+    }
+};
+
+// A construction of 20 pieces (1 frame and 2 sash cells each) fills a batch of 25 ± 2 cells with
+// 13 pieces and the next with 7; both portions are recalculated with their own quantity, and the
+// pieces of the profile follow the portions. Without the cell rule a rack would be overfilled.
+TEST_F(ProductionRunTest, SplitsAConstructionOverBatchesByTheCellRule) {
+    source.constructions["A"] = window(20, 1, 2, {piece(QStringLiteral("Профиль рамы D60-101"), 1400, 4)});
+    auto run = makeRun();
+    const std::vector<ProductionOrder> orders{productionOrder(1, 101, {"A"})};
+    run->ResreshOffers(orders);
+    ASSERT_EQ(run->groups.size(), 1u);
+    EXPECT_EQ(run->groups[0].item(),
+              QStringLiteral("DEMO 60 / Окна и балконные двери / Прямоугольное /  - 20шт."));
+    ASSERT_TRUE(run->process(orders));
+    ASSERT_EQ(run->batches.size(), 2u);
+    EXPECT_EQ(run->batches[0].pieces, 13);
+    EXPECT_EQ(run->batches[1].pieces, 7);
+    EXPECT_EQ(run->batches[0].title,
+              QStringLiteral("01. DEMO 60 / Окна и балконные двери / Прямоугольное /  - 13 шт."));
+    EXPECT_EQ(run->batches[0].ordersLabel(), QStringLiteral("( 101 )"));
+    ASSERT_EQ(run->batches[0].profiles.size(), 1u);
+    EXPECT_EQ(run->batches[0].profiles[0].rows[0].quantity, 52);
+    EXPECT_EQ(run->batches[1].profiles[0].rows[0].quantity, 28);
+    EXPECT_EQ(run->batches[1].panes.at(0).quantity, 7);
+    // Figures 1..3: 52 × 1.4 m = 72.8 m, with 5 % waste 13 bars of 6 m.
+    EXPECT_DOUBLE_EQ(run->batches[0].profiles[0].figures.value[1], 72.8);
+    EXPECT_DOUBLE_EQ(run->batches[0].profiles[0].figures.value[2], 13);
+    EXPECT_DOUBLE_EQ(run->batches[0].profiles[0].figures.value[3], 78);
+    EXPECT_EQ(source.portions, (std::vector<int>{0, 13, 7}));
+    EXPECT_EQ(closed.size(), 2u);
+}
+
+// Before, a piece needing more cells than a batch takes opened new batches without end.
+TEST_F(ProductionRunTest, RefusesAPieceThatNeedsMoreCellsThanABatch) {
+    source.constructions["big"] = window(1, 1, 30, {piece(QStringLiteral("Профиль рамы D60-101"), 1000, 4)});
+    source.constructions["ok"] = window(1, 1, 2, {piece(QStringLiteral("Профиль рамы D60-101"), 1000, 4)});
+    auto run = makeRun();
+    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"big", "ok"})};
+    run->ResreshOffers(orders);
+    ASSERT_TRUE(run->process(orders));
+    ASSERT_EQ(run->refused.size(), 1);
+    EXPECT_TRUE(run->refused[0].contains(QStringLiteral("30 ячеек"))) << run->refused[0].toStdString();
+    ASSERT_EQ(run->batches.size(), 1u);
+    EXPECT_EQ(run->batches[0].pieces, 1);
+}
+
+// Pieces of one profile name go to separate entries by colour and side; a quote in a colour
+// name is part of the name, and the side follows the lamination side of the construction.
+TEST_F(ProductionRunTest, GroupsPiecesByProfileNameColourAndSide) {
+    source.constructions["white"] = window(1, 1, 1, {piece(QStringLiteral("Профиль рамы D60-101"), 1000, 2)});
+    ProductionConstruction oak = window(1, 1, 1, {piece(QStringLiteral("Профиль рамы D60-101"), 900, 2)});
+    oak.colourName = QStringLiteral("Орех 'тёмный'");
+    oak.firstColour = false;
+    oak.laminationSide = 2;
+    source.constructions["oak"] = oak;
+    auto run = makeRun();
+    run->oneJob = true;
+    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"white", "oak"})};
+    ASSERT_TRUE(run->process(orders));
+    ASSERT_EQ(run->batches.size(), 1u);
+    const auto& profiles = run->batches[0].profiles;
+    ASSERT_EQ(profiles.size(), 2u);
+    EXPECT_EQ(profiles[0].colour, QStringLiteral("Белый"));
+    EXPECT_EQ(profiles[0].side, QString());
+    EXPECT_EQ(profiles[1].colour, QStringLiteral("Орех 'тёмный'"));
+    EXPECT_EQ(profiles[1].side, QStringLiteral("двухсторонняя"));
+    EXPECT_EQ(run->batches[0].title, QStringLiteral("01. * - 2 шт."));
+}
+
+// The hand-worked job: 3 × 2000, 2 × 1500 and 900 mm on 6000 mm bars with a 4 mm kerf need two
+// bars (12 m) for 9.9 m of pieces: 17.5 % waste. The production figures, the booked leftovers
+// and the commercial information's saving against 5 % catalogue waste all read the same.
+TEST_F(ProductionRunTest, HandWorkedJobAgreesInProductionAndCommercialInformation) {
+    source.constructions["A"] = window(1, 1, 2,
+                                       {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 3),
+                                        piece(QStringLiteral("Профиль рамы D60-101"), 1500, 2),
+                                        piece(QStringLiteral("Профиль рамы D60-101"), 900, 1)});
+    OptProfileRow row = frameProfile();
+    row.zLength = QStringLiteral("6000");
+    auto run = makeRun({row});
+    run->settings.MakeStock = true;
+    run->settings.CutKerf = 4;
+    run->settings.DeltaStock = 100;
+    run->settings.MinStock = 300;
+    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"A"})};
+    run->ResreshOffers(orders);
+    ASSERT_TRUE(run->process(orders));
+    ASSERT_TRUE(run->optimise({waitForWorker}));
+    const BatchProfile& p = run->batches.at(0).profiles.at(0);
+    EXPECT_DOUBLE_EQ(p.figures.value[1], 9.9);
+    EXPECT_DOUBLE_EQ(p.figures.value[2], 2);
+    EXPECT_DOUBLE_EQ(p.figures.value[3], 12);
+    EXPECT_EQ(p.progressText, QStringLiteral("2"));
+    EXPECT_EQ(p.wasteText, QStringLiteral("17.50 %"));
+    // The two remainders (2076 mm together) are booked in 100 mm steps, never above what is left.
+    const long long booked = count("select coalesce(sum(ZVALUE * ZQTY), 0) from OSTPROFILES where PID = 1");
+    EXPECT_GT(booked, 0);
+    EXPECT_LE(booked, 2076);
+    EXPECT_EQ(count("select count(*) from OSTPROFILES where ZVALUE <= 0 or mod(ZVALUE, 100) <> 0"), 0);
+    EXPECT_EQ(count("select count(*) from OSTPROFILESHISTORY"), 1);
+
+    // The commercial information of the same construction.
+    CommercialInfo info;
+    std::vector<CommercialCuttingProfile> jobs;
+    panel::RepTable rep{};
+    rep[0][0] = 1;
+    rep[0][2] = 150;
+    FillCommercialInfo(
+        info, rep, {QStringLiteral("Изделие")}, run->batches[0],
+        [](const QString&) {
+            return GoodsFigures{4.2, 5};
+        },
+        4, jobs);
+    ASSERT_EQ(info.constructions.size(), 1u);
+    EXPECT_EQ(info.constructions[0].name, QStringLiteral("Изделие"));
+    ASSERT_EQ(info.cutting.size(), 1u);
+    EXPECT_DOUBLE_EQ(info.cutting[0].metres, 9.9);
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    QObject owner;
+    bool finished = false;
+    CommercialCutting cutting;
+    cutting.start(
+        jobs, &owner,
+        [&](int r, double metres, double waste) {
+            CuttingRow& c = info.cutting[size_t(r)];
+            c.metres = metres;
+            c.achievedWaste = waste;
+            c.sum = CuttingRow::Saving(c.catalogueWaste, waste, c.price, metres);
+        },
+        [&](const QString&) { finished = true; });
+    QElapsedTimer timer;
+    timer.start();
+    while (!finished && timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(finished);
+    EXPECT_NEAR(info.cutting[0].achievedWaste, 17.5, 1e-9);
+    EXPECT_NEAR(info.cutting[0].sum, (5 - 17.5) * 4.2 * 9.9 / 100, 1e-9);
+    EXPECT_NEAR(info.total(), 150 + 5.1975, 1e-9);
+}
+
+// A piece longer than every bar is named, not cut; the rest of the profile is cut.
+TEST_F(ProductionRunTest, ReportsAPieceLongerThanEveryBar) {
+    source.constructions["A"] = window(1, 1, 1,
+                                       {piece(QStringLiteral("Профиль рамы D60-101"), 7000, 1),
+                                        piece(QStringLiteral("Профиль рамы D60-101"), 2000, 2)});
+    auto run = makeRun();
+    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"A"})};
+    run->ResreshOffers(orders);
+    ASSERT_TRUE(run->process(orders));
+    ASSERT_TRUE(run->optimise({waitForWorker}));
+    const BatchProfile& p = run->batches[0].profiles[0];
+    ASSERT_EQ(p.notCut.size(), 1u);
+    EXPECT_TRUE(p.notCut[0].contains(QStringLiteral("7000"))) << p.notCut[0].toStdString();
+    EXPECT_DOUBLE_EQ(p.figures.value[2], 1);
+}
+
+// Leftovers are stored batch by batch: a run cancelled in its second batch keeps what the
+// first batch booked and nothing of the second. Before, bookings were kept only for the end.
+TEST_F(ProductionRunTest, BooksLeftoversPerBatchAndKeepsThemWhenCancelledLater) {
+    source.constructions["A"] = window(2, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 2500, 2)});
+    OptProfileRow row = frameProfile();
+    row.zLength = QStringLiteral("6000");
+    auto run = makeRun({row});
+    run->settings.CellCount = 1;
+    run->settings.DeltaCells = 0;
+    run->settings.MakeStock = true;
+    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"A"})};
+    run->ResreshOffers(orders);
+    ASSERT_TRUE(run->process(orders));
+    ASSERT_EQ(run->batches.size(), 2u);
+    ProductionRun::CutWaiter waiter{[](optimiser::Optimiser& w, int batch, int) {
+        if (batch == 1)
+            return false;
+        return waitForWorker(w, 0, 0);
+    }};
+    EXPECT_FALSE(run->optimise(waiter));
+    // 2 × 2500 + kerf on a 6000 mm bar leaves 992 mm: one leftover of 900 mm from batch 1 only.
+    EXPECT_EQ(count("select coalesce(sum(ZQTY), 0) from OSTPROFILES where PID = 1 and ZVALUE = 900"), 1);
+    EXPECT_TRUE(run->batches[0].profiles[0].cut);
+    EXPECT_FALSE(run->batches[1].profiles[0].cut);
+}
+
+// Stored leftovers of the profile, colour and side are cut first; the bars booked by this run
+// are not offered again within it unless "исп. полученные остатки" is on.
+TEST_F(ProductionRunTest, UsesStoredLeftoversOfTheSameColourAndSide) {
+    exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (50, 1, 2600, 1, "
+         "'Белый', '', 'R1')");
+    exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (51, 1, 2600, 1, "
+         "'Белый''', '', 'R2')");
+    source.constructions["A"] = window(1, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 2500, 1)});
+    auto run = makeRun();
+    run->settings.UseStock = true;
+    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"A"})};
+    run->ResreshOffers(orders);
+    ASSERT_TRUE(run->process(orders));
+    ASSERT_TRUE(run->optimise({waitForWorker}));
+    const BatchProfile& p = run->batches[0].profiles[0];
+    EXPECT_DOUBLE_EQ(p.figures.value[2], 0);
+    EXPECT_DOUBLE_EQ(p.figures.value[4], 1);
+    EXPECT_EQ(count("select count(*) from OSTPROFILES where ID = 50"), 0); // its last bar was taken
+    EXPECT_EQ(count("select count(*) from OSTPROFILES where ID = 51"), 1); // another colour
+}
+
+// Tables that once held 100 batches, 100 entries and 1000 pieces grow with the job.
+TEST_F(ProductionRunTest, BatchesEntriesAndPiecesGrowPastTheOldLimits) {
+    std::vector<matlist> many;
+    std::vector<OptProfileRow> rows;
+    for (int i = 0; i < 120; ++i) {
+        OptProfileRow r = frameProfile();
+        r.id = 100 + i;
+        r.name = QStringLiteral("Профиль %1 ").arg(i);
+        rows.push_back(r);
+        many.push_back(piece(r.name + QStringLiteral("x"), 500, 1));
+    }
+    for (int i = 0; i < 1100; ++i)
+        many.push_back(piece(QStringLiteral("Профиль 0 x"), 300 + i, 1));
+    source.constructions["A"] = window(1, 1, 0, many);
+    source.constructions["B"] = window(110, 1, 0, {piece(QStringLiteral("Профиль 1 x"), 500, 1)});
+    auto run = makeRun(rows);
+    run->settings.CellCount = 1;
+    run->settings.DeltaCells = 0;
+    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"A", "B"})};
+    run->ResreshOffers(orders);
+    ASSERT_TRUE(run->process(orders));
+    EXPECT_EQ(run->batches.size(), 111u);
+    ASSERT_EQ(run->batches[0].profiles.size(), 120u);
+    EXPECT_EQ(run->batches[0].profiles[0].rows.size(), 1101u);
+    const auto vars = BeforeOptimVariables(run->batches[0], {});
+    ASSERT_EQ(vars[0].first, QStringLiteral("Q"));
+    EXPECT_EQ(vars[0].second.toInteger(), 122);
+    EXPECT_EQ(vars[2].second.at(3).toInteger(), 1101);
+    EXPECT_EQ(vars[1].second.at(1).at(0, 1).toString(), QStringLiteral("стеклопакеты"));
+    EXPECT_EQ(vars[1].second.at(3).at(0, 1).toString(), QStringLiteral("Профиль 0 x"));
+    EXPECT_EQ(vars[1].second.at(3).at(0, 11).toInteger(), 6000);
+}
+
+// An order already marked as processed: "No" closes the open batch and stops the run.
+TEST_F(ProductionRunTest, AMarkedOrderAnsweredNoStopsTheRun) {
+    source.constructions["A"] = window(1, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 1000, 1)});
+    auto run = makeRun();
+    std::vector<ProductionOrder> orders{productionOrder(1, 7, {"A"}), productionOrder(2, 8, {"A"})};
+    orders[1].zres3 = QStringLiteral("*");
+    run->ResreshOffers(orders);
+    prompt.answer = false;
+    EXPECT_FALSE(run->process(orders));
+    EXPECT_EQ(run->batches.size(), 1u);
+    EXPECT_EQ(closed.size(), 1u);
+    EXPECT_TRUE(
+        prompt.questions.contains(QStringLiteral("Внимание! Заказ 8 помечен как обработанный! Продолжить?")));
+}
+
+// Equal units of an order merge into the last of them, also turned; odd shapes never merge;
+// with positions kept apart, equal units of two positions stay two; names end descending.
+TEST(PaneLists, GroupsEqualUnitsOfAnOrder) {
+    auto pane = [](const char* name, double w, double h, const char* order, const char* pos,
+                   bool rect = true) {
+        OrderPane p;
+        p.name = QString::fromUtf8(name);
+        p.width = w;
+        p.height = h;
+        p.orderText = QString::fromLatin1(order);
+        p.position = QString::fromLatin1(pos);
+        p.rectangular = rect;
+        p.quantity = 1;
+        return p;
+    };
+    std::vector<OrderPane> panes{pane("4-16-4", 600, 1200, "1", "a"), pane("4-16-4", 1200, 600, "1", "b"),
+                                 pane("4-10-4", 500, 500, "1", "a", false),
+                                 pane("4-10-4", 500, 500, "1", "a", false),
+                                 pane("4-16-4", 600, 1200, "2", "a")};
+    std::vector<OrderPane> byPosition = panes;
+    GroupEqualPanes(panes, {});
+    ASSERT_EQ(panes.size(), 5u);
+    // Order 1's places now hold 4-16-4 first (descending names), the merged pair ending in the later.
+    EXPECT_EQ(panes[0].name, QStringLiteral("4-16-4"));
+    EXPECT_EQ(panes[0].quantity, 0);
+    EXPECT_EQ(panes[1].quantity, 2);
+    EXPECT_EQ(panes[2].quantity, 1);
+    EXPECT_EQ(panes[3].quantity, 1);
+    EXPECT_EQ(panes[4].quantity, 1); // another order
+    GroupEqualPanes(byPosition, {false, true, true});
+    EXPECT_EQ(byPosition[0].quantity, 1);
+    EXPECT_EQ(byPosition[1].quantity, 1);
+}
+
+TEST(PaneLists, ChoosesCellsByTheirNames) {
+    EXPECT_TRUE(PaneCellTaken(QStringLiteral("4-16-4"), false, false));
+    EXPECT_FALSE(PaneCellTaken(QStringLiteral("p24"), false, false));
+    EXPECT_TRUE(PaneCellTaken(QStringLiteral("p24"), true, false));
+    EXPECT_FALSE(PaneCellTaken(QStringLiteral("4-16-4"), true, false));
+    EXPECT_TRUE(PaneCellTaken(QStringLiteral("сэндвич"), false, true));
+    EXPECT_FALSE(PaneCellTaken(QStringLiteral("сэндвич"), false, false));
+}
+
+// "Заявка на профиль" lists the batches with a checked profile and, per batch, only its checked
+// profiles with their figures; an unchecked profile would be ordered although nobody cuts it.
+TEST_F(ProductionRunTest, RequisitionListsTheCheckedProfilesOfEachBatch) {
+    ProductionConstruction c = window(1, 1, 0,
+                                      {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 2),
+                                       piece(QStringLiteral("Профиль створки D60-301"), 1000, 4)});
+    source.constructions["A"] = c;
+    OptProfileRow sash = frameProfile();
+    sash.id = 3;
+    sash.name = QStringLiteral("Профиль створки D60-301");
+    auto run = makeRun({frameProfile(), sash});
+    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"A"}), productionOrder(2, 9, {"A"})};
+    run->ResreshOffers(orders);
+    ASSERT_TRUE(run->process(orders));
+    ASSERT_EQ(run->batches.size(), 1u);
+    run->batches[0].profiles[0].checked = false;
+    ProfileRequisitionSource req(run->batches, [](const QString& n) -> std::optional<QString> {
+        if (n == QStringLiteral("RekV"))
+            return QStringLiteral("ООО Окна");
+        return std::nullopt;
+    });
+    ASSERT_EQ(req.rowCount(QStringLiteral("profreq_u1")), 1);
+    req.moveTo(QStringLiteral("profreq_u1"), 0);
+    EXPECT_EQ(req.value(QStringLiteral("NoOffers")), QStringLiteral("7, 9"));
+    ASSERT_EQ(req.rowCount(QStringLiteral("profreq_u2")), 1);
+    req.moveTo(QStringLiteral("profreq_u2"), 0);
+    EXPECT_EQ(req.value(QStringLiteral("c1")), QStringLiteral("Профиль створки D60-301 (Белый)"));
+    EXPECT_EQ(req.value(QStringLiteral("c2")), QStringLiteral("8")); // 8 pieces of 1 m
+    EXPECT_EQ(req.value(QStringLiteral("c3")), QStringLiteral("2")); // with 5 % waste on 6 m bars
+    EXPECT_EQ(req.value(QStringLiteral("c4")), QStringLiteral("12"));
+    EXPECT_EQ(req.value(QStringLiteral("RekV")), QStringLiteral("ООО Окна"));
+    run->batches[0].profiles[1].checked = false;
+    EXPECT_EQ(ProfileRequisitionSource(run->batches).rowCount(QStringLiteral("profreq_u1")), 0);
+}
+
+// "Списать со склада": one invoice per batch from the store to the workshop, a line per checked
+// profile with the metres of its bars; a store without the workshop says so and writes nothing.
+TEST_F(ProductionRunTest, WritesOffTheBarsOfEveryBatchFromTheStore) {
+    source.constructions["A"] = window(1, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 4)});
+    auto run = makeRun();
+    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"A"})};
+    run->ResreshOffers(orders);
+    ASSERT_TRUE(run->process(orders));
+    fb::Database& store = srv->database(data::DbStore);
+    fb::Transaction& global = srv->transaction(data::DbGlobal);
+    const auto storeCount = [&](const QString& sql) {
+        fb::Transaction tr(store, fb::Transaction::Mode::ReadOnly);
+        tr.start();
+        const auto v = fb::selectValue(tr, sql);
+        tr.commit();
+        return v ? v->toDouble() : -1;
+    };
+    const double before = storeCount("select count(*) from INVOICES");
+    const WriteOffResult missing =
+        WriteOffProfiles(store, global, run->batches, QDate(2026, 3, 2), QStringLiteral("Цех 9"));
+    EXPECT_EQ(missing.error, QStringLiteral("Цех \"Цех 9\" не найден! Конструкция не списана!"));
+    EXPECT_EQ(storeCount("select count(*) from INVOICES"), before);
+    const WriteOffResult r = WriteOffProfiles(store, global, run->batches, QDate(2026, 3, 2));
+    EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.invoices, 1);
+    EXPECT_EQ(storeCount("select count(*) from INVOICES"), before + 1);
+    // 8 m of pieces with 5 % waste: two 6 m bars, 12 m at the demo cost price 4.2.
+    EXPECT_DOUBLE_EQ(storeCount("select sum(ZQTY) from INOUT where G_ID = 1"), 12);
+    EXPECT_NEAR(storeCount("select max(ZSUM) from INVOICES"), 12 * 4.2, 1e-9);
+}
+
+// "История остатков": the chosen saved state replaces the table, the current one kept first when
+// the user asks; answered No, nothing changes.
+TEST_F(ProductionRunTest, RestoresLeftoversFromTheirHistory) {
+    exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (1, 1, 1300, 2, "
+         "'Белый', '', 'A')");
+    LeftoverStore store(srv->database(data::DbOffers));
+    const long long saved = store.saveHistory(QStringLiteral("02.03.2026-1"), QDate(2026, 3, 2));
+    exec("update OSTPROFILES set ZQTY = 7 where ID = 1");
+    prompt.answer = false;
+    EXPECT_FALSE(RestoreLeftoverHistory(store, prompt, saved, QStringLiteral("x*"), QDate(2026, 3, 2)));
+    EXPECT_EQ(count("select ZQTY from OSTPROFILES where PID = 1"), 7);
+    prompt.answer = true;
+    EXPECT_TRUE(
+        RestoreLeftoverHistory(store, prompt, saved, QStringLiteral("02.03.2026-1*"), QDate(2026, 3, 2)));
+    EXPECT_EQ(count("select ZQTY from OSTPROFILES where PID = 1"), 2);
+    EXPECT_EQ(count("select count(*) from OSTPROFILESHISTORY where NAME = '02.03.2026-1*'"), 1);
+    EXPECT_EQ(prompt.infos.last(), QStringLiteral("Остатки восстановлены."));
+}

@@ -1,0 +1,116 @@
+// The production and commercial information windows over their state: the group check boxes,
+// "Обработать" turning into "Оптимизация", the figures of every profile after the cutting, the
+// settings kept for the next opening, and the commercial information filled from the worker
+// while the window is shown. A window that shows other figures than its state would mislead.
+#include "components/bookmarklist.h"
+#include "offers/ui/taddtomanf.h"
+#include "offers/ui/tcustinfof.h"
+#include "offersfixture.h"
+#include "platform/settings/registry.h"
+#include "productionfakes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+using namespace offers;
+using namespace productiontest;
+
+namespace {
+
+void application() {
+    static int argc = 1;
+    static char name[] = "offers_ui_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance())
+        new QApplication(argc, argv); // lives as long as the process
+}
+
+class ProductionWindowTest : public offerstest::OffersTest {
+protected:
+    void SetUp() override {
+        application();
+        OffersTest::SetUp();
+        ASSERT_TRUE(work.isValid());
+    }
+    QTemporaryDir work;
+    FakeSource source;
+};
+
+} // namespace
+
+TEST_F(ProductionWindowTest, ProcessesCutsAndShowsTheFiguresOfEveryProfile) {
+    source.constructions["A"] = window(1, 1, 2,
+                                       {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 3),
+                                        piece(QStringLiteral("Профиль рамы D60-101"), 1500, 2),
+                                        piece(QStringLiteral("Профиль рамы D60-101"), 900, 1)});
+    settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
+    LeftoverStore leftovers(srv->database(data::DbOffers));
+    OptProfileRow row = frameProfile();
+    row.zLength = QStringLiteral("6000");
+    {
+        ProductionWindowServices s{prompt, source, registry, 1};
+        s.profiles = {row};
+        s.leftovers = &leftovers;
+        s.workFolder = work.path() + QStringLiteral("/");
+        TAddToManf w(std::move(s));
+        w.ResreshOffers({productionOrder(1, 7, {"A"})});
+        ASSERT_EQ(w.groupBoxes.size(), 1u);
+        EXPECT_TRUE(w.groupBoxes[0]->text().endsWith(QStringLiteral(" - 1шт.")));
+        w.DeltaCells->setValue(3);
+        w.CutKerf->setValue(4);
+        w.BitBtn1->click();
+        EXPECT_EQ(w.BitBtn1->text(), QStringLiteral("Оптимизация"));
+        ASSERT_EQ(w.profileRows.size(), 1u);
+        ASSERT_EQ(w.profileRows[0].size(), 1u);
+        const TAddToManf::ProfileRow& r = w.profileRows[0][0];
+        EXPECT_EQ(r.name->objectName(), QStringLiteral("ProfName0102"));
+        EXPECT_EQ(r.qty->text(), QStringLiteral("9.900"));
+        EXPECT_EQ(r.count->text(), QStringLiteral("2")); // 9.9 m + 5 % on 6 m bars
+        w.BitBtn1->click();
+        EXPECT_EQ(r.count->text(), QStringLiteral("2"));
+        EXPECT_EQ(r.rec->text(), QStringLiteral("17.50 %"));
+        EXPECT_FALSE(w.BitBtn1->isEnabled());
+        EXPECT_TRUE(prompt.infos.contains(QStringLiteral("Оптимизация раскроя завершена.")));
+    }
+    // The window's settings come back at the next opening.
+    ProductionWindowServices s{prompt, source, registry, 1};
+    TAddToManf again(std::move(s));
+    EXPECT_EQ(again.DeltaCells->value(), 3);
+}
+
+// The worker's rows reach the tables on the window's thread; unchecking "Порезка" takes the
+// saving out of the total.
+TEST_F(ProductionWindowTest, CommercialInformationFillsItsTablesFromTheWorker) {
+    CommercialInfo info;
+    info.constructions = {{QStringLiteral("Изделие"), 150}};
+    CuttingRow row;
+    row.name = QStringLiteral("Профиль рамы D60-101");
+    row.price = 4.2;
+    row.catalogueWaste = 5;
+    info.cutting = {row};
+    CommercialCutting::Profile job;
+    job.pieces = {{2000, 3, 1}, {1500, 2, 2}, {900, 1, 3}};
+    job.stock = {{6000}};
+    TCustInfoF w(info, {job});
+    w.show();
+    QElapsedTimer timer;
+    timer.start();
+    while ((w.cutting() || !w.info().cutting[0].done) && timer.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(w.info().cutting[0].done);
+    EXPECT_EQ(w.OptRes->item(0, 4)->text(), QStringLiteral("17.50"));
+    EXPECT_EQ(w.OptRes->item(0, 5)->text(), QStringLiteral("-5.20"));
+    EXPECT_EQ(w.Edit6->text(), QStringLiteral("155.20"));
+    w.CheckBox2->setChecked(false);
+    EXPECT_EQ(w.Edit6->text(), QStringLiteral("150.00"));
+    w.Edit7->setText(QStringLiteral("10"));
+    emit w.Edit7->textEdited(QStringLiteral("10"));
+    EXPECT_EQ(w.Edit8->text(), QStringLiteral("165.00"));
+}
