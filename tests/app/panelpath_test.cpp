@@ -65,6 +65,9 @@ public:
     QString batchTitle;
     QStringList commercial; // "name|metres|waste" of every row of the commercial information
     int requisitionPages = 0;
+    // The session's production switch, and the cut images the window's runs left in it.
+    panel::ProductionSession* session = nullptr;
+    int cutImageRows = -1;
     QStringList requisitionText;
 
     void start() {
@@ -103,6 +106,8 @@ private:
                 ++stage_;
                 if (!production->run().batches.empty())
                     batchTitle = production->run().batches[0].title;
+                if (session)
+                    cutImageRows = int(session->cutImages.GMGS.size());
                 production->showReport = [this](const report::PreparedReport& pages) {
                     requisitionPages = pages.pageCount();
                     for (const report::PreparedPage& page : pages.pages)
@@ -210,6 +215,7 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
             return;
 
         // Production from the order browser on that order.
+        production.session = &session.panels().production;
         catalogue::MainWindowRun second;
         second.buildNo = 424;
         second.ignoreBuffer = true;
@@ -327,6 +333,9 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
     EXPECT_TRUE(prompt.questions.contains(QStringLiteral("Обработать заказы?")));
     EXPECT_TRUE(prompt.infos.contains(QStringLiteral("Оптимизация раскроя завершена.")));
+    // While the window was open the construction was calculated for production: every piece got
+    // its cut images.
+    EXPECT_GT(production.cutImageRows, 0);
     EXPECT_TRUE(production.batchTitle.startsWith(QStringLiteral("01. DEMO"))) << production.batchTitle.toStdString();
     EXPECT_TRUE(production.batchTitle.endsWith(QStringLiteral(" - 1 шт."))) << production.batchTitle.toStdString();
     bool frameCut = false;

@@ -337,7 +337,7 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         productionWindows = std::make_unique<offers::ProductionWindows>(offers::ProductionWindows::Services{
             *dm, *server, session.prompt(), session.access(), productionSource, &sessionPanels->recalculator(), session.registry(),
             clientNumber, session.ScriptRunner(), session.Reports(), session.ReportVars(), folders.Work,
-            folders.ExtRep});
+            folders.ExtRep, &panels.production});
     auto showBrowser = [&](offers::BrowserEntry entry) {
         data::TDM* dm = session.DM();
         if (!dm)

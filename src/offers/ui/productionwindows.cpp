@@ -1,5 +1,7 @@
 #include "productionwindows.h"
 
+#include "panel/productionsession.h"
+
 #include "app/accesscheck.h"
 #include "app/prompt.h"
 #include "data/trmsrv.h"
@@ -78,6 +80,15 @@ void ProductionWindows::MoveToManA() {
     ws.paneGrouping = {cfg.CfgNeverGroupGlassUnits != 0, cfg.CfgNoGroupGlassUnits != 0,
                        cfg.CfgNoSortGlassByFormula != 0};
     ws.markProcessed = [this](const std::vector<long long>& done) { markProcessed(done); };
+    struct ProductionOpen {
+        panel::ProductionSession* p;
+        ~ProductionOpen() {
+            if (p)
+                p->end();
+        }
+    } open{s_.production};
+    if (s_.production)
+        s_.production->begin(panel::productionSettingsFrom(cfg), s_.dm.GMGS);
     TAddToManf window(std::move(ws), QApplication::activeWindow());
     window.ResreshOffers(std::move(orders));
     window.exec();

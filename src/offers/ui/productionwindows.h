@@ -21,6 +21,10 @@ namespace settings {
 class Registry;
 }
 
+namespace panel {
+class ProductionSession;
+}
+
 namespace offers {
 
 class ProductionWindows : public ProductionTransfer {
@@ -39,6 +43,9 @@ public:
         reports::ReportVariables* reportVars = nullptr;
         QString workFolder;
         QString extRepFolder;
+        // The session's production switch: while the window is open the panels' runs keep the
+        // production data and cut images of every construction they read.
+        panel::ProductionSession* production = nullptr;
     };
     explicit ProductionWindows(Services s) : s_(std::move(s)) {}
 
