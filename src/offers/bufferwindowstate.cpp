@@ -188,7 +188,7 @@ bool BufferWindowState::print(const QString& templateName) {
 bool BufferWindowState::BisnesOfferA() {
     if (SaveOfferPages)
         return print(QStringLiteral("offer_g"));
-    return print(SpecificationMode ? QStringLiteral("specification")
+    return print(ItemSheetMode ? QStringLiteral("itemsheet")
                  : AssemblyMode    ? QStringLiteral("imagegroup")
                                    : QStringLiteral("offer_g"));
 }
@@ -208,13 +208,13 @@ bool BufferWindowState::GroupConstrA() {
 }
 
 bool BufferWindowState::SpecA() {
-    return withFlag(SpecificationMode, [this] { return BisnesOfferA(); });
+    return withFlag(ItemSheetMode, [this] { return BisnesOfferA(); });
 }
 
 bool BufferWindowState::ConstListA() {
     if (SaveOfferPages)
         return print(QStringLiteral("constrlist"));
-    return print(SpecificationMode ? QStringLiteral("specification") : QStringLiteral("constrlist"));
+    return print(ItemSheetMode ? QStringLiteral("itemsheet") : QStringLiteral("constrlist"));
 }
 
 std::optional<double> BufferWindowState::Button1Click() {

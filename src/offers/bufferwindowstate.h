@@ -72,7 +72,7 @@ public:
     bool BufferPrintMode = true;
     bool BufferAppendMode = false;
     bool BufferConfirmDelete = true;
-    bool SpecificationMode = false;
+    bool ItemSheetMode = false;
     bool AssemblyMode = false;
     bool SaveOfferPages = false;
     bool SingleConstructionPrice = false;

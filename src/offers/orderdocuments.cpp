@@ -347,7 +347,7 @@ bool OrderDocuments::runScript(reports::ScriptRun& run) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Calculation and specification
+// Calculation and item sheets
 
 std::optional<report::PreparedReport> OrderDocuments::CalculA(bool withSender) {
     const std::optional<OrderSnapshot> order = currentOrder();
@@ -455,8 +455,8 @@ bool OrderDocuments::CalcXlA(int tag, bool askFirst) {
     }
     reports::ScriptRun run;
     run.tag = tag;
-    run.fileName = tag == 622   ? QStringLiteral("specification.txt")
-                   : tag == 623 ? QStringLiteral("specification1.txt")
+    run.fileName = tag == 622   ? QStringLiteral("itemsheet.txt")
+                   : tag == 623 ? QStringLiteral("itemsheet1.txt")
                                 : QStringLiteral("calculation.txt");
     run.registration = reports::RegisterLibrary;
     run.in = {{QStringLiteral("QC"), Value(k)}, {QStringLiteral("CALC"), calc}};

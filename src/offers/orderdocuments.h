@@ -1,7 +1,7 @@
 #pragma once
 // The order browser's documents, reports and exports that work from what is stored for the
 // constructions of an order (their material rows, report values and offer lists): the calculation
-// printout, the calculation and specification workbooks, the document rows, the report scripts,
+// printout, the calculation and item-sheet workbooks, the document rows, the report scripts,
 // the order list, the certificate of completed work with its per-position documents and the
 // price line. A construction stored without its side rows is recalculated for them.
 

@@ -35,7 +35,7 @@ const std::vector<BuiltInTemplate>& builtInTemplates() {
         {652, QStringLiteral("offer_g")},       {653, QStringLiteral("totnakl")},
         {654, QStringLiteral("Panes")},         {655, QStringLiteral("ProfReq")},
         {656, QStringLiteral("imagegroup")},    {657, QStringLiteral("constrlist")},
-        {658, QStringLiteral("specification")}, {659, QStringLiteral("calculation")},
+        {658, QStringLiteral("itemsheet")}, {659, QStringLiteral("calculation")},
         {660, QStringLiteral("custdocuments")}, {661, QStringLiteral("labels")},
         {662, QStringLiteral("constrlabels")},  {663, QStringLiteral("custdocuments1")},
     };

@@ -201,8 +201,8 @@ TEST_F(MainWindowProgramTest, TheReportActionsOpenTheDesignerAndTheReportEditor)
                     return;
                 if (auto* d = qobject_cast<reports::ReportDesignerWindow*>(top)) {
                     // Opens on the blank collector; every shipped template can be opened with its bands.
-                    EXPECT_TRUE(d->designer().templateNames().contains(QStringLiteral("specification")));
-                    EXPECT_TRUE(d->openTemplate(QStringLiteral("specification")));
+                    EXPECT_TRUE(d->designer().templateNames().contains(QStringLiteral("itemsheet")));
+                    EXPECT_TRUE(d->openTemplate(QStringLiteral("itemsheet")));
                     EXPECT_GT(d->designer().bandCount(), 0);
                     what << QStringLiteral("designer");
                 } else if (auto* p = qobject_cast<reports::ReportPreview*>(top)) {

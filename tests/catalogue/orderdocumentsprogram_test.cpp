@@ -307,11 +307,11 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
         EXPECT_TRUE(calculation.contains(QStringLiteral("Профиль рамы D60-101"))) << calculation.toStdString();
         EXPECT_TRUE(calculation.contains(QStringLiteral("501"))) << calculation.toStdString();
     }
-    // The specification sheet has its table with sizes and quantities and the totals under it.
-    const QString specification = outcomes[QStringLiteral("BSpecA")].pdf;
-    if (!specification.isEmpty()) {
+    // The item sheet has its table with sizes and quantities and the totals under it.
+    const QString itemSheet = outcomes[QStringLiteral("BSpecA")].pdf;
+    if (!itemSheet.isEmpty()) {
         for (const char* part : {"Размер, мм", "1600 x 1200", "Итого: 2 шт."})
-            EXPECT_TRUE(specification.contains(QString::fromUtf8(part))) << part << specification.toStdString();
+            EXPECT_TRUE(itemSheet.contains(QString::fromUtf8(part))) << part << itemSheet.toStdString();
     }
     EXPECT_TRUE(outcomes[QStringLiteral("MakeDocs")].said.contains(QStringLiteral("Документы подготовлены!")));
     EXPECT_TRUE(outcomes[QStringLiteral("Report1A")].said.contains(QStringLiteral("Отчет подготовлен.")));

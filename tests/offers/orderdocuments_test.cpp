@@ -279,9 +279,9 @@ TEST_F(DocumentsTest, CalculationWorkbookGroupsOrUngroupsTheSelectedOrders) {
     }
 }
 
-// The specification workbook written by its stored script opens in another reader with the
+// The item-sheet workbook written by its stored script opens in another reader with the
 // materials, sizes and totals in it.
-TEST_F(DocumentsTest, SpecificationWorkbookReadsBackOutsideTheProgram) {
+TEST_F(DocumentsTest, ItemSheetWorkbookReadsBackOutsideTheProgram) {
     addEntry(100, 2, {{1, 1500}, {2, 700}});
     saveOrder(77);
     ASSERT_TRUE(docs().SpecA(622));

@@ -32,7 +32,7 @@ struct DesignerTest : ::testing::Test {
 TEST_F(DesignerTest, ASavedChangeIsInTheNextPrint) {
     TReportsF centre(folders);
     ReportDesigner designer(&centre);
-    designer.open(QStringLiteral("specification"));
+    designer.open(QStringLiteral("itemsheet"));
     ASSERT_GT(designer.bandCount(), 0);
     designer.select(0);
     designer.addText(QStringLiteral("Проверено: "));
@@ -50,7 +50,7 @@ TEST_F(DesignerTest, ASavedChangeIsInTheNextPrint) {
         TReportsF& c = fresh ? other : centre;
         report::MapDataSource data;
         data.setValue(QStringLiteral("NoNakl"), QStringLiteral("A-17"));
-        EXPECT_TRUE(pagesContain(c.Prepare(QStringLiteral("specification"), data), QStringLiteral("Проверено: A-17")));
+        EXPECT_TRUE(pagesContain(c.Prepare(QStringLiteral("itemsheet"), data), QStringLiteral("Проверено: A-17")));
     }
 }
 

@@ -620,8 +620,8 @@ TEST_F(ScriptTableTest, CalculationAndMaterialListWorkbooks) {
     const std::vector<std::pair<QString, Value>> in = {{u"QC"_qs, 1}, {u"CALC"_qs, calc}};
 
     run(606, u"calculation.txt"_qs, in, {}, RegisterLibrary);
-    run(622, u"specification.txt"_qs, in, {}, RegisterLibrary);
-    run(623, u"specification1.txt"_qs, in, {}, RegisterLibrary);
+    run(622, u"itemsheet.txt"_qs, in, {}, RegisterLibrary);
+    run(623, u"itemsheet1.txt"_qs, in, {}, RegisterLibrary);
     ASSERT_EQ(shown.size(), 3u);
     const workbook::Sheet& calculation = shown[0]->sheet(1);
     EXPECT_EQ(calculation.name(), u"55"_qs);
