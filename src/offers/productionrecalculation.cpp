@@ -4,14 +4,14 @@
 
 namespace offers {
 
-ProductionConstruction recalculateForProduction(ConstructionRecalculator& recalc,
+ProductionRecalculation recalculateForProduction(ConstructionRecalculator& recalc,
                                                 panel::ProductionSession& production, const QByteArray& model,
                                                 long long orderId, int constructionId) {
     if (!production.ProductionFlag())
         throw std::runtime_error("Передача в производство не открыта: конструкция не рассчитана для производства.");
     production.orderItemKey = constructionId;
     production.last = {};
-    ProductionConstruction c;
+    ProductionRecalculation c;
     c.stored = recalc.recalculate(model, orderId);
     // A construction the panel did not get through leaves no production data; saying nothing would
     // send an order to the workshop without its pieces.

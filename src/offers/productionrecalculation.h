@@ -7,7 +7,7 @@
 
 namespace offers {
 
-struct ProductionConstruction {
+struct ProductionRecalculation {
     StoredConstruction stored;         // what the order stores for the construction (lists, picture)
     panel::ProductionOutput production; // machining operations per bar, production records per piece
 };
@@ -19,7 +19,7 @@ struct ProductionConstruction {
 // added to production.cutImages (and to the GMGS table given to begin()). Raises
 // std::runtime_error with the message for the user when production is not open or the construction
 // could not be calculated; the calculation's own error leaves as EMathError.
-ProductionConstruction recalculateForProduction(ConstructionRecalculator& recalc,
+ProductionRecalculation recalculateForProduction(ConstructionRecalculator& recalc,
                                                 panel::ProductionSession& production, const QByteArray& model,
                                                 long long orderId, int constructionId);
 

@@ -182,6 +182,21 @@ int ExtractProfiles(std::vector<matlist>& items, std::vector<bool>& taken, Produ
         r.system = c.systemName;
         r.hardware = c.hardwareName;
         r.glazing = c.glazingText;
+        if (!c.pieceMarks.isEmpty()) {
+            QStringList directions, copies, components;
+            for (const QString& part : r.ids.split(u',')) {
+                const QString id = part.trimmed();
+                if (id.isEmpty())
+                    continue;
+                const ProductionConstruction::PieceMarks marks = c.pieceMarks.value(id.toUpper());
+                directions << marks.direction;
+                copies << marks.copy;
+                components << marks.components;
+            }
+            r.directions = directions.join(QStringLiteral(", "));
+            r.copies = copies.join(QStringLiteral(", "));
+            r.components = components.join(u'/');
+        }
         entry->totalLength += std::max(1, r.quantity) * r.length;
         entry->rows.push_back(std::move(r));
     }
@@ -202,12 +217,24 @@ void EstimateFigures(BatchProfile& p) {
 
 ProductionRun::ProductionRun(Services s) : s_(std::move(s)) {}
 
+ProductionConstruction ProductionRun::recalculate(const ProductionOrder& o, const ProductionOrder::Item& item,
+                                                  int quantity, int pieceCounterFrom) {
+    ProductionRequest r;
+    r.model = item.model;
+    r.orderId = o.id;
+    r.constructionId = item.id;
+    r.quantity = quantity;
+    r.start = start_;
+    r.pieceCounterFrom = pieceCounterFrom;
+    return s_.source.recalculate(r);
+}
+
 void ProductionRun::ResreshOffers(const std::vector<ProductionOrder>& orders) {
     groups.clear();
     for (const ProductionOrder& o : orders)
         for (const ProductionOrder::Item& item : o.items) {
             const ProductionConstruction& c =
-                known_.insert_or_assign(item.id, s_.source.recalculate(item.model, o.id, 0)).first->second;
+                known_.insert_or_assign(item.id, recalculate(o, item, 0, -1)).first->second;
             const QString key = GroupKey(c);
             auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.key == key; });
             if (g == groups.end()) {
@@ -235,6 +262,8 @@ void ProductionRun::openBatch(const QString& groupItem) {
 
 void ProductionRun::closeBatch() {
     A_ = B_ = 0;
+    mullions_ = shtulps_ = 0;
+    start_ = {};
     if (!batchOpen_)
         return;
     batchOpen_ = false;
@@ -269,6 +298,10 @@ void ProductionRun::addPortion(const ProductionOrder& o, const ProductionOrder::
         p.positionNo = positionNo;
         b.panes.push_back(std::move(p));
     }
+    // The portion's production data go to the run's store, read after the optimisation.
+    for (int i = 0; i < c.basePrograms.keys.size() && size_t(i) < c.basePrograms.programs.size(); ++i)
+        productionStore.programs.emplace_back(c.basePrograms.keys[i], c.basePrograms.programs[size_t(i)]);
+    productionStore.items.insert(productionStore.items.end(), c.productionItems.begin(), c.productionItems.end());
     b.pieces += k;
     b.title =
         QStringLiteral("%1. %2 - %3 шт.").arg(b.number, 2, 10, QChar(u'0')).arg(b.groupText).arg(b.pieces);
@@ -286,6 +319,9 @@ bool ProductionRun::process(const std::vector<ProductionOrder>& orders) {
     batches.clear();
     processedOrders.clear();
     refused.clear();
+    productionStore = {};
+    start_ = {};
+    mullions_ = shtulps_ = 0;
     batchOpen_ = false;
     const int C = settings.CellCount;
     const int D = settings.DeltaCells;
@@ -298,13 +334,11 @@ bool ProductionRun::process(const std::vector<ProductionOrder>& orders) {
     if (oneJob && groups.empty())
         groups.push_back({QString(), 0, true});
 
-    // Each construction is recalculated once for its key (the group list did it already);
-    // portions are recalculated again with their own quantity.
-    auto recalculated = [&](const ProductionOrder& o,
-                            const ProductionOrder::Item& item) -> ProductionConstruction& {
+    // The group list recalculated every construction once for its key.
+    auto keyed = [&](const ProductionOrder& o, const ProductionOrder::Item& item) -> ProductionConstruction& {
         auto it = known_.find(item.id);
         if (it == known_.end())
-            it = known_.emplace(item.id, s_.source.recalculate(item.model, o.id, 0)).first;
+            it = known_.emplace(item.id, recalculate(o, item, 0, -1)).first;
         return it->second;
     };
 
@@ -321,21 +355,26 @@ bool ProductionRun::process(const std::vector<ProductionOrder>& orders) {
                 return false;
             }
             for (const ProductionOrder::Item& item : o.items) {
-                const ProductionConstruction& c = recalculated(o, item);
-                if (!oneJob && !groupItem.startsWith(GroupKey(c) + QStringLiteral(" - ")))
+                const ProductionConstruction& key = keyed(o, item);
+                if (!oneJob && !groupItem.startsWith(GroupKey(key) + QStringLiteral(" - ")))
                     continue;
-                const int F = c.frameCells;
-                const int S = c.sashCells;
+                const int F = key.frameCells;
+                const int S = key.sashCells;
                 if (!PieceFitsEmptyBatch(C, D, F, S)) {
                     refused << QStringLiteral(
                                    "Заказ %1, позиция \"%2\": изделию нужно %3 ячеек, партия вмещает "
                                    "не более %4. Изделие в партии не включено.")
                                    .arg(o.nonakl)
-                                   .arg(c.position)
+                                   .arg(key.position)
                                    .arg(std::max(F, S))
                                    .arg(C + D);
                     continue;
                 }
+                // Calculated for production with the numbering of the open batch; a portion of
+                // another quantity, or one going into a new batch, is calculated again with its own
+                // numbering, its piece identifiers going on from the portion before.
+                const ProductionConstruction c = recalculate(o, item, 0, -1);
+                int counter = 0;
                 int R = c.quantity;
                 bool split = false;
                 while (R > 0) {
@@ -343,15 +382,19 @@ bool ProductionRun::process(const std::vector<ProductionOrder>& orders) {
                     if (k == 0) {
                         closeBatch();
                         openBatch(groupItem);
+                        split = true;
                         continue;
                     }
                     R -= k;
+                    ProductionConstruction portion =
+                        k != c.quantity || split ? recalculate(o, item, k, counter) : c;
+                    counter = portion.pieceCounter;
                     A_ += k * F;
                     B_ += k * S;
-                    if (k != c.quantity || split)
-                        addPortion(o, item, s_.source.recalculate(item.model, o.id, k), k);
-                    else
-                        addPortion(o, item, c, k);
+                    mullions_ += k * portion.mullionLines;
+                    shtulps_ += k * portion.shtulpLines;
+                    addPortion(o, item, std::move(portion), k);
+                    start_ = {A_, B_, mullions_, shtulps_};
                     split = true;
                     if (s_.processEvents)
                         s_.processEvents();
@@ -508,6 +551,9 @@ std::vector<std::pair<QString, script::Value>> BeforeOptimVariables(const Produc
             row.set(17, r.system);
             row.set(18, r.hardware);
             row.set(19, r.glazing);
+            row.set(20, r.directions);
+            row.set(21, r.copies);
+            row.set(22, r.components);
             sheet.set(r.row, row);
         }
         prrc.set(static_cast<long long>(i) + 3, sheet);
@@ -607,6 +653,54 @@ std::vector<std::pair<QString, script::Value>> AfterOptimVariables(const Product
             {QStringLiteral("ORS"), ors},
             {QStringLiteral("PN"), QString()},
             {QStringLiteral("IRS"), irs}};
+}
+
+std::vector<std::pair<QString, script::Value>>
+ProductionStoreVariables(const ProductionRun::ProductionStore& store) {
+    script::Value fv = script::Table{}, cs = script::Table{};
+    long long n = 0;
+    for (const auto& [key, program] : store.programs) {
+        script::Value entry, pairs;
+        entry.set(1, key);
+        entry.set(2, program.direction);
+        long long count = 0;
+        for (int i = 0; i < program.names.size(); ++i) {
+            script::Value pair;
+            pair.set(1, program.names[i]);
+            pair.set(2, text::parseNumber(program.positions.value(i)).value_or(0.0));
+            pairs.set(++count, pair);
+        }
+        entry.set(3, pairs);
+        entry.set(4, count);
+        fv.set(++n, entry);
+    }
+    const long long pidc = n;
+    n = 0;
+    for (const calc::ProductionItem& item : store.items) {
+        script::Value entry, ids;
+        long long count = 0;
+        for (const QString& id : item.ids)
+            ids.set(++count, id);
+        entry.set(1, count);
+        entry.set(2, ids);
+        entry.set(3, item.colour1);
+        entry.set(4, item.colour2);
+        entry.set(5, item.verticalValue);
+        entry.set(6, item.horizontalValue);
+        entry.set(7, item.text);
+        cs.set(++n, entry);
+    }
+    return {{QStringLiteral("FV"), fv},
+            {QStringLiteral("PIDC"), pidc},
+            {QStringLiteral("CS"), cs},
+            {QStringLiteral("CSC"), n}};
+}
+
+QString WorkshopName(int clientNumber, const QString& workshopNumber) {
+    QString name = QStringLiteral("Цех");
+    if (clientNumber == 3)
+        name += workshopNumber.trimmed();
+    return name;
 }
 
 ProfileRequisitionSource::ProfileRequisitionSource(const std::vector<ProductionBatch>& batches,

@@ -11,11 +11,14 @@
 #include "profilecutting.h"
 
 #include "calculation/matlist.h"
+#include "calculation/productiondata.h"
+#include "panel/productionsession.h"
 #include "platform/optimiser/optimiser.h"
 #include "platform/report/reportengine.h"
 #include "platform/script/value.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -68,18 +71,39 @@ struct ProductionConstruction {
     // ConstrMatList, PMatList, SashMatList and KomplMatList, in this order.
     std::array<std::vector<matlist>, 4> lists;
     std::vector<OrderPane> panes; // the order fields are filled when they are collected
+
+    // What a recalculation for production left (empty outside production).
+    int mullionLines = 0, shtulpLines = 0; // lines of the model without and with the shtulp flag
+    int pieceCounter = 0;                  // piece identifiers handed out
+    calc::BaseProgramStore basePrograms;   // machining operations per bar
+    std::vector<calc::ProductionItem> productionItems;
+    // Per piece identifier (upper case): the piece's direction code, its copy number and the
+    // components of its sash, as the cut images keep them.
+    struct PieceMarks {
+        QString direction, copy, components;
+    };
+    QHash<QString, PieceMarks> pieceMarks;
 };
 
 QString ModelTypeName(int modelType);
 // "system / kind / model type / lamination".
 QString GroupKey(const ProductionConstruction& c);
 
-// Recalculates a stored construction for production. `quantity` > 0 replaces the stored quantity
-// (a portion of the construction going into one batch). Raises the calculation's error.
+// One stored construction to recalculate for production.
+struct ProductionRequest {
+    QByteArray model;
+    long long orderId = 0;
+    long long constructionId = 0; // its piece identifiers start with this key
+    int quantity = 0;             // > 0 replaces the stored quantity (a portion going into one batch)
+    panel::ProductionStart start; // the position labels continue from these numbers
+    int pieceCounterFrom = -1;    // >= 0: the identifiers continue after this number
+};
+
+// Recalculates a stored construction for production. Raises the calculation's error.
 class ProductionSource {
 public:
     virtual ~ProductionSource() = default;
-    virtual ProductionConstruction recalculate(const QByteArray& model, long long orderId, int quantity) = 0;
+    virtual ProductionConstruction recalculate(const ProductionRequest& request) = 0;
 };
 
 // An order as production reads it.
@@ -108,6 +132,9 @@ struct BatchPieceRow {
     QString type, ids, cells, client;
     double angle1 = 0, angle2 = 0;
     QString constructName, readyDate, lamination, system, hardware, glazing;
+    // From the cut images of the ids: direction codes and copy numbers (", " between), and the
+    // sash components ("/" between).
+    QString directions, copies, components;
 };
 
 struct BatchProfile {
@@ -199,6 +226,13 @@ public:
     std::vector<long long> processedOrders;
     // Messages about constructions that could not go into a batch.
     QStringList refused;
+    // Every portion's machining operations and production records, in the order they were made
+    // (for the after-optimisation script).
+    struct ProductionStore {
+        std::vector<std::pair<QString, calc::BaseProgram>> programs;
+        std::vector<calc::ProductionItem> items;
+    };
+    ProductionStore productionStore;
 
     // "Оптимизация": every checked profile of every batch. `wait` polls the worker until it ends
     // (returns false to cancel the run); `changed` is told after each profile.
@@ -220,12 +254,16 @@ private:
     void addPortion(const ProductionOrder& o, const ProductionOrder::Item& item, ProductionConstruction c,
                     int k);
     std::vector<StoredLeftover> leftoversFor(const BatchProfile& p) const;
+    ProductionConstruction recalculate(const ProductionOrder& o, const ProductionOrder::Item& item, int quantity,
+                                       int pieceCounterFrom);
 
     Services s_;
     bool processed_ = false;
     bool optimised_ = false;
     bool batchOpen_ = false;
     int A_ = 0, B_ = 0;
+    int mullions_ = 0, shtulps_ = 0; // line counters of the open batch
+    panel::ProductionStart start_;   // handed to the next recalculation
     // Bars booked by this run, by profile, colour, side and length: hidden from later batches
     // unless the run may use what it makes.
     struct Booked {
@@ -280,7 +318,13 @@ bool RestoreLeftoverHistory(LeftoverStore& store, app::Prompt& prompt, long long
 // first), QP and RC of its panes, QO and RCO of the spare panes.
 std::vector<std::pair<QString, script::Value>> BeforeOptimVariables(const ProductionBatch& b,
                                                                     const std::vector<OrderPane>& spare);
-// ORS, IRS and PC of a cut batch.
+// ORS, IRS and PC of a cut batch; FV, PIDC, CS and CSC of the run's production store.
 std::vector<std::pair<QString, script::Value>> AfterOptimVariables(const ProductionBatch& b);
+std::vector<std::pair<QString, script::Value>>
+ProductionStoreVariables(const ProductionRun::ProductionStore& store);
+
+// The store customer the profiles are written off to: "Цех", for firm 3 followed by the workshop
+// number of the order header.
+QString WorkshopName(int clientNumber, const QString& workshopNumber);
 
 } // namespace offers

@@ -8,7 +8,28 @@
 
 namespace offers {
 
-ProductionConstruction ProductionFromPanel(const panel::ConstructionPanel& p) {
+namespace {
+
+// The cut-image marks of every piece identifier in the lists of this construction.
+void readPieceMarks(ProductionConstruction& c, const calc::CutImageKeyLists& keys) {
+    for (const auto& list : c.lists)
+        for (const matlist& item : list)
+            for (const QString& part : item.ids.split(u',')) {
+                const QString id = part.trimmed();
+                if (id.isEmpty() || c.pieceMarks.contains(id.toUpper()))
+                    continue;
+                const int i = keys.indexOf(id);
+                if (i < 0)
+                    continue;
+                c.pieceMarks.insert(id.toUpper(), {keys.directions.value(i), keys.copies.value(i),
+                                                   keys.components.value(i)});
+            }
+}
+
+} // namespace
+
+ProductionConstruction ProductionFromPanel(const panel::ConstructionPanel& p,
+                                           const panel::ProductionSession* production) {
     ProductionConstruction c;
     const geometry::ModelGeometry& m = p.model;
     c.systemName = p.reference().profileSystemName();
@@ -23,6 +44,8 @@ ProductionConstruction ProductionFromPanel(const panel::ConstructionPanel& p) {
     c.position = p.choices.position;
     c.hardwareName = p.reference().hardwareName();
     c.glazingText = p.choices.glazingText;
+    for (int i = 1; i <= m.LineCount; ++i)
+        ++(m.LineRecords[i].Shtulp ? c.shtulpLines : c.mullionLines);
     const calc::TForm4* run = p.lastRun;
     if (!run)
         return c;
@@ -59,6 +82,12 @@ ProductionConstruction ProductionFromPanel(const panel::ConstructionPanel& p) {
         pane.quantity = a.COL * c.quantity;
         c.panes.push_back(pane);
     }
+    if (production && production->ProductionFlag() && run->flags.productionFlag) {
+        c.pieceCounter = run->PieceCounter;
+        c.basePrograms = production->last.BaseProgramStore;
+        c.productionItems = production->last.ProductionItems;
+        readPieceMarks(c, production->cutImages.CutImageKeys);
+    }
     return c;
 }
 
@@ -69,11 +98,12 @@ class Capture {
 public:
     Capture(panel::PanelSessionState& session, ProductionConstruction& out, QString& error, bool& seen)
         : session_(session) {
-        session_.productionCapture = [&out, &error, &seen](panel::ConstructionPanel* p, const QString& e) {
+        session_.productionCapture = [&session, &out, &error, &seen](panel::ConstructionPanel* p,
+                                                                      const QString& e) {
             seen = true;
             error = e;
             if (p)
-                out = ProductionFromPanel(*p);
+                out = ProductionFromPanel(*p, &session.production);
         };
     }
     ~Capture() { session_.productionCapture = nullptr; }
@@ -91,30 +121,41 @@ void check(bool seen, const QString& error) {
 
 } // namespace
 
-ProductionConstruction PanelProductionSource::recalculate(const QByteArray& model, long long orderId,
-                                                          int quantity) {
-    (void)orderId;
+ProductionConstruction PanelProductionSource::recalculate(const ProductionRequest& request) {
     ProductionConstruction c;
     QString error;
     bool seen = false;
+    panel::ProductionSession& production = session_.production;
+    if (production.ProductionFlag()) {
+        // The identifiers are made for this construction, numbered as the batch asks.
+        production.orderItemKey = int(request.constructionId);
+        production.start = request.start;
+        production.continueNumbering = request.pieceCounterFrom >= 0;
+        production.pieceCounterFrom = std::max(0, request.pieceCounterFrom);
+        production.last = {};
+    }
     {
         Capture capture(session_, c, error, seen);
         catalogue::BatchState& batch = session_.batch;
         batch.flags.RecalcOnClose = true;
         batch.flags.NoStore = true;
         batch.flags.ReadOnlyRun = true;
-        batch.flags.SetQuantity = quantity > 0;
-        batch.BatchQuantity = std::max(1, quantity);
+        batch.flags.SetQuantity = request.quantity > 0;
+        batch.BatchQuantity = std::max(1, request.quantity);
         batch.calcMode.batch = true;
         batch.ShowCalcWarnings = false;
         struct Reset {
             catalogue::BatchState& b;
+            panel::ProductionSession& p;
             ~Reset() {
                 b.calcMode = {};
                 b.ShowCalcWarnings = true;
+                p.continueNumbering = false;
+                p.pieceCounterFrom = 0;
+                p.start = {};
             }
-        } reset{batch};
-        load_(model);
+        } reset{batch, production};
+        load_(request.model);
     }
     check(seen, error);
     return c;

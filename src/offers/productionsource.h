@@ -10,13 +10,17 @@
 
 namespace panel {
 class ConstructionPanel;
+class ProductionSession;
 struct PanelSessionState;
 } // namespace panel
 
 namespace offers {
 
-// The one reading of a calculated construction for production.
-ProductionConstruction ProductionFromPanel(const panel::ConstructionPanel& panel);
+// The one reading of a calculated construction for production. With the session's production
+// open, also what the run left there: the production data and, per piece identifier of its lists,
+// the marks the cut images keep.
+ProductionConstruction ProductionFromPanel(const panel::ConstructionPanel& panel,
+                                           const panel::ProductionSession* production = nullptr);
 
 class PanelProductionSource : public ProductionSource {
 public:
@@ -24,7 +28,7 @@ public:
     PanelProductionSource(panel::PanelSessionState& session, std::function<void(const QByteArray&)> load)
         : session_(session), load_(std::move(load)) {}
 
-    ProductionConstruction recalculate(const QByteArray& model, long long orderId, int quantity) override;
+    ProductionConstruction recalculate(const ProductionRequest& request) override;
     // The same construction priced as the order stores it (for its costs) and read for production.
     ProductionConstruction recalculatePriced(const QByteArray& model, long long orderId,
                                              ConstructionRecalculator& priced, StoredConstruction& stored);

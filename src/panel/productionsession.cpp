@@ -37,6 +37,7 @@ void ProductionSession::end() {
     start = {};
     orderItemKey = 0;
     continueNumbering = false;
+    pieceCounterFrom = 0;
 }
 
 void ProductionSession::prepare(calc::TForm4& run, calc::ProductionData& recorder,
@@ -50,6 +51,10 @@ void ProductionSession::prepare(calc::TForm4& run, calc::ProductionData& recorde
     }
     f.orderItemKey = orderItemKey;
     f.setQuantity = continueNumbering;
+    // A portion's identifiers go on after those of the portion before, however often the panel
+    // calculates it.
+    if (continueNumbering)
+        run.PieceCounter = pieceCounterFrom;
     f.FrameNoBase = start.FrameNoBase;
     f.SashNoBase = start.SashNoBase;
     f.ImpostNoBase = start.ImpostNoBase;

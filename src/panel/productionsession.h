@@ -9,7 +9,7 @@
 // stored construction through the program's own panel without showing it):
 //   production.begin(productionSettingsFrom(dm.settings()), dm.GMGS);   // when its window opens
 //   production.start = {FrameNoBase, SashNoBase, ImpostNoBase, ShtulpNoBase};
-//   ProductionConstruction c = offers::recalculateForProduction(recalc, production, bytes, orderId, id);
+//   ProductionRecalculation c = offers::recalculateForProduction(recalc, production, bytes, orderId, id);
 //   ... c.production.BaseProgramStore, c.production.ProductionItems;
 //   ... production.cutImages.CutImageKeys (direction, copy, components by piece identifier),
 //       the rows of GMGS (img: the one-bit sketch, img1: the marked drawing, both BMP);
@@ -63,7 +63,8 @@ public:
     calc::ProductionSettings settings;
     ProductionStart start;
     int orderItemKey = 0;          // constructions.ID of the construction recalculated next
-    bool continueNumbering = false; // the piece counter goes on from the last construction
+    bool continueNumbering = false; // the piece counter goes on from pieceCounterFrom
+    int pieceCounterFrom = 0;       // the last identifier of the portion before
     calc::CutImages cutImages;     // CutImageKeys and the rows, over all constructions of the session
     ProductionOutput last;         // of the last construction calculated for production
 

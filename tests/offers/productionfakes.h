@@ -26,10 +26,13 @@ class FakeSource : public ProductionSource {
 public:
     std::map<QByteArray, ProductionConstruction> constructions;
     std::vector<int> portions; // quantities asked for, 0 = as stored
+    std::vector<ProductionRequest> requests;
 
-    ProductionConstruction recalculate(const QByteArray& model, long long, int quantity) override {
+    ProductionConstruction recalculate(const ProductionRequest& r) override {
+        requests.push_back(r);
+        const int quantity = r.quantity;
         portions.push_back(quantity);
-        ProductionConstruction c = constructions.at(model);
+        ProductionConstruction c = constructions.at(r.model);
         const int q = quantity > 0 ? quantity : c.quantity;
         for (auto& list : c.lists)
             for (matlist& m : list)
@@ -37,6 +40,7 @@ public:
         for (OrderPane& p : c.panes)
             p.quantity = q;
         c.quantity = q;
+        c.pieceCounter = std::max(0, r.pieceCounterFrom) + q; // one identifier per piece
         return c;
     }
 };

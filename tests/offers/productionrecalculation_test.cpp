@@ -33,7 +33,7 @@ TEST(ProductionRecalculation, TheRunIsMadeForTheAskedConstructionAndItsDataComeB
     panel::ProductionSession production;
     production.begin({});
     FakeRecalculator recalc(production);
-    const offers::ProductionConstruction c =
+    const offers::ProductionRecalculation c =
         offers::recalculateForProduction(recalc, production, QByteArray("model"), 7, 37);
     EXPECT_EQ(recalc.seenKey, 37);
     EXPECT_EQ(c.stored.orderId, 7);

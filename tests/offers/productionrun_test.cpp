@@ -3,11 +3,14 @@
 // profile with its figures and leftovers, the job script variables and the pane lists.
 #include "components/bookmarklist.h"
 #include "offers/commercialinfo.h"
+#include "offers/cutlabels.h"
 #include "offers/panelists.h"
 #include "offers/productionrun.h"
 #include "offersfixture.h"
 #include "panel/offertable.h"
+#include "platform/workbook/workbook.h"
 #include "productionfakes.h"
+#include "reports/reportcentre.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -70,7 +73,7 @@ TEST_F(ProductionRunTest, SplitsAConstructionOverBatchesByTheCellRule) {
     EXPECT_DOUBLE_EQ(run->batches[0].profiles[0].figures.value[1], 72.8);
     EXPECT_DOUBLE_EQ(run->batches[0].profiles[0].figures.value[2], 13);
     EXPECT_DOUBLE_EQ(run->batches[0].profiles[0].figures.value[3], 78);
-    EXPECT_EQ(source.portions, (std::vector<int>{0, 13, 7}));
+    EXPECT_EQ(source.portions, (std::vector<int>{0, 0, 13, 7}));
     EXPECT_EQ(closed.size(), 2u);
 }
 
@@ -420,4 +423,198 @@ TEST_F(ProductionRunTest, RestoresLeftoversFromTheirHistory) {
     EXPECT_EQ(count("select ZQTY from OSTPROFILES where PID = 1"), 2);
     EXPECT_EQ(count("select count(*) from OSTPROFILESHISTORY where NAME = '02.03.2026-1*'"), 1);
     EXPECT_EQ(prompt.infos.last(), QStringLiteral("Остатки восстановлены."));
+}
+
+// Before, every construction of a batch was numbered from 0 and all had the same key, so the rack
+// cells of the second construction repeated those of the first and the identifiers of a split
+// construction's portions collided. Each recalculation for production is made for its own
+// construction, numbered from the cells and lines the batch holds, and a portion's identifiers go
+// on after the portion before.
+TEST_F(ProductionRunTest, RecalculatesEachPortionWithTheNumberingOfItsBatch) {
+    ProductionConstruction a = window(20, 1, 2, {piece(QStringLiteral("Профиль рамы D60-101"), 1400, 4)});
+    a.mullionLines = 1;
+    a.shtulpLines = 1;
+    source.constructions["A"] = a;
+    source.constructions["B"] = window(1, 1, 2, {piece(QStringLiteral("Профиль рамы D60-101"), 1000, 4)});
+    auto run = makeRun();
+    const std::vector<ProductionOrder> orders{productionOrder(1, 101, {"A", "B"})};
+    run->ResreshOffers(orders);
+    ASSERT_TRUE(run->process(orders));
+    ASSERT_EQ(run->batches.size(), 2u);
+    struct Expected {
+        long long construction;
+        int quantity;
+        panel::ProductionStart start;
+        int from;
+    };
+    const std::vector<Expected> expected{
+        {101, 0, {}, -1},           // group key of A
+        {102, 0, {}, -1},           // group key of B
+        {101, 0, {}, -1},           // A for production
+        {101, 13, {}, 0},           // its first portion in batch 1
+        {101, 7, {}, 13},           // the rest in batch 2, identifiers going on
+        {102, 0, {7, 14, 7, 7}, -1} // B after A's 7 pieces in batch 2
+    };
+    ASSERT_EQ(source.requests.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ProductionRequest& r = source.requests[i];
+        EXPECT_EQ(r.constructionId, expected[i].construction);
+        EXPECT_EQ(r.quantity, expected[i].quantity);
+        EXPECT_EQ(r.start.FrameNoBase, expected[i].start.FrameNoBase);
+        EXPECT_EQ(r.start.SashNoBase, expected[i].start.SashNoBase);
+        EXPECT_EQ(r.start.ImpostNoBase, expected[i].start.ImpostNoBase);
+        EXPECT_EQ(r.start.ShtulpNoBase, expected[i].start.ShtulpNoBase);
+        EXPECT_EQ(r.pieceCounterFrom, expected[i].from);
+    }
+    EXPECT_EQ(run->batches[1].pieces, 8);
+}
+
+// Without these the job sheets lost the frame sides, copy numbers and sash components of the
+// pieces, and the after-optimisation script got no machining operations or production records.
+TEST_F(ProductionRunTest, JobSheetsAndScriptsCarryTheProductionDataOfTheRun) {
+    matlist frame = piece(QStringLiteral("Профиль рамы D60-101"), 1400, 2);
+    frame.ids = QStringLiteral("3501, 3502");
+    frame.positions = QStringLiteral("R 1, R 1");
+    ProductionConstruction a = window(1, 1, 1, {frame});
+    a.pieceMarks.insert(QStringLiteral("3501"), {QStringLiteral("1"), QStringLiteral("1"), QString()});
+    a.pieceMarks.insert(QStringLiteral("3502"), {QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("Ручка")});
+    a.basePrograms.keys << QStringLiteral("3501");
+    calc::BaseProgram program;
+    program.names << QStringLiteral("D");
+    program.positions << QStringLiteral("310,5");
+    program.direction = 2;
+    a.basePrograms.programs.push_back(program);
+    calc::ProductionItem item;
+    item.ids << QStringLiteral("3501") << QStringLiteral("3502");
+    item.horizontalValue = 5;
+    item.verticalValue = 7;
+    item.colour2 = 1;
+    item.text = QStringLiteral("рама");
+    a.productionItems.push_back(item);
+    source.constructions["A"] = a;
+    auto run = makeRun();
+    run->oneJob = true;
+    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"A"})};
+    ASSERT_TRUE(run->process(orders));
+    ASSERT_EQ(run->batches.size(), 1u);
+
+    const auto before = BeforeOptimVariables(run->batches[0], {});
+    const script::Value row = before[1].second.at(3).at(1);
+    EXPECT_EQ(row.at(8).toString(), QStringLiteral("3501, 3502"));
+    EXPECT_EQ(row.at(20).toString(), QStringLiteral("1, 3"));
+    EXPECT_EQ(row.at(21).toString(), QStringLiteral("1, 1"));
+    EXPECT_EQ(row.at(22).toString(), QStringLiteral("/Ручка"));
+
+    const auto store = ProductionStoreVariables(run->productionStore);
+    ASSERT_EQ(store.size(), 4u);
+    const script::Value fv = store[0].second;
+    EXPECT_EQ(store[1].second.toInteger(), 1); // PIDC
+    EXPECT_EQ(fv.at(1).at(1).toString(), QStringLiteral("3501"));
+    EXPECT_EQ(fv.at(1).at(2).toInteger(), 2);
+    EXPECT_EQ(fv.at(1).at(3).at(1).at(1).toString(), QStringLiteral("D"));
+    EXPECT_DOUBLE_EQ(fv.at(1).at(3).at(1).at(2).toDouble(), 310.5);
+    EXPECT_EQ(fv.at(1).at(4).toInteger(), 1);
+    const script::Value cs = store[2].second;
+    EXPECT_EQ(store[3].second.toInteger(), 1); // CSC
+    EXPECT_EQ(cs.at(1).at(1).toInteger(), 2);
+    EXPECT_EQ(cs.at(1).at(2).at(2).toString(), QStringLiteral("3502"));
+    EXPECT_EQ(cs.at(1).at(4).toInteger(), 1);
+    EXPECT_EQ(cs.at(1).at(5).toInteger(), 7);
+    EXPECT_EQ(cs.at(1).at(6).toInteger(), 5);
+    EXPECT_EQ(cs.at(1).at(7).toString(), QStringLiteral("рама"));
+}
+
+// Only firm 3 names its workshops by the order's workshop number; a wrong name would write the
+// profiles off to a customer that is not there.
+TEST(ProductionWriteOff, WorkshopNameFollowsTheFirm) {
+    struct Case {
+        int client;
+        const char* number;
+        const char* name;
+    };
+    for (const Case& c : {Case{0, "2", "Цех"}, Case{3, "2", "Цех2"}, Case{3, "", "Цех"}, Case{68, "5", "Цех"}}) {
+        SCOPED_TRACE(c.client);
+        EXPECT_EQ(WorkshopName(c.client, QString::fromUtf8(c.number)), QString::fromUtf8(c.name));
+    }
+}
+
+// The labels of a cut profile come from its job sheet: a bar cut two at once gives every piece
+// two labels, the rack cells, identifiers and frame sides are handed out in turn from the piece
+// row's lists, and the template prints them with the piece's cut image. Without this the labels
+// template printed a title and nothing else.
+TEST(ProductionLabels, PrintsALabelPerPieceOfEveryBarFromTheJobSheet) {
+    BatchProfile p;
+    p.name = QStringLiteral("Профиль рамы D60-101");
+    p.cut = true;
+    p.job.pieces = {{1400, 2, 1}, {900, 1, 2}};
+    optimiser::Pattern doubled;
+    doubled.quantity = 1;
+    doubled.doubleCut = true;
+    doubled.pieces = {0, 1};
+    optimiser::Pattern single;
+    single.quantity = 1;
+    single.pieces = {0};
+    p.result.patterns = {doubled, single};
+
+    workbook::Sheet sheet(QStringLiteral("Профиль"));
+    const std::vector<std::vector<const char*>> rows{
+        // № заказа, позиция, тип, id, ячейка, сторона, система, фурнитура, стеклопакет
+        {"101", "1", "|", "3501, 3502, 3503", "R 1, R 2, R 3", "1, 3, 2", "DEMO 60", "DEMO", "4-16-4"},
+        {"102", "2", "-", "4601", "R 4", "4", "DEMO 60", "DEMO", "4-10-4"}};
+    const int columns[] = {2, 3, 7, 8, 9, 17, 18, 19, 20};
+    sheet.setValue(4, 4, p.name);
+    for (size_t f = 0; f < rows.size(); ++f)
+        for (size_t c = 0; c < rows[f].size(); ++c)
+            sheet.setValue(4 + int(f), columns[c], QString::fromUtf8(rows[f][c]));
+
+    const std::vector<CutLabel> labels = CutLabels(p, sheet);
+    struct Expected {
+        const char* cell;
+        const char* id;
+        const char* kind;
+        const char* length;
+        const char* order;
+    };
+    const std::vector<Expected> expected{{"R 1", "3501", "Л", "1400", "101"},
+                                         {"R 2", "3502", "П", "1400", "101"},
+                                         {"R 4", "4601", "Н", "900", "102"},
+                                         {"R 4", "4601", "Н", "900", "102"},
+                                         {"R 3", "3503", "В", "1400", "101"}};
+    ASSERT_EQ(labels.size(), expected.size());
+    for (size_t i = 0; i < labels.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(labels[i].cell, QString::fromUtf8(expected[i].cell));
+        EXPECT_EQ(labels[i].id, QString::fromUtf8(expected[i].id));
+        EXPECT_EQ(labels[i].kind, QString::fromUtf8(expected[i].kind));
+        EXPECT_EQ(labels[i].length, QString::fromUtf8(expected[i].length));
+        EXPECT_EQ(labels[i].order, QString::fromUtf8(expected[i].order));
+        EXPECT_EQ(labels[i].profile, p.name);
+    }
+    EXPECT_EQ(labels[2].glazing, QStringLiteral("4-10-4"));
+
+    QStringList asked;
+    QImage mark(40, 40, QImage::Format_RGB32);
+    mark.fill(Qt::red);
+    CutLabelSource source(labels, QStringLiteral("02.03.2026 - 5"), [&](const QString& id) {
+        asked << id;
+        return mark;
+    });
+    reports::TReportsF centre(reports::ReportFolders{}, nullptr);
+    const report::PreparedReport pages = centre.Prepare(QStringLiteral("labels"), source);
+    ASSERT_GT(pages.pageCount(), 0);
+    QStringList texts;
+    int pictures = 0;
+    for (const report::PreparedPage& page : pages.pages)
+        for (const report::PreparedItem& item : page.items) {
+            if (const auto* t = std::get_if<report::PreparedText>(&item))
+                texts << t->text;
+            else if (std::holds_alternative<report::PreparedImage>(item))
+                ++pictures;
+        }
+    EXPECT_TRUE(texts.contains(QStringLiteral("R 3"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("№ 102")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("02.03.2026 - 5")));
+    EXPECT_EQ(pictures, 5);
+    EXPECT_EQ(asked, (QStringList{"3501", "3502", "4601", "4601", "3503"}));
 }

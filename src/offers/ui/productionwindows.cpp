@@ -80,6 +80,14 @@ void ProductionWindows::MoveToManA() {
     ws.paneGrouping = {cfg.CfgNeverGroupGlassUnits != 0, cfg.CfgNoGroupGlassUnits != 0,
                        cfg.CfgNoSortGlassByFormula != 0};
     ws.markProcessed = [this](const std::vector<long long>& done) { markProcessed(done); };
+    // Firm 3 keeps a store customer per workshop, named after the order's workshop number.
+    const dataset::Field* workshop = s_.dm.offers->findField(QStringLiteral("NOBILL"));
+    ws.workshop = WorkshopName(s_.clientNumber, workshop && !workshop->isNull() && workshop->value().toLongLong() != 0
+                                                    ? workshop->asString()
+                                                    : QString());
+    ws.saveLabels = cfg.CfgSaveLabelsOnOptimisation != 0;
+    if (panel::ProductionSession* production = s_.production)
+        ws.cutImage = [production](const QString& id) { return production->markedDrawing(id); };
     struct ProductionOpen {
         panel::ProductionSession* p;
         ~ProductionOpen() {

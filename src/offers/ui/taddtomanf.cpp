@@ -1,6 +1,8 @@
 #include "taddtomanf.h"
 
 #include "app/prompt.h"
+#include "offers/cutlabels.h"
+#include "platform/workbook/workbook.h"
 #include "reports/reportcentre.h"
 #include "reports/reportvariables.h"
 #include "reports/scripttable.h"
@@ -403,11 +405,104 @@ void TAddToManf::runAfterOptim(int batch) {
     const ProductionBatch& b = run_->batches[size_t(batch)];
     auto vars = AfterOptimVariables(b);
     vars.push_back({QStringLiteral("SN"), run_->startBatch + b.number - 1});
-    vars.push_back({QStringLiteral("FV"), script::Table{}});
-    vars.push_back({QStringLiteral("PIDC"), 0});
-    vars.push_back({QStringLiteral("CS"), script::Table{}});
-    vars.push_back({QStringLiteral("CSC"), 0});
-    runScript(605, QStringLiteral("MakeAfterOptim.txt"), std::move(vars), {});
+    for (auto& v : ProductionStoreVariables(run_->productionStore))
+        vars.push_back(std::move(v));
+    // A plan that was not written has no labels either.
+    if (!runScript(605, QStringLiteral("MakeAfterOptim.txt"), std::move(vars), {}))
+        return;
+    if (s_.saveLabels)
+        saveLabels(batch);
+}
+
+std::optional<report::PreparedReport> TAddToManf::prepareLabels(int batch, int profile) {
+    if (!s_.reports)
+        return std::nullopt;
+    const ProductionBatch& b = run_->batches.at(size_t(batch));
+    const BatchProfile& p = b.profiles.at(size_t(profile));
+    const QString file = batchFile(b.number);
+    if (file.isEmpty())
+        return std::nullopt;
+    try {
+        const workbook::Workbook book = workbook::Workbook::load(file);
+        // The profile sheets follow the glazing-unit sheet and the label sheet.
+        const int sheet = profile + 3;
+        if (sheet > book.sheetCount())
+            throw std::runtime_error(
+                QStringLiteral("В задании на раскрой \"%1\" нет листа профиля %2.").arg(file, p.name).toStdString());
+        const QString batchText = run_->calendarDate.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ") +
+                                  QString::number(run_->startBatch + b.number - 1);
+        reports::ReportVariables* vars = s_.reportVars;
+        CutLabelSource source(CutLabels(p, book.sheet(sheet)), batchText, s_.cutImage,
+                              [vars](const QString& name) -> std::optional<QString> {
+                                  return vars ? vars->value(name) : std::nullopt;
+                              });
+        return s_.reports->Prepare(QStringLiteral("labels"), source);
+    } catch (const workbook::EWorkbookError& e) {
+        s_.prompt.error(e.message());
+    } catch (const report::EReportError& e) {
+        s_.prompt.error(e.message());
+    } catch (const std::exception& e) {
+        s_.prompt.error(QString::fromUtf8(e.what()));
+    }
+    return std::nullopt;
+}
+
+void TAddToManf::saveLabels(int batch) {
+    ProductionBatch& b = run_->batches[size_t(batch)];
+    for (size_t p = 0; p < b.profiles.size(); ++p) {
+        const BatchProfile& profile = b.profiles[p];
+        if (!profile.checked || !profile.cut)
+            continue;
+        const auto pages = prepareLabels(batch, int(p));
+        if (!pages)
+            continue;
+        // The profile's name becomes part of a file name: characters a file name cannot hold are
+        // replaced, so that a name never leads into another folder.
+        QString name = profile.name;
+        for (QChar& c : name)
+            if (QStringLiteral("/\\:*?\"<>|").contains(c))
+                c = u'_';
+        const auto out = runScript(617, QStringLiteral("getlabelsfn.txt"),
+                                   {{QStringLiteral("SN"), run_->startBatch + b.number - 1},
+                                    {QStringLiteral("PNAME"), name},
+                                    {QStringLiteral("PNO"), int(p) + 3}},
+                                   {QStringLiteral("filename")});
+        if (!out)
+            continue;
+        const auto it = out->find(QStringLiteral("filename"));
+        const QString file = it == out->end() ? QString() : it->second.toString();
+        if (file.isEmpty())
+            continue;
+        try {
+            reports::TReportsF::SavePreparedFile(*pages, file);
+        } catch (const std::exception&) {
+            continue; // the labels can be printed again from the job workbook
+        }
+        if (size_t(batch) >= profileRows.size() || p >= profileRows[size_t(batch)].size())
+            continue;
+        QLabel* qty = profileRows[size_t(batch)][p].qty;
+        qty->setTextFormat(Qt::RichText);
+        qty->setText(QStringLiteral("<a href=\"labels\" style=\"color:blue\">%1</a>").arg(qty->text().toHtmlEscaped()));
+        qty->setCursor(Qt::PointingHandCursor);
+        qty->setToolTip(file);
+        disconnect(qty, &QLabel::linkActivated, nullptr, nullptr);
+        connect(qty, &QLabel::linkActivated, this, [this, qty] { showSavedLabels(qty->toolTip()); });
+    }
+}
+
+void TAddToManf::showSavedLabels(const QString& file) {
+    try {
+        const report::PreparedReport pages = reports::TReportsF::LoadPreparedFile(file);
+        if (showReport) {
+            showReport(pages);
+            return;
+        }
+        reports::ReportPreview preview(pages, this);
+        preview.setWindowTitle(QStringLiteral("Этикетки"));
+        preview.exec();
+    } catch (const report::EReportError& e) {
+        s_.prompt.error(e.message());
+    }
 }
 
 QString TAddToManf::batchFile(int batch) const {
@@ -455,7 +550,8 @@ void TAddToManf::MakeStoreAExecute() {
     if (s_.checkAccess && !s_.checkAccess(1))
         return;
     try {
-        const WriteOffResult r = WriteOffProfiles(*s_.store, *s_.global, run_->batches, QDate::currentDate());
+        const WriteOffResult r =
+            WriteOffProfiles(*s_.store, *s_.global, run_->batches, QDate::currentDate(), s_.workshop);
         if (!r.error.isEmpty()) {
             s_.prompt.error(r.error);
             return;

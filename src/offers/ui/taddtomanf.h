@@ -54,6 +54,9 @@ struct ProductionWindowServices {
     fb::Database* store = nullptr;                  // the store database; none: no write-off
     fb::Transaction* global = nullptr;              // the materials of the write-off
     std::function<bool(int slot)> checkAccess = {}; // the access check of the write-off
+    QString workshop = QStringLiteral("Цех");        // the store customer the profiles go to
+    bool saveLabels = false; // "Сохранять этикетки при оптимизации": label files after the cutting
+    std::function<QImage(const QString&)> cutImage = {}; // the marked drawing of a piece identifier
 };
 
 class TAddToManf : public QDialog {
@@ -81,6 +84,8 @@ public:
     // The requisition's pages as "Заявка на профиль" prepares them (also without showing them).
     std::optional<report::PreparedReport> prepareRequisition();
     std::function<void(const report::PreparedReport&)> showReport; // the report preview by default
+    // The label pages of a cut profile as they are saved (also without the label file).
+    std::optional<report::PreparedReport> prepareLabels(int batch, int profile);
     QSpinBox *CellCount = nullptr, *DeltaCells = nullptr, *DeltaStock = nullptr, *StartBatch = nullptr,
              *CutKerf = nullptr, *MinStock = nullptr, *WasteBandFrom = nullptr, *WasteBandTo = nullptr;
     QCheckBox *ParOpt = nullptr, *MarkOffers = nullptr, *UseStock = nullptr, *MakeStock = nullptr,
@@ -103,6 +108,8 @@ private:
     void optimise();
     void runBeforeOptim(ProductionBatch& b);
     void runAfterOptim(int batch);
+    void saveLabels(int batch);
+    void showSavedLabels(const QString& file);
     void openWorkbook(int batch);
     QString batchFile(int batch) const;
     std::optional<std::map<QString, script::Value>>
