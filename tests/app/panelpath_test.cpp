@@ -12,6 +12,7 @@
 #include "catalogue/ui/mainwindowrun.h"
 #include "catalogue/ui/modeleditorwindow.h"
 #include "catalogue/ui/tmain.h"
+#include "components/ui/tdictfrm.h"
 #include "data/shippeddatabases.h"
 #include "data/trmsrv.h"
 #include "geometry/ui/editorview.h"
@@ -27,6 +28,7 @@
 #include "panel/ui/tctrl.h"
 #include "panel/ui/tprformf.h"
 #include "platform/settings/registry.h"
+#include "reports/reportcentre.h"
 #include "reports/ui/reportpreview.h"
 #include "support/tempdb.h"
 #include "panelrobot.h"
@@ -68,6 +70,9 @@ public:
     // The session's production switch, and the cut images the window's runs left in it.
     panel::ProductionSession* session = nullptr;
     int cutImageRows = -1;
+    QStringList labelTexts; // the saved label pages of every cut profile
+    QString leftoverTitle;  // the leftover dictionary "Остатки" and the profiles it lists
+    int leftoverFolders = -1;
     QStringList requisitionText;
 
     void start() {
@@ -108,6 +113,14 @@ private:
                     batchTitle = production->run().batches[0].title;
                 if (session)
                     cutImageRows = int(session->cutImages.GMGS.size());
+                for (const auto& batch : production->profileRows)
+                    for (const auto& r : batch)
+                        if (!r.qty->toolTip().isEmpty())
+                            for (const report::PreparedPage& page :
+                                 reports::TReportsF::LoadPreparedFile(r.qty->toolTip()).pages)
+                                for (const report::PreparedItem& item : page.items)
+                                    if (const auto* t = std::get_if<report::PreparedText>(&item))
+                                        labelTexts << t->text;
                 production->showReport = [this](const report::PreparedReport& pages) {
                     requisitionPages = pages.pageCount();
                     for (const report::PreparedPage& page : pages.pages)
@@ -117,6 +130,16 @@ private:
                 };
                 production->BitBtn5->click(); // "Заявка на профиль"
                 production->MakeStoreA->click(); // "Списать со склада"
+                // The robot's own timer does not fire inside its step: another one closes the dictionary.
+                QTimer::singleShot(100, this, [this] {
+                    if (auto* leftovers = qobject_cast<components::TDictFrm*>(QApplication::activeModalWidget())) {
+                        leftoverTitle = leftovers->windowTitle();
+                        leftoverFolders =
+                            leftovers->state().folders() ? leftovers->state().folders()->recordCount() : -1;
+                        leftovers->reject();
+                    }
+                });
+                production->BitBtn4->click(); // "Остатки"
                 for (const auto& batch : production->profileRows)
                     for (const auto& r : batch)
                         profiles << QStringList{r.name->text(), r.qty->text(), r.count->text(), r.rec->text()}.join(u'|');
@@ -225,6 +248,7 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
                 window.action(catalogue::MainAction::OffersView)->trigger();
             });
         };
+        session.DM()->settings().CfgSaveLabelsOnOptimisation = 1; // the cutting saves its labels
         catalogue::runMainWindow(session, second);
         production.stop();
     });
@@ -336,6 +360,17 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     // While the window was open the construction was calculated for production: every piece got
     // its cut images.
     EXPECT_GT(production.cutImageRows, 0);
+    // "Остатки" showed the leftovers in the dictionary window, one folder per optimised profile.
+    EXPECT_EQ(production.leftoverTitle, QStringLiteral("Остатки"));
+    EXPECT_EQ(production.leftoverFolders, 6);
+    // The labels were printed from the job workbook and saved: a label per piece with its order
+    // and the frame side its production data gave it.
+    EXPECT_TRUE(std::any_of(production.labelTexts.begin(), production.labelTexts.end(),
+                            [](const QString& t) { return t.startsWith(QStringLiteral("№ ")); }))
+        << production.labelTexts.join(u'|').toStdString();
+    EXPECT_TRUE(production.labelTexts.contains(QStringLiteral("Л")) ||
+                production.labelTexts.contains(QStringLiteral("В")))
+        << production.labelTexts.join(u'|').toStdString();
     EXPECT_TRUE(production.batchTitle.startsWith(QStringLiteral("01. DEMO"))) << production.batchTitle.toStdString();
     EXPECT_TRUE(production.batchTitle.endsWith(QStringLiteral(" - 1 шт."))) << production.batchTitle.toStdString();
     bool frameCut = false;

@@ -338,6 +338,8 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
             *dm, *server, session.prompt(), session.access(), productionSource, &sessionPanels->recalculator(), session.registry(),
             clientNumber, session.ScriptRunner(), session.Reports(), session.ReportVars(), folders.Work,
             folders.ExtRep, &panels.production});
+    if (productionWindows)
+        productionWindows->setLeftoverDictionary(&dictionary, &panels.LaminationColourNames);
     auto showBrowser = [&](offers::BrowserEntry entry) {
         data::TDM* dm = session.DM();
         if (!dm)

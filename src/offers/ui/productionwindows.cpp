@@ -5,6 +5,7 @@
 #include "app/accesscheck.h"
 #include "app/prompt.h"
 #include "data/trmsrv.h"
+#include "offers/ui/leftoverdictionary.h"
 #include "offers/ui/taddtomanf.h"
 #include "offers/ui/tcustinfof.h"
 #include "platform/fb/fb.h"
@@ -86,6 +87,11 @@ void ProductionWindows::MoveToManA() {
                                                     ? workshop->asString()
                                                     : QString());
     ws.saveLabels = cfg.CfgSaveLabelsOnOptimisation != 0;
+    if (dictionary_)
+        ws.showLeftovers = [this, profiles = ws.profiles] {
+            ShowLeftoverDictionary(*dictionary_, s_.dm, s_.prompt, profiles, colours_ ? *colours_ : QStringList(),
+                                   QApplication::activeWindow());
+        };
     if (panel::ProductionSession* production = s_.production)
         ws.cutImage = [production](const QString& id) { return production->markedDrawing(id); };
     struct ProductionOpen {

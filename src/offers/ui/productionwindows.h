@@ -24,6 +24,9 @@ class Registry;
 namespace panel {
 class ProductionSession;
 }
+namespace components {
+struct DictionaryServices;
+}
 
 namespace offers {
 
@@ -54,6 +57,12 @@ public:
     void MoveToManA();
     void CustInfoA();
 
+    // The dictionary window the leftovers are shown in, and the colour names of the panels.
+    void setLeftoverDictionary(components::DictionaryServices* dictionary, const QStringList* colours) {
+        dictionary_ = dictionary;
+        colours_ = colours;
+    }
+
     // The selected orders in selection order (the current one when none is selected).
     std::vector<long long> selectedOrders();
 
@@ -61,6 +70,8 @@ private:
     QDate calendarDate();
     void markProcessed(const std::vector<long long>& ids);
     Services s_;
+    components::DictionaryServices* dictionary_ = nullptr;
+    const QStringList* colours_ = nullptr;
 };
 
 } // namespace offers

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -37,6 +38,24 @@ QSpinBox* spin(QWidget* parent, int low, int high) {
     s->setRange(low, high);
     return s;
 }
+
+// Runs its action when the watched widget is clicked.
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QObject* parent, std::function<void()> action) : QObject(parent), action_(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonRelease) {
+            action_();
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> action_;
+};
 
 QString twoDigits(int n) {
     return QStringLiteral("%1").arg(n, 2, 10, QChar(u'0'));
@@ -121,11 +140,18 @@ TAddToManf::TAddToManf(ProductionWindowServices services, QWidget* parent)
     OstHistoryA = new QPushButton(QStringLiteral("История остатков"), this);
     OstHistoryA->setVisible(s_.leftovers != nullptr);
     connect(OstHistoryA, &QPushButton::clicked, this, [this] { OstHistoryAExecute(); });
+    BitBtn4 = new QPushButton(QStringLiteral("Остатки"), this);
+    BitBtn4->setVisible(bool(s_.showLeftovers));
+    connect(BitBtn4, &QPushButton::clicked, this, [this] {
+        if (s_.showLeftovers)
+            s_.showLeftovers();
+    });
     auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
     buttons->addWidget(BitBtn1);
     buttons->addWidget(cancelButton);
     buttons->addWidget(BitBtn5);
     buttons->addWidget(MakeStoreA);
+    buttons->addWidget(BitBtn4);
     buttons->addWidget(OstHistoryA);
     buttons->addStretch(1);
     buttons->addWidget(close);
@@ -480,13 +506,15 @@ void TAddToManf::saveLabels(int batch) {
         }
         if (size_t(batch) >= profileRows.size() || p >= profileRows[size_t(batch)].size())
             continue;
+        // The figure becomes a link to the saved labels.
         QLabel* qty = profileRows[size_t(batch)][p].qty;
-        qty->setTextFormat(Qt::RichText);
-        qty->setText(QStringLiteral("<a href=\"labels\" style=\"color:blue\">%1</a>").arg(qty->text().toHtmlEscaped()));
+        qty->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
         qty->setCursor(Qt::PointingHandCursor);
         qty->setToolTip(file);
-        disconnect(qty, &QLabel::linkActivated, nullptr, nullptr);
-        connect(qty, &QLabel::linkActivated, this, [this, qty] { showSavedLabels(qty->toolTip()); });
+        if (!qty->property("labelLink").toBool()) {
+            qty->setProperty("labelLink", true);
+            qty->installEventFilter(new ClickFilter(qty, [this, qty] { showSavedLabels(qty->toolTip()); }));
+        }
     }
 }
 

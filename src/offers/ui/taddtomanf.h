@@ -57,6 +57,7 @@ struct ProductionWindowServices {
     QString workshop = QStringLiteral("Цех");        // the store customer the profiles go to
     bool saveLabels = false; // "Сохранять этикетки при оптимизации": label files after the cutting
     std::function<QImage(const QString&)> cutImage = {}; // the marked drawing of a piece identifier
+    std::function<void()> showLeftovers = {};             // "Остатки": the leftover dictionary
 };
 
 class TAddToManf : public QDialog {
@@ -77,6 +78,7 @@ public:
     QPushButton* BitBtn5 = nullptr;     // "Заявка на профиль"
     QPushButton* MakeStoreA = nullptr;  // "Списать со склада"
     QPushButton* OstHistoryA = nullptr; // "История остатков"
+    QPushButton* BitBtn4 = nullptr;     // "Остатки"
     void OstHistoryAExecute();
     // Picks a saved state of the leftovers; nullopt when cancelled. A list dialog by default.
     std::function<std::optional<long long>(const std::vector<LeftoverStore::HistoryEntry>&)> pickHistory;

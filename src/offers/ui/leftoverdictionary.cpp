@@ -1,0 +1,118 @@
+#include "leftoverdictionary.h"
+
+#include "app/prompt.h"
+#include "components/ui/tdictfrm.h"
+#include "components/ui/tkdbgrid.h"
+#include "data/tdm.h"
+#include "platform/dataset/dataset.h"
+
+#include <QCursor>
+#include <QMenu>
+
+namespace offers {
+
+QStringList LeftoverSides() {
+    return {QStringLiteral("внутренняя"), QStringLiteral("наружная"), QStringLiteral("двухсторонняя"),
+            QStringLiteral("ламинация")};
+}
+
+namespace {
+
+// Puts the picked colour or side into the current leftover row.
+void pickInto(dataset::DataSet& leftovers, const QString& field, const QStringList& choices, QWidget* parent) {
+    if (choices.isEmpty() || !leftovers.active())
+        return;
+    QMenu menu(parent);
+    for (const QString& c : choices)
+        menu.addAction(c);
+    const QAction* chosen = menu.exec(QCursor::pos());
+    if (!chosen)
+        return;
+    if (leftovers.state() != dataset::DataSetState::Edit && leftovers.state() != dataset::DataSetState::Insert)
+        leftovers.edit();
+    leftovers.setValue(field, chosen->text());
+    leftovers.post();
+}
+
+} // namespace
+
+void ShowLeftoverDictionary(components::DictionaryServices& services, data::TDM& dm, app::Prompt& prompt,
+                            const std::vector<OptProfileRow>& profiles, const QStringList& colours,
+                            QWidget* parent) {
+    dataset::DataSet* leftovers = dm.ostprofiles;
+    if (!leftovers)
+        return;
+    try {
+        // Changes nobody stored are dropped; the cutting stores its own directly, so the rows are
+        // read again.
+        if (leftovers->active()) {
+            leftovers->cancelUpdates();
+            leftovers->refresh();
+        } else {
+            leftovers->open();
+        }
+    } catch (const std::exception& e) {
+        prompt.error(QString::fromUtf8(e.what()));
+        return;
+    }
+
+    // The grid's columns as the user knows them; the keys stay hidden.
+    const std::pair<const char*, const char*> labels[] = {{"ZVALUE", "Длина, мм"},
+                                                          {"ZQTY", "Кол-во"},
+                                                          {"COLORNAME", "Цвет"},
+                                                          {"SIDENAME", "Тип"},
+                                                          {"ZREM", "Примечание"}};
+    for (const auto& [name, label] : labels)
+        if (dataset::Field* f = leftovers->findField(QString::fromLatin1(name)))
+            f->setDisplayLabel(QString::fromUtf8(label));
+    for (const char* key : {"ID", "PID"})
+        if (dataset::Field* f = leftovers->findField(QString::fromLatin1(key)))
+            f->setVisible(false);
+
+    // The folders: one per optimised profile, all at the top level.
+    dataset::DataSet folders(QStringLiteral("optprofiles"));
+    folders.addField(dataset::FieldDef{QStringLiteral("ID"), dataset::FieldType::Integer});
+    folders.addField(dataset::FieldDef{QStringLiteral("PID"), dataset::FieldType::Integer});
+    folders.addField(dataset::FieldDef{QStringLiteral("NAME"), dataset::FieldType::String});
+    folders.createDataSet();
+    for (const OptProfileRow& p : profiles)
+        folders.appendRecord({p.id, 0, p.name});
+    folders.first();
+    // A leftover added in the grid belongs to the profile shown, as the data module keys it.
+    dataset::DataSet* optProfiles = dm.OptProfiles1;
+    folders.afterScroll = [optProfiles](dataset::DataSet& f) {
+        if (optProfiles && optProfiles->active() && !f.isEmpty())
+            optProfiles->locate(QStringLiteral("ID"), f.fieldByName(QStringLiteral("ID")).value());
+    };
+
+    const QStringList sides = LeftoverSides();
+    auto edit = [&services, leftovers, &colours, sides] {
+        auto* frm = qobject_cast<components::TDictFrm*>(services.context.DictFormInstance.data());
+        if (!frm)
+            return;
+        const dataset::Field* f = frm->DBGrid1->SelectedField();
+        if (!f)
+            return;
+        if (f->name().compare(QStringLiteral("COLORNAME"), Qt::CaseInsensitive) == 0)
+            pickInto(*leftovers, f->name(), colours, frm);
+        else if (f->name().compare(QStringLiteral("SIDENAME"), Qt::CaseInsensitive) == 0)
+            pickInto(*leftovers, f->name(), sides, frm);
+    };
+    try {
+        components::ShowDictionary(services, &folders, leftovers, true, nullptr, QStringLiteral("ostprofiles"), edit,
+                                   false, QStringLiteral("Остатки"), nullptr, false, parent);
+        // A row left half typed is kept when it has a length; a row added and left empty is dropped.
+        if (leftovers->state() == dataset::DataSetState::Edit || leftovers->state() == dataset::DataSetState::Insert) {
+            const dataset::Field* length = leftovers->findField(QStringLiteral("ZVALUE"));
+            if (length && !length->isNull() && length->value().toLongLong() > 0)
+                leftovers->post();
+            else
+                leftovers->cancel();
+        }
+        leftovers->applyUpdates();
+    } catch (const std::exception& e) {
+        prompt.error(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace offers

@@ -1,0 +1,33 @@
+#pragma once
+// "Остатки": the stored profile leftovers in the dictionary window, the optimised profiles as its
+// folders and their leftovers as the items. A leftover's colour and side are picked from menus;
+// what the user changed is stored when the window closes.
+
+#include "offers/productionrun.h"
+
+#include <QStringList>
+#include <vector>
+
+class QWidget;
+
+namespace app {
+class Prompt;
+}
+namespace components {
+struct DictionaryServices;
+}
+namespace data {
+class TDM;
+}
+
+namespace offers {
+
+// The sides a leftover can be cut from.
+QStringList LeftoverSides();
+
+// Shows the leftover table; its unstored changes are dropped first and its changes stored after.
+void ShowLeftoverDictionary(components::DictionaryServices& services, data::TDM& dm, app::Prompt& prompt,
+                            const std::vector<OptProfileRow>& profiles, const QStringList& colours,
+                            QWidget* parent);
+
+} // namespace offers
