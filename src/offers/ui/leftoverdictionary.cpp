@@ -36,6 +36,41 @@ void pickInto(dataset::DataSet& leftovers, const QString& field, const QStringLi
 
 } // namespace
 
+std::optional<long long> PickLeftoverHistory(components::DictionaryServices& services, data::TDM& dm,
+                                             app::Prompt& prompt, QWidget* parent) {
+    dataset::DataSet* states = dm.OstProfilesHistory;
+    dataset::DataSet* rows = dm.OstProfilesProfiles;
+    if (!states || !rows)
+        return std::nullopt;
+    try {
+        // The states are saved past the datasets: read them again.
+        for (dataset::DataSet* ds : {states, rows}) {
+            if (ds->active())
+                ds->refresh();
+            else
+                ds->open();
+        }
+        const std::pair<const char*, const char*> labels[] = {{"ZVALUE", "Длина, мм"}, {"ZQTY", "Кол-во"},
+                                                              {"COLORNAME", "Цвет"},   {"SIDENAME", "Тип"},
+                                                              {"ZREM", "Примечание"},  {"P_ID", "Профиль"}};
+        for (const auto& [name, label] : labels)
+            if (dataset::Field* f = rows->findField(QString::fromLatin1(name)))
+                f->setDisplayLabel(QString::fromUtf8(label));
+        for (const char* key : {"ID", "PID"})
+            if (dataset::Field* f = rows->findField(QString::fromLatin1(key)))
+                f->setVisible(false);
+        const long long picked = components::ShowDictionary(services, states, rows, false, nullptr, QString(), {},
+                                                            false, QStringLiteral("История остатков"), nullptr,
+                                                            false, parent);
+        if (picked < 0 || !states->active() || states->isEmpty())
+            return std::nullopt;
+        return states->fieldByName(QStringLiteral("ID")).value().toLongLong();
+    } catch (const std::exception& e) {
+        prompt.error(QString::fromUtf8(e.what()));
+    }
+    return std::nullopt;
+}
+
 void ShowLeftoverDictionary(components::DictionaryServices& services, data::TDM& dm, app::Prompt& prompt,
                             const std::vector<OptProfileRow>& profiles, const QStringList& colours,
                             QWidget* parent) {

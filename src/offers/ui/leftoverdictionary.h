@@ -6,6 +6,7 @@
 #include "offers/productionrun.h"
 
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -29,5 +30,10 @@ QStringList LeftoverSides();
 void ShowLeftoverDictionary(components::DictionaryServices& services, data::TDM& dm, app::Prompt& prompt,
                             const std::vector<OptProfileRow>& profiles, const QStringList& colours,
                             QWidget* parent);
+
+// "История остатков": the saved states in the dictionary window, each state a folder with its
+// saved rows. The state chosen with OK, or nothing.
+std::optional<long long> PickLeftoverHistory(components::DictionaryServices& services, data::TDM& dm,
+                                             app::Prompt& prompt, QWidget* parent);
 
 } // namespace offers

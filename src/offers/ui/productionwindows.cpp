@@ -104,6 +104,10 @@ void ProductionWindows::MoveToManA() {
     if (s_.production)
         s_.production->begin(panel::productionSettingsFrom(cfg), s_.dm.GMGS);
     TAddToManf window(std::move(ws), QApplication::activeWindow());
+    if (dictionary_)
+        window.pickHistory = [this, &window](const std::vector<LeftoverStore::HistoryEntry>&) {
+            return PickLeftoverHistory(*dictionary_, s_.dm, s_.prompt, &window);
+        };
     window.ResreshOffers(std::move(orders));
     window.exec();
 }
