@@ -87,7 +87,8 @@ std::vector<CutLabel> CutLabels(const BatchProfile& p, const workbook::Sheet& sh
 CutLabelSource::CutLabelSource(std::vector<CutLabel> labels, QString batch,
                                std::function<QImage(const QString&)> cutImage,
                                std::function<std::optional<QString>(const QString&)> more)
-    : labels_(std::move(labels)), batch_(std::move(batch)), cutImage_(std::move(cutImage)), more_(std::move(more)) {}
+    : labels_(std::move(labels)), batch_(std::move(batch)), cutImage_(std::move(cutImage)),
+      more_(std::move(more)) {}
 
 int CutLabelSource::rowCount(const QString& dataset) {
     return dataset.compare(QStringLiteral("labels"), Qt::CaseInsensitive) == 0 ? int(labels_.size()) : 0;
@@ -105,9 +106,9 @@ std::optional<QString> CutLabelSource::value(const QString& name) {
     if (current_) {
         const CutLabel& l = *current_;
         const std::pair<const char*, const QString*> fields[] = {
-            {"PROFILE", &l.profile}, {"CELL", &l.cell},         {"LENGTH", &l.length},
-            {"ORDERNO", &l.order},   {"POSITION", &l.position}, {"TYPE", &l.type},
-            {"KIND", &l.kind},       {"PIECEID", &l.id},        {"SYSTEM", &l.system},
+            {"PROFILE", &l.profile},   {"CELL", &l.cell},         {"LENGTH", &l.length},
+            {"ORDERNO", &l.order},     {"POSITION", &l.position}, {"TYPE", &l.type},
+            {"KIND", &l.kind},         {"PIECEID", &l.id},        {"SYSTEM", &l.system},
             {"HARDWARE", &l.hardware}, {"GLAZING", &l.glazing}};
         for (const auto& [key, field] : fields)
             if (n == QLatin1String(key))

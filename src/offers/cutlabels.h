@@ -38,7 +38,8 @@ std::vector<CutLabel> CutLabels(const BatchProfile& p, const workbook::Sheet& sh
 class CutLabelSource : public report::ReportDataSource {
 public:
     // batch: the date and batch number ("LDATE - SN"); cutImage: the marked drawing of a piece.
-    CutLabelSource(std::vector<CutLabel> labels, QString batch, std::function<QImage(const QString&)> cutImage,
+    CutLabelSource(std::vector<CutLabel> labels, QString batch,
+                   std::function<QImage(const QString&)> cutImage,
                    std::function<std::optional<QString>(const QString&)> more = {});
 
     std::optional<QString> value(const QString& name) override;

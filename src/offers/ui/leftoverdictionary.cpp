@@ -19,7 +19,8 @@ QStringList LeftoverSides() {
 namespace {
 
 // Puts the picked colour or side into the current leftover row.
-void pickInto(dataset::DataSet& leftovers, const QString& field, const QStringList& choices, QWidget* parent) {
+void pickInto(dataset::DataSet& leftovers, const QString& field, const QStringList& choices,
+              QWidget* parent) {
     if (choices.isEmpty() || !leftovers.active())
         return;
     QMenu menu(parent);
@@ -28,10 +29,24 @@ void pickInto(dataset::DataSet& leftovers, const QString& field, const QStringLi
     const QAction* chosen = menu.exec(QCursor::pos());
     if (!chosen)
         return;
-    if (leftovers.state() != dataset::DataSetState::Edit && leftovers.state() != dataset::DataSetState::Insert)
+    if (leftovers.state() != dataset::DataSetState::Edit &&
+        leftovers.state() != dataset::DataSetState::Insert)
         leftovers.edit();
     leftovers.setValue(field, chosen->text());
     leftovers.post();
+}
+
+// The grid's columns as the user knows them; the keys stay hidden.
+void labelLeftoverColumns(dataset::DataSet& ds) {
+    const std::pair<const char*, const char*> labels[] = {{"ZVALUE", "Длина, мм"}, {"ZQTY", "Кол-во"},
+                                                          {"COLORNAME", "Цвет"},   {"SIDENAME", "Тип"},
+                                                          {"ZREM", "Примечание"},  {"P_ID", "Профиль"}};
+    for (const auto& [name, label] : labels)
+        if (dataset::Field* f = ds.findField(QString::fromLatin1(name)))
+            f->setDisplayLabel(QString::fromUtf8(label));
+    for (const char* key : {"ID", "PID"})
+        if (dataset::Field* f = ds.findField(QString::fromLatin1(key)))
+            f->setVisible(false);
 }
 
 } // namespace
@@ -50,18 +65,10 @@ std::optional<long long> PickLeftoverHistory(components::DictionaryServices& ser
             else
                 ds->open();
         }
-        const std::pair<const char*, const char*> labels[] = {{"ZVALUE", "Длина, мм"}, {"ZQTY", "Кол-во"},
-                                                              {"COLORNAME", "Цвет"},   {"SIDENAME", "Тип"},
-                                                              {"ZREM", "Примечание"},  {"P_ID", "Профиль"}};
-        for (const auto& [name, label] : labels)
-            if (dataset::Field* f = rows->findField(QString::fromLatin1(name)))
-                f->setDisplayLabel(QString::fromUtf8(label));
-        for (const char* key : {"ID", "PID"})
-            if (dataset::Field* f = rows->findField(QString::fromLatin1(key)))
-                f->setVisible(false);
-        const long long picked = components::ShowDictionary(services, states, rows, false, nullptr, QString(), {},
-                                                            false, QStringLiteral("История остатков"), nullptr,
-                                                            false, parent);
+        labelLeftoverColumns(*rows);
+        const long long picked =
+            components::ShowDictionary(services, states, rows, false, nullptr, QString(), {}, false,
+                                       QStringLiteral("История остатков"), nullptr, false, parent);
         if (picked < 0 || !states->active() || states->isEmpty())
             return std::nullopt;
         return states->fieldByName(QStringLiteral("ID")).value().toLongLong();
@@ -91,18 +98,7 @@ void ShowLeftoverDictionary(components::DictionaryServices& services, data::TDM&
         return;
     }
 
-    // The grid's columns as the user knows them; the keys stay hidden.
-    const std::pair<const char*, const char*> labels[] = {{"ZVALUE", "Длина, мм"},
-                                                          {"ZQTY", "Кол-во"},
-                                                          {"COLORNAME", "Цвет"},
-                                                          {"SIDENAME", "Тип"},
-                                                          {"ZREM", "Примечание"}};
-    for (const auto& [name, label] : labels)
-        if (dataset::Field* f = leftovers->findField(QString::fromLatin1(name)))
-            f->setDisplayLabel(QString::fromUtf8(label));
-    for (const char* key : {"ID", "PID"})
-        if (dataset::Field* f = leftovers->findField(QString::fromLatin1(key)))
-            f->setVisible(false);
+    labelLeftoverColumns(*leftovers);
 
     // The folders: one per optimised profile, all at the top level.
     dataset::DataSet folders(QStringLiteral("optprofiles"));
@@ -134,10 +130,12 @@ void ShowLeftoverDictionary(components::DictionaryServices& services, data::TDM&
             pickInto(*leftovers, f->name(), sides, frm);
     };
     try {
-        components::ShowDictionary(services, &folders, leftovers, true, nullptr, QStringLiteral("ostprofiles"), edit,
-                                   false, QStringLiteral("Остатки"), nullptr, false, parent);
+        components::ShowDictionary(services, &folders, leftovers, true, nullptr,
+                                   QStringLiteral("ostprofiles"), edit, false, QStringLiteral("Остатки"),
+                                   nullptr, false, parent);
         // A row left half typed is kept when it has a length; a row added and left empty is dropped.
-        if (leftovers->state() == dataset::DataSetState::Edit || leftovers->state() == dataset::DataSetState::Insert) {
+        if (leftovers->state() == dataset::DataSetState::Edit ||
+            leftovers->state() == dataset::DataSetState::Insert) {
             const dataset::Field* length = leftovers->findField(QStringLiteral("ZVALUE"));
             if (length && !length->isNull() && length->value().toLongLong() > 0)
                 leftovers->post();
