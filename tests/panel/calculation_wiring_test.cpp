@@ -352,3 +352,31 @@ TEST_F(DemoWindow, OutsideProductionNoPieceKeepsAnIdentifierOrPicture) {
     for (const matlist& item : run.form().lists.PMatList.items())
         EXPECT_TRUE(item.ids.isEmpty()) << item.name.toStdString();
 }
+
+// Without this, the second portion of a construction split over two batches handed out the same
+// identifiers as the first, and the position labels of a batch's second construction started
+// again at R 1: the workshop could not tell the pieces apart.
+TEST_F(DemoWindow, APortionGoesOnWithTheIdentifiersAndPositionsItIsGiven) {
+    ProductionSession& production = session;
+    production.begin({}, dm->GMGS);
+    production.orderItemKey = 37;
+    production.continueNumbering = true;
+    production.pieceCounterFrom = 13;
+    production.start = {2, 4, 1, 0};
+    services.production = &production;
+    CalculationRun run(model.m, services);
+    (void)run(*panel);
+    EXPECT_EQ(production.last.PieceCounter, 26);
+    bool frameSeen = false;
+    const auto& lists = run.form().lists;
+    for (const auto* list : {&lists.ConstrMatList, &lists.PMatList, &lists.SashMatList, &lists.KomplMatList})
+        for (const matlist& item : list->items())
+            if (item.positions.startsWith(QStringLiteral("R "))) {
+                frameSeen = true;
+                EXPECT_EQ(item.positions.split(QStringLiteral(", ")).first(), QStringLiteral("R 3"));
+                EXPECT_FALSE(item.ids.contains(QStringLiteral("1101"))) << item.ids.toStdString();
+            }
+    EXPECT_TRUE(frameSeen);
+    EXPECT_TRUE(production.cutImages.CutImageKeys.indexOf(QStringLiteral("110E")) >= 0);
+    EXPECT_LT(production.cutImages.CutImageKeys.indexOf(QStringLiteral("1101")), 0);
+}
