@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -739,6 +740,39 @@ TEST(BatchPath, WaybillIssuedInPartsThroughItsHistoryWindow) {
     EXPECT_EQ(p.value(QStringLiteral("select CS from TNHISTORY where PID = ? and ZQTY = 3 and I1 = 1 and I2 = 2"), {a})
                   .toInt(),
               2);
+}
+
+// "Общая накладная +" also lists the extra goods: the construction's own materials named in the
+// profile goods list, and the store goods of the second list. Without the lists being opened for
+// that waybill only, the plain waybill would list them too, or the "+" would list nothing more.
+TEST(BatchPath, ExtraGoodsOnlyInTheWaybillPlus) {
+    Program p([](data::TRMSRV& srv) {
+        fb::Transaction& g = srv.transaction(data::DbGlobal);
+        fb::execute(g, QStringLiteral("insert into OTHERGOODS1 (ID, NAME) values (1, 'Армирование')"));
+        fb::execute(g, QStringLiteral("insert into OTHERGOODS2 (ID, NAME) values (1, 'Профиль рамы')"));
+        g.commit();
+    });
+    const long long a = p.order(701, {testsupport::demoWindow()});
+    std::vector<QStringList> waybills;
+    catalogue::MainWindowRun run;
+    run.showReport = [&waybills](const report::PreparedReport& r) { waybills.push_back(texts(r)); };
+    p.run(run, [&](offers::TViewOffersF& browser) {
+        ASSERT_TRUE(p.session->DM()->offers->locate(QStringLiteral("ID"), a));
+        browser.qaction(QStringLiteral("TotNaklA"))->trigger();
+        browser.qaction(QStringLiteral("TotNaklPA"))->trigger();
+        browser.qaction(QStringLiteral("TotNaklA"))->trigger();
+    });
+
+    EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
+    ASSERT_EQ(waybills.size(), 3u);
+    const auto lines = [](const QStringList& w, const QString& start) { return w.filter(QRegularExpression(u'^' + start)); };
+    for (std::size_t i : {0u, 2u}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(lines(waybills[i], QStringLiteral("Профиль рамы")).isEmpty()) << waybills[i].join(u'|').toStdString();
+        EXPECT_TRUE(lines(waybills[i], QStringLiteral("Армирование")).isEmpty()) << waybills[i].join(u'|').toStdString();
+    }
+    EXPECT_FALSE(lines(waybills[1], QStringLiteral("Профиль рамы")).isEmpty()) << waybills[1].join(u'|').toStdString();
+    EXPECT_FALSE(lines(waybills[1], QStringLiteral("Армирование")).isEmpty()) << waybills[1].join(u'|').toStdString();
 }
 
 int main(int argc, char** argv) {
