@@ -580,9 +580,13 @@ bool OrderBatchActions::TotNaklA(bool asked) {
     } back{s_.engine, s_.engine.header()};
     s_.engine.setHeader(orderHeaderOf(s_.srv, orderId));
     std::vector<std::pair<QString, WaybillLists>> families;
-    const int current = s_.dm.constructions->isEmpty() ? 0 : s_.dm.constructions->recNo() - 1;
+    // The current construction's family comes first, when the current construction is one of this
+    // order's (the browser's list may still show another order's).
+    const long long currentConstruction =
+        s_.dm.constructions->isEmpty() ? 0 : s_.dm.constructions->value(QStringLiteral("ID")).toLongLong();
     // The panel's offer run of each construction adds its goods to the construction's own lines.
     struct Read {
+        long long id = 0;
         StoredConstruction c;
         panel::WaybillLists lines;
     };
@@ -600,12 +604,16 @@ bool OrderBatchActions::TotNaklA(bool asked) {
         std::optional<StoredConstruction> c = s_.engine.recalculate(s_.store.model(item.constructionId), orderId);
         s_.engine.collectWaybill(nullptr);
         if (c)
-            read.push_back({std::move(*c), std::move(lines)});
+            read.push_back({item.constructionId, std::move(*c), std::move(lines)});
     }
     QStringList names;
-    for (const Read& r : read)
+    int current = 0;
+    for (const Read& r : read) {
+        if (r.id == currentConstruction)
+            current = int(names.size());
         names << r.c.profSysName;
-    const QStringList order = WaybillFamilies(names, std::min(current, int(names.size()) - 1));
+    }
+    const QStringList order = WaybillFamilies(names, current);
     for (const QString& family : order) {
         panel::WaybillLists lines;
         for (const Read& r : read)

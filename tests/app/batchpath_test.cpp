@@ -449,6 +449,11 @@ TEST(BatchPath, ManufactureMarkWaybillsPerProfileFamilyAndMovingOrders) {
             browser.qaction(QStringLiteral("TotNaklA"))->trigger();
             waybillsOf[id] = waybills.size() - before;
         }
+        // With the second window of 203 (TERMO) current, its family's waybill comes first.
+        ASSERT_TRUE(o.locate(QStringLiteral("ID"), c));
+        p.session->DM()->ds_offersDataChange();
+        p.session->DM()->constructions->setRecNo(2);
+        browser.qaction(QStringLiteral("TotNaklA"))->trigger();
         p.select(browser, {a, b});
         browser.qaction(QStringLiteral("MoveToOffersA"))->trigger();
     });
@@ -468,9 +473,9 @@ TEST(BatchPath, ManufactureMarkWaybillsPerProfileFamilyAndMovingOrders) {
     EXPECT_EQ(waybillsOf[a], 1u);
     EXPECT_EQ(waybillsOf[b], 1u);
     EXPECT_EQ(waybillsOf[c], 2u);
-    ASSERT_EQ(waybills.size(), 4u);
+    ASSERT_EQ(waybills.size(), 6u);
     const QStringList families{QStringLiteral("DEMO"), QStringLiteral("TERMO"), QStringLiteral("DEMO"),
-                               QStringLiteral("TERMO")};
+                               QStringLiteral("TERMO"), QStringLiteral("TERMO"), QStringLiteral("DEMO")};
     for (std::size_t i = 0; i < waybills.size(); ++i) {
         SCOPED_TRACE(i);
         const QString all = waybills[i].join(u'\n');
