@@ -269,6 +269,10 @@ void ProductionRun::addPortion(const ProductionOrder& o, const ProductionOrder::
         p.positionNo = positionNo;
         b.panes.push_back(std::move(p));
     }
+    DrawingSheet sheet = c.drawing;
+    sheet.orderId = o.id;
+    sheet.constructionId = item.id;
+    b.drawings.push_back(std::move(sheet));
     b.pieces += k;
     b.title =
         QStringLiteral("%1. %2 - %3 шт.").arg(b.number, 2, 10, QChar(u'0')).arg(b.groupText).arg(b.pieces);

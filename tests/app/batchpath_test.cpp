@@ -426,6 +426,62 @@ TEST(BatchPath, ManufactureMarkWaybillsPerProfileFamilyAndMovingOrders) {
     EXPECT_TRUE(p.prompt.infos.contains(QStringLiteral("Выполнено.")));
 }
 
+// "Подготовить чертежи" through the real program: every part its settings ask for, made by the
+// code that makes it elsewhere, in one preview; the drawing sheets of every construction; no
+// profile requisition for orders without laminated constructions. Then "Изготовить одним
+// документом" over the same orders. Before, the set said it had no pages and the manufacture in
+// one document was not available.
+TEST(BatchPath, DrawingSetJoinsEveryPartAndManufactureInOneDocumentMarksTheOrders) {
+    Program p;
+    data::SettingsValues& cfg = p.session->DM()->settings();
+    cfg.CfgPrepareProfileRequest = 1;
+    cfg.CfgPrepareWaybill = 1;
+    cfg.CfgPrepareGlassList = 1;
+    cfg.CfgPrepareCalculation = 1;
+    const QByteArray demo = testsupport::demoWindow();
+    const long long a = p.order(301, {demo, demo});
+    const long long b = p.order(302, {demo});
+
+    std::vector<QStringList> shown;
+    catalogue::MainWindowRun run;
+    run.showReport = [&shown](const report::PreparedReport& r) { shown.push_back(texts(r)); };
+    p.run(run, [&](offers::TViewOffersF& browser) {
+        p.select(browser, {a, b});
+        browser.qaction(QStringLiteral("PrintOfferA"))->trigger();
+        QAction* once = browser.qaction(QStringLiteral("MakeOfA_OD"));
+        EXPECT_TRUE(once->isEnabled());
+        p.select(browser, {a, b});
+        once->trigger();
+    });
+
+    EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(p.prompt.questions.contains(QStringLiteral("Подготовить чертежи?")));
+    ASSERT_EQ(shown.size(), 1u);
+    const QStringList& set = shown.front();
+    const auto count = [&set](const QString& text) { return set.count(text); };
+    const auto containing = [&set](const QString& text) { return set.filter(text).size(); };
+    // The combined waybill of each order.
+    EXPECT_EQ(count(QStringLiteral("Сводная накладная")), 2);
+    // The glass list of each order, with its header.
+    EXPECT_EQ(count(QStringLiteral("Позиция")), 2);
+    // The calculation of each order.
+    EXPECT_EQ(containing(QStringLiteral("замовлення № 301")), 1);
+    EXPECT_EQ(containing(QStringLiteral("замовлення № 302")), 1);
+    // A drawing sheet for each of the three constructions, with its order, cut list and glazing.
+    EXPECT_EQ(count(QStringLiteral("Профиль")), 3);
+    EXPECT_EQ(containing(QStringLiteral("Заказ № 301")), 2 + 1 + 1); // sheets, waybill, glass list
+    EXPECT_EQ(containing(QStringLiteral("Заказ № 302")), 1 + 1 + 1);
+    EXPECT_EQ(containing(QStringLiteral("Система: DEMO 60")), 3);
+    // White windows only: no profile requisition.
+    EXPECT_EQ(containing(QStringLiteral("Требование на профиль")), 0);
+
+    for (long long id : {a, b}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(p.value(QStringLiteral("select ZMAKE from OFFERS where ID = ?"), {id}).toInt(), 1);
+    }
+    EXPECT_EQ(p.prompt.infos.count(QStringLiteral("Заказ(ы) изготовлены.")), 1);
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
