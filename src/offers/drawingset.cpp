@@ -8,6 +8,7 @@
 #include "reports/reportcentre.h"
 #include "reports/reportvariables.h"
 
+#include <map>
 #include <memory>
 
 namespace offers {
@@ -75,28 +76,55 @@ report::PreparedReport PrepareOrderGlassList(reports::TReportsF& centre, reports
     return centre.Prepare(QStringLiteral("Panes"), source);
 }
 
+namespace {
+
+// The parts of one set read the same constructions: each is recalculated once per set (the
+// production run of the profile requisition included).
+struct DrawingSetState : ProductionSource {
+    explicit DrawingSetState(DrawingSetSources s) : sources(std::move(s)) {}
+    DrawingSetSources sources;
+    std::map<std::pair<long long, QByteArray>, ProductionConstruction> known;
+
+    ProductionConstruction recalculate(const QByteArray& model, long long orderId, int quantity) override {
+        if (quantity > 0) // a portion of a batch
+            return sources.production.recalculate(model, orderId, quantity);
+        const auto key = std::make_pair(orderId, model);
+        auto it = known.find(key);
+        if (it == known.end())
+            it = known.emplace(key, sources.production.recalculate(model, orderId, 0)).first;
+        return it->second;
+    }
+    const ProductionConstruction& recalculated(const ProductionOrder& o, const ProductionOrder::Item& item) {
+        recalculate(item.model, o.id, 0);
+        return known.at(std::make_pair(o.id, item.model));
+    }
+};
+
+} // namespace
+
 OrderPrinting::DrawingSetParts MakeDrawingSetParts(DrawingSetSources sources) {
-    auto s = std::make_shared<DrawingSetSources>(std::move(sources));
-    const auto headerOf = [s](long long orderId) { return orderReportHeaderOf(s->srv, &s->dm, orderId); };
-    const auto orderOf = [s](long long orderId) {
+    auto state = std::make_shared<DrawingSetState>(std::move(sources));
+    DrawingSetSources* s = &state->sources;
+    const auto headerOf = [state, s](long long orderId) { return orderReportHeaderOf(s->srv, &s->dm, orderId); };
+    const auto orderOf = [state, s](long long orderId) {
         return LoadProductionOrder(s->srv.transaction(data::DbOffers), orderId);
     };
     OrderPrinting::DrawingSetParts parts;
 
     // The profile requisition of an order with laminated constructions: the production run of the
     // order with its first group, as the production window would make it.
-    parts.profileRequest = [s, orderOf](const std::vector<long long>& ids, report::PreparedReport& into) {
+    parts.profileRequest = [state, s, orderOf](const std::vector<long long>& ids, report::PreparedReport& into) {
         for (long long id : ids) {
             const ProductionOrder o = orderOf(id);
             bool laminated = false;
             for (const ProductionOrder::Item& item : o.items)
-                if (!s->production.recalculate(item.model, o.id, 0).firstColour) {
+                if (!state->recalculated(o, item).firstColour) {
                     laminated = true;
                     break;
                 }
             if (!laminated)
                 continue;
-            ProductionRun run({s->production, s->prompt, s->profiles ? s->profiles() : std::vector<OptProfileRow>{},
+            ProductionRun run({*state, s->prompt, s->profiles ? s->profiles() : std::vector<OptProfileRow>{},
                                nullptr});
             if (s->registry)
                 LoadProductionSettings(run.settings, *s->registry, s->clientNumber);
@@ -112,7 +140,7 @@ OrderPrinting::DrawingSetParts MakeDrawingSetParts(DrawingSetSources sources) {
         }
     };
 
-    parts.waybill = [s](const std::vector<long long>& ids, report::PreparedReport& into) {
+    parts.waybill = [state, s](const std::vector<long long>& ids, report::PreparedReport& into) {
         if (!s->batches)
             return;
         CurrentOrder current(*s->dm.offers);
@@ -121,7 +149,7 @@ OrderPrinting::DrawingSetParts MakeDrawingSetParts(DrawingSetSources sources) {
                 s->batches->TotNaklA(false, &into);
     };
 
-    parts.glassList = [s, orderOf, headerOf](const std::vector<long long>& ids, report::PreparedReport& into) {
+    parts.glassList = [state, s, orderOf, headerOf](const std::vector<long long>& ids, report::PreparedReport& into) {
         const data::SettingsValues& cfg = s->dm.settings();
         const PaneGrouping grouping{cfg.CfgNeverGroupGlassUnits != 0, cfg.CfgNoGroupGlassUnits != 0,
                                     cfg.CfgNoSortGlassByFormula != 0};
@@ -129,13 +157,13 @@ OrderPrinting::DrawingSetParts MakeDrawingSetParts(DrawingSetSources sources) {
             const ProductionOrder o = orderOf(id);
             std::vector<ProductionConstruction> constructions;
             for (const ProductionOrder::Item& item : o.items)
-                constructions.push_back(s->production.recalculate(item.model, o.id, 0));
+                constructions.push_back(state->recalculated(o, item));
             reports::OrderHeaderForPrint header(s->vars, headerOf(id));
             s->reports.AppendPreparedPages(into, PrepareOrderGlassList(s->reports, s->vars, o, constructions, grouping));
         }
     };
 
-    parts.calculation = [s](const std::vector<long long>& ids, report::PreparedReport& into) {
+    parts.calculation = [state, s](const std::vector<long long>& ids, report::PreparedReport& into) {
         if (!s->documents)
             return;
         CurrentOrder current(*s->dm.offers);
@@ -148,12 +176,12 @@ OrderPrinting::DrawingSetParts MakeDrawingSetParts(DrawingSetSources sources) {
         }
     };
 
-    parts.drawings = [s, orderOf, headerOf](const std::vector<long long>& ids, report::PreparedReport& into) {
+    parts.drawings = [state, s, orderOf, headerOf](const std::vector<long long>& ids, report::PreparedReport& into) {
         for (long long id : ids) {
             const ProductionOrder o = orderOf(id);
             std::vector<DrawingSheet> sheets;
             for (const ProductionOrder::Item& item : o.items) {
-                DrawingSheet sheet = s->production.recalculate(item.model, o.id, 0).drawing;
+                DrawingSheet sheet = state->recalculated(o, item).drawing;
                 sheet.orderId = o.id;
                 sheet.constructionId = item.id;
                 sheets.push_back(std::move(sheet));
@@ -162,6 +190,7 @@ OrderPrinting::DrawingSetParts MakeDrawingSetParts(DrawingSetSources sources) {
                 s->reports.AppendPreparedPages(into, PrepareDrawingSheets(s->reports, s->vars, sheets, 0, headerOf));
         }
     };
+    parts.finished = [state] { state->known.clear(); };
     return parts;
 }
 

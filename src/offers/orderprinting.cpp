@@ -474,6 +474,13 @@ std::optional<report::PreparedReport> OrderPrinting::PrintOfferA(const std::vect
     PanelsOff off(s_.panelsEnabled);
     const data::SettingsValues& cfg = s_.dm.settings();
     const DrawingSetParts& parts = s_.drawingSet;
+    struct Finished {
+        const std::function<void()>& f;
+        ~Finished() {
+            if (f)
+                f();
+        }
+    } finished{parts.finished};
     report::PreparedReport collected;
     const auto add =
         [&](bool wanted,

@@ -30,6 +30,7 @@ public:
         DrawingPart glassList;      // the browser's glass list (Panes)
         DrawingPart calculation;    // the browser's calculation print
         DrawingPart drawings;       // the construction drawings of the production run
+        std::function<void()> finished{}; // the set is done (also when it failed): what the parts kept goes
     };
     struct Services {
         data::TDM& dm;
@@ -52,7 +53,7 @@ public:
         // Height and width of each part of a stored construction, from its recalculation; without
         // it a label takes the construction's overall size.
         std::function<std::vector<std::pair<double, double>>(long long orderId, long long constructionId)>
-            partSizes;
+            partSizes{};
     };
     explicit OrderPrinting(Services s) : s_(std::move(s)) {}
     // Where the production window and the combined waybill hand in their parts of the drawing set.

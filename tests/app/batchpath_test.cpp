@@ -426,9 +426,20 @@ TEST(BatchPath, ManufactureMarkWaybillsPerProfileFamilyAndMovingOrders) {
     EXPECT_TRUE(p.prompt.infos.contains(QStringLiteral("Выполнено.")));
 }
 
+// The demo window in a laminated colour (the second of the colour list, outside).
+QByteArray laminatedWindow() {
+    geometry::ModelGeometry model;
+    panel::PanelChoices choices;
+    catalogue::ConstructionSideValues side;
+    catalogue::LoadModelFromBytes(testsupport::demoWindow(), model, choices, side);
+    choices.laminationColourIndex = 1;
+    choices.laminationSideIndex = 0;
+    return catalogue::SaveModelToBytes(model, choices, side, {});
+}
+
 // "Подготовить чертежи" through the real program: every part its settings ask for, made by the
-// code that makes it elsewhere, in one preview; the drawing sheets of every construction; no
-// profile requisition for orders without laminated constructions. Then "Изготовить одним
+// code that makes it elsewhere, in one preview; the drawing sheets of every construction; the
+// profile requisition only for the order with a laminated construction. Then "Изготовить одним
 // документом" over the same orders. Before, the set said it had no pages and the manufacture in
 // one document was not available.
 TEST(BatchPath, DrawingSetJoinsEveryPartAndManufactureInOneDocumentMarksTheOrders) {
@@ -441,16 +452,17 @@ TEST(BatchPath, DrawingSetJoinsEveryPartAndManufactureInOneDocumentMarksTheOrder
     const QByteArray demo = testsupport::demoWindow();
     const long long a = p.order(301, {demo, demo});
     const long long b = p.order(302, {demo});
+    const long long c = p.order(303, {laminatedWindow()});
 
     std::vector<QStringList> shown;
     catalogue::MainWindowRun run;
     run.showReport = [&shown](const report::PreparedReport& r) { shown.push_back(texts(r)); };
     p.run(run, [&](offers::TViewOffersF& browser) {
-        p.select(browser, {a, b});
+        p.select(browser, {a, b, c});
         browser.qaction(QStringLiteral("PrintOfferA"))->trigger();
         QAction* once = browser.qaction(QStringLiteral("MakeOfA_OD"));
         EXPECT_TRUE(once->isEnabled());
-        p.select(browser, {a, b});
+        p.select(browser, {a, b, c});
         once->trigger();
     });
 
@@ -460,22 +472,25 @@ TEST(BatchPath, DrawingSetJoinsEveryPartAndManufactureInOneDocumentMarksTheOrder
     const QStringList& set = shown.front();
     const auto count = [&set](const QString& text) { return set.count(text); };
     const auto containing = [&set](const QString& text) { return set.filter(text).size(); };
+    // The profile requisition of the laminated order only.
+    ASSERT_EQ(containing(QStringLiteral("Требование на профиль")), 1) << set.join(u'\n').toStdString();
+    EXPECT_TRUE(set.filter(QStringLiteral("Требование на профиль")).front().contains(QStringLiteral("303")))
+        << set.filter(QStringLiteral("Требование на профиль")).front().toStdString();
     // The combined waybill of each order.
-    EXPECT_EQ(count(QStringLiteral("Сводная накладная")), 2);
+    EXPECT_EQ(count(QStringLiteral("Сводная накладная")), 3);
     // The glass list of each order, with its header.
-    EXPECT_EQ(count(QStringLiteral("Позиция")), 2);
+    EXPECT_EQ(count(QStringLiteral("Позиция")), 3);
     // The calculation of each order.
-    EXPECT_EQ(containing(QStringLiteral("замовлення № 301")), 1);
-    EXPECT_EQ(containing(QStringLiteral("замовлення № 302")), 1);
-    // A drawing sheet for each of the three constructions, with its order, cut list and glazing.
-    EXPECT_EQ(count(QStringLiteral("Профиль")), 3);
+    for (const char* number : {"301", "302", "303"})
+        EXPECT_EQ(containing(QStringLiteral("замовлення № ") + QString::fromLatin1(number)), 1) << number;
+    // A drawing sheet for each of the four constructions, with its order, cut list and glazing.
+    EXPECT_EQ(count(QStringLiteral("Профиль")), 4);
+    EXPECT_EQ(containing(QStringLiteral("Система: DEMO 60")), 4);
     EXPECT_EQ(containing(QStringLiteral("Заказ № 301")), 2 + 1 + 1); // sheets, waybill, glass list
     EXPECT_EQ(containing(QStringLiteral("Заказ № 302")), 1 + 1 + 1);
-    EXPECT_EQ(containing(QStringLiteral("Система: DEMO 60")), 3);
-    // White windows only: no profile requisition.
-    EXPECT_EQ(containing(QStringLiteral("Требование на профиль")), 0);
+    EXPECT_EQ(containing(QStringLiteral("Заказ № 303")), 1 + 1 + 1);
 
-    for (long long id : {a, b}) {
+    for (long long id : {a, b, c}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(p.value(QStringLiteral("select ZMAKE from OFFERS where ID = ?"), {id}).toInt(), 1);
     }

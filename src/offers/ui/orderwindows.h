@@ -46,7 +46,7 @@ public:
         // Stored constructions recalculated without being shown, for the sizes of their parts.
         ProductionSource* production = nullptr;
         // Shows prepared pages; the report preview when not given.
-        std::function<void(const report::PreparedReport&)> showReport;
+        std::function<void(const report::PreparedReport&)> showReport{};
     };
     explicit OrderWindows(Services s);
     ~OrderWindows() override;
