@@ -54,7 +54,15 @@ DrawingSheet DrawingSheetFromPanel(const panel::ConstructionPanel& p) {
         var("sqr", number(size.Area, 3));
         var("Width", number(size.Width, 1));
         var("Height", number(size.Height, 1));
-        t.glazingGrid = byColumn(run->glazing.SG2, 4);
+        // The calculation leaves the type of a unit blank: the sheet names its glass formula there.
+        std::vector<calc::GridRow> units = run->glazing.SG2;
+        const auto& entries = run->glazing.GlazingUnits;
+        for (std::size_t r = 1; r < units.size() && units[r][0] != u"_"; ++r) {
+            const int cell = units[r][0].toInt();
+            if (units[r][2].trimmed().isEmpty() && cell > 0 && cell < int(entries.size()))
+                units[r][2] = entries[std::size_t(cell)].Name;
+        }
+        t.glazingGrid = byColumn(units, 4);
         std::vector<calc::CutList::Row> cuts;
         for (int r = 0; r < run->sg1.rowCount(); ++r)
             cuts.push_back(run->sg1.row(r));

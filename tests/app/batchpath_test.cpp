@@ -486,6 +486,8 @@ TEST(BatchPath, DrawingSetJoinsEveryPartAndManufactureInOneDocumentMarksTheOrder
     // A drawing sheet for each of the four constructions, with its order, cut list and glazing.
     EXPECT_EQ(count(QStringLiteral("Профиль")), 4);
     EXPECT_EQ(containing(QStringLiteral("Система: DEMO 60")), 4);
+    // Two units of each sheet with their glass, and one merged line of each order's glass list.
+    EXPECT_EQ(count(QStringLiteral("4-16-4")), 4 * 2 + 3);
     EXPECT_EQ(containing(QStringLiteral("Заказ № 301")), 2 + 1 + 1); // sheets, waybill, glass list
     EXPECT_EQ(containing(QStringLiteral("Заказ № 302")), 1 + 1 + 1);
     EXPECT_EQ(containing(QStringLiteral("Заказ № 303")), 1 + 1 + 1);
