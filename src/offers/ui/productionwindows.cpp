@@ -6,6 +6,7 @@
 #include "app/prompt.h"
 #include "data/trmsrv.h"
 #include "offers/ui/leftoverdictionary.h"
+#include "offers/orderbatch.h"
 #include "offers/ui/taddtomanf.h"
 #include "offers/ui/tcustinfof.h"
 #include "platform/fb/fb.h"
@@ -94,6 +95,8 @@ void ProductionWindows::MoveToManA() {
         };
     if (panel::ProductionSession* production = s_.production)
         ws.cutImage = [production](const QString& id) { return production->markedDrawing(id); };
+    ws.drawingVariant = cfg.CfgUseDrawingFormOnOptimisation;
+    ws.orderHeader = [this](long long orderId) { return orderReportHeaderOf(s_.srv, &s_.dm, orderId); };
     struct ProductionOpen {
         panel::ProductionSession* p;
         ~ProductionOpen() {

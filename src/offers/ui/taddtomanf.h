@@ -5,6 +5,7 @@
 
 #include "offers/productionrun.h"
 #include "platform/report/preparedreport.h"
+#include "reports/reportvariables.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -58,6 +59,8 @@ struct ProductionWindowServices {
     bool saveLabels = false; // "Сохранять этикетки при оптимизации": label files after the cutting
     std::function<QImage(const QString&)> cutImage = {}; // the marked drawing of a piece identifier
     std::function<void()> showLeftovers = {};             // "Остатки": the leftover dictionary
+    int drawingVariant = 0; // CfgUseDrawingFormOnOptimisation: the firm's drawing template variant
+    std::function<reports::OrderReportHeader(long long orderId)> orderHeader = {}; // on each sheet
 };
 
 class TAddToManf : public QDialog {
@@ -88,6 +91,9 @@ public:
     std::function<void(const report::PreparedReport&)> showReport; // the report preview by default
     // The label pages of a cut profile as they are saved (also without the label file).
     std::optional<report::PreparedReport> prepareLabels(int batch, int profile);
+    // The drawing sheets of a batch (1-based), and the button that shows them.
+    std::optional<report::PreparedReport> batchDrawings(int batch);
+    void ShowDraftAExecute(int batch);
     QSpinBox *CellCount = nullptr, *DeltaCells = nullptr, *DeltaStock = nullptr, *StartBatch = nullptr,
              *CutKerf = nullptr, *MinStock = nullptr, *WasteBandFrom = nullptr, *WasteBandTo = nullptr;
     QCheckBox *ParOpt = nullptr, *MarkOffers = nullptr, *UseStock = nullptr, *MakeStock = nullptr,
