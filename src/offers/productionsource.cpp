@@ -8,6 +8,49 @@
 
 namespace offers {
 
+std::vector<OrderPane> ConstructionPanes(const panel::ConstructionPanel& p, int quantity, bool panels,
+                                         bool noGlass) {
+    std::vector<OrderPane> out;
+    const calc::TForm4* run = p.lastRun;
+    if (!run)
+        return out;
+    const geometry::ModelGeometry& m = p.model;
+    const auto& units = run->glazing.GlazingUnits;
+    for (int i = 1; i <= m.ContourCount && i < int(units.size()); ++i) {
+        if (!m.FixedAllowed[size_t(i)])
+            continue;
+        const calc::PaneEntry& u = units[size_t(i)];
+        if (!PaneCellTaken(u.Name, panels, noGlass))
+            continue;
+        OrderPane pane;
+        // A panel is named by the cell's fill material.
+        pane.name = panels && i < int(run->PaneFillMat.size()) ? run->PaneFillMat[size_t(i)] : u.Name;
+        pane.width = u.Width;
+        pane.height = u.Height;
+        pane.rectangular = u.IsRectangular != 0;
+        if (u.BarSum1 > 0)
+            pane.barMark = QStringLiteral("шпросс");
+        for (const panel::AccessoryRow& a : p.choices.accessories)
+            if (a.TIP == 6 && a.PAR1 == i)
+                pane.barMark += QStringLiteral("-") + a.NAME;
+        pane.quantity = quantity;
+        out.push_back(pane);
+    }
+    if (panels)
+        return out;
+    for (const panel::AccessoryRow& a : p.choices.accessories) {
+        if (a.TIP != 8)
+            continue;
+        OrderPane pane;
+        pane.name = a.NAME;
+        pane.width = a.PAR1;
+        pane.height = a.PAR2;
+        pane.quantity = a.COL * quantity;
+        out.push_back(pane);
+    }
+    return out;
+}
+
 ProductionConstruction ProductionFromPanel(const panel::ConstructionPanel& p) {
     ProductionConstruction c;
     const geometry::ModelGeometry& m = p.model;
@@ -29,36 +72,7 @@ ProductionConstruction ProductionFromPanel(const panel::ConstructionPanel& p) {
     c.sashCells = int(run->SashRecords.size());
     c.lists = {run->lists.ConstrMatList.items(), run->lists.PMatList.items(), run->lists.SashMatList.items(),
                run->lists.KomplMatList.items()};
-    const auto& units = run->glazing.GlazingUnits;
-    for (int i = 1; i <= m.ContourCount && i < int(units.size()); ++i) {
-        if (!m.FixedAllowed[size_t(i)])
-            continue;
-        const calc::PaneEntry& u = units[size_t(i)];
-        if (!PaneCellTaken(u.Name, false, false))
-            continue;
-        OrderPane pane;
-        pane.name = u.Name;
-        pane.width = u.Width;
-        pane.height = u.Height;
-        pane.rectangular = u.IsRectangular != 0;
-        if (u.BarSum1 > 0)
-            pane.barMark = QStringLiteral("шпросс");
-        for (const panel::AccessoryRow& a : p.choices.accessories)
-            if (a.TIP == 6 && a.PAR1 == i)
-                pane.barMark += QStringLiteral("-") + a.NAME;
-        pane.quantity = c.quantity;
-        c.panes.push_back(pane);
-    }
-    for (const panel::AccessoryRow& a : p.choices.accessories) {
-        if (a.TIP != 8)
-            continue;
-        OrderPane pane;
-        pane.name = a.NAME;
-        pane.width = a.PAR1;
-        pane.height = a.PAR2;
-        pane.quantity = a.COL * c.quantity;
-        c.panes.push_back(pane);
-    }
+    c.panes = ConstructionPanes(p, c.quantity, false, false);
     return c;
 }
 
@@ -91,6 +105,25 @@ void check(bool seen, const QString& error) {
 
 } // namespace
 
+void LoadForReading(catalogue::BatchState& batch, const std::function<void(const QByteArray&)>& load,
+                    const QByteArray& model, int quantity) {
+    batch.flags.RecalcOnClose = true;
+    batch.flags.NoStore = true;
+    batch.flags.ReadOnlyRun = true;
+    batch.flags.SetQuantity = quantity > 0;
+    batch.BatchQuantity = std::max(1, quantity);
+    batch.calcMode.batch = true;
+    batch.ShowCalcWarnings = false;
+    struct Reset {
+        catalogue::BatchState& b;
+        ~Reset() {
+            b.calcMode = {};
+            b.ShowCalcWarnings = true;
+        }
+    } reset{batch};
+    load(model);
+}
+
 ProductionConstruction PanelProductionSource::recalculate(const QByteArray& model, long long orderId,
                                                           int quantity) {
     (void)orderId;
@@ -99,22 +132,7 @@ ProductionConstruction PanelProductionSource::recalculate(const QByteArray& mode
     bool seen = false;
     {
         Capture capture(session_, c, error, seen);
-        catalogue::BatchState& batch = session_.batch;
-        batch.flags.RecalcOnClose = true;
-        batch.flags.NoStore = true;
-        batch.flags.ReadOnlyRun = true;
-        batch.flags.SetQuantity = quantity > 0;
-        batch.BatchQuantity = std::max(1, quantity);
-        batch.calcMode.batch = true;
-        batch.ShowCalcWarnings = false;
-        struct Reset {
-            catalogue::BatchState& b;
-            ~Reset() {
-                b.calcMode = {};
-                b.ShowCalcWarnings = true;
-            }
-        } reset{batch};
-        load_(model);
+        LoadForReading(session_.batch, load_, model, quantity);
     }
     check(seen, error);
     return c;

@@ -220,7 +220,7 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
                       "SpecA1", "TotalSA", "TotWeightA", "ChkSumOfOfficeA", "Report1A", "Report2A", "Report3A",
                       "Report4A", "Report5A", "Report6A", "Of1A", "Of2A", "Of3A", "Of4A", "MakePriceXYA",
                       "CopyPricesToClipA", "StpView", "SPanelsExportA", "NOPanesExpA", "FurnToXl", "StvShowA", "OptA",
-                      "OffersToExcelA", "OffersFromExcel", "ExpMCDU", "ExpPaneDXFA"})
+                      "OffersToExcelA", "OffersFromExcel", "ExpMCDU", "ExpPaneDXFA", "EUROA"})
                     inMenu = inMenu || a.name == QLatin1String(item);
                 if (!inMenu || !a.visible)
                     continue;
@@ -292,6 +292,28 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
     }
     for (const QString& d : disabled)
         EXPECT_FALSE(d.endsWith(QStringLiteral(": "))) << d.toStdString();
+    // Only the actions that do nothing at all are disabled.
+    for (const QString& d : disabled)
+        EXPECT_TRUE(d.startsWith(QStringLiteral("TotWeightA:")) || d.startsWith(QStringLiteral("Of4A:")))
+            << d.toStdString();
+
+    // The exports that recalculate the order's constructions show their workbooks with its figures.
+    for (const char* name : {"StpView", "OptA", "StvShowA", "SPanelsExportA", "NOPanesExpA", "Of1A", "Of2A", "Of3A",
+                             "ChkSumOfOfficeA"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(outcomes.count(QString::fromLatin1(name))) << all;
+        const Outcome& o = outcomes[QString::fromLatin1(name)];
+        EXPECT_TRUE(nonEmpty(o)) << all;
+        for (const QString& e : o.errors)
+            EXPECT_EQ(e, QStringLiteral("Внимание! Сомнительная дата готовности!")) << all;
+    }
+    // A one-construction order is no price matrix: the user is told so.
+    EXPECT_TRUE(outcomes[QStringLiteral("MakePriceXYA")].errors.contains(
+        QStringLiteral("На основе данного заказа невозможно сформировать матрицу цен!")))
+        << all;
+    // "€": the order's price message.
+    EXPECT_TRUE(outcomes[QStringLiteral("EUROA")].said.join(u' ').contains(QStringLiteral("Цена заказа: ")))
+        << all;
 
     // The order's own documents come out with its figures.
     for (const char* name : {"CalculA", "CalcXlA", "CalcXlPosA", "SpecA", "SpecA1", "Report1A", "Report4A",
