@@ -772,6 +772,17 @@ TEST_F(OrderExportsTest, PaneExportsAskForTheirPanesAndMergeEqualUnits) {
     EXPECT_EQ(input("CURDIR").toString(), work);
     ASSERT_TRUE(shown);
 
+    // A damaged workbook of spare panes ends the export with the workbook's own message.
+    QFile damaged(work + QStringLiteral("/EXTREP/ostpanes.xlsx"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a workbook");
+    damaged.close();
+    exportsState->lastScriptInput.clear();
+    EXPECT_THROW(exportsState->ExportPanes(600, "Показать стеклопакеты?", "PanesToExcel.txt", false, false),
+                 workbook::EWorkbookError);
+    EXPECT_TRUE(exportsState->lastScriptInput.empty());
+    QFile::remove(work + QStringLiteral("/EXTREP/ostpanes.xlsx"));
+
     // Answered "no": nothing is read and no script runs.
     answering.answers[QStringLiteral("Показать размеры \"нет стеклопакетов\"?")] = false;
     source.requests.clear();
