@@ -230,6 +230,13 @@ void OrderExports::run(const QString& action) {
         EUROA();
 }
 
+std::vector<OrderSnapshot> OrderExports::chosenOrders() const {
+    std::vector<OrderSnapshot> orders = s_.selectedOrders ? s_.selectedOrders() : std::vector<OrderSnapshot>{};
+    if (orders.empty())
+        s_.prompt.error(kNoOrder);
+    return orders;
+}
+
 bool OrderExports::ask(const QString& question) const {
     return s_.prompt.question(question);
 }
@@ -335,11 +342,9 @@ std::optional<std::vector<OrderPane>> OrderExports::ExportPanes(int tag, const Q
 // Sashes
 
 bool OrderExports::StvShowA() {
-    const std::vector<OrderSnapshot> orders = s_.selectedOrders ? s_.selectedOrders() : std::vector<OrderSnapshot>{};
-    if (orders.empty()) {
-        s_.prompt.error(kNoOrder);
+    const std::vector<OrderSnapshot> orders = chosenOrders();
+    if (orders.empty())
         return false;
-    }
     if (!ask(QStringLiteral("Показать створки?")))
         return false;
     const PanelSwitch panelSwitch = panels();
@@ -391,11 +396,9 @@ bool OrderExports::StvShowA() {
 // Profiles
 
 bool OrderExports::OptA() {
-    const std::vector<OrderSnapshot> orders = s_.selectedOrders ? s_.selectedOrders() : std::vector<OrderSnapshot>{};
-    if (orders.empty()) {
-        s_.prompt.error(kNoOrder);
+    const std::vector<OrderSnapshot> orders = chosenOrders();
+    if (orders.empty())
         return false;
-    }
     if (!ask(QStringLiteral("Показать профиля?")))
         return false;
     const PanelSwitch panelSwitch = panels();
@@ -442,11 +445,9 @@ bool OrderExports::OptA() {
 bool OrderExports::MakeExtOffer(int request) {
     if (request < 1 || request > 3)
         return false;
-    const std::vector<OrderSnapshot> orders = s_.selectedOrders ? s_.selectedOrders() : std::vector<OrderSnapshot>{};
-    if (orders.empty()) {
-        s_.prompt.error(kNoOrder);
+    const std::vector<OrderSnapshot> orders = chosenOrders();
+    if (orders.empty())
         return false;
-    }
     const data::SettingsValues& cfg = s_.dm.settings();
     const QString setting = request == 1   ? cfg.CfgRequestSheetName1
                             : request == 2 ? cfg.CfgRequestSheetName2
@@ -512,11 +513,9 @@ bool OrderExports::MakeExtOffer(int request) {
 // Orders by office
 
 std::optional<QString> OrderExports::ChkSumOfOfficeA() {
-    const std::vector<OrderSnapshot> orders = s_.selectedOrders ? s_.selectedOrders() : std::vector<OrderSnapshot>{};
-    if (orders.empty()) {
-        s_.prompt.error(kNoOrder);
+    const std::vector<OrderSnapshot> orders = chosenOrders();
+    if (orders.empty())
         return std::nullopt;
-    }
     if (s_.checkAccess && !s_.checkAccess(0))
         return std::nullopt;
     const PanelSwitch panelSwitch = panels();
@@ -557,11 +556,9 @@ std::optional<QString> OrderExports::ChkSumOfOfficeA() {
 // Price matrix
 
 bool OrderExports::MakePriceXYA() {
-    const std::vector<OrderSnapshot> orders = s_.selectedOrders ? s_.selectedOrders() : std::vector<OrderSnapshot>{};
-    if (orders.empty()) {
-        s_.prompt.error(kNoOrder);
+    const std::vector<OrderSnapshot> orders = chosenOrders();
+    if (orders.empty())
         return false;
-    }
     const QString refused = QStringLiteral("На основе данного заказа невозможно сформировать матрицу цен!");
     const PanelSwitch panelSwitch = panels();
     PanelsOff off(panelSwitch);

@@ -130,6 +130,8 @@ public:
     std::vector<std::pair<QString, script::Value>> lastScriptInput;
 
 private:
+    // The chosen orders; none (and the user told so) when there is no order.
+    std::vector<OrderSnapshot> chosenOrders() const;
     bool ask(const QString& question) const;
     bool runScript(reports::ScriptRun& run);
     PanelSwitch panels() const;
