@@ -13,7 +13,8 @@
 
 namespace panel {
 class OfferBuffer;
-}
+struct WaybillLists;
+} // namespace panel
 
 namespace offers {
 
@@ -29,6 +30,9 @@ public:
     // The order header values the panel prices with: the order's own for the run, the user's after it.
     virtual panel::OrderHeaderVars header() const = 0;
     virtual void setHeader(const panel::OrderHeaderVars& values) = 0;
+    // Where the waybill runs of the combined waybill put the lines of each construction they price
+    // (null: nowhere). An engine that prices nothing collects nothing.
+    virtual void collectWaybill(panel::WaybillLists* lines) { (void)lines; }
 };
 
 // The program's engine: the per-model windows of the main window and the session's buffer.
@@ -43,6 +47,8 @@ public:
         std::function<bool(const QString&)> question;
         // Replaces the geometry editor shown for the first construction of a run (tests).
         std::function<void(catalogue::ReloadWindows&)> askEditor;
+        // Hands the panels the waybill lines a waybill run adds to.
+        std::function<void(panel::WaybillLists*)> collectWaybill{};
     };
     explicit PanelBatchEngine(Services s) : s_(std::move(s)) {}
 
@@ -50,6 +56,10 @@ public:
     std::optional<StoredConstruction> recalculate(const QByteArray& model, long long orderId) override;
     panel::OrderHeaderVars header() const override { return s_.headerVars; }
     void setHeader(const panel::OrderHeaderVars& values) override { s_.headerVars = values; }
+    void collectWaybill(panel::WaybillLists* lines) override {
+        if (s_.collectWaybill)
+            s_.collectWaybill(lines);
+    }
 
 private:
     Services s_;

@@ -69,6 +69,8 @@ public:
     bool MoveToOffersA();
     bool MakeOfA();
     bool TotNaklA(bool asked = true);
+    // "Общая накладная +": the waybill that also lists the extra goods.
+    bool TotNaklPA();
     bool ChStoreA(bool withSender = true);
     bool CheckStoreA();
     bool ChPaysA();

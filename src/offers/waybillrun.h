@@ -12,6 +12,9 @@
 namespace data {
 class TRMSRV;
 }
+namespace panel {
+struct WaybillLists;
+}
 namespace report {
 class PreparedReport;
 }
@@ -27,6 +30,11 @@ void addWaybillLine(WaybillLists& lists, int group, const QString& key, const QS
 // The construction itself (group 0, in pieces) and its goods: fittings and other pieces (groups 1
 // and 2), everything measured otherwise (group 4, which no partial issue counts).
 void addWaybillConstruction(WaybillLists& lists, const StoredConstruction& c, int position, int quantity);
+
+// The lines one construction's waybill run added, added in turn to the family's lines.
+void addWaybillLines(panel::WaybillLists& family, const panel::WaybillLists& construction);
+// The family's lines as the waybill and its issue history keep them.
+WaybillLists waybillListsOf(const panel::WaybillLists& lines);
 
 // The order's issue history rows.
 std::vector<WaybillHistoryRow> loadWaybillHistory(data::TRMSRV& srv, long long orderId);

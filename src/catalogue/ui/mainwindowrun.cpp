@@ -208,7 +208,8 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
     // The batch changes of stored orders run every construction through the same windows, headless.
     offers::PanelBatchEngine batchEngine({panels.batch, panels.buffer, panels.headerVars, perModel.reloadWindows(),
                                           [&session](const QString& q) { return session.prompt().question(q); },
-                                          run.batchEditor});
+                                          run.batchEditor,
+                                          [&panels](panel::WaybillLists* lines) { panels.waybill = lines; }});
     std::unique_ptr<offers::DbStoreDatabase> storeDb;
     std::unique_ptr<offers::OrderBatchActions> batchActions;
     if (data::TDM* dm = session.DM(); dm && orderWindows) {
