@@ -18,7 +18,6 @@ ExportConstruction ExportFromPanel(const panel::ConstructionPanel& p, const Expo
     const geometry::ModelGeometry& m = p.model;
     e.modelType = m.ModelType;
     e.modelName = m.ModelName;
-    e.total = p.TotalMatList;
     const calc::TForm4* run = p.lastRun;
     if (!run)
         return e;
@@ -35,30 +34,6 @@ ExportConstruction ExportFromPanel(const panel::ConstructionPanel& p, const Expo
         // A cell that is not right-angled gets its sash without hardware.
         sash.withHardware = m.CellIsOrthogonal[s.Cell] != 0;
         e.sashes.push_back(sash);
-    }
-    const auto& results = run->lists.components;
-    for (std::size_t i = 0; i < p.choices.accessories.size(); ++i) {
-        const panel::AccessoryRow& a = p.choices.accessories[i];
-        panel::OfferComponent c;
-        c.zdesc = a.ZDESC;
-        c.name = a.NAME;
-        c.mat = a.MAT;
-        c.tip = a.TIP;
-        c.col = a.COL;
-        c.mont = a.MONT;
-        c.demont = a.DEMONT;
-        c.par1 = a.PAR1;
-        c.par2 = a.PAR2;
-        c.par3 = a.PAR3;
-        c.skp = a.SKP;
-        c.tn = a.TN;
-        if (i < results.size()) {
-            c.p1 = results[i].p1;
-            c.p2 = results[i].p2;
-            c.pprice = results[i].PPrice;
-            c.pinprice = results[i].PInPrice;
-        }
-        e.components.push_back(c);
     }
     return e;
 }

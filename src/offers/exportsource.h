@@ -1,11 +1,8 @@
 #pragma once
 // Stored constructions recalculated for the order exports: what production reads of them, and
-// beyond it their sashes, components, total material list, sizes and, when asked, their price at
-// another size. The construction is run through the construction panel without being shown and
+// beyond it their sashes, sizes and, when asked, their price at another size. The construction is run through the construction panel without being shown and
 // is never written back.
 
-#include "calculation/matlist.h"
-#include "panel/offertable.h"
 #include "productionrun.h"
 
 #include <functional>
@@ -37,8 +34,6 @@ struct ExportSash {
 struct ExportConstruction {
     ProductionConstruction production; // its panes by the request's selection
     std::vector<ExportSash> sashes;
-    std::vector<panel::OfferComponent> components;
-    MaterialList total; // TotalMatList
     int modelType = 0;
     QString modelName;
     double width = 0, height = 0; // mm

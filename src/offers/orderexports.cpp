@@ -9,6 +9,7 @@
 #include "platform/text/text.h"
 #include "platform/workbook/workbook.h"
 #include "productionrun.h"
+#include "waybillrun.h"
 #include "reports/scripttable.h"
 #include "reports/workbookviewer.h"
 
@@ -38,22 +39,6 @@ const QStringList kHandled = {
 
 QString withoutLastSeparator(const QString& numbers) {
     return numbers.endsWith(QStringLiteral(", ")) ? numbers.chopped(2) : numbers;
-}
-
-// The NAME column of a reference table, in its order; a table that is not open gives none.
-QStringList namesOf(dataset::DataSet* ds) {
-    QStringList out;
-    if (!ds || !ds->active())
-        return out;
-    const dataset::Field* f = ds->findField(QStringLiteral("NAME"));
-    if (!f)
-        return out;
-    for (int row = 0; row < ds->recordCount(); ++row) {
-        const QString n = ds->valueAt(row, *f).toString();
-        if (!n.isEmpty())
-            out << n;
-    }
-    return out;
 }
 
 ProductionOrder productionOrderOf(const OrderSnapshot& o) {
@@ -199,9 +184,11 @@ bool OrderExports::handles(const QString& action) const {
         return s_.currency && s_.priceMessage;
     if (action == QStringLiteral("ChkSumOfOfficeA"))
         return bool(s_.showWorkbook);
-    if (!s_.source || !s_.scripts)
+    if (!s_.scripts)
         return false;
-    return kHandled.contains(action);
+    if (action == QStringLiteral("Of1A") || action == QStringLiteral("Of2A") || action == QStringLiteral("Of3A"))
+        return s_.engine != nullptr;
+    return s_.source && kHandled.contains(action);
 }
 
 void OrderExports::run(const QString& action) {
@@ -458,8 +445,6 @@ bool OrderExports::MakeExtOffer(int request) {
         return false;
     const PanelSwitch panelSwitch = panels();
     PanelsOff off(panelSwitch);
-    const QStringList groupFour = namesOf(s_.dm.totnakld1);
-    const QStringList goods1 = namesOf(s_.dm.othergoods), goods2 = namesOf(s_.dm.othergoods1);
 
     panel::WaybillLists copy;
     QStringList orders2, orders3;
@@ -480,9 +465,10 @@ bool OrderExports::MakeExtOffer(int request) {
         };
         for (long long c : s_.store.constructionIds(o.id)) {
             idle();
-            const ExportConstruction k = recalc(o.id, c);
-            panel::AddComponentWaybillLines(lines, k.components, k.production.quantity, groupFour, nullptr);
-            panel::AddStoreGoodsLines(lines, k.total, goods1, goods2);
+            if (!s_.engine || !s_.model)
+                throw std::runtime_error("Пересчет конструкций заказа недоступен.");
+            // The lines the offer run of the construction adds, as the combined waybill reads them.
+            addWaybillLines(lines, readWaybillLines(*s_.engine, s_.model(c), o.id).lines);
             if (apart)
                 takeLines();
         }

@@ -82,6 +82,8 @@ std::optional<int> OfficeOfClient(const QString& clientName, const QStringList& 
 // (an installation names its offices there; a missing one stays empty and takes no order).
 QStringList OfficeNames(const settings::Registry& registry, int clientNumber);
 
+class BatchEngine;
+
 class OrderExports : public OrderDocumentActions {
 public:
     struct Services {
@@ -90,6 +92,8 @@ public:
         app::Prompt& prompt;
         ConstructionStore& store;
         ExportSource* source = nullptr;
+        // Prices stored constructions as waybill runs (the request sheets read their lines).
+        BatchEngine* engine = nullptr;
         // The stored model of a construction.
         std::function<QByteArray(long long constructionId)> model{};
         reports::ScriptRunner* scripts = nullptr;

@@ -353,6 +353,9 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
     // The two-window order gives its matrix.
     EXPECT_TRUE(outcomes[QStringLiteral("matrix")].said.contains(QStringLiteral("Матрица подготовлена!"))) << all;
     EXPECT_TRUE(nonEmpty(outcomes[QStringLiteral("matrix")])) << all;
+    // Resized headless, the windows re-fit their additional profiles without asking at every size.
+    for (const QString& shown : outcomes[QStringLiteral("matrix")].shown)
+        EXPECT_FALSE(shown.startsWith(QStringLiteral("window "))) << all;
     // A one-construction order is no price matrix: the user is told so.
     EXPECT_TRUE(outcomes[QStringLiteral("MakePriceXYA")].errors.contains(
         QStringLiteral("На основе данного заказа невозможно сформировать матрицу цен!")))

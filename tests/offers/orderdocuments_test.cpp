@@ -3,6 +3,7 @@
 // a document row written twice, a report said to be ready after its script failed, or a
 // per-position amount taken from another order would each put wrong figures on paper.
 #include "catalogue/streamcompression.h"
+#include "offers/batchengine.h"
 #include "offers/bufferwindowstate.h"
 #include "offers/orderdocuments.h"
 #include "offers/orderexports.h"
@@ -790,48 +791,70 @@ TEST_F(OrderExportsTest, PaneExportsAskForTheirPanesAndMergeEqualUnits) {
     EXPECT_TRUE(source.requests.empty());
 }
 
-// The request rows: lines of components and store goods whose names begin with a prefix of the
-// request; kept apart per construction or merged over the order as the setting says.
+// The request rows: the lines with and without size that the waybill run of each construction
+// adds, whose names begin with a prefix of the request; kept apart per construction or merged over
+// the order as the setting says.
 TEST_F(OrderExportsTest, RequestSheetKeepsLinesApartOrMergedByTheSetting) {
+    struct Engine : BatchEngine {
+        catalogue::BatchState state;
+        panel::WaybillLists* lines = nullptr;
+        int waybillRuns = 0;
+        catalogue::BatchState& batch() override { return state; }
+        std::optional<StoredConstruction> recalculate(const QByteArray&, long long orderId) override {
+            if (state.flags.Waybill && lines) {
+                ++waybillRuns;
+                lines->add(2, "подоконник белый 300", "1400", 1);
+                lines->add(2, "Москитная сетка 1200", "600", 1);
+                lines->add(3, "Подоконник ПВХ", QString(), 1.5);
+            }
+            state.clearAfterLoad();
+            StoredConstruction c;
+            c.orderId = orderId;
+            return c;
+        }
+        panel::OrderHeaderVars header() const override { return {}; }
+        void setHeader(const panel::OrderHeaderVars&) override {}
+        void collectWaybill(panel::WaybillLists* l) override { lines = l; }
+    } engine;
     addEntry(100, 1, {{1, 1000}});
     addEntry(100, 1, {{1, 1000}});
     saveOrder(77);
-    ExportConstruction k;
-    k.production.quantity = 1;
-    panel::OfferComponent sill;
-    sill.tip = 1;
-    sill.name = "ПВХ-300"; // not a name the waybill keeps apart in group 4
-    sill.zdesc = "подоконник белый";
-    sill.col = 1;
-    sill.par1 = 1400;
-    sill.par2 = 300;
-    panel::OfferComponent net;
-    net.tip = 1;
-    net.name = "СЕТКА";
-    net.zdesc = "Москитная сетка";
-    net.col = 1;
-    net.par1 = 600;
-    net.par2 = 1200;
-    k.components = {sill, net};
-    source.planned = {k};
+    source.planned = {ExportConstruction{}};
     selectOrders({77});
-    ASSERT_TRUE(exports().MakeExtOffer(1));
-    EXPECT_EQ(input("NC").toInteger(), 1);
+    OrderExports& e = exports();
+    documents.reset();
+    OrderDocuments& d = docs();
+    OrderExports::Services s{*dm, *srv, answering, *store};
+    s.engine = &engine;
+    s.model = [](long long) { return QByteArray("model"); };
+    s.scripts = runner.get();
+    s.selectedOrders = [&d] { return d.selectedOrders(); };
+    (void)e;
+    exportsState = std::make_unique<OrderExports>(std::move(s));
+    ASSERT_TRUE(exportsState->handles(QStringLiteral("Of1A")));
+
+    ASSERT_TRUE(exportsState->MakeExtOffer(1));
+    EXPECT_EQ(engine.waybillRuns, 2);
+    EXPECT_EQ(engine.lines, nullptr); // the panels stop collecting after the run
+    EXPECT_EQ(input("NC").toInteger(), 2);
     const script::Value& nd = input("ND");
     EXPECT_EQ(nd.at(1).at(1).toString(), QStringLiteral("подоконник белый 300"));
     EXPECT_EQ(nd.at(1).at(2).toString(), QStringLiteral("1400"));
     EXPECT_EQ(nd.at(1).at(3).toDouble(), 2.0); // both constructions, merged over the order
     EXPECT_EQ(nd.at(1).at(4).toString(), QStringLiteral("77"));
+    EXPECT_EQ(nd.at(2).at(1).toString(), QStringLiteral("Подоконник ПВХ"));
+    EXPECT_EQ(nd.at(2).at(2).toString(), QString());
+    EXPECT_EQ(nd.at(2).at(3).toDouble(), 3.0);
 
     data::SettingsValues& cfg = const_cast<data::SettingsValues&>(dm->settings());
     cfg.CfgNoGroupByOrderInSheet[0] = 1;
-    ASSERT_TRUE(exports().MakeExtOffer(1));
-    EXPECT_EQ(input("NC").toInteger(), 2);
+    ASSERT_TRUE(exportsState->MakeExtOffer(1));
+    EXPECT_EQ(input("NC").toInteger(), 4);
     EXPECT_EQ(input("ND").at(2).at(3).toDouble(), 1.0);
     cfg.CfgNoGroupByOrderInSheet[0] = 0;
 
     // No matching line: the script still runs, with no rows.
-    ASSERT_TRUE(exports().MakeExtOffer(2));
+    ASSERT_TRUE(exportsState->MakeExtOffer(2));
     EXPECT_EQ(input("NC").toInteger(), 0);
     ASSERT_TRUE(shown);
 }

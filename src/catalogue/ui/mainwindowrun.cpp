@@ -344,6 +344,7 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
     if (data::TDM* dm = session.DM(); dm && documents) {
         offers::OrderExports::Services s{*dm, *server, session.prompt(), orderWindows->store()};
         s.source = &exportSource;
+        s.engine = &batchEngine;
         s.model = [&orderWindows](long long id) { return orderWindows->store().model(id); };
         s.scripts = session.ScriptRunner();
         s.selectedOrders = [&documents] { return documents->selectedOrders(); };
