@@ -545,7 +545,7 @@ bool OrderBatchActions::TotNaklPA() {
     return TotNaklA();
 }
 
-bool OrderBatchActions::TotNaklA(bool asked) {
+bool OrderBatchActions::TotNaklA(bool asked, report::PreparedReport* keep) {
     DataSet& o = *s_.dm.offers;
     const long long orderId = currentOrder();
     if (!orderId) {
@@ -622,8 +622,12 @@ bool OrderBatchActions::TotNaklA(bool asked) {
             if (partial)
                 storeWaybillHistory(s_.srv, history);
         }
-        if (s_.showWaybill)
+        if (keep) {
+            if (s_.prepareWaybill)
+                keep->append(s_.prepareWaybill(family, lists, orderId));
+        } else if (s_.showWaybill) {
             s_.showWaybill(family, lists, orderId);
+        }
     }
     return true;
 }

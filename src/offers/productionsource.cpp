@@ -70,6 +70,7 @@ ProductionConstruction ProductionFromPanel(const panel::ConstructionPanel& p) {
     if (!run)
         return c;
     c.sashCells = int(run->SashRecords.size());
+    c.drawing = DrawingSheetFromPanel(p);
     c.lists = {run->lists.ConstrMatList.items(), run->lists.PMatList.items(), run->lists.SashMatList.items(),
                run->lists.KomplMatList.items()};
     c.panes = ConstructionPanes(p, c.quantity, false, false);

@@ -120,19 +120,13 @@ void clearWaybillHistory(data::TRMSRV& srv, long long orderId) {
 
 report::PreparedReport prepareWaybill(reports::TReportsF& centre, reports::ReportVariables& vars,
                                       const WaybillLists& lists, const QString& family,
-                                      const panel::OrderHeaderVars& header, const QString& clientName) {
+                                      const reports::OrderReportHeader& header) {
     std::vector<QStringList> flat;
     for (const WaybillGroup& g : lists)
         for (const QStringList& l : g.lists)
             flat.push_back(l);
+    reports::OrderHeaderForPrint orderHeader(vars, header);
     vars.set(QStringLiteral("ProfSysN"), family);
-    vars.set(QStringLiteral("NoNakl"), header.NONAKL);
-    vars.set(QStringLiteral("NoText"), header.NoText);
-    vars.set(QStringLiteral("ActDate"), header.ActDate);
-    vars.set(QStringLiteral("CustName"), clientName);
-    vars.set(QStringLiteral("CustAddr"), header.CUSTOMERADDR);
-    vars.set(QStringLiteral("CustTel"), header.CUSTOMERTEL);
-    vars.set(QStringLiteral("Construct"), header.CONSTRUCTNAME);
     reports::HandlerDataSource source;
     std::array<int, 6> rows{};
     for (int t = 1; t <= 5; ++t)

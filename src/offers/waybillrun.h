@@ -4,6 +4,7 @@
 
 #include "orderconstructionstore.h"
 #include "panel/orderheader.h"
+#include "reports/reportvariables.h"
 #include "waybill.h"
 
 #include "panel/offertable.h"
@@ -58,6 +59,6 @@ void clearWaybillHistory(data::TRMSRV& srv, long long orderId);
 // The report "totnakl" of one family of the order.
 report::PreparedReport prepareWaybill(reports::TReportsF& centre, reports::ReportVariables& vars,
                                       const WaybillLists& lists, const QString& family,
-                                      const panel::OrderHeaderVars& header, const QString& clientName);
+                                      const reports::OrderReportHeader& header);
 
 } // namespace offers

@@ -780,6 +780,79 @@ TEST(BatchPath, ExtraGoodsOnlyInTheWaybillPlus) {
     EXPECT_FALSE(lines(waybills[1], QStringLiteral("Армирование")).isEmpty()) << waybills[1].join(u'|').toStdString();
 }
 
+// The demo window in a laminated colour (the second of the colour list, outside).
+QByteArray laminatedWindow() {
+    geometry::ModelGeometry model;
+    panel::PanelChoices choices;
+    catalogue::ConstructionSideValues side;
+    catalogue::LoadModelFromBytes(testsupport::demoWindow(), model, choices, side);
+    choices.laminationColourIndex = 1;
+    choices.laminationSideIndex = 0;
+    return catalogue::SaveModelToBytes(model, choices, side, {});
+}
+
+// "Подготовить чертежи" through the real program: every part its settings ask for, made by the
+// code that makes it elsewhere, in one preview; the drawing sheets of every construction; the
+// profile requisition only for the order with a laminated construction. Then "Изготовить одним
+// документом" over the same orders. Before, the set said it had no pages and the manufacture in
+// one document was not available.
+TEST(BatchPath, DrawingSetJoinsEveryPartAndManufactureInOneDocumentMarksTheOrders) {
+    Program p;
+    data::SettingsValues& cfg = p.session->DM()->settings();
+    cfg.CfgPrepareProfileRequest = 1;
+    cfg.CfgPrepareWaybill = 1;
+    cfg.CfgPrepareGlassList = 1;
+    cfg.CfgPrepareCalculation = 1;
+    const QByteArray demo = testsupport::demoWindow();
+    const long long a = p.order(301, {demo, demo});
+    const long long b = p.order(302, {demo});
+    const long long c = p.order(303, {laminatedWindow()});
+
+    std::vector<QStringList> shown;
+    catalogue::MainWindowRun run;
+    run.showReport = [&shown](const report::PreparedReport& r) { shown.push_back(texts(r)); };
+    p.run(run, [&](offers::TViewOffersF& browser) {
+        p.select(browser, {a, b, c});
+        browser.qaction(QStringLiteral("PrintOfferA"))->trigger();
+        QAction* once = browser.qaction(QStringLiteral("MakeOfA_OD"));
+        EXPECT_TRUE(once->isEnabled());
+        p.select(browser, {a, b, c});
+        once->trigger();
+    });
+
+    EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(p.prompt.questions.contains(QStringLiteral("Подготовить чертежи?")));
+    ASSERT_EQ(shown.size(), 1u);
+    const QStringList& set = shown.front();
+    const auto count = [&set](const QString& text) { return set.count(text); };
+    const auto containing = [&set](const QString& text) { return set.filter(text).size(); };
+    // The profile requisition of the laminated order only.
+    ASSERT_EQ(containing(QStringLiteral("Требование на профиль")), 1) << set.join(u'\n').toStdString();
+    EXPECT_TRUE(set.filter(QStringLiteral("Требование на профиль")).front().contains(QStringLiteral("303")))
+        << set.filter(QStringLiteral("Требование на профиль")).front().toStdString();
+    // The combined waybill of each order.
+    EXPECT_EQ(count(QStringLiteral("Сводная накладная")), 3);
+    // The glass list of each order, with its header.
+    EXPECT_EQ(count(QStringLiteral("Позиция")), 3);
+    // The calculation of each order.
+    for (const char* number : {"301", "302", "303"})
+        EXPECT_EQ(containing(QStringLiteral("замовлення № ") + QString::fromLatin1(number)), 1) << number;
+    // A drawing sheet for each of the four constructions, with its order, cut list and glazing.
+    EXPECT_EQ(count(QStringLiteral("Профиль")), 4);
+    EXPECT_EQ(containing(QStringLiteral("Система: DEMO 60")), 4);
+    // Two units of each sheet with their glass, and one merged line of each order's glass list.
+    EXPECT_EQ(count(QStringLiteral("4-16-4")), 4 * 2 + 3);
+    EXPECT_EQ(containing(QStringLiteral("Заказ № 301")), 2 + 1 + 1); // sheets, waybill, glass list
+    EXPECT_EQ(containing(QStringLiteral("Заказ № 302")), 1 + 1 + 1);
+    EXPECT_EQ(containing(QStringLiteral("Заказ № 303")), 1 + 1 + 1);
+
+    for (long long id : {a, b, c}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(p.value(QStringLiteral("select ZMAKE from OFFERS where ID = ?"), {id}).toInt(), 1);
+    }
+    EXPECT_EQ(p.prompt.infos.count(QStringLiteral("Заказ(ы) изготовлены.")), 1);
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
