@@ -61,6 +61,9 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
         folders.clientNumber = dm_->settings().ClientNumber;
         reports_ = std::make_unique<reports::TReportsF>(folders, userParams_.get());
         reports_->setAuditLog(reports::auditLogThrough(*srv));
+        reports_->firmLogo = reports::loadFirmLogo(QDir::currentPath());
+        if (panels_)
+            showFirmLogo(*panels_);
         reportVars_ = std::make_unique<reports::ReportVariables>();
         reports::ReportVariableInputs inputs;
         inputs.applySettings(dm_->settings());
@@ -106,10 +109,20 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
 }
 
 panel::PanelSessionState& Session::panels() {
-    if (!panels_)
+    if (!panels_) {
         panels_ = std::make_unique<panel::PanelSessionState>(
             catalogue::WorkFolders::make(QDir::currentPath()).Buf);
+        showFirmLogo(*panels_);
+    }
     return *panels_;
+}
+
+void Session::showFirmLogo(panel::PanelSessionState& panels) const {
+    // The picture row holds the firm's logo in LOGO and I1 until a print puts another picture there.
+    if (!reports_)
+        return;
+    panels.pictureRow.LOGO = reports_->firmLogo;
+    panels.pictureRow.I1 = reports_->firmLogo;
 }
 
 Session::~Session() {

@@ -77,6 +77,7 @@ public:
 
 private:
     void progress(int value);
+    void showFirmLogo(panel::PanelSessionState& panels) const;
 
     LoginContext context_;
     Services services_;

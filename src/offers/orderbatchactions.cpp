@@ -572,7 +572,6 @@ bool OrderBatchActions::TotNaklA(bool asked, report::PreparedReport* keep) {
 
     // Every construction is read once, without being stored, for its goods and its family.
     const std::vector<BatchItem> items = constructionsOf(s_.srv, s_.store, {orderId});
-    catalogue::BatchState& bs = s_.engine.batch();
     struct Back {
         BatchEngine& e;
         panel::OrderHeaderVars saved;
@@ -591,20 +590,11 @@ bool OrderBatchActions::TotNaklA(bool asked, report::PreparedReport* keep) {
         panel::WaybillLists lines;
     };
     std::vector<Read> read;
-    struct StopCollecting {
-        BatchEngine& e;
-        ~StopCollecting() { e.collectWaybill(nullptr); }
-    } stopCollecting{s_.engine};
     for (const BatchItem& item : items) {
         QCoreApplication::processEvents();
-        catalogue::SetSwitches(bs, {BatchSwitch::EditingOrderConstruction, BatchSwitch::BatchHeadless,
-                                    BatchSwitch::BatchWaybill, BatchSwitch::BatchNoWriteBack});
-        panel::WaybillLists lines;
-        s_.engine.collectWaybill(&lines);
-        std::optional<StoredConstruction> c = s_.engine.recalculate(s_.store.model(item.constructionId), orderId);
-        s_.engine.collectWaybill(nullptr);
-        if (c)
-            read.push_back({item.constructionId, std::move(*c), std::move(lines)});
+        WaybillRead r = readWaybillLines(s_.engine, s_.store.model(item.constructionId), orderId);
+        if (r.construction)
+            read.push_back({item.constructionId, std::move(*r.construction), std::move(r.lines)});
     }
     QStringList names;
     int current = 0;

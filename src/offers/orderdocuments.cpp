@@ -5,7 +5,9 @@
 #include "geometry/modelgeometry.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
+#include "orderbatch.h"
 #include "orderfileexchange.h"
+#include "panel/orderheader.h"
 #include "panel/money.h"
 #include "platform/fb/fb.h"
 #include "platform/text/text.h"
@@ -589,7 +591,8 @@ void fillDocument(dataset::DataSet& d, const OrderSnapshot& order, long long key
     d.post();
 }
 
-// The amount of a construction: line (lines of list 1) - 1 of list 8.
+} // namespace
+
 double constructionAmount(const ConstructionLists& lists) {
     const qsizetype at = lists[1].size() - 1;
     const QString t = at >= 0 && at < lists[8].size() ? lists[8][at] : QString();
@@ -600,8 +603,6 @@ double constructionAmount(const ConstructionLists& lists) {
         throw std::runtime_error(QStringLiteral("\"%1\" не является числом.").arg(t).toStdString());
     return *v;
 }
-
-} // namespace
 
 bool OrderDocuments::MakeDocs() {
     const std::vector<OrderSnapshot> orders = selectedOrders();
@@ -646,9 +647,21 @@ bool OrderDocuments::ReportA(int n) {
         return false;
     const PanelSwitch panelSwitch = panels();
     PanelsOff off(panelSwitch);
+    // A construction recalculated for its report values takes its own order's header; the user's
+    // header comes back however the report ends.
+    struct KeepHeader {
+        panel::OrderHeaderVars* header;
+        panel::OrderHeaderVars saved;
+        ~KeepHeader() {
+            if (header)
+                *header = saved;
+        }
+    } keep{s_.header, s_.header ? *s_.header : panel::OrderHeaderVars{}};
     Value rep = newTable();
     int k = 0;
     for (const OrderSnapshot& o : orders) {
+        if (s_.header)
+            *s_.header = orderHeaderOf(s_.srv, o.id);
         OrderRepTable = {};
         workList.clear();
         const std::vector<long long> constructions = s_.store.constructionIds(o.id);

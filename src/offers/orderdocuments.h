@@ -36,6 +36,9 @@ class Workbook;
 namespace calc {
 class TForm4;
 }
+namespace panel {
+struct OrderHeaderVars;
+}
 
 namespace offers {
 
@@ -47,6 +50,10 @@ class ConstructionRecalculator;
 void mergeCalculationItem(std::vector<matlist>& table, const matlist& item);
 // Material ID ascending; equal IDs keep their order.
 void sortByMaterialId(std::vector<matlist>& table);
+
+// The amount of a construction: line (lines of list 1) - 1 of list 8; a text that is not a number
+// raises with its message.
+double constructionAmount(const ConstructionLists& lists);
 
 // One order as the actions read it: its ID and the field values of its row.
 struct OrderSnapshot {
@@ -110,6 +117,9 @@ public:
         std::function<QString(const QString& caption, const QString& filter)> saveFileName{};
         // The offer currency: rate and whether it multiplies.
         std::function<std::pair<double, bool>()> offerCurrency{};
+        // The order header the recalculations start from: each order's own while the report
+        // scripts read its constructions, the user's own again afterwards.
+        panel::OrderHeaderVars* header = nullptr;
     };
     explicit OrderDocuments(Services s);
     ~OrderDocuments() override;

@@ -510,6 +510,79 @@ bool ProductionRun::optimise(const CutWaiter& waiter) {
     return true;
 }
 
+script::Value ProfileSheet(const BatchProfile& p, const QString& today) {
+    script::Value sheet;
+    sheet.set(0, 1, p.name);
+    QStringList orders;
+    for (const BatchPieceRow& r : p.rows)
+        if (!orders.contains(r.orderText))
+            orders << r.orderText;
+    sheet.set(0, 2, today + QStringLiteral(" - ") + orders.join(QStringLiteral(", ")));
+    for (size_t l = 0; l < p.stockLengths.size(); ++l)
+        sheet.set(0, 11 + static_cast<long long>(l), p.stockLengths[l]);
+    sheet.set(0, 21, p.colour);
+    sheet.set(0, 22, p.side);
+    for (const BatchPieceRow& r : p.rows) {
+        script::Value row;
+        row.set(0, r.orderId);
+        row.set(1, r.row);
+        row.set(2, r.orderText);
+        row.set(3, r.position);
+        row.set(4, r.name);
+        row.set(5, r.length);
+        row.set(6, r.quantity);
+        row.set(7, r.type);
+        row.set(8, r.ids);
+        row.set(9, r.cells);
+        row.set(11, r.client);
+        row.set(12, r.angle1);
+        row.set(13, r.angle2);
+        row.set(14, r.constructName);
+        row.set(15, r.readyDate);
+        row.set(16, r.lamination);
+        row.set(17, r.system);
+        row.set(18, r.hardware);
+        row.set(19, r.glazing);
+        row.set(20, r.directions);
+        row.set(21, r.copies);
+        row.set(22, r.components);
+        sheet.set(r.row, row);
+    }
+    return sheet;
+}
+
+PaneVariables LoadPanesToVariants(const std::vector<OrderPane>& panes, const std::vector<OrderPane>& spare) {
+    PaneVariables v;
+    for (const OrderPane& pane : panes) {
+        if (pane.quantity <= 0)
+            continue;
+        ++v.QP;
+        script::Value row;
+        row.set(-1, pane.constructionId);
+        row.set(0, pane.orderId);
+        row.set(1, v.QP);
+        row.set(2, pane.orderText);
+        row.set(3, pane.rectangular ? pane.name : pane.name + QStringLiteral("-нестандарт"));
+        row.set(4, std::llround(pane.width));
+        row.set(6, std::llround(pane.height));
+        row.set(7, pane.quantity);
+        row.set(9, pane.barMark);
+        row.set(10, pane.position);
+        row.set(11, pane.positionNo);
+        v.RC.set(v.QP, row);
+    }
+    for (const OrderPane& pane : spare) {
+        ++v.QO;
+        script::Value row;
+        row.set(1, pane.name);
+        row.set(2, pane.width);
+        row.set(3, pane.height);
+        row.set(4, pane.quantity);
+        v.RCO.set(v.QO, row);
+    }
+    return v;
+}
+
 std::vector<std::pair<QString, script::Value>> BeforeOptimVariables(const ProductionBatch& b,
                                                                     const std::vector<OrderPane>& spare) {
     script::Value prrc, qpr;
@@ -523,79 +596,13 @@ std::vector<std::pair<QString, script::Value>> BeforeOptimVariables(const Produc
     const QString today = shortDate(QDate::currentDate());
     for (size_t i = 0; i < b.profiles.size(); ++i) {
         const BatchProfile& p = b.profiles[i];
-        script::Value sheet;
-        sheet.set(0, 1, p.name);
-        QStringList orders;
-        for (const BatchPieceRow& r : p.rows)
-            if (!orders.contains(r.orderText))
-                orders << r.orderText;
-        sheet.set(0, 2, today + QStringLiteral(" - ") + orders.join(QStringLiteral(", ")));
-        for (size_t l = 0; l < p.stockLengths.size(); ++l)
-            sheet.set(0, 11 + static_cast<long long>(l), p.stockLengths[l]);
-        sheet.set(0, 21, p.colour);
-        sheet.set(0, 22, p.side);
-        for (const BatchPieceRow& r : p.rows) {
-            script::Value row;
-            row.set(0, r.orderId);
-            row.set(1, r.row);
-            row.set(2, r.orderText);
-            row.set(3, r.position);
-            row.set(4, r.name);
-            row.set(5, r.length);
-            row.set(6, r.quantity);
-            row.set(7, r.type);
-            row.set(8, r.ids);
-            row.set(9, r.cells);
-            row.set(11, r.client);
-            row.set(12, r.angle1);
-            row.set(13, r.angle2);
-            row.set(14, r.constructName);
-            row.set(15, r.readyDate);
-            row.set(16, r.lamination);
-            row.set(17, r.system);
-            row.set(18, r.hardware);
-            row.set(19, r.glazing);
-            row.set(20, r.directions);
-            row.set(21, r.copies);
-            row.set(22, r.components);
-            sheet.set(r.row, row);
-        }
-        prrc.set(static_cast<long long>(i) + 3, sheet);
+        prrc.set(static_cast<long long>(i) + 3, ProfileSheet(p, today));
         qpr.set(static_cast<long long>(i) + 3, int(p.rows.size()));
     }
-    script::Value rc, rco;
-    int qp = 0;
-    for (const OrderPane& pane : b.panes) {
-        if (pane.quantity <= 0)
-            continue;
-        ++qp;
-        script::Value row;
-        row.set(-1, pane.constructionId);
-        row.set(0, pane.orderId);
-        row.set(1, qp);
-        row.set(2, pane.orderText);
-        row.set(3, pane.rectangular ? pane.name : pane.name + QStringLiteral("-нестандарт"));
-        row.set(4, std::llround(pane.width));
-        row.set(6, std::llround(pane.height));
-        row.set(7, pane.quantity);
-        row.set(9, pane.barMark);
-        row.set(10, pane.position);
-        row.set(11, pane.positionNo);
-        rc.set(qp, row);
-    }
-    int qo = 0;
-    for (const OrderPane& pane : spare) {
-        ++qo;
-        script::Value row;
-        row.set(1, pane.name);
-        row.set(2, pane.width);
-        row.set(3, pane.height);
-        row.set(4, pane.quantity);
-        rco.set(qo, row);
-    }
-    return {{QStringLiteral("Q"), n},    {QStringLiteral("PRRC"), prrc}, {QStringLiteral("QPR"), qpr},
-            {QStringLiteral("QP"), qp},  {QStringLiteral("QO"), qo},     {QStringLiteral("RC"), rc},
-            {QStringLiteral("RCO"), rco}};
+    const PaneVariables panes = LoadPanesToVariants(b.panes, spare);
+    return {{QStringLiteral("Q"), n},         {QStringLiteral("PRRC"), prrc},    {QStringLiteral("QPR"), qpr},
+            {QStringLiteral("QP"), panes.QP}, {QStringLiteral("QO"), panes.QO}, {QStringLiteral("RC"), panes.RC},
+            {QStringLiteral("RCO"), panes.RCO}};
 }
 
 std::vector<std::pair<QString, script::Value>> AfterOptimVariables(const ProductionBatch& b) {

@@ -317,6 +317,19 @@ WriteOffResult WriteOffProfiles(fb::Database& store, fb::Transaction& global,
 bool RestoreLeftoverHistory(LeftoverStore& store, app::Prompt& prompt, long long historyId,
                             const QString& saveName, const QDate& date);
 
+// The job sheet of one profile entry: row 0 the name, the date and order numbers, the stock lengths
+// from column 11, colour and side in 21 and 22; then one row per piece.
+script::Value ProfileSheet(const BatchProfile& p, const QString& today);
+
+// The panes of a list as the pane scripts read them: RC rows 1..QP of the entries with a quantity
+// (-1 construction, 0 order, 1 row, 2 order text, 3 formula, 4 and 6 sizes, 7 pieces, 9 remark,
+// 10 position, 11 position number), RCO rows 1..QO of the spare panes.
+struct PaneVariables {
+    int QP = 0, QO = 0;
+    script::Value RC, RCO;
+};
+PaneVariables LoadPanesToVariants(const std::vector<OrderPane>& panes, const std::vector<OrderPane>& spare);
+
 // Script variables of a batch: Q, PRRC and QPR (the fixed entries "стеклопакеты" and "этикетки"
 // first), QP and RC of its panes, QO and RCO of the spare panes.
 std::vector<std::pair<QString, script::Value>> BeforeOptimVariables(const ProductionBatch& b,

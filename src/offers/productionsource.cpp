@@ -28,6 +28,49 @@ void readPieceMarks(ProductionConstruction& c, const calc::CutImageKeyLists& key
 
 } // namespace
 
+std::vector<OrderPane> ConstructionPanes(const panel::ConstructionPanel& p, int quantity, bool panels,
+                                         bool noGlass) {
+    std::vector<OrderPane> out;
+    const calc::TForm4* run = p.lastRun;
+    if (!run)
+        return out;
+    const geometry::ModelGeometry& m = p.model;
+    const auto& units = run->glazing.GlazingUnits;
+    for (int i = 1; i <= m.ContourCount && i < int(units.size()); ++i) {
+        if (!m.FixedAllowed[size_t(i)])
+            continue;
+        const calc::PaneEntry& u = units[size_t(i)];
+        if (!PaneCellTaken(u.Name, panels, noGlass))
+            continue;
+        OrderPane pane;
+        // A panel is named by the cell's fill material.
+        pane.name = panels && i < int(run->PaneFillMat.size()) ? run->PaneFillMat[size_t(i)] : u.Name;
+        pane.width = u.Width;
+        pane.height = u.Height;
+        pane.rectangular = u.IsRectangular != 0;
+        if (u.BarSum1 > 0)
+            pane.barMark = QStringLiteral("шпросс");
+        for (const panel::AccessoryRow& a : p.choices.accessories)
+            if (a.TIP == 6 && a.PAR1 == i)
+                pane.barMark += QStringLiteral("-") + a.NAME;
+        pane.quantity = quantity;
+        out.push_back(pane);
+    }
+    if (panels)
+        return out;
+    for (const panel::AccessoryRow& a : p.choices.accessories) {
+        if (a.TIP != 8)
+            continue;
+        OrderPane pane;
+        pane.name = a.NAME;
+        pane.width = a.PAR1;
+        pane.height = a.PAR2;
+        pane.quantity = a.COL * quantity;
+        out.push_back(pane);
+    }
+    return out;
+}
+
 ProductionConstruction ProductionFromPanel(const panel::ConstructionPanel& p,
                                            const panel::ProductionSession* production) {
     ProductionConstruction c;
@@ -53,36 +96,7 @@ ProductionConstruction ProductionFromPanel(const panel::ConstructionPanel& p,
     c.drawing = DrawingSheetFromPanel(p);
     c.lists = {run->lists.ConstrMatList.items(), run->lists.PMatList.items(), run->lists.SashMatList.items(),
                run->lists.KomplMatList.items()};
-    const auto& units = run->glazing.GlazingUnits;
-    for (int i = 1; i <= m.ContourCount && i < int(units.size()); ++i) {
-        if (!m.FixedAllowed[size_t(i)])
-            continue;
-        const calc::PaneEntry& u = units[size_t(i)];
-        if (!PaneCellTaken(u.Name, false, false))
-            continue;
-        OrderPane pane;
-        pane.name = u.Name;
-        pane.width = u.Width;
-        pane.height = u.Height;
-        pane.rectangular = u.IsRectangular != 0;
-        if (u.BarSum1 > 0)
-            pane.barMark = QStringLiteral("шпросс");
-        for (const panel::AccessoryRow& a : p.choices.accessories)
-            if (a.TIP == 6 && a.PAR1 == i)
-                pane.barMark += QStringLiteral("-") + a.NAME;
-        pane.quantity = c.quantity;
-        c.panes.push_back(pane);
-    }
-    for (const panel::AccessoryRow& a : p.choices.accessories) {
-        if (a.TIP != 8)
-            continue;
-        OrderPane pane;
-        pane.name = a.NAME;
-        pane.width = a.PAR1;
-        pane.height = a.PAR2;
-        pane.quantity = a.COL * c.quantity;
-        c.panes.push_back(pane);
-    }
+    c.panes = ConstructionPanes(p, c.quantity, false, false);
     if (production && production->ProductionFlag() && run->flags.productionFlag) {
         c.pieceCounter = run->PieceCounter;
         c.basePrograms = production->last.BaseProgramStore;
@@ -122,6 +136,25 @@ void check(bool seen, const QString& error) {
 
 } // namespace
 
+void LoadForReading(catalogue::BatchState& batch, const std::function<void(const QByteArray&)>& load,
+                    const QByteArray& model, int quantity) {
+    batch.flags.RecalcOnClose = true;
+    batch.flags.NoStore = true;
+    batch.flags.ReadOnlyRun = true;
+    batch.flags.SetQuantity = quantity > 0;
+    batch.BatchQuantity = std::max(1, quantity);
+    batch.calcMode.batch = true;
+    batch.ShowCalcWarnings = false;
+    struct Reset {
+        catalogue::BatchState& b;
+        ~Reset() {
+            b.calcMode = {};
+            b.ShowCalcWarnings = true;
+        }
+    } reset{batch};
+    load(model);
+}
+
 ProductionConstruction PanelProductionSource::recalculate(const ProductionRequest& request) {
     ProductionConstruction c;
     QString error;
@@ -137,26 +170,16 @@ ProductionConstruction PanelProductionSource::recalculate(const ProductionReques
     }
     {
         Capture capture(session_, c, error, seen);
-        catalogue::BatchState& batch = session_.batch;
-        batch.flags.RecalcOnClose = true;
-        batch.flags.NoStore = true;
-        batch.flags.ReadOnlyRun = true;
-        batch.flags.SetQuantity = request.quantity > 0;
-        batch.BatchQuantity = std::max(1, request.quantity);
-        batch.calcMode.batch = true;
-        batch.ShowCalcWarnings = false;
+        // The numbering asked for holds for this construction only.
         struct Reset {
-            catalogue::BatchState& b;
             panel::ProductionSession& p;
             ~Reset() {
-                b.calcMode = {};
-                b.ShowCalcWarnings = true;
                 p.continueNumbering = false;
                 p.pieceCounterFrom = 0;
                 p.start = {};
             }
-        } reset{batch, production};
-        load_(request.model);
+        } reset{production};
+        LoadForReading(session_.batch, load_, request.model, request.quantity);
     }
     check(seen, error);
     return c;

@@ -8,6 +8,9 @@
 
 #include <functional>
 
+namespace catalogue {
+struct BatchState;
+}
 namespace panel {
 class ConstructionPanel;
 class ProductionSession;
@@ -16,6 +19,14 @@ struct PanelSessionState;
 
 namespace offers {
 
+// The glazing units of a calculated construction (plain units by default, or its panels, or its
+// cells without a unit) and, unless panels are asked for, its spare panes; `quantity` pieces each.
+std::vector<OrderPane> ConstructionPanes(const panel::ConstructionPanel& panel, int quantity, bool panels,
+                                         bool noGlass);
+// Loads a stored construction to be read only: recalculated when its windows are freed, never
+// stored back, warnings tolerated; `quantity` > 0 replaces its stored quantity.
+void LoadForReading(catalogue::BatchState& batch, const std::function<void(const QByteArray&)>& load,
+                    const QByteArray& model, int quantity);
 // The one reading of a calculated construction for production. With the session's production
 // open, also what the run left there: the production data and, per piece identifier of its lists,
 // the marks the cut images keep.

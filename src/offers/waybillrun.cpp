@@ -1,5 +1,8 @@
 #include "waybillrun.h"
 
+#include "batchengine.h"
+#include "catalogue/batchswitches.h"
+
 #include "data/trmsrv.h"
 #include "panel/offertable.h"
 #include "platform/fb/fb.h"
@@ -44,6 +47,20 @@ void addWaybillLines(panel::WaybillLists& family, const panel::WaybillLists& con
         for (qsizetype i = 0; i < l[0].size(); ++i)
             family.add(g, l[0][i], l[1].value(i), text::parseNumber(l[2].value(i)).value_or(0));
     }
+}
+
+WaybillRead readWaybillLines(BatchEngine& engine, const QByteArray& model, long long orderId) {
+    catalogue::SetSwitches(engine.batch(),
+                           {catalogue::BatchSwitch::EditingOrderConstruction, catalogue::BatchSwitch::BatchHeadless,
+                            catalogue::BatchSwitch::BatchWaybill, catalogue::BatchSwitch::BatchNoWriteBack});
+    WaybillRead r;
+    struct StopCollecting {
+        BatchEngine& e;
+        ~StopCollecting() { e.collectWaybill(nullptr); }
+    } stop{engine};
+    engine.collectWaybill(&r.lines);
+    r.construction = engine.recalculate(model, orderId);
+    return r;
 }
 
 WaybillLists waybillListsOf(const panel::WaybillLists& lines) {

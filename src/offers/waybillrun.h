@@ -7,7 +7,10 @@
 #include "reports/reportvariables.h"
 #include "waybill.h"
 
+#include "panel/offertable.h"
+
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace data {
@@ -26,6 +29,8 @@ class ReportVariables;
 
 namespace offers {
 
+class BatchEngine;
+
 // A line is found again by key and value and its count grows.
 void addWaybillLine(WaybillLists& lists, int group, const QString& key, const QString& value, double count);
 // The construction itself (group 0, in pieces) and its goods: fittings and other pieces (groups 1
@@ -34,6 +39,14 @@ void addWaybillConstruction(WaybillLists& lists, const StoredConstruction& c, in
 
 // The lines one construction's waybill run added, added in turn to the family's lines.
 void addWaybillLines(panel::WaybillLists& family, const panel::WaybillLists& construction);
+// One stored construction read as a waybill run (priced, never written back): the lines its offer
+// run adds, and what it stores; nothing when it was not read.
+struct WaybillRead {
+    std::optional<StoredConstruction> construction;
+    panel::WaybillLists lines;
+};
+WaybillRead readWaybillLines(BatchEngine& engine, const QByteArray& model, long long orderId);
+
 // The family's lines as the waybill and its issue history keep them.
 WaybillLists waybillListsOf(const panel::WaybillLists& lines);
 

@@ -1,4 +1,5 @@
 #include "reports/reportcentre.h"
+#include "reports/reportvariables.h"
 
 #include "catalogue/streamcompression.h"
 #include "data/trmsrv.h"
@@ -228,9 +229,44 @@ report::ReportTemplate TReportsF::offerBeginDoc(const QString& name) {
     return prepared;
 }
 
+namespace {
+
+// The caller's data, with the firm's logo where they give no picture of that name.
+class WithFirmLogo : public report::ReportDataSource {
+public:
+    WithFirmLogo(report::ReportDataSource& data, const QImage& logo) : data_(data), logo_(logo) {}
+    std::optional<QString> value(const QString& name) override { return data_.value(name); }
+    int rowCount(const QString& dataset) override { return data_.rowCount(dataset); }
+    void moveTo(const QString& dataset, int row) override { data_.moveTo(dataset, row); }
+    QImage picture(const QString& name) override {
+        QImage p = data_.picture(name);
+        if (p.isNull() && name.compare(QStringLiteral("LOGO"), Qt::CaseInsensitive) == 0)
+            return logo_;
+        return p;
+    }
+    bool stopRequested() override { return data_.stopRequested(); }
+
+private:
+    report::ReportDataSource& data_;
+    const QImage& logo_;
+};
+
+} // namespace
+
+QImage loadFirmLogo(const QString& folder) {
+    const QString file = firmLogoFile(folder);
+    if (file.isEmpty())
+        return {};
+    QImage logo(file);
+    if (logo.isNull())
+        qCWarning(lcReports) << "the firm logo" << file << "is not a picture; reports print without it";
+    return logo;
+}
+
 report::PreparedReport TReportsF::Prepare(const QString& name, report::ReportDataSource& data) {
     const report::ReportTemplate t = offerBeginDoc(name);
-    return report::prepareReport(t, data);
+    WithFirmLogo withLogo(data, firmLogo);
+    return report::prepareReport(t, withLogo);
 }
 
 void TReportsF::AppendPreparedPages(report::PreparedReport& target, const report::PreparedReport& source) {

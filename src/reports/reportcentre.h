@@ -129,6 +129,9 @@ public:
     ReportFolders folders;
     int OfferGroupVariant = 0;
     int DrawingVariant = 0;
+    // The firm's logo: every report whose data give no picture "LOGO" prints this one; a null
+    // image prints none.
+    QImage firmLogo;
     // Set while the offer buffer window prints: grouped offers are not logged then.
     bool BufferPrintMode = false;
 
@@ -191,6 +194,11 @@ private:
 // arc picture `row` into I4; rows beyond the arc pictures leave I4 as it is.
 void drawing_u5First(HandlerDataSource& data, int row, const std::function<QImage(int unit)>& drawPanes);
 void drawing_u6First(HandlerDataSource& data, int row, const std::vector<QImage>& ArcImageList);
+
+// The firm's logo of a folder (see firmLogoFile). A missing file gives a null image; so does a
+// file that cannot be read as a picture, which is only noted in the log: reports then print
+// without the logo.
+QImage loadFirmLogo(const QString& folder);
 
 // A built-in template from the program's resources.
 report::ReportTemplate builtInTemplate(const QString& name);

@@ -30,18 +30,6 @@ std::optional<QString> rowOf(const OfferValueLists& lists, qsizetype l, qsizetyp
     return (*list)[row];
 }
 
-bool logoExists(const QString& folder) {
-    // The file is named "logo.bmp" on systems that ignore case; take any spelling here.
-    const QDir dir(folder.isEmpty() ? QDir::currentPath() : folder);
-    const QStringList found = dir.entryList({QStringLiteral("logo.bmp")}, QDir::Files | QDir::CaseSensitive);
-    if (!found.isEmpty())
-        return true;
-    for (const QString& name : dir.entryList(QDir::Files))
-        if (name.compare(QStringLiteral("logo.bmp"), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 QString currencySign(int baseCurrency) {
     switch (baseCurrency) {
     case 0:
@@ -56,6 +44,18 @@ QString currencySign(int baseCurrency) {
 }
 
 } // namespace
+
+QString firmLogoFile(const QString& folder) {
+    // The file is named "logo.bmp" on systems that ignore case; take any spelling here.
+    const QDir dir(folder.isEmpty() ? QDir::currentPath() : folder);
+    const QStringList found = dir.entryList({QStringLiteral("logo.bmp")}, QDir::Files | QDir::CaseSensitive);
+    if (!found.isEmpty())
+        return dir.filePath(found.front());
+    for (const QString& name : dir.entryList(QDir::Files))
+        if (name.compare(QStringLiteral("logo.bmp"), Qt::CaseInsensitive) == 0)
+            return dir.filePath(name);
+    return {};
+}
 
 void ReportVariableInputs::applySettings(const data::SettingsValues& settings) {
     CfgRequisites = settings.CfgRequisites;
@@ -150,7 +150,7 @@ void ReportVariables::SetReportVariables(bool Rebuild, const ReportVariableInput
     add(QStringLiteral("CustAddr"), h.CustomerAddr);
     add(QStringLiteral("CustName"), clientName);
     add(QStringLiteral("MenName"), h.MenegerName);
-    add(QStringLiteral("LOGO"), logoExists(in.logoFolder) ? QStringLiteral("Logo.bmp") : QString());
+    add(QStringLiteral("LOGO"), !firmLogoFile(in.logoFolder).isEmpty() ? QStringLiteral("Logo.bmp") : QString());
     add(QStringLiteral("SDATE"), in.databaseLabel + QStringLiteral(" - ") + in.versionLabel);
     add(QStringLiteral("VS"),
         QStringLiteral("Все цены приведены в ") + in.currency.DSDSC + QStringLiteral(" с учетом НДС."));

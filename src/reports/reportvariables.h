@@ -18,6 +18,9 @@ struct SettingsValues;
 
 namespace reports {
 
+// The firm's logo file of a folder ("logo.bmp" in any letter case); empty when there is none.
+QString firmLogoFile(const QString& folder);
+
 // The order header of the construction being printed.
 struct OrderHeaderValues {
     QString ActDate; // order date as text

@@ -11,8 +11,10 @@
 #include "modelsdbfixture.h"
 #include "offers/bufferwindowstate.h"
 #include "offers/orderconstructionstore.h"
+#include "components/ui/tkdbgrid.h"
 #include "offers/ui/tviewoffersf.h"
 #include "panel/panelsession.h"
+#include "platform/fb/fb.h"
 #include "platform/workbook/workbook.h"
 #include "reports/ui/reportdesignerwindow.h"
 #include "reports/ui/reportpreview.h"
@@ -134,8 +136,18 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
     data::TRMSRV& srv = *session->RMSRV();
     panel::OfferBuffer& buffer = session->panels().buffer;
     prompt->answer = true;
-    {
+    // Puts one window into the offer buffer, as the panel would after "В буфер".
+    // `scale` mm per model unit: 10 gives 1600 x 1200.
+    const auto bufferEntry = [&](double scale) {
         geometry::ModelGeometry model = fixture::rectangleWithMullion();
+        model.ModelScale = scale;
+        catalogue::ConstructionSideValues side;
+        side.width = 160 * scale;
+        side.height = 120 * scale;
+        side.sizeText = QStringLiteral("%1x%2").arg(side.width).arg(side.height);
+        side.area = side.width * side.height / 1e6;
+        side.sizes.rectangle[0] = int(side.height);
+        side.sizes.rectangle[1] = int(side.width);
         panel::PanelChoices choices;
         choices.profileSystemId = 1;
         choices.hardwareId = 1;
@@ -143,7 +155,7 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
         choices.quantity = 2;
         panel::Buf& e = buffer.slot(buffer.count() + 1);
         e.used = true;
-        e.model = catalogue::SaveModelToBytes(model, choices, {}, {});
+        e.model = catalogue::SaveModelToBytes(model, choices, side, {});
         e.picture = QImage(193, 168, QImage::Format_RGB32);
         e.picture.fill(Qt::white);
         e.profSysId = 1;
@@ -171,12 +183,15 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
         e.reportValues[0][3] = 60;
         e.reportValues[0][5] = 3.84;
         buffer.setCount(buffer.count() + 1);
+    };
+    // Saves the buffer as order `number` through the buffer window and empties the buffer.
+    const auto saveOrder = [&](int number) {
         offers::DbConstructionStore store(srv);
         offers::BufferWindowState::Services s{dm, srv, *prompt, buffer, store, nullptr, {}, {}, {}, {}, {}, {}};
-        s.header = [] {
+        s.header = [number] {
             panel::OrderHeaderVars h;
             h.ActDate = QStringLiteral("02.03.2026");
-            h.NONAKL = QStringLiteral("501");
+            h.NONAKL = QString::number(number);
             h.ClientID = 1;
             return h;
         };
@@ -184,9 +199,25 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
         s.setViewMode = [](int) {};
         offers::BufferWindowState window(std::move(s));
         window.FormCreate();
-        ASSERT_TRUE(window.SaveOfferA()) << (prompt->errors + prompt->asked).join(u'\n').toStdString();
-        buffer.slot(1) = panel::Buf{};
+        const std::optional<long long> id = window.SaveOfferA();
+        EXPECT_TRUE(id) << (prompt->errors + prompt->asked).join(u'\n').toStdString();
+        for (int k = 1; k <= buffer.count(); ++k)
+            buffer.slot(k) = panel::Buf{};
         buffer.setCount(0);
+        dm.offers->refresh();
+        return id.value_or(0);
+    };
+    bufferEntry(10);
+    ASSERT_NE(saveOrder(501), 0);
+    // A price matrix order: two windows and the steps "3*2" in its remark.
+    bufferEntry(10);
+    bufferEntry(12.5);
+    const long long matrixOrder = saveOrder(502);
+    ASSERT_NE(matrixOrder, 0);
+    {
+        offers::OffersWrite w(srv);
+        fb::execute(w.tr(), QStringLiteral("update OFFERS set ZREM = '3*2' where ID = ?"), {matrixOrder});
+        w.commit();
         dm.offers->refresh();
     }
 
@@ -220,7 +251,7 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
                       "SpecA1", "TotalSA", "TotWeightA", "ChkSumOfOfficeA", "Report1A", "Report2A", "Report3A",
                       "Report4A", "Report5A", "Report6A", "Of1A", "Of2A", "Of3A", "Of4A", "MakePriceXYA",
                       "CopyPricesToClipA", "StpView", "SPanelsExportA", "NOPanesExpA", "FurnToXl", "StvShowA", "OptA",
-                      "OffersToExcelA", "OffersFromExcel", "ExpMCDU", "ExpPaneDXFA"})
+                      "OffersToExcelA", "OffersFromExcel", "ExpMCDU", "ExpPaneDXFA", "EUROA"})
                     inMenu = inMenu || a.name == QLatin1String(item);
                 if (!inMenu || !a.visible)
                     continue;
@@ -240,6 +271,18 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
                 o.said = prompt->infos;
                 o.errors << prompt->errors;
             }
+            // The price matrix of a real order: the first window priced at every size.
+            Outcome& matrix = outcomes[QStringLiteral("matrix")];
+            prompt->reset();
+            prompt->answer = true;
+            watcher.out = &matrix;
+            browser->KDBGrid1->SelectedRows().Clear();
+            dm.offers->locate(QStringLiteral("NONAKL"), 502);
+            browser->qaction(QStringLiteral("MakePriceXYA"))->trigger();
+            QCoreApplication::processEvents();
+            watcher.out = nullptr;
+            matrix.said = prompt->infos;
+            matrix.errors << prompt->errors;
             browser->reject();
         });
         walker.start();
@@ -292,6 +335,34 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
     }
     for (const QString& d : disabled)
         EXPECT_FALSE(d.endsWith(QStringLiteral(": "))) << d.toStdString();
+    // Only the actions that do nothing at all are disabled.
+    for (const QString& d : disabled)
+        EXPECT_TRUE(d.startsWith(QStringLiteral("TotWeightA:")) || d.startsWith(QStringLiteral("Of4A:")))
+            << d.toStdString();
+
+    // The exports that recalculate the order's constructions show their workbooks with its figures.
+    for (const char* name : {"StpView", "OptA", "StvShowA", "SPanelsExportA", "NOPanesExpA", "Of1A", "Of2A", "Of3A",
+                             "ChkSumOfOfficeA"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(outcomes.count(QString::fromLatin1(name))) << all;
+        const Outcome& o = outcomes[QString::fromLatin1(name)];
+        EXPECT_TRUE(nonEmpty(o)) << all;
+        for (const QString& e : o.errors)
+            EXPECT_EQ(e, QStringLiteral("Внимание! Сомнительная дата готовности!")) << all;
+    }
+    // The two-window order gives its matrix.
+    EXPECT_TRUE(outcomes[QStringLiteral("matrix")].said.contains(QStringLiteral("Матрица подготовлена!"))) << all;
+    EXPECT_TRUE(nonEmpty(outcomes[QStringLiteral("matrix")])) << all;
+    // Resized headless, the windows re-fit their additional profiles without asking at every size.
+    for (const QString& shown : outcomes[QStringLiteral("matrix")].shown)
+        EXPECT_FALSE(shown.startsWith(QStringLiteral("window "))) << all;
+    // A one-construction order is no price matrix: the user is told so.
+    EXPECT_TRUE(outcomes[QStringLiteral("MakePriceXYA")].errors.contains(
+        QStringLiteral("На основе данного заказа невозможно сформировать матрицу цен!")))
+        << all;
+    // "€": the order's price message.
+    EXPECT_TRUE(outcomes[QStringLiteral("EUROA")].said.join(u' ').contains(QStringLiteral("Цена заказа: ")))
+        << all;
 
     // The order's own documents come out with its figures.
     for (const char* name : {"CalculA", "CalcXlA", "CalcXlPosA", "SpecA", "SpecA1", "Report1A", "Report4A",

@@ -1,7 +1,9 @@
 // The session after login: without the client data module every window would find its datasets
 // closed, and a start the databases cannot serve must end with its message, not run on half-made.
 #include "calculation/tdmr.h"
+#include "reports/reportcentre.h"
 #include "reports/reportvariables.h"
+#include "panel/panelsession.h"
 #include "app/serverlogin.h"
 #include "app/session.h"
 #include "data/shippeddatabases.h"
@@ -10,6 +12,9 @@
 #include "platform/settings/registry.h"
 #include "support/tempdb.h"
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -87,6 +92,46 @@ TEST(TDMSession, ADatabaseTheModuleCannotOpenFailsTheSession) {
     ASSERT_EQ(prompt.errors.size(), 1);
     EXPECT_TRUE(
         prompt.errors.front().startsWith(QStringLiteral("База данных недоступна! Продолжение невозможно!")));
+}
+
+
+// The firm's logo of the working folder goes to the report centre and into the picture row's LOGO
+// and I1 at login; a logo file that is no picture leaves both empty and stops nothing.
+TEST(TDMSession, TheFirmLogoOfTheWorkingFolderReachesTheReportsAndThePictureRow) {
+    testsupport::TempFolder dir;
+    data::createShippedDatabases(dir.path());
+    for (const bool picture : {true, false}) {
+        SCOPED_TRACE(picture ? "picture" : "damaged");
+        QTemporaryDir work;
+        if (picture) {
+            QImage logo(24, 12, QImage::Format_RGB32);
+            logo.fill(Qt::darkBlue);
+            ASSERT_TRUE(logo.save(work.filePath(QStringLiteral("Logo.bmp")), "BMP"));
+        } else {
+            QFile f(work.filePath(QStringLiteral("logo.bmp")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("BM not a picture");
+        }
+        struct Back {
+            QString folder = QDir::currentPath();
+            ~Back() { QDir::setCurrent(folder); }
+        } back;
+        QDir::setCurrent(work.path());
+        QTemporaryDir registryDir;
+        settings::Registry registry(registryDir.filePath(QStringLiteral("r.ini")));
+        SilentPrompt prompt;
+        app::LoginContext context;
+        context.userName = QStringLiteral("DEMO");
+        {
+            app::Session session(context, loggedIn(dir.path()), {prompt, registry, {}});
+            ASSERT_FALSE(session.failed());
+            ASSERT_NE(session.Reports(), nullptr);
+            EXPECT_EQ(!session.Reports()->firmLogo.isNull(), picture);
+            EXPECT_EQ(!session.panels().pictureRow.LOGO.isNull(), picture);
+            EXPECT_EQ(!session.panels().pictureRow.I1.isNull(), picture);
+            EXPECT_TRUE(prompt.errors.isEmpty());
+        }
+    }
 }
 
 } // namespace

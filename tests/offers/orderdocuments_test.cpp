@@ -3,8 +3,12 @@
 // a document row written twice, a report said to be ready after its script failed, or a
 // per-position amount taken from another order would each put wrong figures on paper.
 #include "catalogue/streamcompression.h"
+#include "offers/batchengine.h"
 #include "offers/bufferwindowstate.h"
 #include "offers/orderdocuments.h"
+#include "offers/orderexports.h"
+#include "panel/currencysettings.h"
+#include "panel/orderheader.h"
 #include "offers/orderfileexchange.h"
 #include "offersfixture.h"
 #include "platform/text/text.h"
@@ -543,6 +547,389 @@ TEST_F(CalculatedExportsTest, TotalsMessage) {
     EXPECT_TRUE(text->contains(QStringLiteral("Стоимость метра квадратного: 100000.00\r")));
     EXPECT_TRUE(text->contains(QStringLiteral("Количество конструкций: 2 шт.")));
     EXPECT_TRUE(text->contains(QStringLiteral("Прямоугольное - 2 шт.")));
+}
+
+
+// The header a recalculation starts from is the report's order's own while its script gathers the
+// values, and the user's own again after it: before, stored constructions without report rows were
+// priced with whatever header the user had typed last.
+TEST_F(DocumentsTest, ReportScriptsRecalculateWithTheOrdersOwnHeader) {
+    panel::OrderHeaderVars user;
+    user.NONAKL = "999";
+    user.CUSTOMERADDR = "своя";
+    struct Fake : ConstructionRecalculator {
+        panel::OrderHeaderVars* header = nullptr;
+        QStringList seen;
+        StoredConstruction recalculate(const QByteArray&, long long orderId) override {
+            seen << header->NONAKL;
+            StoredConstruction c;
+            c.orderId = orderId;
+            c.lists = pricedLists(10, 1);
+            c.reportValues[0][0] = 1;
+            return c;
+        }
+    } fake;
+    fake.header = &user;
+    addEntry(100, 1, {{1, 1000}});
+    const long long id = saveOrder(77);
+    exec("delete from OFFERSREP where PID in (select ID from CONSTRUCTIONS where PID = ?)", {id});
+    docs(&fake);
+    documents.reset();
+    OrderDocuments::Services s{*dm, *srv, answering, *store};
+    s.scripts = runner.get();
+    s.recalc = &fake;
+    s.model = [this](long long c) { return store->model(c); };
+    s.header = &user;
+    documents = std::make_unique<OrderDocuments>(std::move(s));
+    ASSERT_TRUE(documents->ReportA(1));
+    EXPECT_EQ(fake.seen, QStringList{"77"});
+    EXPECT_EQ(user.NONAKL, QStringLiteral("999"));
+    EXPECT_EQ(user.CUSTOMERADDR, QStringLiteral("своя"));
+}
+
+// ---- Exports that recalculate the constructions for a stored script
+
+TEST(RequestPrefixes, CommasAndCase) {
+    struct Case {
+        QString setting;
+        QStringList prefixes;
+    } cases[] = {
+        {"ПОД,ЗАГЛУШ", {"ПОД", "ЗАГЛУШ"}},
+        {"ПОД,,ЗАГЛУШ", {"ПОД", "ЗАГЛУШ"}},
+        {"ПОД,,,ЗАГЛУШ,", {"ПОД", "ЗАГЛУШ"}},
+        {",МОС", {"", "МОС"}},
+        {"МОС", {"МОС"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting.toStdString());
+        EXPECT_EQ(RequestPrefixes(c.setting), c.prefixes);
+    }
+    EXPECT_TRUE(MatchesRequestPrefix("подоконник 300", "ПОД"));
+    EXPECT_TRUE(MatchesRequestPrefix("Отлив", ""));
+    EXPECT_FALSE(MatchesRequestPrefix("Заглушка", "ПОД"));
+}
+
+// Equal sashes add up in the last of them, crosswise too; sashes without hardware never merge.
+TEST(MergeSashEntries, EqualSashesAddUpInTheLast) {
+    const auto sash = [](double w, double h, bool hardware) {
+        return SashEntry{w, h, QStringLiteral("поворотная левая"), 1, QStringLiteral("DEMO"), hardware};
+    };
+    std::vector<SashEntry> crosswise{sash(800, 1200, true), sash(1200, 800, true)};
+    MergeSashEntries(crosswise);
+    EXPECT_EQ(crosswise[0].quantity + crosswise[1].quantity, 2);
+    EXPECT_EQ(crosswise[1].quantity, 2);
+    std::vector<SashEntry> three{sash(700, 1300, true), sash(700, 1300, true), sash(700.4, 1299.8, true)};
+    MergeSashEntries(three);
+    EXPECT_EQ(three[0].quantity, 0);
+    EXPECT_EQ(three[1].quantity, 0);
+    EXPECT_EQ(three[2].quantity, 3);
+    std::vector<SashEntry> bare{sash(800, 1200, false), sash(1200, 800, false)};
+    MergeSashEntries(bare);
+    EXPECT_EQ(bare[0].quantity, 1);
+    EXPECT_EQ(bare[1].quantity, 1);
+    std::vector<SashEntry> otherOpening{sash(800, 1200, true), sash(800, 1200, true)};
+    otherOpening[1].opening = SashOpeningText(10);
+    MergeSashEntries(otherOpening);
+    EXPECT_EQ(otherOpening[0].quantity, 1);
+}
+
+TEST(PriceMatrix, RemarkAndSizes) {
+    EXPECT_EQ(PriceMatrixSteps("3*2"), std::make_pair(3, 2));
+    EXPECT_EQ(PriceMatrixSteps(" 4 * 5 "), std::make_pair(4, 5));
+    for (const char* bad : {"1*2", "3*1", "3", "a*2", "", "3*x"})
+        EXPECT_FALSE(PriceMatrixSteps(QString::fromUtf8(bad))) << bad;
+    EXPECT_EQ(PriceMatrixSize(1000, 2000, 3, 1), 1000);
+    EXPECT_EQ(PriceMatrixSize(1000, 2000, 3, 2), 1500);
+    EXPECT_EQ(PriceMatrixSize(1000, 2000, 3, 3), 2000);
+    EXPECT_EQ(PriceMatrixSize(1000, 1400, 2, 2), 1400);
+}
+
+TEST(OfficeOfClient, ByNameOrTheRestOrNotAtAll) {
+    const QStringList offices{"Центр", "Север", "", "Юг"};
+    EXPECT_EQ(OfficeOfClient("ООО Север-Плюс", offices), 2);
+    EXPECT_EQ(OfficeOfClient("юг окна", offices), 4);
+    EXPECT_EQ(OfficeOfClient("Иванов", offices), 5);
+    EXPECT_FALSE(OfficeOfClient("Петров (дилер)", offices));
+}
+
+// Exports fed by a made-up recalculation.
+class OrderExportsTest : public DocumentsTest {
+protected:
+    struct Source : ExportSource {
+        std::vector<ExportConstruction> planned;
+        std::map<long long, std::size_t> assigned;
+        std::vector<ExportRequest> requests;
+        ExportConstruction recalculate(const QByteArray&, long long, const ExportRequest& r) override {
+            requests.push_back(r);
+            (void)r;
+            return planned.at(assigned.at(current));
+        }
+        long long current = 0;
+    };
+    Source source;
+    panel::CurrencySettings currency;
+    std::function<void()> priceMessage;
+
+    OrderExports& exports() {
+        OrderDocuments& d = docs();
+        OrderExports::Services s{*dm, *srv, answering, *store};
+        s.source = &source;
+        s.model = [this](long long id) {
+            source.current = id;
+            if (!source.assigned.count(id))
+                source.assigned[id] = source.assigned.size() % source.planned.size();
+            return QByteArray("model");
+        };
+        s.scripts = runner.get();
+        s.selectedOrders = [&d] { return d.selectedOrders(); };
+        s.currentOrder = [&d] { return d.currentOrder(); };
+        s.checkAccess = [](int) { return true; };
+        s.extrepFolder = work + QStringLiteral("/EXTREP");
+        s.workFolder = work;
+        s.showWorkbook = [this](const workbook::Workbook&, const QString& path) { shownPath = path; };
+        s.officeNames = [] { return QStringList{"Центр", "Север", "Запад", "Юг"}; };
+        s.currency = &currency;
+        s.priceMessage = [this] {
+            if (priceMessage)
+                priceMessage();
+        };
+        exportsState = std::make_unique<OrderExports>(std::move(s));
+        return *exportsState;
+    }
+    const script::Value& input(const QString& name) {
+        for (const auto& [n, v] : exportsState->lastScriptInput)
+            if (n == name)
+                return v;
+        static const script::Value none;
+        ADD_FAILURE() << "no variable " << name.toStdString();
+        return none;
+    }
+    static ExportConstruction sashes(std::vector<ExportSash> s, int quantity = 1) {
+        ExportConstruction k;
+        k.production.quantity = quantity;
+        k.production.hardwareName = "DEMO";
+        k.sashes = std::move(s);
+        return k;
+    }
+    std::unique_ptr<OrderExports> exportsState;
+};
+
+// Two sashes of one order, the second turned crosswise, give one row with both quantities; the
+// same pair without hardware gives two rows marked "ш"; a fixed cell gives none.
+TEST_F(OrderExportsTest, SashExportMergesEqualSashesOfAnOrder) {
+    addEntry(100, 1, {{1, 1000}});
+    addEntry(100, 1, {{1, 1000}});
+    saveOrder(77);
+    source.planned = {sashes({{1, 840, 1240, 9, true}, {2, 500, 500, 16, true}}, 2),
+                      sashes({{1, 1240, 840, 9, true}})};
+    selectOrders({77});
+    ASSERT_TRUE(exports().StvShowA());
+    EXPECT_EQ(input("QC").toInteger(), 1);
+    const script::Value& rc = input("RC");
+    EXPECT_EQ(rc.at(1).at(2).toString(), QStringLiteral("77"));
+    EXPECT_EQ(rc.at(1).at(3).toString(), QStringLiteral("поворотно-откидная левая"));
+    EXPECT_EQ(rc.at(1).at(4).toString(), QStringLiteral("1200"));
+    EXPECT_EQ(rc.at(1).at(6).toString(), QStringLiteral("800"));
+    EXPECT_EQ(rc.at(1).at(7).toInteger(), 3);
+    EXPECT_EQ(input("NOOFFERS").toString(), QStringLiteral("77"));
+    ASSERT_TRUE(shown);
+
+    source.planned = {sashes({{1, 840, 1240, 9, false}}), sashes({{1, 1240, 840, 9, false}})};
+    source.assigned.clear();
+    ASSERT_TRUE(exports().StvShowA());
+    EXPECT_EQ(input("QC").toInteger(), 2);
+    EXPECT_EQ(input("RC").at(1).at(4).toString(), QStringLiteral("800ш"));
+    EXPECT_EQ(input("RC").at(2).at(6).toString(), QStringLiteral("800ш"));
+}
+
+// The pane exports ask for the panes they list, merge equal units of an order and hand them to
+// their script with the working folder.
+TEST_F(OrderExportsTest, PaneExportsAskForTheirPanesAndMergeEqualUnits) {
+    addEntry(100, 1, {{1, 1000}});
+    addEntry(100, 1, {{1, 1000}});
+    saveOrder(77);
+    ExportConstruction k;
+    k.production.position = "поз. 1";
+    OrderPane pane;
+    pane.name = "4-16-4";
+    pane.width = 600.2;
+    pane.height = 1100;
+    pane.quantity = 2;
+    k.production.panes = {pane};
+    ExportConstruction turned = k;
+    std::swap(turned.production.panes[0].width, turned.production.panes[0].height);
+    source.planned = {k, turned};
+    selectOrders({77});
+    ASSERT_TRUE(exports().ExportPanes(616, "Показать сендвичи?", "SPanelsToExcel.txt", false, true));
+    ASSERT_FALSE(source.requests.empty());
+    EXPECT_TRUE(source.requests[0].panels);
+    EXPECT_FALSE(source.requests[0].noGlass);
+    EXPECT_TRUE(answering.questions.contains(QStringLiteral("Показать сендвичи?")));
+    EXPECT_EQ(input("QP").toInteger(), 1);
+    EXPECT_EQ(input("QO").toInteger(), 0);
+    EXPECT_EQ(input("RC").at(1).at(3).toString(), QStringLiteral("4-16-4"));
+    EXPECT_EQ(input("RC").at(1).at(7).toInteger(), 4);
+    EXPECT_EQ(input("RC").at(1).at(2).toString(), QStringLiteral("77"));
+    EXPECT_EQ(input("CURDIR").toString(), work);
+    ASSERT_TRUE(shown);
+
+    // A damaged workbook of spare panes ends the export with the workbook's own message.
+    QFile damaged(work + QStringLiteral("/EXTREP/ostpanes.xlsx"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a workbook");
+    damaged.close();
+    exportsState->lastScriptInput.clear();
+    EXPECT_THROW(exportsState->ExportPanes(600, "Показать стеклопакеты?", "PanesToExcel.txt", false, false),
+                 workbook::EWorkbookError);
+    EXPECT_TRUE(exportsState->lastScriptInput.empty());
+    QFile::remove(work + QStringLiteral("/EXTREP/ostpanes.xlsx"));
+
+    // Answered "no": nothing is read and no script runs.
+    answering.answers[QStringLiteral("Показать размеры \"нет стеклопакетов\"?")] = false;
+    source.requests.clear();
+    exportsState->run(QStringLiteral("NOPanesExpA"));
+    EXPECT_TRUE(source.requests.empty());
+}
+
+// The request rows: the lines with and without size that the waybill run of each construction
+// adds, whose names begin with a prefix of the request; kept apart per construction or merged over
+// the order as the setting says.
+TEST_F(OrderExportsTest, RequestSheetKeepsLinesApartOrMergedByTheSetting) {
+    struct Engine : BatchEngine {
+        catalogue::BatchState state;
+        panel::WaybillLists* lines = nullptr;
+        int waybillRuns = 0;
+        catalogue::BatchState& batch() override { return state; }
+        std::optional<StoredConstruction> recalculate(const QByteArray&, long long orderId) override {
+            if (state.flags.Waybill && lines) {
+                ++waybillRuns;
+                lines->add(2, "подоконник белый 300", "1400", 1);
+                lines->add(2, "Москитная сетка 1200", "600", 1);
+                lines->add(3, "Подоконник ПВХ", QString(), 1.5);
+            }
+            state.clearAfterLoad();
+            StoredConstruction c;
+            c.orderId = orderId;
+            return c;
+        }
+        panel::OrderHeaderVars header() const override { return {}; }
+        void setHeader(const panel::OrderHeaderVars&) override {}
+        void collectWaybill(panel::WaybillLists* l) override { lines = l; }
+    } engine;
+    addEntry(100, 1, {{1, 1000}});
+    addEntry(100, 1, {{1, 1000}});
+    saveOrder(77);
+    source.planned = {ExportConstruction{}};
+    selectOrders({77});
+    OrderExports& e = exports();
+    documents.reset();
+    OrderDocuments& d = docs();
+    OrderExports::Services s{*dm, *srv, answering, *store};
+    s.engine = &engine;
+    s.model = [](long long) { return QByteArray("model"); };
+    s.scripts = runner.get();
+    s.selectedOrders = [&d] { return d.selectedOrders(); };
+    (void)e;
+    exportsState = std::make_unique<OrderExports>(std::move(s));
+    ASSERT_TRUE(exportsState->handles(QStringLiteral("Of1A")));
+
+    ASSERT_TRUE(exportsState->MakeExtOffer(1));
+    EXPECT_EQ(engine.waybillRuns, 2);
+    EXPECT_EQ(engine.lines, nullptr); // the panels stop collecting after the run
+    EXPECT_EQ(input("NC").toInteger(), 2);
+    const script::Value& nd = input("ND");
+    EXPECT_EQ(nd.at(1).at(1).toString(), QStringLiteral("подоконник белый 300"));
+    EXPECT_EQ(nd.at(1).at(2).toString(), QStringLiteral("1400"));
+    EXPECT_EQ(nd.at(1).at(3).toDouble(), 2.0); // both constructions, merged over the order
+    EXPECT_EQ(nd.at(1).at(4).toString(), QStringLiteral("77"));
+    EXPECT_EQ(nd.at(2).at(1).toString(), QStringLiteral("Подоконник ПВХ"));
+    EXPECT_EQ(nd.at(2).at(2).toString(), QString());
+    EXPECT_EQ(nd.at(2).at(3).toDouble(), 3.0);
+
+    data::SettingsValues& cfg = const_cast<data::SettingsValues&>(dm->settings());
+    cfg.CfgNoGroupByOrderInSheet[0] = 1;
+    ASSERT_TRUE(exportsState->MakeExtOffer(1));
+    EXPECT_EQ(input("NC").toInteger(), 4);
+    EXPECT_EQ(input("ND").at(2).at(3).toDouble(), 1.0);
+    cfg.CfgNoGroupByOrderInSheet[0] = 0;
+
+    // No matching line: the script still runs, with no rows.
+    ASSERT_TRUE(exportsState->MakeExtOffer(2));
+    EXPECT_EQ(input("NC").toInteger(), 0);
+    ASSERT_TRUE(shown);
+}
+
+// The price matrix: the first construction priced at every size between the two; an order that
+// does not describe a matrix stops the action before any script.
+TEST_F(OrderExportsTest, PriceMatrixPricesTheFirstConstructionAtEverySize) {
+    addEntry(100, 1, {{1, 1000}});
+    addEntry(100, 1, {{1, 1000}});
+    const long long id = saveOrder(77);
+    exec("update OFFERS set ZREM = '3*2' where ID = ?", {id});
+    reread();
+    ExportConstruction small, large;
+    small.width = 1000;
+    small.height = 1000;
+    small.modelName = "1F";
+    large.width = 2000;
+    large.height = 1400;
+    source.planned = {small, large};
+    selectOrders({77});
+    ASSERT_TRUE(exports().MakePriceXYA());
+    QList<QPair<int, int>> sizes;
+    for (const ExportRequest& r : source.requests)
+        if (r.priced)
+            sizes << qMakePair(r.width, r.height);
+    const QList<QPair<int, int>> expected{{1000, 1000}, {1500, 1000}, {2000, 1000},
+                                          {1000, 1400}, {1500, 1400}, {2000, 1400}};
+    EXPECT_EQ(sizes, expected);
+    const script::Value& o = input("O");
+    EXPECT_EQ(input("OQ").toInteger(), 1);
+    EXPECT_EQ(o.at(1).at(1).toString(), QStringLiteral("1F"));
+    EXPECT_EQ(o.at(1).at(4).at(2, 0).toInteger(), 1500);
+    EXPECT_EQ(o.at(1).at(4).at(0, 2).toInteger(), 1400);
+    EXPECT_TRUE(answering.infos.contains(QStringLiteral("Матрица подготовлена!")));
+
+    addEntry(100, 1, {{1, 1000}});
+    addEntry(100, 1, {{1, 1000}});
+    addEntry(100, 1, {{1, 1000}});
+    const long long three = saveOrder(78);
+    exec("update OFFERS set ZREM = '3*2' where ID = ?", {three});
+    reread();
+    selectOrders({77, 78});
+    source.requests.clear();
+    EXPECT_FALSE(exports().MakePriceXYA());
+    EXPECT_TRUE(source.requests.empty());
+    EXPECT_TRUE(exportsState->lastScriptInput.empty());
+    EXPECT_TRUE(answering.errors.contains(QStringLiteral("На основе данного заказа невозможно сформировать матрицу цен!")));
+}
+
+// "€" shows the price at the rate 1 and leaves the extra currency's rate as it was, also when the
+// price message fails.
+TEST_F(OrderExportsTest, EuroPriceRestoresTheRate) {
+    currency.Kurs = 41.5;
+    double seen = 0;
+    priceMessage = [&] { seen = currency.Kurs; };
+    exports().EUROA();
+    EXPECT_EQ(seen, 1.0);
+    EXPECT_EQ(currency.Kurs, 41.5);
+    priceMessage = [] { throw std::runtime_error("отказ"); };
+    EXPECT_THROW(exports().EUROA(), std::runtime_error);
+    EXPECT_EQ(currency.Kurs, 41.5);
+}
+
+// The office sheet: an order of a client named after no office and without "(" goes to row 10,
+// its pieces and sum into the columns of its month.
+TEST_F(OrderExportsTest, OfficeSheetPutsOrdersIntoTheirMonth) {
+    addEntry(120, 2, {{1, 1000}});
+    saveOrder(77);
+    selectOrders({77});
+    const auto path = exports().ChkSumOfOfficeA();
+    ASSERT_TRUE(path);
+    const workbook::Workbook wb = workbook::Workbook::load(*path);
+    EXPECT_EQ(wb.sheet(1).value(6, 2).toString(), QStringLiteral("Центр"));
+    EXPECT_EQ(wb.sheet(1).value(10, 8).toDouble(), 120.0); // March: sum in column 8
+    EXPECT_EQ(shownPath, *path);
 }
 
 } // namespace

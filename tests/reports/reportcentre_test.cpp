@@ -374,3 +374,60 @@ TEST_F(ReportCentreTest, DrawingSheetGetsEachGlazingUnitAndArcPictureOnItsRow) {
     EXPECT_EQ(colours,
               (std::vector<QRgb>{qRgb(0, 0, 255), qRgb(0, 0, 255), qRgb(255, 0, 0), qRgb(255, 0, 0)}));
 }
+
+// The firm's logo: a report whose data give no "LOGO" picture prints the firm's; a folder without
+// the file, or with a file that is no picture, prints without a logo and raises nothing.
+TEST_F(ReportCentreTest, FirmLogoPrintsWhereTheDataGiveNone) {
+    const QByteArray logoTemplate = R"({"format":"ramoset-report","version":1,"page":{"width":100,"height":50},
+        "bands":[{"type":"child","height":30,"objects":[{"type":"picture","x":0,"y":0,"w":40,"h":25,"source":"LOGO"}]}]})";
+    writeFile(reportsFile(QStringLiteral("offer.json")), logoTemplate);
+    const auto images = [](const report::PreparedReport& r) {
+        std::vector<QImage> out;
+        for (const report::PreparedPage& p : r.pages)
+            for (const report::PreparedItem& item : p.items)
+                if (const auto* i = std::get_if<report::PreparedImage>(&item))
+                    out.push_back(i->image);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        const char* file; // null: no logo file
+        bool picture;     // a real picture, otherwise bytes that are none
+        bool printed;
+    } cases[] = {
+        {"no file", nullptr, false, false},
+        {"damaged file", "logo.bmp", false, false},
+        {"picture, name in capitals", "LOGO.BMP", true, true},
+        {"picture", "Logo.bmp", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder logoDir;
+        if (c.file) {
+            const QString path = logoDir.file(QString::fromLatin1(c.file));
+            if (c.picture) {
+                QImage logo(30, 20, QImage::Format_RGB32);
+                logo.fill(Qt::red);
+                ASSERT_TRUE(logo.save(path, "BMP"));
+            } else {
+                writeFile(path, "BM this is not a bitmap");
+            }
+        }
+        TReportsF centre(folders);
+        centre.firmLogo = loadFirmLogo(logoDir.path());
+        EXPECT_EQ(!centre.firmLogo.isNull(), c.printed);
+        const std::vector<QImage> printed = images(print(centre, QStringLiteral("offer")));
+        const bool withLogo = !printed.empty() && !printed.front().isNull();
+        EXPECT_EQ(withLogo, c.printed);
+        if (withLogo)
+            EXPECT_EQ(printed.front().pixelColor(5, 5), QColor(Qt::red));
+        // A picture of the report's own data wins over the firm's.
+        HandlerDataSource own([](const QString&) -> std::optional<QString> { return std::nullopt; });
+        QImage mine(10, 10, QImage::Format_RGB32);
+        mine.fill(Qt::blue);
+        own.setPicture(QStringLiteral("LOGO"), mine);
+        const std::vector<QImage> ownPrinted = images(centre.Prepare(QStringLiteral("offer"), own));
+        ASSERT_FALSE(ownPrinted.empty());
+        EXPECT_EQ(ownPrinted.front().pixelColor(5, 5), QColor(Qt::blue));
+    }
+}

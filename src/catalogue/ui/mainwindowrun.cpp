@@ -18,6 +18,7 @@
 #include "offers/ordersave.h"
 #include "offers/bufferrecalculator.h"
 #include "offers/orderbatchactions.h"
+#include "offers/orderexports.h"
 #include "offers/waybillrun.h"
 #include "offers/ui/batchwindows.h"
 #include "reports/scripttable.h"
@@ -340,8 +341,46 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
             return fileName(caption, filter, true);
         };
         s.offerCurrency = [&panels] { return std::pair<double, bool>{panels.currency.DKurs, panels.currency.DMultKurs}; };
+        s.header = &panels.headerVars;
         documents = std::make_unique<offers::OrderDocuments>(std::move(s));
     }
+    // The exports that recalculate the orders' constructions for a stored script.
+    offers::PanelExportSource exportSource(
+        panels,
+        [&](const QByteArray& stored) { ConstructionReloader(panels.batch).load(stored, perModel.reloadWindows()); },
+        sessionPanels ? &sessionPanels->recalculator() : nullptr);
+    std::unique_ptr<offers::OrderExports> exports;
+    if (data::TDM* dm = session.DM(); dm && documents) {
+        offers::OrderExports::Services s{*dm, *server, session.prompt(), orderWindows->store()};
+        s.source = &exportSource;
+        s.engine = &batchEngine;
+        s.model = [&orderWindows](long long id) { return orderWindows->store().model(id); };
+        s.scripts = session.ScriptRunner();
+        s.selectedOrders = [&documents] { return documents->selectedOrders(); };
+        s.currentOrder = [&documents] { return documents->currentOrder(); };
+        // Asked every time: a grant remembered from before does not open the office sheet.
+        s.checkAccess = [&session](int slot) {
+            auto& granted = session.access().AccessGrantedFlags();
+            granted[std::size_t(slot)] = 0;
+            const bool ok = session.access().CheckAccess(slot);
+            granted[std::size_t(slot)] = 0;
+            return ok;
+        };
+        s.extrepFolder = extrep;
+        s.workFolder = QDir::currentPath();
+        s.showWorkbook = [](const workbook::Workbook& wb, const QString& path) {
+            reports::WorkbookWindow window(wb, path, QApplication::activeWindow());
+            window.exec();
+        };
+        s.officeNames = [&session, clientNumber] {
+            return offers::OfficeNames(session.registry(), clientNumber);
+        };
+        s.currency = &panels.currency;
+        s.priceMessage = [&orderWindows] { orderWindows->run(QStringLiteral("USDA")); };
+        s.processEvents = [] { QCoreApplication::processEvents(); };
+        exports = std::make_unique<offers::OrderExports>(std::move(s));
+    }
+    offers::DocumentActionList documentActions({documents.get(), exports.get()});
     std::unique_ptr<offers::ProductionWindows> productionWindows;
     if (data::TDM* dm = session.DM())
         productionWindows = std::make_unique<offers::ProductionWindows>(offers::ProductionWindows::Services{
@@ -370,7 +409,7 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         services.subsystems = {batchActions.get(), orderWindows.get(), nullptr, orderWindows.get(), orderWindows.get(),
                                batchActions.get()};
         services.shown = run.browserShown;
-        services.subsystems.documents = documents.get();
+        services.subsystems.documents = &documentActions;
         services.subsystems.manufacture = productionWindows.get();
         offers::ShowOffersBrowser(services, entry, QApplication::activeWindow());
         settings.ColCountInOffers = browserOptions.ColCountInOffers;

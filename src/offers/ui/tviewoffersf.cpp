@@ -516,9 +516,12 @@ TViewOffersF::TViewOffersF(Services services, QWidget* parent) : QDialog(parent)
     p12->addWidget(colourButton);
     p12->addStretch(1);
 
-    for (const char* name : {"RefreshA", "ViewCurOfferA", "USDA"}) {
+    for (const char* name : {"RefreshA", "ViewCurOfferA", "USDA", "EUROA"}) {
+        QAction* act = qaction(QString::fromLatin1(name));
+        if (!act)
+            continue;
         auto* b = new QToolButton(Panel1);
-        b->setDefaultAction(qaction(QString::fromLatin1(name)));
+        b->setDefaultAction(act);
         p1->addWidget(b);
     }
     p1->addStretch(1);

@@ -384,9 +384,11 @@ void PanelWindow::run(Action action) {
             state_->Apply();
             break;
         case Action::Raspr:
+            state_->AddProfilesReplay = state_->AddProfilesReplay || silentRefit_;
             state_->Raspr();
             break;
         case Action::PricPr:
+            state_->AddProfilesReplay = state_->AddProfilesReplay || silentRefit_;
             state_->PricPr();
             break;
         case Action::TabSheet8Show:

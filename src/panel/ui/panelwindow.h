@@ -105,7 +105,11 @@ public:
     // catalogue::ConstructionPanelHost
     void showModal() override;
     void run(Action action) override;
-    void setSilentRefit(bool on) override { state_->AddProfilesReplay = on; }
+    // Holds until turned off: every re-fit meanwhile keeps its placements without asking.
+    void setSilentRefit(bool on) override {
+        silentRefit_ = on;
+        state_->AddProfilesReplay = on;
+    }
     bool hasGlazing(const QString& text) const override { return state_->glazingItems.contains(text); }
     bool hasSealColour(const QString& text) const override { return state_->sealItems.contains(text); }
     int pieceCounter() const override;
@@ -183,6 +187,7 @@ private:
     QLabel* priceLabel_ = nullptr;
     QTableWidget *cutList_ = nullptr, *units_ = nullptr, *materials_ = nullptr;
     PanelPartTabs partTabs_; // "Доп. профили", "Уравнять", "Шпроссы", "Комплектующие"
+    bool silentRefit_ = false;
 };
 
 } // namespace panel
