@@ -48,6 +48,10 @@ public:
         std::function<void(const QString& family, const WaybillLists&, long long orderId)> showWaybill{};
         std::function<QDate()> today{};
         QString computerName{};
+        // "Изменить модель": the catalogue model the user chooses; nothing when he cancelled.
+        std::function<std::optional<int>()> chooseModel{};
+        // The main window's current catalogue model (0 for none).
+        std::function<int()> currentModel{};
     };
     explicit OrderBatchActions(Services s);
 

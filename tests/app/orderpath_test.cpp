@@ -15,7 +15,8 @@
 #include "data/tdm.h"
 #include "data/trmsrv.h"
 #include "offers/bufferwindowstate.h"
-#include "offers/orderconstructionruns.h"
+#include "offers/batchengine.h"
+#include "offers/orderbatchactions.h"
 #include "offers/orderfileexchange.h"
 #include "offers/orderprinting.h"
 #include "offers/reportbufferprinter.h"
@@ -180,24 +181,22 @@ TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallat
         EXPECT_EQ(buffer.count(), 1);
 
         // "Редактировать": the construction opens in the editor; closing it runs the close hooks,
-        // which ask and write the construction back into the order.
-        offers::OrderConstructionRuns::Services rs{dm, srv, a.prompt, session.panels().batch,
-                                                   &session.panels().headerVars, {}, {}};
-        rs.loadCurrent = [&] {
-            catalogue::ConstructionReloader(session.panels().batch)
-                .LoadConstructionFrombase(*dm.constructions, false, panels.perModel().reloadWindows());
-        };
-        offers::OrderConstructionRuns runs(std::move(rs));
+        // which ask and write the construction back into the order, as they do for batch changes.
+        offers::PanelBatchEngine engine({session.panels().batch, panels.closeHooks(), session.panels().headerVars,
+                                         panels.perModel().reloadWindows(), {}, {}});
+        offers::OrderBatchActions actions({dm, srv, a.prompt, session.access(), store, engine});
         a.prompt.questions.clear();
         a.prompt.infos.clear();
         panels.counters() = {};
         {
             EditorCloser closer;
-            EXPECT_TRUE(runs.EditModelA());
+            ASSERT_TRUE(actions.handles(QStringLiteral("EditModelA")));
+            actions.openStoredConstruction(QStringLiteral("EditModelA"));
             EXPECT_EQ(closer.panels, 1);
             EXPECT_EQ(closer.editors, 1);
             EXPECT_TRUE(closer.boxes.isEmpty()) << closer.boxes.join(u'\n').toStdString();
         }
+        EXPECT_TRUE(a.prompt.errors.isEmpty()) << a.prompt.errors.join(u'\n').toStdString();
         EXPECT_TRUE(a.prompt.questions.contains(QStringLiteral("Сохранить изменения в заказе?")))
             << a.prompt.questions.join(u'\n').toStdString();
         EXPECT_TRUE(a.prompt.infos.contains(QStringLiteral("Изменения сохранены!")))

@@ -205,15 +205,18 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         orderWindows = std::make_unique<offers::OrderWindows>(std::move(s));
     }
     // The batch changes of stored orders run every construction through the same windows, headless.
-    offers::PanelBatchEngine batchEngine({panels.batch, panels.buffer, panels.headerVars, perModel.reloadWindows(),
-                                          [&session](const QString& q) { return session.prompt().question(q); },
-                                          run.batchEditor});
+    // The session's close hooks write each construction back as its panel is freed.
+    std::unique_ptr<offers::PanelBatchEngine> batchEngine;
+    if (sessionPanels)
+        batchEngine = std::make_unique<offers::PanelBatchEngine>(offers::PanelBatchEngine::Services{
+            panels.batch, sessionPanels->closeHooks(), panels.headerVars, perModel.reloadWindows(), run.batchEditor,
+            [&sessionPanels](bool running) { sessionPanels->setBatchRunning(running); }});
     std::unique_ptr<offers::DbStoreDatabase> storeDb;
     std::unique_ptr<offers::OrderBatchActions> batchActions;
     if (data::TDM* dm = session.DM(); dm && orderWindows) {
         storeDb = std::make_unique<offers::DbStoreDatabase>(*server);
         offers::OrderBatchActions::Services s{*dm, *server, session.prompt(), session.access(),
-                                              orderWindows->store(), batchEngine};
+                                              orderWindows->store(), *batchEngine};
         s.progress = [&run]() -> std::unique_ptr<offers::BatchProgress> {
             if (run.batchProgress)
                 return run.batchProgress();
@@ -270,6 +273,12 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
             preview.exec();
         };
         s.computerName = server->ComputerName;
+        s.currentModel = [&models] { return models.current() ? models.current()->ID : 0; };
+        s.chooseModel = [&models, &run]() -> std::optional<int> {
+            if (run.chooseModel)
+                return run.chooseModel(models);
+            return ChooseCatalogueModel(models, QApplication::activeWindow());
+        };
         batchActions = std::make_unique<offers::OrderBatchActions>(std::move(s));
     }
     // The order documents, report scripts and exports; the workbooks scripts show open in the

@@ -104,8 +104,25 @@ void Registry::deleteKey(const QString& keyPath) {
 }
 
 bool Registry::flush() {
+    if (held_ > 0) {
+        due_ = true;
+        return true;
+    }
     store_->sync();
     return store_->status() == QSettings::NoError;
+}
+
+void Registry::holdFlush() {
+    ++held_;
+}
+
+bool Registry::releaseFlush() {
+    if (held_ > 0)
+        --held_;
+    if (held_ > 0 || !due_)
+        return true;
+    due_ = false;
+    return flush();
 }
 
 } // namespace settings
