@@ -9,11 +9,15 @@
 #include "catalogue/constructionfile.h"
 #include "catalogue/modelgenerator.h"
 #include "catalogue/ui/mainwindowrun.h"
+#include "catalogue/ui/sessionpanels.h"
+#include "catalogue/mainwindowstate.h"
 #include "catalogue/ui/tmain.h"
 #include "components/ui/tkdbgrid.h"
+#include "data/jpegcodec.h"
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
+#include "offers/bufferrecalculator.h"
 #include "offers/orderbatch.h"
 #include "offers/ui/tviewoffersf.h"
 #include "platform/fb/fb.h"
@@ -336,6 +340,43 @@ TEST(BatchPath, GlazingOfThreeOrdersChangedAtOnceAndAStoppedRunKeepsWhatItFinish
         << stopMessage.front().toStdString();
 }
 
+// A recalculation nobody sees skips the panel's and the reports' pictures; without this test it
+// could store another picture, model or price than a recalculation that draws everything.
+TEST(BatchPath, AnUnseenRecalculationStoresWhatADrawnOneWould) {
+    Program p;
+    const long long order = p.order(301, {testsupport::demoWindow(QStringLiteral("4-16-4"), 1),
+                                          testsupport::demoWindow(QStringLiteral("4-16-4"), 2)});
+    catalogue::MainWindowRun run;
+    p.run(run, [&](offers::TViewOffersF& browser) {
+        p.select(browser, {order});
+        browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
+    });
+    ASSERT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
+
+    // The same constructions priced into the buffer, every picture drawn, by panels that write
+    // the files as the main window's do.
+    geometry::ModelGeometry model;
+    catalogue::SessionPanels::Options options;
+    options.buildNo = run.buildNo;
+    options.referenceUpdate = catalogue::updateStampFromParams(p.srv());
+    catalogue::SessionPanels panels(*p.session, model, options);
+    const std::vector<long long> ids = p.store->constructionIds(order);
+    ASSERT_EQ(ids.size(), 2u);
+    for (long long id : ids) {
+        SCOPED_TRACE(id);
+        const QByteArray stored = p.store->model(id);
+        const offers::StoredConstruction drawn = panels.recalculator().recalculate(stored, order);
+        EXPECT_EQ(drawn.model, stored);
+        ASSERT_FALSE(drawn.picture.isNull());
+        EXPECT_EQ(p.value(QStringLiteral("select CONSTR from CONSTRUCTIONS where ID = ?"), {id}).toByteArray(),
+                  data::encodeJpeg(drawn.picture));
+        const offers::ConstructionLists lists = p.store->LoadConstructionLists(id);
+        for (int k = 0; k <= 8; ++k)
+            EXPECT_EQ(lists[std::size_t(k)], drawn.lists[std::size_t(k)]) << "list " << k;
+        EXPECT_EQ(p.value(QStringLiteral("select count(*) from CALCREP where PID = ?"), {id}).toInt(),
+                  drawn.lastMaterial + 1);
+    }
+}
 
 TEST(BatchPath, ManufactureMarkWaybillsPerProfileFamilyAndMovingOrders) {
     // A second profile system, TERMO 70: DEMO 60 under another name with its own articles.

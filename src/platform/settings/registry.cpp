@@ -86,11 +86,16 @@ std::optional<int> Registry::readInteger(const QString& keyPath, const QString& 
 }
 
 void Registry::writeString(const QString& keyPath, const QString& valueName, const QString& value) {
-    store_->setValue(valueKey(keyPath, valueName), value);
+    const QString key = valueKey(keyPath, valueName);
+    // An unchanged value leaves the file as it is: windows that save their values on every close
+    // would otherwise rewrite it each time.
+    if (store_->contains(key) && store_->value(key).toString() == value)
+        return;
+    store_->setValue(key, value);
 }
 
 void Registry::writeInteger(const QString& keyPath, const QString& valueName, int value) {
-    store_->setValue(valueKey(keyPath, valueName), text::formatNumber(value, 0));
+    writeString(keyPath, valueName, text::formatNumber(value, 0));
 }
 
 void Registry::deleteValue(const QString& keyPath, const QString& valueName) {
