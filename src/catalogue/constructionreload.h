@@ -101,8 +101,7 @@ struct BatchState {
     bool ShowCalcWarnings = true;
     // The fixed-price edit: kept past the load; the action that sets it clears it when it ends.
     bool FixedPriceEdit = false;
-    // The catalogue model a size or model change draws the construction again from: the one the
-    // user chose (ChangeModel), otherwise the one used when the construction's own is not found.
+    // The catalogue model the user chose for a model change (ChangeModel).
     int ChosenModelId = 0;
 
     // What the end of every load clears; the run's BatchApply bytes and choices stay.

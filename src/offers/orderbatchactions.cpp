@@ -263,17 +263,14 @@ void OrderBatchActions::openStoredConstruction(const QString& action) {
             s_.prompt.error(QString::fromUtf8(catalogue::kEmptyModelMessage));
             return;
         }
-        // "Изменить модель" draws the construction again from the model the user chooses;
-        // "Изменить размеры" from its own, the main window's current model standing in for one
-        // the catalogue does not have.
+        // "Изменить модель" draws the construction again from the model the user chooses,
+        // "Изменить размеры" from its own.
         int chosenModel = 0;
         if (action == QStringLiteral("ChModelA")) {
             const std::optional<int> chosen = s_.chooseModel ? s_.chooseModel() : std::nullopt;
             if (!chosen)
                 return;
             chosenModel = *chosen;
-        } else if (action == QStringLiteral("ChSizeA") && s_.currentModel) {
-            chosenModel = s_.currentModel();
         }
         const ClosingOrder order{orderId, constructionId, cs.recNo(), cs.recordCount()};
         catalogue::BatchState& b = s_.engine.batch();

@@ -50,8 +50,6 @@ public:
         QString computerName{};
         // "Изменить модель": the catalogue model the user chooses; nothing when he cancelled.
         std::function<std::optional<int>()> chooseModel{};
-        // The main window's current catalogue model (0 for none).
-        std::function<int()> currentModel{};
     };
     explicit OrderBatchActions(Services s);
 

@@ -21,6 +21,7 @@
 #include "offers/orderprinting.h"
 #include "offers/reportbufferprinter.h"
 #include "panel/panelsession.h"
+#include "editorrobot.h"
 #include "panelrobot.h"
 #include "platform/dataset/dataset.h"
 #include "platform/fb/fb.h"
@@ -79,42 +80,6 @@ OrderPicture pictureOf(app::Session& s, offers::DbConstructionStore& store, long
     p.pieces = number(s, "select ZQTY from OFFERS where ID = ?", {orderId});
     return p;
 }
-
-// Leaves the panel and closes the geometry editor as soon as they show; any message box is noted
-// and accepted.
-class EditorCloser : public QObject {
-public:
-    QStringList boxes;
-    int editors = 0, panels = 0;
-    EditorCloser() {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                boxes << box->text();
-                box->accept();
-            } else if (auto* ctrl = qobject_cast<panel::TCtrl*>(w)) {
-                // The stored construction opens straight in its panel: "Выход".
-                if (!clicked_.contains(ctrl)) {
-                    clicked_ << ctrl;
-                    ++panels;
-                    QTimer::singleShot(0, ctrl->BitBtn2, &QPushButton::click);
-                }
-            } else if (auto* editor = qobject_cast<catalogue::ModelEditorWindow*>(w)) {
-                if (!clicked_.contains(editor)) {
-                    clicked_ << editor;
-                    ++editors;
-                    QTimer::singleShot(0, editor->closeButtonWidget(), &QPushButton::click);
-                }
-            }
-        });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-    QList<QObject*> clicked_;
-};
 
 } // namespace
 
@@ -189,7 +154,7 @@ TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallat
         a.prompt.infos.clear();
         panels.counters() = {};
         {
-            EditorCloser closer;
+            edittest::EditorCloser closer;
             ASSERT_TRUE(actions.handles(QStringLiteral("EditModelA")));
             actions.openStoredConstruction(QStringLiteral("EditModelA"));
             EXPECT_EQ(closer.panels, 1);

@@ -273,7 +273,6 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
             preview.exec();
         };
         s.computerName = server->ComputerName;
-        s.currentModel = [&models] { return models.current() ? models.current()->ID : 0; };
         s.chooseModel = [&models, &run]() -> std::optional<int> {
             if (run.chooseModel)
                 return run.chooseModel(models);

@@ -1,10 +1,12 @@
 #include "catalogue/ui/modeleditorwindow.h"
 
+#include "geometry/constructionsummary.h"
 #include "geometry/ui/editorview.h"
 #include "geometry/ui/openingeditordialog.h"
 #include "geometry/ui/sizesformdialog.h"
 
 #include <QCoreApplication>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -113,6 +115,20 @@ bool ModelEditorWindow::showSizesForm() {
             editor_->setSummary(dialog.acceptResult().Summary.Description);
     }
     const geometry::BalconyWindows w = sizes_.balconyWindows();
+    if (ok && rebuiltSide_) {
+        // The construction's panel prices and stores the new sizes, not those it was read with.
+        const geometry::SizesFormValues form = sizes_.values();
+        const geometry::ConstructionSummary summary = geometry::RefreshModelParams(model_, sizes_.activeTab(), form);
+        ConstructionSideValues& s = *rebuiltSide_;
+        s.sizes.rectangle = {int(std::lround(form.Rectangle.Height)), int(std::lround(form.Rectangle.Width))};
+        s.sizes.circleRadius = int(std::lround(form.CircleRadius));
+        s.sizes.balconyWindows = {w == geometry::BalconyWindows::Left, w == geometry::BalconyWindows::Right,
+                                  w == geometry::BalconyWindows::Both};
+        s.width = summary.Width;
+        s.height = summary.Height;
+        s.area = summary.Area;
+        s.sizeText = summary.SizeText;
+    }
     editor_->sides.zleft = w == geometry::BalconyWindows::Left;
     editor_->sides.zright = w == geometry::BalconyWindows::Right;
     editor_->sides.archSeam = sizes_.seamMullion();
@@ -120,8 +136,9 @@ bool ModelEditorWindow::showSizesForm() {
 }
 
 void ModelEditorWindow::rebuildFromCatalogue(std::optional<StoredModel> chosen, bool keepChosen,
-                                             const ConstructionSideValues& side) {
+                                             ConstructionSideValues& side) {
     start_ = ModelEditor::Start::RebuildFromCatalogue;
+    rebuiltSide_ = &side;
     stored_ = std::move(chosen);
     keepChosen_ = keepChosen && stored_;
     // The sizes form starts from what the construction measures; another model starts from its
@@ -271,10 +288,17 @@ public:
     }
     void showEditor() override { editor_->exec(); }
     bool showEditorAtSizes(int chosenModelId, bool keepChosenModel) override {
-        std::optional<StoredModel> chosen = chosenModelId > 0 ? ReadStoredModel(server_, chosenModelId) : std::nullopt;
-        if (keepChosenModel && !chosen) {
-            warn(QStringLiteral("Выбранная модель не найдена в каталоге."));
-            return false;
+        std::optional<StoredModel> chosen;
+        if (keepChosenModel) {
+            chosen = chosenModelId > 0 ? ReadStoredModel(server_, chosenModelId) : std::nullopt;
+            if (!chosen) {
+                warn(QStringLiteral("Выбранная модель не найдена в каталоге."));
+                return false;
+            }
+        } else {
+            // A construction whose model the catalogue does not have is drawn again from its own
+            // lines, when the user agrees.
+            chosen = ownModel();
         }
         editor_->rebuildFromCatalogue(std::move(chosen), keepChosenModel, side_);
         editor_->exec();
@@ -285,6 +309,19 @@ public:
     void warn(const QString& text) override { QMessageBox::warning(editor_.get(), editor_->windowTitle(), text); }
 
 private:
+    StoredModel ownModel() const {
+        const GeneratedModel rows = DrawnModelRows(model_);
+        StoredModel own;
+        own.Row.NAME = model_.ModelName;
+        own.Row.TIP = model_.ModelType;
+        own.Row.COLSTV = rows.COLSTV;
+        own.Row.ZLEFT = side_.sizes.balconyWindows[0] ? 1 : 0;
+        own.Row.ZRIGHT = side_.sizes.balconyWindows[1] ? 1 : 0;
+        own.Lines = rows.Lines;
+        own.Cells = rows.Cells;
+        return own;
+    }
+
     data::TRMSRV& server_;
     geometry::ModelGeometry& model_;
     ConstructionSideValues side_;

@@ -43,8 +43,9 @@ public:
 
     // "Изменить размеры", "Изменить модель": the construction already read is drawn again from a
     // catalogue model (its own by name, or `chosen` when kept) at the sizes the user enters,
-    // starting from the sizes it has. `chosen` is also what a construction of an unknown model uses.
-    void rebuildFromCatalogue(std::optional<StoredModel> chosen, bool keepChosen, const ConstructionSideValues& side);
+    // starting from the sizes it has. `chosen` is also what a model the catalogue lacks falls back to.
+    // The sizes the user enters go into `side`, which the construction's panel prices and stores.
+    void rebuildFromCatalogue(std::optional<StoredModel> chosen, bool keepChosen, ConstructionSideValues& side);
 
     // Dialogs the tests replace; by default the real windows are shown.
     std::function<bool()> sizesForm;
@@ -74,6 +75,7 @@ private:
     ModelEditor::Start start_;
     std::optional<StoredModel> stored_;
     bool keepChosen_ = false;
+    ConstructionSideValues* rebuiltSide_ = nullptr;
     geometry::SizesFormState sizes_;
     geometry::LinePlacer placer_;
     std::unique_ptr<geometry::DialogEditorPrompt> prompt_;
