@@ -3,6 +3,7 @@
 // fails midway could leave half-written constructions, order sums that no longer add up, audit rows
 // of constructions never stored, or an "ask" switch that shows its dialog for every construction.
 #include "offers/orderbatch.h"
+#include "offers/orderbatchactions.h"
 #include "offers/waybillrun.h"
 #include "offersfixture.h"
 
@@ -71,11 +72,13 @@ public:
     int failAt = -1;
     int calls = 0;
     std::vector<bool> asked, applied, headless;
+    std::vector<QByteArray> models; // as each load got them
     panel::OrderHeaderVars headerVars;
 
     catalogue::BatchState& batch() override { return state; }
     std::optional<StoredConstruction> recalculate(const QByteArray& model, const ClosingOrder& order) override {
         const int k = calls++;
+        models.push_back(model);
         asked.push_back(catalogue::IsSet(state, BatchSwitch::BatchAskGlazing));
         applied.push_back(catalogue::IsSet(state, BatchSwitch::BatchApplyGlazing));
         headless.push_back(catalogue::IsSet(state, BatchSwitch::BatchHeadless));
@@ -172,6 +175,11 @@ TEST_P(OrderBatchTest, RunEndedAtAConstructionKeepsThoseBeforeItAndNoneAfter) {
         EXPECT_NEAR(orderSum(o), storedSum(o), 1e-9) << o;
     srv->EnsureOfferStatTable();
     EXPECT_EQ(count("select count(*) from OFFERSSTAT where ZMAKE = 2"), (long long)c.done);
+    // The order's first construction names its profile system once it is stored.
+    const auto profName = fb::selectValue(srv->transaction(data::DbOffers), "select PROFNAME from OFFERS where ID = ?",
+                                          {orders[0]});
+    EXPECT_EQ(profName && !profName->isNull() ? profName->toString() : QString(),
+              c.done > 0 ? QStringLiteral("DEMO 60") : QString());
     // Asked on the first construction only, applied to all, nothing left set after the run.
     if (!engine.asked.empty()) {
         EXPECT_TRUE(engine.asked.front());
@@ -182,6 +190,31 @@ TEST_P(OrderBatchTest, RunEndedAtAConstructionKeepsThoseBeforeItAndNoneAfter) {
         EXPECT_TRUE(engine.applied[k] && engine.headless[k]) << k;
     EXPECT_FALSE(catalogue::IsSet(engine.state, BatchSwitch::BatchApplyGlazing));
     EXPECT_FALSE(catalogue::IsSet(engine.state, BatchSwitch::BatchAskGlazing));
+}
+
+// Before, "Редактировать" opened the construction as the browser had read it: what another user had
+// stored since was overwritten, and a construction deleted meanwhile was opened all the same.
+TEST_F(OrderBatchTest, EditingRereadsTheConstructionRowFirst) {
+    FakeEngine engine(*srv, *store, prompt, dir.path());
+    OrderBatchActions actions({*dm, *srv, prompt, *access, *store, engine});
+    reread();
+    ASSERT_TRUE(dm->offers->locate(QStringLiteral("NONAKL"), 11));
+    dm->ds_offersDataChange();
+    ASSERT_EQ(dm->constructions->value(QStringLiteral("ID")).toLongLong(), ids[0]);
+
+    exec("update CONSTRUCTIONS set MODEL = ? where ID = ?", {QByteArray("theirs"), ids[0]});
+    actions.openStoredConstruction(QStringLiteral("EditModelA"));
+    ASSERT_EQ(engine.models, std::vector<QByteArray>{QByteArray("theirs")});
+    EXPECT_EQ(store->model(ids[0]), QByteArray("theirs*")); // their version, edited and stored
+    EXPECT_TRUE(prompt.infos.contains(QStringLiteral("Изменения сохранены!")));
+
+    ASSERT_TRUE(dm->constructions->locate(QStringLiteral("ID"), ids[1]));
+    exec("delete from CONSTRUCTIONS where ID = ?", {ids[1]});
+    prompt.errors.clear();
+    actions.openStoredConstruction(QStringLiteral("EditModelA"));
+    EXPECT_EQ(engine.models.size(), 1u);
+    EXPECT_EQ(prompt.errors, QStringList{kConstructionGone});
+    EXPECT_EQ(count("select count(*) from CONSTRUCTIONS where ID = ?", {ids[1]}), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, OrderBatchTest,
