@@ -15,7 +15,8 @@
 
 namespace panel {
 class OfferBuffer;
-}
+struct WaybillLists;
+} // namespace panel
 
 namespace offers {
 
@@ -37,6 +38,9 @@ public:
     // stored once at the end).
     virtual void beginRun() {}
     virtual void endRun() {}
+    // Where the waybill runs of the combined waybill put the lines of each construction they price
+    // (null: nowhere). An engine that prices nothing collects nothing.
+    virtual void collectWaybill(panel::WaybillLists* lines) { (void)lines; }
 };
 
 // The program's engine: the per-model windows of the main window and the session's close hooks.
@@ -51,6 +55,8 @@ public:
         std::function<void(catalogue::ReloadWindows&)> askEditor;
         // A run of several constructions begins and ends.
         std::function<void(bool running)> running{};
+        // Hands the panels the waybill lines a waybill run adds to.
+        std::function<void(panel::WaybillLists*)> collectWaybill{};
     };
     explicit PanelBatchEngine(Services s) : s_(std::move(s)) {}
 
@@ -60,6 +66,10 @@ public:
     void setHeader(const panel::OrderHeaderVars& values) override { s_.headerVars = values; }
     void beginRun() override;
     void endRun() override;
+    void collectWaybill(panel::WaybillLists* lines) override {
+        if (s_.collectWaybill)
+            s_.collectWaybill(lines);
+    }
 
 private:
     Services s_;

@@ -1,6 +1,7 @@
 #include "orderbatch.h"
 
 #include "data/datarules.h"
+#include "data/tdm.h"
 #include "data/trmsrv.h"
 #include "platform/fb/fb.h"
 
@@ -98,6 +99,53 @@ panel::OrderHeaderVars orderHeaderOf(data::TRMSRV& srv, long long orderId) {
     h.CUSTOMERADDR = text(7);
     h.CUSTOMERTEL = text(8);
     h.NOBILL = q.value(9).toLongLong() == 0 ? QString() : text(9);
+    return h;
+}
+
+reports::OrderReportHeader orderReportHeaderOf(data::TRMSRV& srv, const data::TDM* dm, long long orderId) {
+    reports::OrderReportHeader h;
+    fb::Statement q(srv.transaction(data::DbOffers), QStringLiteral("select * from OFFERS where ID = ?"));
+    q.bind(0, orderId);
+    q.execute();
+    if (!q.next())
+        return h;
+    const auto field = [&q](const char* name) -> std::optional<QString> {
+        const int i = q.columnIndex(QString::fromLatin1(name));
+        if (i < 0)
+            return std::nullopt;
+        const QVariant v = q.value(i);
+        if (v.isNull())
+            return QString();
+        if (v.typeId() == QMetaType::QDate)
+            return panel::shortDateText(v.toDate());
+        if (v.typeId() == QMetaType::QDateTime)
+            return panel::shortDateText(v.toDateTime().date());
+        if (v.typeId() == QMetaType::Double)
+            return QLocale::c().toString(v.toDouble(), 'g', 15);
+        return v.toString();
+    };
+    const auto text = [&field](const char* name) { return field(name).value_or(QString()); };
+    h.NOACT = text("NOACT");
+    h.ACTDATE = text("ACTDATE");
+    h.NONAKL = text("NONAKL");
+    h.CUSTOMERTEL = text("CUSTOMERTEL");
+    h.CUSTOMERADDR = text("CUSTOMERADDR");
+    if (dm) {
+        const int client = q.columnIndex(QStringLiteral("CLIENTID"));
+        if (client >= 0)
+            h.ClientName = dm->GetClientName(q.value(client));
+    }
+    h.MENEGERNAME = text("MENEGERNAME");
+    h.NOBILL = text("NOBILL");
+    h.NoText = text("NOTEXT");
+    h.CONSTRUCTNAME = field("CONSTRUCTNAME");
+    h.ZREADYD = field("ZREADYD");
+    for (const char* name : {"ZRES0", "ZRES1", "ZRES2"}) {
+        const auto v = field(name);
+        if (!v)
+            break;
+        h.Zres << *v;
+    }
     return h;
 }
 

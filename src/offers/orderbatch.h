@@ -8,6 +8,7 @@
 #include "batchengine.h"
 #include "browsercommon.h"
 #include "catalogue/batchswitches.h"
+#include "reports/reportvariables.h"
 
 #include <QDate>
 #include <QString>
@@ -84,6 +85,9 @@ std::vector<BatchItem> constructionsOf(data::TRMSRV& srv, DbConstructionStore& s
                                        const std::vector<long long>& orderIds);
 // The order header values of a stored order, read by its key.
 panel::OrderHeaderVars orderHeaderOf(data::TRMSRV& srv, long long orderId);
+// The header of a stored order as its prints show it (client name through `dm` when given); empty
+// when the order is gone.
+reports::OrderReportHeader orderReportHeaderOf(data::TRMSRV& srv, const data::TDM* dm, long long orderId);
 // Sets the order's sums to those of its stored constructions, in one transaction.
 void rebuildOrderTotals(data::TRMSRV& srv, DbConstructionStore& store, long long orderId);
 

@@ -6,6 +6,7 @@
 #include "closehooks.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
+#include "panel/offertable.h"
 #include "panel/orderheader.h"
 #include "platform/fb/fb.h"
 #include "waybillrun.h"
@@ -102,8 +103,10 @@ void OrderBatchActions::run(const QString& action) {
         MoveToOffersA();
     else if (action == QStringLiteral("MakeOfA"))
         MakeOfA();
-    else if (action == QStringLiteral("TotNaklA") || action == QStringLiteral("TotNaklPA"))
+    else if (action == QStringLiteral("TotNaklA"))
         TotNaklA();
+    else if (action == QStringLiteral("TotNaklPA"))
+        TotNaklPA();
     else if (action == QStringLiteral("ChStoreA"))
         ChStoreA();
     else if (action == QStringLiteral("CheckStoreA"))
@@ -527,7 +530,29 @@ bool OrderBatchActions::ShowPays() {
     return true;
 }
 
-bool OrderBatchActions::TotNaklA(bool asked) {
+bool OrderBatchActions::TotNaklPA() {
+    // The extra goods lists are open only for this waybill: the panels' runs read them while open.
+    std::vector<DataSet*> opened;
+    for (DataSet* ds : {s_.dm.othergoods1, s_.dm.othergoods2})
+        if (ds && !ds->active()) {
+            try {
+                ds->open();
+                opened.push_back(ds);
+            } catch (const std::exception&) {
+                // A database without the list has no extra goods to show.
+            }
+        }
+    struct Close {
+        std::vector<DataSet*>& ds;
+        ~Close() {
+            for (DataSet* d : ds)
+                d->close();
+        }
+    } close{opened};
+    return TotNaklA();
+}
+
+bool OrderBatchActions::TotNaklA(bool asked, report::PreparedReport* keep) {
     DataSet& o = *s_.dm.offers;
     const long long orderId = currentOrder();
     if (!orderId) {
@@ -562,28 +587,48 @@ bool OrderBatchActions::TotNaklA(bool asked) {
     } back{s_.engine, s_.engine.header()};
     s_.engine.setHeader(orderHeaderOf(s_.srv, orderId));
     std::vector<std::pair<QString, WaybillLists>> families;
-    const int current = s_.dm.constructions->isEmpty() ? 0 : s_.dm.constructions->recNo() - 1;
-    std::vector<std::pair<BatchItem, StoredConstruction>> read;
+    // The current construction's family comes first, when the current construction is one of this
+    // order's (the browser's list may still show another order's).
+    const long long currentConstruction =
+        s_.dm.constructions->isEmpty() ? 0 : s_.dm.constructions->value(QStringLiteral("ID")).toLongLong();
+    // The panel's offer run of each construction adds its goods to the construction's own lines.
+    struct Read {
+        long long id = 0;
+        StoredConstruction c;
+        panel::WaybillLists lines;
+    };
+    std::vector<Read> read;
+    struct StopCollecting {
+        BatchEngine& e;
+        ~StopCollecting() { e.collectWaybill(nullptr); }
+    } stopCollecting{s_.engine};
     for (const BatchItem& item : items) {
         QCoreApplication::processEvents();
         catalogue::SetSwitches(bs, {BatchSwitch::EditingOrderConstruction, BatchSwitch::BatchHeadless,
                                     BatchSwitch::BatchWaybill, BatchSwitch::BatchNoWriteBack});
+        panel::WaybillLists lines;
+        s_.engine.collectWaybill(&lines);
         std::optional<StoredConstruction> c = s_.engine.recalculate(
             s_.store.model(item.constructionId),
             ClosingOrder{orderId, item.constructionId, item.position, int(items.size())});
+        s_.engine.collectWaybill(nullptr);
         if (c)
-            read.emplace_back(item, std::move(*c));
+            read.push_back({item.constructionId, std::move(*c), std::move(lines)});
     }
     QStringList names;
-    for (const auto& [item, c] : read)
-        names << c.profSysName;
-    const QStringList order = WaybillFamilies(names, std::min(current, int(names.size()) - 1));
+    int current = 0;
+    for (const Read& r : read) {
+        if (r.id == currentConstruction)
+            current = int(names.size());
+        names << r.c.profSysName;
+    }
+    const QStringList order = WaybillFamilies(names, current);
     for (const QString& family : order) {
-        WaybillLists lists;
-        for (const auto& [item, c] : read)
-            if (WaybillFamilyKey(c.profSysName) == family)
-                addWaybillConstruction(lists, c, item.position,
-                                       int(std::max<long long>(1, constructionTotals(c.lists).quantity)));
+        panel::WaybillLists lines;
+        for (const Read& r : read)
+            if (WaybillFamilyKey(r.c.profSysName) == family)
+                addWaybillLines(lines, r.lines);
+        WaybillLists lists = waybillListsOf(lines);
         SortWaybillLines(lists);
         if (asked && cfg.CfgKeepWaybillHistory) {
             WaybillHistory history = PrepareWaybillHistory(loadWaybillHistory(s_.srv, orderId), lists, orderId,
@@ -596,8 +641,12 @@ bool OrderBatchActions::TotNaklA(bool asked) {
             if (partial)
                 storeWaybillHistory(s_.srv, history);
         }
-        if (s_.showWaybill)
+        if (keep) {
+            if (s_.prepareWaybill)
+                keep->append(s_.prepareWaybill(family, lists, orderId));
+        } else if (s_.showWaybill) {
             s_.showWaybill(family, lists, orderId);
+        }
     }
     return true;
 }

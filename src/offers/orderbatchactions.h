@@ -9,6 +9,8 @@
 #include "storechecks.h"
 #include "waybill.h"
 
+#include "platform/report/preparedreport.h"
+
 #include <QDate>
 #include <functional>
 #include <memory>
@@ -46,6 +48,9 @@ public:
         std::function<bool(WaybillHistory&, WaybillLists&)> waybillHistory{};
         // Shows the combined waybill of one family (the report "totnakl").
         std::function<void(const QString& family, const WaybillLists&, long long orderId)> showWaybill{};
+        // The same pages prepared without being shown (the drawing set collects them).
+        std::function<report::PreparedReport(const QString& family, const WaybillLists&, long long orderId)>
+            prepareWaybill{};
         std::function<QDate()> today{};
         QString computerName{};
         // "Изменить модель": the catalogue model the user chooses; nothing when he cancelled.
@@ -70,7 +75,10 @@ public:
     void N70Click();
     bool MoveToOffersA();
     bool MakeOfA();
-    bool TotNaklA(bool asked = true);
+    // With `keep` the waybills are prepared into it instead of being shown.
+    bool TotNaklA(bool asked = true, report::PreparedReport* keep = nullptr);
+    // "Общая накладная +": the waybill that also lists the extra goods.
+    bool TotNaklPA();
     bool ChStoreA(bool withSender = true);
     bool CheckStoreA();
     bool ChPaysA();

@@ -14,8 +14,10 @@
 #include "reports/reportvariables.h"
 #include "reports/scripttable.h"
 #include "reports/dxfwriter.h"
+#include "waybill.h"
 #include "reports/workbookviewer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -77,6 +79,7 @@ const QStringList kHandled = {
     QStringLiteral("Report6A"),       QStringLiteral("OffersToExcelA"), QStringLiteral("OffersFromExcel"),
     QStringLiteral("ActA"),           QStringLiteral("CopyPricesToClipA"), QStringLiteral("FurnToXl"),
     QStringLiteral("TotalSA"),        QStringLiteral("ExpMCDU"),      QStringLiteral("ExpPaneDXFA"),
+    QStringLiteral("MakeOfA_OD"),
 };
 
 } // namespace
@@ -182,6 +185,8 @@ void OrderDocuments::run(const QString& action) {
         ExpMCDU();
     else if (action == QStringLiteral("ExpPaneDXFA"))
         ExpPaneDXFA();
+    else if (action == QStringLiteral("MakeOfA_OD"))
+        MakeOfA_OD();
     recalculated_.clear();
     calculated_.clear();
 }
@@ -266,6 +271,8 @@ void OrderDocuments::GetCalculationOfConstr(const OrderSnapshot& order, long lon
     } catch (const std::exception&) {
         rows.clear(); // an unreadable table counts as no rows: the construction is recalculated
     }
+    if (recalculateAll_)
+        rows.clear(); // the materials as the construction calculates now, not as it was stored
     if (rows.empty()) {
         const StoredConstruction& c = recalculated(order, constructionId);
         const int last = std::min<int>(c.lastMaterial, int(c.materials.size()) - 1);
@@ -388,6 +395,55 @@ std::optional<report::PreparedReport> OrderDocuments::CalculA(bool withSender) {
         s_.reports->ReportWorkStreams[reports::TReportsF::WorkStream] = pages.save();
     }
     return pages;
+}
+
+bool OrderDocuments::MakeOfA_OD() {
+    if (s_.checkAccess && !s_.checkAccess(1))
+        return false;
+    dataset::DataSet& o = *s_.dm.offers;
+    const std::vector<OrderSnapshot> orders = selectedOrders();
+    if (orders.empty()) {
+        s_.prompt.error(kNoOrder);
+        return false;
+    }
+    const auto& cfg = s_.dm.settings();
+    const PanelSwitch panelSwitch = panels();
+    PanelsOff off(panelSwitch);
+    const long long current = currentOrderId(o);
+    struct Back {
+        dataset::DataSet& o;
+        long long id;
+        bool& recalculateAll;
+        ~Back() {
+            recalculateAll = false;
+            if (id)
+                o.locate(QStringLiteral("ID"), id);
+        }
+    } back{o, current, recalculateAll_};
+    try {
+        for (const OrderSnapshot& order : orders) {
+            QCoreApplication::processEvents();
+            if (!o.locate(QStringLiteral("ID"), order.id))
+                continue;
+            if (WasManufactured(o) && s_.prompt.question(SkipManufacturedQuestion(order.text(QStringLiteral("NONAKL")))))
+                continue;
+            // The order's calculation, every construction calculated afresh, is its one document.
+            OrderMaterialTable.clear();
+            recalculateAll_ = true;
+            recalculated_.clear();
+            CalculA(false);
+            recalculateAll_ = false;
+            MarkManufactured(o, cfg.CfgMarkAfterManufacture != 0, cfg.CfgWriteOffDateReserve);
+        }
+    } catch (const std::exception& e) {
+        // What was marked before the failure stays marked.
+        s_.dm.offersApplyUpdates();
+        s_.prompt.error(QString::fromUtf8(e.what()));
+        return false;
+    }
+    s_.dm.offersApplyUpdates();
+    s_.prompt.info(kOrdersMade);
+    return true;
 }
 
 Value OrderDocuments::calculationEntry(const OrderSnapshot& first, double quantity, double area,

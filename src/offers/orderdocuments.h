@@ -127,6 +127,9 @@ public:
     // "Калькуляция в Excel по позициям".
     bool CalcXlPosA();
     bool MakeDocs();
+    // "Изготовить одним документом": each selected order's calculation made from its constructions
+    // calculated afresh, then the order marked as made.
+    bool MakeOfA_OD();
     // "Отчет №1" .. "Отчет №6".
     bool ReportA(int n);
     bool OffersToExcelA();
@@ -173,6 +176,7 @@ private:
                                    const QString& numbers, bool full) const;
 
     Services s_;
+    bool recalculateAll_ = false; // GetCalculationOfConstr recalculates even stored constructions
     // Recalculations of this action by construction, so that a construction is run once.
     std::map<long long, StoredConstruction> recalculated_;
     std::map<long long, CalculatedConstruction> calculated_;

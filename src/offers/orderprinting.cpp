@@ -4,6 +4,7 @@
 #include "browsercommon.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
+#include "orderbatch.h"
 #include "platform/fb/fb.h"
 #include "platform/text/text.h"
 #include "reports/reportcentre.h"
@@ -60,12 +61,19 @@ BufferWindowState OrderPrinting::headlessWindow() {
     return w;
 }
 
+std::unique_ptr<reports::OrderHeaderForPrint> OrderPrinting::orderHeader(long long orderId) {
+    if (!s_.vars || !orderId)
+        return nullptr;
+    return std::make_unique<reports::OrderHeaderForPrint>(*s_.vars, orderReportHeaderOf(s_.srv, &s_.dm, orderId));
+}
+
 std::optional<QByteArray> OrderPrinting::printOrder(long long orderId,
                                                     const std::function<bool(BufferWindowState&)>& run,
                                                     bool keepPages) {
     const auto printSlots = OfferToBuf(orderId);
     if (!printSlots)
         return std::nullopt;
+    const auto header = orderHeader(orderId);
     BufferWindowState w = headlessWindow();
     w.SaveOfferPages = keepPages;
     w.grouprep = *printSlots;
@@ -133,6 +141,7 @@ bool OrderPrinting::ManListOfConstrA() {
     const auto printSlots = OfferToBuf(orderId, panel::kFirstOrderPrintSlot);
     if (!printSlots)
         return false;
+    const auto header = orderHeader(orderId);
     BufferWindowState w = headlessWindow();
     w.grouprep = *printSlots;
     return w.ConstListA();
@@ -358,12 +367,13 @@ OrderPrinting::MainListOfConstr1A(const std::vector<long long>& orderIds) {
     return collected;
 }
 
-std::vector<BufferPrinter::LabelPieces> OrderPrinting::labelPieces(const std::vector<int>& printSlots) {
-    // The pieces a construction counts and its size, as stored with its lists (list 7 after the
-    // construction's rows: area, width, height, pieces).
+std::vector<BufferPrinter::LabelPieces> OrderPrinting::labelPieces(const std::vector<PrintRow>& rows) {
+    // The pieces a construction counts, as stored with its lists (list 7 after the construction's
+    // rows: area, width, height, pieces), and the sizes of its parts from its calculation; the
+    // stored overall size when it cannot be recalculated here.
     std::vector<BufferPrinter::LabelPieces> out;
-    for (int slot : printSlots) {
-        const panel::Buf& e = s_.buffer.slot(slot);
+    for (const PrintRow& row : rows) {
+        const panel::Buf& e = s_.buffer.slot(row.slot);
         ConstructionLists lists;
         for (int k = 0; k <= 8; ++k)
             lists[std::size_t(k)] = e.offerLists[std::size_t(k)];
@@ -373,22 +383,31 @@ std::vector<BufferPrinter::LabelPieces> OrderPrinting::labelPieces(const std::ve
         };
         BufferPrinter::LabelPieces p;
         p.pieces = int(constructionTotals(lists).quantity);
-        p.parts.push_back({at(n + 2), at(n + 1)});
+        if (s_.partSizes)
+            p.parts = s_.partSizes(row.orderId, row.constructionId);
+        // A construction of several parts (a balcony block) gets a label for each part of each piece.
+        if (p.parts.size() > 1)
+            p.pieces *= int(p.parts.size());
+        if (p.parts.empty())
+            p.parts.push_back({at(n + 2), at(n + 1)});
         out.push_back(std::move(p));
     }
     return out;
 }
 
-bool OrderPrinting::printLabels(const QString& templateName, const std::vector<int>& printSlots) {
+bool OrderPrinting::printLabels(const QString& templateName, const std::vector<PrintRow>& rows) {
     if (!s_.printer) {
         s_.prompt.error(QStringLiteral("Печать недоступна."));
         return false;
     }
-    if (printSlots.empty()) {
+    if (rows.empty()) {
         s_.prompt.error(kNoConstructions);
         return false;
     }
-    s_.printer->printLabels(templateName, printSlots, labelPieces(printSlots), false);
+    std::vector<int> printSlots;
+    for (const PrintRow& r : rows)
+        printSlots.push_back(r.slot);
+    s_.printer->printLabels(templateName, printSlots, labelPieces(rows), false);
     return true;
 }
 
@@ -401,10 +420,10 @@ bool OrderPrinting::ConstrLabelsA(const std::vector<long long>& orderIds) {
     const auto rows = OfferSToBuf(orderIds);
     if (!rows)
         return false;
-    std::vector<int> printSlots;
-    for (const PrintRow& r : *rows)
-        printSlots.push_back(r.slot);
-    return printLabels(QStringLiteral("constrlabels"), printSlots);
+    // The labels carry the header of the order the browser stands on.
+    const long long current = currentOrderId(*s_.dm.offers);
+    const auto header = orderHeader(current ? current : orderIds.front());
+    return printLabels(QStringLiteral("constrlabels"), *rows);
 }
 
 bool OrderPrinting::CustDocuments(bool withSender) {
@@ -416,6 +435,13 @@ bool OrderPrinting::CustDocuments(bool withSender) {
     const auto printSlots = OfferToBuf(orderId);
     if (!printSlots)
         return false;
+    std::vector<PrintRow> rows;
+    {
+        const std::vector<long long> ids = s_.store.constructionIds(orderId);
+        for (std::size_t i = 0; i < printSlots->size() && i < ids.size(); ++i)
+            rows.push_back({(*printSlots)[i], ids[i], orderId});
+    }
+    const auto header = orderHeader(orderId);
     const QString templateName = withSender ? QStringLiteral("custdocuments") : QStringLiteral("custdocuments1");
     if (!s_.printer) {
         s_.prompt.error(QStringLiteral("Печать недоступна."));
@@ -427,13 +453,15 @@ bool OrderPrinting::CustDocuments(bool withSender) {
     }
     // The additional documents are the firm's own template: without one there is nothing to show,
     // and an empty preview would look like a fault.
+    const std::vector<BufferPrinter::LabelPieces> pieces = labelPieces(rows);
     const report::PreparedReport pages = reports::TReportsF::UnpackPreparedPages(
-        s_.printer->printLabels(templateName, *printSlots, labelPieces(*printSlots), true));
+        s_.printer->printLabels(templateName, *printSlots, pieces, true));
     if (pages.pageCount() == 0) {
         s_.prompt.warning(QStringLiteral("Дополнительные документы не заданы: шаблон \"%1\" пуст.").arg(templateName));
         return false;
     }
-    return printLabels(templateName, *printSlots);
+    s_.printer->printLabels(templateName, *printSlots, pieces, false);
+    return true;
 }
 
 std::optional<report::PreparedReport> OrderPrinting::PrintOfferA(const std::vector<long long>& orderIds) {
@@ -446,6 +474,13 @@ std::optional<report::PreparedReport> OrderPrinting::PrintOfferA(const std::vect
     PanelsOff off(s_.panelsEnabled);
     const data::SettingsValues& cfg = s_.dm.settings();
     const DrawingSetParts& parts = s_.drawingSet;
+    struct Finished {
+        const std::function<void()>& f;
+        ~Finished() {
+            if (f)
+                f();
+        }
+    } finished{parts.finished};
     report::PreparedReport collected;
     const auto add =
         [&](bool wanted,

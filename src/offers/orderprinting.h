@@ -8,9 +8,11 @@
 #include "bufferwindowstate.h"
 #include "panel/currencysettings.h"
 #include "platform/report/preparedreport.h"
+#include "reports/reportvariables.h"
 
 #include <QByteArray>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,6 +30,7 @@ public:
         DrawingPart glassList;      // the browser's glass list (Panes)
         DrawingPart calculation;    // the browser's calculation print
         DrawingPart drawings;       // the construction drawings of the production run
+        std::function<void()> finished{}; // the set is done (also when it failed): what the parts kept goes
     };
     struct Services {
         data::TDM& dm;
@@ -45,6 +48,12 @@ public:
         // Shows pages collected from several prints (empty ones are not shown).
         std::function<void(const report::PreparedReport&)> showCollected;
         DrawingSetParts drawingSet;
+        // The report variables whose fixed block takes each printed order's header.
+        reports::ReportVariables* vars = nullptr;
+        // Height and width of each part of a stored construction, from its recalculation; without
+        // it a label takes the construction's overall size.
+        std::function<std::vector<std::pair<double, double>>(long long orderId, long long constructionId)>
+            partSizes{};
     };
     explicit OrderPrinting(Services s) : s_(std::move(s)) {}
     // Where the production window and the combined waybill hand in their parts of the drawing set.
@@ -92,8 +101,10 @@ public:
 
 private:
     BufferWindowState headlessWindow();
-    std::vector<BufferPrinter::LabelPieces> labelPieces(const std::vector<int>& printSlots);
-    bool printLabels(const QString& templateName, const std::vector<int>& printSlots);
+    std::vector<BufferPrinter::LabelPieces> labelPieces(const std::vector<PrintRow>& rows);
+    bool printLabels(const QString& templateName, const std::vector<PrintRow>& rows);
+    // The order's header in the report variables while the returned guard lives.
+    std::unique_ptr<reports::OrderHeaderForPrint> orderHeader(long long orderId);
     void append(report::PreparedReport& collected, const QByteArray& packed);
     std::optional<QByteArray> printOrder(long long orderId,
                                          const std::function<bool(BufferWindowState&)>& run, bool keepPages);

@@ -269,6 +269,10 @@ void ProductionRun::addPortion(const ProductionOrder& o, const ProductionOrder::
         p.positionNo = positionNo;
         b.panes.push_back(std::move(p));
     }
+    DrawingSheet sheet = c.drawing;
+    sheet.orderId = o.id;
+    sheet.constructionId = item.id;
+    b.drawings.push_back(std::move(sheet));
     b.pieces += k;
     b.title =
         QStringLiteral("%1. %2 - %3 шт.").arg(b.number, 2, 10, QChar(u'0')).arg(b.groupText).arg(b.pieces);
@@ -653,6 +657,15 @@ std::optional<QString> ProfileRequisitionSource::value(const QString& name) {
     const QString n = name.toUpper();
     if (n == QStringLiteral("NOOFFERS") && batch_)
         return batch_->orderNumbers.join(QStringLiteral(", "));
+    if (n == QStringLiteral("NOOFFERS")) {
+        // The title, before any batch is current: the orders of every batch of the requisition.
+        QStringList all;
+        for (const ProductionBatch* b : batches_)
+            for (const QString& number : b->orderNumbers)
+                if (!all.contains(number))
+                    all << number;
+        return all.join(QStringLiteral(", "));
+    }
     if (n == QStringLiteral("C1") && profile_)
         return caption(*profile_);
     if (n.size() == 2 && n[0] == u'C' && n[1] >= u'2' && n[1] <= u'9' && profile_) {

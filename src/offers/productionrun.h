@@ -5,6 +5,7 @@
 // of every checked profile by the optimiser with its figures and the leftovers it takes and books.
 // Stored constructions are recalculated through a ProductionSource; the window shows this state.
 
+#include "drawingsheet.h"
 #include "leftoverstore.h"
 #include "panelists.h"
 #include "productionsettings.h"
@@ -68,6 +69,7 @@ struct ProductionConstruction {
     // ConstrMatList, PMatList, SashMatList and KomplMatList, in this order.
     std::array<std::vector<matlist>, 4> lists;
     std::vector<OrderPane> panes; // the order fields are filled when they are collected
+    DrawingSheet drawing;         // its production drawing sheet
 };
 
 QString ModelTypeName(int modelType);
@@ -139,6 +141,7 @@ struct ProductionBatch {
     std::vector<long long> orderIds;
     std::vector<BatchProfile> profiles; // the optimised profiles; the fixed entries are added for scripts
     std::vector<OrderPane> panes;
+    std::vector<DrawingSheet> drawings; // the drawing sheet of each portion, in batch order
     QString ordersLabel() const {
         return QStringLiteral("( ") + orderNumbers.join(QStringLiteral(", ")) + QStringLiteral(" )");
     }

@@ -27,6 +27,7 @@ ProductionConstruction ProductionFromPanel(const panel::ConstructionPanel& p) {
     if (!run)
         return c;
     c.sashCells = int(run->SashRecords.size());
+    c.drawing = DrawingSheetFromPanel(p);
     c.lists = {run->lists.ConstrMatList.items(), run->lists.PMatList.items(), run->lists.SashMatList.items(),
                run->lists.KomplMatList.items()};
     const auto& units = run->glazing.GlazingUnits;

@@ -1,6 +1,7 @@
 #include "waybillrun.h"
 
 #include "data/trmsrv.h"
+#include "panel/offertable.h"
 #include "platform/fb/fb.h"
 #include "platform/text/text.h"
 #include "reports/reportcentre.h"
@@ -35,6 +36,21 @@ void addWaybillConstruction(WaybillLists& lists, const StoredConstruction& c, in
         else
             addWaybillLine(lists, 4, m.name, m.unit, std::round(amount * quantity * 1000) / 1000);
     }
+}
+
+void addWaybillLines(panel::WaybillLists& family, const panel::WaybillLists& construction) {
+    for (int g = 0; g < int(construction.groups.size()); ++g) {
+        const auto& l = construction.groups[std::size_t(g)];
+        for (qsizetype i = 0; i < l[0].size(); ++i)
+            family.add(g, l[0][i], l[1].value(i), text::parseNumber(l[2].value(i)).value_or(0));
+    }
+}
+
+WaybillLists waybillListsOf(const panel::WaybillLists& lines) {
+    WaybillLists out;
+    for (std::size_t g = 0; g < out.size(); ++g)
+        out[g].lists = lines.groups[g];
+    return out;
 }
 
 std::vector<WaybillHistoryRow> loadWaybillHistory(data::TRMSRV& srv, long long orderId) {
@@ -87,19 +103,13 @@ void clearWaybillHistory(data::TRMSRV& srv, long long orderId) {
 
 report::PreparedReport prepareWaybill(reports::TReportsF& centre, reports::ReportVariables& vars,
                                       const WaybillLists& lists, const QString& family,
-                                      const panel::OrderHeaderVars& header, const QString& clientName) {
+                                      const reports::OrderReportHeader& header) {
     std::vector<QStringList> flat;
     for (const WaybillGroup& g : lists)
         for (const QStringList& l : g.lists)
             flat.push_back(l);
+    reports::OrderHeaderForPrint orderHeader(vars, header);
     vars.set(QStringLiteral("ProfSysN"), family);
-    vars.set(QStringLiteral("NoNakl"), header.NONAKL);
-    vars.set(QStringLiteral("NoText"), header.NoText);
-    vars.set(QStringLiteral("ActDate"), header.ActDate);
-    vars.set(QStringLiteral("CustName"), clientName);
-    vars.set(QStringLiteral("CustAddr"), header.CUSTOMERADDR);
-    vars.set(QStringLiteral("CustTel"), header.CUSTOMERTEL);
-    vars.set(QStringLiteral("Construct"), header.CONSTRUCTNAME);
     reports::HandlerDataSource source;
     std::array<int, 6> rows{};
     for (int t = 1; t <= 5; ++t)

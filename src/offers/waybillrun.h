@@ -4,6 +4,7 @@
 
 #include "orderconstructionstore.h"
 #include "panel/orderheader.h"
+#include "reports/reportvariables.h"
 #include "waybill.h"
 
 #include <QString>
@@ -11,6 +12,9 @@
 
 namespace data {
 class TRMSRV;
+}
+namespace panel {
+struct WaybillLists;
 }
 namespace report {
 class PreparedReport;
@@ -28,6 +32,11 @@ void addWaybillLine(WaybillLists& lists, int group, const QString& key, const QS
 // and 2), everything measured otherwise (group 4, which no partial issue counts).
 void addWaybillConstruction(WaybillLists& lists, const StoredConstruction& c, int position, int quantity);
 
+// The lines one construction's waybill run added, added in turn to the family's lines.
+void addWaybillLines(panel::WaybillLists& family, const panel::WaybillLists& construction);
+// The family's lines as the waybill and its issue history keep them.
+WaybillLists waybillListsOf(const panel::WaybillLists& lines);
+
 // The order's issue history rows.
 std::vector<WaybillHistoryRow> loadWaybillHistory(data::TRMSRV& srv, long long orderId);
 // Stores the rows after an issue (new rows inserted, the others updated), in one transaction.
@@ -37,6 +46,6 @@ void clearWaybillHistory(data::TRMSRV& srv, long long orderId);
 // The report "totnakl" of one family of the order.
 report::PreparedReport prepareWaybill(reports::TReportsF& centre, reports::ReportVariables& vars,
                                       const WaybillLists& lists, const QString& family,
-                                      const panel::OrderHeaderVars& header, const QString& clientName);
+                                      const reports::OrderReportHeader& header);
 
 } // namespace offers

@@ -217,6 +217,8 @@ OfferRun RunCommercialOffer(const OfferInputs& in, RepTable& constrRep, RepTable
     b.priceProductRow(mr.factor);
     b.addTrailingParameters(in.trailing);
     b.addPositionCostSums(mats, in.positions);
+    if (in.waybill)
+        AddWaybillLines(*in.waybill, in.waybillInputs, in.components, mats, in.quantity);
 
     constrRep = constrWork;
     orderRep = orderWork;

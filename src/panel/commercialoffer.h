@@ -119,6 +119,11 @@ struct OfferInputs {
     std::vector<OfferCell> cells;
 
     MountInputs mountInputs;
+
+    // Set while the combined waybill collects the goods of the order: the run adds this
+    // construction's lines to it.
+    WaybillLists* waybill = nullptr;
+    WaybillInputs waybillInputs;
 };
 
 struct OfferRun {

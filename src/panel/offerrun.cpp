@@ -1,7 +1,9 @@
 #include "panel/offerrun.h"
 
 #include "calculation/tform4.h"
+#include "calculation/ruleparams.h"
 #include "data/settingsrows.h"
+#include "data/tdm.h"
 #include "geometry/constructionsummary.h"
 #include "geometry/modelgeometry.h"
 #include "panel/money.h"
@@ -97,6 +99,33 @@ OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState
                        p.PanelFixedBeadArticle, p.PanelSashBeadArticle};
     in.trailing = OfferTrailingParameters(params, sep);
 
+    // The construction's components with what the bill of materials computed for each.
+    const std::vector<AccessoryRow>& rows = panel.choices.accessories;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const AccessoryRow& a = rows[i];
+        OfferComponent c;
+        c.zdesc = a.ZDESC;
+        c.name = a.NAME;
+        c.mat = a.MAT;
+        c.tip = a.TIP;
+        c.col = a.COL;
+        c.mont = a.MONT;
+        c.demont = a.DEMONT;
+        c.par1 = a.PAR1;
+        c.par2 = a.PAR2;
+        c.par3 = a.PAR3;
+        c.skp = a.SKP;
+        c.tn = a.TN;
+        if (i < run.lists.components.size()) {
+            const calc::ComponentResult& r = run.lists.components[i];
+            c.p1 = r.p1;
+            c.p2 = r.p2;
+            c.pprice = r.PPrice;
+            c.pinprice = r.PInPrice;
+        }
+        in.components.push_back(c);
+    }
+
     MountInputs& mi = in.mountInputs;
     mi.area = summary.Area;
     mi.outlineLength = summary.Perimeter;
@@ -131,6 +160,88 @@ OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState
     mi.minMontageSum = settings.CfgMinMontageSum;
     mi.unitRectangle = params.unitRectangle;
     return in;
+}
+
+namespace {
+
+QStringList namesOf(const dataset::DataSet* ds) {
+    QStringList out;
+    const dataset::Field* f = ds && ds->active() ? ds->findField(QStringLiteral("NAME")) : nullptr;
+    if (!f)
+        return out;
+    for (int i = 0; i < ds->recordCount(); ++i)
+        if (const QString n = ds->valueAt(i, *f).toString(); !n.isEmpty())
+            out << n;
+    return out;
+}
+
+} // namespace
+
+WaybillReference WaybillReferenceOf(const data::TDM& dm) {
+    WaybillReference r;
+    r.storeGoods = namesOf(dm.othergoods);
+    r.storeGoodsExtra = namesOf(dm.othergoods1);
+    r.profileGoods = namesOf(dm.othergoods2);
+    r.groupFourNames = namesOf(dm.totnakld1);
+    if (const dataset::DataSet* rules = dm.totnakld2; rules && rules->active())
+        if (const dataset::Field* name = rules->findField(QStringLiteral("NAME"))) {
+            const dataset::Field* value = rules->findField(QStringLiteral("ZVALUE"));
+            for (int i = 0; i < rules->recordCount(); ++i)
+                r.suffixRules.emplace_back(rules->valueAt(i, *name).toString(),
+                                           value ? rules->valueAt(i, *value).toInt() : 0);
+        }
+    if (const dataset::DataSet* ps = dm.profsys; ps && ps->active() && !ps->isEmpty())
+        if (const dataset::Field* dsc = ps->findField(QStringLiteral("DSC")))
+            r.profsysDsc = dsc->value().toString();
+    return r;
+}
+
+WaybillInputs WaybillInputsOf(const ConstructionPanel& panel, const calc::TForm4& run,
+                              const calc::ConstructionSizes& sizes, const WaybillReference& ref) {
+    WaybillInputs w;
+    const int type = panel.model.ModelType;
+    w.modelTypeName = ModelTypeWaybillName(type);
+    if (type == 3) {
+        const geometry::BalconySizes& b = sizes.form.Balcony;
+        auto mm = [](double v) { return int(std::lround(v)); };
+        w.productKey = BalconyWaybillKey({mm(b.LeftHeight), mm(b.LeftWidth), mm(b.RightHeight), mm(b.RightWidth),
+                                          mm(b.DoorHeight), mm(b.DoorWidth)},
+                                         b.hasLeft(), b.hasRight());
+    } else {
+        w.productKey = sizes.summary.SizeText;
+    }
+    const auto profiles = [](const std::vector<AddProfileRecord>& array, int count) {
+        std::vector<OfferProfile> out;
+        for (int e = 1; e <= count && e < int(array.size()); ++e) {
+            const AddProfileRecord& r = array[std::size_t(e)];
+            for (std::size_t k = 0; k < r.Name.size(); ++k)
+                if (!r.Name[k].isEmpty()) {
+                    OfferProfile p;
+                    p.name = r.Name[k];
+                    p.comment = r.Comment[k];
+                    p.description = r.Description[k];
+                    p.width = int(std::lround(r.Width[k]));
+                    p.sideLength = r.SideLength[k];
+                    out.push_back(p);
+                }
+        }
+        return out;
+    };
+    w.expansionProfiles = profiles(panel.ExpansionProfileArray, panel.ExpansionProfileCount);
+    w.specialProfiles = profiles(panel.SpecialProfileArray, panel.SpecialProfileCount);
+    w.constructionMaterials = &run.lists.ConstrMatList;
+    w.profileGoods = ref.profileGoods;
+    w.storeGoods = ref.storeGoods;
+    w.storeGoodsExtra = ref.storeGoodsExtra;
+    w.groupFourNames = ref.groupFourNames;
+    w.suffixRules = ref.suffixRules;
+    w.suffix.profsysDsc = ref.profsysDsc;
+    w.suffix.laminated = panel.lamination.colourIndex != 0;
+    w.suffix.colourText = panel.lamination.colourText();
+    w.suffix.sideText = panel.lamination.sideItems.value(panel.lamination.sideIndex);
+    w.suffix.outerOverlay = panel.colours.OuterOverlayLaminated == 1;
+    w.suffix.innerOverlay = panel.colours.InnerOverlayLaminated == 1;
+    return w;
 }
 
 void AddOfferReportVariables(reports::ReportVariables& vars, const OfferRun& run, QChar sep) {

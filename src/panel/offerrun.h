@@ -15,9 +15,13 @@ class TForm4;
 }
 namespace data {
 struct SettingsValues;
-}
+class TDM;
+} // namespace data
 namespace geometry {
 struct ConstructionSummary;
+}
+namespace calc {
+struct ConstructionSizes;
 }
 namespace reports {
 class ReportVariables;
@@ -43,6 +47,19 @@ OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState
                           const calc::TForm4& run, const data::SettingsValues& settings,
                           const OfferReference& reference, const geometry::ConstructionSummary& summary,
                           const CostRates& costRates, QChar separator);
+
+// The combined waybill's reference lists. The extra goods lists are read only while they are
+// open: the waybill with extra goods opens them for its run.
+struct WaybillReference {
+    QStringList profileGoods, storeGoods, storeGoodsExtra, groupFourNames;
+    std::vector<std::pair<QString, int>> suffixRules;
+    QString profsysDsc; // of the current profile system
+};
+WaybillReference WaybillReferenceOf(const data::TDM& dm);
+
+// The waybill inputs of the panel's calculated construction.
+WaybillInputs WaybillInputsOf(const ConstructionPanel& panel, const calc::TForm4& run,
+                              const calc::ConstructionSizes& sizes, const WaybillReference& reference);
 
 // The offer template's variables after the fixed block, and the row count of its item table.
 void AddOfferReportVariables(reports::ReportVariables& vars, const OfferRun& run, QChar separator);

@@ -276,6 +276,33 @@ void AddProfileWaybillLines(WaybillLists& w, const std::vector<OfferProfile>& ex
             }
 }
 
+QString ModelTypeWaybillName(int modelType) {
+    static const std::array<const char*, 7> names{"Окно (дверь)", "",         "Трапеция", "Окно (дверь)",
+                                                   "Арочное (арка)", "Перегородка", "Круг"};
+    return modelType >= 0 && modelType < int(names.size()) ? QString::fromUtf8(names[std::size_t(modelType)])
+                                                          : QString();
+}
+
+void AddWaybillLines(WaybillLists& w, const WaybillInputs& in, const std::vector<OfferComponent>& components,
+                     const MaterialList& totalMaterials, double quantity) {
+    const WaybillSuffixOf suffixOf = [&in](const QString& name, bool tensAndUnitsOnly, int* mode) {
+        int zvalue = 0;
+        for (const auto& [rule, value] : in.suffixRules)
+            if (rule == name) {
+                zvalue = value;
+                break;
+            }
+        return WaybillSuffix(zvalue, in.suffix, tensAndUnitsOnly, mode);
+    };
+    w.add(0, in.productKey, in.modelTypeName, quantity);
+    const MaterialList none;
+    AddProfileWaybillLines(w, in.expansionProfiles, in.specialProfiles,
+                           in.constructionMaterials ? *in.constructionMaterials : none, in.profileGoods, quantity,
+                           suffixOf);
+    AddComponentWaybillLines(w, components, quantity, in.groupFourNames, suffixOf);
+    AddStoreGoodsLines(w, totalMaterials, in.storeGoods, in.storeGoodsExtra);
+}
+
 int GlazingBarDiscount(std::optional<int> duplexCode, const DiscountSpins& spins) {
     if (duplexCode && *duplexCode < 0)
         return ResolveDiscountCode(*duplexCode, spins);

@@ -136,6 +136,29 @@ void AddProfileWaybillLines(WaybillLists& w, const std::vector<OfferProfile>& ex
                             const MaterialList& constructionMaterials, const QStringList& profileGoods,
                             double quantity, const WaybillSuffixOf& suffixOf);
 
+// The caption of a model type in the waybill's product lines.
+QString ModelTypeWaybillName(int modelType);
+
+// What the waybill lines of one construction read besides the offer's own inputs: the product's
+// key, the profiles by their sides, the construction's own material list and the reference lists
+// of the waybill (goods names, component name prefixes, name suffix rules).
+struct WaybillInputs {
+    QString productKey; // the size text, or the balcony block's door and windows
+    QString modelTypeName;
+    std::vector<OfferProfile> expansionProfiles, specialProfiles;
+    const MaterialList* constructionMaterials = nullptr;
+    QStringList profileGoods;                  // goods taken into the profiles' table
+    QStringList storeGoods, storeGoodsExtra;   // the two passes of the store goods
+    QStringList groupFourNames;                // component name prefixes of the last table
+    std::vector<std::pair<QString, int>> suffixRules; // item name, its ZVAlue digits
+    WaybillSuffixInputs suffix;
+};
+
+// All the lines one construction adds to the combined waybill: its product (group 0), profiles
+// (1), components (2 and 4) and store goods (3); totalMaterials is its whole material list.
+void AddWaybillLines(WaybillLists& w, const WaybillInputs& in, const std::vector<OfferComponent>& components,
+                     const MaterialList& totalMaterials, double quantity);
+
 // Discount of the glazing-bar row: a negative DUPLEX code of the bar type names a spin, anything
 // else takes the product discount.
 int GlazingBarDiscount(std::optional<int> duplexCode, const DiscountSpins& spins);

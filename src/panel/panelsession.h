@@ -46,6 +46,8 @@ struct PanelSessionState {
     // Reads every finished calculation of a panel (the order exports that need a stored
     // construction's hardware, cells and sizes watch a recalculation through it).
     std::function<void(const calc::TForm4&)> calculated;
+    // Set while the combined waybill reads an order: each priced construction adds its lines.
+    WaybillLists* waybill = nullptr;
     // Set while production reads stored constructions: told, when a reloaded panel is freed,
     // the panel as its calculation left it, or the calculation's error (panel null then).
     std::function<void(ConstructionPanel* panel, const QString& error)> productionCapture;

@@ -174,6 +174,68 @@ void ReportVariables::SetReportVariables(bool Rebuild, const ReportVariableInput
     baseCount_ = int(ReportVarNames.size());
 }
 
+void LoadOrderHeaderToReportVars(ReportVariables& vars, const OrderReportHeader& h) {
+    static const char* const fixedNames[ReportVarFixedCount] = {
+        "RekV", "NoAct", "ActDate", "NoNakl", "CustTel", "CustAddr", "CustName", "MenName", "LOGO", "SDATE",
+        "VS", "VC", "SVALStr", "SVALKURS", "DSVALStr", "DSVALKURS", "ZR1", "ZR2", "ZR3", "NoBill",
+        "Construct", "MenegerName", "ZReadyD", "Ready", "R1", "R2", "R3", "NoText"};
+    const bool fixedBlock = vars.baseCount() >= ReportVarFixedCount && vars.count() >= ReportVarFixedCount &&
+                            vars.ReportVarValues.size() >= ReportVarFixedCount;
+    const auto put = [&](int index, const QString& value) {
+        if (fixedBlock)
+            vars.ReportVarValues[index] = value;
+        else
+            vars.set(QString::fromLatin1(fixedNames[index]), value);
+    };
+    put(RvNoAct, h.NOACT);
+    put(RvActDate, h.ACTDATE);
+    put(RvNoNakl, h.NONAKL);
+    put(RvCustTel, h.CUSTOMERTEL);
+    put(RvCustAddr, h.CUSTOMERADDR);
+    put(RvCustName, h.ClientName);
+    put(RvMenName, h.MENEGERNAME);
+    put(RvNoBill, h.NOBILL);
+    if (h.CONSTRUCTNAME)
+        put(RvConstruct, *h.CONSTRUCTNAME);
+    put(RvMenegerName, h.MENEGERNAME);
+    if (h.ZREADYD)
+        put(RvZReadyD, *h.ZREADYD);
+    for (qsizetype i = 0; i < h.Zres.size() && i < 3; ++i)
+        put(RvZR1 + int(i), h.Zres[i]);
+    // NoText is found by its name: prints may have added entries before it is looked for.
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < vars.ReportVarNames.size(); ++i)
+        if (vars.ReportVarNames[i].compare(QStringLiteral("NoText"), Qt::CaseInsensitive) == 0) {
+            at = i;
+            break;
+        }
+    if (at >= 0 && at < vars.ReportVarValues.size())
+        vars.ReportVarValues[at] = h.NoText;
+    else
+        vars.set(QStringLiteral("NoText"), h.NoText);
+}
+
+OrderHeaderForPrint::OrderHeaderForPrint(ReportVariables& vars, const OrderReportHeader& header)
+    : vars_(vars), names_(vars.ReportVarNames), values_(vars.ReportVarValues) {
+    LoadOrderHeaderToReportVars(vars, header);
+}
+
+OrderHeaderForPrint::~OrderHeaderForPrint() {
+    // Only the entries that were there before go back: what a print adds behind the base is
+    // dropped by the prints themselves.
+    const qsizetype n = std::min({names_.size(), vars_.ReportVarNames.size(), vars_.ReportVarValues.size(),
+                                  values_.size()});
+    for (qsizetype i = 0; i < n; ++i) {
+        vars_.ReportVarNames[i] = names_[i];
+        vars_.ReportVarValues[i] = values_[i];
+    }
+    if (vars_.ReportVarNames.size() > names_.size() && vars_.baseCount() <= names_.size()) {
+        // A block set by name (no fixed block): the entries it added go again.
+        vars_.ReportVarNames.resize(names_.size());
+        vars_.ReportVarValues.resize(std::min(values_.size(), vars_.ReportVarValues.size()));
+    }
+}
+
 std::optional<QString> parameterCellValue(const QString& name, const OfferValueLists& lists) {
     const QString upper = name.toUpper();
     const bool cpar = upper.startsWith(u"CPAR");

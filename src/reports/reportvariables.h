@@ -118,6 +118,33 @@ private:
     int baseCount_ = 0;
 };
 
+// The header of a stored order as its prints show it. A field the orders table does not have
+// stays unset and leaves its entry as it was; of the reserve fields, the first missing one ends
+// the list.
+struct OrderReportHeader {
+    QString NOACT, ACTDATE, NONAKL, CUSTOMERTEL, CUSTOMERADDR, ClientName, MENEGERNAME, NOBILL, NoText;
+    std::optional<QString> CONSTRUCTNAME, ZREADYD;
+    QStringList Zres; // ZRES0, ZRES1, ZRES2 as far as the table has them
+};
+
+// Writes the order's header into the fixed block (by its fixed places); without a fixed block the
+// entries are set by name.
+void LoadOrderHeaderToReportVars(ReportVariables& vars, const OrderReportHeader& header);
+
+// An order's header in the fixed block for as long as one print of the order lasts; the values
+// the block held before come back afterwards, so that the panel's own prints keep its header.
+class OrderHeaderForPrint {
+public:
+    OrderHeaderForPrint(ReportVariables& vars, const OrderReportHeader& header);
+    ~OrderHeaderForPrint();
+    OrderHeaderForPrint(const OrderHeaderForPrint&) = delete;
+    OrderHeaderForPrint& operator=(const OrderHeaderForPrint&) = delete;
+
+private:
+    ReportVariables& vars_;
+    QStringList names_, values_;
+};
+
 // Rates are printed as multipliers: the rate itself when "multiply" is set, else 1 / rate;
 // "1" when there is nothing to divide by.
 QString rateMultiplierText(double rate, quint8 multiply);

@@ -20,19 +20,26 @@
 #include "data/trmsrv.h"
 #include "offers/bufferrecalculator.h"
 #include "offers/orderbatch.h"
+#include "offers/ui/batchwindows.h"
 #include "offers/ui/tviewoffersf.h"
+#include "app/accesscheck.h"
 #include "platform/fb/fb.h"
 #include "platform/report/preparedreport.h"
 #include "platform/settings/registry.h"
 #include "editorrobot.h"
+#include "reports/ui/workbookwindow.h"
 #include "support/demowindow.h"
 #include "support/tempdb.h"
 
 #include <QAction>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTableWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -173,6 +180,52 @@ struct Stored {
     QString glazing;
     double price = 0;
 };
+
+// Answers the modal windows an action opens (the browser itself aside), one per tick, and keeps
+// the class names of those it saw.
+struct ModalAnswers {
+    QTimer timer;
+    QStringList seen;
+    std::function<void(QDialog&)> answer;
+    ModalAnswers() {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || qobject_cast<offers::TViewOffersF*>(d))
+                return;
+            seen << QString::fromLatin1(d->metaObject()->className());
+            if (answer)
+                answer(*d);
+            else
+                d->reject();
+        });
+        timer.start();
+    }
+};
+
+// Every cell text of the tables of a window.
+QStringList cellTexts(QWidget& w) {
+    QStringList out;
+    for (QTableWidget* t : w.findChildren<QTableWidget*>())
+        for (int r = 0; r < t->rowCount(); ++r)
+            for (int c = 0; c < t->columnCount(); ++c)
+                if (QTableWidgetItem* i = t->item(r, c))
+                    out << i->text();
+    return out;
+}
+
+// Choices stored with each construction of an order, in order.
+std::vector<panel::PanelChoices> storedChoices(offers::DbConstructionStore& store, long long order) {
+    std::vector<panel::PanelChoices> out;
+    for (long long id : store.constructionIds(order)) {
+        geometry::ModelGeometry m;
+        panel::PanelChoices c;
+        catalogue::ConstructionSideValues side;
+        catalogue::LoadModelFromBytes(store.model(id), m, c, side);
+        out.push_back(c);
+    }
+    return out;
+}
 
 } // namespace
 
@@ -464,7 +517,26 @@ TEST(BatchPath, ManufactureMarkWaybillsPerProfileFamilyAndMovingOrders) {
     cfg.CfgMarkAfterManufacture = 1;
     cfg.CfgWriteOffDateReserve = 3;
     cfg.CfgWaybillDateReserve = 4;
-    const QByteArray demo = testsupport::demoWindow(), termo = testsupport::demoWindow(QStringLiteral("4-16-4"), 1, 2);
+    // Each window with its fitting: a sill on the DEMO windows, a drip cap on the TERMO ones.
+    const auto withComponent = [](const QByteArray& bytes, const QString& name, const QString& description) {
+        geometry::ModelGeometry m;
+        panel::PanelChoices c;
+        catalogue::ConstructionSideValues side;
+        catalogue::LoadModelFromBytes(bytes, m, c, side);
+        panel::AccessoryRow a;
+        a.NAME = name;
+        a.ZDESC = description;
+        a.TIP = 1;
+        a.PAR1 = 1400;
+        a.PAR2 = 250;
+        a.COL = 1;
+        c.accessories.push_back(a);
+        return catalogue::SaveModelToBytes(m, c, side, {});
+    };
+    const QByteArray demo = withComponent(testsupport::demoWindow(), QStringLiteral("ПОДОКОННИК"),
+                                          QStringLiteral("Подоконник ПВХ белый")),
+                     termo = withComponent(testsupport::demoWindow(QStringLiteral("4-16-4"), 1, 2),
+                                           QStringLiteral("ОТЛИВ"), QStringLiteral("Отлив оцинкованный белый"));
     const long long a = p.order(201, {demo, demo});
     const long long b = p.order(202, {termo});
     const long long c = p.order(203, {demo, termo});
@@ -487,6 +559,11 @@ TEST(BatchPath, ManufactureMarkWaybillsPerProfileFamilyAndMovingOrders) {
             browser.qaction(QStringLiteral("TotNaklA"))->trigger();
             waybillsOf[id] = waybills.size() - before;
         }
+        // With the second window of 203 (TERMO) current, its family's waybill comes first.
+        ASSERT_TRUE(o.locate(QStringLiteral("ID"), c));
+        p.session->DM()->ds_offersDataChange();
+        p.session->DM()->constructions->setRecNo(2);
+        browser.qaction(QStringLiteral("TotNaklA"))->trigger();
         p.select(browser, {a, b});
         browser.qaction(QStringLiteral("MoveToOffersA"))->trigger();
     });
@@ -506,19 +583,35 @@ TEST(BatchPath, ManufactureMarkWaybillsPerProfileFamilyAndMovingOrders) {
     EXPECT_EQ(waybillsOf[a], 1u);
     EXPECT_EQ(waybillsOf[b], 1u);
     EXPECT_EQ(waybillsOf[c], 2u);
-    ASSERT_EQ(waybills.size(), 4u);
+    ASSERT_EQ(waybills.size(), 6u);
     const QStringList families{QStringLiteral("DEMO"), QStringLiteral("TERMO"), QStringLiteral("DEMO"),
-                               QStringLiteral("TERMO")};
+                               QStringLiteral("TERMO"), QStringLiteral("TERMO"), QStringLiteral("DEMO")};
     for (std::size_t i = 0; i < waybills.size(); ++i) {
         SCOPED_TRACE(i);
         const QString all = waybills[i].join(u'\n');
         EXPECT_TRUE(all.contains(QStringLiteral("Система: ") + families[int(i)])) << all.toStdString();
         EXPECT_TRUE(all.contains(QStringLiteral("Заказ № %1").arg(i < 2 ? 201 + int(i) : 203))) << all.toStdString();
     }
-    EXPECT_TRUE(waybills[0].join(u'\n').contains(QStringLiteral("Изделие 2"))); // both windows of 201
-    EXPECT_TRUE(waybills[2].join(u'\n').contains(QStringLiteral("Изделие 1")));
-    EXPECT_TRUE(waybills[3].join(u'\n').contains(QStringLiteral("Изделие 2"))); // TERMO is the second window of 203
-    EXPECT_FALSE(waybills[3].join(u'\n').contains(QStringLiteral("Изделие 1")));
+    // The products and fittings of each family, as the panel's offer run of each window listed
+    // them: a row is its key, its value and its count.
+    const auto row = [](const QStringList& w, const QString& key) {
+        const qsizetype i = w.indexOf(key);
+        return i < 0 ? QStringList{} : w.mid(i, 3);
+    };
+    const QString sill = QStringLiteral("Подоконник ПВХ белый 250"), cap = QStringLiteral("Отлив оцинкованный белый 250");
+    const QString window = QStringLiteral("1400x1400");
+    EXPECT_EQ(row(waybills[0], window), (QStringList{window, QStringLiteral("Окно (дверь)"), QStringLiteral("2")}));
+    EXPECT_EQ(row(waybills[0], sill), (QStringList{sill, QStringLiteral("1400"), QStringLiteral("2")}));
+    EXPECT_FALSE(waybills[0].contains(cap));
+    EXPECT_EQ(row(waybills[1], cap), (QStringList{cap, QStringLiteral("1400"), QStringLiteral("1")}));
+    EXPECT_EQ(row(waybills[2], window), (QStringList{window, QStringLiteral("Окно (дверь)"), QStringLiteral("1")}));
+    EXPECT_EQ(row(waybills[2], sill), (QStringList{sill, QStringLiteral("1400"), QStringLiteral("1")}));
+    EXPECT_FALSE(waybills[2].contains(cap));
+    EXPECT_EQ(row(waybills[3], window), (QStringList{window, QStringLiteral("Окно (дверь)"), QStringLiteral("1")}));
+    EXPECT_EQ(row(waybills[3], cap), (QStringList{cap, QStringLiteral("1400"), QStringLiteral("1")}));
+    EXPECT_FALSE(waybills[3].contains(sill));
+    for (const QStringList& w : waybills)
+        EXPECT_TRUE(w.contains(QStringLiteral("Подоконники и отливы")));
     EXPECT_EQ(p.value(QStringLiteral("select ZRES4 from OFFERS where ID = ?"), {c}).toString(),
               QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
 
@@ -534,6 +627,340 @@ TEST(BatchPath, ManufactureMarkWaybillsPerProfileFamilyAndMovingOrders) {
     }
     EXPECT_EQ(p.value(QStringLiteral("select ZTYPE from OFFERS where ID = ?"), {c}).toInt(), 0);
     EXPECT_TRUE(p.prompt.infos.contains(QStringLiteral("Выполнено.")));
+}
+
+// The ready date and the position texts are stored in every construction of the orders, and
+// neither changes a price: a run that recalculated, lost the date again when the position texts
+// were rewritten, or numbered the pieces of two orders as one would fail here.
+TEST(BatchPath, ReadyDateAndPositionTextsAreStoredInTheConstructions) {
+    Program p;
+    const long long a = p.order(301, {testsupport::demoWindow(QStringLiteral("4-16-4"), 2), testsupport::demoWindow()});
+    const long long b = p.order(302, {testsupport::demoWindow()});
+    const auto sum = [&p](long long id) {
+        return p.value(QStringLiteral("select ZSUM from OFFERS where ID = ?"), {id}).toDouble();
+    };
+    QStringList typed{QStringLiteral("31.02.2026"), QStringLiteral("25.12.2026")};
+    catalogue::MainWindowRun run;
+    run.input = [&typed](const QString& caption, const QString&) -> std::optional<QString> {
+        if (caption != QStringLiteral("Ввод даты") || typed.isEmpty())
+            return std::nullopt;
+        return typed.takeFirst();
+    };
+    std::map<long long, double> sums;
+    std::vector<panel::PanelChoices> afterDate, byPieces, byRows, byIds;
+    p.run(run, [&](offers::TViewOffersF& browser) {
+        p.select(browser, {a, b});
+        browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
+        sums = {{a, sum(a)}, {b, sum(b)}};
+        dataset::DataSet& o = *p.session->DM()->offers;
+        ASSERT_TRUE(o.locate(QStringLiteral("ID"), a));
+        p.session->DM()->ds_offersDataChange();
+        browser.qaction(QStringLiteral("ChRedyDateA"))->trigger(); // a date that does not exist
+        browser.qaction(QStringLiteral("ChRedyDateA"))->trigger();
+        afterDate = storedChoices(*p.store, a);
+        for (const auto& [action, into] : {std::pair{"ChPosRemA", &byPieces}, std::pair{"ChPosRem2A", &byRows},
+                                           std::pair{"ChPosRem1A", &byIds}}) {
+            p.select(browser, {a, b});
+            browser.qaction(QString::fromLatin1(action))->trigger();
+            *into = storedChoices(*p.store, a);
+            for (const panel::PanelChoices& c : storedChoices(*p.store, b))
+                into->push_back(c);
+        }
+    });
+
+    EXPECT_EQ(p.prompt.errors, QStringList{QStringLiteral("Неверно введена дата!")});
+    EXPECT_TRUE(p.prompt.questions.contains(QStringLiteral("Изменить дату готовности?")));
+    EXPECT_TRUE(p.prompt.infos.contains(QStringLiteral("Дата готовности изменена.")));
+    EXPECT_EQ(p.prompt.infos.count(QStringLiteral("Примечание изменено.")), 3);
+    const double ready = QDate(1899, 12, 30).daysTo(QDate(2026, 12, 25));
+    ASSERT_EQ(afterDate.size(), 2u);
+    for (const panel::PanelChoices& c : afterDate)
+        EXPECT_DOUBLE_EQ(c.readinessDate, ready);
+    EXPECT_NE(storedChoices(*p.store, b).front().readinessDate, ready); // only the current order
+    // Pieces count per order: 2 + 1 in order 301, 1 in 302.
+    ASSERT_EQ(byPieces.size(), 3u);
+    EXPECT_EQ(byPieces[0].position, QStringLiteral("1-2 из 3"));
+    EXPECT_EQ(byPieces[1].position, QStringLiteral("3 из 3"));
+    EXPECT_EQ(byPieces[2].position, QStringLiteral("1 из 1"));
+    ASSERT_EQ(byRows.size(), 3u);
+    EXPECT_EQ(byRows[0].position, QStringLiteral("1 из 2"));
+    EXPECT_EQ(byRows[1].position, QStringLiteral("2 из 2"));
+    EXPECT_EQ(byRows[2].position, QStringLiteral("1 из 1"));
+    const std::vector<long long> ids = p.store->constructionIds(a);
+    ASSERT_EQ(byIds.size(), 3u);
+    EXPECT_EQ(byIds[0].position, QString::number(ids[0]));
+    EXPECT_EQ(byIds[1].position, QString::number(ids[1]));
+    // The date stays through the position runs, and no run changed what the orders cost.
+    for (const panel::PanelChoices& c : storedChoices(*p.store, a))
+        EXPECT_DOUBLE_EQ(c.readinessDate, ready);
+    EXPECT_GT(sums[a], 0);
+    EXPECT_NEAR(sum(a), sums[a], 0.005);
+    EXPECT_NEAR(sum(b), sums[b], 0.005);
+}
+
+// The store and payment checks through the browser: the store choice, the shortage list of the
+// stored script, the write-off comparison behind its password, the payment report and the payment
+// columns behind theirs. A refused access must change nothing.
+TEST(BatchPath, StoreAndPaymentChecksWithTheirAccessChecks) {
+    Program p;
+    const long long a = p.order(401, {testsupport::demoWindow(), testsupport::demoWindow()});
+    ModalAnswers modal;
+    QStringList storeChoice, shortage, payments;
+    int workbooks = 0;
+    modal.answer = [&](QDialog& d) {
+        if (auto* stores = dynamic_cast<offers::TSelectStoresF*>(&d)) {
+            for (int i = 0; i < stores->CheckListBox1->count(); ++i)
+                storeChoice << stores->CheckListBox1->item(i)->text();
+            d.accept();
+            return;
+        }
+        // The workbooks of the two scripts, in the order they come.
+        if (dynamic_cast<reports::WorkbookWindow*>(&d))
+            (workbooks++ == 0 ? shortage : payments) = cellTexts(d);
+        d.accept();
+    };
+    const auto setRight = [&p](int slot, bool allowed) {
+        settings::Registry& r = *p.registry;
+        app::UserRights::store(r, QStringLiteral("DEMO"), slot, allowed);
+        p.session->access().setUserRights(app::UserRights::load(r, QStringLiteral("DEMO")));
+    };
+    bool paysShownBefore = false, paysShownRefused = false, paysShownAfter = false;
+    QStringList infosRefused, errorsRefused;
+    catalogue::MainWindowRun run;
+    p.run(run, [&](offers::TViewOffersF& browser) {
+        p.select(browser, {a});
+        browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
+        p.prompt.infos.clear();
+        p.select(browser, {a});
+        browser.qaction(QStringLiteral("ChStoreA"))->trigger();
+
+        // Refused: no comparison, no columns.
+        setRight(1, false);
+        setRight(2, false);
+        dataset::Field* pay1 = p.session->DM()->offers->findField(QStringLiteral("PAY1"));
+        paysShownBefore = pay1 && pay1->visible();
+        p.select(browser, {a});
+        browser.qaction(QStringLiteral("CheckStoreA"))->trigger();
+        browser.qaction(QStringLiteral("ShowPays"))->trigger();
+        paysShownRefused = pay1 && pay1->visible();
+        infosRefused = p.prompt.infos;
+        errorsRefused = p.prompt.errors;
+        p.prompt.errors.clear();
+
+        setRight(1, true);
+        setRight(2, true);
+        p.select(browser, {a});
+        browser.qaction(QStringLiteral("CheckStoreA"))->trigger();
+        browser.qaction(QStringLiteral("ShowPays"))->trigger();
+        paysShownAfter = pay1 && pay1->visible();
+        p.select(browser, {a});
+        browser.qaction(QStringLiteral("ChPaysA"))->trigger();
+        // Nothing selected: nothing is asked.
+        p.select(browser, {});
+        browser.qaction(QStringLiteral("ChPaysA"))->trigger();
+    });
+
+    EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
+    // The demo store holds nothing: both stores offered, and the frame profile is short.
+    EXPECT_EQ(storeChoice, (QStringList{QStringLiteral("Склад"), QStringLiteral("Цех")}));
+    EXPECT_TRUE(shortage.filter(QStringLiteral("Профиль рамы")).size() >= 1) << shortage.join(u'|').toStdString();
+    // Refused access: the error, no comparison message and the columns as they were.
+    EXPECT_TRUE(errorsRefused.contains(QStringLiteral("Доступ закрыт!"))) << errorsRefused.join(u'|').toStdString();
+    EXPECT_TRUE(infosRefused.filter(QStringLiteral("не соответствует")).isEmpty());
+    EXPECT_EQ(paysShownRefused, paysShownBefore);
+    // Granted: two constructions, no invoice written off yet; the columns toggled.
+    EXPECT_TRUE(p.prompt.infos.contains(QStringLiteral("Заказ №401 не соответствует по списанию в складе: 2:0 !")))
+        << p.prompt.infos.join(u'|').toStdString();
+    EXPECT_NE(paysShownAfter, paysShownBefore);
+    // The payment report lists the order with its whole sum as debt; asked once only.
+    EXPECT_EQ(p.prompt.questions.count(QStringLiteral("Подготовить отчет?")), 1);
+    EXPECT_TRUE(payments.contains(QStringLiteral("401"))) << payments.join(u'|').toStdString();
+    EXPECT_EQ(workbooks, 2);
+}
+
+// The combined waybill issued in parts: the history window shows every line with what is left,
+// an issue larger than what is left is refused and the window stays, and each accepted issue is
+// recorded and printed with its own quantities.
+TEST(BatchPath, WaybillIssuedInPartsThroughItsHistoryWindow) {
+    Program p;
+    p.session->DM()->settings().CfgKeepWaybillHistory = 1;
+    geometry::ModelGeometry m;
+    panel::PanelChoices c;
+    catalogue::ConstructionSideValues side;
+    catalogue::LoadModelFromBytes(testsupport::demoWindow(QStringLiteral("4-16-4"), 3), m, c, side);
+    // A slope trim: a component the waybill lists among the fittings its history counts.
+    panel::AccessoryRow trim;
+    trim.NAME = QStringLiteral("ОТКОС");
+    trim.ZDESC = QStringLiteral("Откос ПВХ");
+    trim.TIP = 1;
+    trim.PAR1 = 1400;
+    trim.PAR2 = 250;
+    trim.COL = 1;
+    c.accessories.push_back(trim);
+    const long long a = p.order(501, {catalogue::SaveModelToBytes(m, c, side, {})});
+    const QString key = QStringLiteral("Откос ПВХ 250");
+
+    // Each showing: the trim's row as shown, the quantity typed into this issue's column, then OK
+    // (or Cancel).
+    std::vector<QStringList> shown;
+    QStringList typedIssues{QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("2")};
+    bool cancelNext = false;
+    ModalAnswers modal;
+    modal.answer = [&](QDialog& d) {
+        auto* h = dynamic_cast<offers::TTNHistoryF*>(&d);
+        if (!h || cancelNext) {
+            d.reject();
+            return;
+        }
+        for (int r = 0; r < h->grid->rowCount(); ++r) {
+            if (!h->grid->item(r, 0) || h->grid->item(r, 0)->text() != key)
+                continue;
+            QStringList row;
+            for (int col = 0; col < 6; ++col)
+                row << (h->grid->item(r, col) ? h->grid->item(r, col)->text() : QString());
+            shown.push_back(row);
+            for (int col = 4; col < h->grid->columnCount(); ++col)
+                if (QTableWidgetItem* it = h->grid->item(r, col);
+                    it && (it->flags() & Qt::ItemIsEditable) && !typedIssues.isEmpty())
+                    it->setText(typedIssues.takeFirst());
+        }
+        h->BitBtn1->click();
+    };
+    std::vector<QStringList> printed;
+    catalogue::MainWindowRun run;
+    run.showReport = [&printed](const report::PreparedReport& r) { printed.push_back(texts(r)); };
+    p.run(run, [&](offers::TViewOffersF& browser) {
+        ASSERT_TRUE(p.session->DM()->offers->locate(QStringLiteral("ID"), a));
+        browser.qaction(QStringLiteral("TotNaklA"))->trigger(); // 1 of 3
+        browser.qaction(QStringLiteral("TotNaklA"))->trigger(); // 5 refused, then 2
+        cancelNext = true;
+        browser.qaction(QStringLiteral("TotNaklA"))->trigger(); // cancelled: nothing printed
+    });
+
+    EXPECT_EQ(p.prompt.errors, QStringList{QStringLiteral("Выписываемое количество больше чем есть в наличии!")});
+    // First showing: 3 to issue, none issued; second: 1 issued, the rest proposed; after the
+    // refusal the window was still there.
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].mid(2), (QStringList{QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("3"), QString()}));
+    EXPECT_EQ(shown[1].mid(2), (QStringList{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("1"),
+                                            QStringLiteral("2")}));
+    ASSERT_EQ(printed.size(), 2u);
+    const auto count = [&key](const QStringList& w) {
+        const qsizetype i = w.indexOf(key);
+        return i < 0 ? QString() : w.value(i + 2);
+    };
+    EXPECT_EQ(count(printed[0]), QStringLiteral("1"));
+    EXPECT_EQ(count(printed[1]), QStringLiteral("2"));
+    // The history holds both issues of the sill.
+    EXPECT_EQ(p.value(QStringLiteral("select CS from TNHISTORY where PID = ? and ZQTY = 3 and I1 = 1 and I2 = 2"), {a})
+                  .toInt(),
+              2);
+}
+
+// "Общая накладная +" also lists the extra goods: the construction's own materials named in the
+// profile goods list, and the store goods of the second list. Without the lists being opened for
+// that waybill only, the plain waybill would list them too, or the "+" would list nothing more.
+TEST(BatchPath, ExtraGoodsOnlyInTheWaybillPlus) {
+    Program p([](data::TRMSRV& srv) {
+        fb::Transaction& g = srv.transaction(data::DbGlobal);
+        fb::execute(g, QStringLiteral("insert into OTHERGOODS1 (ID, NAME) values (1, 'Армирование')"));
+        fb::execute(g, QStringLiteral("insert into OTHERGOODS2 (ID, NAME) values (1, 'Профиль рамы')"));
+        g.commit();
+    });
+    const long long a = p.order(701, {testsupport::demoWindow()});
+    std::vector<QStringList> waybills;
+    catalogue::MainWindowRun run;
+    run.showReport = [&waybills](const report::PreparedReport& r) { waybills.push_back(texts(r)); };
+    p.run(run, [&](offers::TViewOffersF& browser) {
+        ASSERT_TRUE(p.session->DM()->offers->locate(QStringLiteral("ID"), a));
+        browser.qaction(QStringLiteral("TotNaklA"))->trigger();
+        browser.qaction(QStringLiteral("TotNaklPA"))->trigger();
+        browser.qaction(QStringLiteral("TotNaklA"))->trigger();
+    });
+
+    EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
+    ASSERT_EQ(waybills.size(), 3u);
+    const auto lines = [](const QStringList& w, const QString& start) { return w.filter(QRegularExpression(u'^' + start)); };
+    for (std::size_t i : {0u, 2u}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(lines(waybills[i], QStringLiteral("Профиль рамы")).isEmpty()) << waybills[i].join(u'|').toStdString();
+        EXPECT_TRUE(lines(waybills[i], QStringLiteral("Армирование")).isEmpty()) << waybills[i].join(u'|').toStdString();
+    }
+    EXPECT_FALSE(lines(waybills[1], QStringLiteral("Профиль рамы")).isEmpty()) << waybills[1].join(u'|').toStdString();
+    EXPECT_FALSE(lines(waybills[1], QStringLiteral("Армирование")).isEmpty()) << waybills[1].join(u'|').toStdString();
+}
+
+// The demo window in a laminated colour (the second of the colour list, outside).
+QByteArray laminatedWindow() {
+    geometry::ModelGeometry model;
+    panel::PanelChoices choices;
+    catalogue::ConstructionSideValues side;
+    catalogue::LoadModelFromBytes(testsupport::demoWindow(), model, choices, side);
+    choices.laminationColourIndex = 1;
+    choices.laminationSideIndex = 0;
+    return catalogue::SaveModelToBytes(model, choices, side, {});
+}
+
+// "Подготовить чертежи" through the real program: every part its settings ask for, made by the
+// code that makes it elsewhere, in one preview; the drawing sheets of every construction; the
+// profile requisition only for the order with a laminated construction. Then "Изготовить одним
+// документом" over the same orders. Before, the set said it had no pages and the manufacture in
+// one document was not available.
+TEST(BatchPath, DrawingSetJoinsEveryPartAndManufactureInOneDocumentMarksTheOrders) {
+    Program p;
+    data::SettingsValues& cfg = p.session->DM()->settings();
+    cfg.CfgPrepareProfileRequest = 1;
+    cfg.CfgPrepareWaybill = 1;
+    cfg.CfgPrepareGlassList = 1;
+    cfg.CfgPrepareCalculation = 1;
+    const QByteArray demo = testsupport::demoWindow();
+    const long long a = p.order(301, {demo, demo});
+    const long long b = p.order(302, {demo});
+    const long long c = p.order(303, {laminatedWindow()});
+
+    std::vector<QStringList> shown;
+    catalogue::MainWindowRun run;
+    run.showReport = [&shown](const report::PreparedReport& r) { shown.push_back(texts(r)); };
+    p.run(run, [&](offers::TViewOffersF& browser) {
+        p.select(browser, {a, b, c});
+        browser.qaction(QStringLiteral("PrintOfferA"))->trigger();
+        QAction* once = browser.qaction(QStringLiteral("MakeOfA_OD"));
+        EXPECT_TRUE(once->isEnabled());
+        p.select(browser, {a, b, c});
+        once->trigger();
+    });
+
+    EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(p.prompt.questions.contains(QStringLiteral("Подготовить чертежи?")));
+    ASSERT_EQ(shown.size(), 1u);
+    const QStringList& set = shown.front();
+    const auto count = [&set](const QString& text) { return set.count(text); };
+    const auto containing = [&set](const QString& text) { return set.filter(text).size(); };
+    // The profile requisition of the laminated order only.
+    ASSERT_EQ(containing(QStringLiteral("Требование на профиль")), 1) << set.join(u'\n').toStdString();
+    EXPECT_TRUE(set.filter(QStringLiteral("Требование на профиль")).front().contains(QStringLiteral("303")))
+        << set.filter(QStringLiteral("Требование на профиль")).front().toStdString();
+    // The combined waybill of each order.
+    EXPECT_EQ(count(QStringLiteral("Сводная накладная")), 3);
+    // The glass list of each order, with its header.
+    EXPECT_EQ(count(QStringLiteral("Позиция")), 3);
+    // The calculation of each order.
+    for (const char* number : {"301", "302", "303"})
+        EXPECT_EQ(containing(QStringLiteral("замовлення № ") + QString::fromLatin1(number)), 1) << number;
+    // A drawing sheet for each of the four constructions, with its order, cut list and glazing.
+    EXPECT_EQ(count(QStringLiteral("Профиль")), 4);
+    EXPECT_EQ(containing(QStringLiteral("Система: DEMO 60")), 4);
+    // Two units of each sheet with their glass, and one merged line of each order's glass list.
+    EXPECT_EQ(count(QStringLiteral("4-16-4")), 4 * 2 + 3);
+    EXPECT_EQ(containing(QStringLiteral("Заказ № 301")), 2 + 1 + 1); // sheets, waybill, glass list
+    EXPECT_EQ(containing(QStringLiteral("Заказ № 302")), 1 + 1 + 1);
+    EXPECT_EQ(containing(QStringLiteral("Заказ № 303")), 1 + 1 + 1);
+
+    for (long long id : {a, b, c}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(p.value(QStringLiteral("select ZMAKE from OFFERS where ID = ?"), {id}).toInt(), 1);
+    }
+    EXPECT_EQ(p.prompt.infos.count(QStringLiteral("Заказ(ы) изготовлены.")), 1);
 }
 
 int main(int argc, char** argv) {

@@ -374,17 +374,8 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
 }
 
 int main(int argc, char** argv) {
-    // The windows open on a 1024x768 screen, the smallest the program is used on.
     QTemporaryDir screenConfig;
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if ((platform.isEmpty() || platform == "offscreen") && screenConfig.isValid()) {
-        QFile config(screenConfig.filePath(QStringLiteral("screen.json")));
-        if (config.open(QIODevice::WriteOnly))
-            config.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1024, "height": 768,
-                            "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-        config.close();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
-    }
+    paneltest::useSmallScreen(screenConfig);
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

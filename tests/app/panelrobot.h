@@ -6,6 +6,7 @@
 #include "catalogue/ui/tmain.h"
 #include "geometry/ui/editorview.h"
 #include "geometry/ui/sizesformdialog.h"
+#include "panel/panelsession.h"
 #include "panel/ui/panelpartdialogs.h"
 #include "panel/ui/tctrl.h"
 #include "panel/ui/tprformf.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -32,6 +34,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -75,6 +78,43 @@ inline bool hasDrawing(const QImage& image) {
 
 inline bool fitsSmallScreen(const QSize& s) {
     return s.width() <= 1024 && s.height() <= 768;
+}
+
+// Offscreen, the windows open on a 1024x768 screen, the smallest the program is used on; the
+// screen's description is written into `folder`, which must outlive the application.
+inline void useSmallScreen(const QTemporaryDir& folder) {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if ((!platform.isEmpty() && platform != "offscreen") || !folder.isValid())
+        return;
+    QFile config(folder.filePath(QStringLiteral("screen.json")));
+    if (config.open(QIODevice::WriteOnly))
+        config.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1024, "height": 768,
+                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+}
+
+// What keeps a window from being used on a 1024x768 screen: it cannot be made as small as the
+// screen or is larger than it, or a button of its bottom row lies outside it.
+inline QStringList fitProblems(QWidget& w, const QString& what) {
+    QStringList out;
+    const QSize minimum = w.minimumSizeHint().expandedTo(w.minimumSize());
+    if (!fitsSmallScreen(minimum) || !fitsSmallScreen(w.size()))
+        out << QStringLiteral("%1: minimum %2x%3, size %4x%5")
+                   .arg(what)
+                   .arg(minimum.width())
+                   .arg(minimum.height())
+                   .arg(w.width())
+                   .arg(w.height());
+    for (QPushButton* b : w.findChildren<QPushButton*>()) {
+        bool scrolled = false; // a button inside a scrolling area is reached by scrolling
+        for (QWidget* p = b->parentWidget(); p && p != &w; p = p->parentWidget())
+            scrolled = scrolled || qobject_cast<QAbstractScrollArea*>(p);
+        if (!scrolled && b->isVisibleTo(&w) && b->window() == &w &&
+            b->mapTo(&w, QPoint(0, b->height())).y() > w.height())
+            out << what + QStringLiteral(": button outside the window: ") + b->text();
+    }
+    return out;
 }
 
 // Walks the windows as they come up, one step per tick, never blocking inside a tick: a button
@@ -268,22 +308,7 @@ private:
     // The window can be made as small as the screen, it is not larger than the screen, and its
     // bottom row of buttons lies inside it.
     void checkFits(QWidget& w, const QString& what) {
-        const QSize minimum = w.minimumSizeHint().expandedTo(w.minimumSize());
-        if (!fitsSmallScreen(minimum) || !fitsSmallScreen(w.size()))
-            tooLarge << QStringLiteral("%1: minimum %2x%3, size %4x%5")
-                            .arg(what)
-                            .arg(minimum.width())
-                            .arg(minimum.height())
-                            .arg(w.width())
-                            .arg(w.height());
-        for (QPushButton* b : w.findChildren<QPushButton*>()) {
-            bool scrolled = false; // a button inside a scrolling area is reached by scrolling
-            for (QWidget* p = b->parentWidget(); p && p != &w; p = p->parentWidget())
-                scrolled = scrolled || qobject_cast<QAbstractScrollArea*>(p);
-            if (!scrolled && b->isVisibleTo(&w) && b->window() == &w &&
-                b->mapTo(&w, QPoint(0, b->height())).y() > w.height())
-                tooLarge << what + QStringLiteral(": button outside the window: ") + b->text();
-        }
+        tooLarge << fitProblems(w, what);
         tooLarge.removeDuplicates();
     }
 

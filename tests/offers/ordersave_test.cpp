@@ -953,6 +953,54 @@ TEST_F(OrderPrintTest, LabelsArePrintedOncePerPieceWithTheirSizes) {
     EXPECT_EQ(vars.value(QStringLiteral("CURH")), std::nullopt); // the print's variables are gone again
 }
 
+// Before, a balcony block got one label of its overall size: each part of each piece needs its own.
+TEST_F(OrderPrintTest, LabelsOfAConstructionOfSeveralPartsCarryEachPartsSize) {
+    const long long a = makeOrder({{2, 2000, 2100}, {1, 600, 800}});
+    const std::vector<long long> ids = store->constructionIds(a);
+    ASSERT_EQ(ids.size(), 2u);
+    OrderPrinting::Services ps{*dm, *srv, prompt, *buffer, *store, printer.get(), nullptr, {}, 0, {}, {}, {}, {}};
+    std::vector<std::pair<long long, long long>> asked;
+    ps.partSizes = [&](long long orderId, long long constructionId) -> std::vector<std::pair<double, double>> {
+        asked.emplace_back(orderId, constructionId);
+        if (constructionId == ids[0])
+            return {{1400, 700}, {2100, 800}};
+        return {}; // not recalculated: the stored size stays
+    };
+    OrderPrinting p(std::move(ps));
+    ASSERT_TRUE(p.ConstrLabelsA({a}));
+    EXPECT_EQ(asked, (std::vector<std::pair<long long, long long>>{{a, ids[0]}, {a, ids[1]}}));
+    ASSERT_EQ(shown.size(), 1u);
+    const std::vector<QString> texts = allTexts(shown.front());
+    EXPECT_EQ(countOf(texts, QStringLiteral("700 x 1400")), 2);
+    EXPECT_EQ(countOf(texts, QStringLiteral("800 x 2100")), 2);
+    EXPECT_EQ(countOf(texts, QStringLiteral("2000 x 2100")), 0);
+    EXPECT_EQ(countOf(texts, QStringLiteral("600 x 800")), 1);
+}
+
+// Without the order's header every order print showed the header the panel last held.
+TEST_F(OrderPrintTest, OrderPrintsCarryTheirOrdersHeader) {
+    vars.SetReportVariables(true, {});
+    const long long a = makeOrder({{1, 1000, 1000}});
+    const long long b = makeOrder({{1, 1300, 1000}});
+    exec(QStringLiteral("update OFFERS set NONAKL = 4711, MENEGERNAME = 'Коваль' where ID = ?"), {a});
+    exec(QStringLiteral("update OFFERS set NONAKL = 4712 where ID = ?"), {b});
+    OrderPrinting::Services ps{*dm, *srv, prompt, *buffer, *store, printer.get(), nullptr, {}, 0, {}, {}, {}, {}};
+    ps.showCollected = [this](const report::PreparedReport& r) { shown.push_back(r); };
+    ps.vars = &vars;
+    OrderPrinting p(std::move(ps));
+    const auto list = p.MainListOfConstr1A({a, b});
+    ASSERT_TRUE(list);
+    const std::vector<QString> texts = allTexts(*list);
+    const auto has = [&texts](const QString& part) {
+        return std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return t.contains(part); });
+    };
+    EXPECT_TRUE(has(QStringLiteral("4711")));
+    EXPECT_TRUE(has(QStringLiteral("4712")));
+    // The block is the panel's again after the print.
+    EXPECT_EQ(vars.value(QStringLiteral("NoNakl")), QString());
+    EXPECT_EQ(vars.value(QStringLiteral("MenegerName")), QString());
+}
+
 // The two document sets print their own templates over the current order's constructions.
 TEST_F(OrderPrintTest, CustomerDocumentsPrintTheirSetForTheCurrentOrder) {
     writeDocument(QStringLiteral("custdocuments"), QStringLiteral("Акт"));

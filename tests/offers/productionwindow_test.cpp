@@ -8,10 +8,15 @@
 #include "offersfixture.h"
 #include "platform/settings/registry.h"
 #include "productionfakes.h"
+#include "support/reporttexts.h"
+#include "reports/reportcentre.h"
+#include "reports/reportvariables.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,6 +88,62 @@ TEST_F(ProductionWindowTest, ProcessesCutsAndShowsTheFiguresOfEveryProfile) {
     ProductionWindowServices s{prompt, source, registry, 1};
     TAddToManf again(std::move(s));
     EXPECT_EQ(again.DeltaCells->value(), 3);
+}
+
+// Each batch shows the drawing sheets of its own portions, in the firm's template variant when
+// one is set, each with its order's header; without this the batches had no drawings at all.
+TEST_F(ProductionWindowTest, EachBatchShowsTheDrawingSheetsOfItsPortions) {
+    ProductionConstruction c = window(3, 1, 2, {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 3)});
+    c.drawing.tables.DrawingVarNames = {QStringLiteral("Rem")};
+    c.drawing.tables.DrawingVarValues = {QStringLiteral("поз. A")};
+    c.drawing.tables.cutList = {{}, {QStringLiteral("D60-101")}};
+    source.constructions["A"] = c;
+    QDir folder(work.path());
+    folder.mkpath(QStringLiteral("REPORTS"));
+    {
+        QFile f(folder.filePath(QStringLiteral("REPORTS/drawing2.json")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"format": "ramoset-report", "version": 1, "name": "drawing2",
+            "page": {"width": 210, "height": 297, "margins": [10, 10, 10, 10]},
+            "bands": [{"type": "reportTitle", "height": 10, "objects": [{"type": "text", "x": 0, "y": 0,
+                        "w": 150, "h": 8, "text": "Вариант [NoNakl] [Rem]"}]},
+                      {"type": "data", "height": 6, "dataset": "drawing_u3", "objects": [{"type": "text",
+                        "x": 0, "y": 0, "w": 150, "h": 5, "text": "Отрезок [c21]"}]}]})");
+    }
+    reports::ReportFolders folders;
+    folders.reportsFolder = folder.filePath(QStringLiteral("REPORTS"));
+    reports::TReportsF centre(folders);
+    reports::ReportVariables vars;
+    vars.SetReportVariables(true, {});
+    settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
+    ProductionWindowServices s{prompt, source, registry, 1};
+    s.profiles = {frameProfile()};
+    s.reports = &centre;
+    s.reportVars = &vars;
+    s.drawingVariant = 2;
+    s.orderHeader = [](long long orderId) {
+        reports::OrderReportHeader h;
+        h.NONAKL = QString::number(orderId * 10);
+        return h;
+    };
+    TAddToManf w(std::move(s));
+    w.ResreshOffers({productionOrder(7, 70, {"A"})});
+    // Two cells a piece, four to a batch: the three pieces go into two batches.
+    w.CellCount->setValue(4);
+    w.DeltaCells->setValue(0);
+    w.BitBtn1->click();
+    ASSERT_EQ(w.run().batches.size(), 2u);
+    for (int batch = 1; batch <= 2; ++batch) {
+        SCOPED_TRACE(batch);
+        const auto pages = w.batchDrawings(batch);
+        ASSERT_TRUE(pages);
+        const std::vector<QString> texts = allTexts(*pages);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), QStringLiteral("Вариант 70 поз. A")), 1);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), QStringLiteral("Отрезок D60-101")), 1);
+    }
+    EXPECT_EQ(centre.DrawingVariant, 0);
+    EXPECT_EQ(vars.value(QStringLiteral("NoNakl")), QString());
+    EXPECT_FALSE(w.batchDrawings(3));
 }
 
 // The worker's rows reach the tables on the window's thread; unchecking "Порезка" takes the

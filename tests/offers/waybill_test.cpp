@@ -2,6 +2,8 @@
 // of partial issues, and what the manufacture mark and the waybill date write into the order row.
 
 #include "offers/waybill.h"
+#include "offers/waybillrun.h"
+#include "panel/offertable.h"
 #include "platform/dataset/dataset.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +71,28 @@ dataset::DataSet& orderRow(dataset::DataSet& ds, bool withZmake = true) {
 }
 
 // Without this, a second manufacture would not be noticed, or would not be counted.
+// The lines of a family are those of its constructions added up: without this, two windows of
+// one size would show twice, or a second construction's goods would replace the first's.
+TEST(WaybillLines, ConstructionsOfAFamilyAddUp) {
+    panel::WaybillLists first, second;
+    first.add(0, "1400x1400", "Окно (дверь)", 1);
+    first.add(2, "Ручка 35", "1", 2);
+    second.add(0, "1400x1400", "Окно (дверь)", 2);
+    second.add(2, "Ручка 35", "1", 2);
+    second.add(2, "Ручка 35", "2", 1);
+    second.add(4, "Отлив 200", "1400", 1);
+    panel::WaybillLists family;
+    addWaybillLines(family, first);
+    addWaybillLines(family, second);
+    const WaybillLists lists = waybillListsOf(family);
+    EXPECT_EQ(lists[0].lists[0], QStringList{"1400x1400"});
+    EXPECT_EQ(lists[0].lists[2], QStringList{"3"});
+    EXPECT_EQ(lists[2].lists[0], (QStringList{"Ручка 35", "Ручка 35"}));
+    EXPECT_EQ(lists[2].lists[1], (QStringList{"1", "2"}));
+    EXPECT_EQ(lists[2].lists[2], (QStringList{"4", "1"}));
+    EXPECT_EQ(lists[4].lists[0], QStringList{"Отлив 200"});
+}
+
 TEST(ManufactureMark, TwiceGivesTwoAndTwoAsterisks) {
     dataset::DataSet ds;
     orderRow(ds);

@@ -529,6 +529,60 @@ TEST(Waybill, ComponentGroups) {
     EXPECT_DOUBLE_EQ(w.count(2, "петля T", "бел"), 6);
 }
 
+// One construction's waybill run: without it the combined waybill listed no fittings at all, or
+// listed them under the wrong table or without their suffix.
+TEST(Waybill, OneConstructionFillsEveryTableWithSuffixes) {
+    WaybillInputs in;
+    in.productKey = "1400x1400";
+    in.modelTypeName = ModelTypeWaybillName(0);
+    OfferProfile e;
+    e.name = "EXP";
+    e.width = 30;
+    e.sideLength = 1400;
+    in.expansionProfiles = {e};
+    MaterialList own;
+    own.append().name = "Профиль рамы D60";
+    own.items().back().amount = 1400;
+    own.items().back().quantity = 4;
+    in.constructionMaterials = &own;
+    in.profileGoods = {"профиль рамы"};
+    in.storeGoods = {"анкер"};
+    in.groupFourNames = {"ПОДОК"};
+    in.suffixRules = {{"ПОДОКОННИК", 11}, {"EXP", 10}};
+    in.suffix = {"DEMO", true, "Дуб", "Наружная", false, false};
+    std::vector<OfferComponent> comps(2);
+    comps[0].tip = 1;
+    comps[0].name = "ПОДОКОННИК";
+    comps[0].zdesc = "Подоконник ПВХ белый";
+    comps[0].par1 = 1400;
+    comps[0].par2 = 300;
+    comps[0].col = 1;
+    comps[1].tip = 8;
+    comps[1].name = "РУЧКА";
+    comps[1].zdesc = "Ручка";
+    comps[1].par1 = 1;
+    comps[1].par2 = 35;
+    comps[1].col = 2;
+    MaterialList total;
+    total.append() = material(0, 1, 1);
+    total.items().back().name = "Анкер 10x132";
+    total.items().back().amount = 8;
+
+    WaybillLists w;
+    AddWaybillLines(w, in, comps, total, 2);
+    AddWaybillLines(w, in, comps, total, 1); // a second construction of the same family
+    EXPECT_EQ(in.modelTypeName, "Окно (дверь)");
+    EXPECT_DOUBLE_EQ(w.count(0, "1400x1400", ""), 3);
+    EXPECT_EQ(w.groups[0][1].value(0), "Окно (дверь)");
+    EXPECT_DOUBLE_EQ(w.count(1, "расширитель 30мм DEMO", "1400"), 3);
+    EXPECT_DOUBLE_EQ(w.count(1, "Профиль рамы D60", "1400"), 8); // by the material's own quantity
+    // The sill goes to the last table only, with the system and the lamination of the rule.
+    EXPECT_DOUBLE_EQ(w.count(4, "Подоконник ПВХ белый DEMO Дуб Наружная 300", "1400"), 3);
+    EXPECT_DOUBLE_EQ(w.count(2, "Подоконник ПВХ белый DEMO Дуб Наружная 300", "1400"), 0);
+    EXPECT_DOUBLE_EQ(w.count(2, "Ручка 35", "1"), 6);
+    EXPECT_DOUBLE_EQ(w.count(3, "Анкер 10x132", ""), 16);
+}
+
 TEST(OfferTable, BarAndFilmDiscounts) {
     const DiscountSpins spins{0, 5, 6, 7, 8, 9, 10};
     EXPECT_EQ(GlazingBarDiscount(std::nullopt, spins), 5);

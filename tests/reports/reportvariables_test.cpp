@@ -473,3 +473,58 @@ TEST(ProfileRequisitionGrammar, CheckedProfilesOfEachGroupAreListed) {
     r.profreq_u2First(2);
     EXPECT_EQ(r.ProfReqGetValue(v, QStringLiteral("c1")), std::nullopt);
 }
+
+// Without this an order print shows the header of whatever the panel last held, or writes an
+// order's fields into the wrong places of the fixed block (which other code reads by index).
+TEST(ReportVariablesTest, OrderHeaderGoesIntoItsFixedPlacesAndComesBackAfterThePrint) {
+    ReportVariables v;
+    v.SetReportVariables(true, sampleInputs());
+    const QStringList before = v.ReportVarValues;
+    OrderReportHeader h;
+    h.NOACT = QStringLiteral("77");
+    h.ACTDATE = QStringLiteral("05.03.2027");
+    h.NONAKL = QStringLiteral("301");
+    h.CUSTOMERTEL = QStringLiteral("222-33-44");
+    h.CUSTOMERADDR = QStringLiteral("Львов, Рынок 5");
+    h.ClientName = QStringLiteral("ООО Окна");
+    h.MENEGERNAME = QStringLiteral("Коваль");
+    h.NOBILL = QStringLiteral("3");
+    h.NoText = QStringLiteral("Б-7");
+    h.ZREADYD = QStringLiteral("20.03.2027");
+    h.Zres = {QStringLiteral("r0"), QStringLiteral("r1")}; // the table ends after ZRES1
+    {
+        OrderHeaderForPrint print(v, h);
+        const std::vector<std::pair<int, QString>> expected = {
+            {RvNoAct, h.NOACT},          {RvActDate, h.ACTDATE},    {RvNoNakl, h.NONAKL},
+            {RvCustTel, h.CUSTOMERTEL},  {RvCustAddr, h.CUSTOMERADDR}, {RvCustName, h.ClientName},
+            {RvMenName, h.MENEGERNAME},  {RvNoBill, h.NOBILL},      {RvMenegerName, h.MENEGERNAME},
+            {RvZReadyD, *h.ZREADYD},     {RvZR1, QStringLiteral("r0")}, {RvZR2, QStringLiteral("r1")},
+            {RvNoText, h.NoText}};
+        for (const auto& [index, value] : expected) {
+            SCOPED_TRACE(v.ReportVarNames[index].toStdString());
+            EXPECT_EQ(v.ReportVarValues[index], value);
+        }
+        // Fields the orders table does not have leave their entries alone.
+        EXPECT_EQ(v.ReportVarValues[RvConstruct], before[RvConstruct]);
+        EXPECT_EQ(v.ReportVarValues[RvZR3], before[RvZR3]);
+        EXPECT_EQ(v.ReportVarValues[RvRekV], before[RvRekV]);
+        EXPECT_EQ(v.count(), ReportVarFixedCount);
+        // A print adds its own variables behind the block and drops them again.
+        v.add(QStringLiteral("ProfSysN"), QStringLiteral("DEMO"));
+    }
+    EXPECT_EQ(QStringList(v.ReportVarValues.mid(0, ReportVarFixedCount)), before);
+    EXPECT_EQ(v.value(QStringLiteral("NoNakl")), QStringLiteral("1005"));
+}
+
+// Without a fixed block (a print before any was built) the header is still found by its names.
+TEST(ReportVariablesTest, OrderHeaderWithoutAFixedBlockIsSetByName) {
+    ReportVariables v;
+    OrderReportHeader h;
+    h.NONAKL = QStringLiteral("12");
+    h.NoText = QStringLiteral("T");
+    h.CONSTRUCTNAME = QStringLiteral("Сидоренко");
+    LoadOrderHeaderToReportVars(v, h);
+    EXPECT_EQ(v.value(QStringLiteral("NoNakl")), QStringLiteral("12"));
+    EXPECT_EQ(v.value(QStringLiteral("NoText")), QStringLiteral("T"));
+    EXPECT_EQ(v.value(QStringLiteral("Construct")), QStringLiteral("Сидоренко"));
+}

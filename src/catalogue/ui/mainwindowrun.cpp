@@ -23,6 +23,7 @@
 #include "reports/scripttable.h"
 #include "offers/ordermarking.h"
 #include "offers/orderdocuments.h"
+#include "offers/drawingset.h"
 #include "offers/ui/orderwindows.h"
 #include "offers/ui/productionwindows.h"
 #include "offers/ui/tviewoffersf.h"
@@ -197,6 +198,8 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         s.header = &panels.headerVars;
         s.viewMode = [&statePtr] { return statePtr ? statePtr->OffersViewMode() : offers::ViewOrders; };
         s.recalc = &sessionPanels->recalculator();
+        s.production = &productionSource;
+        s.showReport = run.showReport;
         s.pickClient = [&dictionary, dm](QWidget* parent) {
             return components::ShowDictionary(dictionary, nullptr, dm->Clients, true, nullptr,
                                               QStringLiteral("clients"), {}, false, QString(), nullptr, true,
@@ -210,7 +213,8 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
     if (sessionPanels)
         batchEngine = std::make_unique<offers::PanelBatchEngine>(offers::PanelBatchEngine::Services{
             panels.batch, sessionPanels->closeHooks(), panels.headerVars, perModel.reloadWindows(), run.batchEditor,
-            [&sessionPanels](bool running) { sessionPanels->setBatchRunning(running); }});
+            [&sessionPanels](bool running) { sessionPanels->setBatchRunning(running); },
+            [&panels](panel::WaybillLists* lines) { panels.waybill = lines; }});
     std::unique_ptr<offers::DbStoreDatabase> storeDb;
     std::unique_ptr<offers::OrderBatchActions> batchActions;
     if (data::TDM* dm = session.DM(); dm && orderWindows) {
@@ -261,9 +265,8 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
             reports::ReportVariables* vars = session.ReportVars();
             if (!centre || !vars)
                 throw std::runtime_error("Отчеты недоступны: накладная не напечатана.");
-            const panel::OrderHeaderVars header = offers::orderHeaderOf(*server, orderId);
-            const QString client = session.DM() ? session.DM()->GetClientName(header.ClientID) : QString();
-            const report::PreparedReport pages = offers::prepareWaybill(*centre, *vars, lists, family, header, client);
+            const report::PreparedReport pages = offers::prepareWaybill(
+                *centre, *vars, lists, family, offers::orderReportHeaderOf(*server, session.DM(), orderId));
             if (run.showReport) {
                 run.showReport(pages);
                 return;
@@ -271,6 +274,13 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
             reports::ReportPreview preview(pages, QApplication::activeWindow());
             preview.setWindowTitle(QStringLiteral("Общая накладная"));
             preview.exec();
+        };
+        s.prepareWaybill = [&session, server](const QString& family, const offers::WaybillLists& lists,
+                                              long long orderId) {
+            if (!session.Reports() || !session.ReportVars())
+                throw std::runtime_error("Отчеты недоступны: накладная не напечатана.");
+            return offers::prepareWaybill(*session.Reports(), *session.ReportVars(), lists, family,
+                                          offers::orderReportHeaderOf(*server, session.DM(), orderId));
         };
         s.computerName = server->ComputerName;
         s.chooseModel = [&models, &run]() -> std::optional<int> {
@@ -346,6 +356,13 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
             *dm, *server, session.prompt(), session.access(), productionSource, &sessionPanels->recalculator(), session.registry(),
             clientNumber, session.ScriptRunner(), session.Reports(), session.ReportVars(), folders.Work,
             folders.ExtRep, &panels.production});
+    // "Подготовить чертежи" joins what the production run, the waybill, the glass list, the
+    // calculation print and the drawing sheets make.
+    if (data::TDM* dm = session.DM(); dm && orderWindows && session.Reports() && session.ReportVars())
+        orderWindows->printing().drawingSet() = offers::MakeDrawingSetParts(
+            {*dm, *server, session.prompt(), *session.Reports(), *session.ReportVars(), productionSource,
+             batchActions.get(), documents.get(), &session.registry(), clientNumber,
+             [server] { return offers::LoadOptProfiles(server->transaction(data::DbGlobal)); }});
     auto showBrowser = [&](offers::BrowserEntry entry) {
         data::TDM* dm = session.DM();
         if (!dm)

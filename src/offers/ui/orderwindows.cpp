@@ -18,10 +18,15 @@ namespace offers {
 OrderWindows::OrderWindows(Services s) : s_(std::move(s)) {
     store_ = std::make_unique<DbConstructionStore>(s_.srv);
     printer_ = std::make_unique<ReportBufferPrinter>(s_.reports, s_.vars, s_.buffer);
-    printer_->show = [](const report::PreparedReport& pages) {
+    const auto show = [this](const report::PreparedReport& pages) {
+        if (s_.showReport) {
+            s_.showReport(pages);
+            return;
+        }
         reports::ReportPreview preview(pages, QApplication::activeWindow());
         preview.exec();
     };
+    printer_->show = show;
     OrderPrinting::Services ps{s_.dm, s_.srv, s_.prompt, s_.buffer, *store_, printer_.get(), nullptr, {}, 0, {}, {}, {}, {}};
     ps.currency = s_.currency;
     ps.reloadCurrency = s_.reloadCurrency;
@@ -31,10 +36,12 @@ OrderWindows::OrderWindows(Services s) : s_(std::move(s)) {
         if (auto* b = dynamic_cast<OfferBrowserState*>(s_.dm.offerBrowser()); b && b->panels)
             b->panels(on);
     };
-    ps.showCollected = [](const report::PreparedReport& pages) {
-        reports::ReportPreview preview(pages, QApplication::activeWindow());
-        preview.exec();
-    };
+    ps.showCollected = show;
+    ps.vars = &s_.vars;
+    if (ProductionSource* production = s_.production)
+        ps.partSizes = [this, production](long long orderId, long long constructionId) {
+            return production->recalculate(store_->model(constructionId), orderId, 0).drawing.parts;
+        };
     printing_ = std::make_unique<OrderPrinting>(std::move(ps));
     OrderFileExchange::Services fs{s_.dm, s_.srv, s_.prompt, *store_, {}, {}, nullptr, {}, {}, {}};
     fs.offerPages = [this](long long orderId) { return printing_->offerPages(orderId).value_or(QByteArray()); };

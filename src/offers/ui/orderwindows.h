@@ -6,6 +6,7 @@
 #include "offers/offerbrowserstate.h"
 #include "offers/orderfileexchange.h"
 #include "offers/orderprinting.h"
+#include "offers/productionrun.h"
 #include "offers/reportbufferprinter.h"
 
 #include <memory>
@@ -42,6 +43,10 @@ public:
         ConstructionRecalculator* recalc = nullptr;
         // "Справочник" of the order header: the client dictionary; the key picked or -1.
         std::function<long long(QWidget* parent)> pickClient;
+        // Stored constructions recalculated without being shown, for the sizes of their parts.
+        ProductionSource* production = nullptr;
+        // Shows prepared pages; the report preview when not given.
+        std::function<void(const report::PreparedReport&)> showReport{};
     };
     explicit OrderWindows(Services s);
     ~OrderWindows() override;

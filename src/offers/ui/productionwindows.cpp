@@ -5,6 +5,7 @@
 #include "app/accesscheck.h"
 #include "app/prompt.h"
 #include "data/trmsrv.h"
+#include "offers/orderbatch.h"
 #include "offers/ui/taddtomanf.h"
 #include "offers/ui/tcustinfof.h"
 #include "platform/fb/fb.h"
@@ -80,6 +81,8 @@ void ProductionWindows::MoveToManA() {
     ws.paneGrouping = {cfg.CfgNeverGroupGlassUnits != 0, cfg.CfgNoGroupGlassUnits != 0,
                        cfg.CfgNoSortGlassByFormula != 0};
     ws.markProcessed = [this](const std::vector<long long>& done) { markProcessed(done); };
+    ws.drawingVariant = cfg.CfgUseDrawingFormOnOptimisation;
+    ws.orderHeader = [this](long long orderId) { return orderReportHeaderOf(s_.srv, &s_.dm, orderId); };
     struct ProductionOpen {
         panel::ProductionSession* p;
         ~ProductionOpen() {

@@ -215,6 +215,12 @@ void TAddToManf::showBatches() {
     for (size_t b = 0; b < run_->batches.size(); ++b) {
         const ProductionBatch& batch = run_->batches[b];
         auto* head = new QHBoxLayout;
+        auto* drafts = new QPushButton(QStringLiteral("Чертежи"), box);
+        drafts->setObjectName(QStringLiteral("ShowDraftA%1").arg(batch.number));
+        drafts->setToolTip(QStringLiteral("Показать чертежи партии"));
+        drafts->setVisible(s_.reports != nullptr);
+        connect(drafts, &QPushButton::clicked, this, [this, b] { ShowDraftAExecute(int(b) + 1); });
+        head->addWidget(drafts);
         auto* book = new QPushButton(QStringLiteral("Книга"), box);
         book->setToolTip(QStringLiteral("Открыть задание на раскрой партии"));
         connect(book, &QPushButton::clicked, this, [this, b] { openWorkbook(int(b) + 1); });
@@ -445,6 +451,37 @@ std::optional<report::PreparedReport> TAddToManf::prepareRequisition() {
         s_.prompt.error(QString::fromUtf8(e.what()));
     }
     return std::nullopt;
+}
+
+std::optional<report::PreparedReport> TAddToManf::batchDrawings(int batch) {
+    if (!s_.reports || batch < 1 || batch > int(run_->batches.size()))
+        return std::nullopt;
+    reports::ReportVariables own;
+    reports::ReportVariables& vars = s_.reportVars ? *s_.reportVars : own;
+    try {
+        return PrepareDrawingSheets(*s_.reports, vars, run_->batches[size_t(batch - 1)].drawings, s_.drawingVariant,
+                                    s_.orderHeader);
+    } catch (const std::exception& e) {
+        s_.prompt.error(QString::fromUtf8(e.what()));
+    }
+    return std::nullopt;
+}
+
+void TAddToManf::ShowDraftAExecute(int batch) {
+    const auto pages = batchDrawings(batch);
+    if (!pages)
+        return;
+    if (pages->isEmpty()) {
+        s_.prompt.warning(QStringLiteral("В партии нет чертежей."));
+        return;
+    }
+    if (showReport) {
+        showReport(*pages);
+        return;
+    }
+    reports::ReportPreview preview(*pages, this);
+    preview.setWindowTitle(QStringLiteral("Чертежи партии %1").arg(batch));
+    preview.exec();
 }
 
 void TAddToManf::MakeStoreAExecute() {

@@ -5,6 +5,7 @@
 
 #include "offers/productionrun.h"
 #include "platform/report/preparedreport.h"
+#include "reports/reportvariables.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -54,6 +55,8 @@ struct ProductionWindowServices {
     fb::Database* store = nullptr;                  // the store database; none: no write-off
     fb::Transaction* global = nullptr;              // the materials of the write-off
     std::function<bool(int slot)> checkAccess = {}; // the access check of the write-off
+    int drawingVariant = 0; // CfgUseDrawingFormOnOptimisation: the firm's drawing template variant
+    std::function<reports::OrderReportHeader(long long orderId)> orderHeader = {}; // on each sheet
 };
 
 class TAddToManf : public QDialog {
@@ -81,6 +84,9 @@ public:
     // The requisition's pages as "Заявка на профиль" prepares them (also without showing them).
     std::optional<report::PreparedReport> prepareRequisition();
     std::function<void(const report::PreparedReport&)> showReport; // the report preview by default
+    // The drawing sheets of a batch (1-based), and the button that shows them.
+    std::optional<report::PreparedReport> batchDrawings(int batch);
+    void ShowDraftAExecute(int batch);
     QSpinBox *CellCount = nullptr, *DeltaCells = nullptr, *DeltaStock = nullptr, *StartBatch = nullptr,
              *CutKerf = nullptr, *MinStock = nullptr, *WasteBandFrom = nullptr, *WasteBandTo = nullptr;
     QCheckBox *ParOpt = nullptr, *MarkOffers = nullptr, *UseStock = nullptr, *MakeStock = nullptr,

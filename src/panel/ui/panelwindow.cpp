@@ -603,8 +603,12 @@ void PanelWindow::offer() {
     if (!run_->done())
         throw EMathError(QStringLiteral("Конструкция не рассчитана!"));
 
-    const OfferInputs in = OfferInputsOf(*state_, *price_, run_->form(), services_.dm.settings(),
-                                         offerReference(), sizes().summary, services_.session.costRates, sep);
+    OfferInputs in = OfferInputsOf(*state_, *price_, run_->form(), services_.dm.settings(), offerReference(),
+                                   sizes().summary, services_.session.costRates, sep);
+    if (services_.session.waybill && services_.session.batch.flags.Waybill) {
+        in.waybill = services_.session.waybill;
+        in.waybillInputs = WaybillInputsOf(*state_, run_->form(), sizes(), WaybillReferenceOf(services_.dm));
+    }
     BufferEntryInput entry;
     if (flags_.BufferMode == 1) {
         entry.profSysId = reference_->profileSystemId();
