@@ -246,6 +246,8 @@ void TForm4::FormActivate() {
     if (drawing) {
         FillDrawingInputs();
         drawing->DrawScale = 2.0;
+    }
+    if (drawing && drawPictures) {
         drawing->DrawWindow(model, drawing::Image::Image1);
         drawing::DrawConstructionOptions picture;
         picture.fontSize = settings.CfgDrawingFontSize;

@@ -86,6 +86,9 @@ public:
     // Optional services.
     CalcPrompt* prompt = nullptr;
     drawing::ConstructionDrawing* drawing = nullptr;
+    // The finished pictures (the panel's and the reports'); a run that nobody sees leaves them
+    // out, the drawing still getting what the offer's picture is drawn from.
+    bool drawPictures = true;
     PieceRecorder* recorder = nullptr;
     TDMr* dmr = nullptr; // gets the rule parameters; the run waits for its caches first
     std::function<void(int)> progress;

@@ -22,6 +22,7 @@ void BatchState::clearAfterLoad() {
     calcMode = {};
     ShowCalcWarnings = true;
     BatchPositionText.reset();
+    ChosenModelId = 0;
 }
 
 namespace {
@@ -298,7 +299,12 @@ void ConstructionReloader::MakeRecalc(ReloadWindows& windows) {
     windows.processEvents();
 
     if (!batch) {
-        windows.showEditor();
+        // A rebuild the user cancelled leaves no construction to store back.
+        if (f.EditSizes) {
+            if (!windows.showEditorAtSizes(batch_.ChosenModelId, f.ChangeModel))
+                f.EditorAbandoned = true;
+        } else
+            windows.showEditor();
     } else if (f.Print && panel) {
         // The extra result run must not advance the production numbering.
         const int counter = panel->pieceCounter();

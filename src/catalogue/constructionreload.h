@@ -101,6 +101,8 @@ struct BatchState {
     bool ShowCalcWarnings = true;
     // The fixed-price edit: kept past the load; the action that sets it clears it when it ends.
     bool FixedPriceEdit = false;
+    // The catalogue model the user chose for a model change (ChangeModel).
+    int ChosenModelId = 0;
 
     // What the end of every load clears; the run's BatchApply bytes and choices stay.
     void clearAfterLoad();
@@ -160,6 +162,15 @@ public:
     virtual ConstructionPanelHost* panel() { return nullptr; }
     // The geometry editor shown modally: the user edits and recalculates through it.
     virtual void showEditor() {}
+    // The same, the construction drawn again at the sizes step: from the catalogue model of its
+    // name, or from the chosen catalogue model when `keepChosenModel`. False when the user left
+    // the editor without a construction (the sizes or a line size cancelled).
+    virtual bool showEditorAtSizes(int chosenModelId, bool keepChosenModel) {
+        (void)chosenModelId;
+        (void)keepChosenModel;
+        showEditor();
+        return true;
+    }
     // The editor's description label.
     virtual void setDescription(const QString& text) { (void)text; }
     // Pending messages are processed, so that long runs keep the windows alive.

@@ -268,6 +268,16 @@ bool ModelNameExists(data::TRMSRV& server, const QString& name) {
     return s.next() && intOf(s.value(0)) > 0;
 }
 
+std::optional<StoredModel> FindStoredModel(data::TRMSRV& server, const QString& name) {
+    fb::Statement s(server.transaction(data::DbModels),
+                    QStringLiteral("select ID from MODELI where upper(NAME) = upper(?) order by ID"));
+    s.bind(0, name.trimmed());
+    s.execute();
+    if (!s.next())
+        return std::nullopt;
+    return ReadStoredModel(server, intOf(s.value(0)));
+}
+
 QString CatalogueModelName(const QString& typed) {
     return typed.trimmed().toUpper().left(80);
 }

@@ -28,6 +28,8 @@ struct StoredModel {
 
 // Empty when no catalogue row has this ID.
 std::optional<StoredModel> ReadStoredModel(data::TRMSRV& server, int modelId);
+// The catalogue model of that name, letter case ignored; empty when there is none.
+std::optional<StoredModel> FindStoredModel(data::TRMSRV& server, const QString& name);
 
 // Replays the stored lines onto the outline already in `m` (frame contours and the editor tables
 // of the frame): mullions first, then the cells with their opening codes, then the lines standing

@@ -10,75 +10,20 @@ namespace offers {
 
 namespace {
 
-using catalogue::ConstructionPanelHost;
-
-// The construction panel of one load, priced into the buffer when it is freed.
-class PricingPanel : public ConstructionPanelHost {
+// The windows of one load, with the geometry editor of the first construction of a run replaced.
+class EditorReplaced : public catalogue::ReloadWindows {
 public:
-    PricingPanel(ConstructionPanelHost& inner, catalogue::BatchState& batch, std::function<bool()> keepChange)
-        : inner_(inner), batch_(batch), keepChange_(std::move(keepChange)) {}
-
-    ConstructionPanelHost& inner() const { return inner_; }
-    void showModal() override { inner_.showModal(); }
-    void run(Action action) override { inner_.run(action); }
-    void setSilentRefit(bool on) override { inner_.setSilentRefit(on); }
-    bool askPrices() override { return inner_.askPrices(); }
-    bool hasGlazing(const QString& text) const override { return inner_.hasGlazing(text); }
-    bool hasSealColour(const QString& text) const override { return inner_.hasSealColour(text); }
-    bool hasProfileSystem(int id) const override { return inner_.hasProfileSystem(id); }
-    bool hasHardware(int id) const override { return inner_.hasHardware(id); }
-    std::optional<int> findArticle(const QString& text) const override { return inner_.findArticle(text); }
-    panel::PanelChoices* loadedChoices() override { return inner_.loadedChoices(); }
-    void restoreLoaded() override { inner_.restoreLoaded(); }
-    int pieceCounter() const override { return inner_.pieceCounter(); }
-    void setPieceCounter(int value) override { inner_.setPieceCounter(value); }
-
-    void release(bool recalculate, bool storeBack) override {
-        if (!recalculate)
-            return inner_.release(false, storeBack);
-        // A construction the user saw is kept only when he says so; a headless one always.
-        if (!batch_.calcMode.batch && keepChange_ && !keepChange_())
-            return inner_.release(false, storeBack);
-        // The change was applied while the construction was read; from here on it is only priced.
-        batch_.calcMode.buffer = true;
-        inner_.release(true, storeBack);
-    }
-
-private:
-    ConstructionPanelHost& inner_;
-    catalogue::BatchState& batch_;
-    std::function<bool()> keepChange_;
-};
-
-class PricingWindows : public catalogue::ReloadWindows {
-public:
-    PricingWindows(std::unique_ptr<catalogue::ReloadWindows> inner, catalogue::BatchState& batch,
-                   std::function<bool()> keepChange, std::function<void(catalogue::ReloadWindows&)> askEditor)
-        : inner_(std::move(inner)), batch_(batch), keepChange_(std::move(keepChange)),
-          askEditor_(std::move(askEditor)) {}
-    ~PricingWindows() override {
-        panel_.reset();
-        inner_.reset();
-    }
+    EditorReplaced(std::unique_ptr<catalogue::ReloadWindows> inner, std::function<void(catalogue::ReloadWindows&)> ask)
+        : inner_(std::move(inner)), ask_(std::move(ask)) {}
 
     geometry::ModelGeometry& model() override { return inner_->model(); }
     panel::PanelChoices& choices() override { return inner_->choices(); }
     catalogue::ConstructionSideValues& side() override { return inner_->side(); }
-    ConstructionPanelHost* panel() override {
-        // Asked only once the read is complete: the inner panel takes the construction's choices
-        // at its first asking.
-        ConstructionPanelHost* p = inner_->panel();
-        if (!p)
-            return nullptr;
-        if (!panel_ || &panel_->inner() != p)
-            panel_ = std::make_unique<PricingPanel>(*p, batch_, keepChange_);
-        return panel_.get();
-    }
-    void showEditor() override {
-        if (askEditor_)
-            askEditor_(*inner_);
-        else
-            inner_->showEditor();
+    catalogue::ConstructionPanelHost* panel() override { return inner_->panel(); }
+    void showEditor() override { ask_(*inner_); }
+    // The sizes step is the user's own.
+    bool showEditorAtSizes(int chosenModelId, bool keepChosenModel) override {
+        return inner_->showEditorAtSizes(chosenModelId, keepChosenModel);
     }
     void setDescription(const QString& text) override { inner_->setDescription(text); }
     void processEvents() override { inner_->processEvents(); }
@@ -86,19 +31,10 @@ public:
 
 private:
     std::unique_ptr<catalogue::ReloadWindows> inner_;
-    catalogue::BatchState& batch_;
-    std::function<bool()> keepChange_;
-    std::unique_ptr<PricingPanel> panel_;
-    std::function<void(catalogue::ReloadWindows&)> askEditor_;
+    std::function<void(catalogue::ReloadWindows&)> ask_;
 };
 
 } // namespace
-
-std::unique_ptr<catalogue::ReloadWindows>
-pricingIntoBuffer(std::unique_ptr<catalogue::ReloadWindows> inner, catalogue::BatchState& batch,
-                  std::function<bool()> keepChange, std::function<void(catalogue::ReloadWindows&)> askEditor) {
-    return std::make_unique<PricingWindows>(std::move(inner), batch, std::move(keepChange), std::move(askEditor));
-}
 
 std::optional<StoredConstruction> takeBufferEntry(panel::OfferBuffer& buffer, int before, long long orderId) {
     if (buffer.count() != before + 1)
@@ -113,24 +49,39 @@ std::optional<StoredConstruction> takeBufferEntry(panel::OfferBuffer& buffer, in
     return c;
 }
 
-std::optional<StoredConstruction> PanelBatchEngine::recalculate(const QByteArray& model, long long orderId) {
-    const int before = s_.buffer.count();
-    if (before >= panel::kOfferBufferCapacity)
-        throw std::runtime_error(panel::OfferBuffer::fullMessage().toStdString());
+std::optional<StoredConstruction> PanelBatchEngine::recalculate(const QByteArray& model, const ClosingOrder& order) {
     catalogue::BatchState& b = s_.batch;
     const bool shown = !b.calcMode.batch;
     b.flags.RecalcOnClose = true;
-    const auto keep = [this] {
-        return !s_.question || s_.question(QStringLiteral("Сохранить изменения в заказе?"));
-    };
+    RunConstruction run;
+    run.order = order;
+    struct Detach {
+        PanelCloseHooks& hooks;
+        ~Detach() { hooks.setRunConstruction(nullptr); }
+    } detach{s_.hooks};
+    s_.hooks.setRunConstruction(&run);
     catalogue::ConstructionReloader reloader(b);
-    reloader.load(model, [this, keep] {
-        return pricingIntoBuffer(s_.windows(), s_.batch, keep, s_.askEditor);
+    reloader.load(model, [this]() -> std::unique_ptr<catalogue::ReloadWindows> {
+        std::unique_ptr<catalogue::ReloadWindows> w = s_.windows();
+        if (!s_.askEditor)
+            return w;
+        return std::make_unique<EditorReplaced>(std::move(w), s_.askEditor);
     });
-    std::optional<StoredConstruction> c = takeBufferEntry(s_.buffer, before, orderId);
-    if (!c && !shown)
+    if (!run.error.isEmpty())
+        throw std::runtime_error(run.error.toStdString());
+    if (!run.priced && !shown)
         throw std::runtime_error("Конструкция заказа не пересчитана.");
-    return c;
+    return std::move(run.priced);
+}
+
+void PanelBatchEngine::beginRun() {
+    if (s_.running)
+        s_.running(true);
+}
+
+void PanelBatchEngine::endRun() {
+    if (s_.running)
+        s_.running(false);
 }
 
 } // namespace offers

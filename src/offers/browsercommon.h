@@ -12,6 +12,7 @@ namespace offers {
 
 inline const QString kNoOrder = QStringLiteral("Заказ не выбран!");
 inline const QString kNoConstruction = QStringLiteral("Конструкция не выбрана!");
+inline const QString kConstructionGone = QStringLiteral("Конструкция не найдена: возможно, ее удалил другой пользователь.");
 inline const QString kDone = QStringLiteral("Завершено.");
 inline const QString kNothingSelected = QStringLiteral("Не выбрано ни одного заказа!");
 

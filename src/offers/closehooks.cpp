@@ -122,27 +122,26 @@ void PanelCloseHooks::close(panel::ClosingPanel& panel) {
     const bool orderConstruction = f.RecalcOnClose && !f.EditorAbandoned;
     bool save = false;
     if (orderConstruction)
-        // A run priced into the buffer was asked about by whoever started it (the batch engine keeps
-        // or drops the change itself): asking here again would put the same question twice.
+        // A run priced into the buffer was asked about by whoever started it: asking here again
+        // would put the same question twice.
         save = b.calcMode.batch || b.calcMode.buffer ||
                s_.prompt.question(QStringLiteral("Сохранить изменения в заказе?"));
+    if (run_)
+        run_->closed = true;
     if (save) {
-        const ClosingOrder order = s_.order ? s_.order() : ClosingOrder{};
-        // Several numbering switches: the last one wins.
-        if (f.PositionRangeLabel)
-            panel.setPositionText(positionText(PositionLabel::Range, s_.counters, BatchPositionTotal, 0, 0, 0));
-        if (f.PositionIdLabel)
-            panel.setPositionText(positionText(PositionLabel::Id, s_.counters, 0, order.constructionId, 0, 0));
-        if (f.PositionRecNoLabel)
-            panel.setPositionText(
-                positionText(PositionLabel::RecNo, s_.counters, 0, 0, order.recNo, order.rowCount));
-        // A construction loaded for the buffer was priced into it when its load ended.
-        if (!f.KeepCalculation && !b.calcMode.buffer)
-            panel.offerIntoEditSlot();
-        if (f.CollectMaterials)
-            collectMaterials(s_.counters.OrderMaterialTable, panel.totalMaterials());
-        if (!readingRun(b))
-            writeBack(panel, order);
+        const ClosingOrder order = run_ ? run_->order : s_.order ? s_.order() : ClosingOrder{};
+        if (!run_) {
+            orderPart(panel, order);
+        } else {
+            // The run tells what became of its construction itself, after the panel is gone.
+            try {
+                orderPart(panel, order);
+            } catch (const std::exception& e) {
+                run_->error = QString::fromUtf8(e.what());
+                run_->priced.reset();
+                run_->written = false;
+            }
+        }
     }
 
     for (const QString& name : panel.componentNames())
@@ -152,7 +151,44 @@ void PanelCloseHooks::close(panel::ClosingPanel& panel) {
         }
 }
 
-void PanelCloseHooks::writeBack(panel::ClosingPanel& panel, const ClosingOrder& order) {
+void PanelCloseHooks::orderPart(panel::ClosingPanel& panel, const ClosingOrder& order) {
+    const catalogue::BatchState& b = s_.batch;
+    const catalogue::BatchFlags& f = b.flags;
+    // Several numbering switches: the last one wins. A run that worked the texts out per order
+    // gave them to the read already.
+    if (!b.BatchPositionText) {
+        if (f.PositionRangeLabel)
+            panel.setPositionText(positionText(PositionLabel::Range, s_.counters, BatchPositionTotal, 0, 0, 0));
+        if (f.PositionIdLabel)
+            panel.setPositionText(positionText(PositionLabel::Id, s_.counters, 0, order.constructionId, 0, 0));
+        if (f.PositionRecNoLabel)
+            panel.setPositionText(positionText(PositionLabel::RecNo, s_.counters, 0, 0, order.recNo, order.rowCount));
+    }
+    // A construction loaded for the buffer was priced into it when its load ended.
+    if (!f.KeepCalculation && !b.calcMode.buffer)
+        panel.offerIntoEditSlot();
+    if (f.CollectMaterials)
+        collectMaterials(s_.counters.OrderMaterialTable, panel.totalMaterials());
+    const bool writes = !readingRun(b);
+    if (b.calcMode.buffer || (!writes && !run_))
+        return;
+    StoredConstruction c;
+    c.orderId = order.orderId;
+    if (f.KeepCalculation) {
+        c.model = panel.storedModel();
+    } else {
+        const panel::Buf& e = s_.buffer.slot(panel::kOrderEditSlot);
+        if (!e.used)
+            throw std::runtime_error("Конструкция не пересчитана: изменения в заказе не сохранены.");
+        c = storedFromEntry(e, order.orderId);
+    }
+    if (writes)
+        writeBack(panel, order, std::move(c));
+    else if (run_)
+        run_->priced = std::move(c);
+}
+
+void PanelCloseHooks::writeBack(panel::ClosingPanel& panel, const ClosingOrder& order, StoredConstruction construction) {
     if (!s_.srv || !s_.store || order.orderId <= 0 || order.constructionId <= 0)
         throw std::runtime_error("Конструкция не сохранена в заказе: заказ не выбран.");
     const catalogue::BatchState& b = s_.batch;
@@ -173,29 +209,29 @@ void PanelCloseHooks::writeBack(panel::ClosingPanel& panel, const ClosingOrder& 
     in.newDiscounts = joined(panel.discounts());
     in.newMarkups = joined(panel.markups());
     in.auditName = s_.auditName ? s_.auditName(order.orderId) : QString();
-    if (f.KeepCalculation) {
-        in.construction.orderId = order.orderId;
-        in.construction.model = panel.storedModel();
-    } else {
-        const panel::Buf& e = s_.buffer.slot(panel::kOrderEditSlot);
-        if (!e.used)
-            throw std::runtime_error("Конструкция не пересчитана: изменения в заказе не сохранены.");
-        in.construction = storedFromEntry(e, order.orderId);
-    }
-    if (b.FixedPriceEdit) {
-        // The fixed price is the amount the order stored for the construction.
+    in.construction = std::move(construction);
+    if (b.FixedPriceEdit && !f.KeepCalculation) {
+        // The construction keeps the price it was sold at: the amount the order stored for it.
+        const ConstructionLists old = s_.store->LoadConstructionLists(order.constructionId);
+        QStringList& amount = in.construction.lists[8];
+        if (!old[8].isEmpty() && !amount.isEmpty())
+            amount.last() = old[8].last();
         const std::vector<QString> names = panel.componentNames();
         if (std::find(names.begin(), names.end(), QStringLiteral("FIX")) == names.end()) {
-            const QStringList l4 = s_.store->LoadConstructionLists(order.constructionId)[4];
             bool ok = false;
-            const double price = l4.size() > 5 ? QString(l4[5]).replace(u',', u'.').toDouble(&ok) : 0;
+            const double price = old[4].size() > 5 ? QString(old[4][5]).replace(u',', u'.').toDouble(&ok) : 0;
             if (ok)
                 panel.addFixComponent(int(std::lround(100 * price)));
         }
     }
     writeBackConstruction(*s_.srv, *s_.store, in);
-    if (s_.written)
+    if (run_) {
+        run_->priced = std::move(in.construction);
+        run_->written = true;
+    } else if (s_.written) {
+        // A run rereads the browser once at its end.
         s_.written(order);
+    }
     if (!b.calcMode.batch)
         s_.prompt.info(QStringLiteral("Изменения сохранены!"));
 }

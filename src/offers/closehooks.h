@@ -6,6 +6,7 @@
 
 #include "calculation/matlist.h"
 #include "catalogue/constructionreload.h"
+#include "orderconstructionstore.h"
 #include "panel/offerbuffer.h"
 #include "panel/panelclose.h"
 
@@ -22,8 +23,6 @@ class TRMSRV;
 }
 
 namespace offers {
-
-class DbConstructionStore;
 
 struct BatchCounters {
     int ProductCounter = 0;
@@ -72,6 +71,16 @@ struct ClosingOrder {
     int rowCount = 0; // the order's constructions
 };
 
+// A construction of an order that a run loads itself (a batch change, a single edit from the
+// browser): where the close hooks write it back, and what became of it when its panel closed.
+struct RunConstruction {
+    ClosingOrder order;
+    bool closed = false;                      // its panel was freed
+    std::optional<StoredConstruction> priced; // what was priced (or, keeping the calculation, the model)
+    bool written = false;                     // stored back into its order
+    QString error;                            // the write-back failed: nothing of it was stored
+};
+
 // What happens when a construction panel is freed: the counters, the batch run's per-construction
 // changes, the write-back of an order's construction and the glazing-bar marks. Every panel of the
 // program calls close() as it goes.
@@ -97,13 +106,20 @@ public:
     int BatchPositionTotal = 0;
     QDate BatchReadyDate;
 
-    // The close sequence. A failed write-back raises after the counters were updated.
+    // The close sequence. A failed write-back raises after the counters were updated; while a run
+    // construction is set, it is noted there instead.
     void close(panel::ClosingPanel& panel);
 
+    // While a run loads one construction: the hooks take it (not the browser's current one) and note
+    // what became of it. Null ends it.
+    void setRunConstruction(RunConstruction* run) { run_ = run; }
+
 private:
-    void writeBack(panel::ClosingPanel& panel, const ClosingOrder& order);
+    void orderPart(panel::ClosingPanel& panel, const ClosingOrder& order);
+    void writeBack(panel::ClosingPanel& panel, const ClosingOrder& order, StoredConstruction construction);
 
     Services s_;
+    RunConstruction* run_ = nullptr;
 };
 
 } // namespace offers

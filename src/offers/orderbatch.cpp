@@ -4,7 +4,6 @@
 #include "data/tdm.h"
 #include "data/trmsrv.h"
 #include "platform/fb/fb.h"
-#include "writeback.h"
 
 #include <QLocale>
 #include <map>
@@ -206,11 +205,13 @@ BatchOutcome runConstructionBatch(const BatchServices& s, const ConstructionRun&
         panel::OrderHeaderVars saved;
         catalogue::BatchState& b;
         ~Restore() {
+            engine.endRun();
             engine.setHeader(saved);
             catalogue::ClearRunSwitches(b);
             b.BatchReadyDate.reset();
         }
     } restore{s.engine, s.engine.header(), b};
+    s.engine.beginRun();
     if (s.progress)
         s.progress->start(run.caption, int(items.size()));
     setAll(b, run.apply);
@@ -220,6 +221,8 @@ BatchOutcome runConstructionBatch(const BatchServices& s, const ConstructionRun&
     std::map<long long, int> left; // constructions of each order still to do
     for (const BatchItem& i : items)
         ++left[i.orderId];
+    const std::map<long long, int> rowsOf = left;
+    const auto rows = [&rowsOf](long long orderId) { return rowsOf.at(orderId); };
     for (std::size_t k = 0; k < items.size(); ++k) {
         const BatchItem& item = items[k];
         if (s.progress &&
@@ -246,20 +249,13 @@ BatchOutcome runConstructionBatch(const BatchServices& s, const ConstructionRun&
                 b.BatchPositionText = run.positionText(k);
             if (!run.showCalcWarnings)
                 catalogue::SetSwitch(b, BatchSwitch::ShowCalcWarnings, false);
-            const std::optional<StoredConstruction> c = s.engine.recalculate(model, item.orderId);
+            // The engine's close hooks write the construction back, one transaction.
+            const std::optional<StoredConstruction> c = s.engine.recalculate(
+                model, ClosingOrder{item.orderId, item.constructionId, item.position, rows(item.orderId)});
             // The ask switches hold for the first construction only.
             setAll(b, run.askFirst, false);
             if (!c)
                 throw std::runtime_error("Конструкция заказа не пересчитана.");
-            WriteBackInput in;
-            in.orderId = item.orderId;
-            in.constructionId = item.constructionId;
-            in.construction = *c;
-            in.addedPieces = int(constructionTotals(c->lists).quantity);
-            in.keepCalculation = run.keepCalculation;
-            const auto& h = s.engine.header();
-            in.auditName = h.NONAKL + u' ' + h.NoText + QStringLiteral(" :") + s.computerName;
-            writeBackConstruction(s.srv, s.store, in);
             out.done.push_back(item);
             if (--left[item.orderId] == 0 && run.rebuildOrderTotals)
                 rebuildOrderTotals(s.srv, s.store, item.orderId);

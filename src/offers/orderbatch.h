@@ -78,7 +78,6 @@ struct BatchServices {
     DbConstructionStore& store;
     BatchEngine& engine;
     BatchProgress* progress = nullptr;
-    QString computerName;
 };
 
 // The constructions of the orders, in order and in their stored order.

@@ -10,7 +10,6 @@
 #include "panel/orderheader.h"
 #include "platform/fb/fb.h"
 #include "waybillrun.h"
-#include "writeback.h"
 
 #include <QCoreApplication>
 
@@ -128,7 +127,7 @@ bool OrderBatchActions::runItems(const ConstructionRun& run, const std::vector<l
         s_.dm.offersApplyUpdates();
     std::unique_ptr<BatchProgress> progress = s_.progress ? s_.progress() : nullptr;
     const std::vector<BatchItem> items = constructionsOf(s_.srv, s_.store, orders);
-    BatchServices bs{s_.srv, s_.store, s_.engine, progress.get(), s_.computerName};
+    BatchServices bs{s_.srv, s_.store, s_.engine, progress.get()};
     {
         OfferBrowserState* b = browser();
         const PanelSwitch panels = b ? b->panels : PanelSwitch{};
@@ -171,10 +170,10 @@ bool OrderBatchActions::RecalcOfA() {
         return false;
     ConstructionRun run;
     run.caption = QStringLiteral("Пересчет заказов");
-    run.perLoad = {BatchSwitch::BatchRebuildTotals};
     run.showCalcWarnings = false;
-    // Each construction corrects the order's sums by its difference, so a stopped run leaves them
-    // right; an order done whole is given the sums of its stored constructions.
+    // Each construction corrects the order's sums by its difference (its stored values are not
+    // taken as zero), so a stopped run leaves them right; an order done whole is given the sums of
+    // its stored constructions.
     run.rebuildOrderTotals = true;
     return runItems(run, orders, QStringLiteral("Операция выполена успешно"));
 }
@@ -254,50 +253,58 @@ void OrderBatchActions::openStoredConstruction(const QString& action) {
         return;
     }
     const long long constructionId = cs.value(QStringLiteral("ID")).toLongLong();
-    catalogue::BatchState& b = s_.engine.batch();
-    const panel::OrderHeaderVars saved = s_.engine.header();
-    struct Back {
-        OrderBatchActions& a;
-        catalogue::BatchState& b;
-        panel::OrderHeaderVars saved;
-        ~Back() {
-            a.s_.engine.setHeader(saved);
-            b.FixedPriceEdit = false;
-            b.flags = {};
+    try {
+        // Another user may have changed the construction, or deleted it, since the browser read it.
+        cs.refresh();
+        if (!cs.locate(QStringLiteral("ID"), constructionId)) {
+            reread(orderId);
+            s_.prompt.error(kConstructionGone);
+            return;
         }
-    } back{*this, b, saved};
-    s_.engine.setHeader(orderHeaderOf(s_.srv, orderId));
-    if (action == QStringLiteral("ChSizeA") || action == QStringLiteral("ChModelA"))
-        catalogue::SetSwitch(b, BatchSwitch::BatchEditSizes);
-    if (action == QStringLiteral("ChModelA"))
-        catalogue::SetSwitch(b, BatchSwitch::BatchChangeModel);
-    if (action == QStringLiteral("FixCPriceA"))
-        catalogue::SetSwitch(b, BatchSwitch::FixedPriceEdit);
-    const QByteArray model = s_.store.model(constructionId);
-    if (model.isEmpty()) {
-        s_.prompt.error(QStringLiteral("Конструкция не сохранена в позиции заказа."));
-        return;
+        const QByteArray model = cs.value(QStringLiteral("MODEL")).toByteArray();
+        if (model.isEmpty()) {
+            s_.prompt.error(QString::fromUtf8(catalogue::kEmptyModelMessage));
+            return;
+        }
+        // "Изменить модель" draws the construction again from the model the user chooses,
+        // "Изменить размеры" from its own.
+        int chosenModel = 0;
+        if (action == QStringLiteral("ChModelA")) {
+            const std::optional<int> chosen = s_.chooseModel ? s_.chooseModel() : std::nullopt;
+            if (!chosen)
+                return;
+            chosenModel = *chosen;
+        }
+        const ClosingOrder order{orderId, constructionId, cs.recNo(), cs.recordCount()};
+        catalogue::BatchState& b = s_.engine.batch();
+        struct Back {
+            OrderBatchActions& a;
+            catalogue::BatchState& b;
+            panel::OrderHeaderVars saved;
+            ~Back() {
+                a.s_.engine.setHeader(saved);
+                b.FixedPriceEdit = false;
+                b.clearAfterLoad();
+            }
+        } back{*this, b, s_.engine.header()};
+        s_.engine.setHeader(orderHeaderOf(s_.srv, orderId));
+        catalogue::SetSwitch(b, BatchSwitch::EditingOrderConstruction);
+        if (action == QStringLiteral("ChSizeA") || action == QStringLiteral("ChModelA"))
+            catalogue::SetSwitch(b, BatchSwitch::BatchEditSizes);
+        if (action == QStringLiteral("ChModelA"))
+            catalogue::SetSwitch(b, BatchSwitch::BatchChangeModel);
+        if (action == QStringLiteral("FixCPriceA"))
+            catalogue::SetSwitch(b, BatchSwitch::FixedPriceEdit);
+        b.ChosenModelId = chosenModel;
+        // Shown to the user; the close hooks ask and write the construction back.
+        s_.engine.recalculate(model, order);
+    } catch (const catalogue::EConstructionFile& e) {
+        s_.prompt.error(e.message());
+    } catch (const std::exception& e) {
+        s_.prompt.error(QString::fromUtf8(e.what()));
     }
-    const std::optional<StoredConstruction> c = s_.engine.recalculate(model, orderId);
-    if (!c)
-        return;
-    WriteBackInput in;
-    in.orderId = orderId;
-    in.constructionId = constructionId;
-    in.construction = *c;
-    in.addedPieces = int(constructionTotals(c->lists).quantity);
-    if (b.FixedPriceEdit) {
-        // The construction keeps the price it was sold at: its new lists end with the old amount.
-        const ConstructionLists old = s_.store.LoadConstructionLists(constructionId);
-        if (!old[8].isEmpty() && !in.construction.lists[8].isEmpty())
-            in.construction.lists[8].last() = old[8].last();
-    }
-    const panel::OrderHeaderVars h = s_.engine.header();
-    in.auditName = h.NONAKL + u' ' + h.NoText + QStringLiteral(" :") + s_.computerName;
-    writeBackConstruction(s_.srv, s_.store, in);
     reread(orderId);
-    DataSet& after = *s_.dm.constructions;
-    after.locate(QStringLiteral("ID"), constructionId);
+    s_.dm.constructions->locate(QStringLiteral("ID"), constructionId);
 }
 
 bool OrderBatchActions::fillReserve(const QString& action) {
@@ -592,7 +599,9 @@ bool OrderBatchActions::TotNaklA(bool asked, report::PreparedReport* keep) {
     std::vector<Read> read;
     for (const BatchItem& item : items) {
         QCoreApplication::processEvents();
-        WaybillRead r = readWaybillLines(s_.engine, s_.store.model(item.constructionId), orderId);
+        WaybillRead r = readWaybillLines(
+            s_.engine, s_.store.model(item.constructionId),
+            ClosingOrder{orderId, item.constructionId, item.position, int(items.size())});
         if (r.construction)
             read.push_back({item.constructionId, std::move(*r.construction), std::move(r.lines)});
     }

@@ -53,6 +53,8 @@ public:
             prepareWaybill{};
         std::function<QDate()> today{};
         QString computerName{};
+        // "Изменить модель": the catalogue model the user chooses; nothing when he cancelled.
+        std::function<std::optional<int>()> chooseModel{};
     };
     explicit OrderBatchActions(Services s);
 

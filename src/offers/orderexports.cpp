@@ -343,7 +343,10 @@ bool OrderExports::StvShowA() {
         const QString number = o.text(QStringLiteral("NONAKL"));
         numbers += number + QStringLiteral(", ");
         std::vector<SashEntry> entries;
-        for (long long c : s_.store.constructionIds(o.id)) {
+        const std::vector<long long> constructions = s_.store.constructionIds(o.id);
+        int row = 0;
+        for (long long c : constructions) {
+            ++row;
             idle();
             const ExportConstruction k = recalc(o.id, c);
             for (const ExportSash& s : k.sashes) {
@@ -395,7 +398,10 @@ bool OrderExports::OptA() {
     const QDate today = QDate::currentDate();
     for (const OrderSnapshot& o : orders) {
         const ProductionOrder order = productionOrderOf(o);
-        for (long long c : s_.store.constructionIds(o.id)) {
+        const std::vector<long long> constructions = s_.store.constructionIds(o.id);
+        int row = 0;
+        for (long long c : constructions) {
+            ++row;
             idle();
             ExportConstruction k = recalc(o.id, c);
             ExtractContext ctx{&order, &k.production, today};
@@ -463,12 +469,17 @@ bool OrderExports::MakeExtOffer(int request) {
                 orders3 << number;
             lines = {};
         };
-        for (long long c : s_.store.constructionIds(o.id)) {
+        const std::vector<long long> constructions = s_.store.constructionIds(o.id);
+        int row = 0;
+        for (long long c : constructions) {
+            ++row;
             idle();
             if (!s_.engine || !s_.model)
                 throw std::runtime_error("Пересчет конструкций заказа недоступен.");
             // The lines the offer run of the construction adds, as the combined waybill reads them.
-            addWaybillLines(lines, readWaybillLines(*s_.engine, s_.model(c), o.id).lines);
+            addWaybillLines(lines, readWaybillLines(*s_.engine, s_.model(c),
+                                            ClosingOrder{o.id, c, row, int(constructions.size())})
+                               .lines);
             if (apart)
                 takeLines();
         }

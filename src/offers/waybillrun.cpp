@@ -49,7 +49,7 @@ void addWaybillLines(panel::WaybillLists& family, const panel::WaybillLists& con
     }
 }
 
-WaybillRead readWaybillLines(BatchEngine& engine, const QByteArray& model, long long orderId) {
+WaybillRead readWaybillLines(BatchEngine& engine, const QByteArray& model, const ClosingOrder& order) {
     catalogue::SetSwitches(engine.batch(),
                            {catalogue::BatchSwitch::EditingOrderConstruction, catalogue::BatchSwitch::BatchHeadless,
                             catalogue::BatchSwitch::BatchWaybill, catalogue::BatchSwitch::BatchNoWriteBack});
@@ -59,7 +59,7 @@ WaybillRead readWaybillLines(BatchEngine& engine, const QByteArray& model, long 
         ~StopCollecting() { e.collectWaybill(nullptr); }
     } stop{engine};
     engine.collectWaybill(&r.lines);
-    r.construction = engine.recalculate(model, orderId);
+    r.construction = engine.recalculate(model, order);
     return r;
 }
 

@@ -2,6 +2,7 @@
 // The combined waybill of an order as the browser makes it: the lines of each construction of a
 // profile-system family, the stored history of partial issues, and the prepared report.
 
+#include "closehooks.h"
 #include "orderconstructionstore.h"
 #include "panel/orderheader.h"
 #include "reports/reportvariables.h"
@@ -45,7 +46,7 @@ struct WaybillRead {
     std::optional<StoredConstruction> construction;
     panel::WaybillLists lines;
 };
-WaybillRead readWaybillLines(BatchEngine& engine, const QByteArray& model, long long orderId);
+WaybillRead readWaybillLines(BatchEngine& engine, const QByteArray& model, const ClosingOrder& order);
 
 // The family's lines as the waybill and its issue history keep them.
 WaybillLists waybillListsOf(const panel::WaybillLists& lines);

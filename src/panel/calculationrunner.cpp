@@ -26,6 +26,7 @@ void prepareTForm4(calc::TForm4& run, const ConstructionPanel& panel, const Calc
     run.prompt = services.prompt;
     run.dmr = services.dmr;
     run.drawing = services.drawing;
+    run.drawPictures = !services.drawPictures || services.drawPictures();
     run.progress = services.progress;
 
     const calc::GlazingSettings& g = services.glazingSettings;
@@ -102,7 +103,7 @@ MaterialList CalculationRun::operator()(ConstructionPanel& panel) {
     done_ = true;
     if (services_.production)
         services_.production->collect(run, *recorder_);
-    if (services_.pictureRow && services_.drawing && !refreshOnly) {
+    if (services_.pictureRow && services_.drawing && !refreshOnly && run.drawPictures) {
         services_.pictureRow->I3 = services_.drawing->image(drawing::Image::Image4);
         services_.pictureRow->I2 = services_.drawing->image(drawing::Image::Image1);
     }

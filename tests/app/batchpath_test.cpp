@@ -9,11 +9,16 @@
 #include "catalogue/constructionfile.h"
 #include "catalogue/modelgenerator.h"
 #include "catalogue/ui/mainwindowrun.h"
+#include "catalogue/ui/sessionpanels.h"
+#include "catalogue/storedmodel.h"
+#include "catalogue/mainwindowstate.h"
 #include "catalogue/ui/tmain.h"
 #include "components/ui/tkdbgrid.h"
+#include "data/jpegcodec.h"
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
+#include "offers/bufferrecalculator.h"
 #include "offers/orderbatch.h"
 #include "offers/ui/batchwindows.h"
 #include "offers/ui/tviewoffersf.h"
@@ -21,6 +26,7 @@
 #include "platform/fb/fb.h"
 #include "platform/report/preparedreport.h"
 #include "platform/settings/registry.h"
+#include "editorrobot.h"
 #include "reports/ui/workbookwindow.h"
 #include "support/demowindow.h"
 #include "support/tempdb.h"
@@ -389,6 +395,110 @@ TEST(BatchPath, GlazingOfThreeOrdersChangedAtOnceAndAStoppedRunKeepsWhatItFinish
         << stopMessage.front().toStdString();
 }
 
+// A recalculation nobody sees skips the panel's and the reports' pictures; without this test it
+// could store another picture, model or price than a recalculation that draws everything.
+TEST(BatchPath, AnUnseenRecalculationStoresWhatADrawnOneWould) {
+    Program p;
+    const long long order = p.order(301, {testsupport::demoWindow(QStringLiteral("4-16-4"), 1),
+                                          testsupport::demoWindow(QStringLiteral("4-16-4"), 2)});
+    catalogue::MainWindowRun run;
+    p.run(run, [&](offers::TViewOffersF& browser) {
+        p.select(browser, {order});
+        browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
+    });
+    ASSERT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
+
+    // The same constructions priced into the buffer, every picture drawn, by panels that write
+    // the files as the main window's do.
+    geometry::ModelGeometry model;
+    catalogue::SessionPanels::Options options;
+    options.buildNo = run.buildNo;
+    options.referenceUpdate = catalogue::updateStampFromParams(p.srv());
+    catalogue::SessionPanels panels(*p.session, model, options);
+    const std::vector<long long> ids = p.store->constructionIds(order);
+    ASSERT_EQ(ids.size(), 2u);
+    for (long long id : ids) {
+        SCOPED_TRACE(id);
+        const QByteArray stored = p.store->model(id);
+        const offers::StoredConstruction drawn = panels.recalculator().recalculate(stored, order);
+        EXPECT_EQ(drawn.model, stored);
+        ASSERT_FALSE(drawn.picture.isNull());
+        EXPECT_EQ(p.value(QStringLiteral("select CONSTR from CONSTRUCTIONS where ID = ?"), {id}).toByteArray(),
+                  data::encodeJpeg(drawn.picture));
+        const offers::ConstructionLists lists = p.store->LoadConstructionLists(id);
+        for (int k = 0; k <= 8; ++k)
+            EXPECT_EQ(lists[std::size_t(k)], drawn.lists[std::size_t(k)]) << "list " << k;
+        EXPECT_EQ(p.value(QStringLiteral("select count(*) from CALCREP where PID = ?"), {id}).toInt(),
+                  drawn.lastMaterial + 1);
+    }
+}
+
+// Before, "Изменить размеры" and "Изменить модель" opened the construction as "Редактировать" does:
+// no sizes step, no other model. Now the construction is drawn again at the new width (from its
+// own catalogue model, or from the one the user picks), priced and stored with its new sizes, and
+// the order's sums follow.
+TEST(BatchPath, SizeAndModelChangesRebuildThePositionAndStoreItsNewPrice) {
+    struct Case {
+        const char* action;
+        const char* width;
+        const char* model; // the catalogue model the user picks
+        int cells;
+    };
+    const Case cases[] = {{"ChSizeA", "1200", "", 2}, {"ChModelA", "1800", "1FFF", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        Program p;
+        // A window drawn from the standard model "1FF" (made in the catalogue when first needed).
+        geometry::ModelGeometry m;
+        panel::PanelChoices choices;
+        catalogue::ConstructionSideValues side;
+        catalogue::LoadModelFromBytes(testsupport::demoWindow(QStringLiteral("4-16-4"), 1), m, choices, side);
+        m.ModelName = QStringLiteral("1FF");
+        const long long order = p.order(401, {catalogue::SaveModelToBytes(m, choices, side, {})});
+        const long long id = p.store->constructionIds(order).front();
+        int chosen = 0;
+        if (*c.model) {
+            ASSERT_TRUE(catalogue::StandardModelGenerator(p.srv())(QString::fromLatin1(c.model)));
+            chosen = catalogue::FindStoredModel(p.srv(), QString::fromLatin1(c.model))->Row.ID;
+        }
+        double before = 0;
+        catalogue::MainWindowRun run;
+        run.chooseModel = [chosen](catalogue::ModelCatalogue&) { return std::optional<int>(chosen); };
+        edittest::EditorCloser step;
+        step.width = QString::fromLatin1(c.width);
+        p.run(run, [&](offers::TViewOffersF& browser) {
+            p.select(browser, {order});
+            browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
+            before = offers::constructionTotals(p.store->LoadConstructionLists(id)).sum;
+            p.prompt.questions.clear();
+            ASSERT_TRUE(p.session->DM()->offers->locate(QStringLiteral("ID"), order));
+            p.session->DM()->ds_offersDataChange();
+            browser.qaction(QString::fromLatin1(c.action))->trigger();
+        });
+        EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
+        EXPECT_TRUE(step.boxes.isEmpty()) << step.boxes.join(u'\n').toStdString();
+        EXPECT_EQ(step.sizesForms, 1);
+        EXPECT_EQ(step.panels, 1);
+        EXPECT_TRUE(p.prompt.questions.contains(QStringLiteral("Сохранить изменения в заказе?")));
+        EXPECT_TRUE(p.prompt.infos.contains(QStringLiteral("Изменения сохранены!")));
+
+        geometry::ModelGeometry stored;
+        panel::PanelChoices storedChoices;
+        catalogue::ConstructionSideValues storedSide;
+        catalogue::LoadModelFromBytes(p.store->model(id), stored, storedChoices, storedSide);
+        EXPECT_EQ(storedSide.sizes.rectangle[1], QString::fromLatin1(c.width).toInt());
+        EXPECT_EQ(storedSide.sizes.rectangle[0], 1400);
+        EXPECT_EQ(stored.ModelCellCount, c.cells);
+        EXPECT_EQ(storedChoices.glazingText, QStringLiteral("4-16-4")); // the choices stay
+        // Priced anew: the catalogue model's own fixed panes at the new width, not the stored price.
+        const double after = offers::constructionTotals(p.store->LoadConstructionLists(id)).sum;
+        EXPECT_GT(after, 0);
+        EXPECT_GT(std::abs(after - before), 0.01);
+        EXPECT_NEAR(p.value(QStringLiteral("select ZSUM from OFFERS where ID = ?"), {order}).toDouble(), after, 0.005);
+        EXPECT_NEAR(p.value(QStringLiteral("select ZSQR from OFFERS where ID = ?"), {order}).toDouble(),
+                    QString::fromLatin1(c.width).toDouble() * 1.4 / 1000, 0.001);
+    }
+}
 
 TEST(BatchPath, ManufactureMarkWaybillsPerProfileFamilyAndMovingOrders) {
     // A second profile system, TERMO 70: DEMO 60 under another name with its own articles.

@@ -15,11 +15,13 @@
 #include "data/tdm.h"
 #include "data/trmsrv.h"
 #include "offers/bufferwindowstate.h"
-#include "offers/orderconstructionruns.h"
+#include "offers/batchengine.h"
+#include "offers/orderbatchactions.h"
 #include "offers/orderfileexchange.h"
 #include "offers/orderprinting.h"
 #include "offers/reportbufferprinter.h"
 #include "panel/panelsession.h"
+#include "editorrobot.h"
 #include "panelrobot.h"
 #include "platform/dataset/dataset.h"
 #include "platform/fb/fb.h"
@@ -78,42 +80,6 @@ OrderPicture pictureOf(app::Session& s, offers::DbConstructionStore& store, long
     p.pieces = number(s, "select ZQTY from OFFERS where ID = ?", {orderId});
     return p;
 }
-
-// Leaves the panel and closes the geometry editor as soon as they show; any message box is noted
-// and accepted.
-class EditorCloser : public QObject {
-public:
-    QStringList boxes;
-    int editors = 0, panels = 0;
-    EditorCloser() {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                boxes << box->text();
-                box->accept();
-            } else if (auto* ctrl = qobject_cast<panel::TCtrl*>(w)) {
-                // The stored construction opens straight in its panel: "Выход".
-                if (!clicked_.contains(ctrl)) {
-                    clicked_ << ctrl;
-                    ++panels;
-                    QTimer::singleShot(0, ctrl->BitBtn2, &QPushButton::click);
-                }
-            } else if (auto* editor = qobject_cast<catalogue::ModelEditorWindow*>(w)) {
-                if (!clicked_.contains(editor)) {
-                    clicked_ << editor;
-                    ++editors;
-                    QTimer::singleShot(0, editor->closeButtonWidget(), &QPushButton::click);
-                }
-            }
-        });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-    QList<QObject*> clicked_;
-};
 
 } // namespace
 
@@ -180,24 +146,22 @@ TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallat
         EXPECT_EQ(buffer.count(), 1);
 
         // "Редактировать": the construction opens in the editor; closing it runs the close hooks,
-        // which ask and write the construction back into the order.
-        offers::OrderConstructionRuns::Services rs{dm, srv, a.prompt, session.panels().batch,
-                                                   &session.panels().headerVars, {}, {}};
-        rs.loadCurrent = [&] {
-            catalogue::ConstructionReloader(session.panels().batch)
-                .LoadConstructionFrombase(*dm.constructions, false, panels.perModel().reloadWindows());
-        };
-        offers::OrderConstructionRuns runs(std::move(rs));
+        // which ask and write the construction back into the order, as they do for batch changes.
+        offers::PanelBatchEngine engine({session.panels().batch, panels.closeHooks(), session.panels().headerVars,
+                                         panels.perModel().reloadWindows(), {}, {}});
+        offers::OrderBatchActions actions({dm, srv, a.prompt, session.access(), store, engine});
         a.prompt.questions.clear();
         a.prompt.infos.clear();
         panels.counters() = {};
         {
-            EditorCloser closer;
-            EXPECT_TRUE(runs.EditModelA());
+            edittest::EditorCloser closer;
+            ASSERT_TRUE(actions.handles(QStringLiteral("EditModelA")));
+            actions.openStoredConstruction(QStringLiteral("EditModelA"));
             EXPECT_EQ(closer.panels, 1);
             EXPECT_EQ(closer.editors, 1);
             EXPECT_TRUE(closer.boxes.isEmpty()) << closer.boxes.join(u'\n').toStdString();
         }
+        EXPECT_TRUE(a.prompt.errors.isEmpty()) << a.prompt.errors.join(u'\n').toStdString();
         EXPECT_TRUE(a.prompt.questions.contains(QStringLiteral("Сохранить изменения в заказе?")))
             << a.prompt.questions.join(u'\n').toStdString();
         EXPECT_TRUE(a.prompt.infos.contains(QStringLiteral("Изменения сохранены!")))

@@ -57,6 +57,11 @@ struct LoadRecord {
     panel::PanelChoices choices;
     ConstructionSideValues side;
     int editorShown = 0;
+    // The sizes step: how often, with which model, keeping it; whether the user completed it.
+    int atSizes = 0;
+    int chosenModelId = -1;
+    bool keepChosen = false;
+    bool sizesDone = true;
     QString description;
 };
 
@@ -71,6 +76,12 @@ public:
         ++r_.editorShown;
         if (onEditor)
             onEditor(r_);
+    }
+    bool showEditorAtSizes(int chosenModelId, bool keepChosenModel) override {
+        ++r_.atSizes;
+        r_.chosenModelId = chosenModelId;
+        r_.keepChosen = keepChosenModel;
+        return r_.sizesDone;
     }
     void setDescription(const QString& t) override { r_.description = t; }
     std::function<void(LoadRecord&)> onEditor;
@@ -152,6 +163,57 @@ TEST_F(ReloadTest, UncompressedUserFileOpensInTheEditor) {
     reloader.openUserFile(name, factory(r, nullptr));
     EXPECT_EQ(r.editorShown, 1);
     EXPECT_EQ(r.choices, fixture::everyChoice());
+}
+
+// Before, "Изменить размеры" and "Изменить модель" opened the stored construction as "Редактировать"
+// does: no sizes step, no other model; and a cancelled sizes step left a half-built model to store.
+TEST_F(ReloadTest, SizeAndModelChangesOpenTheEditorAtItsSizesStep) {
+    struct Case {
+        const char* name;
+        bool editSizes, changeModel, sizesDone;
+        int editor, atSizes;
+        bool keep, abandoned;
+    };
+    const Case cases[] = {{"edit", false, false, true, 1, 0, false, false},
+                          {"sizes", true, false, true, 0, 1, false, false},
+                          {"model", true, true, true, 0, 1, true, false},
+                          {"sizesCancelled", true, false, false, 0, 1, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadRecord r;
+        r.sizesDone = c.sizesDone;
+        batch.flags.RecalcOnClose = true;
+        batch.flags.EditSizes = c.editSizes;
+        batch.flags.ChangeModel = c.changeModel;
+        batch.ChosenModelId = 42;
+        bool abandoned = false;
+        reloader.load(stored(), [&] {
+            auto w = std::make_unique<FakeWindows>(r, nullptr);
+            // What the close hooks see when the windows are freed.
+            struct Watch : ReloadWindows {
+                std::unique_ptr<FakeWindows> inner;
+                BatchState& b;
+                bool& abandoned;
+                Watch(std::unique_ptr<FakeWindows> i, BatchState& s, bool& a) : inner(std::move(i)), b(s), abandoned(a) {}
+                ~Watch() override { abandoned = b.flags.EditorAbandoned; }
+                geometry::ModelGeometry& model() override { return inner->model(); }
+                panel::PanelChoices& choices() override { return inner->choices(); }
+                ConstructionSideValues& side() override { return inner->side(); }
+                void showEditor() override { inner->showEditor(); }
+                bool showEditorAtSizes(int id, bool keep) override { return inner->showEditorAtSizes(id, keep); }
+            };
+            return std::make_unique<Watch>(std::move(w), batch, abandoned);
+        });
+        EXPECT_EQ(r.editorShown, c.editor);
+        EXPECT_EQ(r.atSizes, c.atSizes);
+        if (c.atSizes) {
+            EXPECT_EQ(r.chosenModelId, 42);
+            EXPECT_EQ(r.keepChosen, c.keep);
+        }
+        EXPECT_EQ(abandoned, c.abandoned);
+        EXPECT_EQ(batch.ChosenModelId, 0); // cleared with the load's switches
+        EXPECT_FALSE(batch.flags.EditSizes);
+    }
 }
 
 TEST_F(ReloadTest, DamagedModelRaisesAndClearsTheSwitches) {

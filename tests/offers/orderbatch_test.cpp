@@ -3,6 +3,7 @@
 // fails midway could leave half-written constructions, order sums that no longer add up, audit rows
 // of constructions never stored, or an "ask" switch that shows its dialog for every construction.
 #include "offers/orderbatch.h"
+#include "offers/orderbatchactions.h"
 #include "offers/waybillrun.h"
 #include "offersfixture.h"
 
@@ -14,36 +15,89 @@ using catalogue::BatchSwitch;
 
 namespace {
 
-// Prices construction k of the run at 100 + k and marks its model; throws at `failAt`.
-class FakeEngine : public BatchEngine {
+// A panel being freed that prices its construction at `amount` into the edit slot, with `model`.
+class PricedPanel : public panel::ClosingPanel {
 public:
-    catalogue::BatchState state;
-    int failAt = -1;
-    int calls = 0;
-    std::vector<bool> asked, applied, headless;
-    panel::OrderHeaderVars headerVars;
-
-    catalogue::BatchState& batch() override { return state; }
-    std::optional<StoredConstruction> recalculate(const QByteArray& model, long long orderId) override {
-        const int k = calls++;
-        asked.push_back(catalogue::IsSet(state, BatchSwitch::BatchAskGlazing));
-        applied.push_back(catalogue::IsSet(state, BatchSwitch::BatchApplyGlazing));
-        headless.push_back(catalogue::IsSet(state, BatchSwitch::BatchHeadless));
-        state.clearAfterLoad();
-        if (k == failAt)
-            throw std::runtime_error("Ошибка расчета стеклопакетов!");
-        StoredConstruction c;
-        c.orderId = orderId;
-        c.model = model + "*";
+    PricedPanel(panel::OfferBuffer& buffer, QByteArray model, double amount)
+        : buffer_(buffer), model_(std::move(model)), amount_(amount) {}
+    Facts facts() const override { return {}; }
+    void setPositionText(const QString&) override {}
+    void setReadyDate(const QDate&) override {}
+    void offerIntoEditSlot() override {
+        panel::Buf& e = buffer_.slot(panel::kOrderEditSlot);
+        e = panel::Buf{};
+        e.used = true;
+        e.model = model_;
         // One offer row: list 7 holds its values from index 1 (pieces at 1 + 3), list 8 its amount.
-        c.lists[1] = QStringList{QStringLiteral("Окно")};
+        e.offerLists[1] = QStringList{QStringLiteral("Окно")};
         QStringList l7;
         for (int i = 0; i < 20; ++i)
             l7 << QStringLiteral("0");
         l7[4] = QStringLiteral("1");
-        c.lists[7] = l7;
-        c.lists[8] = QStringList{QString::number(100 + k)};
-        return c;
+        e.offerLists[7] = l7;
+        e.offerLists[8] = QStringList{QString::number(amount_)};
+    }
+    QByteArray storedModel() const override { return model_; }
+    std::vector<matlist> totalMaterials() const override { return {}; }
+    std::vector<QString> componentNames() const override { return {}; }
+    void addFixComponent(int) override {}
+    void markAllCellsWithBars() override {}
+    std::array<int, 6> discounts() const override { return {}; }
+    std::array<int, 6> markups() const override { return {}; }
+    std::array<int, 6> loadedMarkups() const override { return {}; }
+    QString profileSystemName() const override { return QStringLiteral("DEMO 60"); }
+    QString hardwareName() const override { return {}; }
+    QString colourText() const override { return {}; }
+
+private:
+    panel::OfferBuffer& buffer_;
+    QByteArray model_;
+    double amount_;
+};
+
+// Prices construction k of the run at 100 + k and marks its model; throws at `failAt`. What it
+// priced is written back by the program's own close hooks, as the panel's engine does.
+class FakeEngine : public BatchEngine {
+public:
+    FakeEngine(data::TRMSRV& srv, DbConstructionStore& store, app::Prompt& prompt, const QString& folder)
+        : buffer(folder), hooks([&] {
+              PanelCloseHooks::Services s{state, counters, prompt, buffer, &srv, &store, {}, {}, {}, {}};
+              s.auditName = [](long long) { return QStringLiteral("11  :PC1"); };
+              return s;
+          }()) {}
+    catalogue::BatchState state;
+    BatchCounters counters;
+    panel::OfferBuffer buffer;
+    PanelCloseHooks hooks;
+    int failAt = -1;
+    int calls = 0;
+    std::vector<bool> asked, applied, headless;
+    std::vector<QByteArray> models; // as each load got them
+    panel::OrderHeaderVars headerVars;
+
+    catalogue::BatchState& batch() override { return state; }
+    std::optional<StoredConstruction> recalculate(const QByteArray& model, const ClosingOrder& order) override {
+        const int k = calls++;
+        models.push_back(model);
+        asked.push_back(catalogue::IsSet(state, BatchSwitch::BatchAskGlazing));
+        applied.push_back(catalogue::IsSet(state, BatchSwitch::BatchApplyGlazing));
+        headless.push_back(catalogue::IsSet(state, BatchSwitch::BatchHeadless));
+        struct Cleared {
+            catalogue::BatchState& b;
+            ~Cleared() { b.clearAfterLoad(); }
+        } cleared{state};
+        if (k == failAt)
+            throw std::runtime_error("Ошибка расчета стеклопакетов!");
+        state.flags.RecalcOnClose = true;
+        RunConstruction run;
+        run.order = order;
+        hooks.setRunConstruction(&run);
+        PricedPanel panel(buffer, model + "*", 100 + k);
+        hooks.close(panel);
+        hooks.setRunConstruction(nullptr);
+        if (!run.error.isEmpty())
+            throw std::runtime_error(run.error.toStdString());
+        return run.priced;
     }
     panel::OrderHeaderVars header() const override { return headerVars; }
     void setHeader(const panel::OrderHeaderVars& v) override { headerVars = v; }
@@ -101,13 +155,13 @@ protected:
 // A run failing or stopped at construction k: 1..k-1 stored, k..n as they were, the sums right.
 TEST_P(OrderBatchTest, RunEndedAtAConstructionKeepsThoseBeforeItAndNoneAfter) {
     const Case& c = GetParam();
-    FakeEngine engine;
+    FakeEngine engine(*srv, *store, prompt, dir.path());
     engine.failAt = c.failAt;
     StopAt stop(c.stopAt);
     ConstructionRun run;
     run.askFirst = {BatchSwitch::BatchAskGlazing};
     run.apply = {BatchSwitch::BatchApplyGlazing};
-    const BatchOutcome out = runConstructionBatch({*srv, *store, engine, &stop, QStringLiteral("PC1")}, run,
+    const BatchOutcome out = runConstructionBatch({*srv, *store, engine, &stop}, run,
                                                   constructionsOf(*srv, *store, orders));
     EXPECT_EQ(out.done.size(), c.done);
     EXPECT_EQ(out.done.size() + out.untouched.size(), ids.size());
@@ -121,6 +175,11 @@ TEST_P(OrderBatchTest, RunEndedAtAConstructionKeepsThoseBeforeItAndNoneAfter) {
         EXPECT_NEAR(orderSum(o), storedSum(o), 1e-9) << o;
     srv->EnsureOfferStatTable();
     EXPECT_EQ(count("select count(*) from OFFERSSTAT where ZMAKE = 2"), (long long)c.done);
+    // The order's first construction names its profile system once it is stored.
+    const auto profName = fb::selectValue(srv->transaction(data::DbOffers), "select PROFNAME from OFFERS where ID = ?",
+                                          {orders[0]});
+    EXPECT_EQ(profName && !profName->isNull() ? profName->toString() : QString(),
+              c.done > 0 ? QStringLiteral("DEMO 60") : QString());
     // Asked on the first construction only, applied to all, nothing left set after the run.
     if (!engine.asked.empty()) {
         EXPECT_TRUE(engine.asked.front());
@@ -131,6 +190,31 @@ TEST_P(OrderBatchTest, RunEndedAtAConstructionKeepsThoseBeforeItAndNoneAfter) {
         EXPECT_TRUE(engine.applied[k] && engine.headless[k]) << k;
     EXPECT_FALSE(catalogue::IsSet(engine.state, BatchSwitch::BatchApplyGlazing));
     EXPECT_FALSE(catalogue::IsSet(engine.state, BatchSwitch::BatchAskGlazing));
+}
+
+// Before, "Редактировать" opened the construction as the browser had read it: what another user had
+// stored since was overwritten, and a construction deleted meanwhile was opened all the same.
+TEST_F(OrderBatchTest, EditingRereadsTheConstructionRowFirst) {
+    FakeEngine engine(*srv, *store, prompt, dir.path());
+    OrderBatchActions actions({*dm, *srv, prompt, *access, *store, engine});
+    reread();
+    ASSERT_TRUE(dm->offers->locate(QStringLiteral("NONAKL"), 11));
+    dm->ds_offersDataChange();
+    ASSERT_EQ(dm->constructions->value(QStringLiteral("ID")).toLongLong(), ids[0]);
+
+    exec("update CONSTRUCTIONS set MODEL = ? where ID = ?", {QByteArray("theirs"), ids[0]});
+    actions.openStoredConstruction(QStringLiteral("EditModelA"));
+    ASSERT_EQ(engine.models, std::vector<QByteArray>{QByteArray("theirs")});
+    EXPECT_EQ(store->model(ids[0]), QByteArray("theirs*")); // their version, edited and stored
+    EXPECT_TRUE(prompt.infos.contains(QStringLiteral("Изменения сохранены!")));
+
+    ASSERT_TRUE(dm->constructions->locate(QStringLiteral("ID"), ids[1]));
+    exec("delete from CONSTRUCTIONS where ID = ?", {ids[1]});
+    prompt.errors.clear();
+    actions.openStoredConstruction(QStringLiteral("EditModelA"));
+    EXPECT_EQ(engine.models.size(), 1u);
+    EXPECT_EQ(prompt.errors, QStringList{kConstructionGone});
+    EXPECT_EQ(count("select count(*) from CONSTRUCTIONS where ID = ?", {ids[1]}), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, OrderBatchTest,

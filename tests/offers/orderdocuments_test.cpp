@@ -800,7 +800,7 @@ TEST_F(OrderExportsTest, RequestSheetKeepsLinesApartOrMergedByTheSetting) {
         panel::WaybillLists* lines = nullptr;
         int waybillRuns = 0;
         catalogue::BatchState& batch() override { return state; }
-        std::optional<StoredConstruction> recalculate(const QByteArray&, long long orderId) override {
+        std::optional<StoredConstruction> recalculate(const QByteArray&, const ClosingOrder& order) override {
             if (state.flags.Waybill && lines) {
                 ++waybillRuns;
                 lines->add(2, "подоконник белый 300", "1400", 1);
@@ -809,7 +809,7 @@ TEST_F(OrderExportsTest, RequestSheetKeepsLinesApartOrMergedByTheSetting) {
             }
             state.clearAfterLoad();
             StoredConstruction c;
-            c.orderId = orderId;
+            c.orderId = order.orderId;
             return c;
         }
         panel::OrderHeaderVars header() const override { return {}; }

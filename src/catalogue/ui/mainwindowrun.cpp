@@ -209,16 +209,19 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         orderWindows = std::make_unique<offers::OrderWindows>(std::move(s));
     }
     // The batch changes of stored orders run every construction through the same windows, headless.
-    offers::PanelBatchEngine batchEngine({panels.batch, panels.buffer, panels.headerVars, perModel.reloadWindows(),
-                                          [&session](const QString& q) { return session.prompt().question(q); },
-                                          run.batchEditor,
-                                          [&panels](panel::WaybillLists* lines) { panels.waybill = lines; }});
+    // The session's close hooks write each construction back as its panel is freed.
+    std::unique_ptr<offers::PanelBatchEngine> batchEngine;
+    if (sessionPanels)
+        batchEngine = std::make_unique<offers::PanelBatchEngine>(offers::PanelBatchEngine::Services{
+            panels.batch, sessionPanels->closeHooks(), panels.headerVars, perModel.reloadWindows(), run.batchEditor,
+            [&sessionPanels](bool running) { sessionPanels->setBatchRunning(running); },
+            [&panels](panel::WaybillLists* lines) { panels.waybill = lines; }});
     std::unique_ptr<offers::DbStoreDatabase> storeDb;
     std::unique_ptr<offers::OrderBatchActions> batchActions;
     if (data::TDM* dm = session.DM(); dm && orderWindows) {
         storeDb = std::make_unique<offers::DbStoreDatabase>(*server);
         offers::OrderBatchActions::Services s{*dm, *server, session.prompt(), session.access(),
-                                              orderWindows->store(), batchEngine};
+                                              orderWindows->store(), *batchEngine};
         s.progress = [&run]() -> std::unique_ptr<offers::BatchProgress> {
             if (run.batchProgress)
                 return run.batchProgress();
@@ -281,6 +284,11 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
                                           offers::orderReportHeaderOf(*server, session.DM(), orderId));
         };
         s.computerName = server->ComputerName;
+        s.chooseModel = [&models, &run]() -> std::optional<int> {
+            if (run.chooseModel)
+                return run.chooseModel(models);
+            return ChooseCatalogueModel(models, QApplication::activeWindow());
+        };
         batchActions = std::make_unique<offers::OrderBatchActions>(std::move(s));
     }
     // The order documents, report scripts and exports; the workbooks scripts show open in the
@@ -353,7 +361,7 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
     if (data::TDM* dm = session.DM(); dm && documents) {
         offers::OrderExports::Services s{*dm, *server, session.prompt(), orderWindows->store()};
         s.source = &exportSource;
-        s.engine = &batchEngine;
+        s.engine = batchEngine.get();
         s.model = [&orderWindows](long long id) { return orderWindows->store().model(id); };
         s.scripts = session.ScriptRunner();
         s.selectedOrders = [&documents] { return documents->selectedOrders(); };

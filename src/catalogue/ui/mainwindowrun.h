@@ -18,6 +18,7 @@ class TViewOffersF;
 } // namespace offers
 namespace catalogue {
 
+class ModelCatalogue;
 class ReloadWindows;
 class Tmain;
 
@@ -37,6 +38,8 @@ struct MainWindowRun {
     std::function<void(ReloadWindows&)> batchEditor{};
     std::function<std::unique_ptr<offers::BatchProgress>()> batchProgress{};
     std::function<std::optional<QString>(const QString& caption, const QString& label)> input{};
+    // Replaces the model choice of "Изменить модель" (tests); empty: the real dialog.
+    std::function<std::optional<int>(ModelCatalogue&)> chooseModel{};
     // Called with the order browser once it is shown (tests drive it from here).
     std::function<void(offers::TViewOffersF&)> browserShown{};
     // Tests look at the window built on the session instead of running it.

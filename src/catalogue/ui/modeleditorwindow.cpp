@@ -1,10 +1,12 @@
 #include "catalogue/ui/modeleditorwindow.h"
 
+#include "geometry/constructionsummary.h"
 #include "geometry/ui/editorview.h"
 #include "geometry/ui/openingeditordialog.h"
 #include "geometry/ui/sizesformdialog.h"
 
 #include <QCoreApplication>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -18,7 +20,7 @@ namespace catalogue {
 ModelEditorWindow::ModelEditorWindow(geometry::ModelGeometry& model, data::TRMSRV* server,
                                      ConstructionPanelHost* panel, ModelEditor::Start start,
                                      std::optional<StoredModel> stored, QWidget* parent)
-    : QDialog(parent), model_(model), start_(start), stored_(std::move(stored)), placer_(model),
+    : QDialog(parent), model_(model), server_(server), start_(start), stored_(std::move(stored)), placer_(model),
       prompt_(std::make_unique<geometry::DialogEditorPrompt>(this)) {
     setWindowTitle(QStringLiteral("Модель"));
     editor_ = std::make_unique<ModelEditor>(model, *prompt_, *this, server, panel);
@@ -73,7 +75,7 @@ void ModelEditorWindow::showEvent(QShowEvent* event) {
     activated_ = true;
     // The first activation runs once the window is on screen, as its dialogs belong above it.
     QTimer::singleShot(0, this, [this] {
-        editor_->activate(start_, stored_);
+        editor_->activate(start_, stored_, keepChosen_);
         refresh();
     });
 }
@@ -113,10 +115,53 @@ bool ModelEditorWindow::showSizesForm() {
             editor_->setSummary(dialog.acceptResult().Summary.Description);
     }
     const geometry::BalconyWindows w = sizes_.balconyWindows();
+    if (ok && rebuiltSide_) {
+        // The construction's panel prices and stores the new sizes, not those it was read with.
+        const geometry::SizesFormValues form = sizes_.values();
+        const geometry::ConstructionSummary summary = geometry::RefreshModelParams(model_, sizes_.activeTab(), form);
+        ConstructionSideValues& s = *rebuiltSide_;
+        s.sizes.rectangle = {int(std::lround(form.Rectangle.Height)), int(std::lround(form.Rectangle.Width))};
+        s.sizes.circleRadius = int(std::lround(form.CircleRadius));
+        s.sizes.balconyWindows = {w == geometry::BalconyWindows::Left, w == geometry::BalconyWindows::Right,
+                                  w == geometry::BalconyWindows::Both};
+        s.width = summary.Width;
+        s.height = summary.Height;
+        s.area = summary.Area;
+        s.sizeText = summary.SizeText;
+    }
     editor_->sides.zleft = w == geometry::BalconyWindows::Left;
     editor_->sides.zright = w == geometry::BalconyWindows::Right;
     editor_->sides.archSeam = sizes_.seamMullion();
     return ok;
+}
+
+void ModelEditorWindow::rebuildFromCatalogue(std::optional<StoredModel> chosen, bool keepChosen,
+                                             ConstructionSideValues& side) {
+    start_ = ModelEditor::Start::RebuildFromCatalogue;
+    rebuiltSide_ = &side;
+    stored_ = std::move(chosen);
+    keepChosen_ = keepChosen && stored_;
+    // The sizes form starts from what the construction measures; another model starts from its
+    // own type, keeping the outer sizes when it is a rectangle too.
+    const int type = keepChosen_ ? stored_->Row.TIP : model_.ModelType;
+    const bool left = keepChosen_ ? stored_->Row.ZLEFT == 1 : side.sizes.balconyWindows[0];
+    const bool right = keepChosen_ ? stored_->Row.ZRIGHT == 1 : side.sizes.balconyWindows[1];
+    sizes_.SetByModelTIP(type, left, right);
+    if (type == 0 && side.sizes.rectangle[0] > 0 && side.sizes.rectangle[1] > 0) {
+        sizes_.setField(geometry::SizesField::RWidth, QString::number(side.sizes.rectangle[1]));
+        sizes_.setField(geometry::SizesField::RHeight, QString::number(side.sizes.rectangle[0]));
+    }
+    sizesPrepared_ = true;
+}
+
+std::optional<StoredModel> ModelEditorWindow::findCatalogueModel(const QString& name) {
+    return server_ ? FindStoredModel(*server_, name) : std::nullopt;
+}
+
+std::optional<StoredModel> ModelEditorWindow::generateStandardModel(const QString& name) {
+    if (!server_ || !StandardModelGenerator(*server_)(name))
+        return std::nullopt;
+    return FindStoredModel(*server_, CatalogueModelName(name));
 }
 
 bool ModelEditorWindow::showOpeningEditor() {
@@ -206,7 +251,7 @@ class PerModelReload : public ReloadWindows {
 public:
     PerModelReload(data::TRMSRV& server, geometry::ModelGeometry& model, QWidget* parent,
                    const ConstructionPanelFactory& factory)
-        : model_(model) {
+        : server_(server), model_(model) {
         editor_ = std::make_unique<ModelEditorWindow>(model, &server, nullptr, ModelEditor::Start::StoredConstruction,
                                                       std::nullopt, parent);
         if (factory) {
@@ -242,11 +287,42 @@ public:
         return panel_.get();
     }
     void showEditor() override { editor_->exec(); }
+    bool showEditorAtSizes(int chosenModelId, bool keepChosenModel) override {
+        std::optional<StoredModel> chosen;
+        if (keepChosenModel) {
+            chosen = chosenModelId > 0 ? ReadStoredModel(server_, chosenModelId) : std::nullopt;
+            if (!chosen) {
+                warn(QStringLiteral("Выбранная модель не найдена в каталоге."));
+                return false;
+            }
+        } else {
+            // A construction whose model the catalogue does not have is drawn again from its own
+            // lines, when the user agrees.
+            chosen = ownModel();
+        }
+        editor_->rebuildFromCatalogue(std::move(chosen), keepChosenModel, side_);
+        editor_->exec();
+        return model_.SizesCancelled == 0;
+    }
     void setDescription(const QString& text) override { editor_->editor().setSummary(text); }
     void processEvents() override { QCoreApplication::processEvents(); }
     void warn(const QString& text) override { QMessageBox::warning(editor_.get(), editor_->windowTitle(), text); }
 
 private:
+    StoredModel ownModel() const {
+        const GeneratedModel rows = DrawnModelRows(model_);
+        StoredModel own;
+        own.Row.NAME = model_.ModelName;
+        own.Row.TIP = model_.ModelType;
+        own.Row.COLSTV = rows.COLSTV;
+        own.Row.ZLEFT = side_.sizes.balconyWindows[0] ? 1 : 0;
+        own.Row.ZRIGHT = side_.sizes.balconyWindows[1] ? 1 : 0;
+        own.Lines = rows.Lines;
+        own.Cells = rows.Cells;
+        return own;
+    }
+
+    data::TRMSRV& server_;
     geometry::ModelGeometry& model_;
     ConstructionSideValues side_;
     panel::PanelChoices choices_;
@@ -261,6 +337,23 @@ ReloadWindowsFactory PerModelWindows::reloadWindows() {
     return [this]() -> std::unique_ptr<ReloadWindows> {
         return std::make_unique<PerModelReload>(server_, model_, parent_, panelFactory_);
     };
+}
+
+std::optional<int> ChooseCatalogueModel(const ModelCatalogue& catalogue, QWidget* parent) {
+    QStringList names;
+    for (const ModelRow& row : catalogue.rows())
+        names << row.NAME;
+    if (names.isEmpty()) {
+        QMessageBox::warning(parent, QStringLiteral("Изменить модель"), QStringLiteral("Каталог моделей пуст."));
+        return std::nullopt;
+    }
+    bool ok = false;
+    const QString name = QInputDialog::getItem(parent, QStringLiteral("Изменить модель"), QStringLiteral("Модель"),
+                                               names, std::max(0, catalogue.currentIndex()), false, &ok);
+    if (!ok)
+        return std::nullopt;
+    const int index = int(names.indexOf(name));
+    return index >= 0 ? std::optional<int>(catalogue.rows()[std::size_t(index)].ID) : std::nullopt;
 }
 
 } // namespace catalogue

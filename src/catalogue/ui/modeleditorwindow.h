@@ -41,6 +41,12 @@ public:
     void startBarDrawing(const QString& materialName, double width);
     geometry::EditorTools* tools() const { return tools_; }
 
+    // "Изменить размеры", "Изменить модель": the construction already read is drawn again from a
+    // catalogue model (its own by name, or `chosen` when kept) at the sizes the user enters,
+    // starting from the sizes it has. `chosen` is also what a model the catalogue lacks falls back to.
+    // The sizes the user enters go into `side`, which the construction's panel prices and stores.
+    void rebuildFromCatalogue(std::optional<StoredModel> chosen, bool keepChosen, ConstructionSideValues& side);
+
     // Dialogs the tests replace; by default the real windows are shown.
     std::function<bool()> sizesForm;
     std::function<bool()> openingEditor;
@@ -53,6 +59,8 @@ public:
     bool ask(const QString& q) override;
     void message(const QString& text) override;
     bool nameModel(ModelRow& row) override;
+    std::optional<StoredModel> findCatalogueModel(const QString& name) override;
+    std::optional<StoredModel> generateStandardModel(const QString& name) override;
     void close() override;
     void redraw() override;
 
@@ -63,8 +71,11 @@ private:
     void refresh();
 
     geometry::ModelGeometry& model_;
+    data::TRMSRV* server_ = nullptr;
     ModelEditor::Start start_;
     std::optional<StoredModel> stored_;
+    bool keepChosen_ = false;
+    ConstructionSideValues* rebuiltSide_ = nullptr;
     geometry::SizesFormState sizes_;
     geometry::LinePlacer placer_;
     std::unique_ptr<geometry::DialogEditorPrompt> prompt_;
@@ -114,5 +125,9 @@ private:
     QWidget* parent_;
     ConstructionPanelFactory panelFactory_;
 };
+
+// "Изменить модель": the user picks a catalogue model, the current one first; nothing when he
+// cancelled or the catalogue is empty.
+std::optional<int> ChooseCatalogueModel(const ModelCatalogue& catalogue, QWidget* parent);
 
 } // namespace catalogue

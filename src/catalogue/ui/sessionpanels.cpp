@@ -9,6 +9,7 @@
 #include "panel/panelsession.h"
 #include "panel/ui/panelwindow.h"
 #include "platform/dataset/dataset.h"
+#include "platform/settings/registry.h"
 
 #include <QApplication>
 
@@ -89,7 +90,20 @@ SessionPanels::SessionPanels(app::Session& session, geometry::ModelGeometry& mod
     });
 }
 
-SessionPanels::~SessionPanels() = default;
+SessionPanels::~SessionPanels() {
+    setBatchRunning(false);
+}
+
+void SessionPanels::setBatchRunning(bool running) {
+    if (running == batchRunning_)
+        return;
+    batchRunning_ = running;
+    if (running) {
+        session_.registry().holdFlush();
+    } else if (!session_.registry().releaseFlush()) {
+        session_.prompt().error(QStringLiteral("Не удалось записать настройки в файл ") + session_.registry().filePath());
+    }
+}
 
 bool SessionPanels::loadIntoBuffer(const QByteArray& stored) {
     return priceIntoBuffer([&](ConstructionReloader& r) { r.load(stored, perModel_->reloadWindows()); });

@@ -54,6 +54,10 @@ public:
     offers::BatchCounters& counters() { return counters_; }
     offers::DbConstructionStore& store() { return *store_; }
 
+    // A run of many constructions begins or ends: what each panel keeps for the next one goes to
+    // the settings file once, at the end.
+    void setBatchRunning(bool running);
+
     // A stored construction (a buffer file's bytes) priced into the next buffer entry; false when
     // it could not be read (the user was told) or was not priced.
     bool loadIntoBuffer(const QByteArray& stored);
@@ -65,6 +69,7 @@ private:
 
     app::Session& session_;
     Options options_;
+    bool batchRunning_ = false;
     offers::BatchCounters counters_;
     std::unique_ptr<offers::DbConstructionStore> store_;
     std::unique_ptr<offers::PanelCloseHooks> closeHooks_;

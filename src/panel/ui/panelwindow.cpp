@@ -3,6 +3,7 @@
 #include "calculation/calcprompt.h"
 #include "calculation/errors.h"
 #include "calculation/tform4.h"
+#include "catalogue/batchswitches.h"
 #include "catalogue/enhstringlist.h"
 #include "catalogue/streamcompression.h"
 #include "data/tdm.h"
@@ -209,6 +210,12 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
     cs.sizes = [this] { return sizes(); };
     cs.hardwareName = [this] { return reference_->hardwareName(); };
     cs.flags = services_.calcFlags;
+    // A construction recalculated unseen to be stored back into its order needs only the picture
+    // that is stored, which the offer draws.
+    cs.drawPictures = [this] {
+        const catalogue::BatchState& b = services_.session.batch;
+        return !(b.calcMode.batch && catalogue::WritesBack(b) && !b.flags.Print && !services_.session.productionCapture);
+    };
     cs.production = &services_.session.production;
     cs.onCalculated = [this](const calc::TForm4& run) {
         if (services_.session.calculated)

@@ -86,11 +86,16 @@ std::optional<int> Registry::readInteger(const QString& keyPath, const QString& 
 }
 
 void Registry::writeString(const QString& keyPath, const QString& valueName, const QString& value) {
-    store_->setValue(valueKey(keyPath, valueName), value);
+    const QString key = valueKey(keyPath, valueName);
+    // An unchanged value leaves the file as it is: windows that save their values on every close
+    // would otherwise rewrite it each time.
+    if (store_->contains(key) && store_->value(key).toString() == value)
+        return;
+    store_->setValue(key, value);
 }
 
 void Registry::writeInteger(const QString& keyPath, const QString& valueName, int value) {
-    store_->setValue(valueKey(keyPath, valueName), text::formatNumber(value, 0));
+    writeString(keyPath, valueName, text::formatNumber(value, 0));
 }
 
 void Registry::deleteValue(const QString& keyPath, const QString& valueName) {
@@ -104,8 +109,25 @@ void Registry::deleteKey(const QString& keyPath) {
 }
 
 bool Registry::flush() {
+    if (held_ > 0) {
+        due_ = true;
+        return true;
+    }
     store_->sync();
     return store_->status() == QSettings::NoError;
+}
+
+void Registry::holdFlush() {
+    ++held_;
+}
+
+bool Registry::releaseFlush() {
+    if (held_ > 0)
+        --held_;
+    if (held_ > 0 || !due_)
+        return true;
+    due_ = false;
+    return flush();
 }
 
 } // namespace settings

@@ -40,9 +40,15 @@ public:
 
     // Writes pending changes to the file; false when the file cannot be written.
     bool flush();
+    // While held, flush() only notes that the file is due; ending the hold writes it once (a run
+    // of many windows, each saving its values as it closes). Ending it returns flush()'s answer.
+    void holdFlush();
+    bool releaseFlush();
 
 private:
     std::unique_ptr<QSettings> store_;
+    int held_ = 0;
+    bool due_ = false;
 };
 
 // "\Software\K\Ramoset" -> "Software/K/Ramoset"; empty pieces are dropped.

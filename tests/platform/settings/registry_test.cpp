@@ -1,6 +1,7 @@
 // Without these, login values written under a Windows key path would land somewhere no reader looks.
 #include "platform/settings/registry.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -32,6 +33,31 @@ TEST_F(RegistryTest, ValuesSurviveReopeningUnderTheSameKeyPath) {
     // Both spellings of the path reach the same key.
     EXPECT_EQ(reg.readInteger(QStringLiteral("Software\\K\\Vov\\Grid\\"), QStringLiteral("Width")), -12);
     EXPECT_EQ(reg.subkeyNames(QStringLiteral("\\Software\\K")), (QStringList{"Ramoset", "Vov"}));
+}
+
+// Before, a run of many windows rewrote the file once per window, each saving the same values.
+TEST_F(RegistryTest, AHeldFlushWritesOnlyWhenReleased) {
+    const QString key = QStringLiteral("\\Software\\K\\Ramoset_1_0");
+    // The file itself: registries of one process share what they have not written yet.
+    const auto onDisk = [this] {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("R1=5");
+    };
+    settings::Registry reg(path());
+    reg.holdFlush();
+    reg.writeString(key, QStringLiteral("R1"), QStringLiteral("5"));
+    EXPECT_TRUE(reg.flush());
+    EXPECT_FALSE(onDisk()); // not yet written
+    EXPECT_EQ(reg.readString(key, QStringLiteral("R1")), QStringLiteral("5"));
+    ASSERT_TRUE(reg.releaseFlush());
+    EXPECT_TRUE(onDisk());
+
+    // Writing the same value again is harmless; another value goes out at the next flush.
+    reg.writeInteger(key, QStringLiteral("R1"), 5);
+    EXPECT_EQ(reg.readInteger(key, QStringLiteral("R1")), 5);
+    reg.writeString(key, QStringLiteral("R2"), QStringLiteral("7"));
+    ASSERT_TRUE(reg.flush());
+    EXPECT_EQ(settings::Registry(path()).readString(key, QStringLiteral("R2")), QStringLiteral("7"));
 }
 
 TEST_F(RegistryTest, MissingKeysAndBadIntegersReadAsAbsent) {
