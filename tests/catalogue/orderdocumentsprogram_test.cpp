@@ -30,6 +30,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace {
@@ -302,6 +303,16 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
             auto* bottom = browser->findChild<QWidget*>(QStringLiteral("Panel1"));
             ASSERT_NE(bottom, nullptr);
             const QPointF at(5, bottom->height() / 2.0);
+            // Without Shift, without the right button or on the right half nothing starts.
+            for (auto [x, buttons, keys] :
+                 {std::tuple{5.0, Qt::RightButton, Qt::NoModifier}, std::tuple{5.0, Qt::LeftButton, Qt::ShiftModifier},
+                  std::tuple{bottom->width() - 5.0, Qt::RightButton, Qt::ShiftModifier}}) {
+                const QPointF p(x, at.y());
+                QMouseEvent other(QEvent::MouseButtonDblClick, p, bottom->mapToGlobal(p), buttons, buttons, keys);
+                QApplication::sendEvent(bottom, &other);
+                QCoreApplication::processEvents();
+            }
+            EXPECT_TRUE(sizes.shown.isEmpty()) << sizes.shown.join(u',').toStdString();
             QMouseEvent click(QEvent::MouseButtonDblClick, at, bottom->mapToGlobal(at), Qt::RightButton,
                               Qt::RightButton, Qt::ShiftModifier);
             QApplication::sendEvent(bottom, &click);
