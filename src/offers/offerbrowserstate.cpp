@@ -751,6 +751,7 @@ const ActionRow kActions[] = {
     {"StatusA", "Статус", 10, Runner::Here},
     {"ColorsA", "Группы", 11, Runner::Here},
     {"LoadParFOf", "LoadParFOf", 0, Runner::Here},
+    {"ModelSizesA", "Размеры по группам моделей", 0, Runner::Missing},
 };
 // clang-format on
 
@@ -814,6 +815,9 @@ void OfferBrowserState::buildActions() {
         }
         // No menu S7 exists: the action is on no control.
         if (a.name == QStringLiteral("SReqA") || a.name == QStringLiteral("LoadParFOf"))
+            a.visible = false;
+        // Reached by a gesture on the bottom panel, from no menu.
+        if (a.name == QStringLiteral("ModelSizesA"))
             a.visible = false;
         actions_.push_back(a);
     }

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QLocale>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -34,7 +35,7 @@ const QStringList kHandled = {
     QStringLiteral("StpView"),       QStringLiteral("SPanelsExportA"), QStringLiteral("NOPanesExpA"),
     QStringLiteral("StvShowA"),      QStringLiteral("OptA"),           QStringLiteral("Of1A"),
     QStringLiteral("Of2A"),          QStringLiteral("Of3A"),           QStringLiteral("ChkSumOfOfficeA"),
-    QStringLiteral("MakePriceXYA"),  QStringLiteral("EUROA"),
+    QStringLiteral("MakePriceXYA"),  QStringLiteral("EUROA"),          QStringLiteral("ModelSizesA"),
 };
 
 QString withoutLastSeparator(const QString& numbers) {
@@ -161,6 +162,25 @@ std::optional<int> OfficeOfClient(const QString& clientName, const QStringList& 
     return std::nullopt;
 }
 
+std::optional<int> ModelSizeGroup(const QString& modelName) {
+    static const std::array<QStringList, 10> groups = {
+        QStringList{QStringLiteral("1F")},
+        QStringList{QStringLiteral("1O")},
+        QStringList{QStringLiteral("1PL"), QStringLiteral("1PP")},
+        QStringList{QStringLiteral("1POL"), QStringLiteral("1POP")},
+        QStringList{QStringLiteral("1FPOP"), QStringLiteral("1POLF")},
+        QStringList{QStringLiteral("1FPP"), QStringLiteral("1PLF")},
+        QStringList{QStringLiteral("1F2FPOP"), QStringLiteral("1F2POLF")},
+        QStringList{QStringLiteral("1FPOLF"), QStringLiteral("1FPOPF")},
+        QStringList{QStringLiteral("1POLFPP"), QStringLiteral("1PPFPOL")},
+        QStringList{QStringLiteral("1F2PL"), QStringLiteral("1F2PP")},
+    };
+    for (std::size_t k = 0; k < groups.size(); ++k)
+        if (groups[k].contains(modelName, Qt::CaseSensitive))
+            return int(k) + 1;
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Frame
 
@@ -184,6 +204,8 @@ bool OrderExports::handles(const QString& action) const {
         return s_.currency && s_.priceMessage;
     if (action == QStringLiteral("ChkSumOfOfficeA"))
         return bool(s_.showWorkbook);
+    if (action == QStringLiteral("ModelSizesA"))
+        return s_.source && s_.showWorkbook;
     if (!s_.scripts)
         return false;
     if (action == QStringLiteral("Of1A") || action == QStringLiteral("Of2A") || action == QStringLiteral("Of3A"))
@@ -215,6 +237,8 @@ void OrderExports::run(const QString& action) {
         MakePriceXYA();
     else if (action == QStringLiteral("EUROA"))
         EUROA();
+    else if (action == QStringLiteral("ModelSizesA"))
+        ModelSizeSheets();
 }
 
 std::vector<OrderSnapshot> OrderExports::chosenOrders() const {
@@ -544,6 +568,59 @@ std::optional<QString> OrderExports::ChkSumOfOfficeA() {
         add(5 + *office, 2 * month + 1, quantity);
     }
     const QString path = reports::saveForViewing(wb, s_.extrepFolder, QStringLiteral("offices"));
+    if (s_.showWorkbook)
+        s_.showWorkbook(wb, path);
+    return path;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sizes by model group
+
+std::optional<QString> OrderExports::ModelSizeSheets() {
+    const std::vector<OrderSnapshot> orders = chosenOrders();
+    if (orders.empty())
+        return std::nullopt;
+    const PanelSwitch panelSwitch = panels();
+    PanelsOff off(panelSwitch);
+    workbook::Workbook wb = workbook::Workbook::withDefaultSheets(10);
+    std::array<int, 10> nextRow;
+    nextRow.fill(kModelSizeFirstRow);
+    QStringList failed;
+    for (const OrderSnapshot& o : orders) {
+        const QString number = o.text(QStringLiteral("NONAKL"));
+        int position = 0;
+        for (long long c : s_.store.constructionIds(o.id)) {
+            ++position;
+            idle();
+            // The number goes to the sheet the last construction of a group left active.
+            wb.sheet(wb.activeSheet()).setValue(1, 1, number);
+            ExportConstruction k;
+            // One try: a construction that cannot be recalculated is named once and left out, so
+            // that one damaged construction neither stops the sheets nor repeats its message.
+            try {
+                k = recalc(o.id, c);
+            } catch (const std::exception& e) {
+                const QString why = QString::fromUtf8(e.what());
+                failed << QStringLiteral("заказ %1, конструкция %2").arg(number).arg(position) +
+                              (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+                continue;
+            }
+            const std::optional<int> group = ModelSizeGroup(k.modelName);
+            if (!group)
+                continue;
+            wb.setActiveSheet(*group);
+            workbook::Sheet& sheet = wb.sheet(*group);
+            int& row = nextRow[std::size_t(*group - 1)];
+            sheet.setValue(row, 1, k.modelName);
+            sheet.setValue(row, 2, k.height);
+            sheet.setValue(row, 3, k.width);
+            sheet.setValue(row, 4, k.production.quantity);
+            ++row;
+        }
+    }
+    if (!failed.isEmpty())
+        s_.prompt.error(QStringLiteral("Не удалось пересчитать конструкции:\n") + failed.join(u'\n'));
+    const QString path = reports::saveForViewing(wb, s_.extrepFolder, QStringLiteral("modelsizes"));
     if (s_.showWorkbook)
         s_.showWorkbook(wb, path);
     return path;

@@ -82,6 +82,12 @@ std::optional<int> OfficeOfClient(const QString& clientName, const QStringList& 
 // (an installation names its offices there; a missing one stays empty and takes no order).
 QStringList OfficeNames(const settings::Registry& registry, int clientNumber);
 
+// The model-size sheets: the group (1..10, its worksheet) whose model names hold this exact name;
+// nothing for a model of no group.
+std::optional<int> ModelSizeGroup(const QString& modelName);
+// The first row of every group's sheet.
+constexpr int kModelSizeFirstRow = 6;
+
 class BatchEngine;
 
 class OrderExports : public OrderDocumentActions {
@@ -127,6 +133,10 @@ public:
     bool MakeExtOffer(int request);
     // The sheet written, nullopt when it did not run.
     std::optional<QString> ChkSumOfOfficeA();
+    // The sizes of the chosen orders' constructions, one worksheet per model group ("ModelSizesA").
+    // A construction that cannot be recalculated is left out and named in one message at the end.
+    // The workbook's file, nullopt when it did not run.
+    std::optional<QString> ModelSizeSheets();
     bool MakePriceXYA();
     void EUROA();
 

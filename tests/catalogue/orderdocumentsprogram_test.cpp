@@ -25,10 +25,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,6 +62,7 @@ struct Outcome {
     QStringList said;   // messages
     QStringList errors; // messages that say why not
     QString pdf;        // the first report's text
+    QStringList workbooks; // the files of the workbooks shown
 };
 
 // Closes the windows an action opens and notes what they held.
@@ -97,6 +100,7 @@ private:
                     for (int c = 0; c < t->columnCount(); ++c)
                         cells += t->item(r, c) && !t->item(r, c)->text().isEmpty();
             out->shown << QStringLiteral("workbook %1 cells").arg(cells);
+            out->workbooks << wb->path();
             wb->reject();
         } else if (auto* d = qobject_cast<QDialog*>(w)) {
             out->shown << QStringLiteral("window ") + d->windowTitle();
@@ -138,9 +142,11 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
     prompt->answer = true;
     // Puts one window into the offer buffer, as the panel would after "В буфер".
     // `scale` mm per model unit: 10 gives 1600 x 1200.
-    const auto bufferEntry = [&](double scale) {
+    const auto bufferEntry = [&](double scale, const QString& modelName = {}) {
         geometry::ModelGeometry model = fixture::rectangleWithMullion();
         model.ModelScale = scale;
+        if (!modelName.isEmpty())
+            model.ModelName = modelName;
         catalogue::ConstructionSideValues side;
         side.width = 160 * scale;
         side.height = 120 * scale;
@@ -211,7 +217,7 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
     ASSERT_NE(saveOrder(501), 0);
     // A price matrix order: two windows and the steps "3*2" in its remark.
     bufferEntry(10);
-    bufferEntry(12.5);
+    bufferEntry(12.5, QStringLiteral("1F"));
     const long long matrixOrder = saveOrder(502);
     ASSERT_NE(matrixOrder, 0);
     {
@@ -283,6 +289,37 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
             watcher.out = nullptr;
             matrix.said = prompt->infos;
             matrix.errors << prompt->errors;
+            // The sizes by model group: a double click with Shift and the right button on the left
+            // of the bottom panel, over both orders.
+            Outcome& sizes = outcomes[QStringLiteral("sizes")];
+            prompt->reset();
+            watcher.out = &sizes;
+            components::TBookmarkList& chosen = browser->KDBGrid1->SelectedRows();
+            chosen.Clear();
+            for (int number : {501, 502}) {
+                dm.offers->locate(QStringLiteral("NONAKL"), number);
+                chosen.SetCurrentRowSelected(true);
+            }
+            auto* bottom = browser->findChild<QWidget*>(QStringLiteral("Panel1"));
+            ASSERT_NE(bottom, nullptr);
+            const QPointF at(5, bottom->height() / 2.0);
+            // Without Shift, without the right button or on the right half nothing starts.
+            for (auto [x, buttons, keys] :
+                 {std::tuple{5.0, Qt::RightButton, Qt::NoModifier}, std::tuple{5.0, Qt::LeftButton, Qt::ShiftModifier},
+                  std::tuple{bottom->width() - 5.0, Qt::RightButton, Qt::ShiftModifier}}) {
+                const QPointF p(x, at.y());
+                QMouseEvent other(QEvent::MouseButtonDblClick, p, bottom->mapToGlobal(p), buttons, buttons, keys);
+                QApplication::sendEvent(bottom, &other);
+                QCoreApplication::processEvents();
+            }
+            EXPECT_TRUE(sizes.shown.isEmpty()) << sizes.shown.join(u',').toStdString();
+            QMouseEvent click(QEvent::MouseButtonDblClick, at, bottom->mapToGlobal(at), Qt::RightButton,
+                              Qt::RightButton, Qt::ShiftModifier);
+            QApplication::sendEvent(bottom, &click);
+            QCoreApplication::processEvents();
+            watcher.out = nullptr;
+            sizes.said = prompt->infos;
+            sizes.errors << prompt->errors;
             browser->reject();
         });
         walker.start();
@@ -360,6 +397,20 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
     EXPECT_TRUE(outcomes[QStringLiteral("MakePriceXYA")].errors.contains(
         QStringLiteral("На основе данного заказа невозможно сформировать матрицу цен!")))
         << all;
+    // The sizes by model group: the one "1F" window of the two orders on the first sheet, recalculated.
+    {
+        const Outcome& o = outcomes[QStringLiteral("sizes")];
+        EXPECT_TRUE(o.errors.isEmpty()) << all;
+        ASSERT_EQ(o.workbooks.size(), 1) << all;
+        const workbook::Workbook wb = workbook::Workbook::load(o.workbooks[0]);
+        ASSERT_EQ(wb.sheetCount(), 10);
+        const workbook::Sheet& first = wb.sheet(1);
+        EXPECT_EQ(first.text(6, 1), QStringLiteral("1F"));
+        EXPECT_EQ(first.value(6, 2).toDouble(), 1500.0);
+        EXPECT_EQ(first.value(6, 3).toDouble(), 2000.0);
+        EXPECT_EQ(first.value(6, 4).toDouble(), 2.0);
+        EXPECT_EQ(first.lastRow(), 6);
+    }
     // "€": the order's price message.
     EXPECT_TRUE(outcomes[QStringLiteral("EUROA")].said.join(u' ').contains(QStringLiteral("Цена заказа: ")))
         << all;

@@ -661,10 +661,13 @@ protected:
         std::vector<ExportRequest> requests;
         ExportConstruction recalculate(const QByteArray&, long long, const ExportRequest& r) override {
             requests.push_back(r);
-            (void)r;
-            return planned.at(assigned.at(current));
+            const ExportConstruction& k = planned.at(assigned.at(current));
+            if (!failOn.isEmpty() && k.modelName == failOn)
+                throw std::runtime_error("Ошибка расчета");
+            return k;
         }
         long long current = 0;
+        QString failOn; // a construction of this model name cannot be recalculated
     };
     Source source;
     panel::CurrencySettings currency;
@@ -930,6 +933,64 @@ TEST_F(OrderExportsTest, OfficeSheetPutsOrdersIntoTheirMonth) {
     EXPECT_EQ(wb.sheet(1).value(6, 2).toString(), QStringLiteral("Центр"));
     EXPECT_EQ(wb.sheet(1).value(10, 8).toDouble(), 120.0); // March: sum in column 8
     EXPECT_EQ(shownPath, *path);
+}
+
+// The model-size sheets: each construction of a group on its group's sheet from row 6 (name,
+// height, width, quantity), a model of no group nowhere, and one that cannot be recalculated named
+// once while the others still come. Without it a group would land on the wrong sheet, rows would
+// overwrite each other across orders, or one bad construction would lose the whole workbook.
+TEST_F(OrderExportsTest, ModelSizeSheetsListConstructionsByModelGroup) {
+    for (int i = 0; i < 3; ++i)
+        addEntry(100, 1, {{1, 1000}});
+    saveOrder(77);
+    for (int i = 0; i < 3; ++i)
+        addEntry(100, 1, {{1, 1000}});
+    saveOrder(78);
+    const auto model = [](const char* name, double height, double width, int quantity) {
+        ExportConstruction k;
+        k.modelName = QString::fromUtf8(name);
+        k.height = height;
+        k.width = width;
+        k.production.quantity = quantity;
+        return k;
+    };
+    source.planned = {model("1F", 1400, 1000, 2), model("Окно", 900, 900, 1),    model("1PL", 1200, 600, 1),
+                      model("1PP", 1300, 700, 3), model("сломана", 1, 1, 1),     model("1F", 500, 500, 1)};
+    source.failOn = QStringLiteral("сломана");
+    selectOrders({77, 78});
+    const auto path = exports().ModelSizeSheets();
+    ASSERT_TRUE(path);
+    EXPECT_EQ(shownPath, *path);
+    const workbook::Workbook wb = workbook::Workbook::load(*path);
+    ASSERT_EQ(wb.sheetCount(), 10);
+    struct Row {
+        int sheet, row;
+        QString name;
+        double height, width, quantity;
+    };
+    for (const Row& r : {Row{1, 6, "1F", 1400, 1000, 2}, Row{1, 7, "1F", 500, 500, 1}, Row{3, 6, "1PL", 1200, 600, 1},
+                         Row{3, 7, "1PP", 1300, 700, 3}}) {
+        SCOPED_TRACE(r.name.toStdString() + " " + std::to_string(r.row));
+        const workbook::Sheet& sheet = wb.sheet(r.sheet);
+        EXPECT_EQ(sheet.value(r.row, 1).toString(), r.name);
+        EXPECT_EQ(sheet.value(r.row, 2).toDouble(), r.height);
+        EXPECT_EQ(sheet.value(r.row, 3).toDouble(), r.width);
+        EXPECT_EQ(sheet.value(r.row, 4).toDouble(), r.quantity);
+    }
+    // Nothing beyond those rows, no model of no group anywhere.
+    for (int k = 1; k <= 10; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(wb.sheet(k).lastRow(), k == 1 || k == 3 ? 7 : 0);
+    }
+    // The order number goes to the sheet active when a construction begins.
+    EXPECT_EQ(wb.sheet(1).text(1, 1), QStringLiteral("77"));
+    EXPECT_EQ(wb.sheet(3).text(1, 1), QStringLiteral("78"));
+    ASSERT_EQ(answering.errors.size(), 1);
+    EXPECT_TRUE(answering.errors[0].contains(QStringLiteral("заказ 78, конструкция 2: Ошибка расчета")))
+        << answering.errors[0].toStdString();
+
+    EXPECT_EQ(ModelSizeGroup(QStringLiteral("1POLFPP")), 9);
+    EXPECT_EQ(ModelSizeGroup(QStringLiteral("1f")), std::nullopt); // names match exactly
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,6 +33,35 @@
 #include <QVBoxLayout>
 
 namespace offers {
+
+namespace {
+
+// A double click on the left half of a panel with Shift held and the right button down.
+class HiddenGesture : public QObject {
+public:
+    HiddenGesture(QWidget* panel, std::function<void()> fired) : QObject(panel), fired_(std::move(fired)) {
+        panel->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        const auto* m = static_cast<QMouseEvent*>(event);
+        if ((m->modifiers() & Qt::ShiftModifier) && (m->buttons() & Qt::RightButton) &&
+            m->position().x() < w->width() / 2.0) {
+            fired_();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> fired_;
+};
+
+} // namespace
 
 // The load chart: one bar per day, labels turned upright under the bars.
 class LoadChartView : public QWidget {
@@ -309,8 +339,11 @@ TViewOffersF::TViewOffersF(Services services, QWidget* parent) : QDialog(parent)
 
     // Bottom buttons.
     Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* p1 = new QHBoxLayout(Panel1);
     root->addWidget(Panel1);
+    // The sizes of the chosen orders by model group.
+    new HiddenGesture(Panel1, [this] { run(QStringLiteral("ModelSizesA")); });
 
     state_->FormCreate();
     ComboBox1->addItems(state_->workshops());
