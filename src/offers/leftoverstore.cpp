@@ -43,7 +43,7 @@ void LeftoverStore::apply(const std::vector<BatchChange>& changes) {
                 fb::execute(tr, QStringLiteral("delete from OSTPROFILES where ID = ? and ZQTY <= 0"), {take.id});
             }
             for (const LeftoverBooking& b : change.bookings) {
-                if (b.length <= 0 || b.bars <= 0)
+                if (!LeftoverStorable(b.length, b.bars))
                     continue;
                 const auto id = fb::selectValue(tr, QStringLiteral(
                     "select first 1 ID from OSTPROFILES where PID = ? and ZVALUE = ? "
@@ -111,7 +111,8 @@ int LeftoverStore::restoreHistory(long long historyId) {
             st.bind(0, historyId);
             st.execute();
             while (st.next())
-                rows.push_back({st.value(0), st.value(1), st.value(2), st.value(3), st.value(4), st.value(5)});
+                if (LeftoverStorable(st.value(3).toLongLong(), st.value(4).toLongLong()))
+                    rows.push_back({st.value(0), st.value(1), st.value(2), st.value(3), st.value(4), st.value(5)});
             st.close();
         }
         fb::execute(tr, QStringLiteral("delete from OSTPROFILES"));

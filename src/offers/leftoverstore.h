@@ -16,6 +16,10 @@ class Database;
 
 namespace offers {
 
+// Only a leftover of positive length and bar count is stored: anything else is a typing mistake
+// or a remainder already used up.
+inline bool LeftoverStorable(long long length, long long bars) { return length > 0 && bars > 0; }
+
 class LeftoverStore {
 public:
     explicit LeftoverStore(fb::Database& offers) : db_(offers) {}
@@ -25,7 +29,7 @@ public:
 
     // One batch's changes: stored bars taken (rows that reach 0 are deleted) and leftovers
     // booked (added to the row of the same profile, length, colour and side, or a new row).
-    // Bookings of zero or negative length or count are ignored.
+    // Bookings that are not storable are ignored.
     struct BatchChange {
         long long profileId = 0;
         QString colour, side;
@@ -36,7 +40,8 @@ public:
 
     // Saves the whole table as a history entry; returns its ID.
     long long saveHistory(const QString& name, const QDate& date);
-    // Replaces the table by a saved entry. Returns the number of rows restored.
+    // Replaces the table by a saved entry; saved rows that are not storable are left out. Returns
+    // the number of rows restored.
     int restoreHistory(long long historyId);
 
     struct HistoryEntry {

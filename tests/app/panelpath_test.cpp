@@ -136,6 +136,9 @@ private:
                         leftoverTitle = leftovers->windowTitle();
                         leftoverFolders =
                             leftovers->state().folders() ? leftovers->state().folders()->recordCount() : -1;
+                        // A leftover typed with no bars is refused when the window closes.
+                        if (dataset::DataSet* items = leftovers->state().items())
+                            items->appendRecord({QVariant(), QVariant(), 700, 0});
                         leftovers->reject();
                     }
                 });
@@ -363,6 +366,9 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     // "Остатки" showed the leftovers in the dictionary window, one folder per optimised profile.
     EXPECT_EQ(production.leftoverTitle, QStringLiteral("Остатки"));
     EXPECT_EQ(production.leftoverFolders, 6);
+    EXPECT_TRUE(std::any_of(prompt.warnings.begin(), prompt.warnings.end(), [](const QString& w) {
+        return w.startsWith(QStringLiteral("Остатки с длиной или количеством не больше нуля не сохранены:\n"));
+    })) << prompt.warnings.join(u'|').toStdString();
     // The labels were printed from the job workbook and saved: a label per piece with its order
     // and the frame side its production data gave it.
     EXPECT_TRUE(std::any_of(production.labelTexts.begin(), production.labelTexts.end(),

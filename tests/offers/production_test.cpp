@@ -1,6 +1,7 @@
 // Production: the rack-cell batching, the cutting job of a profile entry and what its result
 // books, the leftover table's transactions and the commercial information's arithmetic.
 #include "offers/commercialinfo.h"
+#include "offers/leftoveredits.h"
 #include "offers/leftoverstore.h"
 #include "offers/productionsettings.h"
 #include "offers/profilecutting.h"
@@ -216,6 +217,97 @@ TEST_F(LeftoverStoreTest, RestoresASavedState) {
     EXPECT_EQ(count("select ZQTY from OSTPROFILES where PID = 8"), 1);
     ASSERT_EQ(store.history().size(), 1u);
     EXPECT_EQ(store.history()[0].name, "02.03.2026-1");
+}
+
+// The leftovers that must never be stored, and one that must.
+struct LeftoverCase {
+    const char* what;
+    QVariant length, bars;
+    bool stored;
+};
+const LeftoverCase kLeftoverCases[] = {
+    {"length 0", 0, 2, false},           {"negative length", -500, 2, false}, {"quantity 0", 900, 0, false},
+    {"negative quantity", 900, -3, false}, {"no quantity", 900, QVariant(), false}, {"valid row", 1200, 3, true},
+};
+
+// A leftover typed in the dictionary window with no positive length or count is left out and the
+// user told once; without the check it was booked as typed.
+TEST_F(LeftoverStoreTest, DictionaryEditsStoreOnlyPositiveLeftovers) {
+    dataset::DataSet& ds = *dm->ostprofiles;
+    const std::vector<OptProfileRow> profiles{{7, QStringLiteral("Рама 60")}};
+    for (const LeftoverCase& c : kLeftoverCases) {
+        SCOPED_TRACE(c.what);
+        exec("delete from OSTPROFILES");
+        ds.refresh();
+        prompt.warnings.clear();
+        ds.append();
+        ds.fieldByName("PID").setValue(7);
+        ds.fieldByName("ZVALUE").setValue(c.length);
+        ds.fieldByName("ZQTY").setValue(c.bars);
+        // Left in the grid unposted, as the user closes the window.
+        EXPECT_EQ(StoreLeftoverEdits(ds, prompt, profiles), c.stored ? 0 : 1);
+        EXPECT_EQ(count("select count(*) from OSTPROFILES"), c.stored ? 1 : 0);
+        EXPECT_EQ(ds.changeCount(), 0);
+        EXPECT_EQ(ds.recordCount(), c.stored ? 1 : 0);
+        if (c.stored) {
+            EXPECT_TRUE(prompt.warnings.isEmpty());
+            EXPECT_EQ(count("select ZQTY from OSTPROFILES where PID = 7 and ZVALUE = ?", {c.length}), c.bars.toLongLong());
+        } else {
+            ASSERT_EQ(prompt.warnings.size(), 1);
+            EXPECT_TRUE(prompt.warnings[0].contains(QStringLiteral("Рама 60"))) << prompt.warnings[0].toStdString();
+        }
+    }
+}
+
+// All at once, with a stored row changed to zero: the valid changes are stored, the refused
+// rows named in one message and the stored row kept as it was.
+TEST_F(LeftoverStoreTest, DictionaryEditsKeepValidChangesAndNameTheRest) {
+    exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (50, 7, 1300, 4, '', '', '')");
+    exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (51, 7, 1100, 1, '', '', '')");
+    dataset::DataSet& ds = *dm->ostprofiles;
+    ds.refresh();
+    ASSERT_TRUE(ds.locate("ID", 50));
+    ds.edit();
+    ds.fieldByName("ZQTY").setValue(0);
+    ds.post();
+    ASSERT_TRUE(ds.locate("ID", 51));
+    ds.edit();
+    ds.fieldByName("ZQTY").setValue(6);
+    ds.post();
+    for (const LeftoverCase& c : kLeftoverCases)
+        ds.appendRecord({QVariant(), 7, c.length, c.bars});
+    ds.setFilter(QStringLiteral("ZVALUE = 1300"));
+    ds.setFiltered(true); // a filter hides nothing from the check
+
+    EXPECT_EQ(StoreLeftoverEdits(ds, prompt, {{7, QStringLiteral("Рама 60")}}), 6);
+    ds.setFiltered(false);
+    EXPECT_EQ(count("select ZQTY from OSTPROFILES where ID = 50"), 4);
+    EXPECT_EQ(count("select ZQTY from OSTPROFILES where ID = 51"), 6);
+    EXPECT_EQ(count("select count(*) from OSTPROFILES"), 3);
+    EXPECT_EQ(count("select count(*) from OSTPROFILES where ZVALUE <= 0 or ZQTY <= 0 or ZQTY is null"), 0);
+    EXPECT_EQ(ds.changeCount(), 0);
+    ASSERT_EQ(prompt.warnings.size(), 1);
+    EXPECT_EQ(prompt.warnings[0].count(QStringLiteral("Рама 60")), 6) << prompt.warnings[0].toStdString();
+    EXPECT_TRUE(prompt.errors.isEmpty());
+}
+
+// The store books and restores no leftover without a positive length and count, whoever asks.
+TEST_F(LeftoverStoreTest, StoreNeverWritesUnstorableRows) {
+    LeftoverStore store(srv->database(data::DbOffers));
+    for (const LeftoverCase& c : kLeftoverCases) {
+        SCOPED_TRACE(c.what);
+        exec("delete from OSTPROFILES");
+        store.apply({{7, "", "", {}, {{c.length.toInt(), c.bars.toInt()}}}});
+        EXPECT_EQ(count("select count(*) from OSTPROFILES"), c.stored ? 1 : 0);
+
+        // A saved state from before the check restores without the row.
+        exec("delete from OSTPROFILES");
+        exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (1, 7, ?, ?, '', '', '')",
+             {c.length, c.bars});
+        const long long saved = store.saveHistory(QString::fromLatin1(c.what), QDate(2026, 3, 2));
+        EXPECT_EQ(store.restoreHistory(saved), c.stored ? 1 : 0);
+        EXPECT_EQ(count("select count(*) from OSTPROFILES"), c.stored ? 1 : 0);
+    }
 }
 
 // The window's values come back as they were saved; a damaged value keeps its default and is

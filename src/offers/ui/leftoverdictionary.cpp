@@ -4,6 +4,7 @@
 #include "components/ui/tdictfrm.h"
 #include "components/ui/tkdbgrid.h"
 #include "data/tdm.h"
+#include "offers/leftoveredits.h"
 #include "platform/dataset/dataset.h"
 
 #include <QCursor>
@@ -133,16 +134,7 @@ void ShowLeftoverDictionary(components::DictionaryServices& services, data::TDM&
         components::ShowDictionary(services, &folders, leftovers, true, nullptr,
                                    QStringLiteral("ostprofiles"), edit, false, QStringLiteral("Остатки"),
                                    nullptr, false, parent);
-        // A row left half typed is kept when it has a length; a row added and left empty is dropped.
-        if (leftovers->state() == dataset::DataSetState::Edit ||
-            leftovers->state() == dataset::DataSetState::Insert) {
-            const dataset::Field* length = leftovers->findField(QStringLiteral("ZVALUE"));
-            if (length && !length->isNull() && length->value().toLongLong() > 0)
-                leftovers->post();
-            else
-                leftovers->cancel();
-        }
-        leftovers->applyUpdates();
+        StoreLeftoverEdits(*leftovers, prompt, profiles);
     } catch (const std::exception& e) {
         prompt.error(QString::fromUtf8(e.what()));
     }

@@ -1,7 +1,7 @@
 #pragma once
 // "Остатки": the stored profile leftovers in the dictionary window, the optimised profiles as its
 // folders and their leftovers as the items. A leftover's colour and side are picked from menus;
-// what the user changed is stored when the window closes.
+// what the user changed is stored when the window closes, less the rows that cannot be stored.
 
 #include "offers/productionrun.h"
 
