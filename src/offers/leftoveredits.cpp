@@ -11,7 +11,9 @@ namespace offers {
 namespace {
 
 // A field's whole number; an empty value counts as none (0).
-long long wholeOf(const dataset::Field* f) { return f && !f->isNull() ? f->value().toLongLong() : 0; }
+long long wholeOf(const dataset::Field* f) {
+    return f && !f->isNull() ? f->value().toLongLong() : 0;
+}
 
 QString typedOf(const dataset::Field* f) {
     return f && !f->isNull() ? f->value().toString() : QStringLiteral("не указано");
@@ -27,7 +29,8 @@ QString profileName(const std::vector<OptProfileRow>& profiles, const dataset::F
 
 } // namespace
 
-int StoreLeftoverEdits(dataset::DataSet& ds, app::Prompt& prompt, const std::vector<OptProfileRow>& profiles) {
+int StoreLeftoverEdits(dataset::DataSet& ds, app::Prompt& prompt,
+                       const std::vector<OptProfileRow>& profiles) {
     if (!ds.active())
         return 0;
     const dataset::Field* length = ds.findField(QStringLiteral("ZVALUE"));

@@ -19,6 +19,7 @@ namespace offers {
 // length and dropped otherwise; a new or changed row whose length or count is not above zero is put
 // back as it was read and named to the user in one warning; every other change is applied. A change
 // the database refuses is reported as an error. Returns the number of rows left out.
-int StoreLeftoverEdits(dataset::DataSet& leftovers, app::Prompt& prompt, const std::vector<OptProfileRow>& profiles);
+int StoreLeftoverEdits(dataset::DataSet& leftovers, app::Prompt& prompt,
+                       const std::vector<OptProfileRow>& profiles);
 
 } // namespace offers

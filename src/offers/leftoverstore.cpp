@@ -112,7 +112,8 @@ int LeftoverStore::restoreHistory(long long historyId) {
             st.execute();
             while (st.next())
                 if (LeftoverStorable(st.value(3).toLongLong(), st.value(4).toLongLong()))
-                    rows.push_back({st.value(0), st.value(1), st.value(2), st.value(3), st.value(4), st.value(5)});
+                    rows.push_back(
+                        {st.value(0), st.value(1), st.value(2), st.value(3), st.value(4), st.value(5)});
             st.close();
         }
         fb::execute(tr, QStringLiteral("delete from OSTPROFILES"));

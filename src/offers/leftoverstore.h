@@ -18,7 +18,9 @@ namespace offers {
 
 // Only a leftover of positive length and bar count is stored: anything else is a typing mistake
 // or a remainder already used up.
-inline bool LeftoverStorable(long long length, long long bars) { return length > 0 && bars > 0; }
+inline bool LeftoverStorable(long long length, long long bars) {
+    return length > 0 && bars > 0;
+}
 
 class LeftoverStore {
 public:

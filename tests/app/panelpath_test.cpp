@@ -367,7 +367,8 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     EXPECT_EQ(production.leftoverTitle, QStringLiteral("Остатки"));
     EXPECT_EQ(production.leftoverFolders, 6);
     EXPECT_TRUE(std::any_of(prompt.warnings.begin(), prompt.warnings.end(), [](const QString& w) {
-        return w.startsWith(QStringLiteral("Остатки с длиной или количеством не больше нуля не сохранены:\n"));
+        return w.startsWith(
+            QStringLiteral("Остатки с длиной или количеством не больше нуля не сохранены:\n"));
     })) << prompt.warnings.join(u'|').toStdString();
     // The labels were printed from the job workbook and saved: a label per piece with its order
     // and the frame side its production data gave it.

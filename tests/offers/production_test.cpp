@@ -1,14 +1,14 @@
 // Production: the rack-cell batching, the cutting job of a profile entry and what its result
 // books, the leftover table's transactions and the commercial information's arithmetic.
+#include "components/bookmarklist.h"
 #include "offers/commercialinfo.h"
 #include "offers/leftoveredits.h"
 #include "offers/leftoverstore.h"
 #include "offers/productionsettings.h"
 #include "offers/profilecutting.h"
+#include "offersfixture.h"
 #include "platform/settings/registry.h"
 #include "support/tempdb.h"
-#include "components/bookmarklist.h"
-#include "offersfixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -226,8 +226,12 @@ struct LeftoverCase {
     bool stored;
 };
 const LeftoverCase kLeftoverCases[] = {
-    {"length 0", 0, 2, false},           {"negative length", -500, 2, false}, {"quantity 0", 900, 0, false},
-    {"negative quantity", 900, -3, false}, {"no quantity", 900, QVariant(), false}, {"valid row", 1200, 3, true},
+    {"length 0", 0, 2, false},
+    {"negative length", -500, 2, false},
+    {"quantity 0", 900, 0, false},
+    {"negative quantity", 900, -3, false},
+    {"no quantity", 900, QVariant(), false},
+    {"valid row", 1200, 3, true},
 };
 
 // A leftover typed in the dictionary window with no positive length or count is left out and the
@@ -251,10 +255,12 @@ TEST_F(LeftoverStoreTest, DictionaryEditsStoreOnlyPositiveLeftovers) {
         EXPECT_EQ(ds.recordCount(), c.stored ? 1 : 0);
         if (c.stored) {
             EXPECT_TRUE(prompt.warnings.isEmpty());
-            EXPECT_EQ(count("select ZQTY from OSTPROFILES where PID = 7 and ZVALUE = ?", {c.length}), c.bars.toLongLong());
+            EXPECT_EQ(count("select ZQTY from OSTPROFILES where PID = 7 and ZVALUE = ?", {c.length}),
+                      c.bars.toLongLong());
         } else {
             ASSERT_EQ(prompt.warnings.size(), 1);
-            EXPECT_TRUE(prompt.warnings[0].contains(QStringLiteral("Рама 60"))) << prompt.warnings[0].toStdString();
+            EXPECT_TRUE(prompt.warnings[0].contains(QStringLiteral("Рама 60")))
+                << prompt.warnings[0].toStdString();
         }
     }
 }
@@ -262,8 +268,10 @@ TEST_F(LeftoverStoreTest, DictionaryEditsStoreOnlyPositiveLeftovers) {
 // All at once, with a stored row changed to zero: the valid changes are stored, the refused
 // rows named in one message and the stored row kept as it was.
 TEST_F(LeftoverStoreTest, DictionaryEditsKeepValidChangesAndNameTheRest) {
-    exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (50, 7, 1300, 4, '', '', '')");
-    exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (51, 7, 1100, 1, '', '', '')");
+    exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (50, 7, 1300, 4, "
+         "'', '', '')");
+    exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (51, 7, 1100, 1, "
+         "'', '', '')");
     dataset::DataSet& ds = *dm->ostprofiles;
     ds.refresh();
     ASSERT_TRUE(ds.locate("ID", 50));
@@ -302,7 +310,8 @@ TEST_F(LeftoverStoreTest, StoreNeverWritesUnstorableRows) {
 
         // A saved state from before the check restores without the row.
         exec("delete from OSTPROFILES");
-        exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (1, 7, ?, ?, '', '', '')",
+        exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (1, 7, ?, ?, "
+             "'', '', '')",
              {c.length, c.bars});
         const long long saved = store.saveHistory(QString::fromLatin1(c.what), QDate(2026, 3, 2));
         EXPECT_EQ(store.restoreHistory(saved), c.stored ? 1 : 0);
