@@ -85,6 +85,11 @@ void OrderBatchActions::reread(long long orderId) {
             o.locate(QStringLiteral("ID"), orderId);
     }
     s_.dm.ds_offersDataChange();
+    // The order stays current, so its constructions are not read again by the line above; their
+    // pictures and sums changed under them.
+    DataSet& cs = *s_.dm.constructions;
+    if (cs.active() && cs.changeCount() == 0)
+        cs.refresh();
 }
 
 void OrderBatchActions::run(const QString& action) {

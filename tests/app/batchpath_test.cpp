@@ -474,6 +474,12 @@ TEST(BatchPath, SizeAndModelChangesRebuildThePositionAndStoreItsNewPrice) {
             ASSERT_TRUE(p.session->DM()->offers->locate(QStringLiteral("ID"), order));
             p.session->DM()->ds_offersDataChange();
             browser.qaction(QString::fromLatin1(c.action))->trigger();
+            // The browser shows the picture just stored, not the one it read before the edit.
+            const QByteArray shown =
+                p.session->DM()->constructions->value(QStringLiteral("CONSTR")).toByteArray();
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_EQ(shown, p.value(QStringLiteral("select CONSTR from CONSTRUCTIONS where ID = ?"), {id})
+                                 .toByteArray());
         });
         EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
         EXPECT_TRUE(step.boxes.isEmpty()) << step.boxes.join(u'\n').toStdString();
