@@ -452,41 +452,45 @@ bool OrderBatchActions::ChStoreA(bool withSender) {
     std::vector<long long> orders;
     forEachSelected(*s_.dm.offers, b->selection(), [&] { orders.push_back(currentOrderId(*s_.dm.offers)); });
     std::vector<matlist> needs;
-    for (long long orderId : orders) {
-        QCoreApplication::processEvents();
-        for (long long id : s_.store.constructionIds(orderId)) {
-            fb::Transaction& tr = s_.srv.transaction(data::DbOffers);
-            fb::Statement q(tr, QStringLiteral("select GID, ZVALUE from CALCREP where PID = ? order by GID"));
-            q.bind(0, id);
-            q.execute();
-            std::vector<matlist> items;
-            while (q.next()) {
-                matlist m;
-                m.materialId = q.value(0).toInt();
-                m.quantity = 1;
-                m.divisor = 1;
-                m.amount = q.value(1).toDouble();
-                items.push_back(m);
-            }
-            // Names, units, prices and the minimum remainder from the goods of the reference data.
-            for (matlist& m : items) {
-                fb::Statement g(s_.srv.transaction(data::DbGlobal),
-                                QStringLiteral("select NAME, EDIZM, MATGROUP, GOODP_O5, GOODP_IN, MINREC from GOODS "
-                                               "where ID = ?"));
-                g.bind(0, m.materialId);
-                g.execute();
-                if (g.next()) {
-                    m.name = g.value(0).toString();
-                    m.unit = g.value(1).toString();
-                    m.group = g.value(2).toString();
-                    m.salePrice = g.value(3).toDouble();
-                    m.costPrice = g.value(4).toDouble();
-                    m.minimumRemainder = g.value(5).toDouble();
+    {
+        // Prepared once for the whole check: every construction and every material reads through them.
+        fb::Statement q(s_.srv.transaction(data::DbOffers),
+                        QStringLiteral("select GID, ZVALUE from CALCREP where PID = ? order by GID"));
+        fb::Statement g(
+            s_.srv.transaction(data::DbGlobal),
+            QStringLiteral(
+                "select NAME, EDIZM, MATGROUP, GOODP_O5, GOODP_IN, MINREC from GOODS where ID = ?"));
+        for (long long orderId : orders) {
+            QCoreApplication::processEvents();
+            for (long long id : s_.store.constructionIds(orderId)) {
+                q.bind(0, id);
+                q.execute();
+                std::vector<matlist> items;
+                while (q.next()) {
+                    matlist m;
+                    m.materialId = q.value(0).toInt();
+                    m.quantity = 1;
+                    m.divisor = 1;
+                    m.amount = q.value(1).toDouble();
+                    items.push_back(m);
                 }
-                if (m.name.isEmpty())
-                    m.name = QString::number(m.materialId);
+                // Names, units, prices and the minimum remainder from the goods of the reference data.
+                for (matlist& m : items) {
+                    g.bind(0, m.materialId);
+                    g.execute();
+                    if (g.next()) {
+                        m.name = g.value(0).toString();
+                        m.unit = g.value(1).toString();
+                        m.group = g.value(2).toString();
+                        m.salePrice = g.value(3).toDouble();
+                        m.costPrice = g.value(4).toDouble();
+                        m.minimumRemainder = g.value(5).toDouble();
+                    }
+                    if (m.name.isEmpty())
+                        m.name = QString::number(m.materialId);
+                }
+                collectMaterials(needs, items);
             }
-            collectMaterials(needs, items);
         }
     }
     const QDate today = s_.today ? s_.today() : QDate::currentDate();

@@ -4,13 +4,12 @@
 // their identifiers and position labels, each straight bar gets its machining operations, each
 // piece its production record, and each piece a cut sketch and a marked drawing for its label.
 //
-// The session's one instance is session.panels().production. How production uses it, for each
-// stored construction of a batch (recalc: the main window's BufferRecalculator, which runs the
-// stored construction through the program's own panel without showing it):
+// The session's one instance is session.panels().production. The production window begins it
+// when it opens and ends it when it closes; in between offers::PanelProductionSource recalculates
+// each stored construction of a batch through the program's own panel without showing it, setting
+// the key, the numbering start and the piece counter the batch asks for, and reads back:
 //   production.begin(productionSettingsFrom(dm.settings()), dm.GMGS);   // when its window opens
-//   production.start = {FrameNoBase, SashNoBase, ImpostNoBase, ShtulpNoBase};
-//   ProductionRecalculation c = offers::recalculateForProduction(recalc, production, bytes, orderId, id);
-//   ... c.production.BaseProgramStore, c.production.ProductionItems;
+//   production.last.BaseProgramStore, production.last.ProductionItems;
 //   ... production.cutImages.CutImageKeys (direction, copy, components by piece identifier),
 //       the rows of GMGS (img: the one-bit sketch, img1: the marked drawing, both BMP);
 //   production.end();                                                  // when its window closes
