@@ -4,10 +4,12 @@
 #include "platform/text/strreplace.h"
 
 #include <charconv>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -274,19 +276,30 @@ double EvalExpression(const QByteArray& Text) {
 
 namespace {
 
+// The rewrites in their order, each over the whole text. The texts are made once: the rules
+// evaluate thousands of formulas per construction.
+const std::array<std::pair<QByteArray, QByteArray>, 10>& normalisingSteps() {
+    static const std::array<std::pair<QByteArray, QByteArray>, 10> steps = {{
+        {" ", ""},
+        {"OR", ")^("},
+        {"AND", ")&("},
+        // Both separators become ours; the process locale is never asked.
+        {".", QByteArray(1, kCalcDecimalSeparator)},
+        {",", QByteArray(1, kCalcDecimalSeparator)},
+        {">=", "!"},
+        {"<=", "?"},
+        {"<>", "#"},
+        {")^(", "o"},
+        {")&(", "a"},
+    }};
+    return steps;
+}
+
 double normaliseAndEvaluate(QByteArray s) {
-    s = "(" + s + ")";
-    s = StrReplaceAll(" ", "", std::move(s));
-    s = StrReplaceAll("OR", ")^(", std::move(s));
-    s = StrReplaceAll("AND", ")&(", std::move(s));
-    // Both separators become ours; the process locale is never asked.
-    s = StrReplaceAll(".", QByteArray(1, kCalcDecimalSeparator), std::move(s));
-    s = StrReplaceAll(",", QByteArray(1, kCalcDecimalSeparator), std::move(s));
-    s = StrReplaceAll(">=", "!", std::move(s));
-    s = StrReplaceAll("<=", "?", std::move(s));
-    s = StrReplaceAll("<>", "#", std::move(s));
-    s = StrReplaceAll(")^(", "o", std::move(s));
-    s = StrReplaceAll(")&(", "a", std::move(s));
+    s.prepend('(').append(')');
+    for (const auto& [from, to] : normalisingSteps())
+        if (s.contains(from))
+            s = StrReplaceAll(from, to, std::move(s));
     return EvalExpression(s);
 }
 

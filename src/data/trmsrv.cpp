@@ -147,6 +147,7 @@ void TRMSRV::connect(int databaseNo)
         throw;
     }
     c.lost = false;
+    c.offerStatTable = false;
     if (!c.tr)
         c.tr = std::make_unique<fb::Transaction>(c.db);
 }
@@ -376,6 +377,9 @@ bool TRMSRV::hasColumn(int databaseNo, const QString& table, const QString& colu
 void TRMSRV::EnsureOfferStatTable()
 {
     fb::Transaction& tr = transaction(DbOffers);
+    Connection& c = connection(DbOffers);
+    if (c.offerStatTable)
+        return;
     const bool exists = fb::selectValue(tr, "select 1 from RDB$GENERATORS where RDB$GENERATOR_NAME = 'OFFERSSTAT_ID'")
                             .has_value();
     if (!exists) {
@@ -388,6 +392,7 @@ void TRMSRV::EnsureOfferStatTable()
                                 "ZNAME DNAME);");
         tr.commitRetaining();
     }
+    c.offerStatTable = true;
 }
 
 void TRMSRV::LogOfferChange(int offerId, int constructionId, int kind, const QString& oldText,

@@ -132,6 +132,7 @@ private:
         int dialect = 1;
         unsigned lossesSeen = 0; // fb::connectionLossCount() when last found working
         bool lost = false;       // dropped as dead and not attached again yet
+        bool offerStatTable = false; // the audit table was found or made on this attachment
     };
 
     fb::ConnectParams paramsFor(const QString& fileName, int dialect) const;

@@ -150,14 +150,7 @@ reports::OrderReportHeader orderReportHeaderOf(data::TRMSRV& srv, const data::TD
 }
 
 void rebuildOrderTotals(data::TRMSRV& srv, DbConstructionStore& store, long long orderId) {
-    ConstructionTotals sums;
-    for (long long id : store.constructionIds(orderId)) {
-        const ConstructionTotals t = constructionTotals(store.LoadConstructionLists(id));
-        sums.sum += t.sum;
-        sums.area += t.area;
-        sums.quantity += t.quantity;
-        sums.oe += t.oe;
-    }
+    const ConstructionTotals sums = store.orderTotals(orderId);
     OffersWrite w(srv);
     fb::execute(w.tr(), QStringLiteral("update OFFERS set ZSUM = ?, ZSQR = ?, ZQTY = ?, OE = ? where ID = ?"),
                 {sums.sum, sums.area, sums.quantity, sums.oe, orderId});

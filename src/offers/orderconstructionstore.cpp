@@ -230,6 +230,48 @@ void DbConstructionStore::rewriteConstruction(OffersWrite& w, long long construc
     SaveOffersRep(w, constructionId, c.reportValues);
 }
 
+namespace {
+
+// Lists 1, 7 and 8 are all the totals read. A row holding all three in its own columns needs
+// nothing else, as those columns win over the older tables.
+ConstructionTotals totalsOfRows(DbConstructionStore& store, fb::Statement& s) {
+    ConstructionTotals sums;
+    s.execute();
+    while (s.next()) {
+        ConstructionTotals t;
+        if (s.isNull(1) || s.isNull(2) || s.isNull(3)) {
+            t = constructionTotals(store.LoadConstructionLists(s.value(0).toLongLong()));
+        } else {
+            ConstructionLists lists;
+            lists[1] = decodeStoredList(s.value(1).toByteArray());
+            lists[7] = decodeStoredList(s.value(2).toByteArray());
+            lists[8] = decodeStoredList(s.value(3).toByteArray());
+            t = constructionTotals(lists);
+        }
+        sums.sum += t.sum;
+        sums.area += t.area;
+        sums.quantity += t.quantity;
+        sums.oe += t.oe;
+    }
+    return sums;
+}
+
+} // namespace
+
+ConstructionTotals DbConstructionStore::storedTotals(long long constructionId) {
+    fb::Statement s(srv_.transaction(data::DbOffers),
+                    QStringLiteral("select ID, C1, C7, C8 from CONSTRUCTIONS where ID = ?"));
+    s.bind(0, constructionId);
+    return totalsOfRows(*this, s);
+}
+
+ConstructionTotals DbConstructionStore::orderTotals(long long orderId) {
+    fb::Statement s(srv_.transaction(data::DbOffers),
+                    QStringLiteral("select ID, C1, C7, C8 from CONSTRUCTIONS where PID = ? order by ID"));
+    s.bind(0, orderId);
+    return totalsOfRows(*this, s);
+}
+
 std::vector<long long> DbConstructionStore::constructionIds(long long orderId) {
     std::vector<long long> ids;
     fb::Statement s(srv_.transaction(data::DbOffers),

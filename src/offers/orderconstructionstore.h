@@ -116,6 +116,11 @@ public:
                              bool keepModel);
 
     std::vector<long long> constructionIds(long long orderId) override;
+    // The totals of a stored construction, and those of all an order's constructions summed: the
+    // same as constructionTotals over LoadConstructionLists, read from the row's own lists where
+    // it has them.
+    ConstructionTotals storedTotals(long long constructionId);
+    ConstructionTotals orderTotals(long long orderId);
     QByteArray model(long long constructionId);
     QImage picture(long long constructionId);
 

@@ -16,7 +16,7 @@ void writeBackConstruction(data::TRMSRV& srv, DbConstructionStore& store, const 
     }
     ConstructionTotals old;
     if (!in.rebuildTotals)
-        old = constructionTotals(store.LoadConstructionLists(in.constructionId));
+        old = store.storedTotals(in.constructionId);
     ConstructionTotals now = entryTotals([&] {
         std::array<QStringList, 10> l;
         for (int k = 0; k <= 8; ++k)

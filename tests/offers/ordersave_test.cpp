@@ -466,6 +466,43 @@ TEST_F(BufferSaveTest, WritingBackTheSecondConstructionCorrectsTheOrderByTheDiff
     EXPECT_EQ(count("select cast(ZSUM as integer) from OFFERS where ID = ?", {*id}), 350);
 }
 
+TEST_F(BufferSaveTest, StoredTotalsAreThoseOfTheFullListsWhereverTheListsAreKept) {
+    addEntry(100, 1);
+    addEntry(200, 3);
+    BufferWindowState w = window();
+    w.FormCreate();
+    const auto id = w.SaveOfferA();
+    ASSERT_TRUE(id);
+    const long long second = count("select max(ID) from CONSTRUCTIONS where PID = ?", {*id});
+    // An older row keeps lists 7 and 8 in the line table and has no columns of its own for them.
+    exec("update CONSTRUCTIONS set C7 = null, C8 = null where ID = ?", {second});
+    const auto old = pricedLists(250, 4, 2.5, 3.0);
+    long long row = 1000;
+    for (int cn : {7, 8})
+        for (const QString& v : old[std::size_t(cn)])
+            exec("insert into TABLES (ID, PID, CN, ZVALUE) values (?, ?, ?, ?)", {++row, second, cn, v + ";"});
+    ConstructionTotals full;
+    for (long long c : store->constructionIds(*id)) {
+        const ConstructionTotals one = constructionTotals(store->LoadConstructionLists(c));
+        const ConstructionTotals stored = store->storedTotals(c);
+        EXPECT_DOUBLE_EQ(stored.sum, one.sum) << c;
+        EXPECT_DOUBLE_EQ(stored.area, one.area) << c;
+        EXPECT_EQ(stored.quantity, one.quantity) << c;
+        EXPECT_DOUBLE_EQ(stored.oe, one.oe) << c;
+        full.sum += one.sum;
+        full.area += one.area;
+        full.quantity += one.quantity;
+        full.oe += one.oe;
+    }
+    EXPECT_DOUBLE_EQ(full.sum, 350);
+    EXPECT_EQ(full.quantity, 5);
+    const ConstructionTotals order = store->orderTotals(*id);
+    EXPECT_DOUBLE_EQ(order.sum, full.sum);
+    EXPECT_DOUBLE_EQ(order.area, full.area);
+    EXPECT_EQ(order.quantity, full.quantity);
+    EXPECT_DOUBLE_EQ(order.oe, full.oe);
+}
+
 TEST(CloseHooks, PositionTextsByPiecesIdAndRow) {
     BatchCounters c;
     struct Step {

@@ -37,7 +37,15 @@ SessionPanels::SessionPanels(app::Session& session, geometry::ModelGeometry& mod
         }
         return o;
     };
-    hs.auditName = [&dm, &server](long long orderId) { return offers::orderAuditName(dm, server, orderId); };
+    // A batch run names each order once: its number and client do not change while it runs.
+    hs.auditName = [this, &dm, &server](long long orderId) {
+        if (!batchRunning_)
+            return offers::orderAuditName(dm, server, orderId);
+        auto it = auditNames_.find(orderId);
+        if (it == auditNames_.end())
+            it = auditNames_.emplace(orderId, offers::orderAuditName(dm, server, orderId)).first;
+        return it->second;
+    };
     // The browser shows the order's new sums and the construction's new picture.
     hs.written = [&dm, &session](const offers::ClosingOrder& o) {
         try {
@@ -98,6 +106,7 @@ void SessionPanels::setBatchRunning(bool running) {
     if (running == batchRunning_)
         return;
     batchRunning_ = running;
+    auditNames_.clear();
     if (running) {
         session_.registry().holdFlush();
     } else if (!session_.registry().releaseFlush()) {

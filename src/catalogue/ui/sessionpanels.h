@@ -13,6 +13,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace app {
@@ -70,6 +71,7 @@ private:
     app::Session& session_;
     Options options_;
     bool batchRunning_ = false;
+    std::map<long long, QString> auditNames_; // by order, while a batch runs
     offers::BatchCounters counters_;
     std::unique_ptr<offers::DbConstructionStore> store_;
     std::unique_ptr<offers::PanelCloseHooks> closeHooks_;

@@ -251,6 +251,16 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
     for (int i = 0; i < kPriceGroupEntries; ++i)
         price_->setSpin(i + 1, state_->dialogDiscounts[std::size_t(i)]);
 
+    // A construction recalculated unseen in a batch run gets its window only if something shows
+    // it: building and freeing the tabs for every construction of a run costs more than the
+    // calculation.
+    if (!services_.session.batch.calcMode.batch)
+        buildWindow();
+}
+
+void PanelWindow::buildWindow() {
+    if (window_)
+        return;
     window_ = std::make_unique<TCtrl>(*state_, services_.prompt, services_.parent);
     headerForm_ = std::make_unique<TTempF>(header_);
     headerForm_->toControls();
@@ -345,7 +355,8 @@ PanelWindow::~PanelWindow() {
     // What the next construction's panel starts from: the texts and the order header as the user
     // left them, whatever the close hooks change afterwards.
     const KeptPanelTexts kept = state_->keptTexts();
-    headerForm_->fromControls();
+    if (headerForm_)
+        headerForm_->fromControls();
     header_.SaveOfparamsToVars(services_.session.headerVars);
     const OrderHeaderVars header = services_.session.headerVars;
     if (services_.closing) {
@@ -376,6 +387,7 @@ void PanelWindow::showModal() {
         services_.prompt.error(QString::fromUtf8(e.what()));
     }
     state_->FormShow();
+    buildWindow();
     window_->refresh();
     showResults();
     window_->exec();
@@ -415,7 +427,8 @@ void PanelWindow::run(Action action) {
     } catch (const std::exception& e) {
         services_.prompt.error(QString::fromUtf8(e.what()));
     }
-    window_->refresh();
+    if (window_)
+        window_->refresh();
 }
 
 std::optional<geometry::EditorPicture> PanelWindow::drawEditorPicture() {
@@ -443,7 +456,8 @@ void PanelWindow::restoreLoaded() {
     price_->CheckBox3 = stored.dismounting;
     price_->CheckBox4 = stored.costByLastReceipts;
     syncDialog();
-    window_->refresh();
+    if (window_)
+        window_->refresh();
 }
 
 void PanelWindow::release(bool recalculate, bool storeBack) {
@@ -590,7 +604,7 @@ OfferReference PanelWindow::offerReference() const {
 }
 
 void PanelWindow::showPriceDialog() {
-    TPrFormf dialog(*price_, services_.prompt, window_.get());
+    TPrFormf dialog(*price_, services_.prompt, window_ ? window_.get() : services_.parent);
     dialog.exec();
     syncDialog();
 }
@@ -600,7 +614,8 @@ void PanelWindow::offer() {
     const QChar sep = systemDecimalSeparator();
     NormaliseMoneyEdits(*price_, sep);
     services_.session.kept = state_->keptTexts();
-    headerForm_->fromControls();
+    if (headerForm_)
+        headerForm_->fromControls();
     header_.SaveOfparamsToVars(services_.session.headerVars);
     if (!run_->done())
         throw EMathError(QStringLiteral("Конструкция не рассчитана!"));
@@ -683,7 +698,7 @@ void PanelWindow::printOffer(const OfferRun& run) {
         services_.showReport(pages);
         return;
     }
-    reports::ReportPreview preview(pages, window_.get());
+    reports::ReportPreview preview(pages, window_ ? window_.get() : services_.parent);
     preview.setWindowTitle(QStringLiteral("Коммерческое предложение"));
     preview.exec();
 }
@@ -777,12 +792,14 @@ ClosingPanel::Facts PanelWindow::facts() const {
 
 void PanelWindow::setPositionText(const QString& text) {
     state_->choices.position = text;
-    window_->refresh();
+    if (window_)
+        window_->refresh();
 }
 
 void PanelWindow::setReadyDate(const QDate& date) {
     header_.td1 = date;
-    headerForm_->td1->setDate(date);
+    if (headerForm_)
+        headerForm_->td1->setDate(date);
     state_->choices.readinessDate = double(QDate(1899, 12, 30).daysTo(date));
 }
 

@@ -124,7 +124,11 @@ public:
     void release(bool recalculate, bool storeBack) override;
 
     ConstructionPanel& state() { return *state_; }
-    TCtrl& window() { return *window_; }
+    // The window, built now if the panel has had none so far.
+    TCtrl& window() {
+        buildWindow();
+        return *window_;
+    }
     PriceDialogState& priceDialog() { return *price_; }
     const CalculationRun& calculation() const { return *run_; }
     // The price of the last offer run (discounts and mounting included).
@@ -160,6 +164,7 @@ public:
     QString colourText() const override;
 
 private:
+    void buildWindow();
     OfferReference offerReference() const;
     void fillPriceRules();
     void syncDialog();
