@@ -97,11 +97,14 @@ bool DrawPass::marked(int kind, Point a, Point b) const {
 QImage& ConstructionDrawing::image(Image which) {
     QImage& img = images_[which];
     if (img.isNull()) {
-        img = which == Image::Image5 ? QImage(420, 400, QImage::Format_RGB32)
-                                     : QImage(660, 460, QImage::Format_RGB32);
+        img = QImage(imageSize(which), QImage::Format_RGB32);
         img.fill(Qt::white);
     }
     return img;
+}
+
+QSize ConstructionDrawing::imageSize(Image which) {
+    return which == Image::Image5 ? QSize(420, 400) : QSize(660, 460);
 }
 
 const SashOutline* ConstructionDrawing::sashOutline(int cell) const {

@@ -156,6 +156,8 @@ public:
     // The off-screen image; made white on first use, 660 x 460 (Image5, the marked drawing of the
     // cut images: 420 x 400).
     QImage& image(Image which);
+    // The size every image of that kind has.
+    static QSize imageSize(Image which);
 
     // --- Drawing state -------------------------------------------------------------------------
     // While set, the next construction drawing fills the bar of CutImageParams black; the drawing

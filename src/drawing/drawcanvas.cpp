@@ -99,6 +99,15 @@ void ImageDrawCanvas::drawText(QPoint topLeft, const QString& text) {
     painter_.restore();
 }
 
+LayoutDrawCanvas::LayoutDrawCanvas(QSize size) : size_(size), metrics_(1, 1, QImage::Format_RGB32) {}
+
+QSize LayoutDrawCanvas::textExtent(const QString& text) const {
+    if (!fontsAvailable())
+        return {};
+    const QFontMetrics metrics(qfontOf(font_), &metrics_);
+    return {metrics.horizontalAdvance(text), metrics.height()};
+}
+
 DrawPrimitive RecordingDrawCanvas::make(DrawPrimitive::Kind kind) const {
     DrawPrimitive p;
     p.kind = kind;

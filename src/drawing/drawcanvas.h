@@ -7,6 +7,7 @@
 #include "geometry/canvas.h"
 
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QString>
 #include <vector>
@@ -55,6 +56,35 @@ private:
     void applyPen();
     QImage& image_;
     QPainter painter_;
+    geometry::CanvasPen pen_;
+    QColor brush_{Qt::white};
+    DrawFont font_;
+};
+
+// Lays a drawing out without painting it: the pass computes every position and text size as on an
+// image of `size`, and nothing is drawn. For the passes whose result is the model's drawing copies
+// or a picture painted over afterwards.
+class LayoutDrawCanvas : public DrawCanvas {
+public:
+    explicit LayoutDrawCanvas(QSize size);
+    void setPen(const geometry::CanvasPen& pen) override { pen_ = pen; }
+    geometry::CanvasPen pen() const override { return pen_; }
+    void fill(const QColor&) override {}
+    void drawLine(QPoint, QPoint) override {}
+    void drawArc(const geometry::ArcBox&, QPoint, QPoint) override {}
+    void setBrush(const QColor& color) override { brush_ = color; }
+    QColor brush() const override { return brush_; }
+    void drawPolygon(const std::vector<QPoint>&) override {}
+    void setFont(const DrawFont& font) override { font_ = font; }
+    DrawFont font() const override { return font_; }
+    // Measured as on an image canvas of the same resolution.
+    QSize textExtent(const QString& text) const override;
+    void drawText(QPoint, const QString&) override {}
+    QSize area() const override { return size_; }
+
+private:
+    QSize size_;
+    QImage metrics_; // a pixel of the images' format and resolution, for the font metrics
     geometry::CanvasPen pen_;
     QColor brush_{Qt::white};
     DrawFont font_;

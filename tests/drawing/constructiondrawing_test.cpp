@@ -192,6 +192,54 @@ TEST(ConstructionDrawing, ImageCanvasShowsFrameBandAndKeepsTheFreeAreaWhite) {
     EXPECT_EQ(img.pixel(330, 200), qRgb(255, 255, 255)); // mullion band filled white
 }
 
+// A preview laid out unseen must leave the model's drawing copies and the window widths exactly
+// as a painted one, and a window pass laid out before the picture must not change the picture.
+TEST(ConstructionDrawing, ALayoutLeavesWhatPaintingLeaves) {
+    static int argc = 0;
+    static QGuiApplication app(argc, nullptr);
+    Model painted = rectangleWithMullion(geometry::OpeningTurnLeft, geometry::OpeningTurnRight);
+    Model laid = rectangleWithMullion(geometry::OpeningTurnLeft, geometry::OpeningTurnRight);
+    ConstructionDrawing a, b;
+    a.profile = b.profile = demoProfile();
+    DrawConstructionOptions o = options();
+    o.flags[4] = 1;
+    a.DrawConstruction(painted.m, Image::Image1, o);
+    LayoutDrawCanvas layout(ConstructionDrawing::imageSize(Image::Image1));
+    b.DrawConstruction(laid.m, layout, o);
+    ASSERT_GT(painted.m.LineCount, 0);
+    for (int i = 1; i <= painted.m.LineCount; ++i) {
+        const geometry::LineRecord& x = painted.m.LineRecords[i];
+        const geometry::LineRecord& y = laid.m.LineRecords[i];
+        EXPECT_EQ(x.DrawX1, y.DrawX1) << i;
+        EXPECT_EQ(x.DrawY1, y.DrawY1) << i;
+        EXPECT_EQ(x.DrawX2, y.DrawX2) << i;
+        EXPECT_EQ(x.DrawY2, y.DrawY2) << i;
+        EXPECT_EQ(x.DrawStartAngle, y.DrawStartAngle) << i;
+        EXPECT_EQ(x.DrawEndAngle, y.DrawEndAngle) << i;
+    }
+    EXPECT_EQ(a.DrawScale, b.DrawScale);
+
+    // The stored picture: the window pass, then the construction over it.
+    QImage both(300, 200, QImage::Format_RGB32), after(300, 200, QImage::Format_RGB32);
+    {
+        ImageDrawCanvas canvas(both);
+        a.DrawWindow(painted.m, canvas);
+        a.DrawConstruction(painted.m, canvas, options(300, 200));
+    }
+    {
+        LayoutDrawCanvas window(after.size());
+        b.DrawWindow(laid.m, window);
+        ImageDrawCanvas canvas(after);
+        canvas.setPen(window.pen());
+        canvas.setBrush(window.brush());
+        canvas.setFont(window.font());
+        b.DrawConstruction(laid.m, canvas, options(300, 200));
+    }
+    EXPECT_EQ(both, after);
+    EXPECT_EQ(a.windowWidths.Sash, b.windowWidths.Sash);
+    EXPECT_EQ(a.windowWidths.Mullion, b.windowWidths.Mullion);
+}
+
 } // namespace
 
 namespace {

@@ -37,14 +37,20 @@ void BatchProgressWindow::start(const QString& caption, int count) {
     bar_->setRange(0, std::max(1, count));
     bar_->setValue(0);
     stop_ = false;
+    shown_.invalidate();
     show();
     QApplication::processEvents();
 }
 
 bool BatchProgressWindow::next(int index, const QString& text) {
-    bar_->setValue(index);
-    if (!stop_)
-        label_->setText(text);
+    // Shown a few times a second: the bar repaints at once, which costs more than a construction
+    // once the constructions come fast.
+    if (!shown_.isValid() || shown_.elapsed() >= 100) {
+        bar_->setValue(index);
+        if (!stop_)
+            label_->setText(text);
+        shown_.start();
+    }
     // The window stays alive between constructions, and the stop button is heard here.
     QApplication::processEvents();
     return !stop_;

@@ -7,6 +7,7 @@
 #include "offers/waybill.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <memory>
 
 class QLabel;
@@ -31,6 +32,7 @@ private:
     QProgressBar* bar_ = nullptr;
     QPushButton* stopButton_ = nullptr;
     bool stop_ = false;
+    QElapsedTimer shown_; // since the bar and text were last shown
 };
 
 // "Выбор складов": every store, all checked at first.

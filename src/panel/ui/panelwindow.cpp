@@ -664,8 +664,14 @@ void PanelWindow::MoveInBufA() {
 }
 
 void PanelWindow::drawSmallPicture(QImage& image) {
+    // The window pass leaves its widths in the drawing; its picture is painted over by the
+    // construction's.
+    drawing::LayoutDrawCanvas layout(image.size());
+    drawing_.DrawWindow(model_.model, layout);
     drawing::ImageDrawCanvas canvas(image);
-    drawing_.DrawWindow(model_.model, canvas);
+    canvas.setPen(layout.pen());
+    canvas.setBrush(layout.brush());
+    canvas.setFont(layout.font());
     drawing::DrawConstructionOptions options;
     options.width = image.width();
     options.height = image.height();
