@@ -79,11 +79,19 @@ void ImageDrawCanvas::setFont(const DrawFont& font) {
     font_ = font;
 }
 
+const QFontMetrics& ImageDrawCanvas::metrics() const {
+    if (!metrics_ || !(metricsFont_ == font_)) {
+        metrics_.emplace(qfontOf(font_), &image_);
+        metricsFont_ = font_;
+    }
+    return *metrics_;
+}
+
 QSize ImageDrawCanvas::textExtent(const QString& text) const {
     if (!fontsAvailable())
         return {};
-    const QFontMetrics metrics(qfontOf(font_), &image_);
-    return {metrics.horizontalAdvance(text), metrics.height()};
+    const QFontMetrics& m = metrics();
+    return {m.horizontalAdvance(text), m.height()};
 }
 
 void ImageDrawCanvas::drawText(QPoint topLeft, const QString& text) {
@@ -94,18 +102,20 @@ void ImageDrawCanvas::drawText(QPoint topLeft, const QString& text) {
     painter_.setPen(pen_.Color);
     painter_.translate(topLeft);
     painter_.rotate(-font_.Angle / 10.0);
-    const QFontMetrics metrics(painter_.font(), &image_);
-    painter_.drawText(QPoint(0, metrics.ascent()), text);
+    painter_.drawText(QPoint(0, metrics().ascent()), text);
     painter_.restore();
 }
 
-LayoutDrawCanvas::LayoutDrawCanvas(QSize size) : size_(size), metrics_(1, 1, QImage::Format_RGB32) {}
+LayoutDrawCanvas::LayoutDrawCanvas(QSize size) : size_(size), device_(1, 1, QImage::Format_RGB32) {}
 
 QSize LayoutDrawCanvas::textExtent(const QString& text) const {
     if (!fontsAvailable())
         return {};
-    const QFontMetrics metrics(qfontOf(font_), &metrics_);
-    return {metrics.horizontalAdvance(text), metrics.height()};
+    if (!metrics_ || !(metricsFont_ == font_)) {
+        metrics_.emplace(qfontOf(font_), &device_);
+        metricsFont_ = font_;
+    }
+    return {metrics_->horizontalAdvance(text), metrics_->height()};
 }
 
 DrawPrimitive RecordingDrawCanvas::make(DrawPrimitive::Kind kind) const {

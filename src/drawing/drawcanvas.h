@@ -7,9 +7,11 @@
 #include "geometry/canvas.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace drawing {
@@ -54,8 +56,11 @@ public:
 
 private:
     void applyPen();
+    const QFontMetrics& metrics() const; // of the current font, made once per font
     QImage& image_;
     QPainter painter_;
+    mutable std::optional<QFontMetrics> metrics_;
+    mutable DrawFont metricsFont_;
     geometry::CanvasPen pen_;
     QColor brush_{Qt::white};
     DrawFont font_;
@@ -84,7 +89,9 @@ public:
 
 private:
     QSize size_;
-    QImage metrics_; // a pixel of the images' format and resolution, for the font metrics
+    QImage device_; // a pixel of the images' format and resolution, for the font metrics
+    mutable std::optional<QFontMetrics> metrics_; // of metricsFont_
+    mutable DrawFont metricsFont_;
     geometry::CanvasPen pen_;
     QColor brush_{Qt::white};
     DrawFont font_;
