@@ -25,7 +25,20 @@ ModelEditorWindow::ModelEditorWindow(geometry::ModelGeometry& model, data::TRMSR
     setWindowTitle(QStringLiteral("Модель"));
     editor_ = std::make_unique<ModelEditor>(model, *prompt_, *this, server, panel);
     editor_->create();
+    move(x(), 0);
+}
 
+ModelEditorWindow::~ModelEditorWindow() = default;
+
+void ModelEditorWindow::setVisible(bool visible) {
+    if (visible)
+        buildWidgets();
+    QDialog::setVisible(visible);
+}
+
+void ModelEditorWindow::buildWidgets() {
+    if (view_)
+        return;
     view_ = new geometry::EditorView(placer_, *prompt_, this);
     view_->setObjectName(QStringLiteral("Image1"));
     view_->setMinimumSize(493, 493);
@@ -62,11 +75,8 @@ ModelEditorWindow::ModelEditorWindow(geometry::ModelGeometry& model, data::TRMSR
         ConstructionPanelHost* panel = editor_->panel();
         return panel ? panel->drawEditorPicture() : std::nullopt;
     };
-    move(x(), 0);
     refresh();
 }
-
-ModelEditorWindow::~ModelEditorWindow() = default;
 
 void ModelEditorWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -86,6 +96,8 @@ void ModelEditorWindow::startBarDrawing(const QString& materialName, double widt
 }
 
 void ModelEditorWindow::refresh() {
+    if (!view_)
+        return;
     mainButton_->setText(editor_->mainButtonText());
     tools_->setVisible(editor_->toolsVisible() && (model_.EditorMode != 1 || model_.BarDrawMode));
     label_->setText(editor_->summary());
@@ -203,7 +215,8 @@ void ModelEditorWindow::close() {
 }
 
 void ModelEditorWindow::redraw() {
-    view_->refreshPicture();
+    if (view_)
+        view_->refreshPicture();
 }
 
 PerModelWindows::PerModelWindows(data::TRMSRV& server, geometry::ModelGeometry& model, QWidget* parent,

@@ -30,16 +30,31 @@ public:
     ~ModelEditorWindow() override;
 
     ModelEditor& editor() { return *editor_; }
-    QPushButton* mainButton() const { return mainButton_; }
-    QPushButton* closeButtonWidget() const { return closeButton_; }
+    // The window's widgets are made when it is first shown or asked for: a construction
+    // recalculated unseen never needs them.
+    QPushButton* mainButton() {
+        buildWidgets();
+        return mainButton_;
+    }
+    QPushButton* closeButtonWidget() {
+        buildWidgets();
+        return closeButton_;
+    }
     const geometry::SizesFormState& sizesState() const { return sizes_; }
-    geometry::EditorView* view() const { return view_; }
+    geometry::EditorView* view() {
+        buildWidgets();
+        return view_;
+    }
     const geometry::ModelGeometry& model() const { return model_; }
     // The sizes form's values, read by the construction panel's calculation.
     const geometry::SizesFormState& sizes() const { return sizes_; }
     // Glazing bars drawn by hand with that material (the panel's split dialog asks for it).
     void startBarDrawing(const QString& materialName, double width);
-    geometry::EditorTools* tools() const { return tools_; }
+    geometry::EditorTools* tools() {
+        buildWidgets();
+        return tools_;
+    }
+    void setVisible(bool visible) override;
 
     // "Изменить размеры", "Изменить модель": the construction already read is drawn again from a
     // catalogue model (its own by name, or `chosen` when kept) at the sizes the user enters,
@@ -68,6 +83,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void buildWidgets();
     void refresh();
 
     geometry::ModelGeometry& model_;
