@@ -159,8 +159,10 @@ void DrawPass::drawSash(int k) {
     walk(sashDepth, false);
     walk(sashDepth + 20, false);
 
-    // Points too near an edge of a mullion or shtulp are pushed to that element's own offsets.
+    // Points too near an edge of a mullion or shtulp are pushed to that element's own offsets,
+    // pass after pass; a pass that moves nothing leaves every later one nothing to do.
     for (int pass = 0; pass < 100; ++pass) {
+        bool moved = false;
         for (int i = 0; i + 1 < n; ++i) {
             const Segment edge = Segment::of(cell.v[i], cell.v[i + 1]);
             double need[3] = {p.FramePar4, p.SashPar1OnFrame, p.SashPar1OnFrame + 20};
@@ -179,9 +181,10 @@ void DrawPass::drawSash(int k) {
                 // Right-hand side of the edge is inside; LengthBV is positive on the left.
                 const double inside = -LengthBV(edge.start(), edge.end(), {x, y});
                 if (std::fabs(inside) < required - 1 / sc) {
-                    const Point moved = byAngleOr(edge, required - inside, kPi / 2, {x, y});
-                    x = moved.X;
-                    y = moved.Y;
+                    const Point to = byAngleOr(edge, required - inside, kPi / 2, {x, y});
+                    moved = moved || to.X != x || to.Y != y;
+                    x = to.X;
+                    y = to.Y;
                 }
             };
             for (std::size_t j = 1; j < outline.Outer.size(); ++j)
@@ -197,6 +200,8 @@ void DrawPass::drawSash(int k) {
                 outline.Strip[j] = {x, y};
             }
         }
+        if (!moved)
+            break;
     }
     // The closing point follows the first.
     if (!outline.Outer.empty()) {
