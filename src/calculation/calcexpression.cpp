@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -303,9 +304,43 @@ double normaliseAndEvaluate(QByteArray s) {
     return EvalExpression(s);
 }
 
+// Most texts the rules evaluate are values already: an optional minus, digits and an optional
+// fraction. Read directly they give what the parser gives; anything else goes the whole way.
+std::optional<double> plainNumber(const QString& text) {
+    const qsizetype n = text.size();
+    if (n == 0 || n > 40)
+        return std::nullopt;
+    char buffer[41];
+    qsizetype i = 0;
+    if (text[0] == u'-')
+        buffer[i++] = '-';
+    const qsizetype digitsFrom = i;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            buffer[i] = char(c);
+        } else if (c == u'.' && !point && i > digitsFrom && i + 1 < n) {
+            buffer[i] = '.';
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (i == digitsFrom)
+        return std::nullopt;
+    double v = 0;
+    const auto [ptr, ec] = std::from_chars(buffer, buffer + n, v);
+    if (ec != std::errc() || ptr != buffer + n || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
 } // namespace
 
 double CalcExpression(const QString& Text) {
+    if (const std::optional<double> v = plainNumber(Text))
+        return *v;
     return normaliseAndEvaluate(text::toCp1251(Text));
 }
 

@@ -182,3 +182,19 @@ TEST(CalcExpression, CyrillicCharacterIsReportedAtItsBytePosition) {
         EXPECT_EQ(e.message().toStdString(), "Некорректный символ в позиции 4\r\r(1+Ш)");
     }
 }
+
+// Plain values are read without the whole normalising pass; they must come out as the parser
+// reads them when the same text stands in brackets, and what is not quite a value still fails.
+TEST(CalcExpression, PlainValuesReadAsTheParserReadsThem) {
+    for (const char* text : {"0", "-0", "12.5", "-0.1", "007", "0.30000000000001", "123456789012345678901234567890",
+                             "1234567890123456789012345678901234567890", "99999999999999999999999999999999999999999.5"}) {
+        SCOPED_TRACE(text);
+        const QString plain = QString::fromLatin1(text);
+        const double direct = CalcExpression(plain);
+        const double parsed = CalcExpression(u'(' + plain + u')');
+        EXPECT_EQ(direct, parsed);
+        EXPECT_EQ(std::signbit(direct), std::signbit(parsed));
+    }
+    for (const char* text : {"5.", "-", "1.2.3", "1-", ""})
+        EXPECT_THROW(CalcExpression(QString::fromLatin1(text)), ESyntaxError) << text;
+}
