@@ -1,10 +1,12 @@
 // "Пересчитать" over 200 stored two-sash windows of the demo system, through the program's own
 // browser and construction panel (read back, calculated with material lists and prices, written
 // back into their orders), beside reading the same constructions and writing the same rows back
-// without calculating. The last line is the recalculation over the plain rewrite (at most 3).
+// without calculating (lists, material rows and report cells alike). The last line is the
+// recalculation over the plain rewrite (at most 3).
 
 #include "app/serverlogin.h"
 #include "app/session.h"
+#include "calculation/matlist.h"
 #include "catalogue/constructionfile.h"
 #include "catalogue/modelgenerator.h"
 #include "catalogue/ui/mainwindowrun.h"
@@ -15,6 +17,7 @@
 #include "data/trmsrv.h"
 #include "offers/orderbatch.h"
 #include "offers/ui/tviewoffersf.h"
+#include "panel/offertable.h"
 #include "platform/fb/fb.h"
 #include "platform/settings/registry.h"
 #include "support/demowindow.h"
@@ -47,6 +50,31 @@ public:
     bool password(const app::PasswordRequest&) override { return true; }
 };
 
+
+// The side rows of a stored construction as the recalculation writes them: the material rows
+// (stored as one amount each) and the offer report's cells.
+void readSideRows(data::TRMSRV& srv, long long id, offers::StoredConstruction& c) {
+    fb::Transaction& tr = srv.transaction(data::DbOffers);
+    fb::Statement m(tr, QStringLiteral("select GID, ZVALUE from CALCREP where PID = ?"));
+    m.bind(0, id);
+    m.execute();
+    while (m.next()) {
+        matlist item;
+        item.materialId = m.value(0).toInt();
+        item.quantity = 1;
+        item.amount = m.value(1).toDouble();
+        c.materials.push_back(item);
+    }
+    c.lastMaterial = int(c.materials.size()) - 1;
+    fb::Statement r(tr, QStringLiteral("select RID, CID, ZVALUE from OFFERSREP where PID = ?"));
+    r.bind(0, id);
+    r.execute();
+    while (r.next()) {
+        const int row = r.value(0).toInt(), col = r.value(1).toInt();
+        if (row >= 1 && row <= panel::kReportPositions && col >= 1 && col <= panel::kRepColumns)
+            c.reportValues[std::size_t(row - 1)][std::size_t(col - 1)] = r.value(2).toDouble();
+    }
+}
 
 double since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -132,6 +160,7 @@ int main(int argc, char** argv) {
 
     // The plain rewrite: every construction read with its lists and side rows and stored again,
     // one transaction each, as the recalculation's write-back does.
+    long long sideRows = 0;
     const auto t0 = std::chrono::steady_clock::now();
     for (long long order : orders)
         for (long long id : store.constructionIds(order)) {
@@ -140,6 +169,8 @@ int main(int argc, char** argv) {
             c.model = store.model(id);
             c.picture = store.picture(id);
             c.lists = store.LoadConstructionLists(id);
+            readSideRows(srv, id, c);
+            sideRows += c.lastMaterial + 1;
             offers::OffersWrite w(srv);
             store.rewriteConstruction(w, id, c, false);
             w.commit();
@@ -147,7 +178,7 @@ int main(int argc, char** argv) {
         }
     const double plain = since(t0);
     QDir::setCurrent(previous);
-    if (prompt.errors > 0 || done != kOrders * kPerOrder)
+    if (prompt.errors > 0 || done != kOrders * kPerOrder || sideRows == 0)
         std::fprintf(stderr, "the runs did not complete\n");
     std::printf("recalculation of %d stored constructions: %.1f ms\n", kOrders * kPerOrder, recalc);
     std::printf("reading and rewriting the same rows: %.1f ms\n", plain);
