@@ -805,6 +805,17 @@ QString TDM::GetClientName(const QVariant& id) const {
     return name.isNull() ? QString() : name.toString();
 }
 
+std::vector<std::pair<int, QString>> TDM::ClientNames() const {
+    std::vector<std::pair<int, QString>> out;
+    if (!Clients || !Clients->active())
+        return out;
+    const dataset::Field& id = Clients->fieldByName(QStringLiteral("ID"));
+    const dataset::Field& name = Clients->fieldByName(QStringLiteral("NAME"));
+    for (int row = 0; row < Clients->recordCount(); ++row)
+        out.emplace_back(Clients->valueAt(row, id).toInt(), Clients->valueAt(row, name).toString());
+    return out;
+}
+
 QString TDM::GetOfFiltName() const {
     return offerFilterFieldName(OffersFilterMode, offers->indexFieldNames());
 }

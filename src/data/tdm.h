@@ -148,6 +148,8 @@ public:
     bool DayIsWork(QDate day);
     QString GetClientAddr() const;
     QString GetClientName(const QVariant& id) const;
+    // Every client as the order header's customer list shows it: key and name.
+    std::vector<std::pair<int, QString>> ClientNames() const;
     QString GetOfFiltName() const;
     void SaveFieldsValue(const dataset::DataSet& ds);
     const std::vector<bool>& MarkFieldsFidderence(const dataset::DataSet& ds);

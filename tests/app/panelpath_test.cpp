@@ -219,9 +219,13 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     ProductionRobot production;
     int bufferCount = -1;
     QStringList bufferFiles;
+    int clientAfterPanel = -1;
     withDemoSession(databases.path(), work.path(), prompt, registry, [&](app::Session& session) {
         robot.panels = &session.panels();
+        // The customer the buffer window chose before the panel was opened.
+        session.panels().headerVars.ClientID = 1;
         walkPanelPath(session, robot);
+        clientAfterPanel = session.panels().headerVars.ClientID;
         bufferCount = session.panels().buffer.count();
         bufferFiles = session.panels().buffer.bufferFiles();
         if (bufferCount != 1)
@@ -258,6 +262,8 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
 
     for (const char* window : {"sizes", "mullion", "editor", "panel", "price dialog", "offer"})
         EXPECT_TRUE(robot.seen.count(QString::fromLatin1(window))) << window << " never came up";
+    // The panel's order header showed that customer and kept it.
+    EXPECT_EQ(clientAfterPanel, 1);
     EXPECT_TRUE(robot.failures.isEmpty()) << robot.failures.join(u'\n').toStdString();
     EXPECT_TRUE(robot.tooLarge.isEmpty()) << robot.tooLarge.join(u'\n').toStdString();
     EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();

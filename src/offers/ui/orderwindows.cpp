@@ -91,15 +91,7 @@ void OrderWindows::runBufferWindow(QWidget* parent, bool append) {
     if (s_.header)
         form.LoadOfParamsFromVars(*s_.header);
     panel::TTempF header(form);
-    header.clients = [this] {
-        std::vector<std::pair<int, QString>> out;
-        dataset::DataSet* c = s_.dm.Clients;
-        if (c && c->active())
-            for (int row = 0; row < c->recordCount(); ++row)
-                out.emplace_back(c->valueAt(row, c->fieldByName(QStringLiteral("ID"))).toInt(),
-                                 c->valueAt(row, c->fieldByName(QStringLiteral("NAME"))).toString());
-        return out;
-    };
+    header.clients = [this] { return s_.dm.ClientNames(); };
     if (s_.pickClient)
         header.pickClient = [this, parent]() -> std::optional<std::tuple<int, QString, QString>> {
             const auto c = chosenClient(s_.dm, s_.pickClient(parent));

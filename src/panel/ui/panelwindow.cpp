@@ -263,6 +263,9 @@ void PanelWindow::buildWindow() {
         return;
     window_ = std::make_unique<TCtrl>(*state_, services_.prompt, services_.parent);
     headerForm_ = std::make_unique<TTempF>(header_);
+    // The customer the buffer window chose stays chosen: without the list the header would
+    // read it back as none.
+    headerForm_->clients = [this] { return services_.dm.ClientNames(); };
     headerForm_->toControls();
     window_->MovePanelsToForm(headerForm_->PanelA, headerForm_->PanelB);
     window_->onPriceDialog = [this] { showPriceDialog(); };
