@@ -1,8 +1,9 @@
 // "Пересчитать" over 200 stored two-sash windows of the demo system, through the program's own
 // browser and construction panel (read back, calculated with material lists and prices, written
 // back into their orders), beside reading the same constructions and writing the same rows back
-// without calculating (lists, material rows and report cells alike). The last line is the
-// recalculation over the plain rewrite (at most 3).
+// without calculating (lists, material rows and report cells alike). Each side is timed three
+// times and its fastest round counts. The last line is the recalculation over the plain rewrite
+// (at most 3).
 
 #include "app/serverlogin.h"
 #include "app/session.h"
@@ -29,13 +30,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
 constexpr int kOrders = 20;
 constexpr int kPerOrder = 10;
+constexpr int kRounds = 3; // each side is timed this often; the fastest round counts
 
 class SilentPrompt : public app::Prompt {
 public:
@@ -49,7 +54,6 @@ public:
     bool question(const QString&) override { return true; }
     bool password(const app::PasswordRequest&) override { return true; }
 };
-
 
 // The side rows of a stored construction as the recalculation writes them: the material rows
 // (stored as one amount each) and the offer report's cells.
@@ -128,7 +132,7 @@ int main(int argc, char** argv) {
         w.commit();
     }
 
-    double recalc = 0;
+    double recalc = std::numeric_limits<double>::infinity();
     int done = 0;
     catalogue::MainWindowRun run;
     run.browserShown = [&](offers::TViewOffersF& browser) {
@@ -141,13 +145,15 @@ int main(int argc, char** argv) {
                 if (o.locate(QStringLiteral("ID"), id))
                     selection.SetCurrentRowSelected(true);
         };
-        // A first run prices the constructions; the measured one recalculates priced constructions.
+        // A first run prices the constructions; the measured ones recalculate priced constructions.
         selectAll();
         browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
-        selectAll();
-        const auto t0 = std::chrono::steady_clock::now();
-        browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
-        recalc = since(t0);
+        for (int round = 0; round < kRounds; ++round) {
+            selectAll();
+            const auto t0 = std::chrono::steady_clock::now();
+            browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
+            recalc = std::min(recalc, since(t0));
+        }
         browser.accept();
     };
     run.started = [](catalogue::Tmain& window) {
@@ -161,24 +167,27 @@ int main(int argc, char** argv) {
     // The plain rewrite: every construction read with its lists and side rows and stored again,
     // one transaction each, as the recalculation's write-back does.
     long long sideRows = 0;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (long long order : orders)
-        for (long long id : store.constructionIds(order)) {
-            offers::StoredConstruction c;
-            c.orderId = order;
-            c.model = store.model(id);
-            c.picture = store.picture(id);
-            c.lists = store.LoadConstructionLists(id);
-            readSideRows(srv, id, c);
-            sideRows += c.lastMaterial + 1;
-            offers::OffersWrite w(srv);
-            store.rewriteConstruction(w, id, c, false);
-            w.commit();
-            ++done;
-        }
-    const double plain = since(t0);
+    double plain = std::numeric_limits<double>::infinity();
+    for (int round = 0; round < kRounds; ++round) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (long long order : orders)
+            for (long long id : store.constructionIds(order)) {
+                offers::StoredConstruction c;
+                c.orderId = order;
+                c.model = store.model(id);
+                c.picture = store.picture(id);
+                c.lists = store.LoadConstructionLists(id);
+                readSideRows(srv, id, c);
+                sideRows += c.lastMaterial + 1;
+                offers::OffersWrite w(srv);
+                store.rewriteConstruction(w, id, c, false);
+                w.commit();
+                ++done;
+            }
+        plain = std::min(plain, since(t0));
+    }
     QDir::setCurrent(previous);
-    if (prompt.errors > 0 || done != kOrders * kPerOrder || sideRows == 0)
+    if (prompt.errors > 0 || done != kRounds * kOrders * kPerOrder || sideRows == 0 || !std::isfinite(recalc))
         std::fprintf(stderr, "the runs did not complete\n");
     std::printf("recalculation of %d stored constructions: %.1f ms\n", kOrders * kPerOrder, recalc);
     std::printf("reading and rewriting the same rows: %.1f ms\n", plain);
