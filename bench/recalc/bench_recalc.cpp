@@ -7,7 +7,6 @@
 
 #include "app/serverlogin.h"
 #include "app/session.h"
-#include "calculation/matlist.h"
 #include "catalogue/constructionfile.h"
 #include "catalogue/modelgenerator.h"
 #include "catalogue/ui/mainwindowrun.h"
@@ -18,7 +17,6 @@
 #include "data/trmsrv.h"
 #include "offers/orderbatch.h"
 #include "offers/ui/tviewoffersf.h"
-#include "panel/offertable.h"
 #include "platform/fb/fb.h"
 #include "platform/settings/registry.h"
 #include "support/demowindow.h"
@@ -54,31 +52,6 @@ public:
     bool question(const QString&) override { return true; }
     bool password(const app::PasswordRequest&) override { return true; }
 };
-
-// The side rows of a stored construction as the recalculation writes them: the material rows
-// (stored as one amount each) and the offer report's cells.
-void readSideRows(data::TRMSRV& srv, long long id, offers::StoredConstruction& c) {
-    fb::Transaction& tr = srv.transaction(data::DbOffers);
-    fb::Statement m(tr, QStringLiteral("select GID, ZVALUE from CALCREP where PID = ?"));
-    m.bind(0, id);
-    m.execute();
-    while (m.next()) {
-        matlist item;
-        item.materialId = m.value(0).toInt();
-        item.quantity = 1;
-        item.amount = m.value(1).toDouble();
-        c.materials.push_back(item);
-    }
-    c.lastMaterial = int(c.materials.size()) - 1;
-    fb::Statement r(tr, QStringLiteral("select RID, CID, ZVALUE from OFFERSREP where PID = ?"));
-    r.bind(0, id);
-    r.execute();
-    while (r.next()) {
-        const int row = r.value(0).toInt(), col = r.value(1).toInt();
-        if (row >= 1 && row <= panel::kReportPositions && col >= 1 && col <= panel::kRepColumns)
-            c.reportValues[std::size_t(row - 1)][std::size_t(col - 1)] = r.value(2).toDouble();
-    }
-}
 
 double since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -177,7 +150,9 @@ int main(int argc, char** argv) {
                 c.model = store.model(id);
                 c.picture = store.picture(id);
                 c.lists = store.LoadConstructionLists(id);
-                readSideRows(srv, id, c);
+                c.materials = store.LoadCalcRep(id);
+                c.lastMaterial = int(c.materials.size()) - 1;
+                c.reportValues = store.LoadOffersRep(id);
                 sideRows += c.lastMaterial + 1;
                 offers::OffersWrite w(srv);
                 store.rewriteConstruction(w, id, c, false);

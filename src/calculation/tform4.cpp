@@ -210,17 +210,18 @@ void TForm4::FormActivate() {
         drawing::DrawConstructionOptions preview;
         preview.fontSize = settings.CfgDrawingFontSize;
         preview.flags[4] = 1; // leaf dimensions less the pane offset
-        if (drawing && drawPictures) {
+        if (drawing) {
             FillDrawingInputs();
-            drawing->DrawConstruction(model, drawing::Image::Image1, preview);
-        } else if (drawing) {
-            // Laid out as on the panel's picture, which no one will look at.
-            FillDrawingInputs();
-            const QSize size = drawing::ConstructionDrawing::imageSize(drawing::Image::Image1);
-            preview.width = size.width();
-            preview.height = size.height();
-            drawing::LayoutDrawCanvas canvas(size);
-            drawing->DrawConstruction(model, canvas, preview);
+            if (drawPictures) {
+                drawing->DrawConstruction(model, drawing::Image::Image1, preview);
+            } else {
+                // Laid out as on the panel's picture, which no one will look at.
+                const QSize size = drawing::ConstructionDrawing::imageSize(drawing::Image::Image1);
+                preview.width = size.width();
+                preview.height = size.height();
+                drawing::LayoutDrawCanvas canvas(size);
+                drawing->DrawConstruction(model, canvas, preview);
+            }
         } else
             drawing::PrepareLineCopies(model);
         sg1.cutToHeader();

@@ -79,19 +79,23 @@ void ImageDrawCanvas::setFont(const DrawFont& font) {
     font_ = font;
 }
 
-const QFontMetrics& ImageDrawCanvas::metrics() const {
-    if (!metrics_ || !(metricsFont_ == font_)) {
-        metrics_.emplace(qfontOf(font_), &image_);
-        metricsFont_ = font_;
+const QFontMetrics& FontMeasure::of(const DrawFont& font) const {
+    if (!metrics_ || !(font_ == font)) {
+        metrics_.emplace(qfontOf(font), device_);
+        font_ = font;
     }
     return *metrics_;
 }
 
-QSize ImageDrawCanvas::textExtent(const QString& text) const {
+QSize FontMeasure::extent(const DrawFont& font, const QString& text) const {
     if (!fontsAvailable())
         return {};
-    const QFontMetrics& m = metrics();
+    const QFontMetrics& m = of(font);
     return {m.horizontalAdvance(text), m.height()};
+}
+
+QSize ImageDrawCanvas::textExtent(const QString& text) const {
+    return measure_.extent(font_, text);
 }
 
 void ImageDrawCanvas::drawText(QPoint topLeft, const QString& text) {
@@ -102,20 +106,14 @@ void ImageDrawCanvas::drawText(QPoint topLeft, const QString& text) {
     painter_.setPen(pen_.Color);
     painter_.translate(topLeft);
     painter_.rotate(-font_.Angle / 10.0);
-    painter_.drawText(QPoint(0, metrics().ascent()), text);
+    painter_.drawText(QPoint(0, measure_.of(font_).ascent()), text);
     painter_.restore();
 }
 
 LayoutDrawCanvas::LayoutDrawCanvas(QSize size) : size_(size), device_(1, 1, QImage::Format_RGB32) {}
 
 QSize LayoutDrawCanvas::textExtent(const QString& text) const {
-    if (!fontsAvailable())
-        return {};
-    if (!metrics_ || !(metricsFont_ == font_)) {
-        metrics_.emplace(qfontOf(font_), &device_);
-        metricsFont_ = font_;
-    }
-    return {metrics_->horizontalAdvance(text), metrics_->height()};
+    return measure_.extent(font_, text);
 }
 
 DrawPrimitive RecordingDrawCanvas::make(DrawPrimitive::Kind kind) const {

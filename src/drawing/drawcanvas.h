@@ -37,6 +37,20 @@ public:
     virtual QSize area() const { return {}; }
 };
 
+// Font metrics as a paint device gives them, made once per font.
+class FontMeasure {
+public:
+    explicit FontMeasure(const QPaintDevice* device) : device_(device) {}
+    const QFontMetrics& of(const DrawFont& font) const;
+    // Width and height of the text; empty without a GUI application, which alone has fonts.
+    QSize extent(const DrawFont& font, const QString& text) const;
+
+private:
+    const QPaintDevice* device_;
+    mutable std::optional<QFontMetrics> metrics_;
+    mutable DrawFont font_;
+};
+
 class ImageDrawCanvas : public DrawCanvas {
 public:
     explicit ImageDrawCanvas(QImage& image);
@@ -56,11 +70,9 @@ public:
 
 private:
     void applyPen();
-    const QFontMetrics& metrics() const; // of the current font, made once per font
     QImage& image_;
     QPainter painter_;
-    mutable std::optional<QFontMetrics> metrics_;
-    mutable DrawFont metricsFont_;
+    FontMeasure measure_{&image_};
     geometry::CanvasPen pen_;
     QColor brush_{Qt::white};
     DrawFont font_;
@@ -72,6 +84,8 @@ private:
 class LayoutDrawCanvas : public DrawCanvas {
 public:
     explicit LayoutDrawCanvas(QSize size);
+    LayoutDrawCanvas(const LayoutDrawCanvas&) = delete;
+    LayoutDrawCanvas& operator=(const LayoutDrawCanvas&) = delete;
     void setPen(const geometry::CanvasPen& pen) override { pen_ = pen; }
     geometry::CanvasPen pen() const override { return pen_; }
     void fill(const QColor&) override {}
@@ -90,8 +104,7 @@ public:
 private:
     QSize size_;
     QImage device_; // a pixel of the images' format and resolution, for the font metrics
-    mutable std::optional<QFontMetrics> metrics_; // of metricsFont_
-    mutable DrawFont metricsFont_;
+    FontMeasure measure_{&device_};
     geometry::CanvasPen pen_;
     QColor brush_{Qt::white};
     DrawFont font_;

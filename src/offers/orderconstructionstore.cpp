@@ -283,6 +283,36 @@ std::vector<long long> DbConstructionStore::constructionIds(long long orderId) {
     return ids;
 }
 
+std::vector<matlist> DbConstructionStore::LoadCalcRep(long long constructionId) {
+    std::vector<matlist> items;
+    fb::Statement q(srv_.transaction(data::DbOffers),
+                    QStringLiteral("select GID, ZVALUE from CALCREP where PID = ? order by GID"));
+    q.bind(0, constructionId);
+    q.execute();
+    while (q.next()) {
+        matlist m;
+        m.materialId = q.value(0).toInt();
+        m.quantity = 1;
+        m.amount = q.value(1).toDouble();
+        items.push_back(m);
+    }
+    return items;
+}
+
+panel::RepTable DbConstructionStore::LoadOffersRep(long long constructionId) {
+    panel::RepTable values{};
+    fb::Statement q(srv_.transaction(data::DbOffers),
+                    QStringLiteral("select RID, CID, ZVALUE from OFFERSREP where PID = ?"));
+    q.bind(0, constructionId);
+    q.execute();
+    while (q.next()) {
+        const int r = q.value(0).toInt() - 1, c = q.value(1).toInt() - 1;
+        if (r >= 0 && r < int(values.size()) && c >= 0 && c < int(values[0].size()))
+            values[std::size_t(r)][std::size_t(c)] = q.value(2).toDouble();
+    }
+    return values;
+}
+
 QByteArray DbConstructionStore::model(long long constructionId) {
     const auto v = fb::selectValue(srv_.transaction(data::DbOffers),
                                    QStringLiteral("select MODEL from CONSTRUCTIONS where ID = ?"), {constructionId});

@@ -123,6 +123,10 @@ public:
     ConstructionTotals orderTotals(long long orderId);
     QByteArray model(long long constructionId);
     QImage picture(long long constructionId);
+    // The side rows as stored, ready to be stored again: each material row comes back as an item
+    // of amount ZVALUE (quantity 1, by material), and the offer report's cells by position.
+    std::vector<matlist> LoadCalcRep(long long constructionId);
+    panel::RepTable LoadOffersRep(long long constructionId);
 
 private:
     data::TRMSRV& srv_;

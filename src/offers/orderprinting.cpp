@@ -269,31 +269,10 @@ bool OrderPrinting::OfToBufA() {
             e.offerLists[std::size_t(k)] = lists[std::size_t(k)];
         e.picture = s_.store.picture(id);
         e.model = s_.store.model(id);
+        e.materials = s_.store.LoadCalcRep(id);
+        e.lastMaterial = int(e.materials.size()) - 1;
+        e.reportValues = s_.store.LoadOffersRep(id);
         fb::Transaction& tr = s_.srv.transaction(data::DbOffers);
-        {
-            // The stored quantities come back as items of amount ZVALUE, which store the same again.
-            fb::Statement q(tr, QStringLiteral("select GID, ZVALUE from CALCREP where PID = ? order by GID"));
-            q.bind(0, id);
-            q.execute();
-            while (q.next()) {
-                matlist m;
-                m.materialId = q.value(0).toInt();
-                m.quantity = 1;
-                m.amount = q.value(1).toDouble();
-                e.materials.push_back(m);
-            }
-            e.lastMaterial = int(e.materials.size()) - 1;
-        }
-        {
-            fb::Statement q(tr, QStringLiteral("select RID, CID, ZVALUE from OFFERSREP where PID = ?"));
-            q.bind(0, id);
-            q.execute();
-            while (q.next()) {
-                const int r = q.value(0).toInt() - 1, c = q.value(1).toInt() - 1;
-                if (r >= 0 && r < int(e.reportValues.size()) && c >= 0 && c < int(e.reportValues[0].size()))
-                    e.reportValues[std::size_t(r)][std::size_t(c)] = q.value(2).toDouble();
-            }
-        }
         if (auto v = fb::selectValue(tr, QStringLiteral("select PROFSYSNAME from CONSTRUCTIONS where ID = ?"),
                                      {id}))
             e.profSysName = v->toString();
