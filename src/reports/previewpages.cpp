@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <QRegularExpression>
 
 namespace reports {
 
@@ -13,6 +14,22 @@ const report::PreparedText* textOf(const report::PreparedItem& item) {
     return std::get_if<report::PreparedText>(&item);
 }
 } // namespace
+
+std::optional<std::pair<double, int>> printedNumber(const QString& text) {
+    // An optional minus, digits, and one decimal point or comma followed by digits. A number with
+    // a leading zero ("007", an order number) stays text, as a spreadsheet would lose the zeros.
+    static const QRegularExpression pattern(QStringLiteral("^-?(0|[1-9][0-9]{0,14})([.,]([0-9]{1,6}))?$"));
+    const QRegularExpressionMatch m = pattern.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    QString plain = text.trimmed();
+    plain.replace(u',', u'.');
+    bool ok = false;
+    const double v = plain.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return std::pair{v, int(m.captured(3).size())};
+}
 
 PageTextRef findText(const report::PreparedReport& pages, const QString& text, PageTextRef after) {
     if (text.isEmpty() || pages.isEmpty())
@@ -60,9 +77,18 @@ workbook::Workbook pagesToWorkbook(const report::PreparedReport& pages) {
             std::stable_sort(texts.begin(), texts.end(),
                              [](const auto* a, const auto* b) { return a->rect.left() < b->rect.left(); });
             int col = 1;
-            // A leading "=" would turn a printed text into a formula.
-            for (const report::PreparedText* t : texts)
-                sheet.setValue(row, col++, QString(u'\'' + t->text));
+            for (const report::PreparedText* t : texts) {
+                // Numbers go as numbers, so that the sheet can add them; they show the decimals they
+                // were printed with. Anything else is text: a leading "=" would make it a formula.
+                if (const auto number = printedNumber(t->text)) {
+                    sheet.setValue(row, col, number->first);
+                    sheet.cellForEdit(row, col).format.numberFormat =
+                        number->second > 0 ? QStringLiteral("0.") + QString(number->second, u'0') : QStringLiteral("0");
+                } else {
+                    sheet.setValue(row, col, QString(u'\'' + t->text));
+                }
+                ++col;
+            }
             ++row;
         }
         sheet.autoFitColumns(1, std::max(1, sheet.lastColumn()));

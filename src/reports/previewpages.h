@@ -6,6 +6,8 @@
 
 #include <QPointF>
 #include <QString>
+#include <optional>
+#include <utility>
 
 namespace workbook {
 class Workbook;
@@ -26,7 +28,11 @@ PageTextRef findText(const report::PreparedReport& pages, const QString& text, P
 // The topmost text of a page whose box holds a point in page millimetres; -1 for none.
 int textItemAt(const report::PreparedPage& page, QPointF mm);
 
-// Each page becomes a sheet; texts that start at the same height form a row, left to right.
+// A printed text that is a plain number ("367.78", "-5", "0,5"): its value and its decimals.
+std::optional<std::pair<double, int>> printedNumber(const QString& text);
+
+// Each page becomes a sheet; texts that start at the same height form a row, left to right;
+// printed numbers are numbers of the sheet.
 workbook::Workbook pagesToWorkbook(const report::PreparedReport& pages);
 
 } // namespace reports

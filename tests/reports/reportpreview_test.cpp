@@ -150,3 +150,44 @@ TEST(ReportPreviewTest, PreviewAndDesignerFitASmallScreen) {
         EXPECT_LE(w->minimumSizeHint().height(), 768);
     }
 }
+
+// Before, every number of an exported offer was text, so a spreadsheet could not add them: plain
+// numbers go as numbers with the decimals they were printed with; other texts stay texts.
+TEST(ReportPreviewTest, PrintedNumbersBecomeNumbersOfTheWorkbook) {
+    const struct {
+        const char* text;
+        std::optional<std::pair<double, int>> number;
+    } cases[] = {
+        {"367.78", std::pair{367.78, 2}}, {"0,5", std::pair{0.5, 1}},  {"-12", std::pair{-12.0, 0}},
+        {" 2 ", std::pair{2.0, 0}},       {"1.234", std::pair{1.234, 3}}, {"007", std::nullopt},
+        {"4-16-4", std::nullopt},         {"1.5*2", std::nullopt},     {"113.179 кг.", std::nullopt},
+        {"", std::nullopt},               {"1.2.3", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(printedNumber(QString::fromUtf8(c.text)), c.number);
+    }
+
+    testsupport::TempFolder dir;
+    report::PreparedReport r;
+    report::PreparedPage p;
+    const auto text = [](double x, const char* s) {
+        report::PreparedText t;
+        t.rect = QRectF(x, 10, 20, 5);
+        t.text = QString::fromUtf8(s);
+        return t;
+    };
+    p.items = {text(10, "изделие"), text(40, "367.78"), text(70, "5"), text(100, "349.39")};
+    r.pages.push_back(p);
+    ReportPreview preview(r);
+    const QString file = dir.file(QStringLiteral("offer.xlsx"));
+    ASSERT_TRUE(preview.exportXlsxTo(file));
+    const workbook::Workbook book = workbook::Workbook::load(file);
+    const workbook::Sheet& s = book.sheet(1);
+    EXPECT_EQ(s.value(1, 1).typeId(), QMetaType::QString);
+    EXPECT_EQ(s.value(1, 2).typeId(), QMetaType::Double);
+    EXPECT_DOUBLE_EQ(s.value(1, 2).toDouble(), 367.78);
+    EXPECT_DOUBLE_EQ(s.value(1, 4).toDouble(), 349.39);
+    EXPECT_EQ(s.cell(1, 2)->format.numberFormat, QStringLiteral("0.00"));
+    EXPECT_EQ(s.displayText(1, 3), QStringLiteral("5"));
+}

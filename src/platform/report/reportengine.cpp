@@ -1,5 +1,9 @@
 #include "platform/report/reportengine.h"
 
+#include "platform/report/reportrenderer.h"
+
+#include <algorithm>
+
 namespace report {
 
 namespace {
@@ -69,11 +73,23 @@ private:
     void printBand(const Band& b) {
         if (!pageOpen_)
             newPage();
+        double height = b.height;
+        std::vector<QString> texts;
+        if (b.stretch) {
+            // Each variable is asked once: its texts are made here and measured.
+            for (const ReportObject& object : b.objects)
+                if (const auto* t = std::get_if<TextObject>(&object)) {
+                    texts.push_back(substituteVariables(t->text, [this](const QString& n) { return lookup(n); }));
+                    if (t->wrap)
+                        height = std::max(height, t->y + wrappedTextHeight(texts.back(), t->font, t->w) + 0.5);
+                }
+            height = std::min(height, contentBottom() - pageStart_);
+        }
         // A band taller than a whole page is printed clipped rather than breaking pages forever.
-        if (y_ + b.height > contentBottom() + 1e-9 && y_ > pageStart_)
+        if (y_ + height > contentBottom() + 1e-9 && y_ > pageStart_)
             newPage();
-        place(b, y_);
-        y_ += b.height;
+        place(b, y_, height, b.stretch ? &texts : nullptr);
+        y_ += height;
     }
 
     void runData(const Band& b) {
@@ -105,14 +121,23 @@ private:
         return data_.value(name);
     }
 
-    void place(const Band& b, double top) {
+    // height: the band's height on the page (a stretched band grows); texts: the band's texts
+    // already made, in the order of its text objects.
+    void place(const Band& b, double top, double height = -1, const std::vector<QString>* texts = nullptr) {
         PreparedPage& page = out_.pages.back();
         const double left = t_.page.left;
+        const double grown = height > b.height ? height - b.height : 0;
+        std::size_t textIndex = 0;
         for (const ReportObject& object : b.objects) {
             if (const auto* t = std::get_if<TextObject>(&object)) {
                 PreparedText p;
-                p.rect = QRectF(left + t->x, top + t->y, t->w, t->h);
-                p.text = substituteVariables(t->text, [this](const QString& n) { return lookup(n); });
+                // A text that reaches the band's bottom (a table cell) reaches it still.
+                const double h = t->y + t->h >= b.height - 0.01 ? t->h + grown : t->h;
+                p.rect = QRectF(left + t->x, top + t->y, t->w, h);
+                p.text = texts && textIndex < texts->size()
+                             ? (*texts)[textIndex]
+                             : substituteVariables(t->text, [this](const QString& n) { return lookup(n); });
+                ++textIndex;
                 p.font = t->font;
                 p.align = t->align;
                 p.valign = t->valign;

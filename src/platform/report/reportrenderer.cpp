@@ -1,6 +1,7 @@
 #include "platform/report/reportrenderer.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -28,6 +29,9 @@ QFont fontFor(const FontSpec& spec, QPainter& painter, double pixelsPerMm) {
     return font;
 }
 
+// The inner padding that keeps text off framed borders, each side, in millimetres.
+constexpr double kTextPadMm = 0.5;
+
 void paintText(const PreparedText& t, QPainter& painter, double k) {
     const QRectF r = scaled(t.rect, k);
     if (t.fill.isValid())
@@ -44,7 +48,7 @@ void paintText(const PreparedText& t, QPainter& painter, double k) {
         QTextOption option(a);
         option.setWrapMode(t.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
         // A little inner padding keeps text off framed borders.
-        const double pad = 0.5 * k;
+        const double pad = kTextPadMm * k;
         painter.save();
         painter.setClipRect(r);
         painter.drawText(r.adjusted(pad, 0, -pad, 0), t.text, option);
@@ -108,6 +112,23 @@ void paintPage(const PreparedPage& page, QPainter& painter, double pixelsPerMm) 
             paintLine(std::get<PreparedLine>(item), painter, pixelsPerMm);
     }
     painter.restore();
+}
+
+double wrappedTextHeight(const QString& text, const FontSpec& spec, double width) {
+    if (text.isEmpty())
+        return 0;
+    // Measured at 10 pixels to the millimetre; a narrower box than painted leaves room for the
+    // devices whose hinting sets text a little wider.
+    constexpr double k = 10;
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    device.setDotsPerMeterX(10000);
+    device.setDotsPerMeterY(10000);
+    QPainter painter(&device);
+    const QFont font = fontFor(spec, painter, k);
+    const QFontMetricsF metrics(font, &device);
+    const double inner = std::max(1.0, (width - 2 * kTextPadMm) * 0.97 * k);
+    const QRectF r = metrics.boundingRect(QRectF(0, 0, inner, 1e7), Qt::TextWordWrap, text);
+    return r.height() / k;
 }
 
 QImage renderPage(const PreparedPage& page, double dpi) {

@@ -16,6 +16,9 @@ namespace report {
 // the millimetre. Fonts keep their point size relative to the page whatever the device.
 void paintPage(const PreparedPage& page, QPainter& painter, double pixelsPerMm);
 
+// The height in millimetres that `text` takes when painted word-wrapped in a box `width` mm wide.
+double wrappedTextHeight(const QString& text, const FontSpec& font, double width);
+
 // A page on white at the given resolution (dots per inch).
 QImage renderPage(const PreparedPage& page, double dpi = 96);
 

@@ -154,6 +154,7 @@ Band readBand(const QJsonObject& o, int depth) {
     if (b.type == BandType::Data && b.dataset.isEmpty())
         fail(QStringLiteral("бэнд данных без набора данных"));
     b.startNewPage = o.value(QLatin1String("startNewPage")).toBool();
+    b.stretch = o.value(QLatin1String("stretch")).toBool();
     for (const QJsonValue& v : o.value(QLatin1String("objects")).toArray())
         b.objects.push_back(readObject(v.toObject()));
     for (const QJsonValue& v : o.value(QLatin1String("bands")).toArray()) {
@@ -248,6 +249,8 @@ QJsonObject bandJson(const Band& b) {
         o.insert(QStringLiteral("dataset"), b.dataset);
     if (b.startNewPage)
         o.insert(QStringLiteral("startNewPage"), true);
+    if (b.stretch)
+        o.insert(QStringLiteral("stretch"), true);
     QJsonArray objects;
     for (const ReportObject& object : b.objects)
         objects.append(objectJson(object));

@@ -76,6 +76,8 @@ struct Band {
     double height = 0;
     QString dataset;           // data bands: printed once per row of this dataset
     bool startNewPage = false; // data bands: every row after the first starts a page
+    // The band grows to hold its wrapped texts; framed texts that reach its bottom grow with it.
+    bool stretch = false;
     std::vector<ReportObject> objects;
     std::vector<Band> bands; // data bands: printed after each row, inside it
 };

@@ -146,6 +146,30 @@ QString Sheet::text(int row, int col) const {
     return v.toString();
 }
 
+QString Sheet::displayText(int row, int col) const {
+    const QVariant v = value(row, col);
+    if (v.typeId() != QMetaType::Double)
+        return text(row, col);
+    const double x = v.toDouble();
+    const Cell* c = cell(row, col);
+    const QString nf = c ? c->format.numberFormat : QString();
+    if (!nf.isEmpty() && nf != u"@" && nf.contains(u'0')) {
+        const qsizetype point = nf.indexOf(u'.');
+        int decimals = 0;
+        if (point >= 0)
+            while (point + 1 + decimals < nf.size() && (nf[point + 1 + decimals] == u'0' || nf[point + 1 + decimals] == u'#'))
+                ++decimals;
+        return text::formatNumber(x, decimals);
+    }
+    if (x == 0 || !std::isfinite(x))
+        return text::formatNumber(x);
+    const int magnitude = int(std::floor(std::log10(std::fabs(x))));
+    const int decimals = std::clamp(9 - magnitude, 0, 15);
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::nearbyint(x * scale) / scale;
+    return text::formatNumber(rounded == 0 ? 0.0 : rounded);
+}
+
 int Sheet::lastRow() const {
     int r = 0;
     for (const auto& [ref, c] : cells_)

@@ -75,6 +75,9 @@ public:
     QVariant value(int row, int col) const;
     // The text the cell shows: numbers without the locale, "." as separator.
     QString text(int row, int col) const;
+    // The text as a spreadsheet shows it: a number with the decimals of its format ("0.00"), or,
+    // without one, rounded to ten significant digits (0.8817119999999999 shows 0.881712).
+    QString displayText(int row, int col) const;
     const std::map<CellRef, Cell>& cells() const { return cells_; }
     int lastRow() const;
     int lastColumn() const;

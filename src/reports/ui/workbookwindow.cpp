@@ -35,7 +35,7 @@ WorkbookWindow::WorkbookWindow(const workbook::Workbook& wb, const QString& path
             letters << workbook::columnLetters(c);
         table->setHorizontalHeaderLabels(letters);
         for (const auto& [ref, cell] : sheet.cells()) {
-            const QString text = sheet.text(ref.row, ref.col);
+            const QString text = sheet.displayText(ref.row, ref.col);
             if (text.isEmpty())
                 continue;
             auto* item = new QTableWidgetItem(text);

@@ -367,3 +367,52 @@ TEST_F(ReportTest, PngExportWritesOneFilePerPage) {
     ASSERT_FALSE(second.isNull());
     EXPECT_EQ(second.convertToFormat(QImage::Format_ARGB32_Premultiplied), renderPage(r.pages[1], 96));
 }
+
+// Before, a long text in a fixed row ran into the next row (and into the PDF's text over it): a
+// stretched band grows to hold its wrapped texts, its table cells grow with it, and the next
+// band starts below it; a short text keeps the band's own height.
+TEST_F(ReportTest, StretchedBandGrowsToItsWrappedTextAndPushesTheNextBandDown) {
+    const char* json = R"({
+      "format": "ramoset-report", "version": 1, "name": "stretch",
+      "page": {"width": 100, "height": 200, "margins": [5, 5, 5, 5]},
+      "bands": [
+        {"type": "data", "dataset": "rows", "height": 5, "stretch": true, "objects": [
+          {"type": "text", "x": 0, "y": 0, "w": 20, "h": 5, "text": "[c1]", "frame": true, "font": {"size": 8}},
+          {"type": "text", "x": 20, "y": 0, "w": 20, "h": 5, "text": "№", "frame": true, "font": {"size": 8}},
+          {"type": "text", "x": 40, "y": 0, "w": 20, "h": 2, "text": "метка", "font": {"size": 4}}]}
+      ]})";
+    const ReportTemplate t = ReportTemplate::fromJson(json);
+    EXPECT_TRUE(t.bands[0].stretch);
+    EXPECT_TRUE(ReportTemplate::fromJson(t.toJson()).bands[0].stretch);
+    struct Source : MapDataSource {
+        int row = 0;
+        int rowCount(const QString&) override { return 2; }
+        void moveTo(const QString&, int r) override { row = r; }
+        std::optional<QString> value(const QString& name) override {
+            if (name != u"c1")
+                return std::nullopt;
+            return row == 0 ? QStringLiteral("коротко")
+                            : QStringLiteral("длинное описание изделия, которое не помещается в одну строку ячейки");
+        }
+    } data;
+    const PreparedReport r = prepareReport(t, data);
+    ASSERT_EQ(r.pageCount(), 1);
+    std::vector<const PreparedText*> cells;
+    for (const PreparedItem& item : r.pages[0].items)
+        if (const auto* p = std::get_if<PreparedText>(&item))
+            cells.push_back(p);
+    ASSERT_EQ(cells.size(), 6u);
+    // Row 1: one line of 8 pt fits the 5 mm band.
+    EXPECT_DOUBLE_EQ(cells[0]->rect.height(), 5);
+    EXPECT_DOUBLE_EQ(cells[1]->rect.height(), 5);
+    // Row 2 starts below row 1 (5 + 5 mm) and its text needs several lines of about 3.3 mm
+    // (8 pt x 0.3528 mm/pt x line spacing): more than 5 mm.
+    const QRectF& longCell = cells[3]->rect;
+    EXPECT_DOUBLE_EQ(longCell.top(), 10);
+    EXPECT_GT(longCell.height(), 5);
+    EXPECT_GE(longCell.height(), wrappedTextHeight(cells[3]->text, FontSpec{QStringLiteral("DejaVu Sans"), 8}, 20));
+    // The other framed cell of the row grows with it; the small label that does not reach the
+    // band's bottom keeps its height.
+    EXPECT_DOUBLE_EQ(cells[4]->rect.height(), longCell.height());
+    EXPECT_DOUBLE_EQ(cells[5]->rect.height(), 2);
+}

@@ -294,3 +294,25 @@ for c in sheet.iter("{%s}c" % ns["m"]):
                                   QStringLiteral("A2 1250.5 "), QStringLiteral("A3 2 "),
                                   QStringLiteral("A4 2501 A2*A3")}));
 }
+
+// Before, the workbook viewer showed a computed 0.881712 as "0.8817119999999999": numbers show the
+// decimals of their format, or without one at most ten significant digits.
+TEST(Workbook, DisplayTextRoundsAsASpreadsheetShowsIt) {
+    Workbook book = Workbook::withDefaultSheets(1);
+    Sheet& s = book.sheet(1);
+    s.setValue(1, 1, 0.8817119999999999); // a product of prices as the spreadsheet computed it
+    s.setValue(1, 2, 367.78);
+    s.cellForEdit(1, 2).format.numberFormat = QStringLiteral("0.00");
+    s.setValue(1, 3, 2.5);
+    s.cellForEdit(1, 3).format.numberFormat = QStringLiteral("#,##0.000");
+    s.setValue(1, 4, 1234567.891234);
+    s.setValue(1, 5, QStringLiteral("текст"));
+    s.setValue(1, 6, 0.1 + 0.2); // 0.30000000000000004
+    ASSERT_EQ(s.text(1, 1), QStringLiteral("0.8817119999999999"));
+    EXPECT_EQ(s.displayText(1, 1), QStringLiteral("0.881712"));
+    EXPECT_EQ(s.displayText(1, 2), QStringLiteral("367.78"));
+    EXPECT_EQ(s.displayText(1, 3), QStringLiteral("2.500"));
+    EXPECT_EQ(s.displayText(1, 4), QStringLiteral("1234567.891")); // ten significant digits
+    EXPECT_EQ(s.displayText(1, 5), QStringLiteral("текст"));
+    EXPECT_EQ(s.displayText(1, 6), QStringLiteral("0.3"));
+}
