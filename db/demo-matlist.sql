@@ -203,9 +203,11 @@ INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (13, 12, 106, 1, '[H]>
 -- Стеклопакет 4-16-4 by the unit width and height), and a second copy under
 -- this accessory group would charge every pane twice.
 INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (15, 14, 107, 1, '');
--- Assembly of every construction, mounting when the price form asks for it.
-INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (16, 15, 108, 1, '');
-INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (17, 16, 108, 1, '[MV]=1');
+-- Assembly of every piece, mounting when the price form asks for it. Both hang
+-- under the construction group, which is requested once per piece: the group
+-- Main is requested once per construction whatever its quantity.
+INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (16, 15, 109, 1, '');
+INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (17, 16, 109, 1, '[MV]=1');
 -- Packing film around the part.
 INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (18, 17, 109, 1, '');
 

@@ -70,6 +70,13 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
         inputs.logoFolder = QDir::currentPath();
         data::TDM* dm = dm_.get();
         inputs.clientName = [dm](int id) { return dm->GetClientName(id); };
+        // The order header and the currencies the panels share, as they are at each print.
+        inputs.headerNow = [this] { return panels().headerVars.toReportValues(); };
+        inputs.currencyNow = [this] {
+            const panel::CurrencySettings& c = panels().currency;
+            return reports::ReportCurrency{c.SVALStr,  c.Kurs,  quint8(c.MultKurs ? 1 : 0),
+                                           c.DSVALStr, c.DKurs, quint8(c.DMultKurs ? 1 : 0), c.DSDSC};
+        };
         reportVars_->SetReportVariables(true, inputs);
         // The stored scripts: they write only below the working folder's BUF, CUTS, EXTREP,
         // REPORTS and SCRIPTS, reach only their own registry keys, and the workbooks they show

@@ -179,6 +179,8 @@ bool BufferWindowState::print(const QString& templateName) {
         s_.prompt.error(QStringLiteral("Печать недоступна."));
         return false;
     }
+    if (BufferPrintMode && s_.headerToReports)
+        s_.headerToReports();
     QByteArray pages = s_.printer->print(templateName, grouprep, SaveOfferPages, BufferPrintMode);
     if (SaveOfferPages)
         keptPages = std::move(pages);

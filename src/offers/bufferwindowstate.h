@@ -64,6 +64,9 @@ public:
         std::function<int()> viewMode;                     // OffersViewMode: 0 orders, 1 calculations
         std::function<void(int)> setViewMode;
         std::function<QDate()> today;
+        // Before the window prints its own positions: the header as the window shows it goes
+        // into the report variables.
+        std::function<void()> headerToReports;
     };
 
     explicit BufferWindowState(Services services);

@@ -64,6 +64,8 @@ BufferWindowState OrderPrinting::headlessWindow() {
 std::unique_ptr<reports::OrderHeaderForPrint> OrderPrinting::orderHeader(long long orderId) {
     if (!s_.vars || !orderId)
         return nullptr;
+    // Firm, currencies and date as they are now; the order's own header goes over them.
+    s_.vars->RebuildFixedBlock();
     return std::make_unique<reports::OrderHeaderForPrint>(*s_.vars, orderReportHeaderOf(s_.srv, &s_.dm, orderId));
 }
 

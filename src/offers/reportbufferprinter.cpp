@@ -31,7 +31,8 @@ report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
         source.setRowCount(QStringLiteral("offer_g_u2"), block.fillerRows);
         if (ds == QStringLiteral("ds_grouprep")) {
             totalQty += number(QStringLiteral("ZQTY"));
-            totalSqr += number(QStringLiteral("ZSQR"));
+            // ZSQR is the area of one piece; the order's area counts every piece, as its sums do.
+            totalSqr += number(QStringLiteral("ZSQR")) * number(QStringLiteral("ZQTY"));
             totalSum += number(QStringLiteral("Total"));
         }
         source.setPicture(QStringLiteral("I1"), e.picture);
@@ -58,6 +59,11 @@ report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
             return text::formatNumber(totalSqr, 3);
         if (upper == QStringLiteral("TOTALSUM"))
             return text::formatNumber(totalSum, 2);
+        if (upper == QStringLiteral("PIECEPRICE"))
+            return reports::piecePriceText(vars_.value(QStringLiteral("Total")).value_or(QString()),
+                                           vars_.value(QStringLiteral("ZQTY")).value_or(QString()));
+        if (upper == QStringLiteral("TOTALWORDS"))
+            return reports::amountInWordsText(totalSum, vars_.value(QStringLiteral("DSVALStr")).value_or(QString()));
         return reports::offer_gGetValue(vars_, lists, source.currentRow(QStringLiteral("offer_g_u1")), name);
     });
 

@@ -66,12 +66,16 @@ OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState
         in.cells.push_back(cell);
     }
     const auto [units, panels] = GlazingUnitCounts(in.cells, m.ModelCellCount, in.quantity);
-    in.glazingName = panel.choices.glazingText;
+    in.glazingName = panel.profiles.GlassName + panel.profiles.GlassKindName;
     in.glazingCount = GlazingCountText(units, panels);
     in.colourText = ColourDescription(panel.lamination.colourText(), panel.lamination.colourIndex,
                                       panel.lamination.sideIndex, settings.CfgMassProfilePrefix);
     in.montageForLamination = settings.CfgMontageForLamination;
-    in.beads = {p.FrameBeadArticle, p.SashBeadArticle, p.PanelFixedBeadArticle, p.PanelSashBeadArticle};
+    std::vector<BeadCell> beadCells;
+    for (int c = 1; c <= m.ModelCellCount && c <= int(in.cells.size()); ++c)
+        if (m.FixedAllowed[c] != 0)
+            beadCells.push_back({m.OpeningCode[c] == 16, in.cells[std::size_t(c - 1)].filling.contains(u'p')});
+    in.beads = OfferBeadArticles(p, beadCells);
     in.sizeText = summary.SizeText;
     in.profilePercents = ProfileMountPercentsOf(ref.profsysMont, settings.CfgMontageOnPricing != 0,
                                                 dialog.SpinEdit7, dialog.SpinEdit8);
@@ -94,10 +98,79 @@ OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState
     params.quantity = in.quantity;
     params.unitRectangle = m.ModelType == 0 && summary.Width == 1 && summary.Height == 1;
     params.position = panel.choices.position;
-    params.articles = {p.FrameArticle,         p.ThresholdArticle,      p.ImpostArticle,  p.InnerImpostArticle,
-                       p.SashArticle,          p.ShtulpArticle,         p.FrameBeadArticle, p.SashBeadArticle,
-                       p.PanelFixedBeadArticle, p.PanelSashBeadArticle};
+    // The sandwich beads: the sash's before the fixed one.
+    params.articles = {p.FrameArticle,        p.ThresholdArticle,     p.ImpostArticle,  p.InnerImpostArticle,
+                       p.SashArticle,         p.ShtulpArticle,        p.FrameBeadArticle, p.SashBeadArticle,
+                       p.PanelSashBeadArticle, p.PanelFixedBeadArticle};
     in.trailing = OfferTrailingParameters(params, sep);
+
+    // Glazing bars of the glazed cells: their lengths and prices; the name is the last cell's.
+    OfferInputs::GlazingBars bars;
+    for (const calc::PaneEntry& unit : run.glazing.GlazingUnits) {
+        const int c = unit.CellNo;
+        if (c < 1 || c > m.ContourCount || c > geometry::MaxContour || m.FixedAllowed[c] == 0 || unit.BarLength <= 0)
+            continue;
+        bars.lengthMm += unit.BarLength;
+        bars.value += unit.BarSum1;
+        bars.cost += unit.BarSum2;
+        bars.typeName = unit.BarType;
+    }
+    if (bars.lengthMm != 0 || bars.value != 0 || bars.cost != 0) {
+        bars.discount = GlazingBarDiscount(ref.barDiscountCode ? ref.barDiscountCode(bars.typeName) : std::nullopt,
+                                           in.spins);
+        in.bars = bars;
+    }
+    in.barsInProduct = settings.CfgCountShprossInProduct != 0;
+
+    // Films: the material rows the film components marked with their MAT.
+    for (const AccessoryRow& a : panel.choices.accessories) {
+        if (a.TIP != 6)
+            continue;
+        bool shown = false;
+        for (const OfferInputs::Film& f : in.films)
+            shown = shown || f.mat == a.MAT;
+        if (shown)
+            continue;
+        OfferInputs::Film film;
+        film.mat = a.MAT;
+        for (const matlist& row : panel.TotalMatList.items()) {
+            if (row.mark != a.MAT || row.divisor == 0)
+                continue;
+            const double units = (1 + row.wastePercentage / 100) * row.amount / row.divisor;
+            film.value += units * row.salePrice;
+            film.cost += units * row.costPrice;
+            film.length += row.amount / row.divisor;
+        }
+        film.discount = FilmDiscount(a.DEMONT, in.spins);
+        in.films.push_back(film);
+    }
+
+    // Expansion and special profiles, each slot priced for one construction.
+    const auto profiles = [&](const std::vector<AddProfileRecord>& array, int count) {
+        std::vector<OfferProfile> out;
+        for (int e = 1; e <= count && e < int(array.size()); ++e) {
+            const AddProfileRecord& r = array[std::size_t(e)];
+            for (int k = 0; k < 3; ++k) {
+                if (r.Name[std::size_t(k)].isEmpty())
+                    continue;
+                OfferProfile op;
+                op.name = r.Name[std::size_t(k)];
+                op.comment = r.Comment[std::size_t(k)];
+                op.description = r.Description[std::size_t(k)];
+                op.width = int(std::lround(r.Width[std::size_t(k)]));
+                op.sideLength = r.SideLength[std::size_t(k)];
+                if (ref.prizeOf) {
+                    const QStringList ps = AdditionalProfileParams(r, k, panel.colours, ref.profsysId);
+                    op.value = ref.prizeOf(op.name, ps, false);
+                    op.cost = ref.prizeOf(op.name, ps, true);
+                }
+                out.push_back(op);
+            }
+        }
+        return out;
+    };
+    in.expansionProfiles = profiles(panel.ExpansionProfileArray, panel.ExpansionProfileCount);
+    in.specialProfiles = profiles(panel.SpecialProfileArray, panel.SpecialProfileCount);
 
     // The construction's components with what the bill of materials computed for each.
     const std::vector<AccessoryRow>& rows = panel.choices.accessories;
@@ -160,6 +233,45 @@ OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState
     mi.minMontageSum = settings.CfgMinMontageSum;
     mi.unitRectangle = params.unitRectangle;
     return in;
+}
+
+QString OfferSealText(int sealItemCount, const QString& zdsc) {
+    return sealItemCount > 1 && !zdsc.isEmpty() ? u' ' + zdsc : QString();
+}
+
+QString OfferOverlayText(int overlayIndex, const QString& dsc) {
+    return overlayIndex > 0 && !dsc.isEmpty() ? QStringLiteral(" (") + dsc + u')' : QString();
+}
+
+BeadArticles OfferBeadArticles(const calc::ProfileParams& p, const std::vector<BeadCell>& cells) {
+    bool fixedGlass = false, sashGlass = false, fixedPanel = false, sashPanel = false;
+    for (const BeadCell& c : cells) {
+        fixedGlass = fixedGlass || (c.fixed && !c.panel);
+        sashGlass = sashGlass || (!c.fixed && !c.panel);
+        fixedPanel = fixedPanel || (c.fixed && c.panel);
+        sashPanel = sashPanel || (!c.fixed && c.panel);
+    }
+    const QString dash = QStringLiteral("-");
+    const auto pick = [&dash](bool present, const QString& article) {
+        return present && !article.isEmpty() ? article : dash;
+    };
+    return {pick(fixedGlass, p.FrameBeadArticle), pick(sashGlass, p.SashBeadArticle),
+            pick(fixedPanel, p.PanelFixedBeadArticle), pick(sashPanel, p.PanelSashBeadArticle)};
+}
+
+QStringList AdditionalProfileParams(const AddProfileRecord& r, int slot, const ColourInfo& colours, int profsysId) {
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    return {text::formatNumber(r.SideLength[std::size_t(slot)]),
+            QStringLiteral("90"),
+            QStringLiteral("90"),
+            flag(r.X1 == r.X2),
+            flag(r.Y1 == r.Y2),
+            QString::number(colours.LamColour),
+            QString::number(colours.LamSide),
+            QString::number(colours.InnerOverlayLaminated),
+            QString::number(colours.OuterOverlayLaminated),
+            flag(r.X1 != r.X2 && r.Y1 != r.Y2),
+            QString::number(profsysId)};
 }
 
 namespace {
@@ -247,6 +359,12 @@ WaybillInputs WaybillInputsOf(const ConstructionPanel& panel, const calc::TForm4
 void AddOfferReportVariables(reports::ReportVariables& vars, const OfferRun& run, QChar sep) {
     for (const auto& [name, value] : OfferReportVariables(run.lists, run.ConstructionPrice, sep))
         vars.add(name, value);
+    // For the reader who checks the arithmetic: one piece, and the total in words.
+    vars.add(QStringLiteral("PiecePrice"),
+             reports::piecePriceText(formatMoneyValue(run.ConstructionPrice, sep), run.lists.cell(5, 3)));
+    vars.add(QStringLiteral("TotalWords"),
+             reports::amountInWordsText(RoundTo2(run.ConstructionPrice),
+                                        vars.value(QStringLiteral("DSVALStr")).value_or(QString())));
 }
 
 int OfferItemRows(const OfferValueLists& lists) {

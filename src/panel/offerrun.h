@@ -9,6 +9,8 @@
 #include "panel/pricedialog.h"
 
 #include <QChar>
+#include <functional>
+#include <optional>
 
 namespace calc {
 class TForm4;
@@ -32,9 +34,32 @@ namespace panel {
 // The current rows of the profile system, hardware and construction kind.
 struct OfferReference {
     QString profName, furnName, sealText, overlayText, kindText;
+    int profsysId = 0;
     double profsysMont = 0, profsysMS = 0, profsysDS = 0, profsysMP = 0, profsysDP = 0;
     double typeMS = 0, typeDS = 0, typeMP = 0, typeDP = 0;
+    // The stored discount (DUPLEX) of a glazing-bar type, found by name ignoring case.
+    std::function<std::optional<int>(const QString& barType)> barDiscountCode;
+    // Price of one additional-profile article for one construction (PrizeOf): marked up, or
+    // discounted with useDiscount. Without it the profiles are listed at no price.
+    std::function<double(const QString& article, const QStringList& params, bool useDiscount)> prizeOf;
 };
+
+// The seal text of the title row: " " + the seal colour's ZDSC when the seal list offers a choice
+// and the colour has a description; the overlay text: " (" + DSC + ")" for a chosen overlay colour
+// (item above 0) with a description.
+QString OfferSealText(int sealItemCount, const QString& zdsc);
+QString OfferOverlayText(int overlayIndex, const QString& dsc);
+
+// The bead row's four articles: a kind of cell the construction does not have shows "-". Fixed
+// cells are the model's own cells with opening code 16; panels have "p" in their filling.
+struct BeadCell {
+    bool fixed = false;
+    bool panel = false;
+};
+BeadArticles OfferBeadArticles(const calc::ProfileParams& p, const std::vector<BeadCell>& cells);
+
+// The parameters PrizeOf passes to an additional profile's rule groups.
+QStringList AdditionalProfileParams(const AddProfileRecord& r, int slot, const ColourInfo& colours, int profsysId);
 
 // The price dialog's four money texts as "0.00" (what is not a number becomes 0.00).
 void NormaliseMoneyEdits(PriceDialogState& dialog, QChar separator);

@@ -1,10 +1,12 @@
 #include "reports/reportvariables.h"
 
 #include "data/settingsrows.h"
+#include "reports/scriptfunctions.h"
 #include "platform/text/floatformat.h"
 #include "platform/text/text.h"
 
 #include <QDir>
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
 
@@ -66,6 +68,13 @@ QString reportFloatText(double value) {
     return text::formatFloatGeneral(value, kReportDecimalSeparator);
 }
 
+QString calculationAmountText(double amount) {
+    // As the offers write their numbers: the system's decimal point, at most three decimals.
+    const QString point = QLocale().decimalPoint();
+    const double v = std::nearbyint(amount * 1000) / 1000;
+    return text::formatNumber(v == 0 ? 0.0 : v, -1, point.isEmpty() ? u'.' : point.front());
+}
+
 QString reportDateText(const QDate& date) {
     return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
 }
@@ -77,6 +86,23 @@ QString rateMultiplierText(double rate, quint8 multiply) {
         return QStringLiteral("1");
     const double m = 1.0 / rate;
     return std::isfinite(m) ? reportFloatText(m) : QStringLiteral("1");
+}
+
+QString piecePriceText(const QString& total, const QString& quantity) {
+    const auto t = text::parseNumber(total.trimmed());
+    const auto q = text::parseNumber(quantity.trimmed());
+    if (!t || !q || !(*q > 0))
+        return {};
+    const QChar sep = total.contains(u',') ? u',' : u'.';
+    return text::formatNumber(std::nearbyint(*t / *q * 100) / 100, 2, sep);
+}
+
+QString amountInWordsText(double amount, const QString& currency) {
+    QString s = GetSumName(std::nearbyint(amount * 100) / 100, currency, QStringLiteral("коп.")).trimmed();
+    s.replace(QStringLiteral("  "), QStringLiteral(" "));
+    if (!s.isEmpty())
+        s[0] = s[0].toUpper();
+    return s;
 }
 
 bool ReportVariables::GetReportParam(const QString& name, QString& value) const {
@@ -123,6 +149,8 @@ void ReportVariables::SetReportVariables(bool Rebuild, const ReportVariableInput
         ReportVarValues.resize(std::min<qsizetype>(base, ReportVarValues.size()));
         return;
     }
+    if (&in != &inputs_)
+        inputs_ = in;
     baseCount_ = 0;
     ReportVarNames.clear();
     ReportVarValues.clear();
@@ -133,7 +161,8 @@ void ReportVariables::SetReportVariables(bool Rebuild, const ReportVariableInput
             // The panel's copy of the header is a convenience; the report must still print.
         }
     }
-    const OrderHeaderValues& h = in.header;
+    const OrderHeaderValues h = in.headerNow ? in.headerNow() : in.header;
+    const ReportCurrency currency = in.currencyNow ? in.currencyNow() : in.currency;
     QString clientName;
     if (in.clientName) {
         try {
@@ -153,12 +182,12 @@ void ReportVariables::SetReportVariables(bool Rebuild, const ReportVariableInput
     add(QStringLiteral("LOGO"), !firmLogoFile(in.logoFolder).isEmpty() ? QStringLiteral("Logo.bmp") : QString());
     add(QStringLiteral("SDATE"), in.databaseLabel + QStringLiteral(" - ") + in.versionLabel);
     add(QStringLiteral("VS"),
-        QStringLiteral("Все цены приведены в ") + in.currency.DSDSC + QStringLiteral(" с учетом НДС."));
+        QStringLiteral("Все цены приведены в ") + currency.DSDSC + QStringLiteral(" с учетом НДС."));
     add(QStringLiteral("VC"), currencySign(in.CfgBaseCurrency));
-    add(QStringLiteral("SVALStr"), in.currency.SVALStr);
-    add(QStringLiteral("SVALKURS"), rateMultiplierText(in.currency.Kurs, in.currency.MultKurs));
-    add(QStringLiteral("DSVALStr"), in.currency.DSVALStr);
-    add(QStringLiteral("DSVALKURS"), rateMultiplierText(in.currency.DKurs, in.currency.DMultKurs));
+    add(QStringLiteral("SVALStr"), currency.SVALStr);
+    add(QStringLiteral("SVALKURS"), rateMultiplierText(currency.Kurs, currency.MultKurs));
+    add(QStringLiteral("DSVALStr"), currency.DSVALStr);
+    add(QStringLiteral("DSVALKURS"), rateMultiplierText(currency.DKurs, currency.DMultKurs));
     add(QStringLiteral("ZR1"), QString());
     add(QStringLiteral("ZR2"), QString());
     add(QStringLiteral("ZR3"), QString());
@@ -172,6 +201,11 @@ void ReportVariables::SetReportVariables(bool Rebuild, const ReportVariableInput
     add(QStringLiteral("R3"), QString());
     add(QStringLiteral("NoText"), h.NoText);
     baseCount_ = int(ReportVarNames.size());
+}
+
+void ReportVariables::RebuildFixedBlock() {
+    const ReportVariableInputs in = inputs_;
+    SetReportVariables(true, in);
 }
 
 void LoadOrderHeaderToReportVars(ReportVariables& vars, const OrderReportHeader& h) {
@@ -371,7 +405,7 @@ std::optional<QString> calculationGetValue(const ReportVariables& vars,
     case 1:
         return m.name;
     case 2:
-        return reportFloatText(m.amount * (1 + m.waste / 100));
+        return calculationAmountText(m.amount * (1 + m.waste / 100));
     case 3:
         return QString::number(m.id);
     case 4:

@@ -59,6 +59,10 @@ struct ReportVariableInputs {
     QString versionLabel;                   // and its version label
     std::function<QString(int)> clientName; // name of a client by ID, empty when none
     std::function<void()> fillPanel;        // copies header texts into the open construction panel
+    // When set, the header and the currencies as they are at the time of each rebuild (the
+    // program's order header and currency settings change while it runs).
+    std::function<OrderHeaderValues()> headerNow;
+    std::function<ReportCurrency()> currencyNow;
 
     // Takes the requisites and the base currency from the settings rows.
     void applySettings(const data::SettingsValues& settings);
@@ -111,6 +115,11 @@ public:
 
     // Rebuild: the fixed block from `inputs`, saved as the base. Otherwise drops what prints added.
     void SetReportVariables(bool Rebuild, const ReportVariableInputs& inputs = {});
+    // The fixed block made again from the inputs of the last rebuild, with the header and the
+    // currencies as they are now.
+    void RebuildFixedBlock();
+    // What the last rebuild was made of; a change takes effect at the next rebuild.
+    ReportVariableInputs& inputs() { return inputs_; }
     void UppercaseReportVariableNames();
 
     void add(const QString& name, const QString& value);
@@ -119,6 +128,7 @@ public:
 
 private:
     int baseCount_ = 0;
+    ReportVariableInputs inputs_;
 };
 
 // The header of a stored order as its prints show it. A field the orders table does not have
@@ -148,11 +158,20 @@ private:
     QStringList names_, values_;
 };
 
+// The price of one piece: a construction's total ÷ its quantity, as money with the total's own
+// decimal separator; empty when either is not a number or the quantity is not above 0.
+QString piecePriceText(const QString& total, const QString& quantity);
+// An amount in words as printed under an offer's total, with a capital letter:
+// amountInWordsText(1234.5, "грн.") = "Одна тысяча двести тридцать четыре грн. 50 коп.".
+QString amountInWordsText(double amount, const QString& currency);
+
 // Rates are printed as multipliers: the rate itself when "multiply" is set, else 1 / rate;
 // "1" when there is nothing to divide by.
 QString rateMultiplierText(double rate, quint8 multiply);
 // Reals in report texts.
 QString reportFloatText(double value);
+// A material amount of the calculation printout: at most three decimals, the system's point.
+QString calculationAmountText(double amount);
 // Dates in report texts ("" for none).
 QString reportDateText(const QDate& date);
 

@@ -131,6 +131,7 @@ public:
     QString glassShown; // the material list's amount of the glazing unit
     // Asks the price a second time with 5 % off the product and mounting ordered, before "В буфер".
     bool priceWithMounting = false;
+    int quantity = 1; // "Количество" of the construction
     QString priceLabel;
     bool finished = false;
     // The program's picture row before and after the panel's calculation.
@@ -337,6 +338,8 @@ private:
                 failures << QStringLiteral("no components in the catalogue of the demo system");
             if (panels)
                 rowEmptyBefore = panels->pictureRow.I2.isNull() && panels->pictureRow.I3.isNull();
+            if (quantity != 1)
+                ctrl.SpinEdit1->setValue(quantity);
             for (int i = 0; i < 8; ++i)
                 ctrl.BitBtn19->click(); // "Дальше" up to the summary
             ctrl.BitBtn11->click();     // "Чертёж"

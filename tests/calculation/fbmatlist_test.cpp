@@ -151,7 +151,8 @@ TEST_F(DemoWindow, ProfilesWorksAndPacking) {
     EXPECT_EQ(list[0].article.toStdString(), "D60-101");
     EXPECT_DOUBLE_EQ(list[0].divisor, 1000);
     EXPECT_DOUBLE_EQ(list[0].wastePercentage, 5);
-    EXPECT_EQ(list[5].mark.toStdString(), "*");
+    // The assembly comes with the construction's rows (once per piece), not with "Main".
+    EXPECT_EQ(list[5].mark.toStdString(), " ");
     // Sale: 1.05 x (2.612 x 6.5 + 2.812 x 6.5 + 1.344 x 7.0 + 2.544 x 6.8 + 5.344 x 6.8)
     //       + 15 + 1.82 x 12 + 5.4 x 0.3 = 103.21752 + 38.46 = 141.67752
     EXPECT_NEAR(total(list, true), 141.67752, 1e-9);
@@ -265,6 +266,11 @@ TEST_F(DemoWindow, SettingsRowsDuplicatedNamesAndUpgradeOnADatabaseOfItsOwn) {
         fb::execute(tr, "insert into USERCONFIG (ID, F1) values (?, ?)", {1601, 10.0});
         fb::execute(tr, "insert into USERCONFIG (ID, F1) values (?, ?)", {1607, 1.5});
         fb::execute(tr, "update GOODS set PRICE_1 = ?, PRICE_GROUP = ? where ID = ?", {2.0, 2, 15});
+        // Here assembly and mounting are charged once per construction, under "Main".
+        fb::execute(tr, "insert into LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) values (?, ?, ?, ?, ?)",
+                    {500, 15, 108, 1, ""});
+        fb::execute(tr, "insert into LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) values (?, ?, ?, ?, ?)",
+                    {501, 16, 108, 1, "[MV]=1"});
         // Stored in the opposite order of their keys: the lower key must still win.
         fb::execute(tr, "insert into GOODS (ID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE) values (?, ?, ?, ?, ?)",
                     {600, "Дубль", "Дубль", "6", 1});

@@ -198,7 +198,7 @@ TEST_F(DocumentsTest, CalculationPrintsTheSummedMaterialsAndTheProductCount) {
     ASSERT_TRUE(pages);
     EXPECT_TRUE(answering.questions.contains(QStringLiteral("Подготовить калькуляцию?")));
     const QString t = reportText(printed);
-    EXPECT_TRUE(t.contains(QStringLiteral("Кількість виробів: 5"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Количество изделий: 5"))) << t.toStdString();
     EXPECT_TRUE(t.contains(QStringLiteral("Профиль рамы D60-101"))) << t.toStdString();
     EXPECT_TRUE(t.contains(QStringLiteral("Армирование рамы"))) << t.toStdString();
     // 2 x 1.5 m + 3 x 1 m of the frame profile in one row.

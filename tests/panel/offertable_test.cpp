@@ -2,6 +2,7 @@
 // discount the wrong items or charge mounting that was not ordered.
 #include "panel/commercialoffer.h"
 #include "panel/money.h"
+#include "panel/offerrun.h"
 #include "panel/offertable.h"
 
 #include <gtest/gtest.h>
@@ -638,4 +639,64 @@ TEST(Waybill, ProfileLines) {
     EXPECT_DOUBLE_EQ(w.count(1, "расширитель 40мм", "1250"), 3);
     EXPECT_DOUBLE_EQ(w.count(1, "подоконник", "1500"), 6);
     EXPECT_DOUBLE_EQ(w.count(1, "Профиль рамы 70", "1300"), 2);
+}
+
+// Before, the bead row named a sandwich bead for a window without panels and left the fixed-glass
+// place empty: a kind of cell the construction lacks must read "-".
+TEST(OfferTable, BeadRowShowsOnlyTheKindsOfCellsTheConstructionHas) {
+    calc::ProfileParams p;
+    p.FrameBeadArticle = "D60-400 штапик";
+    p.SashBeadArticle = "D60-401 штапик";
+    p.PanelFixedBeadArticle = "D60-402 штапик сендвич";
+    p.PanelSashBeadArticle = "D60-403 штапик сендвич";
+    const struct {
+        const char* what;
+        std::vector<BeadCell> cells;
+        const char* row;
+    } cases[] = {
+        {"two sashes, no panels", {{false, false}, {false, false}}, "- / D60-401 штапик / - / -"},
+        {"fixed and sash glass", {{true, false}, {false, false}}, "D60-400 штапик / D60-401 штапик / - / -"},
+        {"fixed panel only", {{true, true}}, "- / - / D60-402 штапик сендвич / -"},
+        {"every kind",
+         {{true, false}, {false, false}, {true, true}, {false, true}},
+         "D60-400 штапик / D60-401 штапик / D60-402 штапик сендвич / D60-403 штапик сендвич"},
+        {"no cells", {}, "- / - / - / -"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(BeadRowText(OfferBeadArticles(p, c.cells)), QString::fromUtf8(c.row));
+    }
+    // The same article for fixed and sash glass shows once.
+    p.SashBeadArticle = p.FrameBeadArticle;
+    EXPECT_EQ(BeadRowText(OfferBeadArticles(p, {{true, false}, {false, false}})), "D60-400 штапик / - / - / -");
+}
+
+// Before, the title row glued the seal and overlay combo texts to the system and hardware names
+// ("DEMO 60по умолчанию"): only descriptions are added, each with its separator.
+TEST(OfferTable, SealAndOverlayTextsComeFromTheirDescriptions) {
+    EXPECT_EQ(OfferSealText(2, "белый"), " белый");
+    EXPECT_EQ(OfferSealText(1, "белый"), ""); // a list without a choice adds nothing
+    EXPECT_EQ(OfferSealText(3, ""), "");
+    EXPECT_EQ(OfferOverlayText(1, "золотой дуб"), " (золотой дуб)");
+    EXPECT_EQ(OfferOverlayText(0, "по умолчанию"), ""); // the default item adds nothing
+    EXPECT_EQ(OfferOverlayText(2, ""), "");
+    EXPECT_EQ(OfferTitleText("DEMO 60", OfferSealText(2, "черный"), "DEMO", OfferOverlayText(0, "x"), "Окно", {}),
+              "DEMO 60 черный | DEMO | Окно");
+}
+
+// The rule groups of an expansion or special profile read these eleven parameters in this order.
+TEST(OfferTable, AdditionalProfileParametersInOrder) {
+    AddProfileRecord r;
+    r.X1 = 0, r.Y1 = 0, r.X2 = 0, r.Y2 = 1400; // a vertical edge
+    r.SideLength = {1400, 1250.5, 0};
+    ColourInfo colours;
+    colours.LamColour = 7;
+    colours.LamSide = 2;
+    colours.InnerOverlayLaminated = 1;
+    colours.OuterOverlayLaminated = 0;
+    EXPECT_EQ(AdditionalProfileParams(r, 1, colours, 12),
+              (QStringList{"1250.5", "90", "90", "1", "0", "7", "2", "1", "0", "0", "12"}));
+    r.X2 = 900; // slanted: neither end pair is equal
+    EXPECT_EQ(AdditionalProfileParams(r, 0, colours, 12),
+              (QStringList{"1400", "90", "90", "0", "0", "7", "2", "1", "0", "1", "12"}));
 }

@@ -367,7 +367,8 @@ TEST(CalculationGrammar, MaterialRowsWithWaste) {
     ReportVariables v;
     v.add(QStringLiteral("DAT"), QStringLiteral("17.12.2026"));
     EXPECT_EQ(calculationGetValue(v, rows, 0, QStringLiteral("c51")), QStringLiteral("Профиль"));
-    EXPECT_EQ(calculationGetValue(v, rows, 0, QStringLiteral("c52")), QStringLiteral("10,5"));
+    // 10 m with 5 % waste, written as the offers write numbers.
+    EXPECT_EQ(calculationGetValue(v, rows, 0, QStringLiteral("c52")), QStringLiteral("10.5"));
     EXPECT_EQ(calculationGetValue(v, rows, 0, QStringLiteral("C53")), QStringLiteral("77"));
     EXPECT_EQ(calculationGetValue(v, rows, 0, QStringLiteral("c56")), QStringLiteral("A-1"));
     EXPECT_EQ(calculationGetValue(v, rows, 1, QStringLiteral("c51")), std::nullopt);
@@ -527,4 +528,59 @@ TEST(ReportVariablesTest, OrderHeaderWithoutAFixedBlockIsSetByName) {
     EXPECT_EQ(v.value(QStringLiteral("NoNakl")), QStringLiteral("12"));
     EXPECT_EQ(v.value(QStringLiteral("NoText")), QStringLiteral("T"));
     EXPECT_EQ(v.value(QStringLiteral("Construct")), QStringLiteral("Сидоренко"));
+}
+
+// Before, the fixed block was made once at login: an offer printed later showed an empty order
+// number, customer and currency ("Все цены приведены в  с учетом НДС."). A rebuild reads the
+// header and the currencies as they are at the time of the print.
+TEST(ReportVariablesTest, RebuildReadsTheHeaderAndCurrenciesOfTheMoment) {
+    ReportVariableInputs in = sampleInputs();
+    OrderHeaderValues header;
+    ReportCurrency currency;
+    in.headerNow = [&header] { return header; };
+    in.currencyNow = [&currency] { return currency; };
+    ReportVariables v;
+    v.SetReportVariables(true, in);
+    EXPECT_EQ(v.ReportVarValues[RvNoNakl], QString());
+    EXPECT_EQ(v.ReportVarValues[RvVS], QStringLiteral("Все цены приведены в  с учетом НДС."));
+
+    header.NoNakl = QStringLiteral("15");
+    header.ClientID = 9;
+    currency = {QStringLiteral("$"), 0.5, 0, QStringLiteral("€"), 2.0, 1, QStringLiteral("EURO")};
+    v.add(QStringLiteral("Total"), QStringLiteral("100")); // what a print added goes too
+    v.inputs().FirmRequisitesText = QStringLiteral("ООО Окна");
+    v.RebuildFixedBlock();
+    ASSERT_EQ(v.count(), 28);
+    EXPECT_EQ(v.ReportVarValues[RvNoNakl], QStringLiteral("15"));
+    EXPECT_EQ(v.ReportVarValues[RvCustName], QStringLiteral("Иванов"));
+    EXPECT_EQ(v.ReportVarValues[RvRekV], QStringLiteral("ООО Окна"));
+    EXPECT_EQ(v.ReportVarValues[RvVS], QStringLiteral("Все цены приведены в EURO с учетом НДС."));
+    EXPECT_EQ(v.ReportVarValues[RvDSValStr], QStringLiteral("€"));
+    EXPECT_EQ(v.ReportVarValues[RvDSValKurs], QStringLiteral("2"));
+    EXPECT_EQ(v.ReportVarValues[RvSValKurs], QStringLiteral("2")); // divide by 0.5: 1 / 0.5 = 2
+}
+
+// The per-piece price a reader checks against the total, and the total in words.
+TEST(ReportVariablesTest, PiecePriceAndAmountInWords) {
+    const struct {
+        const char* total;
+        const char* quantity;
+        const char* piece;
+    } cases[] = {
+        {"367.78", "2", "183.89"}, // 367.78 / 2
+        {"100,00", "3", "33,33"},  // 100 / 3 = 33.333..., the total's comma kept
+        {"10.00", "0", ""},        // nothing to divide by
+        {"", "2", ""},
+        {"5.00", "x", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.total);
+        EXPECT_EQ(piecePriceText(QString::fromUtf8(c.total), QString::fromUtf8(c.quantity)),
+                  QString::fromUtf8(c.piece));
+    }
+    EXPECT_EQ(amountInWordsText(1234.5, QStringLiteral("грн.")),
+              QStringLiteral("Одна тысяча двести тридцать четыре грн. 50 коп."));
+    EXPECT_EQ(amountInWordsText(0.07, QStringLiteral("€")), QStringLiteral("€ 7 коп."));
+    EXPECT_EQ(calculationAmountText(5.8479999), QStringLiteral("5.848"));
+    EXPECT_EQ(calculationAmountText(6), QStringLiteral("6"));
 }

@@ -459,8 +459,10 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
             const panel::PriceGroupSettingsInputs in{*server,        session.DM(),   settings.GroupDiscounts,
                                                      settings.GroupMarkups, firmRequisites, {}};
             if (panel::ShowPriceGroupSettings(in, session.prompt(), QApplication::activeWindow()) &&
-                session.ReportVars())
+                session.ReportVars()) {
+                session.ReportVars()->inputs().FirmRequisitesText = firmRequisites;
                 session.ReportVars()->set(QStringLiteral("RekV"), firmRequisites);
+            }
         };
         windows.settings = settingsDialog;
         // "Загрузить конструкцию": a construction file of the current format, opened in the editor

@@ -79,6 +79,10 @@ BufferWindowState::Services OrderWindows::bufferServices(panel::OrderHeaderForm&
         return v;
     };
     bs.readyDatePlanned = [&form](QDate d) { form.td1 = d; };
+    bs.headerToReports = [this, header = bs.header] {
+        header();
+        s_.vars.RebuildFixedBlock();
+    };
     bs.rate = [c = s_.currency] { return c ? BufferRate{c->Kurs, c->MultKurs} : BufferRate{}; };
     bs.viewMode = s_.viewMode;
     bs.setViewMode = s_.setViewMode;

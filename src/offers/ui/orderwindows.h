@@ -64,8 +64,11 @@ public:
     // The browser's selected orders in selection order, else the current one.
     std::vector<long long> selectedOrders();
 
-private:
+    // What the buffer window works with: the header form's values become the shared order
+    // header, and its own prints read them.
     BufferWindowState::Services bufferServices(panel::OrderHeaderForm& form);
+
+private:
     void runBufferWindow(QWidget* parent, bool append);
 
     Services s_;

@@ -14,7 +14,10 @@
 #include "geometry/sizesform.h"
 #include "geometry/ui/editorview.h"
 #include "geometry/ui/openingeditordialog.h"
+#include "calculation/glazing.h"
+#include "calculation/tdmr.h"
 #include "panel/calcwiring.h"
+#include "panel/calculationrunner.h"
 #include "panel/editorpicture.h"
 #include "panel/money.h"
 #include "panel/panelservices.h"
@@ -64,6 +67,19 @@ double numberAt(const dataset::DataSet* ds, int row, const char* name) {
         return 0.0;
     const QVariant v = ds->valueAt(row, *f);
     return v.isNull() ? 0.0 : v.toDouble();
+}
+
+// The text of `valueField` in the first row whose `keyField` equals `key`; empty when none.
+QString textWhere(const dataset::DataSet* ds, const char* keyField, const QString& key, const char* valueField,
+                  Qt::CaseSensitivity cs = Qt::CaseSensitive) {
+    const dataset::Field* k = fieldOf(ds, keyField);
+    const dataset::Field* v = fieldOf(ds, valueField);
+    if (!k || !v)
+        return {};
+    for (int i = 0; i < ds->recordCount(); ++i)
+        if (ds->valueAt(i, *k).toString().compare(key, cs) == 0)
+            return ds->valueAt(i, *v).toString();
+    return {};
 }
 
 calc::CalcReference calcReferenceOf(data::TDM& dm, const ConstructionPanel& panel) {
@@ -581,8 +597,31 @@ OfferReference PanelWindow::offerReference() const {
     OfferReference r;
     r.profName = reference_->profileSystemName();
     r.furnName = reference_->hardwareName();
-    r.sealText = state_->choices.sealColourText;
-    r.overlayText = state_->choices.trimColourText;
+    const PanelChoices& c = state_->choices;
+    r.sealText = OfferSealText(int(reference_->sealColourNames().size()),
+                               textWhere(dm.Utypes, "NAME", c.sealColourText, "ZDSC"));
+    r.overlayText = OfferOverlayText(c.trimColourIndex, textWhere(dm.FDecors, "NAME", c.trimColourText, "DSC"));
+    r.profsysId = reference_->profileSystemId();
+    r.barDiscountCode = [&dm](const QString& barType) -> std::optional<int> {
+        const dataset::DataSet* bars = dm.t_inners;
+        const dataset::Field* name = fieldOf(bars, "NAME");
+        const dataset::Field* duplex = fieldOf(bars, "DUPLEX");
+        if (!name || !duplex)
+            return std::nullopt;
+        for (int i = 0; i < bars->recordCount(); ++i)
+            if (bars->valueAt(i, *name).toString().compare(barType, Qt::CaseInsensitive) == 0)
+                return bars->valueAt(i, *duplex).toInt();
+        return std::nullopt;
+    };
+    if (TDMr* dmr = run_ ? run_->form().dmr : nullptr) {
+        calc::TForm4* form = &run_->form();
+        r.prizeOf = [this, dmr, form](const QString& article, const QStringList& params, bool useDiscount) {
+            return PrizeOf(
+                article, params, useDiscount, state_->priceRules, tdmrExpander(*dmr),
+                [form](MaterialList& list) { calc::AutoChangeLam(*form, list, 200); },
+                [this](const QString& message) { services_.prompt.error(message); });
+        };
+    }
     r.kindText = state_->constructionKindItems.value(state_->choices.constructionKindIndex);
     r.profsysMont = currentNumber(dm.profsys, "MONT");
     r.profsysMS = currentNumber(dm.profsys, "MS");
@@ -686,7 +725,7 @@ void PanelWindow::printOffer(const OfferRun& run) {
         throw EMathError(QStringLiteral("Отчеты недоступны: коммерческое предложение не напечатано."));
     const QChar sep = systemDecimalSeparator();
     reports::ReportVariables& vars = *services_.reportVars;
-    vars.SetReportVariables(false); // what earlier prints added goes
+    vars.RebuildFixedBlock(); // the header just saved, the currencies as they are now
     AddOfferReportVariables(vars, run, sep);
     const std::vector<QStringList> lists(run.lists.lists.begin(), run.lists.lists.end());
     reports::HandlerDataSource source;
