@@ -355,13 +355,14 @@ TEST(BatchPath, GlazingOfThreeOrdersChangedAtOnceAndAStoppedRunKeepsWhatItFinish
     EXPECT_EQ(prompt.questions.count(QStringLiteral("Сохранить изменения в заказе?")), 2);
     // Worked by hand: a window holds two glazing units of 0.6993 m², 1.3986 m² of 4-16-4 at 28.00
     // per m² = 39.16 (rounded to hundredths); the demo price list has no material for 4i-16-4, so
-    // each window's price drops by 39.16 per piece: 238.71 -> 199.55, and 462.43 -> 384.11 for two.
+    // each window's price drops by 39.16 per piece: 238.71 -> 199.55, and for two, each piece
+    // assembled and packed (2 x 238.713432 = 477.426864), 477.43 - 2 x 39.16 = 399.11.
     const std::vector<int> quantities{1, 2, 1, 1, 2};
     for (std::size_t i = 0; i < changed.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(changed[i].glazing, QStringLiteral("4i-16-4"));
         EXPECT_NEAR(recalculated[i].price - changed[i].price, 39.16 * quantities[i], 0.011);
-        EXPECT_NEAR(changed[i].price, quantities[i] == 1 ? 199.55 : 384.11, 0.005);
+        EXPECT_NEAR(changed[i].price, quantities[i] == 1 ? 199.55 : 399.11, 0.005);
     }
     EXPECT_TRUE(prompt.infos.contains(QStringLiteral("Стеклопакеты изменены!")));
     EXPECT_EQ(auditAfter - auditBefore, 5);
@@ -952,12 +953,14 @@ TEST(BatchPath, DrawingSetJoinsEveryPartAndManufactureInOneDocumentMarksTheOrder
     EXPECT_EQ(count(QStringLiteral("Позиция")), 3);
     // The calculation of each order.
     for (const char* number : {"301", "302", "303"})
-        EXPECT_EQ(containing(QStringLiteral("замовлення № ") + QString::fromLatin1(number)), 1) << number;
-    // A drawing sheet for each of the four constructions, with its order, cut list and glazing.
-    EXPECT_EQ(count(QStringLiteral("Профиль")), 4);
+        EXPECT_EQ(containing(QStringLiteral("Калькуляция заказа № ") + QString::fromLatin1(number)), 1) << number;
+    // A drawing sheet for each of the four constructions, with its order, cut list and glazing;
+    // each order's calculation names the group of its three profiles: 4 + 3 x 3.
+    EXPECT_EQ(count(QStringLiteral("Профиль")), 4 + 3 * 3);
     EXPECT_EQ(containing(QStringLiteral("Система: DEMO 60")), 4);
-    // Two units of each sheet with their glass, and one merged line of each order's glass list.
-    EXPECT_EQ(count(QStringLiteral("4-16-4")), 4 * 2 + 3);
+    // Two units of each sheet with their glass, one merged line of each order's glass list, and
+    // the glazing unit's article in each order's calculation.
+    EXPECT_EQ(count(QStringLiteral("4-16-4")), 4 * 2 + 3 + 3);
     EXPECT_EQ(containing(QStringLiteral("Заказ № 301")), 2 + 1 + 1); // sheets, waybill, glass list
     EXPECT_EQ(containing(QStringLiteral("Заказ № 302")), 1 + 1 + 1);
     EXPECT_EQ(containing(QStringLiteral("Заказ № 303")), 1 + 1 + 1);
