@@ -1,6 +1,8 @@
 #include "platform/report/reportrenderer.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -117,6 +119,17 @@ void paintPage(const PreparedPage& page, QPainter& painter, double pixelsPerMm) 
 double wrappedTextHeight(const QString& text, const FontSpec& spec, double width) {
     if (text.isEmpty())
         return 0;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        // Fonts cannot be measured without a window system (a batch run): the lines are counted
+        // with a generous average character width instead.
+        const double mmPerPoint = kMmPerInch / 72.0;
+        const double charWidth = 0.6 * spec.size * mmPerPoint;
+        const int perLine = std::max(1, int((width - 2 * kTextPadMm) / charWidth));
+        int lines = 0;
+        for (const QString& paragraph : text.split(u'\n'))
+            lines += std::max<int>(1, int((paragraph.size() + perLine - 1) / perLine));
+        return lines * 1.2 * spec.size * mmPerPoint;
+    }
     // Measured at 10 pixels to the millimetre; a narrower box than painted leaves room for the
     // devices whose hinting sets text a little wider.
     constexpr double k = 10;
