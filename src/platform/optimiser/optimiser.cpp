@@ -51,7 +51,10 @@ double threadSeconds() {
 class Deadline {
 public:
     explicit Deadline(double seconds) : end_(threadSeconds() + seconds) {}
+    // A share of the time `outer` has left: a phase never runs past the job's own limit.
+    Deadline(const Deadline& outer, double share) : end_(threadSeconds() + share * outer.left()) {}
     bool passed() const { return threadSeconds() >= end_; }
+    double left() const { return std::max(0.0, end_ - threadSeconds()); }
 
 private:
     double end_;
@@ -361,7 +364,8 @@ std::vector<Bar> fillGreedyPairs(const std::vector<Type>& types, std::vector<int
 // (`budget` words of the subset sum), otherwise the units are left to first-fit decreasing.
 std::vector<Bar> fillSequential(const std::vector<Type>& types, std::vector<int>& demand,
                                 const std::vector<Stock>& stocks, std::vector<int>& stockLeft,
-                                double budget, const std::atomic<bool>* cancel = nullptr) {
+                                double budget, const std::atomic<bool>* cancel = nullptr,
+                                const Deadline* until = nullptr) {
     std::vector<Bar> bars;
     SubsetSum fill;
     std::vector<int> weights(types.size()), counts;
@@ -400,7 +404,7 @@ std::vector<Bar> fillSequential(const std::vector<Type>& types, std::vector<int>
             break;
         if (cancel && cancel->load())
             return bars;
-        if (spent > budget) {
+        if (spent > budget || (until && until->passed())) {
             for (Bar& bar : fillGreedyPairs(types, demand, stocks, stockLeft))
                 bars.push_back(std::move(bar));
             return bars;
@@ -419,6 +423,7 @@ std::vector<Bar> fillSequential(const std::vector<Type>& types, std::vector<int>
 // Column generation, residual rounding and repair for one set of units.
 class Subproblem {
 public:
+    // `deadline` ends the whole subproblem; its phases take shares of what is left.
     Subproblem(std::vector<Type> types, std::vector<Stock> stocks, const Deadline& deadline,
                const std::atomic<bool>* cancel, std::function<void(int)> progress)
         : types_(std::move(types)), stocks_(std::move(stocks)), deadline_(deadline),
@@ -445,7 +450,6 @@ private:
 public:
     int kerf = 0;
     int bandFrom = 0, bandTo = 0; // remainders to avoid
-    double timeLimit = 0.8;       // seconds of the whole job; the repair steps take shares of it
 
 private:
     int load(const std::vector<std::pair<int, int>>& content) const;
@@ -596,11 +600,16 @@ void Subproblem::generateColumns(const std::vector<int>& bounds, bool residual, 
     });
     for (int iteration = 0;; ++iteration) {
         // After the rounding changed the demand the old basis stays dual feasible.
+        // CLP keeps a clock of its own: a large LP must not run past the phase either.
+        lp_.setMaximumSeconds(std::max(0.01, until.left()));
         if (residual && iteration == 0)
             lp_.dual(0);
         else
             lp_.primal();
         if (cancelled() || (residual && (iteration >= rounds || until.passed())))
+            return;
+        // Stopped by its clock: the duals are not optimal, so they price nothing and bound nothing.
+        if (lp_.status() != 0)
             return;
         const double* duals = lp_.dualRowSolution();
         for (size_t t = 0; t < types_.size(); ++t)
@@ -774,7 +783,7 @@ std::vector<Bar> Subproblem::roundResidual(const Deadline& own) {
             progress_(std::min(90, 70 + round));
     }
     // What the LP leaves (or could not place in time) goes first-fit decreasing.
-    for (Bar& bar : fillSequential(types_, demand, stocks_, stockLeft, 5e7, cancel_))
+    for (Bar& bar : fillSequential(types_, demand, stocks_, stockLeft, 5e7, cancel_, &deadline_))
         bars.push_back(std::move(bar));
     uncut = demand;
     return bars;
@@ -962,7 +971,7 @@ void Subproblem::refill(std::vector<Bar>& bars, const Deadline& until) {
                 --stockLeft[st];
             }
         }
-        std::vector<Bar> again = fillSequential(types_, demand, stocks_, stockLeft, 2e8, cancel_);
+        std::vector<Bar> again = fillSequential(types_, demand, stocks_, stockLeft, 2e8, cancel_, &until);
         if (std::any_of(demand.begin(), demand.end(), [](int d) { return d > 0; }))
             continue;
         double after = 0;
@@ -1070,7 +1079,8 @@ std::vector<Bar> Subproblem::run() {
     {
         std::vector<int> demand = fullDemand();
         std::vector<int> stockLeft = fullStock();
-        heuristic_ = fillSequential(types_, demand, stocks_, stockLeft, 5e7, cancel_);
+        const Deadline heuristicTime(deadline_, 0.25);
+        heuristic_ = fillSequential(types_, demand, stocks_, stockLeft, 5e7, cancel_, &heuristicTime);
         heuristicComplete_ = std::all_of(demand.begin(), demand.end(), [](int d) { return d == 0; });
         if (cancelled())
             return {};
@@ -1104,10 +1114,10 @@ std::vector<Bar> Subproblem::run() {
     buildMaster();
     if (progress_)
         progress_(5);
-    generateColumns(fullDemand(), false, 0, deadline_);
+    generateColumns(fullDemand(), false, 0, Deadline(deadline_, 0.45));
     if (cancelled())
         return {};
-    std::vector<Bar> bars = roundResidual(Deadline(0.25 * timeLimit));
+    std::vector<Bar> bars = roundResidual(Deadline(deadline_, 0.5));
     if (cancelled())
         return {};
     // The filling heuristic on its own sometimes beats a rounding cut short by the deadline.
@@ -1119,7 +1129,7 @@ std::vector<Bar> Subproblem::run() {
         return c;
     };
     // The repair gets its own short time after the column generation, shared by the candidates.
-    const Deadline repairTime(0.2 * timeLimit);
+    const Deadline repairTime(deadline_, 0.4);
     repair(bars, repairTime);
     shortenBars(bars);
     for (auto [candidate, complete] : {std::pair{&ffd, heuristicComplete_}, std::pair{&firstFit_, firstFitComplete_}}) {
@@ -1130,20 +1140,13 @@ std::vector<Bar> Subproblem::run() {
         if (cost(*candidate) < cost(bars) - kEps)
             bars = *candidate;
     }
-    const Deadline refillTime(0.25 * timeLimit);
+    const Deadline refillTime(deadline_, 0.9);
     refill(bars, refillTime);
     shortenBars(bars);
     avoidBand(bars);
     if (progress_)
         progress_(95);
     return bars;
-}
-
-// What is left of the bar behind the last cut; a bar filled to the end (the last cut falling
-// off the bar) leaves nothing, never a negative length.
-int remainderOf(const Job& job, const Stock& stock, int pieceLength, int pieceCount) {
-    const int rest = stock.length - job.settings.trim - pieceLength - pieceCount * job.settings.kerf;
-    return std::max(0, rest);
 }
 
 } // namespace
@@ -1162,11 +1165,173 @@ double Result::wastePercentKeeping(int minLeftover) const {
     return 100.0 * double(stockLength - pieceLength - kept) / double(stockLength);
 }
 
+namespace {
+
+// A bar of a plan: the job's stock it is cut from and how many units of each piece length it
+// holds (a unit is one piece, or a pair of equal pieces of one row on a double-cut bar).
+struct PlannedBar {
+    int stock = 0; // index into Job::stock
+    std::vector<std::pair<int, int>> content; // (piece length, units)
+    double cost = 0;
+    double fill = 0; // load over capacity
+};
+
+// One way of cutting the whole job.
+struct Plan {
+    std::vector<PlannedBar> doubles; // each cut from two clamped bars
+    std::vector<PlannedBar> singles;
+    double bound = 0;
+    bool exact = true;
+    long long uncut = 0; // pieces that found no bar (stock limits)
+    bool cancelled = false;
+    double cost() const {
+        double c = 0;
+        for (const PlannedBar& b : doubles)
+            c += 2 * b.cost;
+        for (const PlannedBar& b : singles)
+            c += b.cost;
+        return c;
+    }
+    int bars() const { return static_cast<int>(2 * doubles.size() + singles.size()); }
+    // Fewer pieces left uncut, then less stock (leftovers counted a little cheaper), then fewer
+    // bars, then more bars cut in pairs: the saw's time comes after the material.
+    bool betterThan(const Plan& other) const {
+        if (uncut != other.uncut)
+            return uncut < other.uncut;
+        const double a = cost(), b = other.cost();
+        if (std::abs(a - b) > 1e-6)
+            return a < b;
+        if (bars() != other.bars())
+            return bars() < other.bars();
+        return doubles.size() > other.doubles.size();
+    }
+};
+
+class Planner {
+public:
+    Planner(const Job& job, std::vector<Stock> stocks, const std::atomic<bool>* cancel,
+            std::function<void(int)> progress)
+        : job_(job), stocks_(std::move(stocks)), cancel_(cancel), progress_(std::move(progress)) {}
+
+    bool cancelled() const { return cancel_ && cancel_->load(); }
+
+    // Cuts `pairs` units cut double and then `singles` units cut single (per piece length) from
+    // the stocks `allowed` (indexes into the planner's stocks), the double-cut bars of `kept`
+    // being already fixed.
+    Plan plan(const std::map<int, int>& pairs, const std::map<int, int>& singles, const std::vector<int>& allowed,
+              const Deadline& until, const std::vector<PlannedBar>& kept = {}) {
+        Plan out;
+        out.doubles = kept;
+        std::vector<int> used(stocks_.size(), 0);
+        auto useOf = [&](const std::vector<PlannedBar>& bars, int copies) {
+            for (const PlannedBar& b : bars)
+                for (size_t s = 0; s < stocks_.size(); ++s)
+                    if (stocks_[s].index == b.stock)
+                        used[s] += copies;
+        };
+        useOf(kept, 2);
+        const bool both = !pairs.empty() && !singles.empty();
+        for (auto [demand, copies] : {std::pair{&pairs, 2}, std::pair{&singles, 1}}) {
+            if (demand->empty())
+                continue;
+            const Deadline share(until, copies == 2 && both ? 0.5 : 1.0);
+            std::vector<Stock> sub;
+            for (const int s : allowed) {
+                Stock st = stocks_[static_cast<size_t>(s)];
+                if (st.available >= 0)
+                    st.available = std::max(0, st.available - used[static_cast<size_t>(s)]) / copies;
+                if (st.available != 0)
+                    sub.push_back(st);
+            }
+            std::vector<PlannedBar> bars;
+            if (!cutUnits(*demand, sub, share, bars, out, copies))
+                return Plan{{}, {}, 0, false, 0, true};
+            useOf(bars, copies);
+            auto& into = copies == 2 ? out.doubles : out.singles;
+            into.insert(into.end(), bars.begin(), bars.end());
+        }
+        return out;
+    }
+
+private:
+    bool cutUnits(const std::map<int, int>& demand, const std::vector<Stock>& sub, const Deadline& until,
+                  std::vector<PlannedBar>& bars, Plan& out, int copies) {
+        std::vector<Type> types;
+        for (const auto& [length, count] : demand)
+            if (count > 0)
+                types.push_back({length, length + job_.settings.kerf, count, {}});
+        long long units = 0;
+        for (const Type& t : types)
+            units += t.demand;
+        if (types.empty())
+            return true;
+        if (sub.empty()) {
+            out.uncut += units * copies;
+            return true;
+        }
+        Subproblem problem(types, sub, until, cancel_, progress_);
+        problem.kerf = job_.settings.kerf;
+        problem.bandFrom = job_.settings.forbiddenFrom;
+        problem.bandTo = job_.settings.forbiddenTo;
+        const std::vector<Bar> cut = problem.run();
+        if (cancelled())
+            return false;
+        for (const Bar& b : cut) {
+            const Stock& st = sub[static_cast<size_t>(b.stock)];
+            PlannedBar planned{st.index, {}, st.cost, double(b.load) / st.capacity};
+            for (const auto& [t, n] : b.content) {
+                planned.content.emplace_back(types[static_cast<size_t>(t)].length, n);
+                units -= n;
+            }
+            bars.push_back(std::move(planned));
+        }
+        out.uncut += units * copies;
+        out.bound += problem.lpBound() * copies;
+        out.exact = out.exact && problem.lpExact();
+        return true;
+    }
+
+    const Job& job_;
+    std::vector<Stock> stocks_;
+    const std::atomic<bool>* cancel_;
+    std::function<void(int)> progress_;
+};
+
+// Bars of a single-cut plan that come in identical twos are cut as one double-cut bar, as far
+// as the rows hold pairs of each length (`pairable`): the same bars, half the sawing.
+Plan pairIdentical(Plan plan, std::map<int, int> pairable) {
+    std::map<std::pair<int, std::vector<std::pair<int, int>>>, std::vector<size_t>> alike;
+    for (size_t b = 0; b < plan.singles.size(); ++b)
+        alike[{plan.singles[b].stock, plan.singles[b].content}].push_back(b);
+    std::vector<char> paired(plan.singles.size(), 0);
+    for (const auto& [key, bars] : alike) {
+        for (size_t k = 0; k + 1 < bars.size(); k += 2) {
+            bool fits = true;
+            for (const auto& [length, n] : key.second)
+                fits = fits && pairable[length] >= n;
+            if (!fits)
+                break;
+            for (const auto& [length, n] : key.second)
+                pairable[length] -= n;
+            plan.doubles.push_back(plan.singles[bars[k]]);
+            paired[bars[k]] = paired[bars[k + 1]] = 1;
+        }
+    }
+    std::vector<PlannedBar> rest;
+    for (size_t b = 0; b < plan.singles.size(); ++b)
+        if (!paired[b])
+            rest.push_back(std::move(plan.singles[b]));
+    plan.singles = std::move(rest);
+    return plan;
+}
+
+} // namespace
+
 Result solve(const Job& job, const std::atomic<bool>* cancel, const std::function<void(int)>& progress) {
     Result result;
     const Settings& set = job.settings;
-    // Half the time for the column generation: the rounding and the repair need the rest.
-    const Deadline deadline(std::max(0.05, set.timeLimitSeconds * 0.4));
+    // The whole job, every candidate plan included, keeps to the limit.
+    const Deadline deadline(std::max(0.05, set.timeLimitSeconds));
     auto report = [&](int value) {
         if (progress)
             progress(value);
@@ -1191,11 +1356,10 @@ Result solve(const Job& job, const std::atomic<bool>* cancel, const std::functio
     for (const Stock& s : stocks)
         widest = std::max(widest, s.capacity);
 
-    // Units: pairs of pieces for double cut, the odd pieces single.
-    struct Units {
-        std::map<int, Type> byLength;
-    };
-    Units pairs, singles;
+    // Pieces per length, and how many pairs of equal pieces of one row each length can give.
+    std::map<int, int> pieces, pairable;
+    std::map<int, std::vector<int>> rowsOf;
+    long long pieceCount = 0;
     for (size_t i = 0; i < job.pieces.size(); ++i) {
         const Piece& p = job.pieces[i];
         if (p.quantity <= 0)
@@ -1204,91 +1368,159 @@ Result solve(const Job& job, const std::atomic<bool>* cancel, const std::functio
             result.notCut.push_back(static_cast<int>(i));
             continue;
         }
-        const int paired = set.doubleCut ? p.quantity / 2 : 0;
-        const int single = p.quantity - 2 * paired;
-        for (auto [units, count] : {std::pair{&pairs, paired}, std::pair{&singles, single}}) {
-            if (count <= 0)
-                continue;
-            Type& t = units->byLength[p.length];
-            t.length = p.length;
-            t.weight = p.length + set.kerf;
-            t.demand += count;
-            t.units.insert(t.units.end(), static_cast<size_t>(count), static_cast<int>(i));
+        pieces[p.length] += p.quantity;
+        pairable[p.length] += set.doubleCut ? p.quantity / 2 : 0;
+        rowsOf[p.length].push_back(static_cast<int>(i));
+        pieceCount += p.quantity;
+    }
+    auto minus = [](std::map<int, int> whole, const std::map<int, int>& part, int times) {
+        for (const auto& [length, n] : part)
+            whole[length] -= n * times;
+        std::erase_if(whole, [](const auto& e) { return e.second <= 0; });
+        return whole;
+    };
+    std::erase_if(pairable, [](const auto& e) { return e.second <= 0; });
+
+    // The candidate plans. With several new bar lengths the plan over all of them can settle on
+    // a longer bar where the shorter ones would do, so each new length is also tried alone (with
+    // the leftovers). With double cut: every pair cut double, the odd pieces single; the same
+    // with the emptiest double-cut bars given back to single cut; and the single-cut plan with
+    // its identical bars paired.
+    size_t tried = 0, tries = 1;
+    int shown = 0;
+    // Every plan reports 0..100 of its own; the bar moves on over the plans and never back.
+    Planner planner(job, stocks, cancel, [&](int v) {
+        shown = std::max(shown, std::min(99, static_cast<int>((tried * 100 + static_cast<size_t>(v)) / tries)));
+        report(shown);
+    });
+    std::vector<std::vector<int>> stockSets(1);
+    std::vector<int> newLengths, leftovers;
+    for (size_t s = 0; s < stocks.size(); ++s) {
+        stockSets[0].push_back(static_cast<int>(s));
+        (job.stock[static_cast<size_t>(stocks[s].index)].leftover || stocks[s].available >= 0 ? leftovers : newLengths)
+            .push_back(static_cast<int>(s));
+    }
+    // Large jobs keep their time for the plan over every stock.
+    const bool small = pieceCount <= 5000;
+    if (newLengths.size() > 1 && small)
+        for (const int n : newLengths) {
+            stockSets.push_back(leftovers);
+            stockSets.back().push_back(n);
         }
+    tries = stockSets.size() * (set.doubleCut && !pairable.empty() ? 3 : 1);
+    std::optional<Plan> best;
+    std::optional<double> singleBound;
+    bool singleExact = false;
+    auto consider = [&](Plan plan) {
+        if (plan.cancelled)
+            return;
+        if (!best || plan.betterThan(*best))
+            best = std::move(plan);
+    };
+    // The first plan (the one over every stock) gets half the time, the others share the rest.
+    auto share = [&]() { return tried == 0 && tries > 1 ? 0.5 : 1.0 / double(std::max<size_t>(1, tries - tried)); };
+    for (const std::vector<int>& allowed : stockSets) {
+        if (planner.cancelled())
+            break;
+        if (set.doubleCut && !pairable.empty()) {
+            Plan paired = planner.plan(pairable, minus(pieces, pairable, 2), allowed, Deadline(deadline, share()));
+            ++tried;
+            // The emptiest double-cut bars go back to single cut, a few more each time.
+            std::vector<PlannedBar> doubles = paired.doubles;
+            std::sort(doubles.begin(), doubles.end(),
+                      [](const PlannedBar& a, const PlannedBar& b) { return a.fill < b.fill; });
+            consider(paired);
+            const Deadline demoting(deadline, share());
+            ++tried;
+            for (size_t k = 1; k <= doubles.size() && !demoting.passed() && small; k = k < 4 ? k + 1 : k * 2) {
+                const std::vector<PlannedBar> kept(doubles.begin() + static_cast<long>(k), doubles.end());
+                std::map<int, int> keptPairs;
+                for (const PlannedBar& b : kept)
+                    for (const auto& [length, n] : b.content)
+                        keptPairs[length] += n;
+                Plan fewer = planner.plan({}, minus(pieces, keptPairs, 2), allowed,
+                                          Deadline(demoting, 1.0 / 3), kept);
+                consider(std::move(fewer));
+            }
+        }
+        Plan single = planner.plan({}, pieces, allowed, Deadline(deadline, share()));
+        ++tried;
+        if (single.cancelled)
+            break;
+        if (&allowed == &stockSets[0]) {
+            singleBound = single.bound;
+            singleExact = single.exact;
+        }
+        consider(set.doubleCut ? pairIdentical(std::move(single), pairable) : std::move(single));
+    }
+    if (planner.cancelled() || !best) {
+        Result cancelled;
+        cancelled.cancelled = true;
+        return cancelled;
     }
 
+    // Pieces to bars: pairs come from one row each, the rows taken in the job's order.
+    std::map<int, int> pairsUsed;
+    for (const PlannedBar& b : best->doubles)
+        for (const auto& [length, n] : b.content)
+            pairsUsed[length] += n;
+    std::map<int, std::vector<int>> pairUnits, singleUnits; // piece rows, consumed from the back
+    for (const auto& [length, rows] : rowsOf) {
+        int pairsLeft = pairsUsed[length];
+        for (const int r : rows) {
+            const int q = job.pieces[static_cast<size_t>(r)].quantity;
+            const int pr = std::min(q / 2, pairsLeft);
+            pairsLeft -= pr;
+            pairUnits[length].insert(pairUnits[length].end(), static_cast<size_t>(pr), r);
+            singleUnits[length].insert(singleUnits[length].end(), static_cast<size_t>(q - 2 * pr), r);
+        }
+        std::reverse(pairUnits[length].begin(), pairUnits[length].end());
+        std::reverse(singleUnits[length].begin(), singleUnits[length].end());
+    }
     std::map<std::pair<int, std::vector<int>>, size_t> patternIndex;
-    auto record = [&](const std::vector<Type>& types, const std::vector<Stock>& sub, std::vector<Bar>& bars,
-                    bool doubleCut) {
-        std::vector<size_t> next(types.size(), 0);
-        for (const Bar& bar : bars) {
-            const Stock& st = sub[static_cast<size_t>(bar.stock)];
-            std::vector<int> pieces;
+    for (auto [bars, doubleCut] : {std::pair{&best->doubles, true}, std::pair{&best->singles, false}}) {
+        auto& units = doubleCut ? pairUnits : singleUnits;
+        for (const PlannedBar& bar : *bars) {
+            const StockBar& st = job.stock[static_cast<size_t>(bar.stock)];
+            std::vector<int> cut;
             int length = 0;
-            for (const auto& [t, n] : bar.content) {
-                const Type& type = types[static_cast<size_t>(t)];
+            for (const auto& [l, n] : bar.content)
                 for (int k = 0; k < n; ++k) {
-                    pieces.push_back(type.units[next[static_cast<size_t>(t)]++]);
-                    length += type.length;
+                    cut.push_back(units[l].back());
+                    units[l].pop_back();
+                    length += l;
                 }
-            }
-            std::sort(pieces.begin(), pieces.end(), [&](int a, int b) {
+            std::sort(cut.begin(), cut.end(), [&](int a, int b) {
                 const int la = job.pieces[static_cast<size_t>(a)].length, lb = job.pieces[static_cast<size_t>(b)].length;
                 return la != lb ? la > lb : a < b;
             });
             const int copies = doubleCut ? 2 : 1;
+            // A bar filled to the end (the last cut falling off the bar) leaves nothing, never a
+            // negative length.
+            const int rest = std::max(0, st.length - set.trim - length - static_cast<int>(cut.size()) * set.kerf);
             result.bars += copies;
             result.stockLength += static_cast<long long>(st.length) * copies;
             result.pieceLength += static_cast<long long>(length) * copies;
-            const int rest = remainderOf(job, st, length, static_cast<int>(pieces.size()));
             result.remainderLength += static_cast<long long>(rest) * copies;
-            const auto key = std::make_pair(st.index * 2 + (doubleCut ? 1 : 0), pieces);
+            const auto key = std::make_pair(bar.stock * 2 + (doubleCut ? 1 : 0), cut);
             const auto found = patternIndex.find(key);
             if (found != patternIndex.end()) {
                 ++result.patterns[found->second].quantity;
             } else {
                 patternIndex.emplace(key, result.patterns.size());
-                result.patterns.push_back({st.index, 1, doubleCut, std::move(pieces), rest});
+                result.patterns.push_back({bar.stock, 1, doubleCut, std::move(cut), rest});
             }
         }
-        // Units that found no bar (stock limits) are reported as not cut.
-        for (size_t t = 0; t < types.size(); ++t)
-            for (size_t k = next[t]; k < types[t].units.size(); ++k)
-                if (std::find(result.notCut.begin(), result.notCut.end(), types[t].units[k]) == result.notCut.end())
-                    result.notCut.push_back(types[t].units[k]);
-    };
-
-    std::vector<int> stockUsed(stocks.size(), 0);
-    bool first = true;
-    for (auto [units, doubleCut] : {std::pair{&pairs, true}, std::pair{&singles, false}}) {
-        if (units->byLength.empty())
-            continue;
-        std::vector<Type> types;
-        for (auto& [len, t] : units->byLength)
-            types.push_back(std::move(t));
-        std::vector<Stock> sub = stocks;
-        for (size_t s = 0; s < sub.size(); ++s)
-            if (sub[s].available >= 0)
-                sub[s].available = std::max(0, (sub[s].available - stockUsed[s]) / (doubleCut ? 2 : 1));
-        Subproblem problem(types, sub, deadline, cancel, [&](int v) { report(v); });
-        problem.kerf = set.kerf;
-        problem.timeLimit = std::max(0.05, set.timeLimitSeconds);
-        problem.bandFrom = set.forbiddenFrom;
-        problem.bandTo = set.forbiddenTo;
-        std::vector<Bar> bars = problem.run();
-        if (cancel && cancel->load()) {
-            Result cancelled;
-            cancelled.cancelled = true;
-            return cancelled;
-        }
-        for (const Bar& b : bars)
-            stockUsed[static_cast<size_t>(b.stock)] += doubleCut ? 2 : 1;
-        record(types, sub, bars, doubleCut);
-        const double bound = problem.lpBound() * (doubleCut ? 2 : 1);
-        result.lpBound += bound;
-        result.lpExact = first ? problem.lpExact() : (result.lpExact && problem.lpExact());
-        first = false;
     }
+    // Pieces that found no bar (stock limits) are reported as not cut.
+    for (const auto* units : {&pairUnits, &singleUnits})
+        for (const auto& [length, rows] : *units)
+            for (const int r : rows)
+                if (std::find(result.notCut.begin(), result.notCut.end(), r) == result.notCut.end())
+                    result.notCut.push_back(r);
+    // The single-cut relaxation bounds every plan; a double-cut plan's own bound does not.
+    result.lpBound = singleBound ? *singleBound : best->bound;
+    result.lpExact = singleBound ? singleExact : best->exact;
     std::sort(result.notCut.begin(), result.notCut.end());
     report(100);
     return result;
