@@ -143,17 +143,39 @@ public:
         counts.assign(weights.size(), 0);
         if (capacity <= 0)
             return 0;
-        order_.resize(weights.size());
-        std::iota(order_.begin(), order_.end(), 0);
-        std::sort(order_.begin(), order_.end(), [&](int a, int b) {
-            return weights[static_cast<size_t>(a)] > weights[static_cast<size_t>(b)];
-        });
+        // The weights stay the same from bar to bar: sorted once.
+        if (order_.size() != weights.size()) {
+            order_.resize(weights.size());
+            std::iota(order_.begin(), order_.end(), 0);
+            std::sort(order_.begin(), order_.end(), [&](int a, int b) {
+                return weights[static_cast<size_t>(a)] > weights[static_cast<size_t>(b)];
+            });
+        }
+        // Types nearest to half the room first, then outwards: two of them about the half often
+        // fill the room exactly, and the search stops there after a few shifts instead of
+        // working down from the longest.
+        const int half = capacity / 2;
+        size_t heavier = static_cast<size_t>(
+            std::partition_point(order_.begin(), order_.end(),
+                                 [&](int t) { return weights[static_cast<size_t>(t)] > half; }) -
+            order_.begin());
+        size_t lighter = heavier;
+        auto next = [&]() {
+            const bool up = heavier > 0 && weights[static_cast<size_t>(order_[heavier - 1])] <= capacity;
+            const bool down = lighter < order_.size();
+            if (!up && !down)
+                return -1;
+            if (up && (!down || weights[static_cast<size_t>(order_[heavier - 1])] - half <=
+                                    half - weights[static_cast<size_t>(order_[lighter])]))
+                return order_[--heavier];
+            return order_[lighter++];
+        };
         const size_t words = static_cast<size_t>(capacity) / 64 + 1;
         reach_.assign(words, 0);
         reach_[0] = 1;
         first_.assign(static_cast<size_t>(capacity) + 1, -1);
         chunks_.clear();
-        for (const int t : order_) {
+        for (int t = next(); t >= 0; t = next()) {
             const int w = weights[static_cast<size_t>(t)];
             if (w <= 0 || w > capacity || bounds[static_cast<size_t>(t)] <= 0)
                 continue;
@@ -226,18 +248,38 @@ std::vector<Bar> firstFitDecreasing(const std::vector<Type>& types, std::vector<
               [&](int a, int b) { return types[static_cast<size_t>(a)].weight > types[static_cast<size_t>(b)].weight; });
     std::vector<Bar> bars;
     std::vector<std::map<int, int>> contents;
+    // The room of every bar in a tree of maxima, so that the first bar with room for a unit is
+    // found in a logarithmic walk: a linear scan costs seconds on jobs of tens of thousands.
+    size_t leaves = 1;
+    std::vector<int> room(2, -1);
+    auto setRoom = [&](size_t bar, int value) {
+        size_t i = leaves + bar;
+        room[i] = value;
+        for (i /= 2; i >= 1; i /= 2)
+            room[i] = std::max(room[2 * i], room[2 * i + 1]);
+    };
+    auto grow = [&]() {
+        std::vector<int> old(room.begin() + static_cast<long>(leaves), room.end());
+        leaves *= 2;
+        room.assign(2 * leaves, -1);
+        for (size_t b = 0; b < old.size(); ++b)
+            room[leaves + b] = old[b];
+        for (size_t i = leaves - 1; i >= 1; --i)
+            room[i] = std::max(room[2 * i], room[2 * i + 1]);
+    };
+    auto firstWithRoom = [&](int weight) {
+        if (room[1] < weight)
+            return -1;
+        size_t i = 1;
+        while (i < leaves)
+            i = room[2 * i] >= weight ? 2 * i : 2 * i + 1;
+        return static_cast<int>(i - leaves);
+    };
     for (const int t : order) {
         const Type& type = types[static_cast<size_t>(t)];
         int& left = demand[static_cast<size_t>(t)];
         while (left > 0) {
-            int chosen = -1;
-            for (size_t b = 0; b < bars.size(); ++b) {
-                const int cap = stocks[static_cast<size_t>(bars[b].stock)].capacity;
-                if (bars[b].load + type.weight <= cap) {
-                    chosen = static_cast<int>(b);
-                    break;
-                }
-            }
+            int chosen = firstWithRoom(type.weight);
             if (chosen < 0) {
                 // A new bar: prefer the longest unlimited stock (fewest bars), then any stock
                 // with bars left; the bars are shortened to the cheapest fitting stock later.
@@ -255,9 +297,13 @@ std::vector<Bar> firstFitDecreasing(const std::vector<Type>& types, std::vector<
                 bars.push_back({best, {}, 0});
                 contents.emplace_back();
                 chosen = static_cast<int>(bars.size()) - 1;
+                if (bars.size() > leaves)
+                    grow();
             }
-            bars[static_cast<size_t>(chosen)].load += type.weight;
+            Bar& bar = bars[static_cast<size_t>(chosen)];
+            bar.load += type.weight;
             ++contents[static_cast<size_t>(chosen)][t];
+            setRoom(static_cast<size_t>(chosen), stocks[static_cast<size_t>(bar.stock)].capacity - bar.load);
             --left;
         }
     }
@@ -438,6 +484,7 @@ private:
     bool cancelled() const { return cancel_ && cancel_->load(); }
     void buildMaster();
     void addColumn(int stock, const std::vector<int>& counts);
+    void flushColumns();
     // Prices new patterns until the LP is optimal. With `residual`, the LP's demand rows hold
     // what the rounding has left: no bound is taken from it and at most `rounds` LP solves run.
     void generateColumns(const std::vector<int>& bounds, bool residual, int rounds, const Deadline& until);
@@ -480,6 +527,9 @@ private:
         std::vector<std::pair<int, int>> content;
     };
     std::vector<Column> columns_;
+    std::vector<CoinBigIndex> pendingStarts_{0};
+    std::vector<int> pendingRows_;
+    std::vector<double> pendingElements_, pendingCosts_;
     std::vector<Bar> heuristic_; // the filling heuristic's solution, made before the LP
     bool heuristicComplete_ = false;
     std::vector<Bar> firstFit_; // first-fit decreasing, for its columns and as a fallback
@@ -516,9 +566,25 @@ void Subproblem::addColumn(int stock, const std::vector<int>& counts) {
             elements.push_back(1);
         }
     }
-    lp_.addColumn(static_cast<int>(rows.size()), rows.data(), elements.data(), 0.0, COIN_DBL_MAX,
-                  cost);
+    pendingRows_.insert(pendingRows_.end(), rows.begin(), rows.end());
+    pendingElements_.insert(pendingElements_.end(), elements.begin(), elements.end());
+    pendingStarts_.push_back(static_cast<CoinBigIndex>(pendingRows_.size()));
+    pendingCosts_.push_back(cost);
     columns_.push_back(std::move(column));
+}
+
+// Columns go to the LP in one batch: added one by one, each copies the whole matrix.
+void Subproblem::flushColumns() {
+    const int n = static_cast<int>(pendingCosts_.size());
+    if (n == 0)
+        return;
+    const std::vector<double> lower(static_cast<size_t>(n), 0.0), upper(static_cast<size_t>(n), COIN_DBL_MAX);
+    lp_.addColumns(n, lower.data(), upper.data(), pendingCosts_.data(), pendingStarts_.data(), pendingRows_.data(),
+                   pendingElements_.data());
+    pendingStarts_.assign(1, 0);
+    pendingRows_.clear();
+    pendingElements_.clear();
+    pendingCosts_.clear();
 }
 
 void Subproblem::buildMaster() {
@@ -601,6 +667,7 @@ void Subproblem::generateColumns(const std::vector<int>& bounds, bool residual, 
     for (int iteration = 0;; ++iteration) {
         // After the rounding changed the demand the old basis stays dual feasible.
         // CLP keeps a clock of its own: a large LP must not run past the phase either.
+        flushColumns();
         lp_.setMaximumSeconds(std::max(0.01, until.left()));
         if (residual && iteration == 0)
             lp_.dual(0);
@@ -764,7 +831,9 @@ std::vector<Bar> Subproblem::roundResidual(const Deadline& own) {
         }
         const double* x = lp_.primalColumnSolution();
         std::vector<int> order;
-        for (size_t c = 0; c < columns_.size(); ++c)
+        // Columns priced after the last solve have no value yet.
+        const size_t solved = static_cast<size_t>(lp_.getNumCols());
+        for (size_t c = 0; c < solved; ++c)
             if (columns_[c].stock >= 0 && x[c] > 1e-6)
                 order.push_back(static_cast<int>(c));
         std::sort(order.begin(), order.end(), [&](int a, int b) { return x[a] > x[b]; });
@@ -1079,8 +1148,8 @@ std::vector<Bar> Subproblem::run() {
     {
         std::vector<int> demand = fullDemand();
         std::vector<int> stockLeft = fullStock();
-        const Deadline heuristicTime(deadline_, 0.25);
-        heuristic_ = fillSequential(types_, demand, stocks_, stockLeft, 5e7, cancel_, &heuristicTime);
+        const Deadline heuristicTime(deadline_, 0.6);
+        heuristic_ = fillSequential(types_, demand, stocks_, stockLeft, 5e8, cancel_, &heuristicTime);
         heuristicComplete_ = std::all_of(demand.begin(), demand.end(), [](int d) { return d == 0; });
         if (cancelled())
             return {};
@@ -1110,14 +1179,27 @@ std::vector<Bar> Subproblem::run() {
                 progress_(95);
             return bars;
         }
+        // One bar over the bound with thousands of lengths: the LP would not even converge in
+        // the time, and its rounding would land further off. Only the local repairs may save
+        // that last bar.
+        if (types_.size() > 1000 && static_cast<double>(heuristic_.size()) <= std::ceil(lpBound_ - 1e-6) + 1) {
+            std::vector<Bar> bars = heuristic_;
+            repair(bars, Deadline(deadline_, 0.4));
+            refill(bars, Deadline(deadline_, 0.9));
+            shortenBars(bars);
+            avoidBand(bars);
+            if (progress_)
+                progress_(95);
+            return bars;
+        }
     }
     buildMaster();
     if (progress_)
         progress_(5);
-    generateColumns(fullDemand(), false, 0, Deadline(deadline_, 0.45));
+    generateColumns(fullDemand(), false, 0, Deadline(deadline_, 0.6));
     if (cancelled())
         return {};
-    std::vector<Bar> bars = roundResidual(Deadline(deadline_, 0.5));
+    std::vector<Bar> bars = roundResidual(Deadline(deadline_, 0.6));
     if (cancelled())
         return {};
     // The filling heuristic on its own sometimes beats a rounding cut short by the deadline.
@@ -1331,7 +1413,9 @@ Result solve(const Job& job, const std::atomic<bool>* cancel, const std::functio
     Result result;
     const Settings& set = job.settings;
     // The whole job, every candidate plan included, keeps to the limit.
-    const Deadline deadline(std::max(0.05, set.timeLimitSeconds));
+    const Deadline whole(std::max(0.05, set.timeLimitSeconds));
+    // The plans leave a little for writing the chosen one out, which grows with the job.
+    const Deadline deadline(whole, 0.95);
     auto report = [&](int value) {
         if (progress)
             progress(value);

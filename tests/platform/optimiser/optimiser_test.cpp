@@ -301,6 +301,11 @@ INSTANTIATE_TEST_SUITE_P(
         CuttingCase{"OddQuantityCutSingle", {{1900, 5, 1}}, {{6000}}, 4, true, 2, 12000, 0, 0},
         // Seven 1900s: ceil(7 / 3) = 3 bars, six of them on a double cut, the odd one single.
         CuttingCase{"OddRemainderSingle", {{1900, 7, 1}}, {{6000}}, 4, true, 3, 18000, 2, 0},
+        // A pair is two pieces of one row: 3 and 5 of 1400 give 1 + 2 pairs, 3 of 900 one pair.
+        // 11200 + 2700 mm with 11 kerfs = 13944 > 2 × 6004: 3 bars. Cut double: 3 × 1400 + 900
+        // (3 × 1404 + 904 = 5116) on two bars, then 2 × 1400 + 900 (3712) single.
+        CuttingCase{"PairsFromOneRowEach", {{1400, 3, 1}, {1400, 5, 2}, {900, 3, 3}}, {{6000}}, 4, true, 3, 18000,
+                    2, 0},
         // 5 × 1404 + 3 × 904 = 9732 > 6004: two bars, 1400 + 3 × 900 (4116) and 4 × 1400
         // (5616); no two bars alike, so no double cut, and the 1000 leftovers are not needed.
         CuttingCase{"OddQuantitiesWithLeftovers", {{1400, 5, 1}, {900, 3, 2}}, {{6000}, {1000, 2, true, "L"}}, 4,
