@@ -658,6 +658,12 @@ void Subproblem::generateColumns(const std::vector<int>& bounds, bool residual, 
     if (!residual)
         lpBound_ = totalWeight * cheapest;
 
+    // Jobs of tens of thousands of units need many LP rounds within their time: fewer extra
+    // patterns per round keep each round cheap. Small jobs take all they can get.
+    long long units = 0;
+    for (const int b : bounds)
+        units += b;
+    const double extraWork = units > 10000 ? 1.5e6 : 4e7;
     std::vector<double> values(types_.size());
     std::vector<int> counts;
     std::vector<double> history;
@@ -732,7 +738,7 @@ void Subproblem::generateColumns(const std::vector<int>& bounds, bool residual, 
                 // solve make the generation converge in far fewer rounds.
                 std::vector<int> left = bounds;
                 double work = double(types_.size()) * stocks_[s].capacity;
-                for (int extra = 0; extra < 12 && work < 4e7; ++extra) {
+                for (int extra = 0; extra < 12 && work < extraWork; ++extra) {
                     for (size_t t = 0; t < counts.size(); ++t)
                         left[t] -= counts[t];
                     const double more = knapsack.solve(weights, values, left, stocks_[s].capacity, counts);
