@@ -1,17 +1,23 @@
 // Cutting quality and speed of the optimiser: bench_optimiser [FOLDER | --write FOLDER]
 // Reads every instance file of FOLDER in the plain bin-packing format (number of items, bar
-// length, one item length per line); without a folder it writes its own instances with a fixed
-// seed into a temporary folder first. Prints per instance: name, items, bars used, the LP bound
-// rounded up and milliseconds; the last line holds the worst excess over the bound and the
-// slowest run. --write FOLDER only writes the generated instances there.
+// length, one item length per line); a FOLDER that does not exist or holds no instance is filled
+// with the generated instances first, and without a folder they go to a temporary one. A name
+// holding "_opt" followed by a number gives the known optimum (triplets fill every bar exactly).
+// Prints per instance: name, items, bars used, the optimum or the LP bound rounded up, the
+// excess, the wall and processor seconds against the optimiser's own time limit. Large jobs
+// (10,000 items and more) aim at one bar over at most, under 5 s wall and within the limit;
+// small hard jobs at the optimum on four in five, never more than one over, under 2 s each. The
+// last line sums it up. --write FOLDER only writes the generated instances there.
 #include "platform/optimiser/optimiser.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 namespace {
@@ -40,6 +46,15 @@ std::vector<int> triplets(std::mt19937& random, int count, int bar) {
     return items;
 }
 
+// Items between a fifth and a half of the bar: three to four a bar, few exact fills.
+std::vector<int> fifthToHalf(std::mt19937& random, int count, int bar) {
+    std::uniform_int_distribution<int> length(bar / 5, bar / 2);
+    std::vector<int> items;
+    for (int i = 0; i < count; ++i)
+        items.push_back(length(random));
+    return items;
+}
+
 // A window shop's job: frames and sashes cut in pairs and fours of 300..2500 mm.
 std::vector<int> windowJob(std::mt19937& random, int count) {
     std::uniform_int_distribution<int> length(300, 2500), repeat(1, 4);
@@ -54,18 +69,41 @@ std::vector<int> windowJob(std::mt19937& random, int count) {
 
 void generate(const QString& folder) {
     std::mt19937 random(20240917);
-    writeInstance(folder + "/triplet_060.txt", 1000, triplets(random, 20, 1000));
-    writeInstance(folder + "/triplet_120.txt", 1000, triplets(random, 40, 1000));
-    writeInstance(folder + "/triplet_249.txt", 1000, triplets(random, 83, 1000));
-    writeInstance(folder + "/triplet_501.txt", 1000, triplets(random, 167, 1000));
+    // Small hard jobs.
+    for (const int count : {20, 40, 83, 167}) {
+        for (int k = 0; k < 3; ++k)
+            writeInstance(folder + QStringLiteral("/small_triplet_%1_%2_opt%3.txt").arg(count * 3, 3, 10, QChar('0')).arg(k).arg(count),
+                          1000, triplets(random, count, 1000));
+    }
+    for (const int count : {60, 120, 250, 500}) {
+        for (int k = 0; k < 2; ++k)
+            writeInstance(folder + QStringLiteral("/small_fifth_%1_%2.txt").arg(count, 3, 10, QChar('0')).arg(k), 1000,
+                          fifthToHalf(random, count, 1000));
+    }
+    // Window jobs of every day.
     for (const int count : {50, 200, 800}) {
         for (const int bar : {6000, 6500}) {
-            writeInstance(folder + QStringLiteral("/window_%1_%2.txt").arg(count, 4, 10, QChar('0')).arg(bar), bar,
+            writeInstance(folder + QStringLiteral("/window_%1_%2.txt").arg(count, 5, 10, QChar('0')).arg(bar), bar,
                           windowJob(random, count));
         }
     }
-    writeInstance(folder + "/window_5000_6000.txt", 6000, windowJob(random, 5000));
+    writeInstance(folder + "/window_05000_6000.txt", 6000, windowJob(random, 5000));
+    // Large jobs.
+    writeInstance(folder + "/large_triplet_50001_opt16667.txt", 1000, triplets(random, 16667, 1000));
+    writeInstance(folder + "/large_window_20000_6000.txt", 6000, windowJob(random, 20000));
+    writeInstance(folder + "/large_window_50000_6000.txt", 6000, windowJob(random, 50000));
 }
+
+double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+struct Tally {
+    int jobs = 0, optimal = 0, worst = 0;
+    double slowest = 0, slowestCpu = 0;
+};
 
 } // namespace
 
@@ -77,27 +115,29 @@ int main(int argc, char** argv) {
         generate(QString::fromLocal8Bit(argv[2]));
         return 0;
     }
-    if (argc > 1) {
-        folder = QString::fromLocal8Bit(argv[1]);
-    } else {
-        folder = temporary.path();
+    folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+    QDir dir(folder);
+    if (!dir.exists() || dir.entryList(QDir::Files).isEmpty()) {
+        if (!QDir().mkpath(folder)) {
+            std::fprintf(stderr, "cannot make the folder %s\n", qPrintable(folder));
+            return 1;
+        }
         generate(folder);
+        dir.refresh();
     }
-    const QDir dir(folder);
-    if (!dir.exists()) {
-        std::fprintf(stderr, "no folder %s\n", qPrintable(folder));
-        return 1;
-    }
-    int worst = 0;
-    double slowest = 0;
+    const double limit = optimiser::Settings{}.timeLimitSeconds;
+    const QRegularExpression optimumInName(QStringLiteral("_opt(\\d+)"));
+    Tally small, large;
     int read = 0;
+    std::printf("%-36s %7s %7s %7s %4s %8s %8s  (limit %.1f s of processor time)\n", "instance", "items", "bars",
+                "best", "over", "wall s", "cpu s", limit);
     for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const auto instance = optimiser::parseBinPacking(file.readAll());
         if (!instance) {
-            std::printf("%-28s not a bin-packing instance\n", qPrintable(name));
+            std::printf("%-36s not a bin-packing instance\n", qPrintable(name));
             continue;
         }
         optimiser::Job job;
@@ -105,20 +145,32 @@ int main(int argc, char** argv) {
         job.stock.push_back({instance->barLength});
         for (size_t i = 0; i < instance->items.size(); ++i)
             job.pieces.push_back({instance->items[i], 1, int(i)});
+        const double cpuStart = threadSeconds();
         const auto start = std::chrono::steady_clock::now();
         const optimiser::Result result = optimiser::solve(job);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        const int bound = int(std::ceil(result.lpBound - 1e-6));
-        std::printf("%-28s %6zu items %6d bars %6d bound %8.1f ms%s\n", qPrintable(name), instance->items.size(),
-                    result.bars, bound, ms, result.notCut.empty() ? "" : "  (items longer than the bar left out)");
-        worst = std::max(worst, result.bars - bound);
-        slowest = std::max(slowest, ms);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = threadSeconds() - cpuStart;
+        // The best known: the optimum where the name gives it, else the LP bound rounded up.
+        const auto m = optimumInName.match(name);
+        const int best = m.hasMatch() ? m.captured(1).toInt() : int(std::ceil(result.lpBound - 1e-6));
+        const int over = result.bars - best;
+        std::printf("%-36s %7zu %7d %7d %+4d %8.3f %8.3f%s\n", qPrintable(name), instance->items.size(), result.bars,
+                    best, over, wall, cpu, result.notCut.empty() ? "" : "  (items longer than the bar left out)");
+        Tally& t = instance->items.size() >= 10000 ? large : small;
+        ++t.jobs;
+        t.optimal += over <= 0 ? 1 : 0;
+        t.worst = std::max(t.worst, over);
+        t.slowest = std::max(t.slowest, wall);
+        t.slowestCpu = std::max(t.slowestCpu, cpu);
         ++read;
     }
     if (read == 0) {
         std::fprintf(stderr, "no instance files in %s\n", qPrintable(folder));
         return 1;
     }
-    std::printf("worst: +%d bars over the bound; slowest %.0f ms\n", worst, slowest);
+    std::printf("small: optimum on %d of %d, worst %+d bars, slowest %.2f s wall; "
+                "large: worst %+d bars, slowest %.2f s wall, %.2f s cpu of %.1f s\n",
+                small.optimal, small.jobs, small.worst, small.slowest, large.worst, large.slowest, large.slowestCpu,
+                limit);
     return 0;
 }

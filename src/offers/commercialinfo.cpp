@@ -89,7 +89,7 @@ void CommercialCutting::start(std::vector<Profile> profiles, QObject* receiver,
         worker_.join();
     }
     cancel_.store(false);
-    running_.store(true);
+    running_->store(true);
     QPointer<QObject> target(receiver);
     worker_ = std::thread([this, profiles = std::move(profiles), target, done, finished] {
         QString error;
@@ -113,9 +113,16 @@ void CommercialCutting::start(std::vector<Profile> profiles, QObject* receiver,
         } catch (const std::exception& e) {
             error = QString::fromLocal8Bit(e.what());
         }
-        running_.store(false);
         if (target && !cancel_.load())
-            QMetaObject::invokeMethod(target, [finished, error] { finished(error); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                target,
+                [finished, error, running = running_] {
+                    running->store(false);
+                    finished(error);
+                },
+                Qt::QueuedConnection);
+        else
+            running_->store(false);
     });
 }
 

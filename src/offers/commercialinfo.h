@@ -97,12 +97,14 @@ public:
     ~CommercialCutting();
     void start(std::vector<Profile> profiles, QObject* receiver,
                std::function<void(int, double, double)> done, std::function<void(QString)> finished);
-    bool running() const { return running_.load(); }
+    // True until the receiver has been handed every result and the end, not only until the
+    // worker stops: a caller that sees it false has all the rows.
+    bool running() const { return running_->load(); }
 
 private:
     std::thread worker_;
     std::atomic<bool> cancel_{false};
-    std::atomic<bool> running_{false};
+    std::shared_ptr<std::atomic<bool>> running_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace offers

@@ -459,6 +459,11 @@ bool ProductionRun::optimise(const CutWaiter& waiter) {
                 continue;
             const std::vector<StoredLeftover> stored = leftoversFor(p);
             p.job = jobFor(b, p);
+            // A cut of no width puts the pieces end to end: every one comes out short by the
+            // saw's width. The run goes on; the user is to mend the setting.
+            if (p.job.settings.kerf == 0)
+                s_.prompt.error(QStringLiteral("В параметрах оптимизации толщина реза равна нулю !\n\n"
+                                               "Раскрой будет неверный !\n\nИзмените параметры оптимизации! "));
             optimiser::Optimiser worker;
             worker.start(p.job);
             if (!waiter.wait(worker, int(bi), int(pi))) {

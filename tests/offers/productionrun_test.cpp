@@ -249,6 +249,69 @@ TEST_F(ProductionRunTest, UsesStoredLeftoversOfTheSameColourAndSide) {
     EXPECT_EQ(count("select count(*) from OSTPROFILES where ID = 51"), 1); // another colour
 }
 
+// The chain from "Обработать" with the profile's two stock lengths (6000 and 6500): the pieces
+// go on 6000 bars wherever those hold them. Before, the optimiser bought 6500 bars in their place.
+TEST_F(ProductionRunTest, CutsOnTheShorterStockLengthWhereItHolds) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, int>> pieces; // length, count per construction
+        int bars;
+        double metres;
+    };
+    const Case cases[] = {
+        // 2300 + 2 × 1400 with 3 kerfs of 4 = 5112 <= 6000 + 4, twice: two 6000 bars (12 m);
+        // 10200 mm and 6 kerfs do not fit one 6500 bar.
+        {"4 × 1400 + 2 × 2300", {{1400, 4}, {2300, 2}}, 2, 12},
+        // 16400 mm + 9 kerfs = 16436 > 2 × 6504: three bars, and 2500+1500+1200 (5212),
+        // 2000+2000+1500 (5512), 2500+2000+1200 (5712) all fit 6004: 18 m, not 19 m.
+        {"mixed job", {{2500, 2}, {2000, 3}, {1500, 2}, {1200, 2}}, 3, 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<matlist> pieces;
+        for (const auto& [length, n] : c.pieces)
+            pieces.push_back(piece(QStringLiteral("Профиль рамы D60-101"), length, n));
+        source.constructions["A"] = window(1, 1, 2, pieces);
+        auto run = makeRun();
+        run->settings.CutKerf = 4;
+        const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"A"})};
+        run->ResreshOffers(orders);
+        ASSERT_TRUE(run->process(orders));
+        ASSERT_TRUE(run->optimise({waitForWorker}));
+        const BatchProfile& p = run->batches.at(0).profiles.at(0);
+        EXPECT_DOUBLE_EQ(p.figures.value[2], c.bars);
+        EXPECT_DOUBLE_EQ(p.figures.value[3], c.metres);
+        for (const optimiser::Pattern& pattern : p.result.patterns)
+            EXPECT_EQ(p.job.stock[size_t(pattern.stock)].length, 6000);
+        EXPECT_TRUE(prompt.errors.isEmpty());
+    }
+}
+
+// A saw kerf of 0 cuts every piece short by the saw's width: each profile cut warns, and the
+// run still ends with its figures. Before, a kerf of 0 went through unremarked.
+TEST_F(ProductionRunTest, WarnsOfAZeroKerfForEveryProfileAndGoesOn) {
+    source.constructions["A"] = window(1, 1, 2,
+                                       {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 3),
+                                        piece(QStringLiteral("Профиль створки D60-301"), 1000, 2)});
+    OptProfileRow sash = frameProfile();
+    sash.id = 3;
+    sash.name = QStringLiteral("Профиль створки D60-301");
+    auto run = makeRun({frameProfile(), sash});
+    run->settings.CutKerf = 0;
+    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"A"})};
+    run->ResreshOffers(orders);
+    ASSERT_TRUE(run->process(orders));
+    ASSERT_TRUE(run->optimise({waitForWorker}));
+    const QString warning = QStringLiteral("В параметрах оптимизации толщина реза равна нулю !\n\n"
+                                           "Раскрой будет неверный !\n\nИзмените параметры оптимизации! ");
+    EXPECT_EQ(prompt.errors, QStringList({warning, warning}));
+    // With no kerf 3 × 2000 fill one 6000 bar to the end.
+    const BatchProfile& frame = run->batches.at(0).profiles.at(0);
+    EXPECT_TRUE(frame.cut);
+    EXPECT_DOUBLE_EQ(frame.figures.value[2], 1);
+    EXPECT_TRUE(run->batches.at(0).profiles.at(1).cut);
+}
+
 // Tables that once held 100 batches, 100 entries and 1000 pieces grow with the job.
 TEST_F(ProductionRunTest, BatchesEntriesAndPiecesGrowPastTheOldLimits) {
     std::vector<matlist> many;

@@ -51,7 +51,10 @@ double threadSeconds() {
 class Deadline {
 public:
     explicit Deadline(double seconds) : end_(threadSeconds() + seconds) {}
+    // A share of the time `outer` has left: a phase never runs past the job's own limit.
+    Deadline(const Deadline& outer, double share) : end_(threadSeconds() + share * outer.left()) {}
     bool passed() const { return threadSeconds() >= end_; }
+    double left() const { return std::max(0.0, end_ - threadSeconds()); }
 
 private:
     double end_;
@@ -140,17 +143,39 @@ public:
         counts.assign(weights.size(), 0);
         if (capacity <= 0)
             return 0;
-        order_.resize(weights.size());
-        std::iota(order_.begin(), order_.end(), 0);
-        std::sort(order_.begin(), order_.end(), [&](int a, int b) {
-            return weights[static_cast<size_t>(a)] > weights[static_cast<size_t>(b)];
-        });
+        // The weights stay the same from bar to bar: sorted once.
+        if (order_.size() != weights.size()) {
+            order_.resize(weights.size());
+            std::iota(order_.begin(), order_.end(), 0);
+            std::sort(order_.begin(), order_.end(), [&](int a, int b) {
+                return weights[static_cast<size_t>(a)] > weights[static_cast<size_t>(b)];
+            });
+        }
+        // Types nearest to half the room first, then outwards: two of them about the half often
+        // fill the room exactly, and the search stops there after a few shifts instead of
+        // working down from the longest.
+        const int half = capacity / 2;
+        size_t heavier = static_cast<size_t>(
+            std::partition_point(order_.begin(), order_.end(),
+                                 [&](int t) { return weights[static_cast<size_t>(t)] > half; }) -
+            order_.begin());
+        size_t lighter = heavier;
+        auto next = [&]() {
+            const bool up = heavier > 0 && weights[static_cast<size_t>(order_[heavier - 1])] <= capacity;
+            const bool down = lighter < order_.size();
+            if (!up && !down)
+                return -1;
+            if (up && (!down || weights[static_cast<size_t>(order_[heavier - 1])] - half <=
+                                    half - weights[static_cast<size_t>(order_[lighter])]))
+                return order_[--heavier];
+            return order_[lighter++];
+        };
         const size_t words = static_cast<size_t>(capacity) / 64 + 1;
         reach_.assign(words, 0);
         reach_[0] = 1;
         first_.assign(static_cast<size_t>(capacity) + 1, -1);
         chunks_.clear();
-        for (const int t : order_) {
+        for (int t = next(); t >= 0; t = next()) {
             const int w = weights[static_cast<size_t>(t)];
             if (w <= 0 || w > capacity || bounds[static_cast<size_t>(t)] <= 0)
                 continue;
@@ -223,18 +248,38 @@ std::vector<Bar> firstFitDecreasing(const std::vector<Type>& types, std::vector<
               [&](int a, int b) { return types[static_cast<size_t>(a)].weight > types[static_cast<size_t>(b)].weight; });
     std::vector<Bar> bars;
     std::vector<std::map<int, int>> contents;
+    // The room of every bar in a tree of maxima, so that the first bar with room for a unit is
+    // found in a logarithmic walk: a linear scan costs seconds on jobs of tens of thousands.
+    size_t leaves = 1;
+    std::vector<int> room(2, -1);
+    auto setRoom = [&](size_t bar, int value) {
+        size_t i = leaves + bar;
+        room[i] = value;
+        for (i /= 2; i >= 1; i /= 2)
+            room[i] = std::max(room[2 * i], room[2 * i + 1]);
+    };
+    auto grow = [&]() {
+        std::vector<int> old(room.begin() + static_cast<long>(leaves), room.end());
+        leaves *= 2;
+        room.assign(2 * leaves, -1);
+        for (size_t b = 0; b < old.size(); ++b)
+            room[leaves + b] = old[b];
+        for (size_t i = leaves - 1; i >= 1; --i)
+            room[i] = std::max(room[2 * i], room[2 * i + 1]);
+    };
+    auto firstWithRoom = [&](int weight) {
+        if (room[1] < weight)
+            return -1;
+        size_t i = 1;
+        while (i < leaves)
+            i = room[2 * i] >= weight ? 2 * i : 2 * i + 1;
+        return static_cast<int>(i - leaves);
+    };
     for (const int t : order) {
         const Type& type = types[static_cast<size_t>(t)];
         int& left = demand[static_cast<size_t>(t)];
         while (left > 0) {
-            int chosen = -1;
-            for (size_t b = 0; b < bars.size(); ++b) {
-                const int cap = stocks[static_cast<size_t>(bars[b].stock)].capacity;
-                if (bars[b].load + type.weight <= cap) {
-                    chosen = static_cast<int>(b);
-                    break;
-                }
-            }
+            int chosen = firstWithRoom(type.weight);
             if (chosen < 0) {
                 // A new bar: prefer the longest unlimited stock (fewest bars), then any stock
                 // with bars left; the bars are shortened to the cheapest fitting stock later.
@@ -252,9 +297,13 @@ std::vector<Bar> firstFitDecreasing(const std::vector<Type>& types, std::vector<
                 bars.push_back({best, {}, 0});
                 contents.emplace_back();
                 chosen = static_cast<int>(bars.size()) - 1;
+                if (bars.size() > leaves)
+                    grow();
             }
-            bars[static_cast<size_t>(chosen)].load += type.weight;
+            Bar& bar = bars[static_cast<size_t>(chosen)];
+            bar.load += type.weight;
             ++contents[static_cast<size_t>(chosen)][t];
+            setRoom(static_cast<size_t>(chosen), stocks[static_cast<size_t>(bar.stock)].capacity - bar.load);
             --left;
         }
     }
@@ -361,7 +410,8 @@ std::vector<Bar> fillGreedyPairs(const std::vector<Type>& types, std::vector<int
 // (`budget` words of the subset sum), otherwise the units are left to first-fit decreasing.
 std::vector<Bar> fillSequential(const std::vector<Type>& types, std::vector<int>& demand,
                                 const std::vector<Stock>& stocks, std::vector<int>& stockLeft,
-                                double budget, const std::atomic<bool>* cancel = nullptr) {
+                                double budget, const std::atomic<bool>* cancel = nullptr,
+                                const Deadline* until = nullptr) {
     std::vector<Bar> bars;
     SubsetSum fill;
     std::vector<int> weights(types.size()), counts;
@@ -400,7 +450,7 @@ std::vector<Bar> fillSequential(const std::vector<Type>& types, std::vector<int>
             break;
         if (cancel && cancel->load())
             return bars;
-        if (spent > budget) {
+        if (spent > budget || (until && until->passed())) {
             for (Bar& bar : fillGreedyPairs(types, demand, stocks, stockLeft))
                 bars.push_back(std::move(bar));
             return bars;
@@ -419,6 +469,7 @@ std::vector<Bar> fillSequential(const std::vector<Type>& types, std::vector<int>
 // Column generation, residual rounding and repair for one set of units.
 class Subproblem {
 public:
+    // `deadline` ends the whole subproblem; its phases take shares of what is left.
     Subproblem(std::vector<Type> types, std::vector<Stock> stocks, const Deadline& deadline,
                const std::atomic<bool>* cancel, std::function<void(int)> progress)
         : types_(std::move(types)), stocks_(std::move(stocks)), deadline_(deadline),
@@ -433,6 +484,7 @@ private:
     bool cancelled() const { return cancel_ && cancel_->load(); }
     void buildMaster();
     void addColumn(int stock, const std::vector<int>& counts);
+    void flushColumns();
     // Prices new patterns until the LP is optimal. With `residual`, the LP's demand rows hold
     // what the rounding has left: no bound is taken from it and at most `rounds` LP solves run.
     void generateColumns(const std::vector<int>& bounds, bool residual, int rounds, const Deadline& until);
@@ -445,7 +497,6 @@ private:
 public:
     int kerf = 0;
     int bandFrom = 0, bandTo = 0; // remainders to avoid
-    double timeLimit = 0.8;       // seconds of the whole job; the repair steps take shares of it
 
 private:
     int load(const std::vector<std::pair<int, int>>& content) const;
@@ -476,6 +527,9 @@ private:
         std::vector<std::pair<int, int>> content;
     };
     std::vector<Column> columns_;
+    std::vector<CoinBigIndex> pendingStarts_{0};
+    std::vector<int> pendingRows_;
+    std::vector<double> pendingElements_, pendingCosts_;
     std::vector<Bar> heuristic_; // the filling heuristic's solution, made before the LP
     bool heuristicComplete_ = false;
     std::vector<Bar> firstFit_; // first-fit decreasing, for its columns and as a fallback
@@ -512,9 +566,25 @@ void Subproblem::addColumn(int stock, const std::vector<int>& counts) {
             elements.push_back(1);
         }
     }
-    lp_.addColumn(static_cast<int>(rows.size()), rows.data(), elements.data(), 0.0, COIN_DBL_MAX,
-                  cost);
+    pendingRows_.insert(pendingRows_.end(), rows.begin(), rows.end());
+    pendingElements_.insert(pendingElements_.end(), elements.begin(), elements.end());
+    pendingStarts_.push_back(static_cast<CoinBigIndex>(pendingRows_.size()));
+    pendingCosts_.push_back(cost);
     columns_.push_back(std::move(column));
+}
+
+// Columns go to the LP in one batch: added one by one, each copies the whole matrix.
+void Subproblem::flushColumns() {
+    const int n = static_cast<int>(pendingCosts_.size());
+    if (n == 0)
+        return;
+    const std::vector<double> lower(static_cast<size_t>(n), 0.0), upper(static_cast<size_t>(n), COIN_DBL_MAX);
+    lp_.addColumns(n, lower.data(), upper.data(), pendingCosts_.data(), pendingStarts_.data(), pendingRows_.data(),
+                   pendingElements_.data());
+    pendingStarts_.assign(1, 0);
+    pendingRows_.clear();
+    pendingElements_.clear();
+    pendingCosts_.clear();
 }
 
 void Subproblem::buildMaster() {
@@ -588,6 +658,12 @@ void Subproblem::generateColumns(const std::vector<int>& bounds, bool residual, 
     if (!residual)
         lpBound_ = totalWeight * cheapest;
 
+    // Jobs of tens of thousands of units need many LP rounds within their time: fewer extra
+    // patterns per round keep each round cheap. Small jobs take all they can get.
+    long long units = 0;
+    for (const int b : bounds)
+        units += b;
+    const double extraWork = units > 10000 ? 1.5e6 : 4e7;
     std::vector<double> values(types_.size());
     std::vector<int> counts;
     std::vector<double> history;
@@ -596,11 +672,17 @@ void Subproblem::generateColumns(const std::vector<int>& bounds, bool residual, 
     });
     for (int iteration = 0;; ++iteration) {
         // After the rounding changed the demand the old basis stays dual feasible.
+        // CLP keeps a clock of its own: a large LP must not run past the phase either.
+        flushColumns();
+        lp_.setMaximumSeconds(std::max(0.01, until.left()));
         if (residual && iteration == 0)
             lp_.dual(0);
         else
             lp_.primal();
         if (cancelled() || (residual && (iteration >= rounds || until.passed())))
+            return;
+        // Stopped by its clock: the duals are not optimal, so they price nothing and bound nothing.
+        if (lp_.status() != 0)
             return;
         const double* duals = lp_.dualRowSolution();
         for (size_t t = 0; t < types_.size(); ++t)
@@ -656,7 +738,7 @@ void Subproblem::generateColumns(const std::vector<int>& bounds, bool residual, 
                 // solve make the generation converge in far fewer rounds.
                 std::vector<int> left = bounds;
                 double work = double(types_.size()) * stocks_[s].capacity;
-                for (int extra = 0; extra < 12 && work < 4e7; ++extra) {
+                for (int extra = 0; extra < 12 && work < extraWork; ++extra) {
                     for (size_t t = 0; t < counts.size(); ++t)
                         left[t] -= counts[t];
                     const double more = knapsack.solve(weights, values, left, stocks_[s].capacity, counts);
@@ -755,7 +837,9 @@ std::vector<Bar> Subproblem::roundResidual(const Deadline& own) {
         }
         const double* x = lp_.primalColumnSolution();
         std::vector<int> order;
-        for (size_t c = 0; c < columns_.size(); ++c)
+        // Columns priced after the last solve have no value yet.
+        const size_t solved = static_cast<size_t>(lp_.getNumCols());
+        for (size_t c = 0; c < solved; ++c)
             if (columns_[c].stock >= 0 && x[c] > 1e-6)
                 order.push_back(static_cast<int>(c));
         std::sort(order.begin(), order.end(), [&](int a, int b) { return x[a] > x[b]; });
@@ -774,7 +858,7 @@ std::vector<Bar> Subproblem::roundResidual(const Deadline& own) {
             progress_(std::min(90, 70 + round));
     }
     // What the LP leaves (or could not place in time) goes first-fit decreasing.
-    for (Bar& bar : fillSequential(types_, demand, stocks_, stockLeft, 5e7, cancel_))
+    for (Bar& bar : fillSequential(types_, demand, stocks_, stockLeft, 5e7, cancel_, &deadline_))
         bars.push_back(std::move(bar));
     uncut = demand;
     return bars;
@@ -962,7 +1046,7 @@ void Subproblem::refill(std::vector<Bar>& bars, const Deadline& until) {
                 --stockLeft[st];
             }
         }
-        std::vector<Bar> again = fillSequential(types_, demand, stocks_, stockLeft, 2e8, cancel_);
+        std::vector<Bar> again = fillSequential(types_, demand, stocks_, stockLeft, 2e8, cancel_, &until);
         if (std::any_of(demand.begin(), demand.end(), [](int d) { return d > 0; }))
             continue;
         double after = 0;
@@ -1070,7 +1154,8 @@ std::vector<Bar> Subproblem::run() {
     {
         std::vector<int> demand = fullDemand();
         std::vector<int> stockLeft = fullStock();
-        heuristic_ = fillSequential(types_, demand, stocks_, stockLeft, 5e7, cancel_);
+        const Deadline heuristicTime(deadline_, 0.6);
+        heuristic_ = fillSequential(types_, demand, stocks_, stockLeft, 5e8, cancel_, &heuristicTime);
         heuristicComplete_ = std::all_of(demand.begin(), demand.end(), [](int d) { return d == 0; });
         if (cancelled())
             return {};
@@ -1100,14 +1185,27 @@ std::vector<Bar> Subproblem::run() {
                 progress_(95);
             return bars;
         }
+        // One bar over the bound with thousands of lengths: the LP would not even converge in
+        // the time, and its rounding would land further off. Only the local repairs may save
+        // that last bar.
+        if (types_.size() > 1000 && static_cast<double>(heuristic_.size()) <= std::ceil(lpBound_ - 1e-6) + 1) {
+            std::vector<Bar> bars = heuristic_;
+            repair(bars, Deadline(deadline_, 0.4));
+            refill(bars, Deadline(deadline_, 0.9));
+            shortenBars(bars);
+            avoidBand(bars);
+            if (progress_)
+                progress_(95);
+            return bars;
+        }
     }
     buildMaster();
     if (progress_)
         progress_(5);
-    generateColumns(fullDemand(), false, 0, deadline_);
+    generateColumns(fullDemand(), false, 0, Deadline(deadline_, 0.6));
     if (cancelled())
         return {};
-    std::vector<Bar> bars = roundResidual(Deadline(0.25 * timeLimit));
+    std::vector<Bar> bars = roundResidual(Deadline(deadline_, 0.6));
     if (cancelled())
         return {};
     // The filling heuristic on its own sometimes beats a rounding cut short by the deadline.
@@ -1119,7 +1217,7 @@ std::vector<Bar> Subproblem::run() {
         return c;
     };
     // The repair gets its own short time after the column generation, shared by the candidates.
-    const Deadline repairTime(0.2 * timeLimit);
+    const Deadline repairTime(deadline_, 0.4);
     repair(bars, repairTime);
     shortenBars(bars);
     for (auto [candidate, complete] : {std::pair{&ffd, heuristicComplete_}, std::pair{&firstFit_, firstFitComplete_}}) {
@@ -1130,20 +1228,13 @@ std::vector<Bar> Subproblem::run() {
         if (cost(*candidate) < cost(bars) - kEps)
             bars = *candidate;
     }
-    const Deadline refillTime(0.25 * timeLimit);
+    const Deadline refillTime(deadline_, 0.9);
     refill(bars, refillTime);
     shortenBars(bars);
     avoidBand(bars);
     if (progress_)
         progress_(95);
     return bars;
-}
-
-// What is left of the bar behind the last cut; a bar filled to the end (the last cut falling
-// off the bar) leaves nothing, never a negative length.
-int remainderOf(const Job& job, const Stock& stock, int pieceLength, int pieceCount) {
-    const int rest = stock.length - job.settings.trim - pieceLength - pieceCount * job.settings.kerf;
-    return std::max(0, rest);
 }
 
 } // namespace
@@ -1162,11 +1253,175 @@ double Result::wastePercentKeeping(int minLeftover) const {
     return 100.0 * double(stockLength - pieceLength - kept) / double(stockLength);
 }
 
+namespace {
+
+// A bar of a plan: the job's stock it is cut from and how many units of each piece length it
+// holds (a unit is one piece, or a pair of equal pieces of one row on a double-cut bar).
+struct PlannedBar {
+    int stock = 0; // index into Job::stock
+    std::vector<std::pair<int, int>> content; // (piece length, units)
+    double cost = 0;
+    double fill = 0; // load over capacity
+};
+
+// One way of cutting the whole job.
+struct Plan {
+    std::vector<PlannedBar> doubles; // each cut from two clamped bars
+    std::vector<PlannedBar> singles;
+    double bound = 0;
+    bool exact = true;
+    long long uncut = 0; // pieces that found no bar (stock limits)
+    bool cancelled = false;
+    double cost() const {
+        double c = 0;
+        for (const PlannedBar& b : doubles)
+            c += 2 * b.cost;
+        for (const PlannedBar& b : singles)
+            c += b.cost;
+        return c;
+    }
+    int bars() const { return static_cast<int>(2 * doubles.size() + singles.size()); }
+    // Fewer pieces left uncut, then less stock (leftovers counted a little cheaper), then fewer
+    // bars, then more bars cut in pairs: the saw's time comes after the material.
+    bool betterThan(const Plan& other) const {
+        if (uncut != other.uncut)
+            return uncut < other.uncut;
+        const double a = cost(), b = other.cost();
+        if (std::abs(a - b) > 1e-6)
+            return a < b;
+        if (bars() != other.bars())
+            return bars() < other.bars();
+        return doubles.size() > other.doubles.size();
+    }
+};
+
+class Planner {
+public:
+    Planner(const Job& job, std::vector<Stock> stocks, const std::atomic<bool>* cancel,
+            std::function<void(int)> progress)
+        : job_(job), stocks_(std::move(stocks)), cancel_(cancel), progress_(std::move(progress)) {}
+
+    bool cancelled() const { return cancel_ && cancel_->load(); }
+
+    // Cuts `pairs` units cut double and then `singles` units cut single (per piece length) from
+    // the stocks `allowed` (indexes into the planner's stocks), the double-cut bars of `kept`
+    // being already fixed.
+    Plan plan(const std::map<int, int>& pairs, const std::map<int, int>& singles, const std::vector<int>& allowed,
+              const Deadline& until, const std::vector<PlannedBar>& kept = {}) {
+        Plan out;
+        out.doubles = kept;
+        std::vector<int> used(stocks_.size(), 0);
+        auto useOf = [&](const std::vector<PlannedBar>& bars, int copies) {
+            for (const PlannedBar& b : bars)
+                for (size_t s = 0; s < stocks_.size(); ++s)
+                    if (stocks_[s].index == b.stock)
+                        used[s] += copies;
+        };
+        useOf(kept, 2);
+        const bool both = !pairs.empty() && !singles.empty();
+        for (auto [demand, copies] : {std::pair{&pairs, 2}, std::pair{&singles, 1}}) {
+            if (demand->empty())
+                continue;
+            const Deadline share(until, copies == 2 && both ? 0.5 : 1.0);
+            std::vector<Stock> sub;
+            for (const int s : allowed) {
+                Stock st = stocks_[static_cast<size_t>(s)];
+                if (st.available >= 0)
+                    st.available = std::max(0, st.available - used[static_cast<size_t>(s)]) / copies;
+                if (st.available != 0)
+                    sub.push_back(st);
+            }
+            std::vector<PlannedBar> bars;
+            if (!cutUnits(*demand, sub, share, bars, out, copies))
+                return Plan{{}, {}, 0, false, 0, true};
+            useOf(bars, copies);
+            auto& into = copies == 2 ? out.doubles : out.singles;
+            into.insert(into.end(), bars.begin(), bars.end());
+        }
+        return out;
+    }
+
+private:
+    bool cutUnits(const std::map<int, int>& demand, const std::vector<Stock>& sub, const Deadline& until,
+                  std::vector<PlannedBar>& bars, Plan& out, int copies) {
+        std::vector<Type> types;
+        for (const auto& [length, count] : demand)
+            if (count > 0)
+                types.push_back({length, length + job_.settings.kerf, count, {}});
+        long long units = 0;
+        for (const Type& t : types)
+            units += t.demand;
+        if (types.empty())
+            return true;
+        if (sub.empty()) {
+            out.uncut += units * copies;
+            return true;
+        }
+        Subproblem problem(types, sub, until, cancel_, progress_);
+        problem.kerf = job_.settings.kerf;
+        problem.bandFrom = job_.settings.forbiddenFrom;
+        problem.bandTo = job_.settings.forbiddenTo;
+        const std::vector<Bar> cut = problem.run();
+        if (cancelled())
+            return false;
+        for (const Bar& b : cut) {
+            const Stock& st = sub[static_cast<size_t>(b.stock)];
+            PlannedBar planned{st.index, {}, st.cost, double(b.load) / st.capacity};
+            for (const auto& [t, n] : b.content) {
+                planned.content.emplace_back(types[static_cast<size_t>(t)].length, n);
+                units -= n;
+            }
+            bars.push_back(std::move(planned));
+        }
+        out.uncut += units * copies;
+        out.bound += problem.lpBound() * copies;
+        out.exact = out.exact && problem.lpExact();
+        return true;
+    }
+
+    const Job& job_;
+    std::vector<Stock> stocks_;
+    const std::atomic<bool>* cancel_;
+    std::function<void(int)> progress_;
+};
+
+// Bars of a single-cut plan that come in identical twos are cut as one double-cut bar, as far
+// as the rows hold pairs of each length (`pairable`): the same bars, half the sawing.
+Plan pairIdentical(Plan plan, std::map<int, int> pairable) {
+    std::map<std::pair<int, std::vector<std::pair<int, int>>>, std::vector<size_t>> alike;
+    for (size_t b = 0; b < plan.singles.size(); ++b)
+        alike[{plan.singles[b].stock, plan.singles[b].content}].push_back(b);
+    std::vector<char> paired(plan.singles.size(), 0);
+    for (const auto& [key, bars] : alike) {
+        for (size_t k = 0; k + 1 < bars.size(); k += 2) {
+            bool fits = true;
+            for (const auto& [length, n] : key.second)
+                fits = fits && pairable[length] >= n;
+            if (!fits)
+                break;
+            for (const auto& [length, n] : key.second)
+                pairable[length] -= n;
+            plan.doubles.push_back(plan.singles[bars[k]]);
+            paired[bars[k]] = paired[bars[k + 1]] = 1;
+        }
+    }
+    std::vector<PlannedBar> rest;
+    for (size_t b = 0; b < plan.singles.size(); ++b)
+        if (!paired[b])
+            rest.push_back(std::move(plan.singles[b]));
+    plan.singles = std::move(rest);
+    return plan;
+}
+
+} // namespace
+
 Result solve(const Job& job, const std::atomic<bool>* cancel, const std::function<void(int)>& progress) {
     Result result;
     const Settings& set = job.settings;
-    // Half the time for the column generation: the rounding and the repair need the rest.
-    const Deadline deadline(std::max(0.05, set.timeLimitSeconds * 0.4));
+    // The whole job, every candidate plan included, keeps to the limit.
+    const Deadline whole(std::max(0.05, set.timeLimitSeconds));
+    // The plans leave a little for writing the chosen one out, which grows with the job.
+    const Deadline deadline(whole, 0.95);
     auto report = [&](int value) {
         if (progress)
             progress(value);
@@ -1191,11 +1446,10 @@ Result solve(const Job& job, const std::atomic<bool>* cancel, const std::functio
     for (const Stock& s : stocks)
         widest = std::max(widest, s.capacity);
 
-    // Units: pairs of pieces for double cut, the odd pieces single.
-    struct Units {
-        std::map<int, Type> byLength;
-    };
-    Units pairs, singles;
+    // Pieces per length, and how many pairs of equal pieces of one row each length can give.
+    std::map<int, int> pieces, pairable;
+    std::map<int, std::vector<int>> rowsOf;
+    long long pieceCount = 0;
     for (size_t i = 0; i < job.pieces.size(); ++i) {
         const Piece& p = job.pieces[i];
         if (p.quantity <= 0)
@@ -1204,91 +1458,159 @@ Result solve(const Job& job, const std::atomic<bool>* cancel, const std::functio
             result.notCut.push_back(static_cast<int>(i));
             continue;
         }
-        const int paired = set.doubleCut ? p.quantity / 2 : 0;
-        const int single = p.quantity - 2 * paired;
-        for (auto [units, count] : {std::pair{&pairs, paired}, std::pair{&singles, single}}) {
-            if (count <= 0)
-                continue;
-            Type& t = units->byLength[p.length];
-            t.length = p.length;
-            t.weight = p.length + set.kerf;
-            t.demand += count;
-            t.units.insert(t.units.end(), static_cast<size_t>(count), static_cast<int>(i));
+        pieces[p.length] += p.quantity;
+        pairable[p.length] += set.doubleCut ? p.quantity / 2 : 0;
+        rowsOf[p.length].push_back(static_cast<int>(i));
+        pieceCount += p.quantity;
+    }
+    auto minus = [](std::map<int, int> whole, const std::map<int, int>& part, int times) {
+        for (const auto& [length, n] : part)
+            whole[length] -= n * times;
+        std::erase_if(whole, [](const auto& e) { return e.second <= 0; });
+        return whole;
+    };
+    std::erase_if(pairable, [](const auto& e) { return e.second <= 0; });
+
+    // The candidate plans. With several new bar lengths the plan over all of them can settle on
+    // a longer bar where the shorter ones would do, so each new length is also tried alone (with
+    // the leftovers). With double cut: every pair cut double, the odd pieces single; the same
+    // with the emptiest double-cut bars given back to single cut; and the single-cut plan with
+    // its identical bars paired.
+    size_t tried = 0, tries = 1;
+    int shown = 0;
+    // Every plan reports 0..100 of its own; the bar moves on over the plans and never back.
+    Planner planner(job, stocks, cancel, [&](int v) {
+        shown = std::max(shown, std::min(99, static_cast<int>((tried * 100 + static_cast<size_t>(v)) / tries)));
+        report(shown);
+    });
+    std::vector<std::vector<int>> stockSets(1);
+    std::vector<int> newLengths, leftovers;
+    for (size_t s = 0; s < stocks.size(); ++s) {
+        stockSets[0].push_back(static_cast<int>(s));
+        (job.stock[static_cast<size_t>(stocks[s].index)].leftover || stocks[s].available >= 0 ? leftovers : newLengths)
+            .push_back(static_cast<int>(s));
+    }
+    // Large jobs keep their time for the plan over every stock.
+    const bool small = pieceCount <= 5000;
+    if (newLengths.size() > 1 && small)
+        for (const int n : newLengths) {
+            stockSets.push_back(leftovers);
+            stockSets.back().push_back(n);
         }
+    tries = stockSets.size() * (set.doubleCut && !pairable.empty() ? 3 : 1);
+    std::optional<Plan> best;
+    std::optional<double> singleBound;
+    bool singleExact = false;
+    auto consider = [&](Plan plan) {
+        if (plan.cancelled)
+            return;
+        if (!best || plan.betterThan(*best))
+            best = std::move(plan);
+    };
+    // The first plan (the one over every stock) gets half the time, the others share the rest.
+    auto share = [&]() { return tried == 0 && tries > 1 ? 0.5 : 1.0 / double(std::max<size_t>(1, tries - tried)); };
+    for (const std::vector<int>& allowed : stockSets) {
+        if (planner.cancelled())
+            break;
+        if (set.doubleCut && !pairable.empty()) {
+            Plan paired = planner.plan(pairable, minus(pieces, pairable, 2), allowed, Deadline(deadline, share()));
+            ++tried;
+            // The emptiest double-cut bars go back to single cut, a few more each time.
+            std::vector<PlannedBar> doubles = paired.doubles;
+            std::sort(doubles.begin(), doubles.end(),
+                      [](const PlannedBar& a, const PlannedBar& b) { return a.fill < b.fill; });
+            consider(paired);
+            const Deadline demoting(deadline, share());
+            ++tried;
+            for (size_t k = 1; k <= doubles.size() && !demoting.passed() && small; k = k < 4 ? k + 1 : k * 2) {
+                const std::vector<PlannedBar> kept(doubles.begin() + static_cast<long>(k), doubles.end());
+                std::map<int, int> keptPairs;
+                for (const PlannedBar& b : kept)
+                    for (const auto& [length, n] : b.content)
+                        keptPairs[length] += n;
+                Plan fewer = planner.plan({}, minus(pieces, keptPairs, 2), allowed,
+                                          Deadline(demoting, 1.0 / 3), kept);
+                consider(std::move(fewer));
+            }
+        }
+        Plan single = planner.plan({}, pieces, allowed, Deadline(deadline, share()));
+        ++tried;
+        if (single.cancelled)
+            break;
+        if (&allowed == &stockSets[0]) {
+            singleBound = single.bound;
+            singleExact = single.exact;
+        }
+        consider(set.doubleCut ? pairIdentical(std::move(single), pairable) : std::move(single));
+    }
+    if (planner.cancelled() || !best) {
+        Result cancelled;
+        cancelled.cancelled = true;
+        return cancelled;
     }
 
+    // Pieces to bars: pairs come from one row each, the rows taken in the job's order.
+    std::map<int, int> pairsUsed;
+    for (const PlannedBar& b : best->doubles)
+        for (const auto& [length, n] : b.content)
+            pairsUsed[length] += n;
+    std::map<int, std::vector<int>> pairUnits, singleUnits; // piece rows, consumed from the back
+    for (const auto& [length, rows] : rowsOf) {
+        int pairsLeft = pairsUsed[length];
+        for (const int r : rows) {
+            const int q = job.pieces[static_cast<size_t>(r)].quantity;
+            const int pr = std::min(q / 2, pairsLeft);
+            pairsLeft -= pr;
+            pairUnits[length].insert(pairUnits[length].end(), static_cast<size_t>(pr), r);
+            singleUnits[length].insert(singleUnits[length].end(), static_cast<size_t>(q - 2 * pr), r);
+        }
+        std::reverse(pairUnits[length].begin(), pairUnits[length].end());
+        std::reverse(singleUnits[length].begin(), singleUnits[length].end());
+    }
     std::map<std::pair<int, std::vector<int>>, size_t> patternIndex;
-    auto record = [&](const std::vector<Type>& types, const std::vector<Stock>& sub, std::vector<Bar>& bars,
-                    bool doubleCut) {
-        std::vector<size_t> next(types.size(), 0);
-        for (const Bar& bar : bars) {
-            const Stock& st = sub[static_cast<size_t>(bar.stock)];
-            std::vector<int> pieces;
+    for (auto [bars, doubleCut] : {std::pair{&best->doubles, true}, std::pair{&best->singles, false}}) {
+        auto& units = doubleCut ? pairUnits : singleUnits;
+        for (const PlannedBar& bar : *bars) {
+            const StockBar& st = job.stock[static_cast<size_t>(bar.stock)];
+            std::vector<int> cut;
             int length = 0;
-            for (const auto& [t, n] : bar.content) {
-                const Type& type = types[static_cast<size_t>(t)];
+            for (const auto& [l, n] : bar.content)
                 for (int k = 0; k < n; ++k) {
-                    pieces.push_back(type.units[next[static_cast<size_t>(t)]++]);
-                    length += type.length;
+                    cut.push_back(units[l].back());
+                    units[l].pop_back();
+                    length += l;
                 }
-            }
-            std::sort(pieces.begin(), pieces.end(), [&](int a, int b) {
+            std::sort(cut.begin(), cut.end(), [&](int a, int b) {
                 const int la = job.pieces[static_cast<size_t>(a)].length, lb = job.pieces[static_cast<size_t>(b)].length;
                 return la != lb ? la > lb : a < b;
             });
             const int copies = doubleCut ? 2 : 1;
+            // A bar filled to the end (the last cut falling off the bar) leaves nothing, never a
+            // negative length.
+            const int rest = std::max(0, st.length - set.trim - length - static_cast<int>(cut.size()) * set.kerf);
             result.bars += copies;
             result.stockLength += static_cast<long long>(st.length) * copies;
             result.pieceLength += static_cast<long long>(length) * copies;
-            const int rest = remainderOf(job, st, length, static_cast<int>(pieces.size()));
             result.remainderLength += static_cast<long long>(rest) * copies;
-            const auto key = std::make_pair(st.index * 2 + (doubleCut ? 1 : 0), pieces);
+            const auto key = std::make_pair(bar.stock * 2 + (doubleCut ? 1 : 0), cut);
             const auto found = patternIndex.find(key);
             if (found != patternIndex.end()) {
                 ++result.patterns[found->second].quantity;
             } else {
                 patternIndex.emplace(key, result.patterns.size());
-                result.patterns.push_back({st.index, 1, doubleCut, std::move(pieces), rest});
+                result.patterns.push_back({bar.stock, 1, doubleCut, std::move(cut), rest});
             }
         }
-        // Units that found no bar (stock limits) are reported as not cut.
-        for (size_t t = 0; t < types.size(); ++t)
-            for (size_t k = next[t]; k < types[t].units.size(); ++k)
-                if (std::find(result.notCut.begin(), result.notCut.end(), types[t].units[k]) == result.notCut.end())
-                    result.notCut.push_back(types[t].units[k]);
-    };
-
-    std::vector<int> stockUsed(stocks.size(), 0);
-    bool first = true;
-    for (auto [units, doubleCut] : {std::pair{&pairs, true}, std::pair{&singles, false}}) {
-        if (units->byLength.empty())
-            continue;
-        std::vector<Type> types;
-        for (auto& [len, t] : units->byLength)
-            types.push_back(std::move(t));
-        std::vector<Stock> sub = stocks;
-        for (size_t s = 0; s < sub.size(); ++s)
-            if (sub[s].available >= 0)
-                sub[s].available = std::max(0, (sub[s].available - stockUsed[s]) / (doubleCut ? 2 : 1));
-        Subproblem problem(types, sub, deadline, cancel, [&](int v) { report(v); });
-        problem.kerf = set.kerf;
-        problem.timeLimit = std::max(0.05, set.timeLimitSeconds);
-        problem.bandFrom = set.forbiddenFrom;
-        problem.bandTo = set.forbiddenTo;
-        std::vector<Bar> bars = problem.run();
-        if (cancel && cancel->load()) {
-            Result cancelled;
-            cancelled.cancelled = true;
-            return cancelled;
-        }
-        for (const Bar& b : bars)
-            stockUsed[static_cast<size_t>(b.stock)] += doubleCut ? 2 : 1;
-        record(types, sub, bars, doubleCut);
-        const double bound = problem.lpBound() * (doubleCut ? 2 : 1);
-        result.lpBound += bound;
-        result.lpExact = first ? problem.lpExact() : (result.lpExact && problem.lpExact());
-        first = false;
     }
+    // Pieces that found no bar (stock limits) are reported as not cut.
+    for (const auto* units : {&pairUnits, &singleUnits})
+        for (const auto& [length, rows] : *units)
+            for (const int r : rows)
+                if (std::find(result.notCut.begin(), result.notCut.end(), r) == result.notCut.end())
+                    result.notCut.push_back(r);
+    // The single-cut relaxation bounds every plan; a double-cut plan's own bound does not.
+    result.lpBound = singleBound ? *singleBound : best->bound;
+    result.lpExact = singleBound ? singleExact : best->exact;
     std::sort(result.notCut.begin(), result.notCut.end());
     report(100);
     return result;

@@ -38,12 +38,14 @@ struct StockBar {
 struct Settings {
     int kerf = 4;           // mm the saw takes at every cut
     int trim = 0;           // mm squared off the start of every bar before the first piece
-    bool doubleCut = false; // two bars clamped together: each pattern gives every piece twice
+    // Two bars clamped together: a double-cut pattern gives every piece twice. Patterns are cut
+    // double where that costs no bar; the rest of the job, odd pieces included, is cut single.
+    bool doubleCut = false;
     // Remainders from `forbiddenFrom` up to below `forbiddenTo` are neither dust nor a usable
     // leftover; the repair step moves pieces to get rid of them where it can. 0/0 = no band.
     int forbiddenFrom = 0;
     int forbiddenTo = 0;
-    double timeLimitSeconds = 0.8; // for the column generation; rounding always finishes
+    double timeLimitSeconds = 0.8; // processor time of the whole job, every phase included
 };
 
 struct Job {
@@ -66,7 +68,8 @@ struct Result {
     std::vector<Pattern> patterns;
     std::vector<int> notCut;  // indexes of pieces longer than every stock bar can give
     int bars = 0;             // bars used, each bar of a double cut counted
-    double lpBound = 0;       // lower bound of the relaxation in bars (when one stock length)
+    double lpBound = 0;       // lower bound of the relaxation in bars (when one stock length);
+                              // with double cut, that of the job cut single, which bounds both
     bool lpExact = false;     // the column generation reached the LP optimum
     long long pieceLength = 0; // total length of the cut pieces, mm
     long long stockLength = 0; // total length of the bars used, mm

@@ -249,3 +249,80 @@ TEST(Optimiser, ReadsPlainBinPackingText) {
         EXPECT_FALSE(parseBinPacking(bad));
     }
 }
+
+// Cutting cases worked by hand (kerf k: a bar of L mm holds pieces whose lengths plus k each
+// add up to at most L + k, the last piece needing no cut behind it). Without them double cut
+// costs bars on small jobs and a longer bar is bought where shorter ones hold the pieces.
+struct CuttingCase {
+    const char* name;
+    std::vector<Piece> pieces;
+    std::vector<StockBar> stock;
+    int kerf;
+    bool doubleCut;
+    int bars;            // every bar, both bars of a double cut counted
+    long long length;    // mm of stock used
+    int doubleBars;      // bars cut two at once
+    int leftoverBars;    // stored leftovers used
+};
+
+class CuttingCases : public ::testing::TestWithParam<CuttingCase> {};
+
+TEST_P(CuttingCases, UsesTheHandWorkedBars) {
+    const CuttingCase& c = GetParam();
+    Job job = makeJob(c.pieces, c.stock, c.kerf);
+    job.settings.doubleCut = c.doubleCut;
+    const Result r = solve(job);
+    expectSound(job, r);
+    EXPECT_TRUE(r.notCut.empty());
+    int doubleBars = 0, leftoverBars = 0;
+    for (const Pattern& p : r.patterns) {
+        if (p.doubleCut)
+            doubleBars += p.barsUsed();
+        if (job.stock[size_t(p.stock)].leftover)
+            leftoverBars += p.barsUsed();
+    }
+    EXPECT_EQ(r.bars, c.bars);
+    EXPECT_EQ(r.stockLength, c.length);
+    EXPECT_EQ(doubleBars, c.doubleBars);
+    EXPECT_EQ(leftoverBars, c.leftoverBars);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Optimiser, CuttingCases,
+    ::testing::Values(
+        // 904 + 904 = 1808 <= 6004: both on one bar; cut in pairs they took two bars.
+        CuttingCase{"TwoShortPiecesDoubleCut", {{900, 2, 1}}, {{6000}}, 4, true, 1, 6000, 0, 0},
+        // 4 × 1404 = 5616 <= 6004, so the eight 1400s are one pattern cut double (2 bars);
+        // 3 × 904 = 2712 go single on a third bar. Lower bound: 8 × 1404 + 3 × 904 = 13944
+        // > 2 × 6004, so 3 bars; cutting the 900s in a pair as well took 5.
+        CuttingCase{"PairsWhereTheyCostNothing", {{1400, 8, 1}, {900, 3, 2}}, {{6000}}, 4, true, 3, 18000, 2, 0},
+        // 3 × 1904 = 5712 <= 6004 < 4 × 1904: three per bar, five pieces need ceil(5 / 3) = 2
+        // bars (3 + 2); a pair of bars would hold 6, so none is cut double.
+        CuttingCase{"OddQuantityCutSingle", {{1900, 5, 1}}, {{6000}}, 4, true, 2, 12000, 0, 0},
+        // Seven 1900s: ceil(7 / 3) = 3 bars, six of them on a double cut, the odd one single.
+        CuttingCase{"OddRemainderSingle", {{1900, 7, 1}}, {{6000}}, 4, true, 3, 18000, 2, 0},
+        // A pair is two pieces of one row: 3 and 5 of 1400 give 1 + 2 pairs, 3 of 900 one pair.
+        // 11200 + 2700 mm with 11 kerfs = 13944 > 2 × 6004: 3 bars. Cut double: 3 × 1400 + 900
+        // (3 × 1404 + 904 = 5116) on two bars, then 2 × 1400 + 900 (3712) single.
+        CuttingCase{"PairsFromOneRowEach", {{1400, 3, 1}, {1400, 5, 2}, {900, 3, 3}}, {{6000}}, 4, true, 3, 18000,
+                    2, 0},
+        // 5 × 1404 + 3 × 904 = 9732 > 6004: two bars, 1400 + 3 × 900 (4116) and 4 × 1400
+        // (5616); no two bars alike, so no double cut, and the 1000 leftovers are not needed.
+        CuttingCase{"OddQuantitiesWithLeftovers", {{1400, 5, 1}, {900, 3, 2}}, {{6000}, {1000, 2, true, "L"}}, 4,
+                    true, 2, 12000, 0, 0},
+        // 2 × 2500 + 3 × 2000 + 2 × 1500 + 2 × 1200 with 9 kerfs = 16436 > 2 × 6504: three
+        // bars; 2500+1500+1200 (5212), 2000+2000+1500 (5512), 2500+2000+1200 (5712) all fit
+        // 6004, so 18 m of 6000 bars, not 19 m with 6500 bars.
+        CuttingCase{"ShorterStockLengthWhereItHolds",
+                    {{2500, 2, 1}, {2000, 3, 2}, {1500, 2, 3}, {1200, 2, 4}},
+                    {{6000}, {6500}}, 4, false, 3, 18000, 0, 0},
+        // 2 × 2904 = 5808 <= 6004: one 6000 bar, the same length as two 3000 bars, fewer bars.
+        CuttingCase{"SameLengthFewerBars", {{2900, 2, 1}}, {{3000}, {6000}}, 4, false, 1, 6000, 0, 0},
+        // 2 × 2504 = 5008 and 5008 + 1204 > 6004: the 1200 goes to the 1300 leftover (1204 <=
+        // 1304) rather than to a second new bar: 6000 + 1300 mm.
+        CuttingCase{"LeftoverBeforeANewBar", {{2500, 2, 1}, {1200, 1, 2}}, {{6000}, {1300, 1, true, "A"}}, 4,
+                    false, 2, 7300, 0, 1},
+        // Kerf 0: 3 × 2000 = 6000 fills one bar; kerf 4: 3 × 2004 = 6012 > 6004, two bars.
+        CuttingCase{"KerfZeroFillsTheBar", {{2000, 3, 1}}, {{6000}}, 0, false, 1, 6000, 0, 0},
+        CuttingCase{"KerfTakesItsShare", {{2000, 3, 1}}, {{6000}}, 4, false, 2, 12000, 0, 0}),
+    [](const ::testing::TestParamInfo<CuttingCase>& info) { return std::string(info.param.name); });
