@@ -47,7 +47,9 @@ OffersWrite::OffersWrite(data::TRMSRV& srv) : srv_(srv), tr_(srv.transaction(dat
 
 OffersWrite::~OffersWrite() {
     try {
-        --srv_.openWrites(data::DbOffers);
+        // Never below 0: connections set up anew (a new login) start their count again.
+        if (int& open = srv_.openWrites(data::DbOffers); open > 0)
+            --open;
     } catch (const std::exception&) {
     }
     if (done_)
