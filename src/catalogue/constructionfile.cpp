@@ -1,4 +1,5 @@
 #include "catalogue/constructionfile.h"
+#include "platform/text/savefile.h"
 
 #include "catalogue/constructionrecords.h"
 #include "catalogue/legacyconstructionfile.h"
@@ -459,10 +460,8 @@ QByteArray SaveModelToBytes(const ModelGeometry& model, const PanelChoices& choi
 void SaveModelToFile(const QString& fileName, const ModelGeometry& model, const PanelChoices& choices,
                      const ConstructionSideValues& side, const ConstructionFileWriterInfo& info) {
     const QByteArray packed = SaveModelToBytes(model, choices, side, info);
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(packed) != packed.size() || !f.commit())
-        throw ECompressionError(
-            QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, f.errorString()));
+    if (const auto reason = text::saveWholeFile(fileName, packed))
+        throw ECompressionError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, *reason));
 }
 
 namespace {

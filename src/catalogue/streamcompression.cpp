@@ -1,4 +1,5 @@
 #include "streamcompression.h"
+#include "platform/text/savefile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -21,9 +22,8 @@ QByteArray readWholeFile(const QString& name) {
 }
 
 void writeWholeFile(const QString& name, const QByteArray& data) {
-    QSaveFile f(name);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-        throw ECompressionError(QStringLiteral("Не удалось записать файл %1: %2").arg(name, f.errorString()));
+    if (const auto reason = text::saveWholeFile(name, data))
+        throw ECompressionError(QStringLiteral("Не удалось записать файл %1: %2").arg(name, *reason));
 }
 
 ECompressionError damaged() {

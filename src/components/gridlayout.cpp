@@ -90,10 +90,14 @@ void GridLayout::applyOverride(const QString& filePath, TDBGridColumns& columns)
     QFile file(filePath);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
+    applyOverrideText(file.readAll(), columns, filePath);
+}
+
+void GridLayout::applyOverrideText(const QByteArray& bytes, TDBGridColumns& columns, const QString& filePath) {
     try {
         int counter = -1;
-        while (!file.atEnd()) {
-            QString line = text::fromCp1251(file.readLine());
+        for (const QByteArray& raw : bytes.split('\n')) {
+            QString line = text::fromCp1251(raw);
             while (line.endsWith(u'\n') || line.endsWith(u'\r'))
                 line.chop(1);
             const auto l = parseLayoutOverrideLine(line);

@@ -50,6 +50,8 @@ public:
 
     static void loadFromRegistry(settings::Registry& reg, const QString& key, TDBGridColumns& columns);
     static void applyOverride(const QString& filePath, TDBGridColumns& columns);
+    // The same over the file's bytes (filePath only names it in the log).
+    static void applyOverrideText(const QByteArray& bytes, TDBGridColumns& columns, const QString& filePath = {});
     static void saveToRegistry(settings::Registry& reg, const QString& key, const TDBGridColumns& columns);
 
 private:

@@ -133,9 +133,11 @@ bool KDBGridModel::setData(const QModelIndex& index, const QVariant& value, int 
             return true;
         } catch (const dataset::EDatabaseError& e) {
             lastError_ = e.message();
-            emit editFailed(lastError_);
-            return false;
+        } catch (const std::exception& e) {
+            lastError_ = QString::fromUtf8(e.what());
         }
+        emit editFailed(lastError_);
+        return false;
     }
     try {
         if (ds.recNo() != row + 1) {
@@ -149,6 +151,13 @@ bool KDBGridModel::setData(const QModelIndex& index, const QVariant& value, int 
     } catch (const dataset::EDatabaseError& e) {
         lastError_ = e.message();
     } catch (const dataset::EAbort&) {
+    } catch (const std::exception& e) {
+        // A rule before the post could not read the database (the server is gone): the typed value
+        // stays in the row, not posted, and goes with the next post once the connection is back.
+        // Nothing may leave here: this runs inside Qt's event handling.
+        lastError_ = QString::fromUtf8(e.what());
+        emit editFailed(lastError_);
+        return false;
     }
     ds.cancel();
     if (!lastError_.isEmpty())

@@ -33,6 +33,13 @@ auto translated(F&& f) -> decltype(f())
 
 } // namespace
 
+QString changedByOthersMessage(const QString& table) {
+    if (table.compare(QLatin1String("OFFERS"), Qt::CaseInsensitive) == 0 ||
+        table.compare(QLatin1String("CONSTRUCTIONS"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Заказ изменен другим пользователем. Обновите данные и повторите.");
+    return QStringLiteral("Запись изменена или удалена другим пользователем. Обновите данные и повторите.");
+}
+
 dataset::FieldDef FbDataSetProvider::fieldDef(const fb::ColumnInfo& column)
 {
     dataset::FieldDef def;
@@ -133,7 +140,9 @@ std::vector<dataset::ApplyResult> FbDataSetProvider::apply(const std::vector<dat
             const long long touched = provider_.apply(*tr, change);
             const bool emptyUpdate = change.kind == dataset::ChangeKind::Update && change.values.empty();
             if (touched == 0 && change.kind != dataset::ChangeKind::Insert && !emptyUpdate) {
-                results.push_back({false, QStringLiteral("Запись изменена или удалена другим пользователем")});
+                dataset::ApplyResult r{false, changedByOthersMessage(provider_.tableName())};
+                r.changedByOthers = true;
+                results.push_back(std::move(r));
                 continue;
             }
             results.push_back({true, {}});

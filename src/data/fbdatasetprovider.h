@@ -9,6 +9,10 @@ namespace data {
 
 class TRMSRV;
 
+// What the user is told when a change is refused because another user changed or deleted the row
+// since it was read: orders and their constructions say so in the order's words.
+QString changedByOthersMessage(const QString& table);
+
 class FbDataSetProvider : public dataset::Provider {
 public:
     FbDataSetProvider(TRMSRV& server, SqlProvider& provider) : server_(server), provider_(provider) {}

@@ -1,5 +1,6 @@
 #include "data/tdm.h"
 
+#include "data/fbdatasetprovider.h"
 #include "data/readinessplanner.h"
 #include "data/trmsrv.h"
 #include "platform/dataset/errors.h"
@@ -645,6 +646,9 @@ dataset::ReconcileAction TDM::offersReconcileError(DataSet& ds, const dataset::R
         !e.key.empty() && !e.connectionLost) {
         // Dropped here and written again over the row as it is now in the database.
         ReconcileStore::Record r;
+        // Another user saved the row since it was read: writing this change over it would lose
+        // his, so it is only reported once the rows are read again.
+        r.changedByOthers = e.changedByOthers;
         const QString first = ds.fieldCount() > 0 ? ds.field(0).name() : QString();
         r.key = e.key.front().value;
         for (const auto& k : e.key)
@@ -654,6 +658,10 @@ dataset::ReconcileAction TDM::offersReconcileError(DataSet& ds, const dataset::R
             if (const Field* f = ds.findField(v.field); f && storable(f->type()))
                 r.values.emplace_back(f->name(), v.value);
         store_.records.push_back(std::move(r));
+        return dataset::ReconcileAction::Cancel;
+    }
+    if (e.changedByOthers) {
+        services_.prompt.error(e.message);
         return dataset::ReconcileAction::Cancel;
     }
     // Nothing is dropped without a word: the change stays pending for a later apply.
@@ -680,11 +688,16 @@ void TDM::ReApplyUpdates() {
     if (ds->changeCount() == 0)
         ds->refresh();
     QStringList lost;
+    bool refused = false;
     for (const ReconcileStore::Record& r : records) {
         if (r.values.empty())
             continue;
         if (!ds->locate(keyField, r.key)) {
             lost << r.key.toString();
+            continue;
+        }
+        if (r.changedByOthers) {
+            refused = true;
             continue;
         }
         try {
@@ -704,6 +717,8 @@ void TDM::ReApplyUpdates() {
         }
     }
     ds->setFiltered(wasFiltered);
+    if (refused)
+        services_.prompt.error(changedByOthersMessage(ds->name()));
     if (!lost.isEmpty())
         services_.prompt.error(
             QStringLiteral(

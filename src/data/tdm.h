@@ -66,6 +66,8 @@ struct ReconcileStore {
     struct Record {
         QVariant key; // the first field (ID)
         std::vector<std::pair<QString, QVariant>> values;
+        // Refused because another user changed the row since it was read: shown, never re-applied.
+        bool changedByOthers = false;
     };
     QString dataSetName;
     std::vector<Record> records; // grows as needed
@@ -92,6 +94,9 @@ public:
     // Posts a row still being edited and closes every dataset; unapplied changes are dropped, as
     // the datasets that keep them apply at every post.
     void DataModuleDestroy();
+
+    // Where the data rules tell the user about refusals; windows over these datasets say theirs there too.
+    app::Prompt& prompt() const { return services_.prompt; }
 
     // ---- Datasets (owned here)
     dataset::DataSet* dataSet(const QString& name) const;

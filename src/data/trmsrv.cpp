@@ -34,6 +34,7 @@ TRMSRV::~TRMSRV()
         }
     }
     for (auto& [no, c] : connections_) {
+        c.statements.clear();
         c.tr.reset();
         try {
             c.db.detach();
@@ -71,6 +72,7 @@ QString TRMSRV::joinPath(const QString& folder, const QString& file) const
 void TRMSRV::SetupConnections()
 {
     for (auto& [no, c] : connections_) {
+        c.statements.clear();
         c.tr.reset();
         try {
             c.db.detach();
@@ -125,6 +127,7 @@ void TRMSRV::connect(int databaseNo)
         if (c.db.alive())
             return;
         qCWarning(lcData) << "database" << databaseNo << "lost its connection; connecting again";
+        c.statements.clear();
         // The transaction object stays (callers may hold it); its dead handle goes.
         if (c.tr) {
             try {
@@ -150,6 +153,25 @@ void TRMSRV::connect(int databaseNo)
     c.offerStatTable = false;
     if (!c.tr)
         c.tr = std::make_unique<fb::Transaction>(c.db);
+}
+
+fb::Statement& TRMSRV::prepared(int databaseNo, const QString& sql)
+{
+    connect(databaseNo);
+    Connection& c = connection(databaseNo);
+    c.tr->startIfNeeded();
+    std::unique_ptr<fb::Statement>& s = c.statements[sql];
+    if (!s)
+        s = std::make_unique<fb::Statement>(*c.tr, sql);
+    return *s;
+}
+
+void TRMSRV::executePrepared(int databaseNo, const QString& sql, const std::vector<QVariant>& values)
+{
+    fb::Statement& s = prepared(databaseNo, sql);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        s.bind(int(i), values[i]);
+    s.execute();
 }
 
 fb::Database& TRMSRV::database(int databaseNo)
@@ -180,6 +202,7 @@ void TRMSRV::closeDatabase(int databaseNo)
     Connection& c = it->second;
     if (c.tr && c.tr->active())
         c.tr->commit();
+    c.statements.clear();
     c.tr.reset();
     c.db.detach();
 }
@@ -344,7 +367,16 @@ bool TRMSRV::SetInOutPID(int id) { return setParentFilter("inout", "I_PID", id, 
 long long TRMSRV::genId(int databaseNo, const QString& generatorName)
 {
     try {
-        return fb::generatorNext(transaction(databaseNo), generatorName);
+        if (!fb::isPlainIdentifier(generatorName))
+            throw fb::EDatabaseError(QStringLiteral("Недопустимое имя генератора: %1").arg(generatorName));
+        fb::Statement& s =
+            prepared(databaseNo, QStringLiteral("select gen_id(%1, 1) from RDB$DATABASE").arg(generatorName));
+        s.execute();
+        if (!s.next())
+            throw fb::EDatabaseError(QStringLiteral("Генератор %1 не вернул значение").arg(generatorName));
+        const long long value = s.value(0).toLongLong();
+        s.close();
+        return value;
     } catch (const fb::EDatabaseError& e) {
         throw fb::EDatabaseError(QStringLiteral("Не удалось получить новый ключ %1: %2").arg(generatorName, e.message()),
                                  e.gdsCode());
@@ -402,7 +434,7 @@ void TRMSRV::LogOfferChange(int offerId, int constructionId, int kind, const QSt
     EnsureOfferStatTable();
     fb::Transaction& tr = transaction(DbOffers);
     const long long id = GenIdOffers("OFFERSSTAT");
-    fb::Statement s(tr, "INSERT INTO OFFERSSTAT (ID,ZDATE,USERID,ZOFFERSID,ZCONSTRID,ZOLDRED,ZNEWRED,ZOLDINCRED,"
+    fb::Statement& s = prepared(DbOffers, "INSERT INTO OFFERSSTAT (ID,ZDATE,USERID,ZOFFERSID,ZCONSTRID,ZOLDRED,ZNEWRED,ZOLDINCRED,"
                         "ZNEWINCRED,ZMAKE,ZNAME,ZSUM) VALUES (:ID,:ZDATE,:USERID,:ZOFFERSID,:ZCONSTRID,:ZOLDRED,"
                         ":ZNEWRED,:ZOLDINCRED,:ZNEWINCRED,:ZMAKE,:ZNAME,:ZSUM)");
     // DNAME columns are limited; an over-long text is cut rather than losing the whole row.
@@ -445,6 +477,7 @@ void TRMSRV::CreateUserDatabase(const QString& userName)
     if (!isValidUserName(userName))
         throw fb::EDatabaseError(QStringLiteral("Недопустимое имя пользователя: %1").arg(userName));
     Connection& c = connection(DbModels);
+    c.statements.clear();
     c.tr.reset();
     c.db.detach();
     c.fileName = joinPath(DbFolderOffers, QStringLiteral("RM_") + userName + QStringLiteral(".fdb"));

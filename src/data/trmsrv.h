@@ -105,6 +105,18 @@ public:
     void ExecScriptOffers(const QString& script);
     void ExecScript(int databaseNo, const QString& script);
 
+    // A statement prepared once on the database's attachment and kept for later calls: a batch run
+    // writes the same few statements for every construction, and preparing them again each time
+    // cost a quarter of its time. Dropped with the attachment. The caller binds every parameter
+    // anew before each execute.
+    fb::Statement& prepared(int databaseNo, const QString& sql);
+    // Runs a kept statement with positional values, in the database's transaction.
+    void executePrepared(int databaseNo, const QString& sql, const std::vector<QVariant>& values);
+
+    // Units of work on the offers database open now (see offers::OffersWrite): an inner unit
+    // becomes part of the outer one and is committed with it.
+    int& openWrites(int databaseNo) { return connection(databaseNo).openWrites; }
+
     // The audit table is made by the first audit row of an installation.
     void EnsureOfferStatTable();
     // commit false: the row joins the caller's unit of work and is committed with it.
@@ -133,6 +145,9 @@ private:
         unsigned lossesSeen = 0; // fb::connectionLossCount() when last found working
         bool lost = false;       // dropped as dead and not attached again yet
         bool offerStatTable = false; // the audit table was found or made on this attachment
+        int openWrites = 0;
+        // Last, so that it goes before the transaction and the attachment it was prepared on.
+        std::map<QString, std::unique_ptr<fb::Statement>> statements;
     };
 
     fb::ConnectParams paramsFor(const QString& fileName, int dialect) const;

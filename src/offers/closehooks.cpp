@@ -200,6 +200,7 @@ void PanelCloseHooks::writeBack(panel::ClosingPanel& panel, const ClosingOrder& 
     in.rebuildTotals = f.RebuildTotals;
     in.keepStoredModel = f.KeepStoredModel;
     in.keepCalculation = f.KeepCalculation;
+    in.readModel = order.readModel;
     in.firstRow = order.recNo == 1;
     in.profName = panel.profileSystemName();
     in.furnName = panel.hardwareName();

@@ -69,6 +69,9 @@ struct ClosingOrder {
     long long constructionId = 0;
     int recNo = 0;    // the construction's row among the order's, from 1
     int rowCount = 0; // the order's constructions
+    // The construction file as it was read for this edit: the write-back refuses to store over a
+    // row whose file another user changed meanwhile. Empty: not checked.
+    QByteArray readModel;
 };
 
 // A construction of an order that a run loads itself (a batch change, a single edit from the

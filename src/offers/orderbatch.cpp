@@ -6,7 +6,9 @@
 #include "platform/fb/fb.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <map>
+#include <optional>
 
 namespace offers {
 
@@ -216,15 +218,40 @@ BatchOutcome runConstructionBatch(const BatchServices& s, const ConstructionRun&
         ++left[i.orderId];
     const std::map<long long, int> rowsOf = left;
     const auto rows = [&rowsOf](long long orderId) { return rowsOf.at(orderId); };
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        const BatchItem& item = items[k];
-        if (s.progress &&
-            !s.progress->next(int(k), QStringLiteral("Заказ № %1, конструкция %2").arg(item.orderNumber).arg(item.position))) {
-            out.stopped = true;
-            out.untouched.assign(items.begin() + std::ptrdiff_t(k), items.end());
-            break;
-        }
-        try {
+    // An order's constructions and its sums are one unit: committed together once the order's last
+    // construction is done or the run stops between two of them, taken back whole when one fails.
+    // A stopped run thus never leaves an order whose sums are not those of its stored constructions.
+    std::optional<OffersWrite> unit;
+    long long unitOrder = 0;
+    std::vector<BatchItem> inUnit;
+    const auto commitUnit = [&] {
+        if (!unit)
+            return;
+        if (run.rebuildOrderTotals)
+            rebuildOrderTotals(s.srv, s.store, unitOrder);
+        unit->commit();
+        unit.reset();
+        out.done.insert(out.done.end(), inUnit.begin(), inUnit.end());
+        inUnit.clear();
+    };
+    std::size_t k = 0;
+    try {
+        for (; k < items.size(); ++k) {
+            const BatchItem& item = items[k];
+            if (unit && unitOrder != item.orderId)
+                commitUnit();
+            if (s.progress && !s.progress->next(int(k), QStringLiteral("Заказ № %1, конструкция %2")
+                                                            .arg(item.orderNumber)
+                                                            .arg(item.position))) {
+                commitUnit();
+                out.stopped = true;
+                out.untouched.assign(items.begin() + std::ptrdiff_t(k), items.end());
+                break;
+            }
+            if (!unit) {
+                unit.emplace(s.srv);
+                unitOrder = item.orderId;
+            }
             if (headerOf != item.orderId) {
                 s.engine.setHeader(orderHeaderOf(s.srv, item.orderId));
                 headerOf = item.orderId;
@@ -242,22 +269,28 @@ BatchOutcome runConstructionBatch(const BatchServices& s, const ConstructionRun&
                 b.BatchPositionText = run.positionText(k);
             if (!run.showCalcWarnings)
                 catalogue::SetSwitch(b, BatchSwitch::ShowCalcWarnings, false);
-            // The engine's close hooks write the construction back, one transaction.
-            const std::optional<StoredConstruction> c = s.engine.recalculate(
-                model, ClosingOrder{item.orderId, item.constructionId, item.position, rows(item.orderId)});
+            // The engine's close hooks write the construction back, inside the order's unit.
+            ClosingOrder closing{item.orderId, item.constructionId, item.position, rows(item.orderId)};
+            closing.readModel = model;
+            const std::optional<StoredConstruction> c = s.engine.recalculate(model, closing);
             // The ask switches hold for the first construction only.
             setAll(b, run.askFirst, false);
             if (!c)
                 throw std::runtime_error("Конструкция заказа не пересчитана.");
-            out.done.push_back(item);
-            if (--left[item.orderId] == 0 && run.rebuildOrderTotals)
-                rebuildOrderTotals(s.srv, s.store, item.orderId);
-        } catch (const std::exception& e) {
-            setAll(b, run.askFirst, false);
-            out.error = QString::fromUtf8(e.what());
-            out.untouched.assign(items.begin() + std::ptrdiff_t(k), items.end());
-            break;
+            inUnit.push_back(item);
+            if (--left[item.orderId] == 0)
+                commitUnit();
         }
+        if (!out.stopped)
+            commitUnit();
+    } catch (const std::exception& e) {
+        setAll(b, run.askFirst, false);
+        out.error = QString::fromUtf8(e.what());
+        // The order being worked on goes back whole: its constructions done in this unit too.
+        unit.reset();
+        out.untouched.assign(inUnit.begin(), inUnit.end());
+        out.untouched.insert(out.untouched.end(), items.begin() + std::ptrdiff_t(std::min(k, items.size())),
+                             items.end());
     }
     if (s.progress)
         s.progress->finish();

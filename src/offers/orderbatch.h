@@ -1,9 +1,11 @@
 #pragma once
 // Batch changes of stored orders from the order browser: each construction of the chosen orders is
-// read back headless with the run's switches, changed, priced and written back into its order, one
-// transaction per construction. A progress window shows the run and can stop it between
-// constructions; a run stopped or failing at construction k keeps 1..k-1 changed and stored and
-// leaves k..n as they were, and the user is told which were done.
+// read back headless with the run's switches, changed, priced and written back into its order. An
+// order's constructions and its sums are one transaction. A progress window shows the run and can
+// stop it between constructions: the order being worked on is then stored with the constructions
+// done so far and sums that are those of its stored constructions. A run failing at a construction
+// keeps the orders finished before it and leaves that order and the rest as they were, and the
+// user is told which were done.
 
 #include "batchengine.h"
 #include "browsercommon.h"

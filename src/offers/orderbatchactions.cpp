@@ -280,7 +280,8 @@ void OrderBatchActions::openStoredConstruction(const QString& action) {
                 return;
             chosenModel = *chosen;
         }
-        const ClosingOrder order{orderId, constructionId, cs.recNo(), cs.recordCount()};
+        ClosingOrder order{orderId, constructionId, cs.recNo(), cs.recordCount()};
+        order.readModel = model;
         catalogue::BatchState& b = s_.engine.batch();
         struct Back {
             OrderBatchActions& a;

@@ -32,19 +32,31 @@ QVariant pictureBlob(const QImage& picture) {
 
 // ---------------------------------------------------------------------------------------------
 
-OffersWrite::OffersWrite(data::TRMSRV& srv) : tr_(srv.transaction(data::DbOffers)) {
+OffersWrite::OffersWrite(data::TRMSRV& srv) : srv_(srv), tr_(srv.transaction(data::DbOffers)) {
+    int& open = srv.openWrites(data::DbOffers);
     // Made here, since making it inside the unit would commit half of it.
-    srv.EnsureOfferStatTable();
+    if (open == 0)
+        srv.EnsureOfferStatTable();
     tr_.startIfNeeded();
-    fb::execute(tr_, QStringLiteral("SAVEPOINT RM_ORDER"));
+    // Each level has a savepoint of its own: one of the same name would end the outer one.
+    savepoint_ = QStringLiteral("RM_ORDER%1").arg(open + 1);
+    fb::execute(tr_, QStringLiteral("SAVEPOINT ") + savepoint_);
+    outer_ = open == 0;
+    ++open;
 }
 
 OffersWrite::~OffersWrite() {
+    try {
+        // Never below 0: connections set up anew (a new login) start their count again.
+        if (int& open = srv_.openWrites(data::DbOffers); open > 0)
+            --open;
+    } catch (const std::exception&) {
+    }
     if (done_)
         return;
     try {
-        fb::execute(tr_, QStringLiteral("ROLLBACK TO SAVEPOINT RM_ORDER"));
-        fb::execute(tr_, QStringLiteral("RELEASE SAVEPOINT RM_ORDER"));
+        fb::execute(tr_, QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint_);
+        fb::execute(tr_, QStringLiteral("RELEASE SAVEPOINT ") + savepoint_);
     } catch (const std::exception& e) {
         // The connection is gone: so is everything it had not committed.
         qCWarning(lcOffers) << "order change not undone:" << e.what();
@@ -52,8 +64,17 @@ OffersWrite::~OffersWrite() {
 }
 
 void OffersWrite::commit() {
-    tr_.commitRetaining();
+    if (outer_)
+        tr_.commitRetaining();
+    else
+        fb::execute(tr_, QStringLiteral("RELEASE SAVEPOINT ") + savepoint_);
     done_ = true;
+}
+
+fb::Statement& OffersWrite::prepared(const QString& sql) { return srv_.prepared(data::DbOffers, sql); }
+
+void OffersWrite::run(const QString& sql, const std::vector<QVariant>& values) {
+    srv_.executePrepared(data::DbOffers, sql, values);
 }
 
 void OffersWrite::tolerate(const char* what, const std::function<void()>& fn) {
@@ -80,33 +101,6 @@ ConstructionTotals constructionTotals(const ConstructionLists& lists) {
     t.quantity = static_cast<long long>(numberAt(lists[7], n + 3));
     t.oe = numberAt(lists[7], n + 18);
     return t;
-}
-
-QStringList decodeStoredList(const QByteArray& stored) {
-    if (stored.isEmpty())
-        return {};
-    QByteArray plain;
-    try {
-        catalogue::DecompressStream(stored, plain);
-    } catch (const catalogue::ECompressionError&) {
-        plain = stored; // older rows keep the list uncompressed
-    }
-    QString all = text::fromCp1251(plain);
-    all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (all.endsWith(u'\n'))
-        all.chop(1);
-    if (all.isEmpty())
-        return {};
-    return all.split(u'\n');
-}
-
-QByteArray encodeStoredList(const QStringList& lines) {
-    QString all;
-    for (const QString& l : lines)
-        all += l + QStringLiteral("\r\n");
-    QByteArray out;
-    catalogue::CompressStream(text::toCp1251(all), out, 3);
-    return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -156,8 +150,9 @@ ConstructionLists DbConstructionStore::LoadConstructionLists(long long construct
 }
 
 void DbConstructionStore::SaveOffersRep(OffersWrite& w, long long constructionId, const panel::RepTable& values) {
-    fb::execute(w.tr(), QStringLiteral("delete from OFFERSREP where PID = ?"), {constructionId});
-    fb::Statement s(w.tr(), QStringLiteral("insert into OFFERSREP (PID, RID, CID, ZVALUE) values (?, ?, ?, ?)"));
+    w.run(QStringLiteral("delete from OFFERSREP where PID = ?"), {constructionId});
+    fb::Statement& s =
+        w.prepared(QStringLiteral("insert into OFFERSREP (PID, RID, CID, ZVALUE) values (?, ?, ?, ?)"));
     for (std::size_t r = 0; r < values.size(); ++r)
         for (std::size_t c = 0; c < values[r].size(); ++c) {
             if (values[r][c] == 0)
@@ -172,10 +167,11 @@ void DbConstructionStore::SaveOffersRep(OffersWrite& w, long long constructionId
 
 void DbConstructionStore::SaveCalcRep(OffersWrite& w, long long constructionId, int last,
                                       const std::vector<matlist>& items) {
-    fb::execute(w.tr(), QStringLiteral("delete from CALCREP where PID = ?"), {constructionId});
+    w.run(QStringLiteral("delete from CALCREP where PID = ?"), {constructionId});
     if (last < 0)
         return;
-    fb::Statement s(w.tr(), QStringLiteral("insert into CALCREP (PID, GID, ZVALUE, PRICE) values (?, ?, ?, 0)"));
+    fb::Statement& s =
+        w.prepared(QStringLiteral("insert into CALCREP (PID, GID, ZVALUE, PRICE) values (?, ?, ?, 0)"));
     const int n = std::min<int>(last, int(items.size()) - 1);
     for (int i = 0; i <= n; ++i) {
         const matlist& m = items[std::size_t(i)];
@@ -187,17 +183,18 @@ void DbConstructionStore::SaveCalcRep(OffersWrite& w, long long constructionId, 
 }
 
 void DbConstructionStore::DeleteConstructionTables(OffersWrite& w, long long constructionId) {
-    fb::execute(w.tr(), QStringLiteral("delete from TABLES where PID = ?"), {constructionId});
+    w.run(QStringLiteral("delete from TABLES where PID = ?"), {constructionId});
 }
 
 void DbConstructionStore::DeleteConstructionTablesC(OffersWrite& w, long long constructionId) {
-    fb::execute(w.tr(), QStringLiteral("delete from TABLESC where PID = ?"), {constructionId});
+    w.run(QStringLiteral("delete from TABLESC where PID = ?"), {constructionId});
 }
 
 void DbConstructionStore::SaveConstructionLists(OffersWrite& w, long long constructionId,
                                                 const ConstructionLists& lists) {
-    fb::Statement s(w.tr(), QStringLiteral("update CONSTRUCTIONS set C0 = ?, C1 = ?, C2 = ?, C3 = ?, C4 = ?, "
-                                           "C5 = ?, C6 = ?, C7 = ?, C8 = ? where ID = ?"));
+    fb::Statement& s = w.prepared(QStringLiteral("update CONSTRUCTIONS set C0 = ?, C1 = ?, C2 = ?, "
+                                                                    "C3 = ?, C4 = ?, C5 = ?, C6 = ?, C7 = ?, C8 = ? "
+                                                                    "where ID = ?"));
     for (int k = 0; k <= 8; ++k)
         s.bind(k, encodeStoredList(lists[std::size_t(k)]));
     s.bind(9, constructionId);
@@ -217,12 +214,12 @@ long long DbConstructionStore::insertConstruction(OffersWrite& w, const StoredCo
 void DbConstructionStore::rewriteConstruction(OffersWrite& w, long long constructionId, const StoredConstruction& c,
                                               bool keepModel) {
     if (keepModel)
-        fb::execute(w.tr(), QStringLiteral("update CONSTRUCTIONS set CONSTR = ? where ID = ?"),
-                    {pictureBlob(c.picture), constructionId});
+        w.run(QStringLiteral("update CONSTRUCTIONS set CONSTR = ? where ID = ?"),
+                             {pictureBlob(c.picture), constructionId});
     else
-        fb::execute(w.tr(),
-                    QStringLiteral("update CONSTRUCTIONS set CONSTR = ?, MODEL = ?, PROFSYSNAME = ? where ID = ?"),
-                    {pictureBlob(c.picture), blobOrNull(c.model), c.profSysName.left(100), constructionId});
+        w.run(
+            QStringLiteral("update CONSTRUCTIONS set CONSTR = ?, MODEL = ?, PROFSYSNAME = ? where ID = ?"),
+            {pictureBlob(c.picture), blobOrNull(c.model), c.profSysName.left(100), constructionId});
     SaveConstructionLists(w, constructionId, c.lists);
     DeleteConstructionTables(w, constructionId);
     DeleteConstructionTablesC(w, constructionId);

@@ -7,11 +7,13 @@
 
 #include "calculation/matlist.h"
 #include "panel/offertable.h"
+#include "storedlists.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <array>
 #include <functional>
 #include <vector>
@@ -21,8 +23,9 @@ class TDM;
 class TRMSRV;
 } // namespace data
 namespace fb {
+class Statement;
 class Transaction;
-}
+} // namespace fb
 
 namespace offers {
 
@@ -30,7 +33,10 @@ namespace offers {
 using ConstructionLists = std::array<QStringList, 10>;
 
 // One unit of work on the offers database: a savepoint in the session transaction, committed
-// once by commit(); anything not committed is rolled back when it goes out of scope.
+// once by commit(); anything not committed is rolled back when it goes out of scope. A unit opened
+// while another is open is part of it: its commit only keeps its work for the outer unit's commit,
+// and the outer unit's rollback takes it back too (a batch run makes an order's constructions
+// and its totals one unit this way).
 class OffersWrite {
 public:
     explicit OffersWrite(data::TRMSRV& srv);
@@ -41,11 +47,18 @@ public:
     fb::Transaction& tr() { return tr_; }
     void commit();
 
+    // The statements every construction writes, prepared once on the attachment and kept.
+    fb::Statement& prepared(const QString& sql);
+    void run(const QString& sql, const std::vector<QVariant>& values);
+
     // Runs fn; a failure inside it is undone and swallowed (for steps whose failure is allowed).
     void tolerate(const char* what, const std::function<void()>& fn);
 
 private:
+    data::TRMSRV& srv_;
     fb::Transaction& tr_;
+    QString savepoint_;
+    bool outer_ = false;
     bool done_ = false;
     int nested_ = 0;
 };
@@ -61,10 +74,6 @@ struct ConstructionTotals {
 // r + 3 the pieces, r + 4 the quantity, r + 18 the units; the amount is the last line of list 8).
 ConstructionTotals constructionTotals(const ConstructionLists& lists);
 
-// A stored list: zlib over cp1251 lines ended by CR LF, and back. Rows of older installations may
-// hold the text uncompressed.
-QStringList decodeStoredList(const QByteArray& stored);
-QByteArray encodeStoredList(const QStringList& lines);
 
 // A construction row as the buffer save and the order file reader write it.
 struct StoredConstruction {

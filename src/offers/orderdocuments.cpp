@@ -1,4 +1,5 @@
 #include "orderdocuments.h"
+#include "platform/text/savefile.h"
 
 #include "app/prompt.h"
 #include "calculation/tform4.h"
@@ -1222,13 +1223,12 @@ std::optional<QString> OrderDocuments::ExpMCDU() {
         }
         out << QStringLiteral("&data end") << QStringLiteral("&block end") << separator;
     }
-    QSaveFile f(name);
     QByteArray bytes;
     for (const QString& line : out)
         bytes += text::toCp1251(line) + "\r\n";
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    if (const auto reason = text::saveWholeFile(name, bytes))
         throw std::runtime_error(QStringLiteral("Ошибка ввода-вывода: не удалось записать файл %1: %2")
-                                     .arg(name, f.errorString())
+                                     .arg(name, *reason)
                                      .toStdString());
     s_.prompt.info(QStringLiteral("Заказ сохранен в файл."));
     return name;

@@ -1,4 +1,5 @@
 #include "orderfileexchange.h"
+#include "platform/text/savefile.h"
 
 #include "app/prompt.h"
 #include "browsercommon.h"
@@ -111,9 +112,8 @@ QStringList OrderFileExchange::SaveOffersA(const QString& chosen, const std::vec
         const QString name = orderFileName(chosen, i, count);
         try {
             const QByteArray bytes = orderFileBytes(orderIds[std::size_t(i)]);
-            QSaveFile f(name);
-            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-                throw std::runtime_error(QStringLiteral("Не удалось записать файл %1").arg(name).toStdString());
+            if (const auto reason = text::saveWholeFile(name, bytes))
+                throw std::runtime_error(text::saveFailedMessage(name, *reason).toStdString());
             written << name;
         } catch (const std::exception& e) {
             s_.prompt.error(QString::fromUtf8(e.what()));

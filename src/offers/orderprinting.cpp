@@ -1,4 +1,5 @@
 #include "orderprinting.h"
+#include "platform/text/savefile.h"
 
 #include "app/prompt.h"
 #include "browsercommon.h"
@@ -280,10 +281,8 @@ bool OrderPrinting::OfToBufA() {
             e.profSysName = v->toString();
         if (!b.folder().isEmpty()) {
             const QString name = b.newBufferFileName();
-            QSaveFile f(name);
-            if (!f.open(QIODevice::WriteOnly) || f.write(e.model) != e.model.size() || !f.commit()) {
-                QFile::remove(name);
-                s_.prompt.error(QStringLiteral("Не удалось записать файл буфера %1").arg(name));
+            if (const auto reason = text::saveWholeFile(name, e.model)) {
+                s_.prompt.error(QStringLiteral("Не удалось записать файл буфера %1: %2").arg(name, *reason));
                 return false;
             }
             e.fileName = name;

@@ -5,6 +5,8 @@
 #include "data/trmsrv.h"
 #include "platform/fb/fb.h"
 
+#include <thread>
+
 namespace offers {
 
 bool offersHasColumn(data::TRMSRV& srv, const QString& name) {
@@ -17,10 +19,28 @@ bool offersHasColumn(data::TRMSRV& srv, const QString& name) {
         .has_value();
 }
 
+void lockOrderNumbers(OffersWrite& w, int attempts, std::chrono::milliseconds pause) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            fb::selectValue(w.tr(), QStringLiteral("select first 1 ID from OFFERS where NONAKL is not null "
+                                                   "order by NONAKL desc with lock"));
+            return;
+        } catch (const fb::EDatabaseError& e) {
+            if (!fb::isLockConflict(e.gdsCode()))
+                throw;
+            if (attempt >= attempts)
+                throw std::runtime_error(
+                    "Номер заказа не выдан: другой пользователь сейчас сохраняет заказ. Повторите сохранение.");
+        }
+        std::this_thread::sleep_for(pause);
+    }
+}
+
 std::optional<long long> nextOrderNumber(data::TDM& dm, data::TRMSRV& srv, OffersWrite& w) {
     const auto& cfg = dm.settings();
     std::optional<long long> number;
     if (cfg.CfgAutoNumberOrders) {
+        lockOrderNumbers(w);
         std::optional<QVariant> largest;
         const QString field = dm.OffersFilterField.trimmed();
         const QString value = dm.OffersFilterValue;

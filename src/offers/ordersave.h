@@ -5,6 +5,7 @@
 #include "orderconstructionstore.h"
 
 #include <QString>
+#include <chrono>
 #include <optional>
 
 namespace data {
@@ -20,7 +21,14 @@ class OffersWrite;
 // filter value, when both are set) with automatic numbering, the "offersno" generator when
 // numbering from a generator is on (it wins); nullopt when neither is on. The filter value is
 // bound, the field name is used only when it is a column of OFFERS.
+// The number is read under the lock of lockOrderNumbers, held until w commits the new order.
 std::optional<long long> nextOrderNumber(data::TDM& dm, data::TRMSRV& srv, OffersWrite& w);
+
+// Two programs saving new orders at the same moment would both read the same largest number. This
+// locks the order that holds it until w commits or rolls back, so the second one reads the number
+// only after the first has stored its new order. Transactions do not wait for locks: a lock held
+// by another program is tried again `attempts` times, `pause` apart, and then refused in Russian.
+void lockOrderNumbers(OffersWrite& w, int attempts = 50, std::chrono::milliseconds pause = std::chrono::milliseconds(100));
 
 // Adds constructions' totals to the order row (empty fields count 0).
 void addOrderTotals(OffersWrite& w, long long orderId, const ConstructionTotals& t);

@@ -1,7 +1,8 @@
 #pragma once
 // Storing a recalculated construction of an order again: its row, lists and side rows, the order's
 // sums corrected by the difference to what was stored, the audit row. One commit: a failure leaves
-// the construction and the order as they were.
+// the construction and the order as they were. A construction whose stored file is no longer the
+// one that was read is not written at all: another user changed it meanwhile.
 
 #include "orderconstructionstore.h"
 
@@ -24,7 +25,11 @@ struct WriteBackInput {
     QString profName, furnName, colorName;
     QString oldDiscounts, oldMarkups, newDiscounts, newMarkups;
     QString auditName;
+    QByteArray readModel; // the stored file as read for this edit; empty: not compared
 };
+
+// Told when a write-back finds that another user changed the construction since it was read.
+extern const char* const kChangedByOthers;
 
 void writeBackConstruction(data::TRMSRV& srv, DbConstructionStore& store, const WriteBackInput& in);
 

@@ -1,4 +1,5 @@
 #include "panel/offerbuffer.h"
+#include "platform/text/savefile.h"
 
 #include "catalogue/streamcompression.h"
 
@@ -105,11 +106,9 @@ BufferStepResult OfferBuffer::bufferStep(const BufferEntryInput& in, bool orderW
     // lost at the next start.
     if (!toEditSlot) {
         const QString name = newBufferFileName();
-        QSaveFile f(name);
-        if (!f.open(QIODevice::WriteOnly) || f.write(entry.model) != entry.model.size() || !f.commit()) {
-            QFile::remove(name);
-            throw EOfferBuffer(QStringLiteral("Не удалось записать файл буфера %1").arg(name).toStdString());
-        }
+        if (const auto reason = text::saveWholeFile(name, entry.model))
+            throw EOfferBuffer(
+                QStringLiteral("Не удалось записать файл буфера %1: %2").arg(name, *reason).toStdString());
         entry.fileName = name;
     }
 

@@ -1,4 +1,5 @@
 #include "dxfwriter.h"
+#include "platform/text/savefile.h"
 
 #include "platform/text/text.h"
 
@@ -68,8 +69,8 @@ void DxfWriter::DxfSeqEnd() {
 void DxfWriter::DxfEnd() {
     group(0, QStringLiteral("ENDSEC"));
     group(0, QStringLiteral("EOF"));
-    const bool committed = file_.commit();
-    const QString error = file_.errorString();
+    QString error;
+    const bool committed = text::commitSaveFile(file_, &error);
     if (!committed)
         throw EInOutError(QStringLiteral("Ошибка записи файла DXF %1: %2").arg(file_.fileName(), error));
 }

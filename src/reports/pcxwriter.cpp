@@ -1,4 +1,5 @@
 #include "pcxwriter.h"
+#include "platform/text/savefile.h"
 
 #include <QSaveFile>
 
@@ -66,15 +67,7 @@ bool savePcx(const QImage& image, const QString& path) {
     if (bytes.isEmpty())
         return false;
     // Written beside its place and renamed, so a failure never leaves a cut-off picture.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        f.commit();
-        return false;
-    }
-    return f.commit();
+    return !text::saveWholeFile(path, bytes);
 }
 
 } // namespace reports

@@ -1,4 +1,5 @@
 #include "reports/reportcentre.h"
+#include "platform/text/savefile.h"
 #include "reports/reportvariables.h"
 
 #include "catalogue/streamcompression.h"
@@ -320,10 +321,8 @@ report::PreparedReport TReportsF::LoadPreparedPages(int slot) const {
 }
 
 void TReportsF::SavePreparedFile(const report::PreparedReport& pages, const QString& fileName) {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(PackPreparedPages(pages)) < 0 || !f.commit())
-        throw report::EReportError(
-            QStringLiteral("Не удается записать файл %1: %2").arg(fileName, f.errorString()));
+    if (const auto reason = text::saveWholeFile(fileName, PackPreparedPages(pages)))
+        throw report::EReportError(QStringLiteral("Не удается записать файл %1: %2").arg(fileName, *reason));
 }
 
 report::PreparedReport TReportsF::LoadPreparedFile(const QString& fileName) {

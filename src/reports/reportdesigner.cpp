@@ -1,4 +1,5 @@
 #include "reports/reportdesigner.h"
+#include "platform/text/savefile.h"
 
 #include "reports/reportcentre.h"
 #include "reports/reportvariables.h"
@@ -95,10 +96,8 @@ void ReportDesigner::openFile(const QString& fileName) {
 
 void ReportDesigner::saveFile(const QString& fileName) const {
     // Written whole or not at all: a failed save keeps the previous template file.
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(template_.toJson()) < 0 || !f.commit())
-        throw report::EReportError(
-            QStringLiteral("Не удается записать файл %1: %2").arg(fileName, f.errorString()));
+    if (const auto reason = text::saveWholeFile(fileName, template_.toJson()))
+        throw report::EReportError(QStringLiteral("Не удается записать файл %1: %2").arg(fileName, *reason));
 }
 
 void ReportDesigner::reindex() {

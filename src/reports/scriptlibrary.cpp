@@ -1,4 +1,5 @@
 #include "scriptlibrary.h"
+#include "platform/text/savefile.h"
 
 #include "platform/settings/registry.h"
 #include "platform/text/text.h"
@@ -101,9 +102,7 @@ struct ScriptLibrary::TextFile {
         bool ok = true;
         if (out && out->isOpen()) {
             if (keep) {
-                ok = out->commit();
-                if (!ok && error)
-                    *error = out->errorString();
+                ok = text::commitSaveFile(*out, error);
             } else {
                 out->cancelWriting();
                 out->commit();

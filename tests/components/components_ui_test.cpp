@@ -410,3 +410,37 @@ TEST_F(UiTest, CellEditsGoThroughTheDatasetAndRefusalsAreReported) {
     g.setReadOnly(true);
     EXPECT_FALSE(g.model()->flags(g.model()->index(0, 1)) & Qt::ItemIsEditable);
 }
+
+// Without it the grid of orders let an error of the database layer out of its edit (a lost server
+// during the readiness check before the post): Qt aborted the program and the typed value was lost.
+TEST_F(UiTest, AnEditTheDatabaseCouldNotCheckIsReportedAndKeptForTheNextPost) {
+    Table t = clientsTable();
+    TKDBGrid g;
+    g.setDataSource(t.ds.get());
+    QStringList refused;
+    g.OnEditError = [&](const QString& m) { refused << m; };
+    showGrid(g);
+    bool serverDown = true;
+    t->beforePost = [&](dataset::DataSet&) {
+        if (serverDown)
+            throw std::runtime_error("Связь с сервером базы данных потеряна");
+    };
+    bool thrown = false;
+    try {
+        EXPECT_FALSE(g.model()->setData(g.model()->index(0, 1), QStringLiteral("Иванова")));
+    } catch (...) {
+        thrown = true;
+    }
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(refused, QStringList{"Связь с сервером базы данных потеряна"});
+    EXPECT_EQ(t->state(), dataset::DataSetState::Edit);
+    EXPECT_EQ(g.model()->data(g.model()->index(0, 1)).toString(), QStringLiteral("Иванова"));
+    EXPECT_EQ(t->lookup(QStringLiteral("id"), 1, QStringLiteral("NAME")).toString(), QStringLiteral("Петров"))
+        << "not posted while the check could not run";
+
+    serverDown = false;
+    ASSERT_TRUE(g.model()->setData(g.model()->index(1, 1), QStringLiteral("Кузнецов")))
+        << "the next edit posts the kept one first";
+    EXPECT_EQ(t->lookup(QStringLiteral("id"), 1, QStringLiteral("NAME")).toString(), QStringLiteral("Иванова"));
+    EXPECT_EQ(t->lookup(QStringLiteral("id"), 2, QStringLiteral("NAME")).toString(), QStringLiteral("Кузнецов"));
+}

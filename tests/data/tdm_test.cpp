@@ -5,6 +5,7 @@
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
+#include "platform/dataset/datasetmodel.h"
 #include "platform/fb/fb.h"
 #include "support/tempdb.h"
 
@@ -335,7 +336,9 @@ TEST_F(TDMTest, OpenTableDropsThePersistentFieldOfAMissingColumn) {
     EXPECT_THROW(s->dm->OpenTable(lone), dataset::EDatabaseError);
 }
 
-TEST_F(TDMTest, TheSecondApplyIsWrittenOverTheRefreshedRow) {
+// Two sessions on one order, B still showing the row as it was before A saved. Before, B's post
+// was written over A's without a word (the update named only the key): A's remark was lost.
+TEST_F(TDMTest, AStalePostIsRefusedAndOverwritesNothing) {
     long long order = 0;
     {
         auto s = login();
@@ -346,19 +349,52 @@ TEST_F(TDMTest, TheSecondApplyIsWrittenOverTheRefreshedRow) {
     ASSERT_TRUE(a->dm->offers->locate("ID", order));
     ASSERT_TRUE(b->dm->offers->locate("ID", order));
     a->dm->offers->edit();
-    a->dm->offers->setValue("ZREM", QStringLiteral("первый"));
+    a->dm->offers->setValue("ZREM", QStringLiteral("FROM_A"));
+    a->dm->offers->setValue("ZSUM", 100.0);
+    a->dm->offers->post();
+    ASSERT_TRUE(a->prompt.errors.isEmpty()) << a->prompt.errors.join("\n").toStdString();
+
+    b->dm->offers->edit();
+    b->dm->offers->setValue("ZREM", QStringLiteral("FROM_B"));
+    b->dm->offers->post();
+    EXPECT_TRUE(b->prompt.errors.contains(
+        QStringLiteral("Заказ изменен другим пользователем. Обновите данные и повторите.")))
+        << b->prompt.errors.join("\n").toStdString();
+    EXPECT_EQ(b->dm->offers->changeCount(), 0) << "the refused change is not tried again";
+    EXPECT_EQ(value(DbOffers, "select ZREM from OFFERS where ID = ?", {order}).toString(), QStringLiteral("FROM_A"));
+    EXPECT_DOUBLE_EQ(value(DbOffers, "select ZSUM from OFFERS where ID = ?", {order}).toDouble(), 100.0);
+    ASSERT_TRUE(b->dm->offers->locate("ID", order));
+    EXPECT_EQ(b->dm->offers->value("ZREM").toString(), QStringLiteral("FROM_A")) << "B sees the row as stored now";
+
+    // Repeated over the row as it is now, B's change goes through.
+    b->prompt.errors.clear();
+    b->dm->offers->edit();
+    b->dm->offers->setValue("ZREM", QStringLiteral("FROM_B"));
+    b->dm->offers->post();
+    EXPECT_TRUE(b->prompt.errors.isEmpty()) << b->prompt.errors.join("\n").toStdString();
+    EXPECT_EQ(value(DbOffers, "select ZREM from OFFERS where ID = ?", {order}).toString(), QStringLiteral("FROM_B"));
+}
+
+// A change of a value nobody else touched is not stale: B's remark and A's sum both stay.
+TEST_F(TDMTest, ChangesOfDifferentValuesOfOneOrderAreBothKept) {
+    long long order = 0;
+    {
+        auto s = login();
+        order = addOrder(*s->dm, {{"ZREM", QStringLiteral("было")}, {"ZSUM", 10.0}});
+    }
+    auto a = login();
+    auto b = login();
+    ASSERT_TRUE(a->dm->offers->locate("ID", order));
+    ASSERT_TRUE(b->dm->offers->locate("ID", order));
+    a->dm->offers->edit();
     a->dm->offers->setValue("ZSUM", 100.0);
     a->dm->offers->post();
     b->dm->offers->edit();
     b->dm->offers->setValue("ZREM", QStringLiteral("второй"));
     b->dm->offers->post();
     EXPECT_TRUE(b->prompt.errors.isEmpty()) << b->prompt.errors.join("\n").toStdString();
-    a.reset();
-    b.reset();
-    auto c = login();
-    ASSERT_TRUE(c->dm->offers->locate("ID", order));
-    EXPECT_EQ(c->dm->offers->value("ZREM").toString(), QStringLiteral("второй"));
-    EXPECT_DOUBLE_EQ(c->dm->offers->value("ZSUM").toDouble(), 100.0);
+    EXPECT_EQ(value(DbOffers, "select ZREM from OFFERS where ID = ?", {order}).toString(), QStringLiteral("второй"));
+    EXPECT_DOUBLE_EQ(value(DbOffers, "select ZSUM from OFFERS where ID = ?", {order}).toDouble(), 100.0);
 }
 
 TEST_F(TDMTest, AChangeRefusedTwiceIsShownAndKeptForTheNextApply) {
@@ -567,17 +603,21 @@ TEST_F(TDMTest, CreationFailureShowsTheStartMessageAndRaises) {
 
 namespace {
 
-// Cuts every other attachment of the offers database, as a server restart does, and keeps the
-// database away (its file renamed) until the returned function brings it back.
-std::function<bool()> takeOffersServerAway(TRMSRV& killer, const QString& file) {
-    fb::execute(killer.transaction(DbOffers),
+// Cuts every other attachment of a database, as a server restart does, and keeps the database
+// away (its file renamed) until the returned function brings it back.
+std::function<bool()> takeDatabaseAway(TRMSRV& killer, int databaseNo, const QString& file) {
+    fb::execute(killer.transaction(databaseNo),
                 "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
-    killer.transaction(DbOffers).commit();
-    killer.closeDatabase(DbOffers);
+    killer.transaction(databaseNo).commit();
+    killer.closeDatabase(databaseNo);
     const QString away = file + QStringLiteral(".away");
     if (!QFile::rename(file, away))
         return [] { return false; };
     return [file, away] { return QFile::rename(away, file); };
+}
+
+std::function<bool()> takeOffersServerAway(TRMSRV& killer, const QString& file) {
+    return takeDatabaseAway(killer, DbOffers, file);
 }
 
 // Edits the remark of an order and posts it: the offers dataset applies at once.
@@ -626,4 +666,41 @@ TEST_F(TDMTest, ChangesThatCannotBeSavedAtCloseAreReported) {
         << s->prompt.errors.join(u'\n').toStdString();
     EXPECT_TRUE(s->prompt.errors.last().contains(QStringLiteral("offers")));
     EXPECT_TRUE(bringBack());
+}
+
+// The whole server stopped while an order was edited in the grid: the readiness check before the
+// post could not read its settings and its database error left the grid's edit, which inside Qt's
+// event handling killed the program and lost the edit.
+TEST_F(TDMTest, AGridEditWhileTheServerIsAwayIsKeptAndPostedWhenItIsBack) {
+    auto s = login();
+    const long long order = addOrder(*s->dm, {{"NoText", QStringLiteral("до обрыва")}});
+    DataSet& offers = *s->dm->offers;
+    dataset::DataSetModel grid(offers);
+    const int column = grid.columnOf(QStringLiteral("NoText"));
+    ASSERT_GE(column, 0);
+    ASSERT_TRUE(offers.locate("ID", order));
+    const int row = offers.recNo() - 1;
+
+    auto killer = connection();
+    const auto globalBack = takeDatabaseAway(*killer, DbGlobal, dir.file(QStringLiteral("RMGlobal.fdb")));
+    const auto offersBack = takeOffersServerAway(*connection(), dir.file(QStringLiteral("RMOffers.fdb")));
+    bool thrown = false;
+    try {
+        EXPECT_FALSE(grid.setData(grid.index(row, column), QStringLiteral("FROM_GRID")));
+    } catch (...) {
+        thrown = true;
+    }
+    EXPECT_FALSE(thrown) << "an exception left the grid's edit";
+    EXPECT_TRUE(grid.lastError().contains(QStringLiteral("Связь с сервером базы данных потеряна")))
+        << grid.lastError().toStdString();
+    EXPECT_EQ(offers.state(), dataset::DataSetState::Edit) << "the edit is kept in the grid";
+    EXPECT_EQ(grid.data(grid.index(row, column)).toString(), QStringLiteral("FROM_GRID"));
+
+    // The server is back: the next action connects again and posts the kept edit.
+    ASSERT_TRUE(globalBack());
+    ASSERT_TRUE(offersBack());
+    offers.checkBrowseMode();
+    EXPECT_EQ(offers.changeCount(), 0);
+    EXPECT_EQ(value(DbOffers, "select NOTEXT from OFFERS where ID = ?", {order}).toString(),
+              QStringLiteral("FROM_GRID"));
 }

@@ -5,6 +5,8 @@
 #include "offers/orderbatch.h"
 #include "offers/orderbatchactions.h"
 #include "offers/waybillrun.h"
+#include "offers/writeback.h"
+#include "batchfakes.h"
 #include "offersfixture.h"
 
 using namespace offers;
@@ -14,103 +16,6 @@ using catalogue::BatchSwitch;
 #include <set>
 
 namespace {
-
-// A panel being freed that prices its construction at `amount` into the edit slot, with `model`.
-class PricedPanel : public panel::ClosingPanel {
-public:
-    PricedPanel(panel::OfferBuffer& buffer, QByteArray model, double amount)
-        : buffer_(buffer), model_(std::move(model)), amount_(amount) {}
-    Facts facts() const override { return {}; }
-    void setPositionText(const QString&) override {}
-    void setReadyDate(const QDate&) override {}
-    void offerIntoEditSlot() override {
-        panel::Buf& e = buffer_.slot(panel::kOrderEditSlot);
-        e = panel::Buf{};
-        e.used = true;
-        e.model = model_;
-        // One offer row: list 7 holds its values from index 1 (pieces at 1 + 3), list 8 its amount.
-        e.offerLists[1] = QStringList{QStringLiteral("Окно")};
-        QStringList l7;
-        for (int i = 0; i < 20; ++i)
-            l7 << QStringLiteral("0");
-        l7[4] = QStringLiteral("1");
-        e.offerLists[7] = l7;
-        e.offerLists[8] = QStringList{QString::number(amount_)};
-    }
-    QByteArray storedModel() const override { return model_; }
-    std::vector<matlist> totalMaterials() const override { return {}; }
-    std::vector<QString> componentNames() const override { return {}; }
-    void addFixComponent(int) override {}
-    void markAllCellsWithBars() override {}
-    std::array<int, 6> discounts() const override { return {}; }
-    std::array<int, 6> markups() const override { return {}; }
-    std::array<int, 6> loadedMarkups() const override { return {}; }
-    QString profileSystemName() const override { return QStringLiteral("DEMO 60"); }
-    QString hardwareName() const override { return {}; }
-    QString colourText() const override { return {}; }
-
-private:
-    panel::OfferBuffer& buffer_;
-    QByteArray model_;
-    double amount_;
-};
-
-// Prices construction k of the run at 100 + k and marks its model; throws at `failAt`. What it
-// priced is written back by the program's own close hooks, as the panel's engine does.
-class FakeEngine : public BatchEngine {
-public:
-    FakeEngine(data::TRMSRV& srv, DbConstructionStore& store, app::Prompt& prompt, const QString& folder)
-        : buffer(folder), hooks([&] {
-              PanelCloseHooks::Services s{state, counters, prompt, buffer, &srv, &store, {}, {}, {}, {}};
-              s.auditName = [](long long) { return QStringLiteral("11  :PC1"); };
-              return s;
-          }()) {}
-    catalogue::BatchState state;
-    BatchCounters counters;
-    panel::OfferBuffer buffer;
-    PanelCloseHooks hooks;
-    int failAt = -1;
-    int calls = 0;
-    std::vector<bool> asked, applied, headless;
-    std::vector<QByteArray> models; // as each load got them
-    panel::OrderHeaderVars headerVars;
-
-    catalogue::BatchState& batch() override { return state; }
-    std::optional<StoredConstruction> recalculate(const QByteArray& model, const ClosingOrder& order) override {
-        const int k = calls++;
-        models.push_back(model);
-        asked.push_back(catalogue::IsSet(state, BatchSwitch::BatchAskGlazing));
-        applied.push_back(catalogue::IsSet(state, BatchSwitch::BatchApplyGlazing));
-        headless.push_back(catalogue::IsSet(state, BatchSwitch::BatchHeadless));
-        struct Cleared {
-            catalogue::BatchState& b;
-            ~Cleared() { b.clearAfterLoad(); }
-        } cleared{state};
-        if (k == failAt)
-            throw std::runtime_error("Ошибка расчета стеклопакетов!");
-        state.flags.RecalcOnClose = true;
-        RunConstruction run;
-        run.order = order;
-        hooks.setRunConstruction(&run);
-        PricedPanel panel(buffer, model + "*", 100 + k);
-        hooks.close(panel);
-        hooks.setRunConstruction(nullptr);
-        if (!run.error.isEmpty())
-            throw std::runtime_error(run.error.toStdString());
-        return run.priced;
-    }
-    panel::OrderHeaderVars header() const override { return headerVars; }
-    void setHeader(const panel::OrderHeaderVars& v) override { headerVars = v; }
-};
-
-class StopAt : public BatchProgress {
-public:
-    explicit StopAt(int k) : k_(k) {}
-    bool next(int index, const QString&) override { return index != k_; }
-
-private:
-    int k_;
-};
 
 struct Case {
     const char* name;
@@ -152,7 +57,8 @@ protected:
 
 } // namespace
 
-// A run failing or stopped at construction k: 1..k-1 stored, k..n as they were, the sums right.
+// A run failing at construction k keeps the orders done before k's order and leaves the rest as
+// they were; stopped before k it keeps 1..k-1; the sums are right either way.
 TEST_P(OrderBatchTest, RunEndedAtAConstructionKeepsThoseBeforeItAndNoneAfter) {
     const Case& c = GetParam();
     FakeEngine engine(*srv, *store, prompt, dir.path());
@@ -217,9 +123,76 @@ TEST_F(OrderBatchTest, EditingRereadsTheConstructionRowFirst) {
     EXPECT_EQ(count("select count(*) from CONSTRUCTIONS where ID = ?", {ids[1]}), 0);
 }
 
+// A run stopped between two constructions of one order. Before, each construction was committed on
+// its own and, in a run that counts the stored values as none, added its whole new sum to the
+// order, which kept that double count until a later full run.
+TEST_F(OrderBatchTest, AStopBetweenTwoConstructionsOfAnOrderLeavesItsSumsThoseOfItsConstructions) {
+    {
+        // A whole run prices construction k at 100 + k: order 11 holds 100 + 101 + 102 = 303,
+        // order 12 103 + 104 = 207.
+        FakeEngine engine(*srv, *store, prompt, dir.path());
+        ConstructionRun run;
+        run.rebuildOrderTotals = true;
+        const BatchOutcome out = runConstructionBatch({*srv, *store, engine, nullptr}, run,
+                                                      constructionsOf(*srv, *store, orders));
+        ASSERT_TRUE(out.complete()) << out.error.toStdString();
+    }
+    ASSERT_NEAR(orderSum(orders[0]), 303, 1e-9);
+    ASSERT_NEAR(orderSum(orders[1]), 207, 1e-9);
+
+    // Again, the stored values counted as none, stopped before order 11's second construction:
+    // the first is priced anew at 100 (a fresh engine starts at k = 0), the other two keep 101 and
+    // 102, so the order holds 100 + 101 + 102 = 303, not 303 + 100.
+    FakeEngine engine(*srv, *store, prompt, dir.path());
+    StopAt stop(1);
+    ConstructionRun run;
+    run.rebuildOrderTotals = true;
+    run.apply = {BatchSwitch::BatchRebuildTotals};
+    const BatchOutcome out = runConstructionBatch({*srv, *store, engine, &stop}, run,
+                                                  constructionsOf(*srv, *store, orders));
+    EXPECT_TRUE(out.stopped);
+    ASSERT_EQ(out.done.size(), 1u);
+    EXPECT_NEAR(orderSum(orders[0]), 303, 1e-9);
+    EXPECT_NEAR(orderSum(orders[0]), storedSum(orders[0]), 1e-9);
+    EXPECT_NEAR(orderSum(orders[1]), 207, 1e-9);
+}
+
+// Before, closing the panel wrote the construction back over what another user had stored while
+// it was open: his change was lost without a word.
+TEST_F(OrderBatchTest, AConstructionAnotherUserChangedWhileItWasOpenIsNotWrittenOver) {
+    FakeEngine engine(*srv, *store, prompt, dir.path());
+    OrderBatchActions actions({*dm, *srv, prompt, *access, *store, engine});
+    reread();
+    ASSERT_TRUE(dm->offers->locate(QStringLiteral("NONAKL"), 11));
+    dm->ds_offersDataChange();
+    ASSERT_EQ(dm->constructions->value(QStringLiteral("ID")).toLongLong(), ids[0]);
+    const double sumBefore = orderSum(orders[0]);
+    data::TRMSRV other;
+    other.DbFolderGlobal = dir.path();
+    other.DbFolderOffers = dir.path();
+    other.SetupConnections();
+    engine.whileOpen = [&] {
+        fb::execute(other.transaction(data::DbOffers), "update CONSTRUCTIONS set MODEL = ? where ID = ?",
+                    {QByteArray("theirs"), ids[0]});
+        other.transaction(data::DbOffers).commit();
+    };
+    actions.openStoredConstruction(QStringLiteral("EditModelA"));
+    EXPECT_EQ(store->model(ids[0]), QByteArray("theirs"));
+    EXPECT_TRUE(prompt.errors.contains(QString::fromUtf8(kChangedByOthers))) << prompt.errors.join(u'\n').toStdString();
+    EXPECT_FALSE(prompt.infos.contains(QStringLiteral("Изменения сохранены!")));
+    EXPECT_NEAR(orderSum(orders[0]), sumBefore, 1e-9);
+    srv->EnsureOfferStatTable();
+    EXPECT_EQ(count("select count(*) from OFFERSSTAT where ZMAKE = 2"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ends, OrderBatchTest,
+                         // Order 11 holds constructions 0..2, order 12 3..4. An order's constructions
+                         // are stored together: a failure inside an order keeps none of it, a stop
+                         // keeps what was done.
                          ::testing::Values(Case{"whole", -1, -1, 5}, Case{"failsAtFirst", 0, -1, 0},
-                                           Case{"failsAtThird", 2, -1, 2}, Case{"stoppedBeforeFourth", -1, 3, 3}),
+                                           Case{"failsAtThird", 2, -1, 0}, Case{"failsInTheSecondOrder", 4, -1, 3},
+                                           Case{"stoppedInsideTheFirstOrder", -1, 1, 1},
+                                           Case{"stoppedBeforeFourth", -1, 3, 3}),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 // The user reads which constructions of which orders were changed.

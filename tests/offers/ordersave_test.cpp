@@ -4,6 +4,7 @@
 #include "catalogue/streamcompression.h"
 #include "offers/bufferwindowstate.h"
 #include "offers/closehooks.h"
+#include "offers/ordersave.h"
 #include "offers/writeback.h"
 #include "catalogue/batchswitches.h"
 #include "offers/orderdeletion.h"
@@ -18,6 +19,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace offers;
 using namespace offerstest;
@@ -176,6 +180,45 @@ TEST_F(BufferSaveTest, TheFilterTextOfTheNumberingIsMatchedAsItStands) {
     const auto id = w.SaveOfferA();
     ASSERT_TRUE(id);
     EXPECT_EQ(count("select NONAKL from OFFERS where ID = ?", {*id}), 21);
+}
+
+// Two programs saving new orders at the same moment. Before, both read the same largest number
+// before either had committed, and the order book got two orders with one number.
+TEST_F(BufferSaveTest, TwoProgramsSavingNewOrdersAtOnceGetDistinctNumbers) {
+    order(40);
+    dm->settings().CfgAutoNumberOrders = 1;
+    // The other program, logged in on the same databases.
+    data::TRMSRV otherSrv;
+    otherSrv.DbFolderGlobal = dir.path();
+    otherSrv.DbFolderOffers = dir.path();
+    ASSERT_EQ(otherSrv.Login("DEMO", "demo"), 0);
+    RecordingPrompt otherPrompt;
+    data::TDM otherDm(otherSrv, data::TDM::Services{otherPrompt, {}, 0, 1});
+    otherDm.DataModuleCreate();
+    otherDm.settings().CfgAutoNumberOrders = 1;
+
+    std::promise<void> numbered;
+    long long otherNumber = 0;
+    std::thread other([&] {
+        OffersWrite w(otherSrv);
+        otherNumber = nextOrderNumber(otherDm, otherSrv, w).value_or(0);
+        fb::execute(w.tr(), QStringLiteral("insert into OFFERS (ID, NONAKL, CLIENTID) values (?, ?, 1)"),
+                    {1000, otherNumber});
+        numbered.set_value();
+        // Still storing its positions while this program saves.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        w.commit();
+    });
+    numbered.get_future().wait();
+    addEntry(10);
+    BufferWindowState w = window();
+    w.FormCreate();
+    const auto id = w.SaveOfferA();
+    other.join();
+    ASSERT_TRUE(id) << prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(otherNumber, 41);                                               // 40 + 1
+    EXPECT_EQ(count("select NONAKL from OFFERS where ID = ?", {*id}), 42);    // after the other's 41
+    EXPECT_EQ(count("select count(*) from OFFERS where NONAKL = 41"), 1);
 }
 
 // Before, a missing buffer file ended the save half-way, with the order and some positions written.

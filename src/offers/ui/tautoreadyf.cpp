@@ -42,6 +42,7 @@ TAutoReadyF::TAutoReadyF(data::TDM& dm, data::TRMSRV& srv, QWidget* parent)
     auto* hl = new QVBoxLayout(holidays);
     auto* table = new components::TKDBGrid(holidays);
     table->setDataSource(dm.Holidays);
+    table->OnEditError = [&dm](const QString& m) { dm.prompt().error(m); };
     hl->addWidget(table);
     root->addWidget(holidays, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -249,6 +249,8 @@ TViewOffersF::TViewOffersF(Services services, QWidget* parent) : QDialog(parent)
     KDBGrid1 = new components::TKDBGrid(Panel2);
     KDBGrid1->setOptions(components::kDefaultGridOptions | components::dgMultiSelect);
     KDBGrid1->setDataSource(services_.dm.offers);
+    // A refused or failed edit is told; a value the database could not take stays in its row.
+    KDBGrid1->OnEditError = [this](const QString& m) { services_.prompt.error(m); };
     state_->useSelection(KDBGrid1->SelectedRows());
     KDBGrid1->OnDrawColumnCell = [this](components::DrawColumnCellArgs& a) {
         const CellColours c = state_->cellColours(a.row, KDBGrid1->Columns().indexOf(a.column));

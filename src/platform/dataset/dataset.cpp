@@ -1342,8 +1342,12 @@ Change DataSet::changeOf(int recordId) const {
             if (!f->inUpdate())
                 continue;
             const QVariant& now = r.values[std::size_t(f->slot_)];
-            if (compareValues(now, r.original[std::size_t(f->slot_)], f->type()) != 0)
+            const QVariant& before = r.original[std::size_t(f->slot_)];
+            if (compareValues(now, before, f->type()) != 0) {
                 c.values.push_back({f->name(), now});
+                if (f->type() != FieldType::Blob && f->type() != FieldType::Memo)
+                    c.previous.push_back({f->name(), before});
+            }
         }
         break;
     default:
@@ -1436,6 +1440,7 @@ int DataSet::applyUpdates() {
             e.kind = changes[i].kind;
             e.message = results[i].error;
             e.connectionLost = results[i].connectionLost;
+            e.changedByOthers = results[i].changedByOthers;
             e.key = changes[i].key;
             e.values = changes[i].values;
             if (std::size_t(id) < viewPos_.size() && viewPos_[std::size_t(id)] >= 0)

@@ -48,6 +48,8 @@ struct ReconcileError {
     // The failure says nothing about the row (the connection was lost): the change is best kept
     // pending as it is for a later apply.
     bool connectionLost = false;
+    // The row was changed or deleted by another user since it was read: the change was refused.
+    bool changedByOthers = false;
 };
 
 struct LocateOptions {

@@ -139,6 +139,11 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     } catch (const EDatabaseError& e) {
         lastError_ = e.message();
     } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        // A rule before the post could not read the database (the server is gone): the typed value
+        // stays in the row, not posted, for the next post. Nothing may leave Qt's event handling.
+        lastError_ = QString::fromUtf8(e.what());
+        return false;
     }
     if (row >= 0 && ds.state() == DataSetState::Edit)
         ds.cancel();

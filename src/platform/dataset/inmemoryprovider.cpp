@@ -102,7 +102,9 @@ QString InMemoryProvider::applyOne(const Change& c) {
             return {};
         }
         case ChangeKind::Update: {
-            const auto r = findRow(c.key);
+            std::vector<FieldValue> unchanged = c.key;
+            unchanged.insert(unchanged.end(), c.previous.begin(), c.previous.end());
+            const auto r = findRow(unchanged);
             if (!r)
                 return QStringLiteral("Запись не найдена или изменена другим пользователем");
             std::vector<QVariant> row = rows_[*r];

@@ -59,6 +59,10 @@ struct Change {
     // Insert: every column with a non-null value. Update: the columns that changed, with the
     // new values (a null value sets the column to NULL). Delete: empty.
     std::vector<FieldValue> values;
+    // Update: the changed columns (but blobs) with the values they had when the row was read. The
+    // row is written only while it still holds them: a row another user changed meanwhile is
+    // refused, never overwritten.
+    std::vector<FieldValue> previous{};
 };
 
 struct ApplyResult {
@@ -68,6 +72,7 @@ struct ApplyResult {
     // not at all, so the change stays pending for the next apply.
     bool heldBack = false;
     bool connectionLost = false; // the database could not be reached; nothing is wrong with the row
+    bool changedByOthers = false; // the row is no longer as it was read (or is gone)
 };
 
 class Provider {

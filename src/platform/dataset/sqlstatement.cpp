@@ -62,6 +62,17 @@ Statement statementFor(const QString& table, const Change& change) {
         }
         st.sql = QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(QStringLiteral(", ")));
         appendWhere(st, change);
+        // Only while the changed columns still hold what was read: another user's change is
+        // never overwritten unseen.
+        for (const FieldValue& p : change.previous) {
+            st.sql += QStringLiteral(" AND ") + checked(p.field);
+            if (isNullValue(p.value)) {
+                st.sql += QStringLiteral(" IS NULL");
+            } else {
+                st.sql += QStringLiteral(" = ?");
+                st.params.push_back(p.value);
+            }
+        }
         return st;
     }
     case ChangeKind::Delete:

@@ -260,6 +260,11 @@ bool isConnectionLost(long gdsCode)
     }
 }
 
+bool isLockConflict(long gdsCode)
+{
+    return gdsCode == isc_lock_conflict || gdsCode == isc_deadlock || gdsCode == isc_update_conflict;
+}
+
 unsigned connectionLossCount() { return connectionLosses.load(); }
 
 EDatabaseError connectionLostError(const QString& detail)

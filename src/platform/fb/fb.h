@@ -40,6 +40,9 @@ private:
 // True for the errors that mean the attachment is gone: the server stopped or restarted, the
 // network failed, or the attachment was shut down. Such an attachment never works again.
 bool isConnectionLost(long gdsCode);
+// True for the errors of a row another transaction holds: a no-wait transaction meets them at once
+// where a waiting one would wait; trying again later may succeed.
+bool isLockConflict(long gdsCode);
 // How many lost-connection errors the program has met so far: holders of attachments compare it
 // with the count they last saw to know when to check theirs.
 unsigned connectionLossCount();

@@ -1,4 +1,5 @@
 #include "platform/report/reportrenderer.h"
+#include "platform/text/savefile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -190,9 +191,9 @@ void exportPdf(const PreparedReport& report, const QString& fileName, int dpi) {
         writer.setCreator(QStringLiteral("Ramoset"));
         paintReport(report, writer);
     }
-    if (!file.commit())
-        throw EReportError(
-            QStringLiteral("Не удается записать файл %1: %2").arg(fileName, file.errorString()));
+    QString reason;
+    if (!text::commitSaveFile(file, &reason))
+        throw EReportError(QStringLiteral("Не удается записать файл %1: %2").arg(fileName, reason));
 }
 
 QStringList exportPng(const PreparedReport& report, const QString& fileName, double dpi) {
@@ -207,9 +208,10 @@ QStringList exportPng(const PreparedReport& report, const QString& fileName, dou
             name = info.path() + u'/' + info.completeBaseName() + u'_' + QString::number(p + 1) + suffix;
         }
         QSaveFile file(name);
-        if (!file.open(QIODevice::WriteOnly) ||
-            !renderPage(report.pages[size_t(p)], dpi).save(&file, "PNG") || !file.commit())
-            throw EReportError(QStringLiteral("Не удается записать файл %1").arg(name));
+        QString reason;
+        if (!file.open(QIODevice::WriteOnly) || !renderPage(report.pages[size_t(p)], dpi).save(&file, "PNG") ||
+            !text::commitSaveFile(file, &reason))
+            throw EReportError(QStringLiteral("Не удается записать файл %1 %2").arg(name, reason).trimmed());
         written << name;
     }
     return written;

@@ -1,6 +1,7 @@
 // Writing .xlsx through libxlsxwriter.
 #include "workbook.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -95,6 +96,20 @@ void check(lxw_error e, const QString& path) {
             QStringLiteral("Не удалось записать книгу %1: %2").arg(path, QString::fromUtf8(lxw_strerror(e))));
 }
 
+// A save killed half way (the file size limit, a power cut) leaves its hidden temporary file
+// beside the book; the next save of the same book removes such leftovers. One younger than a
+// minute may belong to a save still running in another program and stays.
+void removeLeftoverTemporaries(const QFileInfo& book) {
+    const QDir dir = book.absoluteDir();
+    const QString prefix = QStringLiteral(".%1.").arg(book.fileName());
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+    const QFileInfoList found =
+        dir.entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& f : found)
+        if (f.fileName().size() == prefix.size() + 6 && f.lastModified() < before)
+            QFile::remove(f.absoluteFilePath());
+}
+
 } // namespace
 
 void Workbook::save(const QString& path) {
@@ -104,6 +119,7 @@ void Workbook::save(const QString& path) {
     if (!info.absoluteDir().exists())
         throw EWorkbookError(
             QStringLiteral("Не удалось записать книгу %1: нет папки %2").arg(path, info.absolutePath()));
+    removeLeftoverTemporaries(info);
     // The book is written to a temporary file beside its place and renamed over it at the end, so
     // a failure half way never leaves a truncated workbook where the old one was.
     QTemporaryFile temporary(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));

@@ -70,6 +70,30 @@ TEST_F(Changes, ApplySendsEachKindInOrderWithOldKeysAndChangedValues) {
     EXPECT_TRUE(sent.empty()) << "nothing is sent twice";
 }
 
+// Before, an update named only the row's key: a row another user had saved since it was read was
+// overwritten without a word.
+TEST_F(Changes, AnUpdateCarriesTheReadValuesAndIsRefusedWhenTheRowChangedSince) {
+    editRow(3, "NAME", "Дверь входная");
+    editRow(3, "ZSUM", 40.0);
+    ASSERT_EQ(ds.applyUpdates(), 0);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(valueOf(sent[0].previous, "NAME").toString(), "Дверь");
+    EXPECT_TRUE(valueOf(sent[0].previous, "ZSUM").isNull()) << "read as NULL";
+    EXPECT_EQ(valueOf(sent[0].previous, "ID").toString(), "<absent>") << "unchanged columns are not compared";
+
+    // Another user saves the name of order 1 after this dataset read it.
+    provider->rows()[0][2] = QStringLiteral("FROM_A");
+    std::vector<ReconcileError> refused;
+    ds.onReconcileError = [&](DataSet&, const ReconcileError& e) {
+        refused.push_back(e);
+        return ReconcileAction::Cancel;
+    };
+    editRow(1, "NAME", "FROM_B");
+    EXPECT_EQ(ds.applyUpdates(), 1);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(provider->valueOf(1, "NAME")->toString(), "FROM_A") << "the other user's save stays";
+}
+
 TEST_F(Changes, EditBackToTheReadValueSendsNothing) {
     editRow(1, "NAME", "Другое");
     editRow(1, "NAME", "Окно");

@@ -86,6 +86,33 @@ TEST_F(Grid, EditsGoThroughTheDatasetAndItsRules) {
     EXPECT_EQ(ds.changeCount(), 1);
 }
 
+// Without it an error of the database layer (not the dataset's own class) left setData, Qt's event
+// handling aborted the program, and the typed value was lost.
+TEST_F(Grid, AnEditTheDatabaseCouldNotCheckStaysInItsRowAndPostsLater) {
+    bool serverDown = true;
+    ds.beforePost = [&](DataSet&) {
+        if (serverDown)
+            throw std::runtime_error("Связь с сервером базы данных потеряна");
+    };
+    bool thrown = false;
+    try {
+        EXPECT_FALSE(model->setData(model->index(0, 1), "77"));
+    } catch (...) {
+        thrown = true;
+    }
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(model->lastError(), "Связь с сервером базы данных потеряна");
+    EXPECT_EQ(ds.state(), DataSetState::Edit) << "the edit is kept, not cancelled";
+    EXPECT_EQ(cell(0, 1), "77") << "the grid shows what was typed";
+    EXPECT_EQ(ds.changeCount(), 0) << "nothing is posted yet";
+
+    serverDown = false;
+    ds.checkBrowseMode(); // the next action posts the kept edit
+    EXPECT_EQ(ds.state(), DataSetState::Browse);
+    EXPECT_EQ(ds.changeCount(), 1);
+    EXPECT_EQ(cell(0, 1), "77");
+}
+
 TEST_F(Grid, SortRequestsBecomeTheIndexOrder) {
     model->sort(1, Qt::DescendingOrder);
     EXPECT_EQ(ds.indexFieldNames(), "ZSUM");

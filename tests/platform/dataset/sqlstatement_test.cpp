@@ -27,6 +27,12 @@ TEST(SqlStatement, ChangesBecomeParameterisedStatements) {
          "UPDATE OFFERS SET ZVALUE = ? WHERE PID = ? AND C_ID IS NULL",
          {1, 5}},
         {"delete", {ChangeKind::Delete, {{"ID", 4}}, {}}, "DELETE FROM OFFERS WHERE ID = ?", {4}},
+        // Only while the changed columns still hold what was read: another user's save since then
+        // makes the update touch no row instead of being overwritten.
+        {"update of a row as read",
+         {ChangeKind::Update, {{"ID", 2}}, {{"NOTEXT", "FROM_B"}, {"ZREM", "x"}}, {{"NOTEXT", "old"}, {"ZREM", QVariant()}}},
+         "UPDATE OFFERS SET NOTEXT = ?, ZREM = ? WHERE ID = ? AND NOTEXT = ? AND ZREM IS NULL",
+         {"FROM_B", "x", 2, "old"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -43,6 +49,8 @@ TEST(SqlStatement, RefusesNamesThatAreNotIdentifiersAndChangesWithoutKey) {
         EXPECT_THROW(statementFor(table, ok), EDatabaseError);
     }
     EXPECT_THROW(statementFor("OFFERS", {ChangeKind::Update, {{"ID=1 OR 1", 1}}, {{"NAME", "x"}}}),
+                 EDatabaseError);
+    EXPECT_THROW(statementFor("OFFERS", {ChangeKind::Update, {{"ID", 1}}, {{"NAME", "x"}}, {{"NAME='' OR 1", "y"}}}),
                  EDatabaseError);
     EXPECT_THROW(statementFor("OFFERS", {ChangeKind::Delete, {}, {}}), EDatabaseError)
         << "would delete every row";
