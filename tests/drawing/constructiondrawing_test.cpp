@@ -242,6 +242,42 @@ TEST(ConstructionDrawing, ALayoutLeavesWhatPaintingLeaves) {
 
 } // namespace
 
+// The calculation's passes on its images: the preview and the window picture only laid out, then
+// the construction painted. Without this, Image1 could come out other than when all three were
+// painted, and a picture handed on to the stored pictures would change with the next drawing.
+TEST(ConstructionDrawing, LaidOutPassesLeaveTheImageAsPaintedOnesAndHandedOnPicturesStay) {
+    static int argc = 0;
+    static QGuiApplication app(argc, nullptr);
+    Model painted = rectangleWithMullion(geometry::OpeningTurnLeft, geometry::OpeningTurnRight);
+    Model laid = rectangleWithMullion(geometry::OpeningTurnLeft, geometry::OpeningTurnRight);
+    ConstructionDrawing a, b;
+    a.profile = b.profile = demoProfile();
+    DrawConstructionOptions preview;
+    preview.flags[4] = 1;
+    DrawConstructionOptions final;
+
+    a.DrawConstruction(painted.m, Image::Image1, preview);
+    a.DrawScale = 2.0;
+    a.DrawWindow(painted.m, Image::Image1);
+    a.DrawConstruction(painted.m, Image::Image1, final);
+
+    // A picture of an earlier run handed on, sharing the image's pixels.
+    b.DrawConstruction(laid.m, Image::Image1, final);
+    const QImage handedOn = b.image(Image::Image1);
+    const QImage before = handedOn.copy();
+    b.LayOutConstruction(laid.m, Image::Image1, preview);
+    b.DrawScale = 2.0;
+    b.LayOutWindow(laid.m, Image::Image1);
+    b.DrawConstruction(laid.m, Image::Image1, final);
+
+    EXPECT_EQ(a.image(Image::Image1), b.image(Image::Image1));
+    EXPECT_EQ(a.DrawScale, b.DrawScale);
+    EXPECT_EQ(a.DrawOffsetX, b.DrawOffsetX);
+    EXPECT_EQ(a.windowWidths.Sash, b.windowWidths.Sash);
+    EXPECT_EQ(handedOn, before);
+    EXPECT_NE(handedOn.constBits(), b.image(Image::Image1).constBits());
+}
+
 namespace {
 
 struct MarkCase {
