@@ -10,6 +10,17 @@ using namespace drawtest;
 
 namespace {
 
+// One GUI application, which alone has fonts, for every test that paints text; two made one after
+// the other crashed the binary at its exit.
+void guiApplication() {
+    static int argc = 0;
+    static QGuiApplication app(argc, nullptr);
+}
+
+} // namespace
+
+namespace {
+
 struct Fitting {
     int modelType;
     double widthMm, heightMm;
@@ -169,8 +180,7 @@ TEST(ConstructionDrawing, GlazingBarIsABandOfItsWidth) {
 }
 
 TEST(ConstructionDrawing, ImageCanvasShowsFrameBandAndKeepsTheFreeAreaWhite) {
-    static int argc = 0;
-    static QGuiApplication app(argc, nullptr);
+    guiApplication();
     const auto darkNear = [](const QImage& img, int x, int y) {
         for (int dx = -1; dx <= 1; ++dx)
             if (qGray(img.pixel(x + dx, y)) < 128)
@@ -195,8 +205,7 @@ TEST(ConstructionDrawing, ImageCanvasShowsFrameBandAndKeepsTheFreeAreaWhite) {
 // A preview laid out unseen must leave the model's drawing copies and the window widths exactly
 // as a painted one, and a window pass laid out before the picture must not change the picture.
 TEST(ConstructionDrawing, ALayoutLeavesWhatPaintingLeaves) {
-    static int argc = 0;
-    static QGuiApplication app(argc, nullptr);
+    guiApplication();
     Model painted = rectangleWithMullion(geometry::OpeningTurnLeft, geometry::OpeningTurnRight);
     Model laid = rectangleWithMullion(geometry::OpeningTurnLeft, geometry::OpeningTurnRight);
     ConstructionDrawing a, b;
@@ -246,8 +255,7 @@ TEST(ConstructionDrawing, ALayoutLeavesWhatPaintingLeaves) {
 // the construction painted. Without this, Image1 could come out other than when all three were
 // painted, and a picture handed on to the stored pictures would change with the next drawing.
 TEST(ConstructionDrawing, LaidOutPassesLeaveTheImageAsPaintedOnesAndHandedOnPicturesStay) {
-    static int argc = 0;
-    static QGuiApplication app(argc, nullptr);
+    guiApplication();
     Model painted = rectangleWithMullion(geometry::OpeningTurnLeft, geometry::OpeningTurnRight);
     Model laid = rectangleWithMullion(geometry::OpeningTurnLeft, geometry::OpeningTurnRight);
     ConstructionDrawing a, b;
