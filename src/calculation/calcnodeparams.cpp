@@ -53,6 +53,20 @@ double TDMr::evaluate(const QString& text) {
     return CalcExpression(text);
 }
 
+const QString& TDMr::plainValue(const QString& expression) {
+    if (const auto known = plainValues_.constFind(expression); known != plainValues_.cend())
+        return *known;
+    // Texts of many constructions gather here; a session that has seen this many starts afresh.
+    if (plainValues_.size() > 100000)
+        plainValues_.clear();
+    QString value = QStringLiteral("Y");
+    try {
+        value = valueText(evaluate(expression));
+    } catch (const std::exception&) {
+    }
+    return *plainValues_.insert(expression, value);
+}
+
 void TDMr::CalcNodeParams(int n, const Request& request) {
     MatNode& node = nodes_[std::size_t(n)];
     const MatNode& parent = nodes_[std::size_t(node.parent)];
@@ -80,6 +94,10 @@ void TDMr::CalcNodeParams(int n, const Request& request) {
         QString s = node.paramExprs[i];
         if (s.isEmpty())
             s = u'[' + node.paramNames[i] + u']';
+        if (!s.contains(u'[')) {
+            node.paramValues.append(plainValue(s));
+            continue;
+        }
         QString value = QStringLiteral("Y");
         if (substituteRefs(s, parentValue)) {
             try {

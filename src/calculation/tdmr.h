@@ -7,6 +7,7 @@
 #include "calculation/matlistcaches.h"
 #include "calculation/tloadthread.h"
 
+#include <QHash>
 #include <QStringList>
 #include <condition_variable>
 #include <memory>
@@ -106,6 +107,8 @@ private:
     void CalcNodeParams(int n, const Request& request);
     void appendItem(const MatNode& node, double amount, const Request& request);
     double evaluate(const QString& text);
+    // The value text of a parameter expression that names no other parameter.
+    const QString& plainValue(const QString& expression);
     QString groupOf(const MatNode& node, const Request& request) const;
     int addNode(const Request& request, int groupRow);
 
@@ -123,4 +126,7 @@ private:
     std::vector<MatNode> nodes_;
     int nodeCount_ = 0;
     MatListStats stats_;
+    // Value texts of expressions without references by their text, worked out once per session: the
+    // construction-wide parameters come again in every node of every request.
+    QHash<QString, QString> plainValues_;
 };

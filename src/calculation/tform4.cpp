@@ -212,16 +212,9 @@ void TForm4::FormActivate() {
         preview.flags[4] = 1; // leaf dimensions less the pane offset
         if (drawing) {
             FillDrawingInputs();
-            if (drawPictures) {
-                drawing->DrawConstruction(model, drawing::Image::Image1, preview);
-            } else {
-                // Laid out as on the panel's picture, which no one will look at.
-                const QSize size = drawing::ConstructionDrawing::imageSize(drawing::Image::Image1);
-                preview.width = size.width();
-                preview.height = size.height();
-                drawing::LayoutDrawCanvas canvas(size);
-                drawing->DrawConstruction(model, canvas, preview);
-            }
+            // Laid out without painting: the final drawings paint that picture over, and an unseen
+            // run draws none.
+            drawing->LayOutConstruction(model, drawing::Image::Image1, preview);
         } else
             drawing::PrepareLineCopies(model);
         sg1.cutToHeader();
@@ -257,7 +250,12 @@ void TForm4::FormActivate() {
         drawing->DrawScale = 2.0;
     }
     if (drawing && drawPictures) {
-        drawing->DrawWindow(model, drawing::Image::Image1);
+        // The window picture is painted over by the construction's below, unless a held Ctrl keeps
+        // the construction drawing from painting at all.
+        if (drawing->IsCtrlDown && drawing->IsCtrlDown())
+            drawing->DrawWindow(model, drawing::Image::Image1);
+        else
+            drawing->LayOutWindow(model, drawing::Image::Image1);
         drawing::DrawConstructionOptions picture;
         picture.fontSize = settings.CfgDrawingFontSize;
         drawing->DrawConstruction(model, drawing::Image::Image4, picture);

@@ -124,6 +124,8 @@ void moveField(std::vector<OfferField>& fields, int from, int to) {
 } // namespace
 
 void applyOffersLayout(SettingsTable& t, std::vector<OfferField>& fields) {
+    // The rows of a new database are written together, as the settings catalogue's are.
+    SettingsTable::Batch batch(t);
     for (size_t i = 0; i < fields.size(); ++i) {
         QString label = fields[i].label;
         QString name = fields[i].name;
@@ -137,6 +139,7 @@ void applyOffersLayout(SettingsTable& t, std::vector<OfferField>& fields) {
             fields[size_t(k)].visible = visible != 0;
         }
     }
+    batch.commit();
     for (size_t i = 1; i < fields.size(); ++i) {
         const SettingsRow* row = t.find(600 + int(i));
         if (!row || quint8(row->I[1].value_or(0)) == 0)

@@ -598,6 +598,8 @@ void loadSettingsCatalogue(SettingsTable& t, SettingsValues& v, const SettingsLo
     const QStringList offersFields =
         options.offersFieldNames.isEmpty() ? defaultOffersReserveFields() : options.offersFieldNames;
     v.Workshops.clear();
+    // The rows a new database lacks are written together: one commit instead of one per row.
+    SettingsTable::Batch batch(t);
     for (const SettingDefinition& def : settingsCatalogue()) {
         if (def.role == SettingRole::ReserveLabel &&
             !offersFields.contains(QStringLiteral("ZRes%1").arg(def.index), Qt::CaseInsensitive))
@@ -682,6 +684,7 @@ void loadSettingsCatalogue(SettingsTable& t, SettingsValues& v, const SettingsLo
             break;
         }
     }
+    batch.commit();
     if (v.Workshops.empty()) {
         v.Workshops.push_back({1, QStringLiteral("Автомат"), QString()});
         v.Workshops.push_back({2, QStringLiteral("Нестандарты"), QString()});

@@ -112,9 +112,21 @@ const SashOutline* ConstructionDrawing::sashOutline(int cell) const {
     return it == SashOutlines.end() ? nullptr : &it->second;
 }
 
+QImage& ConstructionDrawing::repaintedImage(Image which) {
+    QImage& img = image(which);
+    // A picture handed on (to the stored pictures, a report) shares its pixels with the image;
+    // painting would copy them first only to fill them. The image takes new pixels instead.
+    if (!img.isDetached())
+        img = QImage(img.size(), img.format());
+    return img;
+}
+
 void ConstructionDrawing::DrawConstruction(ModelGeometry& m, Image which,
                                            const DrawConstructionOptions& options) {
-    QImage& img = image(which);
+    // A held Ctrl leaves the picture as it is.
+    if (IsCtrlDown && IsCtrlDown())
+        return;
+    QImage& img = repaintedImage(which);
     DrawConstructionOptions o = options;
     if (o.width <= 0 || o.height <= 0) {
         o.width = img.width();
@@ -122,6 +134,19 @@ void ConstructionDrawing::DrawConstruction(ModelGeometry& m, Image which,
     }
     ImageDrawCanvas canvas(img);
     DrawConstruction(m, canvas, o);
+}
+
+void ConstructionDrawing::LayOutConstruction(ModelGeometry& m, Image which, DrawConstructionOptions options) {
+    const QSize size = imageSize(which);
+    options.width = size.width();
+    options.height = size.height();
+    LayoutDrawCanvas canvas(size);
+    DrawConstruction(m, canvas, options);
+}
+
+void ConstructionDrawing::LayOutWindow(const ModelGeometry& m, Image which) {
+    LayoutDrawCanvas canvas(imageSize(which));
+    DrawWindow(m, canvas);
 }
 
 void ConstructionDrawing::DrawConstruction(ModelGeometry& m, DrawCanvas& canvas,

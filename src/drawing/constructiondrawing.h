@@ -139,6 +139,10 @@ public:
     // The calculated construction with profiles, sashes and dimension chains.
     virtual void DrawWindow(const geometry::ModelGeometry& m, Image image);
     void DrawWindow(const geometry::ModelGeometry& m, DrawCanvas& canvas);
+    // The same two laid out as on the image, without painting it: the model's line copies, the
+    // scale, offsets and window widths they leave are those of the painted drawings.
+    virtual void LayOutConstruction(geometry::ModelGeometry& m, Image image, DrawConstructionOptions options);
+    virtual void LayOutWindow(const geometry::ModelGeometry& m, Image image);
     // Glazing units with their bars and bar-end chains; unit 0 draws all, else that cell only.
     virtual void DrawPanes(const geometry::ModelGeometry& m, Image image, int unit);
     void DrawPanes(const geometry::ModelGeometry& m, DrawCanvas& canvas, int unit);
@@ -197,6 +201,8 @@ public:
     int WindowFontSize = 8;    // of the dimension texts, as the system shows numbers
 
 private:
+    // The image about to be painted whole (every drawing fills it first).
+    QImage& repaintedImage(Image which);
     std::map<Image, QImage> images_;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-// The canvas the construction drawings paint on: the geometry canvas (pens, lines, arcs) plus a
-// brush, polygons and text with a size and a turn angle. The image canvas paints with QPainter;
+// The canvas the construction drawings paint on: the geometry canvas (pens, brush, lines, arcs,
+// polygons) plus text with a size and a turn angle. The image canvas paints with QPainter;
 // the recording canvas keeps every primitive, with fixed text metrics so tests do not depend on
 // the fonts installed.
 
@@ -24,10 +24,6 @@ struct DrawFont {
 
 class DrawCanvas : public geometry::Canvas {
 public:
-    virtual void setBrush(const QColor& color) = 0;
-    virtual QColor brush() const = 0;
-    // Filled with the brush, outlined with the pen.
-    virtual void drawPolygon(const std::vector<QPoint>& points) = 0;
     virtual void setFont(const DrawFont& font) = 0;
     virtual DrawFont font() const = 0;
     virtual QSize textExtent(const QString& text) const = 0;

@@ -9,7 +9,11 @@ namespace geometry {
 namespace {
 
 constexpr double Pi = std::numbers::pi;
-constexpr int FillStrokes = 10000;
+// A band's outline walks each arc in this many equal steps: fine enough to pass through every
+// pixel of the longest arc an image holds. The angle is turned step by step and taken afresh from
+// its sine and cosine every AnchorSteps, which keeps every point on the pixel the direct sum gives.
+constexpr int BandSteps = 10000;
+constexpr int AnchorSteps = 250;
 
 int px(double v) {
     return RoundToInt(v);
@@ -48,6 +52,30 @@ ArcSweep sweepOf(const PixelArc& a) {
     // from the first point goes the other way.
     s.span = a.R < 0 ? -span : span;
     return s;
+}
+
+// Appends the pixels the arc passes through, each once in the order walked (backwards: from the
+// arc's second point to its first).
+void walkArc(const ArcSweep& s, bool backwards, std::vector<QPoint>& out) {
+    const double step = s.span / BandSteps * (backwards ? -1 : 1);
+    const double turnCos = std::cos(step), turnSin = std::sin(step);
+    double c = 0, sn = 0;
+    for (int i = 0; i <= BandSteps; ++i) {
+        if (i % AnchorSteps == 0 || i == BandSteps) {
+            const double t = static_cast<double>(backwards ? BandSteps - i : i) / BandSteps;
+            const double angle = s.from + s.span * t;
+            c = std::cos(angle);
+            sn = std::sin(angle);
+        } else {
+            const double nc = c * turnCos - sn * turnSin;
+            sn = sn * turnCos + c * turnSin;
+            c = nc;
+        }
+        const QPoint p = pixel(s.centre.X + s.radius * c, s.centre.Y - s.radius * sn);
+        if (out.empty() || out.back() != p) {
+            out.push_back(p);
+        }
+    }
 }
 
 } // namespace
@@ -92,13 +120,14 @@ void FillBetweenEllipses(Canvas& canvas, const PixelArc& first, const PixelArc& 
     }
     const ArcSweep a = sweepOf(first);
     const ArcSweep b = sweepOf(second);
-    for (int i = 0; i <= FillStrokes; ++i) {
-        const double t = static_cast<double>(i) / FillStrokes;
-        const double t1 = a.from + a.span * t;
-        const double t2 = b.from + b.span * t;
-        canvas.drawLine(pixel(a.centre.X + a.radius * std::cos(t1), a.centre.Y - a.radius * std::sin(t1)),
-                        pixel(b.centre.X + b.radius * std::cos(t2), b.centre.Y - b.radius * std::sin(t2)));
-    }
+    std::vector<QPoint> band;
+    band.reserve(2048);
+    walkArc(a, false, band);
+    walkArc(b, true, band);
+    const QColor brush = canvas.brush();
+    canvas.setBrush(canvas.pen().Color);
+    canvas.drawPolygon(band);
+    canvas.setBrush(brush);
 }
 
 void DrawThumbnail(Canvas& canvas, int side, const std::vector<CatalogueLine>& lines,

@@ -21,8 +21,8 @@ struct PixelArc {
 // same pixel draws nothing (it would come out as a whole circle).
 void DrawElipse(Canvas& canvas, double x1, double y1, double x2, double y2, double r);
 
-// Fills the band between two arcs with the canvas's pen: 10001 strokes joining points at the
-// same fraction of each arc, from its first point to its second, so that large bands have no gaps.
+// Fills the band between two arcs in the canvas's pen colour: one polygon along the first arc from
+// its first point to its second and back along the second arc, through every pixel of each.
 void FillBetweenEllipses(Canvas& canvas, const PixelArc& first, const PixelArc& second);
 
 // A row of the catalogue model's lines (model units).

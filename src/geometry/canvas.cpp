@@ -44,6 +44,12 @@ void ImageCanvas::drawArc(const ArcBox& box, QPoint start, QPoint end) {
                      static_cast<int>(std::nearbyint(span * 16)));
 }
 
+void ImageCanvas::drawPolygon(const std::vector<QPoint>& points) {
+    painter_.setBrush(brush_);
+    painter_.drawPolygon(points.data(), int(points.size()));
+    painter_.setBrush(Qt::NoBrush);
+}
+
 void RecordingCanvas::fill(const QColor& color) {
     CanvasPrimitive p;
     p.kind = CanvasPrimitive::Fill;
@@ -68,6 +74,15 @@ void RecordingCanvas::drawArc(const ArcBox& box, QPoint start, QPoint end) {
     p.box = box;
     p.from = start;
     p.to = end;
+    primitives.push_back(p);
+}
+
+void RecordingCanvas::drawPolygon(const std::vector<QPoint>& points) {
+    CanvasPrimitive p;
+    p.kind = CanvasPrimitive::Polygon;
+    p.pen = pen_;
+    p.color = brush_;
+    p.points = points;
     primitives.push_back(p);
 }
 

@@ -35,6 +35,10 @@ public:
     // The part of the ellipse in `box` from the radial through `start` counter-clockwise on the
     // screen to the radial through `end`; equal radials give the whole ellipse.
     virtual void drawArc(const ArcBox& box, QPoint start, QPoint end) = 0;
+    virtual void setBrush(const QColor& color) = 0;
+    virtual QColor brush() const = 0;
+    // Filled with the brush, outlined with the pen.
+    virtual void drawPolygon(const std::vector<QPoint>& points) = 0;
 };
 
 // Paints on an image that outlives the canvas; no antialiasing, so lines land on whole pixels.
@@ -46,20 +50,25 @@ public:
     void fill(const QColor& color) override;
     void drawLine(QPoint from, QPoint to) override;
     void drawArc(const ArcBox& box, QPoint start, QPoint end) override;
+    void setBrush(const QColor& color) override { brush_ = color; }
+    QColor brush() const override { return brush_; }
+    void drawPolygon(const std::vector<QPoint>& points) override;
 
 private:
     QImage& image_;
     QPainter painter_;
     CanvasPen pen_;
+    QColor brush_{Qt::white};
 };
 
 struct CanvasPrimitive {
-    enum Kind { Fill, Line, Arc };
+    enum Kind { Fill, Line, Arc, Polygon };
     Kind kind = Line;
     CanvasPen pen;
-    QColor color;    // Fill
-    QPoint from, to; // Line; Arc: the start and end radial points
-    ArcBox box;      // Arc
+    QColor color;               // Fill; Polygon: the brush
+    QPoint from, to;            // Line; Arc: the start and end radial points
+    ArcBox box;                 // Arc
+    std::vector<QPoint> points; // Polygon
 };
 
 class RecordingCanvas : public Canvas {
@@ -71,9 +80,13 @@ public:
     void fill(const QColor& color) override;
     void drawLine(QPoint from, QPoint to) override;
     void drawArc(const ArcBox& box, QPoint start, QPoint end) override;
+    void setBrush(const QColor& color) override { brush_ = color; }
+    QColor brush() const override { return brush_; }
+    void drawPolygon(const std::vector<QPoint>& points) override;
 
 private:
     CanvasPen pen_;
+    QColor brush_{Qt::white};
 };
 
 } // namespace geometry

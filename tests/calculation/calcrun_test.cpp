@@ -182,6 +182,16 @@ struct RecordingDrawing : drawing::ConstructionDrawing {
                      IntegerText(o.fontSize);
         drawing::ConstructionDrawing::DrawConstruction(m, image, o);
     }
+    void LayOutConstruction(geometry::ModelGeometry& m, drawing::Image image,
+                            drawing::DrawConstructionOptions o) override {
+        if (calls.isEmpty())
+            rowsAtPreview = cut->rowCount();
+        calls << "layout " + name(image) + " " + IntegerText(o.flags[4]) + " " + IntegerText(o.fontSize);
+        drawing::ConstructionDrawing::LayOutConstruction(m, image, o);
+    }
+    void LayOutWindow(const geometry::ModelGeometry&, drawing::Image image) override {
+        calls << "window layout " + name(image) + " " + FormatTrimmed(DrawScale, 3);
+    }
     void DrawWindow(const geometry::ModelGeometry&, drawing::Image image) override {
         calls << "window " + name(image) + " " + FormatTrimmed(DrawScale, 3);
     }
@@ -201,8 +211,9 @@ TEST(CalculationRun, DrawsThePreviewBeforeThePiecesAndThePicturesAtTheEnd) {
     r->drawing = &d;
     r->settings.CfgDrawingFontSize = 10;
     r->FormActivate();
-    // The preview shows leaf dimensions less the pane offset.
-    EXPECT_EQ(d.calls, (QStringList{"construction Image1 1 10", "window Image1 2", "construction Image4 0 10",
+    // The preview shows leaf dimensions less the pane offset. It and the window picture are only laid
+    // out: the construction drawn into Image1 at the end paints over both.
+    EXPECT_EQ(d.calls, (QStringList{"layout Image1 1 10", "window layout Image1 2", "construction Image4 0 10",
                                     "construction Image1 1 10", "panes Image3 0"}));
     EXPECT_EQ(d.rowsAtPreview, 1);
     // The drawing had the profile widths of the run before the preview.

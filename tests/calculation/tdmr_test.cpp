@@ -418,3 +418,37 @@ TEST(GroupSpisok, MergesEqualPieces) {
     EXPECT_DOUBLE_EQ(list[2].quantity, 0);
     EXPECT_DOUBLE_EQ(list[3].quantity, 1);
 }
+
+// The construction-wide parameters come in every node of every request: worked out again each time,
+// they cost more than the rules themselves. Their values must not change with the saving.
+TEST(GetMatList, ParameterTextsAreWorkedOutOncePerSession) {
+    TestCatalogue cat;
+    cat.material(1, "G", "", 0);
+    cat.material(2, "Уголок", "[ZZ]*[K]");
+    cat.link(1, 2);
+    cat.material(3, "Планка", "[ZZ]+[K]");
+    cat.link(1, 3);
+    TDMr dm(cat.factory());
+    dm.RuleParamNames = {"ZZ", "K", "BAD"};
+    dm.RuleParamValues = {"4", "1.5+1", "1/"};
+    Request r;
+    r.run(dm, "G");
+    // Three nodes of three parameters each; the three texts evaluated once: 4, 1.5 + 1 = 2.5 and
+    // "1/", which is not a value ("Y").
+    ASSERT_EQ(r.list.items().size(), 2u);
+    EXPECT_DOUBLE_EQ(r.list[0].amount, 10); // 4 x 2.5
+    EXPECT_DOUBLE_EQ(r.list[1].amount, 6.5); // 4 + 2.5
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(dm.node(n).paramValues, (QStringList{"4", "2.5", "Y"})) << n;
+    const long long first = dm.stats().evaluations;
+
+    // A second request evaluates only the two formulas; a changed value is worked out anew.
+    Request again;
+    again.run(dm, "G");
+    EXPECT_EQ(dm.stats().evaluations - first, 2);
+    dm.RuleParamValues = {"5", "1.5+1", "1/"};
+    Request changed;
+    changed.run(dm, "G");
+    EXPECT_DOUBLE_EQ(changed.list[0].amount, 12.5); // 5 x 2.5
+    EXPECT_EQ(dm.stats().evaluations - first, 2 + 3);
+}

@@ -295,3 +295,34 @@ TEST_F(SettingsRowsTest, BatchCommitsAllRowsOrNone) {
     EXPECT_EQ(seen(1505), 21);
     EXPECT_EQ(seen(1506), 22);
 }
+
+// The first start on a new database writes some 160 rows: without one transaction for them all, a
+// failure half way left the first rows committed and the rest missing, and every row cost a commit.
+TEST_F(SettingsRowsTest, FirstStartWritesTheMissingRowsTogetherOrNotAtAll) {
+    fb::execute(srv.transaction(DbGlobal), "alter table USERCONFIG add constraint NO_POSITION_1 check (ID <> 501)");
+    srv.transaction(DbGlobal).commitRetaining();
+    TRMSRV other;
+    other.DbFolderGlobal = dir.path();
+    other.DbFolderOffers = dir.path();
+    other.SetupConnections();
+    const auto committed = [&other] {
+        other.transaction(DbGlobal).commit(); // a fresh look at what is committed
+        return fb::selectValue(other.transaction(DbGlobal), "select count(*) from USERCONFIG")->toLongLong();
+    };
+
+    SettingsValues values;
+    SettingsTable table = SettingsTable::userconfig(srv);
+    // Row 501 comes after the general settings 1-51 and before the rest.
+    EXPECT_THROW(loadSettingsCatalogue(table, values), fb::EDatabaseError);
+    EXPECT_EQ(committed(), 0);
+    EXPECT_EQ(count("select count(*) from USERCONFIG"), 0);
+    EXPECT_EQ(table.find(1), nullptr); // the rows kept in memory are taken back too
+
+    fb::execute(srv.transaction(DbGlobal), "alter table USERCONFIG drop constraint NO_POSITION_1");
+    srv.transaction(DbGlobal).commitRetaining();
+    SettingsValues again;
+    SettingsTable fresh = SettingsTable::userconfig(srv);
+    loadSettingsCatalogue(fresh, again);
+    // Every entry but the reserve labels of fields the orders lack (ZRes6..ZRes9).
+    EXPECT_EQ(committed(), static_cast<long long>(settingsCatalogue().size()) - 4);
+}

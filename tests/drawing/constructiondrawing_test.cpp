@@ -10,6 +10,17 @@ using namespace drawtest;
 
 namespace {
 
+// One GUI application, which alone has fonts, for every test that paints text; two made one after
+// the other crashed the binary at its exit.
+void guiApplication() {
+    static int argc = 0;
+    static QGuiApplication app(argc, nullptr);
+}
+
+} // namespace
+
+namespace {
+
 struct Fitting {
     int modelType;
     double widthMm, heightMm;
@@ -169,8 +180,7 @@ TEST(ConstructionDrawing, GlazingBarIsABandOfItsWidth) {
 }
 
 TEST(ConstructionDrawing, ImageCanvasShowsFrameBandAndKeepsTheFreeAreaWhite) {
-    static int argc = 0;
-    static QGuiApplication app(argc, nullptr);
+    guiApplication();
     const auto darkNear = [](const QImage& img, int x, int y) {
         for (int dx = -1; dx <= 1; ++dx)
             if (qGray(img.pixel(x + dx, y)) < 128)
@@ -195,8 +205,7 @@ TEST(ConstructionDrawing, ImageCanvasShowsFrameBandAndKeepsTheFreeAreaWhite) {
 // A preview laid out unseen must leave the model's drawing copies and the window widths exactly
 // as a painted one, and a window pass laid out before the picture must not change the picture.
 TEST(ConstructionDrawing, ALayoutLeavesWhatPaintingLeaves) {
-    static int argc = 0;
-    static QGuiApplication app(argc, nullptr);
+    guiApplication();
     Model painted = rectangleWithMullion(geometry::OpeningTurnLeft, geometry::OpeningTurnRight);
     Model laid = rectangleWithMullion(geometry::OpeningTurnLeft, geometry::OpeningTurnRight);
     ConstructionDrawing a, b;
@@ -241,6 +250,41 @@ TEST(ConstructionDrawing, ALayoutLeavesWhatPaintingLeaves) {
 }
 
 } // namespace
+
+// The calculation's passes on its images: the preview and the window picture only laid out, then
+// the construction painted. Without this, Image1 could come out other than when all three were
+// painted, and a picture handed on to the stored pictures would change with the next drawing.
+TEST(ConstructionDrawing, LaidOutPassesLeaveTheImageAsPaintedOnesAndHandedOnPicturesStay) {
+    guiApplication();
+    Model painted = rectangleWithMullion(geometry::OpeningTurnLeft, geometry::OpeningTurnRight);
+    Model laid = rectangleWithMullion(geometry::OpeningTurnLeft, geometry::OpeningTurnRight);
+    ConstructionDrawing a, b;
+    a.profile = b.profile = demoProfile();
+    DrawConstructionOptions preview;
+    preview.flags[4] = 1;
+    DrawConstructionOptions final;
+
+    a.DrawConstruction(painted.m, Image::Image1, preview);
+    a.DrawScale = 2.0;
+    a.DrawWindow(painted.m, Image::Image1);
+    a.DrawConstruction(painted.m, Image::Image1, final);
+
+    // A picture of an earlier run handed on, sharing the image's pixels.
+    b.DrawConstruction(laid.m, Image::Image1, final);
+    const QImage handedOn = b.image(Image::Image1);
+    const QImage before = handedOn.copy();
+    b.LayOutConstruction(laid.m, Image::Image1, preview);
+    b.DrawScale = 2.0;
+    b.LayOutWindow(laid.m, Image::Image1);
+    b.DrawConstruction(laid.m, Image::Image1, final);
+
+    EXPECT_EQ(a.image(Image::Image1), b.image(Image::Image1));
+    EXPECT_EQ(a.DrawScale, b.DrawScale);
+    EXPECT_EQ(a.DrawOffsetX, b.DrawOffsetX);
+    EXPECT_EQ(a.windowWidths.Sash, b.windowWidths.Sash);
+    EXPECT_EQ(handedOn, before);
+    EXPECT_NE(handedOn.constBits(), b.image(Image::Image1).constBits());
+}
 
 namespace {
 

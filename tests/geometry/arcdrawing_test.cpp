@@ -1,8 +1,10 @@
-// Without these, arcs land on the wrong side of their chord and band fills sweep the long way.
+// Without these, arcs land on the wrong side of their chord and band fills sweep the long way or
+// leave gaps.
 #include "geometry/arcdrawing.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -100,7 +102,7 @@ TEST(ArcDrawing, PlusAndMinusRadiusMakeTheWholeCircle) {
     EXPECT_FALSE(darkNear(image, 50, 50, 10)); // nothing near the centre
 }
 
-TEST(ArcDrawing, FillJoinsMatchingPointsOfBothArcs) {
+TEST(ArcDrawing, FillIsOnePolygonOutAlongTheFirstArcAndBackAlongTheSecond) {
     struct Case {
         const char* name;
         PixelArc outer, inner;
@@ -111,24 +113,40 @@ TEST(ArcDrawing, FillJoinsMatchingPointsOfBothArcs) {
         {"positive", {90, 50, 50, 10, 40}, {80, 50, 50, 20, 30}},
         {"negative", {50, 10, 90, 50, -40}, {50, 20, 80, 50, -30}},
     };
-    const double s = std::sqrt(0.5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingCanvas canvas;
         canvas.setPen({Qt::red, 1, Qt::SolidLine});
+        canvas.setBrush(Qt::blue);
         FillBetweenEllipses(canvas, c.outer, c.inner);
-        ASSERT_EQ(canvas.primitives.size(), 10001u);
-        const CanvasPrimitive& first = canvas.primitives.front();
-        const CanvasPrimitive& middle = canvas.primitives[5000];
-        const CanvasPrimitive& last = canvas.primitives.back();
-        EXPECT_EQ(first.from, QPoint(c.outer.X1, c.outer.Y1));
-        EXPECT_EQ(first.to, QPoint(c.inner.X1, c.inner.Y1));
-        EXPECT_EQ(last.from, QPoint(c.outer.X2, c.outer.Y2));
-        EXPECT_EQ(last.to, QPoint(c.inner.X2, c.inner.Y2));
-        // Half way lies on the short arc, up and to the right of the centre.
-        EXPECT_LE(distance(middle.from, 50 + 40 * s, 50 - 40 * s), 1.0);
-        EXPECT_LE(distance(middle.to, 50 + 30 * s, 50 - 30 * s), 1.0);
-        EXPECT_EQ(middle.pen.Color, QColor(Qt::red));
+        ASSERT_EQ(canvas.primitives.size(), 1u);
+        const CanvasPrimitive& band = canvas.primitives.front();
+        ASSERT_EQ(band.kind, CanvasPrimitive::Polygon);
+        // Filled and outlined in the pen's colour; the brush is left as it was.
+        EXPECT_EQ(band.color, QColor(Qt::red));
+        EXPECT_EQ(band.pen.Color, QColor(Qt::red));
+        EXPECT_EQ(canvas.brush(), QColor(Qt::blue));
+        const std::vector<QPoint>& p = band.points;
+        ASSERT_GT(p.size(), 4u);
+        // Out along the outer arc from its first point to its second, back along the inner one.
+        EXPECT_EQ(p.front(), QPoint(c.outer.X1, c.outer.Y1));
+        EXPECT_EQ(p.back(), QPoint(c.inner.X1, c.inner.Y1));
+        const auto turn = std::find(p.begin(), p.end(), QPoint(c.outer.X2, c.outer.Y2));
+        ASSERT_NE(turn, p.end());
+        ASSERT_NE(turn + 1, p.end());
+        EXPECT_EQ(*(turn + 1), QPoint(c.inner.X2, c.inner.Y2));
+        // The outer walk keeps within a pixel of the radius 40 and goes up the short way round
+        // (y never below the centre); the inner walk likewise at radius 30. Each step moves to a
+        // neighbouring pixel, so the outline has no gaps.
+        for (auto it = p.begin(); it != p.end(); ++it) {
+            const double r = distance(*it, 50, 50);
+            EXPECT_NEAR(r, it <= turn ? 40 : 30, 0.71) << it->x() << "," << it->y();
+            EXPECT_LE(it->y(), 50);
+            if (it != p.begin() && it != turn + 1) {
+                EXPECT_LE(std::abs(it->x() - (it - 1)->x()), 1);
+                EXPECT_LE(std::abs(it->y() - (it - 1)->y()), 1);
+            }
+        }
     }
 }
 

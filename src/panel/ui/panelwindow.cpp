@@ -274,6 +274,10 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
         buildWindow();
 }
 
+calc::CalcReference PanelWindow::calculationReference() const {
+    return calcReferenceOf(services_.dm, *state_);
+}
+
 void PanelWindow::buildWindow() {
     if (window_)
         return;

@@ -131,6 +131,8 @@ public:
     }
     PriceDialogState& priceDialog() { return *price_; }
     const CalculationRun& calculation() const { return *run_; }
+    // What every calculation of the panel reads of the reference data.
+    calc::CalcReference calculationReference() const;
     // The price of the last offer run (discounts and mounting included).
     double lastPrice() const { return lastPrice_; }
 
