@@ -14,6 +14,7 @@ namespace calc {
 class TForm4;
 }
 namespace data {
+struct ReportPosition;
 struct SettingsValues;
 class TDM;
 } // namespace data
@@ -35,6 +36,17 @@ struct OfferReference {
     double profsysMont = 0, profsysMS = 0, profsysDS = 0, profsysMP = 0, profsysDP = 0;
     double typeMS = 0, typeDS = 0, typeMP = 0, typeDP = 0;
 };
+
+// The report positions of the settings rows: name, then ident, "zatr" and "zatr1" tokens each
+// written as one comma-separated text, and the coefficient.
+ReportPositions ReportPositionsOf(const std::array<data::ReportPosition, 10>& rows);
+
+// Row 0's currency factor of the report values: the offer currency's rate, or its inverse when the
+// rate divides; nothing for a dividing rate of 0.
+std::optional<double> OfferCurrencyFactor(const CurrencySettings& currency);
+
+// A component's p1 as a number for the report values; nothing when it does not evaluate.
+std::optional<double> EvaluatedP1(const QString& p1);
 
 // The price dialog's four money texts as "0.00" (what is not a number becomes 0.00).
 void NormaliseMoneyEdits(PriceDialogState& dialog, QChar separator);
