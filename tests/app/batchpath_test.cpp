@@ -587,6 +587,40 @@ TEST(BatchPath, MarkupSetInSettingsWhileThePanelIsOpenRepricesIt) {
     EXPECT_EQ(QString(p.prompt.infos.front()).replace(u',', u'.'), QStringLiteral("Цена данной конструкции: 262.58"));
 }
 
+// Before, the summary's "Буфер" opened nothing, and a construction opened from an order offered it
+// too, although that construction goes back into its order.
+TEST(BatchPath, BufferButtonOpensTheBufferWindowExceptForAnOrdersConstruction) {
+    Program p;
+    geometry::ModelGeometry model;
+    int bufferWindows = 0;
+    catalogue::SessionPanels::Options options;
+    options.viewBuffer = [&bufferWindows] { ++bufferWindows; };
+    catalogue::SessionPanels panels(*p.session, model, options);
+    struct Case {
+        bool fromOrder;
+        bool shown;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.fromOrder);
+        p.session->panels().batch.flags.RecalcOnClose = c.fromOrder; // EditingOrderConstruction
+        std::unique_ptr<catalogue::ReloadWindows> windows = panels.perModel().reloadWindows()();
+        catalogue::LoadModelFromBytes(testsupport::demoWindow(), windows->model(), windows->choices(),
+                                      windows->side());
+        auto* panelWindow = dynamic_cast<panel::PanelWindow*>(windows->panel());
+        ASSERT_TRUE(panelWindow);
+        panel::TCtrl& ctrl = panelWindow->window();
+        ctrl.show();
+        ctrl.PageControl1->setCurrentIndex(int(panel::PanelTab::Summary));
+        EXPECT_EQ(ctrl.BitBtn8->isVisible(), c.shown);
+        const int before = bufferWindows;
+        if (ctrl.BitBtn8->isVisible())
+            ctrl.BitBtn8->click();
+        EXPECT_EQ(bufferWindows - before, c.shown ? 1 : 0);
+        ctrl.hide();
+        p.session->panels().batch.flags = {};
+    }
+}
+
 // A recalculation nobody sees skips the panel's and the reports' pictures; without this test it
 // could store another picture, model or price than a recalculation that draws everything.
 TEST(BatchPath, AnUnseenRecalculationStoresWhatADrawnOneWould) {

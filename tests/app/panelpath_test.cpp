@@ -351,6 +351,8 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     EXPECT_DOUBLE_EQ(discounted + mounting, 275.34);
     EXPECT_NEAR(QString(prices[1]).replace(u',', u'.').toDouble(), discounted + mounting, 0.001)
         << prices[1].toStdString();
+    // Back on the summary, its price is the one the dialog gave, not the bare materials.
+    EXPECT_EQ(QString(robot.priceAfterDialog).replace(u',', u'.'), QStringLiteral("Цена: 275.34"));
 
     // The offer PDF carries the same total.
     const QString text = pdfText(robot.pdf);

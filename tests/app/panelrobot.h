@@ -133,6 +133,7 @@ public:
     // Asks the price a second time with 5 % off the product and mounting ordered, before "В буфер".
     bool priceWithMounting = false;
     QString priceLabel;
+    QString priceAfterDialog; // the summary's price once the price dialog is closed
     // The summary at 1024x768: its price and results seen without scrolling, the drawing whole.
     bool priceInView = false, resultsInView = false, pictureFitted = false;
     bool bufferButtonShown = false; // "Буфер" of a new construction, which opens the buffer window
@@ -411,6 +412,8 @@ private:
             later(ctrl.CPButton); // "Расчет цены"
             break;
         case 2:
+            if (auto* price = ctrl.findChild<QLabel*>(QStringLiteral("price")))
+                priceAfterDialog = price->text();
             // Every tab, with its results and the order header, fits a small screen with the
             // window's own buttons.
             for (int i = 0; i < ctrl.PageControl1->count(); ++i) {

@@ -124,6 +124,9 @@ QTableWidget* resultTable(const QStringList& headings, QWidget* parent) {
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->verticalHeader()->setVisible(false);
     t->horizontalHeader()->setStretchLastSection(true);
+    // Whole names and figures rather than equal columns cut short.
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    t->setWordWrap(false);
     return t;
 }
 
