@@ -724,9 +724,7 @@ void PanelWindow::offer() {
     if (!run_->done())
         throw EMathError(QStringLiteral("Конструкция не рассчитана!"));
 
-    OfferInputs in = OfferInputsOf(*state_, *price_, run_->form(), services_.dm.settings(), offerReference(),
-                                   sizes().summary, services_.session.costRates, sep);
-    in.currencyFactor = OfferCurrencyFactor(services_.session.currency);
+    OfferInputs in = offerInputs(*price_);
     if (services_.session.waybill && services_.session.batch.flags.Waybill) {
         in.waybill = services_.session.waybill;
         in.waybillInputs = WaybillInputsOf(*state_, run_->form(), sizes(), WaybillReferenceOf(services_.dm));
@@ -894,14 +892,20 @@ QString PanelWindow::priceText() const {
     }
 }
 
+OfferInputs PanelWindow::offerInputs(const PriceDialogState& dialog) const {
+    OfferInputs in = OfferInputsOf(*state_, dialog, run_->form(), services_.dm.settings(), offerReference(),
+                                   sizes().summary, services_.session.costRates, systemDecimalSeparator());
+    in.currencyFactor = OfferCurrencyFactor(services_.session.currency);
+    return in;
+}
+
 double PanelWindow::priceOnly() const {
     PriceDialogState dialog = *price_;
     const QChar sep = systemDecimalSeparator();
     NormaliseMoneyEdits(dialog, sep);
-    const OfferInputs in = OfferInputsOf(*state_, dialog, run_->form(), services_.dm.settings(), offerReference(),
-                                         sizes().summary, services_.session.costRates, sep);
     RepTable constrRep{}, orderRep{};
-    return RunCommercialOffer(in, constrRep, orderRep, [](int) { return false; }, sep).ConstructionPrice;
+    return RunCommercialOffer(offerInputs(dialog), constrRep, orderRep, [](int) { return false; }, sep)
+        .ConstructionPrice;
 }
 
 ClosingPanel::Facts PanelWindow::facts() const {

@@ -181,6 +181,8 @@ private:
     // The summary's price: what the price dialog's "Цена" gives for the dialog as it stands.
     QString priceText() const;
     double priceOnly() const;
+    // What an offer run reads, the price dialog's values taken from `dialog`.
+    OfferInputs offerInputs(const PriceDialogState& dialog) const;
     void printOffer(const OfferRun& run);
     void drawSmallPicture(QImage& image);
 
