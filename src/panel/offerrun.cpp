@@ -1,8 +1,8 @@
 #include "panel/offerrun.h"
 
-#include "calculation/tform4.h"
 #include "calculation/calcexpression.h"
 #include "calculation/ruleparams.h"
+#include "calculation/tform4.h"
 #include "data/settingsrows.h"
 #include "data/tdm.h"
 #include "geometry/constructionsummary.h"
@@ -29,7 +29,8 @@ ReportPositions ReportPositionsOf(const std::array<data::ReportPosition, 10>& ro
     ReportPositions out;
     for (std::size_t i = 0; i < out.size() && i < rows.size(); ++i) {
         const data::ReportPosition& r = rows[i];
-        out[i] = {r.texts[0], commaTokens(r.texts[1]), commaTokens(r.texts[2]), commaTokens(r.texts[3]), r.coef};
+        out[i] = {r.texts[0], commaTokens(r.texts[1]), commaTokens(r.texts[2]), commaTokens(r.texts[3]),
+                  r.coef};
     }
     return out;
 }

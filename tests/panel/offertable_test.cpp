@@ -1,10 +1,10 @@
 // Without these, the offer would print rows whose totals disagree with the construction's price,
 // discount the wrong items or charge mounting that was not ordered.
+#include "data/settingsrows.h"
 #include "panel/commercialoffer.h"
 #include "panel/money.h"
-#include "panel/offertable.h"
 #include "panel/offerrun.h"
-#include "data/settingsrows.h"
+#include "panel/offertable.h"
 
 #include <gtest/gtest.h>
 
@@ -646,8 +646,12 @@ TEST(Waybill, ProfileLines) {
 // say: a firm's own sill ident, or its "zatr" cost names, would never count.
 TEST(OfferInputs, ReportPositionsComeFromTheSettingsRows) {
     std::array<data::ReportPosition, 10> rows{};
-    rows[0] = {0.7, {QStringLiteral("изделие"), QString(), QStringLiteral("Профиль рамы D60-101,Сборка"), QString()}};
-    rows[2] = {0.5, {QStringLiteral("подоконник"), QStringLiteral("ПК,ПОДОК"), QString(), QStringLiteral("Подоконник")}};
+    rows[0] = {
+        0.7,
+        {QStringLiteral("изделие"), QString(), QStringLiteral("Профиль рамы D60-101,Сборка"), QString()}};
+    rows[2] = {
+        0.5,
+        {QStringLiteral("подоконник"), QStringLiteral("ПК,ПОДОК"), QString(), QStringLiteral("Подоконник")}};
     rows[6] = {0, {QStringLiteral("отделка"), QStringLiteral("_ОТК"), QString(), QString()}};
     const ReportPositions p = ReportPositionsOf(rows);
     EXPECT_EQ(p[0].name, QStringLiteral("изделие"));
@@ -672,10 +676,10 @@ TEST(OfferInputs, CurrencyFactorOfTheOfferCurrency) {
         std::optional<double> factor;
     };
     const Case cases[] = {
-        {2, true, 2},      // multiplying rate 2: the factor is 2
-        {4, false, 0.25},  // dividing rate 4: 1 / 4 = 0.25
-        {0, false, {}},    // 1 / 0 is no factor at all
-        {0, true, 0},      // multiplying by 0 is 0
+        {2, true, 2},     // multiplying rate 2: the factor is 2
+        {4, false, 0.25}, // dividing rate 4: 1 / 4 = 0.25
+        {0, false, {}},   // 1 / 0 is no factor at all
+        {0, true, 0},     // multiplying by 0 is 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);

@@ -304,7 +304,8 @@ TEST(PanelPartWindows, ProfileProposalWaitsForTheTabAndShowsItsEdgeInRed) {
         new QVBoxLayout(places[std::size_t(i)]);
         tabs.addTab(places[std::size_t(i)], panelTabCaption(PanelTab(i)));
     }
-    t = placePanelPartTabs(&tabs, [&](PanelTab tab) { return places[std::size_t(tab)]; }, *p.panel, p.prompt);
+    t = placePanelPartTabs(
+        &tabs, [&](PanelTab tab) { return places[std::size_t(tab)]; }, *p.panel, p.prompt);
 
     tabs.setCurrentIndex(int(PanelTab::AddProfiles));
     EXPECT_EQ(asked, 0); // not before the tab is painted

@@ -159,9 +159,9 @@ private:
         }
         const QSize box = contentsRect().size();
         const bool fits = image_.width() <= box.width() && image_.height() <= box.height();
-        setPixmap(QPixmap::fromImage(fits || box.isEmpty()
-                                         ? image_
-                                         : image_.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        setPixmap(QPixmap::fromImage(
+            fits || box.isEmpty() ? image_
+                                  : image_.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     }
     QImage image_;
 };
@@ -387,10 +387,10 @@ void PanelWindow::buildWindow() {
                           QStringLiteral("Высота")},
                          tabs);
     units_->setObjectName(QStringLiteral("glazingUnits"));
-    materials_ = resultTable({QStringLiteral("Материал"), QStringLiteral("Ед."),
-                              QStringLiteral("Кол-во с отходом"), QStringLiteral("Отход, %"),
-                              QStringLiteral("Цена"), QStringLiteral("Сумма")},
-                             tabs);
+    materials_ =
+        resultTable({QStringLiteral("Материал"), QStringLiteral("Ед."), QStringLiteral("Кол-во с отходом"),
+                     QStringLiteral("Отход, %"), QStringLiteral("Цена"), QStringLiteral("Сумма")},
+                    tabs);
     materials_->setObjectName(QStringLiteral("materials"));
     tabs->addTab(picture_, QStringLiteral("Чертёж"));
     tabs->addTab(cutList_, QStringLiteral("Раскрой"));
@@ -904,7 +904,8 @@ double PanelWindow::priceOnly() const {
     const QChar sep = systemDecimalSeparator();
     NormaliseMoneyEdits(dialog, sep);
     RepTable constrRep{}, orderRep{};
-    return RunCommercialOffer(offerInputs(dialog), constrRep, orderRep, [](int) { return false; }, sep)
+    return RunCommercialOffer(
+               offerInputs(dialog), constrRep, orderRep, [](int) { return false; }, sep)
         .ConstructionPrice;
 }
 

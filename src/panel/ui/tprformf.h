@@ -21,7 +21,8 @@ public:
     // AskOnly: a batch run asks for the values only; the pricing buttons give way to OK and
     // "Отмена".
     enum class Mode { Pricing, AskOnly };
-    TPrFormf(PriceDialogState& state, app::Prompt& prompt, QWidget* parent = nullptr, Mode mode = Mode::Pricing);
+    TPrFormf(PriceDialogState& state, app::Prompt& prompt, QWidget* parent = nullptr,
+             Mode mode = Mode::Pricing);
 
     std::array<QLabel*, 6> Labels{};
     std::array<QSpinBox*, 6> Spins{};
