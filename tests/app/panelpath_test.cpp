@@ -296,6 +296,9 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     EXPECT_TRUE(robot.rowHoldsTheSecondPicture);
     // The glass bought is the two units' area, 2 x 0.555 x 1.26 m2, once.
     EXPECT_EQ(robot.glassShown, QStringLiteral("1.399"));
+    // The frame profile is bought with its 5 % waste, so that quantity x price is the sum shown:
+    // 4 x 1.412 m x 1.05 = 5.9304 m, and 5.9304 x 6.50 = 38.5476 -> 38.55.
+    EXPECT_EQ(QString(robot.frameShown).replace(u',', u'.'), QStringLiteral("5.930|38.55"));
 
     const QString priceMessage = QStringLiteral("Цена данной конструкции: ");
     QStringList prices;

@@ -130,6 +130,7 @@ public:
     int cutRows = 0, unitRows = 0, materialRows = 0;
     bool pictureShown = false;
     QString glassShown; // the material list's amount of the glazing unit
+    QString frameShown; // the frame profile's quantity bought and its sum, "|"-joined
     // Asks the price a second time with 5 % off the product and mounting ordered, before "В буфер".
     bool priceWithMounting = false;
     QString priceLabel;
@@ -369,10 +370,14 @@ private:
                     fprintf(stderr, "cut: %s\n", cells.join(QStringLiteral(" | ")).toUtf8().constData());
                 }
             if (auto* m = ctrl.findChild<QTableWidget*>(QStringLiteral("materials")))
-                for (int r = 0; r < m->rowCount(); ++r)
+                for (int r = 0; r < m->rowCount(); ++r) {
                     if (m->item(r, 0) && m->item(r, 0)->text() == QStringLiteral("Стеклопакет 4-16-4") &&
                         m->item(r, 2))
                         glassShown += m->item(r, 2)->text();
+                    if (m->item(r, 0) && m->item(r, 0)->text() == QStringLiteral("Профиль рамы D60-101") &&
+                        m->item(r, 2) && m->item(r, 5))
+                        frameShown = m->item(r, 2)->text() + u'|' + m->item(r, 5)->text();
+                }
             cutRows = rows("cutList");
             unitRows = rows("glazingUnits");
             materialRows = rows("materials");
