@@ -227,6 +227,10 @@ void ConstructionReloader::MakeRecalc(ReloadWindows& windows) {
         if (f.AskPrices) {
             if (!panel || panel->askPrices())
                 rememberPrices(c);
+            else
+                // Cancelled: nothing is stored back and the run ends here, so that no construction
+                // takes prices the user never chose.
+                f.EditorAbandoned = true;
         }
         if (f.AskGlazing) {
             windows.processEvents();
@@ -259,8 +263,11 @@ void ConstructionReloader::MakeRecalc(ReloadWindows& windows) {
     if (batch && !f.NoChanges && !batch_.calcMode.buffer) {
         const BatchApply& a = batch_.apply;
         const BatchChoices& r = batch_.choices;
-        if (a.Prices && !f.AskPrices)
+        if (a.Prices && !f.AskPrices) {
             setPrices(c, batch_.prices);
+            if (panel)
+                panel->takeChoicePrices();
+        }
         if (a.Glazing && !f.AskGlazing) {
             if (panel ? panel->hasGlazing(r.glazingText) : !r.glazingText.isEmpty())
                 c.glazingText = r.glazingText;

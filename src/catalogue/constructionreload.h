@@ -122,7 +122,11 @@ public:
     // The expansion and special profile placements re-fit without asking.
     virtual void setSilentRefit(bool on) { (void)on; }
     // The price dialog shown modally without its own buttons; false when the user cancelled it.
+    // On OK the construction's choices hold what the dialog shows.
     virtual bool askPrices() { return true; }
+    // The run put its remembered prices into the construction's choices: the panel prices with
+    // them (its price dialog takes them).
+    virtual void takeChoicePrices() {}
     // Whether the panel's lists hold the text (glazing types, seal colours).
     virtual bool hasGlazing(const QString& text) const { return !text.isEmpty(); }
     virtual bool hasSealColour(const QString& text) const { return !text.isEmpty(); }

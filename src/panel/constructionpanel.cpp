@@ -268,7 +268,8 @@ void ConstructionPanel::FilterP() {
                         return true;
                 return false;
             };
-            if (listed(r.Name[std::size_t(s)]))
+            // An empty slot holds no profile: it has nothing to be renamed from.
+            if (r.Name[std::size_t(s)].isEmpty() || listed(r.Name[std::size_t(s)]))
                 continue;
             for (const auto& row : specialRows)
                 if (row.OPISANIE.compare(r.Description[std::size_t(s)], Qt::CaseInsensitive) == 0) {
@@ -282,6 +283,8 @@ void ConstructionPanel::FilterP() {
         if (!r.Used)
             continue;
         for (int s = 0; s < 3; ++s) {
+            if (r.Name[std::size_t(s)].isEmpty())
+                continue;
             bool listed = false;
             for (const auto& row : expansionRows)
                 listed = listed || row.NAME == r.Name[std::size_t(s)];

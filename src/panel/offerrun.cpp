@@ -1,7 +1,8 @@
 #include "panel/offerrun.h"
 
-#include "calculation/tform4.h"
+#include "calculation/calcexpression.h"
 #include "calculation/ruleparams.h"
+#include "calculation/tform4.h"
 #include "data/settingsrows.h"
 #include "data/tdm.h"
 #include "geometry/constructionsummary.h"
@@ -18,7 +19,38 @@ double moneyOf(const QString& text) {
     return text::parseNumber(text).value_or(0.0);
 }
 
+QStringList commaTokens(const QString& text) {
+    return text.isEmpty() ? QStringList() : text.split(u',');
+}
+
 } // namespace
+
+ReportPositions ReportPositionsOf(const std::array<data::ReportPosition, 10>& rows) {
+    ReportPositions out;
+    for (std::size_t i = 0; i < out.size() && i < rows.size(); ++i) {
+        const data::ReportPosition& r = rows[i];
+        out[i] = {r.texts[0], commaTokens(r.texts[1]), commaTokens(r.texts[2]), commaTokens(r.texts[3]),
+                  r.coef};
+    }
+    return out;
+}
+
+std::optional<double> OfferCurrencyFactor(const CurrencySettings& currency) {
+    if (currency.DMultKurs)
+        return currency.DKurs;
+    // A rate of 0 that divides gives no factor at all.
+    if (currency.DKurs == 0)
+        return std::nullopt;
+    return 1 / currency.DKurs;
+}
+
+std::optional<double> EvaluatedP1(const QString& p1) {
+    try {
+        return CalcExpression(p1);
+    } catch (const std::exception&) {
+        return std::nullopt; // a p1 that is no number adds nothing
+    }
+}
 
 void NormaliseMoneyEdits(PriceDialogState& d, QChar sep) {
     for (QString* t : {&d.SpinEdit9, &d.SpinEdit10, &d.Spinedit11, &d.Spinedit12})
@@ -80,6 +112,7 @@ OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState
     in.profilePercents = ProfileMountPercentsOf(ref.profsysMont, settings.CfgMontageOnPricing != 0,
                                                 dialog.SpinEdit7, dialog.SpinEdit8);
     in.materials = &panel.TotalMatList;
+    in.positions = ReportPositionsOf(settings.ReportPositions);
     in.hideExtraProfilePrice = settings.CfgHideExtraProfilePrice != 0;
     in.montageForSpecialProfiles = settings.CfgMontageForSpecialProfiles;
 
@@ -98,6 +131,7 @@ OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState
     params.quantity = in.quantity;
     params.unitRectangle = m.ModelType == 0 && summary.Width == 1 && summary.Height == 1;
     params.position = panel.choices.position;
+    params.oeTotal = run.lists.OETotal;
     // The sandwich beads: the sash's before the fixed one.
     params.articles = {p.FrameArticle,        p.ThresholdArticle,     p.ImpostArticle,  p.InnerImpostArticle,
                        p.SashArticle,         p.ShtulpArticle,        p.FrameBeadArticle, p.SashBeadArticle,
@@ -195,6 +229,7 @@ OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState
             c.p2 = r.p2;
             c.pprice = r.PPrice;
             c.pinprice = r.PInPrice;
+            c.p1Value = EvaluatedP1(r.p1);
         }
         in.components.push_back(c);
     }

@@ -16,6 +16,7 @@ namespace calc {
 class TForm4;
 }
 namespace data {
+struct ReportPosition;
 struct SettingsValues;
 class TDM;
 } // namespace data
@@ -60,6 +61,17 @@ BeadArticles OfferBeadArticles(const calc::ProfileParams& p, const std::vector<B
 
 // The parameters PrizeOf passes to an additional profile's rule groups.
 QStringList AdditionalProfileParams(const AddProfileRecord& r, int slot, const ColourInfo& colours, int profsysId);
+
+// The report positions of the settings rows: name, then ident, "zatr" and "zatr1" tokens each
+// written as one comma-separated text, and the coefficient.
+ReportPositions ReportPositionsOf(const std::array<data::ReportPosition, 10>& rows);
+
+// Row 0's currency factor of the report values: the offer currency's rate, or its inverse when the
+// rate divides; nothing for a dividing rate of 0.
+std::optional<double> OfferCurrencyFactor(const CurrencySettings& currency);
+
+// A component's p1 as a number for the report values; nothing when it does not evaluate.
+std::optional<double> EvaluatedP1(const QString& p1);
 
 // The price dialog's four money texts as "0.00" (what is not a number becomes 0.00).
 void NormaliseMoneyEdits(PriceDialogState& dialog, QChar separator);

@@ -22,6 +22,10 @@
 #include "offers/orderbatch.h"
 #include "offers/ui/batchwindows.h"
 #include "offers/ui/tviewoffersf.h"
+#include "panel/ui/panelwindow.h"
+#include "panel/ui/tctrl.h"
+#include "panel/ui/tprformf.h"
+#include "panel/ui/tsettingsf.h"
 #include "app/accesscheck.h"
 #include "platform/fb/fb.h"
 #include "platform/report/preparedreport.h"
@@ -32,6 +36,9 @@
 #include "support/tempdb.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -394,6 +401,225 @@ TEST(BatchPath, GlazingOfThreeOrdersChangedAtOnceAndAStoppedRunKeepsWhatItFinish
         << stopMessage.front().toStdString();
     EXPECT_TRUE(stopMessage.front().contains(QStringLiteral("Не изменены: заказ № 102: 1; заказ № 103: 1, 2")))
         << stopMessage.front().toStdString();
+}
+
+// Before, "Изменить скидки" showed no price dialog, changed nothing and still said "Скидки изменены!".
+// Now the price dialog (without its pricing buttons) comes up once, on the first construction, and
+// its discount reaches every construction of the selected orders, priced and stored with it; the
+// dialog cancelled changes nothing and does not claim success.
+TEST(BatchPath, DiscountsOfSelectedOrdersChangeThroughThePriceDialog) {
+    Program p;
+    const long long one = p.order(501, {testsupport::demoWindow(QStringLiteral("4-16-4"), 1)});
+    const long long two = p.order(502, {testsupport::demoWindow(QStringLiteral("4-16-4"), 1),
+                                        testsupport::demoWindow(QStringLiteral("4-16-4"), 1)});
+    const std::vector<long long> orders{one, two};
+    struct State {
+        std::vector<int> discounts;
+        std::vector<double> prices, sums;
+    };
+    const auto state = [&] {
+        State s;
+        for (long long order : orders) {
+            for (const panel::PanelChoices& c : storedChoices(*p.store, order))
+                s.discounts.push_back(c.discounts[0]);
+            for (long long id : p.store->constructionIds(order))
+                s.prices.push_back(offers::constructionTotals(p.store->LoadConstructionLists(id)).sum);
+            s.sums.push_back(p.value(QStringLiteral("select ZSUM from OFFERS where ID = ?"), {order}).toDouble());
+        }
+        return s;
+    };
+
+    int priceDialogs = 0;
+    bool pricingButtonsShown = true;
+    int discount = 10;
+    bool cancel = false;
+    ModalAnswers answers;
+    answers.answer = [&](QDialog& d) {
+        auto* price = qobject_cast<panel::TPrFormf*>(&d);
+        if (!price) {
+            d.reject();
+            return;
+        }
+        ++priceDialogs;
+        pricingButtonsShown = price->BitBtn2->isVisibleTo(price) || price->BitBtn1->isVisibleTo(price);
+        price->Spins[0]->setValue(discount); // "Изделие"
+        (cancel ? price->CancelButton : price->OkButton)->click();
+    };
+    State recalculated, changed, cancelled;
+    QStringList doneAfterChange, errorsAfterCancel;
+    catalogue::MainWindowRun run;
+    run.batchProgress = [] { return std::make_unique<StoppingProgress>(-1); };
+    p.run(run, [&](offers::TViewOffersF& browser) {
+        p.select(browser, orders);
+        browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
+        recalculated = state();
+        p.select(browser, orders);
+        browser.qaction(QStringLiteral("ChRedA"))->trigger();
+        changed = state();
+        doneAfterChange = p.prompt.infos;
+        p.prompt.infos.clear();
+        cancel = true;
+        discount = 20;
+        p.select(browser, orders);
+        browser.qaction(QStringLiteral("ChRedA"))->trigger();
+        cancelled = state();
+        errorsAfterCancel = p.prompt.errors;
+    });
+
+    EXPECT_EQ(priceDialogs, 2); // once per run
+    EXPECT_FALSE(pricingButtonsShown);
+    ASSERT_EQ(recalculated.prices.size(), 3u);
+    ASSERT_EQ(changed.prices.size(), 3u);
+    // Worked by hand (see PanelPath): the window's materials are 238.71 and nothing else is priced,
+    // so without discounts it costs 238.71; 10 % off the product: 0.9 x 238.71 = 214.839 -> 214.84.
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(recalculated.discounts[i], 0);
+        EXPECT_NEAR(recalculated.prices[i], 238.71, 0.005);
+        EXPECT_EQ(changed.discounts[i], 10);
+        EXPECT_NEAR(changed.prices[i], 214.84, 0.005);
+    }
+    EXPECT_NEAR(changed.sums[0], 214.84, 0.005);
+    EXPECT_NEAR(changed.sums[1], 429.68, 0.005); // 2 x 214.84
+    EXPECT_TRUE(doneAfterChange.contains(QStringLiteral("Скидки изменены!")));
+
+    // Cancelled: every construction and sum as before, an error instead of the done message.
+    EXPECT_EQ(cancelled.discounts, changed.discounts);
+    EXPECT_EQ(cancelled.prices, changed.prices);
+    EXPECT_EQ(cancelled.sums, changed.sums);
+    EXPECT_FALSE(p.prompt.infos.contains(QStringLiteral("Скидки изменены!")));
+    ASSERT_EQ(errorsAfterCancel.size(), 1) << errorsAfterCancel.join(u'\n').toStdString();
+    EXPECT_TRUE(errorsAfterCancel.front().contains(QStringLiteral("Изменены конструкции: нет")))
+        << errorsAfterCancel.front().toStdString();
+}
+
+// Before, list 7's last entry was always 0, so every order priced by the panel had OE 0 and the
+// readiness planning by OE counted nothing. A firm's rule group "OE" of 1.5 work units per part: each
+// window (one part) keeps 1.5, and an order of two windows 2 x 1.5 = 3.
+TEST(BatchPath, OrdersKeepTheWorkUnitsOfTheirConstructions) {
+    Program p([](data::TRMSRV& srv) {
+        fb::Transaction& g = srv.transaction(data::DbGlobal);
+        fb::execute(g, QStringLiteral(
+                           "insert into GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, "
+                           "MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, "
+                           "GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP) values "
+                           "(300, 7, 'Трудоемкость окна', 'Трудоемкость окна', '1.5', 1, 0, 0, '', 0, 'ед', 0, "
+                           "0, 0, 0, NULL, 0, 'Работы', '', 0, 0, 0, 0, 0)"));
+        fb::execute(g, QStringLiteral(
+                           "insert into GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, "
+                           "MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, "
+                           "GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP) values "
+                           "(301, 8, 'OE', 'OE', '', 0, 0, 0, '', 0, '', 0, 0, 0, 0, NULL, NULL, 'Правила', '', 0, "
+                           "0, 0, 0, 0)"));
+        fb::execute(g, QStringLiteral("insert into LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) values (300, 300, 301, 1, '')"));
+        g.commit();
+    });
+    const long long order = p.order(601, {testsupport::demoWindow(), testsupport::demoWindow()});
+    catalogue::MainWindowRun run;
+    run.batchProgress = [] { return std::make_unique<StoppingProgress>(-1); };
+    p.run(run, [&](offers::TViewOffersF& browser) {
+        p.select(browser, {order});
+        browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
+    });
+    EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
+    for (long long id : p.store->constructionIds(order))
+        EXPECT_NEAR(offers::constructionTotals(p.store->LoadConstructionLists(id)).oe, 1.5, 1e-9) << id;
+    EXPECT_NEAR(p.value(QStringLiteral("select OE from OFFERS where ID = ?"), {order}).toDouble(), 3.0, 1e-9);
+}
+
+// Before, every panel kept a copy of the group markups made when it was created: a markup set in
+// "Настройки" from the open panel priced nothing until the next construction. Now the panel's next
+// pricing takes it, in the summary's price and in the price dialog's "Цена" alike.
+TEST(BatchPath, MarkupSetInSettingsWhileThePanelIsOpenRepricesIt) {
+    Program p;
+    std::array<int, 6> discounts{}, markups{};
+    QString requisites;
+    geometry::ModelGeometry model;
+    catalogue::SessionPanels::Options options;
+    options.groupDiscounts = &discounts;
+    options.groupMarkups = &markups;
+    // As the main window's "Настройки": the real dialog over the main window's values.
+    options.settings = [&] {
+        const panel::PriceGroupSettingsInputs in{p.srv(), p.session->DM(), discounts, markups, requisites, {}};
+        panel::ShowPriceGroupSettings(in, p.prompt, QApplication::activeWindow());
+    };
+    catalogue::SessionPanels panels(*p.session, model, options);
+    std::unique_ptr<catalogue::ReloadWindows> windows = panels.perModel().reloadWindows()();
+    catalogue::LoadModelFromBytes(testsupport::demoWindow(), windows->model(), windows->choices(), windows->side());
+    auto* panelWindow = dynamic_cast<panel::PanelWindow*>(windows->panel());
+    ASSERT_TRUE(panelWindow);
+    panel::TCtrl& ctrl = panelWindow->window();
+    ctrl.show();
+    ctrl.PageControl1->setCurrentIndex(int(panel::PanelTab::Summary));
+    auto* price = ctrl.findChild<QLabel*>(QStringLiteral("price"));
+    ASSERT_TRUE(price);
+    const auto shown = [price] { return price->text().replace(u',', u'.'); };
+
+    ctrl.BitBtn11->click(); // "Чертёж"
+    const QString before = shown();
+
+    ModalAnswers answers;
+    answers.answer = [&](QDialog& d) {
+        if (auto* settings = qobject_cast<panel::Tsettingsf*>(&d)) {
+            settings->i[0]->setValue(10); // "Наценка, %" of "Изделие"
+            settings->BitBtn1->click();
+        } else if (auto* dialog = qobject_cast<panel::TPrFormf*>(&d)) {
+            dialog->BitBtn2->click(); // "Цена"
+            dialog->accept();
+        } else {
+            d.reject();
+        }
+    };
+    ctrl.SettingsA->trigger();
+    const QString afterSettings = shown();
+    ctrl.BitBtn11->click();
+    const QString after = shown();
+    p.prompt.infos.clear();
+    ctrl.CPButton->click(); // "Расчет цены", then "Цена"
+    ctrl.hide();
+
+    EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(markups[0], 10);
+    EXPECT_EQ(before, QStringLiteral("Цена: 238.71"));
+    EXPECT_EQ(afterSettings, QStringLiteral("Конструкция не рассчитана")); // priced anew only on request
+    // Every row of the material list is group 0, marked up 10 %: 1.1 x 238.713432 = 262.58477 -> 262.58.
+    EXPECT_EQ(after, QStringLiteral("Цена: 262.58"));
+    ASSERT_EQ(p.prompt.infos.size(), 1) << p.prompt.infos.join(u'\n').toStdString();
+    EXPECT_EQ(QString(p.prompt.infos.front()).replace(u',', u'.'), QStringLiteral("Цена данной конструкции: 262.58"));
+}
+
+// Before, the summary's "Буфер" opened nothing, and a construction opened from an order offered it
+// too, although that construction goes back into its order.
+TEST(BatchPath, BufferButtonOpensTheBufferWindowExceptForAnOrdersConstruction) {
+    Program p;
+    geometry::ModelGeometry model;
+    int bufferWindows = 0;
+    catalogue::SessionPanels::Options options;
+    options.viewBuffer = [&bufferWindows] { ++bufferWindows; };
+    catalogue::SessionPanels panels(*p.session, model, options);
+    struct Case {
+        bool fromOrder;
+        bool shown;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.fromOrder);
+        p.session->panels().batch.flags.RecalcOnClose = c.fromOrder; // EditingOrderConstruction
+        std::unique_ptr<catalogue::ReloadWindows> windows = panels.perModel().reloadWindows()();
+        catalogue::LoadModelFromBytes(testsupport::demoWindow(), windows->model(), windows->choices(),
+                                      windows->side());
+        auto* panelWindow = dynamic_cast<panel::PanelWindow*>(windows->panel());
+        ASSERT_TRUE(panelWindow);
+        panel::TCtrl& ctrl = panelWindow->window();
+        ctrl.show();
+        ctrl.PageControl1->setCurrentIndex(int(panel::PanelTab::Summary));
+        EXPECT_EQ(ctrl.BitBtn8->isVisible(), c.shown);
+        const int before = bufferWindows;
+        if (ctrl.BitBtn8->isVisible())
+            ctrl.BitBtn8->click();
+        EXPECT_EQ(bufferWindows - before, c.shown ? 1 : 0);
+        ctrl.hide();
+        p.session->panels().batch.flags = {};
+    }
 }
 
 // A recalculation nobody sees skips the panel's and the reports' pictures; without this test it

@@ -260,7 +260,7 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
         production.stop();
     });
 
-    for (const char* window : {"sizes", "mullion", "editor", "panel", "price dialog", "offer"})
+    for (const char* window : {"sizes", "mullion", "editor", "panel", "buffer", "price dialog", "offer"})
         EXPECT_TRUE(robot.seen.count(QString::fromLatin1(window))) << window << " never came up";
     // The panel's order header showed that customer and kept it.
     EXPECT_EQ(clientAfterPanel, 1);
@@ -273,6 +273,12 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     EXPECT_EQ(robot.unitRows, 2);
     EXPECT_GT(robot.materialRows, 5);
     EXPECT_TRUE(robot.pictureShown);
+    // On a 1024x768 screen the summary shows its price and results without scrolling, and the
+    // drawing whole; "Буфер" of a new construction opens the buffer window.
+    EXPECT_TRUE(robot.priceInView);
+    EXPECT_TRUE(robot.resultsInView);
+    EXPECT_TRUE(robot.pictureFitted);
+    EXPECT_TRUE(robot.bufferButtonShown);
     // "Ручная разбивка" closed the panel and switched the editor to drawing bars of the chosen
     // material by hand; the editor's main button ended it.
     EXPECT_TRUE(robot.seen.count(QStringLiteral("split")));
@@ -290,6 +296,9 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     EXPECT_TRUE(robot.rowHoldsTheSecondPicture);
     // The glass bought is the two units' area, 2 x 0.555 x 1.26 m2, once.
     EXPECT_EQ(robot.glassShown, QStringLiteral("1.399"));
+    // The frame profile is bought with its 5 % waste, so that quantity x price is the sum shown:
+    // 4 x 1.412 m x 1.05 = 5.9304 m, and 5.9304 x 6.50 = 38.5476 -> 38.55.
+    EXPECT_EQ(QString(robot.frameShown).replace(u',', u'.'), QStringLiteral("5.930|38.55"));
 
     const QString priceMessage = QStringLiteral("Цена данной конструкции: ");
     QStringList prices;
@@ -332,6 +341,8 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     const double byHand = std::round(materials * 100) / 100;
     EXPECT_DOUBLE_EQ(byHand, 238.71);
     EXPECT_NEAR(QString(shown).replace(u',', u'.').toDouble(), byHand, 0.001) << shown.toStdString();
+    // The summary showed the same price after "Чертёж", before any offer had run.
+    EXPECT_EQ(QString(robot.priceLabel).replace(u',', u'.'), QStringLiteral("Цена: 238.71"));
 
     // With mounting ordered the rule parameter MV brings the work "Монтаж окна" into the material
     // list, 12 per m² of the window, and the product carries the system's mounting percentage on
@@ -343,6 +354,8 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     EXPECT_DOUBLE_EQ(discounted + mounting, 275.34);
     EXPECT_NEAR(QString(prices[1]).replace(u',', u'.').toDouble(), discounted + mounting, 0.001)
         << prices[1].toStdString();
+    // Back on the summary, its price is the one the dialog gave, not the bare materials.
+    EXPECT_EQ(QString(robot.priceAfterDialog).replace(u',', u'.'), QStringLiteral("Цена: 275.34"));
 
     // The offer PDF carries the same total.
     const QString text = pdfText(robot.pdf);

@@ -10,6 +10,7 @@
 #include "panel/ui/panelpartdialogs.h"
 #include "panel/ui/tctrl.h"
 #include "panel/ui/tprformf.h"
+#include "offers/ui/tbufviewf.h"
 #include "reports/ui/reportpreview.h"
 #include "app/loginstate.h"
 #include "app/prompt.h"
@@ -129,10 +130,15 @@ public:
     int cutRows = 0, unitRows = 0, materialRows = 0;
     bool pictureShown = false;
     QString glassShown; // the material list's amount of the glazing unit
+    QString frameShown; // the frame profile's quantity bought and its sum, "|"-joined
     // Asks the price a second time with 5 % off the product and mounting ordered, before "В буфер".
     bool priceWithMounting = false;
     int quantity = 1; // "Количество" of the construction
     QString priceLabel;
+    QString priceAfterDialog; // the summary's price once the price dialog is closed
+    // The summary at 1024x768: its price and results seen without scrolling, the drawing whole.
+    bool priceInView = false, resultsInView = false, pictureFitted = false;
+    bool bufferButtonShown = false; // "Буфер" of a new construction, which opens the buffer window
     bool finished = false;
     // The program's picture row before and after the panel's calculation.
     panel::PanelSessionState* panels = nullptr;
@@ -233,6 +239,11 @@ private:
             if (!preview->exportPdfTo(pdf))
                 failures << QStringLiteral("PDF not written");
             preview->accept();
+            return;
+        }
+        if (auto* buffer = qobject_cast<offers::TBufViewF*>(w)) {
+            seen.insert(QStringLiteral("buffer"));
+            buffer->reject();
             return;
         }
         if (auto* price = qobject_cast<panel::TPrFormf*>(w)) {
@@ -362,10 +373,14 @@ private:
                     fprintf(stderr, "cut: %s\n", cells.join(QStringLiteral(" | ")).toUtf8().constData());
                 }
             if (auto* m = ctrl.findChild<QTableWidget*>(QStringLiteral("materials")))
-                for (int r = 0; r < m->rowCount(); ++r)
+                for (int r = 0; r < m->rowCount(); ++r) {
                     if (m->item(r, 0) && m->item(r, 0)->text() == QStringLiteral("Стеклопакет 4-16-4") &&
                         m->item(r, 2))
                         glassShown += m->item(r, 2)->text();
+                    if (m->item(r, 0) && m->item(r, 0)->text() == QStringLiteral("Профиль рамы D60-101") &&
+                        m->item(r, 2) && m->item(r, 5))
+                        frameShown = m->item(r, 2)->text() + u'|' + m->item(r, 5)->text();
+                }
             cutRows = rows("cutList");
             unitRows = rows("glazingUnits");
             materialRows = rows("materials");
@@ -376,19 +391,37 @@ private:
                 // construction, and the second drawing beside it.
                 const panel::PictureRow& row = panels->pictureRow;
                 const QImage shownImage = picture->pixmap().toImage();
+                // The picture is shown whole, fitted into its tab.
                 rowHoldsThePicture =
                     !row.I2.isNull() &&
-                    row.I2.scaled(420, 300, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                    row.I2.scaled(shownImage.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                             .convertToFormat(shownImage.format()) == shownImage;
+
                 rowHoldsTheSecondPicture = !row.I3.isNull() && hasDrawing(row.I3);
             }
             auto* price = ctrl.findChild<QLabel*>(QStringLiteral("price"));
             priceLabel = price ? price->text() : QString();
+            const auto inView = [&ctrl](QWidget* x) {
+                return x && x->isVisible() && x->mapTo(&ctrl, QPoint(0, x->height())).y() <= ctrl.height();
+            };
+            priceInView = inView(price);
+            auto* results = ctrl.findChild<QTabWidget*>(QStringLiteral("results"));
+            resultsInView = inView(results) && results->height() >= 200;
+            pictureFitted = picture && !picture->pixmap().isNull() &&
+                            picture->pixmap().width() <= picture->width() &&
+                            picture->pixmap().height() <= picture->height();
+            bufferButtonShown = ctrl.BitBtn8->isVisible();
             ++panelStep;
-            later(ctrl.CPButton); // "Расчет цены"
+            later(ctrl.BitBtn8); // "Буфер"
             break;
         }
         case 1:
+            ++panelStep;
+            later(ctrl.CPButton); // "Расчет цены"
+            break;
+        case 2:
+            if (auto* price = ctrl.findChild<QLabel*>(QStringLiteral("price")))
+                priceAfterDialog = price->text();
             // Every tab, with its results and the order header, fits a small screen with the
             // window's own buttons.
             for (int i = 0; i < ctrl.PageControl1->count(); ++i) {

@@ -275,6 +275,31 @@ TEST(ConstructionPanel, PlacedProfilesThatLeftTheListsAreRenamed) {
     EXPECT_EQ(p.ExpansionProfileArray[2].Name[0], QStringLiteral("unused")); // not placed: left alone
 }
 
+// Before, a special profile without a description (and an expansion profile of width 0) was put into
+// the empty slots of every placed entry at each FilterP, then drawn and priced as if chosen.
+TEST(ConstructionPanel, EmptySlotsStayEmptyWhenProfilesAreRenamed) {
+    PanelFixture f;
+    ConstructionPanel& p = *f.panel;
+    f.reference.specials = {{QStringLiteral("Спец без описания"), 0, {}}};
+    f.reference.expansions = {{QStringLiteral("Расширитель 0"), 0, {}}};
+    p.SpecialProfileCount = 1;
+    p.SpecialProfileArray[1].Used = true;
+    p.SpecialProfileArray[1].Name[0] = QStringLiteral("Спец без описания");
+    p.ExpansionProfileCount = 1;
+    p.ExpansionProfileArray[1].Used = true;
+    p.ExpansionProfileArray[1].Name[0] = QStringLiteral("Расширитель 0");
+    p.pushProfileArrays();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        p.FilterP();
+        for (std::size_t slot : {1u, 2u}) {
+            EXPECT_TRUE(p.SpecialProfileArray[1].Name[slot].isEmpty());
+            EXPECT_TRUE(p.ExpansionProfileArray[1].Name[slot].isEmpty());
+        }
+        EXPECT_EQ(p.SpecialProfileArray[1].Name[0], QStringLiteral("Спец без описания"));
+    }
+}
+
 TEST(ConstructionPanel, PriceDialogButtonsPriceThisPanel) {
     PanelFixture f;
     ConstructionPanel& p = *f.panel;

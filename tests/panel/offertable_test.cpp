@@ -1,5 +1,6 @@
 // Without these, the offer would print rows whose totals disagree with the construction's price,
 // discount the wrong items or charge mounting that was not ordered.
+#include "data/settingsrows.h"
 #include "panel/commercialoffer.h"
 #include "panel/money.h"
 #include "panel/offerrun.h"
@@ -699,4 +700,96 @@ TEST(OfferTable, AdditionalProfileParametersInOrder) {
     r.X2 = 900; // slanted: neither end pair is equal
     EXPECT_EQ(AdditionalProfileParams(r, 0, colours, 12),
               (QStringList{"1400", "90", "90", "0", "0", "7", "2", "1", "0", "1", "12"}));
+}
+
+// Without it the report values would keep the built-in positions whatever the settings rows 501..509
+// say: a firm's own sill ident, or its "zatr" cost names, would never count.
+TEST(OfferInputs, ReportPositionsComeFromTheSettingsRows) {
+    std::array<data::ReportPosition, 10> rows{};
+    rows[0] = {
+        0.7,
+        {QStringLiteral("изделие"), QString(), QStringLiteral("Профиль рамы D60-101,Сборка"), QString()}};
+    rows[2] = {
+        0.5,
+        {QStringLiteral("подоконник"), QStringLiteral("ПК,ПОДОК"), QString(), QStringLiteral("Подоконник")}};
+    rows[6] = {0, {QStringLiteral("отделка"), QStringLiteral("_ОТК"), QString(), QString()}};
+    const ReportPositions p = ReportPositionsOf(rows);
+    EXPECT_EQ(p[0].name, QStringLiteral("изделие"));
+    EXPECT_DOUBLE_EQ(p[0].kwork, 0.7);
+    EXPECT_TRUE(p[0].ident.isEmpty());
+    EXPECT_EQ(p[0].zatr, (QStringList{QStringLiteral("Профиль рамы D60-101"), QStringLiteral("Сборка")}));
+    EXPECT_EQ(p[2].ident, (QStringList{QStringLiteral("ПК"), QStringLiteral("ПОДОК")}));
+    EXPECT_EQ(p[2].zatr1, QStringList{QStringLiteral("Подоконник")});
+    EXPECT_TRUE(p[2].zatr.isEmpty()); // an empty text names nothing
+    // A component found by the firm's first token, and a special profile by its "_" token.
+    EXPECT_EQ(ComponentReportPosition(p, QStringLiteral("пк-300 белый")), 3);
+    EXPECT_EQ(ComponentReportPosition(p, QStringLiteral("ОТЛИВ")), 1); // the built-in "ОТЛ" is gone
+    EXPECT_EQ(SpecialProfileReportPosition(p, QStringLiteral("откос 200")), 7);
+}
+
+// Without it row 0 column 17 would stay 0 with an offer currency that divides, and a rate of 0 would
+// make the value infinite.
+TEST(OfferInputs, CurrencyFactorOfTheOfferCurrency) {
+    struct Case {
+        double rate;
+        bool multiply;
+        std::optional<double> factor;
+    };
+    const Case cases[] = {
+        {2, true, 2},     // multiplying rate 2: the factor is 2
+        {4, false, 0.25}, // dividing rate 4: 1 / 4 = 0.25
+        {0, false, {}},   // 1 / 0 is no factor at all
+        {0, true, 0},     // multiplying by 0 is 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        CurrencySettings s;
+        s.DKurs = c.rate;
+        s.DMultKurs = c.multiply;
+        EXPECT_EQ(OfferCurrencyFactor(s), c.factor);
+    }
+}
+
+// Without it column 4 (the components' p1) would stay empty, or a p1 that is a text would stop the
+// offer.
+TEST(OfferInputs, ComponentP1AsANumber) {
+    EXPECT_EQ(EvaluatedP1(QStringLiteral("1250")), 1250.0);
+    EXPECT_EQ(EvaluatedP1(QStringLiteral("1200+50")), 1250.0);
+    EXPECT_EQ(EvaluatedP1(QStringLiteral("0,5")), 0.5);
+    EXPECT_FALSE(EvaluatedP1(QStringLiteral("белый")));
+    EXPECT_EQ(EvaluatedP1(QString()).value_or(0), 0.0); // an empty p1 adds nothing
+}
+
+// Without it the settings' positions, the currency factor and p1 would reach the run but not its
+// tables: a component of a firm's own position 7 with p1 1250 and count 2 at quantity 3, and a
+// dividing offer currency of rate 4.
+TEST_F(PricedConstruction, ReportValuesOfTheConfiguredPositions) {
+    std::array<data::ReportPosition, 10> rows{};
+    rows[6] = {0, {QStringLiteral("откосы"), QStringLiteral("ОТК"), QStringLiteral("Откос ПВХ"), QString()}};
+    in.positions = ReportPositionsOf(rows);
+    CurrencySettings currency;
+    currency.DKurs = 4;
+    currency.DMultKurs = false;
+    in.currencyFactor = OfferCurrencyFactor(currency);
+    in.quantity = 3;
+    OfferComponent slope;
+    slope.zdesc = QStringLiteral("откос");
+    slope.name = QStringLiteral("ОТКОС 200");
+    slope.tip = 5;
+    slope.col = 2;
+    slope.par1 = 1250;
+    slope.p1 = QStringLiteral("1250");
+    slope.p1Value = EvaluatedP1(slope.p1);
+    in.components = {slope};
+    matlist m = material(0, 10, 4);
+    m.name = QStringLiteral("Откос ПВХ");
+    m.amount = 2; // 2 x 4 = 8 of cost
+    mats.append() = m;
+    RunCommercialOffer(in, constrRep, orderRep, {});
+    EXPECT_DOUBLE_EQ(constrRep[0][17], 0.25); // 1 / 4
+    EXPECT_DOUBLE_EQ(constrRep[6][0], 6);     // COL 2 x quantity 3
+    EXPECT_DOUBLE_EQ(constrRep[6][4], 1250);
+    EXPECT_DOUBLE_EQ(constrRep[6][10], 1250); // the only component: its PAR1
+    EXPECT_DOUBLE_EQ(constrRep[6][17], 8);
+    EXPECT_DOUBLE_EQ(constrRep[2][0], 0); // nothing left in the built-in sill position
 }

@@ -272,3 +272,52 @@ TEST(PanelPartWindows, PlacedTabsFillTheirPlacesAndRunTheirShownHandlers) {
     tabs.setCurrentIndex(int(PanelTab::Bars));
     EXPECT_EQ(p.panel->CellSelected[2], 0);
 }
+
+// Before, "Дальше" onto "Доп. профили" asked about the bottom edge before the tab was on screen, and
+// no question showed which edge it was about.
+TEST(PanelPartWindows, ProfileProposalWaitsForTheTabAndShowsItsEdgeInRed) {
+    Panel p;
+    sashesInARow(p.model, 120, 100, {50});
+    p.model.ThresholdLine = {0, 100, 120, 100, 0}; // the bottom edge
+    p.reference.specials = {{QStringLiteral("Подставочный 30"), 30, {}}};
+    PanelPartTabs t;
+    // The bottom edge's middle (60, 100) in the picture: round(60 x 105 / 160) + 25 = 39 + 25 = 64,
+    // round(100 x 105 / 160) + 25 = 66 + 25 = 91.
+    const QPoint middle(64, 91);
+    int asked = 0;
+    QColor atQuestion;
+    p.services.markAddProfileLine = [&t](bool special, const ProfileLine& l, bool red) {
+        t.addProfiles->markLine(special, l, red);
+    };
+    p.services.askAddProfile = [&](bool special, const std::vector<AdditionalProfileRow>&, int,
+                                   const ProfileLine&, int) {
+        ++asked;
+        EXPECT_TRUE(special);
+        atQuestion = t.addProfiles->Image3->pixmap().toImage().pixelColor(middle);
+        return ProfileDialogAnswer{}; // "Без изменений"
+    };
+    p.make();
+    QTabWidget tabs;
+    std::array<QWidget*, kPanelTabCount> places{};
+    for (int i = 0; i < kPanelTabCount; ++i) {
+        places[std::size_t(i)] = new QWidget;
+        new QVBoxLayout(places[std::size_t(i)]);
+        tabs.addTab(places[std::size_t(i)], panelTabCaption(PanelTab(i)));
+    }
+    t = placePanelPartTabs(
+        &tabs, [&](PanelTab tab) { return places[std::size_t(tab)]; }, *p.panel, p.prompt);
+
+    tabs.setCurrentIndex(int(PanelTab::AddProfiles));
+    EXPECT_EQ(asked, 0); // not before the tab is painted
+    QApplication::processEvents();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(atQuestion, QColor(Qt::red));
+    EXPECT_EQ(t.addProfiles->Image3->pixmap().toImage().pixelColor(middle), QColor(Qt::black)); // answered
+
+    // Walked past with "Дальше": the tab that was never looked at asks nothing.
+    tabs.setCurrentIndex(int(PanelTab::Systems));
+    tabs.setCurrentIndex(int(PanelTab::AddProfiles));
+    tabs.setCurrentIndex(int(PanelTab::Equalise));
+    QApplication::processEvents();
+    EXPECT_EQ(asked, 1);
+}

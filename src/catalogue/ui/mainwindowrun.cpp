@@ -140,6 +140,7 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
     geometry::ModelGeometry model;
     std::function<void()> currencyDialog;
     std::function<void()> settingsDialog;
+    std::function<void()> bufferWindow; // made once the order windows exist
     // The requisites "Настройки" prints on documents for this run.
     QString firmRequisites = session.DM() ? session.DM()->settings().CfgRequisites : QString();
     const QString referenceUpdate = updateStampFromParams(*server);
@@ -158,6 +159,10 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         o.settings = [&settingsDialog] {
             if (settingsDialog)
                 settingsDialog();
+        };
+        o.viewBuffer = [&bufferWindow] {
+            if (bufferWindow)
+                bufferWindow();
         };
         o.showReport = run.showReport;
         o.saveFileName = [&fileName](const QString& caption, const QString& filter) {
@@ -490,6 +495,7 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
             if (panels.bufferChanged)
                 panels.bufferChanged();
         };
+    bufferWindow = windows.offerBuffer;
     if (reports::TReportsF* centre = session.Reports()) {
         // The report editor: the main window's own collector in a preview whose texts can be edited,
         // where saved pages are opened, changed and saved again.

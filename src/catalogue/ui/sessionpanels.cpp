@@ -67,15 +67,14 @@ SessionPanels::SessionPanels(app::Session& session, geometry::ModelGeometry& mod
         w.calcFlags = [&s] { return s.calcFlags(); };
         w.reports = s.Reports();
         w.reportVars = s.ReportVars();
-        if (options_.groupDiscounts)
-            w.groupDiscounts = *options_.groupDiscounts;
-        if (options_.groupMarkups)
-            w.groupMarkups = *options_.groupMarkups;
+        w.groupDiscounts = options_.groupDiscounts;
+        w.groupMarkups = options_.groupMarkups;
         w.clientNumber = options_.clientNumber;
         w.buildNo = options_.buildNo;
         w.referenceUpdate = options_.referenceUpdate;
         w.currency = options_.currency;
         w.settings = options_.settings;
+        w.viewBuffer = options_.viewBuffer;
         w.showReport = options_.showReport;
         w.saveFileName = options_.saveFileName;
         w.closing = [this](panel::ClosingPanel& p) { closeHooks_->close(p); };

@@ -34,11 +34,12 @@ public:
         int clientNumber = 0;
         int buildNo = 0;
         QString referenceUpdate = QStringLiteral("N/A");
-        // The main window's group discounts and markups, read whenever a panel is made.
+        // The main window's group discounts and markups, read by the panels at every pricing.
         const std::array<int, 6>* groupDiscounts = nullptr;
         const std::array<int, 6>* groupMarkups = nullptr;
         std::function<void()> currency; // "Валюта"
         std::function<void()> settings; // "Настройки"
+        std::function<void()> viewBuffer; // the offer buffer window, the summary's "Буфер"
         std::function<void(const report::PreparedReport&)> showReport;
         std::function<QString(const QString& caption, const QString& filter)> saveFileName;
     };

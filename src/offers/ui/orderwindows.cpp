@@ -104,9 +104,16 @@ void OrderWindows::runBufferWindow(QWidget* parent, bool append) {
             return std::tuple{c->id, c->tel, c->address};
         };
     BufferWindowState state(bufferServices(form));
-    TBufViewF window(state, &header, parent);
-    state.BufferAppendMode = append;
-    window.exec();
+    {
+        TBufViewF window(state, &header, parent);
+        state.BufferAppendMode = append;
+        window.exec();
+        header.fromControls();
+    }
+    // The header is the one the panels share: what was typed here is there for the open panel and
+    // the next construction.
+    if (s_.header)
+        form.SaveOfparamsToVars(*s_.header);
     s_.dm.offersApplyUpdates();
 }
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -107,6 +108,7 @@ AddProfilesTab::AddProfilesTab(ConstructionPanel& panel, app::Prompt& prompt, QW
 }
 
 void AddProfilesTab::shown() {
+    Vvedris(); // the proposals mark their edges on the construction as it is now
     runPanelAction(prompt_, [this] { panel_.TabSheet4Show(); });
     Vvedris();
 }
@@ -116,6 +118,22 @@ void AddProfilesTab::Vvedris() {
         drawProfilePicture(panel_.model, panel_.ExpansionProfileArray, panel_.ExpansionProfileCount)));
     Image3->setPixmap(QPixmap::fromImage(
         drawProfilePicture(panel_.model, panel_.SpecialProfileArray, panel_.SpecialProfileCount)));
+}
+
+void AddProfilesTab::markLine(bool special, const ProfileLine& line, bool red) {
+    QLabel* label = special ? Image3 : Image2;
+    QImage image = label->pixmap().toImage();
+    if (image.isNull())
+        return;
+    {
+        geometry::ImageCanvas canvas(image);
+        canvas.setPen({red ? Qt::red : Qt::black, 3, Qt::SolidLine});
+        canvas.drawLine(profilePixel(line.X1, line.Y1), profilePixel(line.X2, line.Y2));
+    }
+    label->setPixmap(QPixmap::fromImage(image));
+    // The question comes up at once: the user must already see which edge it is about.
+    if (red && label->isVisible())
+        label->repaint();
 }
 
 // ---- "Уравнять" --------------------------------------------------------------------------------
@@ -309,10 +327,15 @@ PanelPartTabs placePanelPartTabs(QTabWidget* tabs, const std::function<QWidget*(
     t.components = new ComponentsTab(panel, prompt, place ? place(PanelTab::Components) : nullptr);
     put(PanelTab::Components, t.components);
     if (tabs)
-        QObject::connect(tabs, &QTabWidget::currentChanged, t.equalise, [t](int index) {
+        QObject::connect(tabs, &QTabWidget::currentChanged, t.equalise, [t, tabs](int index) {
             switch (PanelTab(index)) {
             case PanelTab::AddProfiles:
-                t.addProfiles->shown();
+                // The proposals ask edge by edge: the tab is painted first, so that the user sees
+                // the edge a question is about, and a tab passed on at once asks nothing.
+                QTimer::singleShot(0, t.addProfiles, [t, tabs] {
+                    if (tabs->currentIndex() == int(PanelTab::AddProfiles))
+                        t.addProfiles->shown();
+                });
                 break;
             case PanelTab::Equalise:
                 t.equalise->shown();

@@ -25,6 +25,8 @@ public:
     AddProfilesTab(ConstructionPanel& panel, app::Prompt& prompt, QWidget* parent = nullptr);
     void shown();   // TabSheet4Show
     void Vvedris(); // redraws both pictures
+    // The line a question is about, drawn in red on its picture (black again once answered).
+    void markLine(bool special, const ProfileLine& line, bool red);
 
     QLabel *Image2 = nullptr, *Image3 = nullptr;
     QPushButton *RasprButton = nullptr, *PricPrButton = nullptr; // "Расширительный", "Спец. профиль"

@@ -33,6 +33,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -139,8 +140,49 @@ QTableWidget* resultTable(const QStringList& headings, QWidget* parent) {
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->verticalHeader()->setVisible(false);
     t->horizontalHeader()->setStretchLastSection(true);
+    // Whole names and figures rather than equal columns cut short.
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    t->setWordWrap(false);
     return t;
 }
+
+} // namespace
+
+// Shows its picture whole: scaled down to the label's size, never enlarged.
+class FittedPicture : public QLabel {
+public:
+    explicit FittedPicture(QWidget* parent) : QLabel(parent) {
+        setAlignment(Qt::AlignCenter);
+        setMinimumSize(1, 1);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    }
+    void setImage(const QImage& image) {
+        image_ = image;
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        fit();
+    }
+
+private:
+    void fit() {
+        if (image_.isNull()) {
+            clear();
+            return;
+        }
+        const QSize box = contentsRect().size();
+        const bool fits = image_.width() <= box.width() && image_.height() <= box.height();
+        setPixmap(QPixmap::fromImage(
+            fits || box.isEmpty() ? image_
+                                  : image_.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+    QImage image_;
+};
+
+namespace {
 
 void setRow(QTableWidget* t, int row, const QStringList& cells) {
     for (int c = 0; c < cells.size() && c < t->columnCount(); ++c)
@@ -169,7 +211,7 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
 
     ConstructionPanel::Services svc(services_.prompt, *reference_, [this](ConstructionPanel& p) {
         fillPriceRules();
-        lastPrice_ = 0; // the offer's price belongs to the construction as it was
+        lastPrice_.reset(); // the offer's price belongs to the construction as it was
         return (*run_)(p);
     });
     svc.checkAccess = services_.checkAccess;
@@ -201,6 +243,10 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
     installPanelPartDialogs(svc, services_.prompt, owner, chooseFromReference(services_.dm, owner),
                             model_.startBarDrawing ? std::function<void(const QString&, double)>(manualBars)
                                                    : std::function<void(const QString&, double)>());
+    svc.markAddProfileLine = [this](bool special, const ProfileLine& line, bool red) {
+        if (partTabs_.addProfiles)
+            partTabs_.addProfiles->markLine(special, line, red);
+    };
     svc.balconySizes = [this]() -> std::optional<geometry::BalconySizes> {
         if (!model_.sizesForm)
             return std::nullopt;
@@ -241,6 +287,9 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
     run_ = std::make_unique<CalculationRun>(model_.model, std::move(cs));
 
     fillPriceRules();
+    // A construction opened from an order goes back into its order, never into the buffer.
+    const catalogue::BatchState& batch = services_.session.batch;
+    state_->editingOrderConstruction = batch.flags.RecalcOnClose && !batch.calcMode.buffer;
     state_->FormCreate(services_.session.kept);
 
     PriceDialogState::Actions a;
@@ -249,7 +298,7 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
         flags_.OfferMode = price_->OfferMode;
         state_->KomPred();
     };
-    a.price = [this] { return lastPrice_; };
+    a.price = [this] { return lastPrice_.value_or(0); };
     a.prize = [this] {
         syncDialog();
         state_->Prize();
@@ -292,8 +341,10 @@ void PanelWindow::buildWindow() {
     window_->onBuffer = [this] {
         headerForm_->fromControls();
         state_->BitBtn8Click();
-        // The buffer window borrowed the header panels.
+        // The buffer window borrowed the header panels and may have changed the header (its
+        // customer, its order number).
         window_->MovePanelsToForm(headerForm_->PanelA, headerForm_->PanelB);
+        header_.LoadOfParamsFromVars(services_.session.headerVars);
         headerForm_->toControls();
     };
     window_->onSaveToFile = [this] {
@@ -344,7 +395,7 @@ void PanelWindow::buildWindow() {
     QWidget* place = window_->tabPlace(PanelTab::Summary);
     auto* tabs = new QTabWidget(place);
     tabs->setObjectName(QStringLiteral("results"));
-    picture_ = new QLabel(tabs);
+    picture_ = new FittedPicture(tabs);
     picture_->setObjectName(QStringLiteral("picture"));
     picture_->setAlignment(Qt::AlignCenter);
     cutList_ = resultTable({QStringLiteral("№"), QStringLiteral("Артикул"), QStringLiteral("Тип"),
@@ -356,9 +407,10 @@ void PanelWindow::buildWindow() {
                           QStringLiteral("Высота")},
                          tabs);
     units_->setObjectName(QStringLiteral("glazingUnits"));
-    materials_ = resultTable({QStringLiteral("Материал"), QStringLiteral("Ед."), QStringLiteral("Кол-во"),
-                              QStringLiteral("Цена"), QStringLiteral("Сумма")},
-                             tabs);
+    materials_ =
+        resultTable({QStringLiteral("Материал"), QStringLiteral("Ед."), QStringLiteral("Кол-во с отходом"),
+                     QStringLiteral("Отход, %"), QStringLiteral("Цена"), QStringLiteral("Сумма")},
+                    tabs);
     materials_->setObjectName(QStringLiteral("materials"));
     tabs->addTab(picture_, QStringLiteral("Чертёж"));
     tabs->addTab(cutList_, QStringLiteral("Раскрой"));
@@ -472,6 +524,7 @@ void PanelWindow::setPieceCounter(int value) {
 void PanelWindow::restoreLoaded() {
     const PanelChoices stored = state_->choices;
     state_->restoreChoices(stored);
+    // The mounting values keep the dialog's own defaults: older files do not carry them.
     for (int i = 0; i < kPriceGroupEntries && i < int(stored.discounts.size()); ++i)
         price_->setSpin(i + 1, stored.discounts[std::size_t(i)]);
     price_->CheckBox1 = stored.mountingAndDismounting;
@@ -481,6 +534,43 @@ void PanelWindow::restoreLoaded() {
     syncDialog();
     if (window_)
         window_->refresh();
+}
+
+void PanelWindow::dialogFromChoices() {
+    const PanelChoices& c = state_->choices;
+    for (int i = 0; i < kPriceGroupEntries && i < int(c.discounts.size()); ++i)
+        price_->setSpin(i + 1, c.discounts[std::size_t(i)]);
+    price_->CheckBox1 = c.mountingAndDismounting;
+    price_->CheckBox2 = c.mounting;
+    price_->CheckBox3 = c.dismounting;
+    price_->CheckBox4 = c.costByLastReceipts;
+    price_->SpinEdit7 = c.mountingPercent;
+    price_->SpinEdit8 = c.dismountingPercent;
+    price_->SpinEdit9 = c.mountingPerSquareMetre;
+    price_->SpinEdit10 = c.dismountingPerSquareMetre;
+    price_->Spinedit11 = c.mountingPerMetre;
+    price_->Spinedit12 = c.dismountingPerMetre;
+    syncDialog();
+    state_->choiceChanged();
+}
+
+bool PanelWindow::askPrices() {
+    bool accepted = false;
+    {
+        TPrFormf dialog(*price_, services_.prompt, window_ ? window_.get() : services_.parent,
+                        TPrFormf::Mode::AskOnly);
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (accepted)
+        syncDialog();
+    else
+        dialogFromChoices(); // what the user typed before cancelling goes
+    state_->choiceChanged();
+    return accepted;
+}
+
+void PanelWindow::takeChoicePrices() {
+    dialogFromChoices();
 }
 
 void PanelWindow::release(bool recalculate, bool storeBack) {
@@ -548,7 +638,7 @@ catalogue::ConstructionSideValues PanelWindow::sideValues() const {
                             int(std::lround(s.form.Rectangle.Width))};
     side.sizes.circleRadius = int(std::lround(s.form.CircleRadius));
     for (std::size_t i = 0; i < side.storedGroupMarkups.size(); ++i)
-        side.storedGroupMarkups[i] = services_.groupMarkups[i];
+        side.storedGroupMarkups[i] = groupMarkups()[i];
     return side;
 }
 
@@ -557,25 +647,34 @@ QByteArray PanelWindow::constructionFile() const {
     info.clientNumber = services_.clientNumber;
     info.buildNumber = services_.buildNo;
     info.referenceUpdate = services_.referenceUpdate;
-    info.groupMarkups = services_.groupMarkups;
+    info.groupMarkups = groupMarkups();
     catalogue::TEnhStringList list;
     catalogue::SaveModelToStringList(list, model_.model, state_->storedChoices(), sideValues(), info);
     return list.Text();
 }
 
+std::array<int, 6> PanelWindow::groupDiscounts() const {
+    return services_.groupDiscounts ? *services_.groupDiscounts : std::array<int, 6>{};
+}
+
+std::array<int, 6> PanelWindow::groupMarkups() const {
+    return services_.groupMarkups ? *services_.groupMarkups : std::array<int, 6>{};
+}
+
 void PanelWindow::fillPriceRules() {
     PriceRules& r = state_->priceRules;
+    const std::array<int, 6> discounts = groupDiscounts(), markups = groupMarkups();
     for (int i = 0; i < kPriceGroupEntries; ++i) {
-        r.GroupDiscounts[std::size_t(i + 1)] = services_.groupDiscounts[std::size_t(i)];
-        r.GroupMarkups[std::size_t(i + 1)] = services_.groupMarkups[std::size_t(i)];
+        r.GroupDiscounts[std::size_t(i + 1)] = discounts[std::size_t(i)];
+        r.GroupMarkups[std::size_t(i + 1)] = markups[std::size_t(i)];
     }
     for (std::size_t k = 0; k < r.ConstrTypeK.size(); ++k)
         r.ConstrTypeK[k] = services_.dm.ConstrTypeCoef(int(k));
     r.constructionKindIndex = std::max(0, state_->choices.constructionKindIndex);
-    const auto& markups = services_.dm.settings().CfgModelMarkup;
+    const auto& modelMarkups = services_.dm.settings().CfgModelMarkup;
     const int type = model_.model.ModelType;
-    r.modelMarkup = type >= 0 && type < int(markups.size()) && markups[std::size_t(type)] > 0
-                        ? markups[std::size_t(type)]
+    r.modelMarkup = type >= 0 && type < int(modelMarkups.size()) && modelMarkups[std::size_t(type)] > 0
+                        ? modelMarkups[std::size_t(type)]
                         : 1.0;
 }
 
@@ -584,6 +683,8 @@ void PanelWindow::syncDialog() {
         state_->dialogDiscounts[std::size_t(i)] = price_->SpinEdit[std::size_t(i)];
     state_->costByLastReceipts = price_->CheckBox4;
     PanelChoices& c = state_->choices;
+    for (int i = 0; i < kPriceGroupEntries && i < int(c.discounts.size()); ++i)
+        c.discounts[std::size_t(i)] = price_->SpinEdit[std::size_t(i)];
     c.mountingAndDismounting = price_->CheckBox1;
     c.mounting = price_->CheckBox2;
     c.dismounting = price_->CheckBox3;
@@ -666,8 +767,7 @@ void PanelWindow::offer() {
     if (!run_->done())
         throw EMathError(QStringLiteral("Конструкция не рассчитана!"));
 
-    OfferInputs in = OfferInputsOf(*state_, *price_, run_->form(), services_.dm.settings(), offerReference(),
-                                   sizes().summary, services_.session.costRates, sep);
+    OfferInputs in = offerInputs(*price_);
     if (services_.session.waybill && services_.session.batch.flags.Waybill) {
         in.waybill = services_.session.waybill;
         in.waybillInputs = WaybillInputsOf(*state_, run_->form(), sizes(), WaybillReferenceOf(services_.dm));
@@ -679,7 +779,7 @@ void PanelWindow::offer() {
         entry.colourText = state_->LaminationText;
         for (int i = 0; i < kPriceGroupEntries; ++i)
             entry.discounts[std::size_t(i)] = price_->SpinEdit[std::size_t(i)];
-        entry.markups = services_.groupMarkups;
+        entry.markups = groupMarkups();
         entry.constructionFile = constructionFile();
         entry.materials = &state_->TotalMatList;
         entry.drawing = &drawing_;
@@ -764,7 +864,7 @@ void PanelWindow::saveConstruction(const QString& fileName) {
     info.clientNumber = services_.clientNumber;
     info.buildNumber = services_.buildNo;
     info.referenceUpdate = services_.referenceUpdate;
-    info.groupMarkups = services_.groupMarkups;
+    info.groupMarkups = groupMarkups();
     catalogue::SaveConstructionFile(fileName, model_.model, state_->storedChoices(), sideValues(), info,
                                     prompt);
 }
@@ -804,21 +904,52 @@ void PanelWindow::showResults() {
     materials_->setRowCount(int(mats.size()));
     for (int r = 0; r < int(mats.size()); ++r) {
         const matlist& m = mats[std::size_t(r)];
-        const double units1 = m.divisor != 0 ? m.amount * m.quantity / m.divisor : 0;
+        // The quantity bought, waste included, so that quantity x price is the sum.
+        const double bought = m.value(1.0);
         setRow(materials_, r,
-               {m.name, m.unit, QString::number(units1, 'f', 3), formatMoneyValue(m.salePrice),
-                formatMoneyValue(m.value(m.salePrice))});
+               {m.name, m.unit, QString::number(bought, 'f', 3), QString::number(m.wastePercentage, 'g', 4),
+                formatMoneyValue(m.salePrice), formatMoneyValue(m.value(m.salePrice))});
     }
     if (done) {
-        QImage& image = drawing_.image(drawing::Image::Image1);
-        picture_->setPixmap(
-            QPixmap::fromImage(image.scaled(420, 300, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        const double price = lastPrice_ > 0 ? lastPrice_ : RoundTo2(state_->totals.PriceTotal);
-        priceLabel_->setText(QStringLiteral("Цена: ") + formatMoneyValue(price));
+        picture_->setImage(drawing_.image(drawing::Image::Image1));
+        priceLabel_->setText(priceText());
     } else {
-        picture_->clear();
+        picture_->setImage({});
         priceLabel_->setText(QStringLiteral("Конструкция не рассчитана"));
     }
+}
+
+QString PanelWindow::priceText() const {
+    if (!state_->PricesCalculated)
+        return QStringLiteral("Цена не рассчитана");
+    // The price the price dialog's "Цена" gives, for the dialog's values as they are now; a
+    // negative discount is priced only once the price dialog was granted it.
+    try {
+        return QStringLiteral("Цена: ") + formatMoneyValue(priceOnly());
+    } catch (const EOfferError& e) {
+        if (lastPrice_)
+            return QStringLiteral("Цена: ") + formatMoneyValue(*lastPrice_);
+        return QStringLiteral("Цена: ") + QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        return QStringLiteral("Цена не рассчитана: ") + QString::fromUtf8(e.what());
+    }
+}
+
+OfferInputs PanelWindow::offerInputs(const PriceDialogState& dialog) const {
+    OfferInputs in = OfferInputsOf(*state_, dialog, run_->form(), services_.dm.settings(), offerReference(),
+                                   sizes().summary, services_.session.costRates, systemDecimalSeparator());
+    in.currencyFactor = OfferCurrencyFactor(services_.session.currency);
+    return in;
+}
+
+double PanelWindow::priceOnly() const {
+    PriceDialogState dialog = *price_;
+    const QChar sep = systemDecimalSeparator();
+    NormaliseMoneyEdits(dialog, sep);
+    RepTable constrRep{}, orderRep{};
+    return RunCommercialOffer(
+               offerInputs(dialog), constrRep, orderRep, [](int) { return false; }, sep)
+        .ConstructionPrice;
 }
 
 ClosingPanel::Facts PanelWindow::facts() const {
@@ -910,7 +1041,7 @@ std::array<int, 6> PanelWindow::discounts() const {
 }
 
 std::array<int, 6> PanelWindow::loadedMarkups() const {
-    return model_.side ? model_.side->storedGroupMarkups : services_.groupMarkups;
+    return model_.side ? model_.side->storedGroupMarkups : groupMarkups();
 }
 
 QString PanelWindow::profileSystemName() const {

@@ -49,6 +49,7 @@ class Registry;
 
 namespace panel {
 
+class FittedPicture;
 class TCtrl;
 class TTempF;
 
@@ -65,8 +66,10 @@ struct PanelWindowServices {
     std::function<calc::CalcFlags()> calcFlags{};
     reports::TReportsF* reports = nullptr;
     reports::ReportVariables* reportVars = nullptr;
-    std::array<int, 6> groupDiscounts{}; // the main window's "GR1".."GR6"
-    std::array<int, 6> groupMarkups{};   // and "GI1".."GI6"
+    // The main window's "GR1".."GR6" and "GI1".."GI6", read at every pricing: "Настройки" changes
+    // them while a panel is open. None: all 0.
+    const std::array<int, 6>* groupDiscounts = nullptr;
+    const std::array<int, 6>* groupMarkups = nullptr;
     int clientNumber = 0;
     int buildNo = 0;
     QString referenceUpdate = QStringLiteral("N/A");
@@ -120,6 +123,9 @@ public:
     // the panel takes them.
     PanelChoices* loadedChoices() override { return &state_->choices; }
     void restoreLoaded() override;
+    // A batch change of discounts: the price dialog without its buttons, with OK and "Отмена".
+    bool askPrices() override;
+    void takeChoicePrices() override;
     // Freeing at the end of a load: a construction loaded for the offer buffer is priced into it.
     void release(bool recalculate, bool storeBack) override;
 
@@ -134,7 +140,7 @@ public:
     // What every calculation of the panel reads of the reference data.
     calc::CalcReference calculationReference() const;
     // The price of the last offer run (discounts and mounting included).
-    double lastPrice() const { return lastPrice_; }
+    double lastPrice() const { return lastPrice_.value_or(0); }
 
     // The price dialog's buttons and the panel's actions.
     void showPriceDialog();
@@ -159,18 +165,26 @@ public:
     void addFixComponent(int col) override;
     void markAllCellsWithBars() override;
     std::array<int, 6> discounts() const override;
-    std::array<int, 6> markups() const override { return services_.groupMarkups; }
+    std::array<int, 6> markups() const override { return groupMarkups(); }
     std::array<int, 6> loadedMarkups() const override;
     QString profileSystemName() const override;
     QString hardwareName() const override;
     QString colourText() const override;
 
 private:
+    std::array<int, 6> groupDiscounts() const;
+    std::array<int, 6> groupMarkups() const;
     void buildWindow();
     OfferReference offerReference() const;
     void fillPriceRules();
     void syncDialog();
+    void dialogFromChoices(); // the reverse of syncDialog
     void showResults();
+    // The summary's price: what the price dialog's "Цена" gives for the dialog as it stands.
+    QString priceText() const;
+    double priceOnly() const;
+    // What an offer run reads, the price dialog's values taken from `dialog`.
+    OfferInputs offerInputs(const PriceDialogState& dialog) const;
     void printOffer(const OfferRun& run);
     void drawSmallPicture(QImage& image);
 
@@ -185,12 +199,12 @@ private:
     std::unique_ptr<CalculationRun> run_;
     std::unique_ptr<PriceDialogState> price_;
     OfferModeFlags flags_;
-    double lastPrice_ = 0;
+    std::optional<double> lastPrice_;
     std::unique_ptr<TCtrl> window_;
     // After the window: freed first, while the window still holds the borrowed panels.
     std::unique_ptr<TTempF> headerForm_;
     QPointer<QWidget> results_;
-    QLabel* picture_ = nullptr;
+    FittedPicture* picture_ = nullptr;
     QLabel* priceLabel_ = nullptr;
     QTableWidget *cutList_ = nullptr, *units_ = nullptr, *materials_ = nullptr;
     PanelPartTabs partTabs_; // "Доп. профили", "Уравнять", "Шпроссы", "Комплектующие"

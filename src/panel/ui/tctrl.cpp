@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,9 +15,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
-#include <QSplitter>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -78,7 +80,11 @@ QTableWidget* listGrid(const QString& heading, QWidget* parent) {
 TCtrl::TCtrl(ConstructionPanel& state, app::Prompt& prompt, QWidget* parent)
     : QDialog(parent), state_(state), prompt_(prompt) {
     setWindowTitle(QStringLiteral("Панель расчета изделия"));
-    resize(682, 465);
+    // As large as a 1024 x 768 screen allows, so that the summary shows its price and results.
+    QSize size(1000, 700);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(20, 60));
+    resize(size.expandedTo(QSize(682, 465)));
     auto* top = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
     top->addWidget(PageControl1);
@@ -162,43 +168,57 @@ TCtrl::TCtrl(ConstructionPanel& state, app::Prompt& prompt, QWidget* parent)
         places_[std::size_t(tab)] = place;
     }
 
-    summary_ = page(PageControl1, PanelTab::Summary, {}, body);
-    auto* sum = static_cast<QFormLayout*>(body);
-    SpinEdit1 = new QSpinBox(this);
-    SpinEdit1->setRange(1, 10000);
-    Edit9 = new QLineEdit(this);
-    Edit9->setReadOnly(true);
-    ProfNameEdit = new QLineEdit(this);
-    ProfNameEdit->setReadOnly(true);
-    FurnEdit = new QLineEdit(this);
-    FurnEdit->setReadOnly(true);
-    Edit10 = new QLineEdit(this);
-    Edit1 = new QLineEdit(this);
-    Edit12 = new QLineEdit(this);
-    Label12 = new QLabel(this);
-    BitBtn11 = new QPushButton(QStringLiteral("Чертёж"), this);
-    CPButton = new QPushButton(QStringLiteral("Расчет цены"), this);
-    BitBtn8 = new QPushButton(QStringLiteral("Буфер"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BitBtn11);
-    buttons->addWidget(CPButton);
-    buttons->addWidget(BitBtn8);
-    sum->addRow(QStringLiteral("Количество"), SpinEdit1);
-    sum->addRow(QStringLiteral("Профильная система"), ProfNameEdit);
-    sum->addRow(QStringLiteral("Фурнитура"), FurnEdit);
-    sum->addRow(QStringLiteral("Ламинация"), Edit9);
-    sum->addRow(QStringLiteral("Позиция"), Edit10);
-    sum->addRow(QStringLiteral("Прочие условия для ком. предложения"), Edit1);
-    sum->addRow(QStringLiteral("Прочие условия для чертежа"), Edit12);
-    sum->addRow(Label12);
-    sum->addRow(buttons);
+    // The summary: its choices, buttons and the order header on the left, the price and the
+    // results of the calculation on the right, where they are seen without scrolling.
     {
-        auto* results = new QWidget(this);
+        auto* scroll = new QScrollArea(PageControl1);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto* w = new QWidget(scroll);
+        auto* columns = new QHBoxLayout(w);
+        summary_ = new QWidget(w);
+        auto* left = new QVBoxLayout(summary_);
+        left->setContentsMargins(0, 0, 0, 0);
+        auto* sum = new QFormLayout;
+        left->addLayout(sum);
+        SpinEdit1 = new QSpinBox(this);
+        SpinEdit1->setRange(1, 10000);
+        Edit9 = new QLineEdit(this);
+        Edit9->setReadOnly(true);
+        ProfNameEdit = new QLineEdit(this);
+        ProfNameEdit->setReadOnly(true);
+        FurnEdit = new QLineEdit(this);
+        FurnEdit->setReadOnly(true);
+        Edit10 = new QLineEdit(this);
+        Edit1 = new QLineEdit(this);
+        Edit12 = new QLineEdit(this);
+        Label12 = new QLabel(this);
+        Label12->setWordWrap(true);
+        BitBtn11 = new QPushButton(QStringLiteral("Чертёж"), this);
+        CPButton = new QPushButton(QStringLiteral("Расчет цены"), this);
+        BitBtn8 = new QPushButton(QStringLiteral("Буфер"), this);
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(BitBtn11);
+        buttons->addWidget(CPButton);
+        buttons->addWidget(BitBtn8);
+        sum->addRow(QStringLiteral("Количество"), SpinEdit1);
+        sum->addRow(QStringLiteral("Профильная система"), ProfNameEdit);
+        sum->addRow(QStringLiteral("Фурнитура"), FurnEdit);
+        sum->addRow(QStringLiteral("Ламинация"), Edit9);
+        sum->addRow(QStringLiteral("Позиция"), Edit10);
+        sum->addRow(QStringLiteral("Прочие условия для ком. предложения"), Edit1);
+        sum->addRow(QStringLiteral("Прочие условия для чертежа"), Edit12);
+        sum->addRow(Label12);
+        sum->addRow(buttons);
+        columns->addWidget(summary_, 0, Qt::AlignTop);
+        auto* results = new QWidget(w);
         results->setObjectName(QStringLiteral("place_results"));
         new QVBoxLayout(results);
         results->layout()->setContentsMargins(0, 0, 0, 0);
-        sum->addRow(results);
+        columns->addWidget(results, 1);
         places_[std::size_t(PanelTab::Summary)] = results;
+        scroll->setWidget(w);
+        PageControl1->addTab(scroll, panelTabCaption(PanelTab::Summary));
     }
 
     auto* bar = new QHBoxLayout;

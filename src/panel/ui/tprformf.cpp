@@ -13,7 +13,7 @@
 
 namespace panel {
 
-TPrFormf::TPrFormf(PriceDialogState& state, app::Prompt& prompt, QWidget* parent)
+TPrFormf::TPrFormf(PriceDialogState& state, app::Prompt& prompt, QWidget* parent, Mode mode)
     : QDialog(parent), state_(state), prompt_(prompt) {
     setWindowTitle(QStringLiteral("Расчет цены"));
     auto* top = new QVBoxLayout(this);
@@ -37,6 +37,10 @@ TPrFormf::TPrFormf(PriceDialogState& state, app::Prompt& prompt, QWidget* parent
     CheckBox3 = new QCheckBox(QStringLiteral("Демонтаж"), this);
     CheckBox4 = new QCheckBox(QStringLiteral("По последним приходам"), this);
     CheckBox4->setToolTip(QStringLiteral("Расчет себестоимости по последним приходам"));
+    CheckBox1->setChecked(state.CheckBox1);
+    CheckBox2->setChecked(state.CheckBox2);
+    CheckBox3->setChecked(state.CheckBox3);
+    CheckBox4->setChecked(state.CheckBox4);
     CheckBox1->setVisible(state.CheckBox1Visible);
     CheckBox2->setVisible(state.CheckBox23Visible);
     CheckBox3->setVisible(state.CheckBox23Visible);
@@ -99,6 +103,18 @@ TPrFormf::TPrFormf(PriceDialogState& state, app::Prompt& prompt, QWidget* parent
     BitBtn5 = new QPushButton(QStringLiteral("Изготовить"), this);
     for (QPushButton* b : {BitBtn2, Button1, BitBtn1, BitBtn6, BitBtn4, BitBtn5})
         buttons->addWidget(b);
+    if (mode == Mode::AskOnly) {
+        for (QPushButton* b : {BitBtn2, Button1, BitBtn1, BitBtn6, BitBtn4, BitBtn5})
+            b->hide();
+        buttons->addStretch();
+        OkButton = new QPushButton(QStringLiteral("OK"), this);
+        OkButton->setDefault(true);
+        CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+        buttons->addWidget(OkButton);
+        buttons->addWidget(CancelButton);
+        connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+        connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    }
     top->addLayout(buttons);
     connect(BitBtn2, &QPushButton::clicked, this, [this] { run([this] { state_.BitBtn2Click(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { run([this] { state_.Button1Click(); }); });

@@ -18,7 +18,11 @@ namespace panel {
 class TPrFormf : public QDialog {
     Q_OBJECT
 public:
-    TPrFormf(PriceDialogState& state, app::Prompt& prompt, QWidget* parent = nullptr);
+    // AskOnly: a batch run asks for the values only; the pricing buttons give way to OK and
+    // "Отмена".
+    enum class Mode { Pricing, AskOnly };
+    TPrFormf(PriceDialogState& state, app::Prompt& prompt, QWidget* parent = nullptr,
+             Mode mode = Mode::Pricing);
 
     std::array<QLabel*, 6> Labels{};
     std::array<QSpinBox*, 6> Spins{};
@@ -27,6 +31,7 @@ public:
     QLineEdit *SpinEdit9 = nullptr, *SpinEdit10 = nullptr, *Spinedit11 = nullptr, *Spinedit12 = nullptr;
     QPushButton *BitBtn2 = nullptr, *Button1 = nullptr, *BitBtn1 = nullptr, *BitBtn6 = nullptr,
                 *BitBtn4 = nullptr, *BitBtn5 = nullptr;
+    QPushButton *OkButton = nullptr, *CancelButton = nullptr; // AskOnly
 
 private:
     void run(const std::function<void()>& action);
