@@ -74,6 +74,28 @@ TEST_F(OffersUiTest, ReadinessWindowWritesWhatWasTypedOnOk) {
     EXPECT_EQ(fb::selectValue(tr, "select I1 from USERCONFIG where ID = 1506", {})->toInt(), 12);
 }
 
+// Before, the holiday grid showed the raw names D, M, Y, Q next to the keys, and without a
+// navigator a holiday could not be added at all.
+TEST_F(OffersUiTest, HolidayGridShowsItsCaptionsAndAddsARow) {
+    TAutoReadyF f(*dm, *srv);
+    QStringList heads;
+    QAbstractItemModel* m = f.HolidayGrid->model();
+    ASSERT_NE(m, nullptr);
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (!f.HolidayGrid->isColumnHidden(c))
+            heads << m->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(heads, (QStringList{"Наименование", "Число", "Месяц", "Год", "Дл."}));
+    f.HolidayAdd->trigger();
+    dataset::DataSet& h = *dm->Holidays;
+    h.fieldByName("NAME").setValue(QStringLiteral("Новый год"));
+    h.fieldByName("D").setValue(1);
+    h.fieldByName("M").setValue(1);
+    h.fieldByName("Q").setValue(8);
+    f.HolidayPost->trigger();
+    fb::Transaction& tr = srv->transaction(data::DbOffers);
+    EXPECT_EQ(fb::selectValue(tr, "select Q from HOLIDAYS where NAME = ?", {QStringLiteral("Новый год")})->toInt(), 8);
+}
+
 TEST_F(OffersUiTest, MarkingWindowAddsTypedNumbersAndSelects) {
     order(12);
     order(15);

@@ -3,6 +3,7 @@
 #include "app/accesscheck.h"
 #include "components/ui/tdictfrm.h"
 #include "components/ui/tkdbgrid.h"
+#include "data/enhblobfield.h"
 #include "data/jpegcodec.h"
 #include "tautoreadyf.h"
 #include "platform/text/text.h"
@@ -150,16 +151,14 @@ public:
             return;
         const dataset::Field* pic = cs_.findField(QStringLiteral("CONSTR"));
         for (int row = 0; row < cs_.recordCount(); ++row) {
-            QImage img;
-            if (pic) {
-                const QByteArray bytes = cs_.valueAt(row, *pic).toByteArray();
-                img = data::decodeJpeg(bytes);
-                if (img.isNull())
-                    img.loadFromData(bytes);
-            }
+            data::PictureDisplay shown;
+            if (pic)
+                shown = data::pictureDisplay(cs_.valueAt(row, *pic).toByteArray());
             auto* item = new QListWidgetItem(QString::number(row + 1), this);
-            if (!img.isNull())
-                item->setIcon(QIcon(QPixmap::fromImage(img)));
+            if (!shown.image.isNull())
+                item->setIcon(QIcon(QPixmap::fromImage(shown.image)));
+            else if (!shown.message.isEmpty())
+                item->setToolTip(shown.message); // a damaged picture says so, not a blank frame
         }
         layoutIcons();
         setCurrentRow(cs_.isEmpty() ? -1 : cs_.recNo() - 1);
