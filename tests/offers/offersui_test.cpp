@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -60,6 +62,27 @@ TEST_F(OffersUiTest, BrowserShowsOrdersAndDisablesActionsOfMissingParts) {
     w.showAsProduction();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Производство"));
     EXPECT_TRUE(w.Panel7->isVisibleTo(&w));
+    w.reject();
+}
+
+// Before, "Кол-во" and "Текущей" of the load chart stood checked side by side in one plain row,
+// which reads as one choice with two answers: each choice of the planning panel is framed with its
+// caption and has exactly one button checked.
+TEST_F(OffersUiTest, EachChoiceOfThePlanningPanelIsFramedWithOneButtonChecked) {
+    TViewOffersF w({*dm, *srv, prompt, *access, options, ViewOrders, {}, &marking});
+    w.showAsProduction();
+    std::map<QWidget*, int> checked, buttons;
+    for (QRadioButton* r : w.Panel7->findChildren<QRadioButton*>()) {
+        ++buttons[r->parentWidget()];
+        checked[r->parentWidget()] += r->isChecked() ? 1 : 0;
+    }
+    EXPECT_EQ(buttons.size(), 3u); // date field, chart value, chart start
+    for (const auto& [parent, n] : buttons) {
+        auto* box = qobject_cast<QGroupBox*>(parent);
+        ASSERT_NE(box, nullptr) << n << " buttons without a frame";
+        EXPECT_FALSE(box->title().isEmpty());
+        EXPECT_EQ(checked[parent], 1) << box->title().toStdString();
+    }
     w.reject();
 }
 
