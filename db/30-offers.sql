@@ -186,23 +186,24 @@ CREATE GENERATOR DOCUMENTS_ID;
 CREATE INDEX DOCUMENTS_NOOFFER ON DOCUMENTS (NOOFFER);
 
 -- Partial issues of the combined waybill of an order: RID = (table + 1) * 100 +
--- item, I1..I10 the quantities of each issue, CS the issues done.
+-- item, I1..I10 the quantities of each issue, CS the issues done. Quantities are
+-- reals: store goods are issued in metres and fractions of a pack.
 CREATE TABLE TNHISTORY (
   ID DID NOT NULL PRIMARY KEY,
   PID DID,
   RID DID,
-  ZQTY DID,
+  ZQTY DFLOAT,
   CS DID,
-  I1 DID,
-  I2 DID,
-  I3 DID,
-  I4 DID,
-  I5 DID,
-  I6 DID,
-  I7 DID,
-  I8 DID,
-  I9 DID,
-  I10 DID
+  I1 DFLOAT,
+  I2 DFLOAT,
+  I3 DFLOAT,
+  I4 DFLOAT,
+  I5 DFLOAT,
+  I6 DFLOAT,
+  I7 DFLOAT,
+  I8 DFLOAT,
+  I9 DFLOAT,
+  I10 DFLOAT
 );
 CREATE GENERATOR TNHISTORY_ID;
 CREATE INDEX TNHISTORY_PID ON TNHISTORY (PID);

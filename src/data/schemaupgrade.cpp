@@ -736,6 +736,10 @@ void SchemaUpgrade::upgradeOrderTables() {
             [&] { addColumn(DbOffers, "CONSTRUCTIONS", "PROFSYSNAME", "DNAME"); });
     srv_.RegisterTable(DbOffers, QStringLiteral("constructions"));
     srv_.SetConstructionsPID(0);
+    // Waybill issues of fractional store goods (foam, sealant, metres) were cut to whole numbers.
+    for (const char* column : {"ZQTY", "I1", "I2", "I3", "I4", "I5", "I6", "I7", "I8", "I9", "I10"})
+        guarded(QStringLiteral("TNHISTORY.%1").arg(QLatin1String(column)),
+                [&] { setColumnDomain(DbOffers, "TNHISTORY", QString::fromLatin1(column), "DFLOAT"); });
     guarded(QStringLiteral("TNHistory"), [&] {
         srv_.RegisterTable(DbOffers, QStringLiteral("TNHistory"));
         srv_.SetTNHistoryPID(0);

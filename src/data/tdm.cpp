@@ -287,6 +287,17 @@ void TDM::defineFields() {
         offers->fieldByName(QString::fromLatin1(hidden)).setVisible(false);
     offers->setIndexFieldNames(QStringLiteral("ID"));
 
+    // Holidays: D, M or Y of 0 or less stand for every day, month or year; Q is the length in days.
+    addFields(*Holidays, {{"ID", ""},
+                          {"PID", ""},
+                          {"NAME", "Наименование"},
+                          {"D", "Число"},
+                          {"M", "Месяц"},
+                          {"Y", "Год"},
+                          {"Q", "Дл."}});
+    for (const char* hidden : {"ID", "PID"})
+        Holidays->fieldByName(QString::fromLatin1(hidden)).setVisible(false);
+
     addFields(*Clients, {{"ID", ""},
                          {"PID", ""},
                          {"NAME", "Клиент"},

@@ -74,6 +74,7 @@ std::vector<CutLabel> CutLabels(const BatchProfile& p, const workbook::Sheet& sh
                     l.order = sheet.text(r, 2);
                     l.position = sheet.text(r, 3);
                     l.type = sheet.text(r, 7);
+                    l.customer = sheet.text(r, 11);
                     l.system = sheet.text(r, 18);
                     l.hardware = sheet.text(r, 19);
                     l.glazing = sheet.text(r, 20);
@@ -109,7 +110,7 @@ std::optional<QString> CutLabelSource::value(const QString& name) {
             {"PROFILE", &l.profile},   {"CELL", &l.cell},         {"LENGTH", &l.length},
             {"ORDERNO", &l.order},     {"POSITION", &l.position}, {"TYPE", &l.type},
             {"KIND", &l.kind},         {"PIECEID", &l.id},        {"SYSTEM", &l.system},
-            {"HARDWARE", &l.hardware}, {"GLAZING", &l.glazing}};
+            {"HARDWARE", &l.hardware}, {"GLAZING", &l.glazing}, {"CUSTOMER", &l.customer}};
         for (const auto& [key, field] : fields)
             if (n == QLatin1String(key))
                 return *field;

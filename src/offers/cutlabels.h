@@ -24,6 +24,7 @@ struct CutLabel {
     QString cell;    // the piece's rack cell
     QString length;  // mm
     QString order, position, type;
+    QString customer; // the order's customer, so that the piece finds its way to the right rack
     QString kind; // frame side: Л, В, П, Н
     QString id;   // the piece identifier its cut image is kept under
     QString system, hardware, glazing;

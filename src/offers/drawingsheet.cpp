@@ -77,6 +77,11 @@ DrawingSheet DrawingSheetFromPanel(const panel::ConstructionPanel& p) {
     drawing::ConstructionDrawing drawing;
     if (const auto picture = panel::DrawEditorPicture(model, p.profiles.params, drawing))
         s.picture = picture->image;
+    // The arched frame edges that drawing found: the bender's details of each arc.
+    for (const drawing::ArcImageRecord& arc : drawing.ArcImageList) {
+        t.ArcImageRecords.push_back({arc.name, arc.length, arc.radius, arc.angle});
+        s.arcImages.push_back(arc.image);
+    }
     return s;
 }
 
@@ -107,7 +112,7 @@ report::PreparedReport PrepareDrawingSheets(reports::TReportsF& centre, reports:
         source.setRowCount(QStringLiteral("drawing_u5"), s.picture.isNull() ? 0 : 1);
         source.setRowCount(QStringLiteral("drawing_u6"), int(t.ArcImageRecords.size()));
         source.setPicture(QStringLiteral("I2"), s.picture);
-        source.onRow = [&t](const QString& dataset, int row) {
+        source.onRow = [&t, &source, &s](const QString& dataset, int row) {
             const QString ds = dataset.toLower();
             if (ds == u"drawing_u1")
                 t.glazingRow = row;
@@ -115,8 +120,10 @@ report::PreparedReport PrepareDrawingSheets(reports::TReportsF& centre, reports:
                 t.cutRow = row;
             else if (ds == u"drawing_u4")
                 t.listRow = row;
-            else if (ds == u"drawing_u6")
+            else if (ds == u"drawing_u6") {
                 t.arcRow = row;
+                reports::drawing_u6First(source, row, s.arcImages);
+            }
         };
         source.setHandler([&t, &vars](const QString& name) -> std::optional<QString> {
             // The sheet's own variables first, then the order's and the firm's.

@@ -26,6 +26,7 @@ struct DrawingSheet {
     long long constructionId = 0;
     reports::DrawingTables tables; // its variables, glazing units and cut list
     QImage picture;                // the construction with its profiles and dimensions
+    std::vector<QImage> arcImages; // each arched frame edge alone, beside its row of arc details
     // Height and width of each part of the construction (mm), the first the overall one when it
     // has no parts of its own.
     std::vector<std::pair<double, double>> parts;

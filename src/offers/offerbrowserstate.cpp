@@ -181,7 +181,9 @@ void OfferBrowserState::MakeFiltOnSortA(const std::optional<QString>& value) {
     if (!value)
         return;
     dm_.OffersFilterValue = *value;
-    dm_.OffersFilterField = dm_.offers->indexFieldNames();
+    // Sorted by several fields ("NoText;NONAKL") the filter goes by the first: the whole text is
+    // no field name, and the filter would quietly keep every order.
+    dm_.OffersFilterField = dm_.offers->indexFieldNames().section(u';', 0, 0).trimmed();
     refilterKeeping();
 }
 
@@ -205,15 +207,22 @@ void OfferBrowserState::MonthCalendar1Click() {
     DataSet& o = *dm_.offers;
     const long long order = currentOrderId(o);
     const long long construction = currentOrderId(*dm_.constructions);
-    // The workshop by its name; a name that is not there filters on no workshop at all.
+    // The workshop by its name. An order no workshop was given (none lists its profile system, as
+    // with the shipped workshops) is listed under each, like the load chart counts it; with no
+    // workshop chosen the day's orders of every workshop are listed. "MANID=NULL" alone holds for no
+    // order, so such a day always looked empty.
     QVariant manId;
     dataset::LocateOptions opts;
     opts.caseInsensitive = true;
-    if (dm_.mans->locate(QStringLiteral("NAME"), workshop, opts))
+    const bool chosen = !workshop.trimmed().isEmpty();
+    if (chosen && dm_.mans->locate(QStringLiteral("NAME"), workshop, opts))
         manId = dm_.mans->value(QStringLiteral("ID"));
     const QString field = byManufacture ? QStringLiteral("MANDATA") : QStringLiteral("ZREADYD");
-    o.setFilter(field + QStringLiteral("='") + shortDate(MonthCalendar1) + QStringLiteral("' and MANID=") +
-                (manId.isNull() ? QStringLiteral("NULL") : QString::number(manId.toLongLong())));
+    QString filter = field + QStringLiteral("='") + shortDate(MonthCalendar1) + u'\'';
+    if (chosen)
+        filter += manId.isNull() ? QStringLiteral(" and MANID is null")
+                                 : QStringLiteral(" and (MANID=%1 or MANID is null)").arg(manId.toLongLong());
+    o.setFilter(filter);
     o.setFiltered(true);
     panel10Caption = u' ' + shortDate(MonthCalendar1) + QStringLiteral(" - ") + workshop;
     CalcOfParams();

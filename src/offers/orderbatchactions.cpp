@@ -21,7 +21,11 @@ namespace offers {
 namespace {
 
 // One batch change of the constructions of orders: its question, switches and done message.
+// Only the discounts go over the selected orders; a change of glazing, profiles, lamination or
+// hardware is chosen for one order's constructions and must not rewrite other customers' orders
+// that happen to be still selected in the grid.
 struct ChangeRow {
+    bool selected;
     const char* action;
     const char* caption;
     const char* question;
@@ -31,19 +35,19 @@ struct ChangeRow {
 };
 
 const ChangeRow kChanges[] = {
-    {"ChRedA", "Изменение скидок", "Изменить скидки?", BatchSwitch::BatchAskDiscounts,
+    {true, "ChRedA", "Изменение скидок", "Изменить скидки?", BatchSwitch::BatchAskDiscounts,
      BatchSwitch::BatchApplyDiscounts, "Скидки изменены!"},
-    {"ChPaneA", "Изменение стеклопакетов", "Изменить стеклопакеты?", BatchSwitch::BatchAskGlazing,
+    {false, "ChPaneA", "Изменение стеклопакетов", "Изменить стеклопакеты?", BatchSwitch::BatchAskGlazing,
      BatchSwitch::BatchApplyGlazing, "Стеклопакеты изменены!"},
-    {"ChProfSysA", "Изменение профильной системы",
+    {false, "ChProfSysA", "Изменение профильной системы",
      "Изменить профильную систему?\n\rМенеджер несет полную ответственность за неправильный подбор профилей при "
      "автозамене!",
      BatchSwitch::BatchAskProfileSystem, BatchSwitch::BatchApplyProfileSystem, "Профильная система изменена!"},
-    {"ChProfA", "Изменение профилей", "Изменить профиля в заказе?", BatchSwitch::BatchAskProfileSystem,
+    {false, "ChProfA", "Изменение профилей", "Изменить профиля в заказе?", BatchSwitch::BatchAskProfileSystem,
      BatchSwitch::BatchApplyProfiles, "Профили изменены!"},
-    {"ChLamA", "Изменение ламинации", "Изменить ламинацию?", BatchSwitch::BatchAskLamination,
+    {false, "ChLamA", "Изменение ламинации", "Изменить ламинацию?", BatchSwitch::BatchAskLamination,
      BatchSwitch::BatchApplyLamination, "Параметры ламинации изменены!"},
-    {"ChFurnSysA", "Изменение фурнитуры",
+    {false, "ChFurnSysA", "Изменение фурнитуры",
      "Изменить фурнитуру?\nМенеджер несет полную ответственность за неправильный подбор фурнитуры при автозамене!",
      BatchSwitch::BatchAskHardware, BatchSwitch::BatchApplyHardware, "Фурнитура изменена!"},
 };
@@ -153,7 +157,9 @@ bool OrderBatchActions::runChange(const QString& action) {
     for (const ChangeRow& row : kChanges) {
         if (action != QLatin1String(row.action))
             continue;
-        const std::vector<long long> orders = selectedOrders();
+        std::vector<long long> orders = row.selected ? selectedOrders() : std::vector<long long>{};
+        if (!row.selected && currentOrder())
+            orders.push_back(currentOrder());
         if (orders.empty()) {
             s_.prompt.error(kNoOrder);
             return false;

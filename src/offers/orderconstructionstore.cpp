@@ -1,5 +1,7 @@
 #include "orderconstructionstore.h"
 
+#include "data/enhblobfield.h"
+
 #include "catalogue/streamcompression.h"
 #include "data/jpegcodec.h"
 #include "data/trmsrv.h"
@@ -321,11 +323,8 @@ QImage DbConstructionStore::picture(long long constructionId) {
                                    QStringLiteral("select CONSTR from CONSTRUCTIONS where ID = ?"), {constructionId});
     if (!v || v->isNull())
         return {};
-    const QByteArray bytes = v->toByteArray();
-    QImage img = data::decodeJpeg(bytes);
-    if (img.isNull())
-        img.loadFromData(bytes); // older rows hold a bitmap
-    return img;
+    // JPEG as the program stores it; older rows hold a bitmap, some behind a length header.
+    return data::pictureDisplay(v->toByteArray()).image;
 }
 
 } // namespace offers

@@ -127,9 +127,22 @@ bool OrderDeletion::DeleSelctOA() {
         prompt_.error(QString::fromUtf8(e.what()));
         return false;
     }
+    // The keys first: each deletion reads the orders again, after which the grid's bookmarks of the
+    // remaining rows no longer find them and those orders were skipped without a word.
+    std::vector<long long> orders;
+    forEachSelected(*dm_.offers, selection_, [&] { orders.push_back(currentOrderId(*dm_.offers)); });
+    const int selected = int(orders.size());
+    int deleted = 0;
     {
         const PanelsOff off(panels_);
-        forEachSelected(*dm_.offers, selection_, [this] { DeleteA(false); });
+        for (long long id : orders)
+            if (dm_.offers->locate(QStringLiteral("ID"), id) && DeleteA(false))
+                ++deleted;
+    }
+    // Each refusal has told its reason; the end must not claim that every order went.
+    if (deleted < selected) {
+        prompt_.warning(QStringLiteral("Удалено заказов: %1 из %2.").arg(deleted).arg(selected));
+        return false;
     }
     prompt_.info(QStringLiteral("Заказ(ы) удалены!"));
     return true;
@@ -181,22 +194,21 @@ bool OrderDeletion::DeleteConstrA() {
 bool OrderDeletion::ClearRepDataA() {
     if (!prompt_.question(QStringLiteral("Очистить сохраненные данные для отчета?")))
         return false;
-    {
+    try {
         const PanelsOff off(panels_);
-        DataSet& cs = *dm_.constructions;
-        forEachSelected(*dm_.offers, selection_, [&] {
-            dm_.ds_offersDataChange();
-            if (!cs.active())
-                return;
-            const Field& id = cs.fieldByName(QStringLiteral("ID"));
-            for (int row = 0; row < cs.recordCount(); ++row) {
-                const long long c = cs.valueAt(row, id).toLongLong();
-                fb::Transaction& tr = srv_.transaction(data::DbOffers);
-                fb::execute(tr, QStringLiteral("delete from OFFERSREP where PID = ?"), {c});
-                fb::execute(tr, QStringLiteral("delete from OFFERSREPD where PID = ?"), {c});
-                tr.commitRetaining();
+        std::vector<long long> orders;
+        forEachSelected(*dm_.offers, selection_, [&] { orders.push_back(currentOrderId(*dm_.offers)); });
+        // One unit: a failure leaves every order's report data as it was, not half of it.
+        OffersWrite w(srv_);
+        for (long long orderId : orders)
+            for (long long c : store_.constructionIds(orderId)) {
+                fb::execute(w.tr(), QStringLiteral("delete from OFFERSREP where PID = ?"), {c});
+                fb::execute(w.tr(), QStringLiteral("delete from OFFERSREPD where PID = ?"), {c});
             }
-        });
+        w.commit();
+    } catch (const std::exception& e) {
+        prompt_.error(QStringLiteral("Данные отчета не очищены: ") + failureText(e));
+        return false;
     }
     prompt_.info(QStringLiteral("Операция выполена успешно"));
     return true;

@@ -134,7 +134,10 @@ std::vector<long long> OrderFileExchange::LoadOfferA(QStringList files) {
     // Byte order of the names, as the user's files have always been taken.
     std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
     bool yesToAll = false;
-    for (const QString& file : files) {
+    // Files refused or failed, and those a failure left unread: the run is no success for them.
+    QStringList notLoaded;
+    for (qsizetype k = 0; k < files.size(); ++k) {
+        const QString& file = files[k];
         OrderFileData d;
         try {
             const QFileInfo fi(file);
@@ -146,6 +149,7 @@ std::vector<long long> OrderFileExchange::LoadOfferA(QStringList files) {
             d = readOrderFile(f.read(kMaxOrderFileSize + 1));
         } catch (const EOrderFile& e) {
             s_.prompt.error(QFileInfo(file).fileName() + QStringLiteral(": ") + e.message());
+            notLoaded << QFileInfo(file).fileName();
             continue;
         }
         if (!yesToAll) {
@@ -159,8 +163,11 @@ std::vector<long long> OrderFileExchange::LoadOfferA(QStringList files) {
             yesToAll = answer == app::Prompt::Answer::YesToAll;
         }
         const auto id = loadOne(d, todayDate, newNumbers);
-        if (!id)
+        if (!id) {
+            for (qsizetype rest = k; rest < files.size(); ++rest)
+                notLoaded << QFileInfo(files[rest]).fileName();
             break;
+        }
         loaded.push_back(*id);
     }
     // The new orders are listed whatever the filter says about them.
@@ -179,7 +186,12 @@ std::vector<long long> OrderFileExchange::LoadOfferA(QStringList files) {
     } catch (const std::exception&) {
         // The list is read again the next time it is shown.
     }
-    s_.prompt.info(kOperationDone);
+    if (notLoaded.isEmpty())
+        s_.prompt.info(kOperationDone);
+    else
+        s_.prompt.warning(QStringLiteral("Загружено заказов: %1.\nНе загружены файлы: %2.")
+                              .arg(loaded.size())
+                              .arg(notLoaded.join(QStringLiteral(", "))));
     return loaded;
 }
 

@@ -36,7 +36,7 @@ public:
         const qint32 n = qFromLittleEndian<qint32>(bytes_.constData() + pos_);
         pos_ += 4;
         if (n < 0)
-            throw EOrderFile(QStringLiteral("Файл заказа повреждён: отрицательная длина (%1).").arg(QString::fromLatin1(what)));
+            throw EOrderFile(QStringLiteral("Файл заказа повреждён: отрицательная длина (%1).").arg(QString::fromUtf8(what)));
         if (qsizetype(n) > left() / bytesPerItem)
             throw truncated(what);
         return n;
@@ -50,7 +50,7 @@ public:
 
 private:
     static EOrderFile truncated(const char* what) {
-        return EOrderFile(QStringLiteral("Файл заказа повреждён или обрезан (%1).").arg(QString::fromLatin1(what)));
+        return EOrderFile(QStringLiteral("Файл заказа повреждён или обрезан (%1).").arg(QString::fromUtf8(what)));
     }
     const QByteArray& bytes_;
     qsizetype pos_ = 0;

@@ -260,6 +260,24 @@ bool OrderPrinting::OfToBufA() {
     if (!s_.prompt.question(QStringLiteral("Занести заказ в буфер?")))
         return false;
     panel::OfferBuffer& b = s_.buffer;
+    if (s_.priceIntoBuffer) {
+        // Priced again: the entry carries the system, colour, discounts and markups of the panel,
+        // so that an order saved from it again is whole.
+        int position = 0;
+        for (long long id : s_.store.constructionIds(orderId)) {
+            ++position;
+            if (b.count() >= panel::kOfferBufferCapacity) {
+                s_.prompt.error(panel::OfferBuffer::fullMessage());
+                return false;
+            }
+            if (!s_.priceIntoBuffer(orderId, s_.store.model(id))) {
+                s_.prompt.error(QStringLiteral("Конструкция %1 заказа не занесена в буфер.").arg(position));
+                return false;
+            }
+        }
+        s_.prompt.info(QStringLiteral("Заказ в буфер!"));
+        return true;
+    }
     for (long long id : s_.store.constructionIds(orderId)) {
         if (b.count() >= panel::kOfferBufferCapacity) {
             s_.prompt.error(panel::OfferBuffer::fullMessage());

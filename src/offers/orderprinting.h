@@ -54,6 +54,9 @@ public:
         // it a label takes the construction's overall size.
         std::function<std::vector<std::pair<double, double>>(long long orderId, long long constructionId)>
             partSizes{};
+        // "В буфер": prices a stored construction of the order through the construction panel into
+        // the next buffer entry, as the panel's own "В буфер" does; false when it was not added.
+        std::function<bool(long long orderId, const QByteArray& model)> priceIntoBuffer{};
     };
     explicit OrderPrinting(Services s) : s_(std::move(s)) {}
     // Where the production window and the combined waybill hand in their parts of the drawing set.

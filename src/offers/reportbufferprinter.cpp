@@ -35,8 +35,9 @@ report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
             totalSqr += number(QStringLiteral("ZSQR")) * number(QStringLiteral("ZQTY"));
             totalSum += number(QStringLiteral("Total"));
         }
+        // The entry's preview picture; I2 is the calculation's last drawing, which a grouped
+        // print does not have.
         source.setPicture(QStringLiteral("I1"), e.picture);
-        source.setPicture(QStringLiteral("I2"), e.picture);
         if (labels) {
             // What a label shows of its construction besides the part size.
             const int pieces = row < int(labels->size()) ? (*labels)[std::size_t(row)].pieces : 0;

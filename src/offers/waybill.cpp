@@ -4,6 +4,7 @@
 #include "platform/text/text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace offers {
@@ -106,14 +107,42 @@ std::optional<std::pair<int, int>> WaybillHistoryItem(long long key) {
     return std::nullopt;
 }
 
-long long WaybillHistoryRow::issued() const {
-    long long sum = 0;
-    for (int k = 0; k < std::min(CS, kMaxWaybillIssues); ++k)
-        sum += i[std::size_t(k)];
-    return sum;
+namespace {
+
+long long thousandths(double quantity) {
+    return std::llround(quantity * 1000.0);
 }
 
-long long* WaybillHistoryRow::current() {
+double fromThousandths(long long quantity) {
+    return double(quantity) / 1000.0;
+}
+
+// What is left of an item to issue, in thousandths.
+long long leftOf(const WaybillHistoryRow& r) {
+    return thousandths(r.zqty) - thousandths(r.issued());
+}
+
+} // namespace
+
+std::optional<double> ParseWaybillQuantity(QStringView t) {
+    const std::optional<double> v = text::parseNumber(t);
+    if (!v)
+        return std::nullopt;
+    return fromThousandths(thousandths(*v));
+}
+
+QString WaybillQuantityText(double quantity, QChar separator) {
+    return text::formatNumber(fromThousandths(thousandths(quantity)), -1, separator);
+}
+
+double WaybillHistoryRow::issued() const {
+    long long sum = 0;
+    for (int k = 0; k < std::min(CS, kMaxWaybillIssues); ++k)
+        sum += thousandths(i[std::size_t(k)]);
+    return fromThousandths(sum);
+}
+
+double* WaybillHistoryRow::current() {
     return CS >= 0 && CS < kMaxWaybillIssues ? &i[std::size_t(CS)] : nullptr;
 }
 
@@ -126,8 +155,7 @@ WaybillHistory PrepareWaybillHistory(const std::vector<WaybillHistoryRow>& store
         const auto& l = lists[std::size_t(t)].lists;
         for (qsizetype k = 0; k < l[0].size(); ++k) {
             const long long rid = WaybillHistoryKey(t, int(k));
-            const long long quantity =
-                k < l[2].size() ? text::parseInteger(l[2][k].trimmed()).value_or(0) : 0;
+            const double quantity = k < l[2].size() ? ParseWaybillQuantity(l[2][k]).value_or(0) : 0;
             auto it = std::find_if(stored.begin(), stored.end(),
                                    [&](const WaybillHistoryRow& r) { return r.RID == rid; });
             WaybillHistoryRow row;
@@ -140,10 +168,10 @@ WaybillHistory PrepareWaybillHistory(const std::vector<WaybillHistoryRow>& store
                 row.zqty = quantity;
                 row.isNew = true;
             }
-            if (quantity != row.zqty)
+            if (thousandths(quantity) != thousandths(row.zqty))
                 unchanged = false;
-            if (long long* c = row.current(); c && row.zqty - row.issued() > 0)
-                *c = row.zqty - row.issued();
+            if (double* c = row.current(); c && leftOf(row) > 0)
+                *c = fromThousandths(leftOf(row));
             smallestCS = std::min(smallestCS, row.CS);
             largestCS = std::max(largestCS, row.CS);
             h.rows.push_back(row);
@@ -158,15 +186,15 @@ WaybillIssue RecordWaybillIssue(WaybillHistory& history, WaybillLists& lists) {
     WaybillIssue result;
     long long largest = -1, smallest = 0;
     for (WaybillHistoryRow& r : history.rows) {
-        const long long* c = r.current();
-        const long long v = c ? *c : 0;
-        if (r.zqty - r.issued() < v) {
+        const double* c = r.current();
+        const long long v = c ? thousandths(*c) : 0;
+        if (leftOf(r) < v) {
             result.error = kIssueTooLarge;
             return result;
         }
         largest = std::max(largest, v);
         smallest = std::min(smallest, v);
-        if (v != r.zqty)
+        if (v != thousandths(r.zqty))
             result.partial = true;
     }
     if (largest == 0 || smallest < 0) {
@@ -175,12 +203,16 @@ WaybillIssue RecordWaybillIssue(WaybillHistory& history, WaybillLists& lists) {
         return result;
     }
     for (WaybillHistoryRow& r : history.rows) {
-        const long long* c = r.current();
-        const long long v = c ? *c : 0;
+        double* c = r.current();
+        const double v = c ? fromThousandths(thousandths(*c)) : 0;
+        if (c)
+            *c = v;
         if (const auto item = WaybillHistoryItem(r.RID)) {
             QStringList& counts = lists[std::size_t(item->first)].lists[2];
+            // The waybill keeps the separator its list was written with ("1,35" stays Russian).
             if (item->second < counts.size())
-                counts[item->second] = QString::number(v);
+                counts[item->second] =
+                    WaybillQuantityText(v, counts[item->second].contains(u',') ? u',' : u'.');
         }
         if (c)
             ++r.CS;

@@ -63,15 +63,24 @@ long long WaybillHistoryKey(int table, int item);
 // Table and item of a key; nullopt for a key no item has.
 std::optional<std::pair<int, int>> WaybillHistoryItem(long long key);
 
+// Store goods (foam, sealant, metres) come in fractions: a quantity keeps three decimals, and
+// quantities are compared and summed in thousandths so that 0.5 + 0.85 is exactly 1.35.
+inline constexpr int kWaybillQuantityDecimals = 3;
+// A quantity typed or listed with "," or "." as the separator; nullopt for anything else.
+std::optional<double> ParseWaybillQuantity(QStringView text);
+// The quantity as the waybill prints it: no trailing zeros, the given decimal separator.
+QString WaybillQuantityText(double quantity, QChar separator = u'.');
+inline const QString kIssueNotANumber = QStringLiteral("Выписываемое количество должно быть числом: \"%1\".");
+
 struct WaybillHistoryRow {
     long long ID = 0, PID = 0, RID = 0;
-    long long zqty = 0;
-    int CS = 0;                                   // issues done
-    std::array<long long, kMaxWaybillIssues> i{}; // i1 .. i10
-    bool isNew = false;                           // appended by this showing, not stored yet
+    double zqty = 0;
+    int CS = 0;                                // issues done
+    std::array<double, kMaxWaybillIssues> i{}; // i1 .. i10
+    bool isNew = false;                        // appended by this showing, not stored yet
 
-    long long issued() const; // issues 1..CS
-    long long* current();     // the column of this issue; null after ten issues
+    double issued() const; // issues 1..CS
+    double* current();     // the column of this issue; null after ten issues
 };
 
 struct WaybillHistory {

@@ -82,10 +82,10 @@ std::vector<WaybillHistoryRow> loadWaybillHistory(data::TRMSRV& srv, long long o
         r.ID = q.value(0).toLongLong();
         r.PID = q.value(1).toLongLong();
         r.RID = q.value(2).toLongLong();
-        r.zqty = q.value(3).toLongLong();
+        r.zqty = q.value(3).toDouble();
         r.CS = q.value(4).toInt();
         for (int i = 0; i < kMaxWaybillIssues; ++i)
-            r.i[std::size_t(i)] = q.value(5 + i).toLongLong();
+            r.i[std::size_t(i)] = q.value(5 + i).toDouble();
         rows.push_back(r);
     }
     return rows;
@@ -95,7 +95,7 @@ void storeWaybillHistory(data::TRMSRV& srv, const WaybillHistory& history) {
     OffersWrite w(srv);
     for (const WaybillHistoryRow& r : history.rows) {
         std::vector<QVariant> v{r.PID, r.RID, r.zqty, r.CS};
-        for (long long x : r.i)
+        for (double x : r.i)
             v.push_back(x);
         v.push_back(r.ID);
         if (r.isNew)

@@ -19,6 +19,9 @@
 #include "data/tdm.h"
 #include "data/trmsrv.h"
 #include "offers/bufferrecalculator.h"
+#include "offers/orderconstructionstore.h"
+#include "panel/offerbuffer.h"
+#include "panel/panelsession.h"
 #include "offers/orderbatch.h"
 #include "offers/ui/batchwindows.h"
 #include "offers/ui/tviewoffersf.h"
@@ -32,6 +35,10 @@
 #include "platform/settings/registry.h"
 #include "editorrobot.h"
 #include "reports/ui/workbookwindow.h"
+#include "reports/glasscuttingoptions.h"
+#include "reports/scriptlibrary.h"
+#include "reports/ui/tchpanef.h"
+#include "platform/script/host.h"
 #include "support/demowindow.h"
 #include "support/tempdb.h"
 
@@ -236,7 +243,9 @@ std::vector<panel::PanelChoices> storedChoices(offers::DbConstructionStore& stor
 
 } // namespace
 
-TEST(BatchPath, GlazingOfThreeOrdersChangedAtOnceAndAStoppedRunKeepsWhatItFinished) {
+// A glazing change over the still selected rows of the grid would reprice and rewrite other
+// customers' orders: it changes the current order only; the recalculation goes over the selection.
+TEST(BatchPath, GlazingOfTheCurrentOrderChangedWhateverIsSelectedAndAStoppedRunKeepsWhatItFinished) {
     Program p;
     data::TRMSRV& srv = p.srv();
     offers::DbConstructionStore& store = *p.store;
@@ -312,8 +321,8 @@ TEST(BatchPath, GlazingOfThreeOrdersChangedAtOnceAndAStoppedRunKeepsWhatItFinish
             sumsChanged[id] = orderSum(id);
         auditAfter = auditRows();
 
-        // Back to 4-16-4, stopped before the third construction.
-        stopAt = 2;
+        // Back to 4-16-4, stopped before the current order's second construction.
+        stopAt = 1;
         prompt.warnings.clear();
         selectAll();
         browser.qaction(QStringLiteral("ChPaneA"))->trigger();
@@ -322,7 +331,7 @@ TEST(BatchPath, GlazingOfThreeOrdersChangedAtOnceAndAStoppedRunKeepsWhatItFinish
             sumsAfterStop[id] = orderSum(id);
         stopMessage = prompt.warnings;
 
-        // The third construction (order 102, at 4i-16-4) opened by the user: first with its price
+        // The third construction (order 102, still at 4-16-4) opened by the user: first with its price
         // fixed, then plainly; each time the user switches it back to the other glazing.
         stopAt = -1;
         dataset::DataSet& o = *p.session->DM()->offers;
@@ -351,14 +360,15 @@ TEST(BatchPath, GlazingOfThreeOrdersChangedAtOnceAndAStoppedRunKeepsWhatItFinish
     }
     EXPECT_TRUE(prompt.infos.contains(QStringLiteral("Операция выполена успешно")));
 
-    // The glazing of all five changed, asked once; priced again and written back.
+    // All three orders selected, 103 current: only its two windows changed, asked once; priced
+    // again and written back. Orders 101 and 102 keep their glazing, prices and sums.
     EXPECT_EQ(editorShown, 4); // once per run, and for each of the two single edits
     // "Редактировать с фиксацией цены" keeps the price the construction was sold at; a later
     // "Редактировать" stores the price of what it now is.
-    EXPECT_EQ(fixedEdit.glazing, QStringLiteral("4-16-4"));
-    EXPECT_NEAR(fixedEdit.price, 199.55, 0.005);
-    EXPECT_EQ(plainEdit.glazing, QStringLiteral("4i-16-4"));
-    EXPECT_NEAR(plainEdit.price, 199.55, 0.005);
+    EXPECT_EQ(fixedEdit.glazing, QStringLiteral("4i-16-4"));
+    EXPECT_NEAR(fixedEdit.price, 238.71, 0.005);
+    EXPECT_EQ(plainEdit.glazing, QStringLiteral("4-16-4"));
+    EXPECT_NEAR(plainEdit.price, 238.71, 0.005);
     EXPECT_EQ(prompt.questions.count(QStringLiteral("Сохранить изменения в заказе?")), 2);
     // Worked by hand: a window holds two glazing units of 0.6993 m², 1.3986 m² of 4-16-4 at 28.00
     // per m² = 39.16 (rounded to hundredths); the demo price list has no material for 4i-16-4, so
@@ -367,12 +377,19 @@ TEST(BatchPath, GlazingOfThreeOrdersChangedAtOnceAndAStoppedRunKeepsWhatItFinish
     const std::vector<int> quantities{1, 2, 1, 1, 2};
     for (std::size_t i = 0; i < changed.size(); ++i) {
         SCOPED_TRACE(i);
+        if (i < 3) { // orders 101 and 102
+            EXPECT_EQ(changed[i].glazing, QStringLiteral("4-16-4"));
+            EXPECT_NEAR(changed[i].price, recalculated[i].price, 0.005);
+            continue;
+        }
         EXPECT_EQ(changed[i].glazing, QStringLiteral("4i-16-4"));
         EXPECT_NEAR(recalculated[i].price - changed[i].price, 39.16 * quantities[i], 0.011);
         EXPECT_NEAR(changed[i].price, quantities[i] == 1 ? 199.55 : 399.11, 0.005);
     }
     EXPECT_TRUE(prompt.infos.contains(QStringLiteral("Стеклопакеты изменены!")));
-    EXPECT_EQ(auditAfter - auditBefore, 5);
+    EXPECT_EQ(auditAfter - auditBefore, 2);
+    EXPECT_NEAR(sumsChanged[orders[0]], sumsRecalculated[orders[0]], 0.005);
+    EXPECT_NEAR(sumsChanged[orders[1]], sumsRecalculated[orders[1]], 0.005);
     k = 0;
     for (std::size_t o = 0; o < orders.size(); ++o) {
         double sum = 0;
@@ -381,11 +398,11 @@ TEST(BatchPath, GlazingOfThreeOrdersChangedAtOnceAndAStoppedRunKeepsWhatItFinish
         EXPECT_NEAR(sumsChanged[orders[o]], sum, 0.005) << "order " << o;
     }
 
-    // Stopped before the third: the first two back at 4-16-4 with their first prices, the others
-    // as the run before left them, every order's sum the sum of what it now stores.
+    // Stopped before order 103's second window: its first back at 4-16-4 with its first price,
+    // the second as the run before left it, every order's sum the sum of what it now stores.
     for (std::size_t i = 0; i < afterStop.size(); ++i) {
         SCOPED_TRACE(i);
-        const Stored& expected = i < 2 ? recalculated[i] : changed[i];
+        const Stored& expected = i < 4 ? recalculated[i] : changed[i];
         EXPECT_EQ(afterStop[i].glazing, expected.glazing);
         EXPECT_NEAR(afterStop[i].price, expected.price, 0.005);
     }
@@ -397,9 +414,9 @@ TEST(BatchPath, GlazingOfThreeOrdersChangedAtOnceAndAStoppedRunKeepsWhatItFinish
         EXPECT_NEAR(sumsAfterStop[orders[o]], sum, 0.005) << "order " << o;
     }
     ASSERT_EQ(stopMessage.size(), 1);
-    EXPECT_TRUE(stopMessage.front().contains(QStringLiteral("Изменены конструкции: заказ № 101: 1, 2")))
+    EXPECT_TRUE(stopMessage.front().contains(QStringLiteral("Изменены конструкции: заказ № 103: 1")))
         << stopMessage.front().toStdString();
-    EXPECT_TRUE(stopMessage.front().contains(QStringLiteral("Не изменены: заказ № 102: 1; заказ № 103: 1, 2")))
+    EXPECT_TRUE(stopMessage.front().contains(QStringLiteral("Не изменены: заказ № 103: 2")))
         << stopMessage.front().toStdString();
 }
 
@@ -1204,4 +1221,82 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// Before, nothing gave the script library the glass cutting dialog: a firm's glass export that
+// calls ShowPaneExpD1 stopped with "Диалог раскроя недоступен" in the running program.
+TEST(BatchPath, AGlassExportScriptAsksItsOptionsInTheRunningProgram) {
+    Program p;
+    QString error;
+    std::vector<script::Value> got;
+    catalogue::MainWindowRun run;
+    p.run(run, [&](offers::TViewOffersF&) {
+        reports::ScriptLibrary* library = p.session->Scripts();
+        ASSERT_NE(library, nullptr);
+        // The user picks the second glass type and 18 cells per trolley.
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<reports::Tchpanef*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            d->ListBox1->setCurrentRow(1);
+            d->SpinEdit1->setValue(18);
+            d->accept();
+        });
+        script::Host host;
+        library->registerFunctions(host);
+        const auto compileError = host.compile(QStringLiteral(
+            "ClearStringList(3)\nAddToStringList(3, '4M1')\nAddToStringList(3, '6M1')\n"
+            "ok, cells, glass, grouped = ShowPaneExpD1(3, true, false)"));
+        ASSERT_FALSE(compileError) << compileError->toStdString();
+        try {
+            host.run();
+        } catch (const script::EScriptError& e) {
+            error = e.message();
+        }
+        for (const char* name : {"ok", "cells", "glass"})
+            got.push_back(host.variable(QString::fromLatin1(name)));
+    });
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].toBool(), true);
+    EXPECT_EQ(got[1].toInteger(), 18);
+    EXPECT_EQ(got[2].toString(), QStringLiteral("6M1"));
+    // The trolley size is remembered for the next export.
+    EXPECT_EQ(p.registry->readString(reports::GlassCuttingOptions::kRegistryKey, QStringLiteral("Cells")),
+              QStringLiteral("18"));
+}
+
+// Before, "В буфер" copied the stored rows as they were: an order from a file (never priced) gave
+// entries without a price, and every entry lacked its profile system and colour, so that an order
+// saved again from the buffer had an empty PROFNAME.
+TEST(BatchPath, AnOrderPutIntoTheBufferIsPricedWithItsSystem) {
+    Program p;
+    const long long order = p.order(401, {testsupport::demoWindow(QStringLiteral("4-16-4"), 1),
+                                          testsupport::demoWindow(QStringLiteral("4-16-4"), 2)});
+    panel::OfferBuffer& buffer = p.session->panels().buffer;
+    const int before = buffer.count();
+    catalogue::MainWindowRun run;
+    p.run(run, [&](offers::TViewOffersF& browser) {
+        ASSERT_TRUE(p.session->DM()->offers->locate(QStringLiteral("ID"), order));
+        p.session->DM()->ds_offersDataChange();
+        browser.qaction(QStringLiteral("OfToBufA"))->trigger();
+    });
+    EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(p.prompt.infos.contains(QStringLiteral("Заказ в буфер!")));
+    ASSERT_EQ(buffer.count(), before + 2);
+    // The demo window of one piece is 238.71, of two 462.43 (worked out in the glazing test above).
+    const double prices[] = {238.71, 462.43};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const panel::Buf& e = buffer.slot(before + 1 + k);
+        EXPECT_FALSE(e.profSysName.isEmpty());
+        EXPECT_GT(e.profSysId, 0);
+        offers::ConstructionLists lists;
+        for (int l = 0; l <= 8; ++l)
+            lists[std::size_t(l)] = e.offerLists[std::size_t(l)];
+        EXPECT_NEAR(offers::constructionTotals(lists).sum, prices[k], 0.005);
+        EXPECT_FALSE(e.model.isEmpty());
+    }
+    // The order itself is left as it was.
+    EXPECT_EQ(p.store->constructionIds(order).size(), 2u);
 }

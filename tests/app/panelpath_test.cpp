@@ -30,6 +30,7 @@
 #include "platform/settings/registry.h"
 #include "reports/reportcentre.h"
 #include "reports/ui/reportpreview.h"
+#include "reports/ui/workbookwindow.h"
 #include "support/tempdb.h"
 #include "panelrobot.h"
 
@@ -73,6 +74,8 @@ public:
     QStringList labelTexts; // the saved label pages of every cut profile
     QString leftoverTitle;  // the leftover dictionary "Остатки" and the profiles it lists
     int leftoverFolders = -1;
+    QString printedGrid;    // the workbook the dictionary's "Печать" showed
+    QStringList printedCells; // its first sheet's texts
     QStringList requisitionText;
 
     void start() {
@@ -136,6 +139,20 @@ private:
                         leftoverTitle = leftovers->windowTitle();
                         leftoverFolders =
                             leftovers->state().folders() ? leftovers->state().folders()->recordCount() : -1;
+                        // "Печать" shows the item grid as a workbook.
+                        QTimer::singleShot(100, this, [this] {
+                            if (auto* wb = qobject_cast<reports::WorkbookWindow*>(QApplication::activeModalWidget())) {
+                                printedGrid = wb->windowTitle();
+                                for (QTableWidget* t : wb->findChildren<QTableWidget*>())
+                                    for (int r = 0; r < t->rowCount(); ++r)
+                                        for (int c = 0; c < t->columnCount(); ++c)
+                                            if (QTableWidgetItem* i = t->item(r, c); i && !i->text().isEmpty())
+                                                printedCells << i->text();
+                                wb->reject();
+                            }
+                        });
+                        if (leftovers->Print->isEnabled())
+                            leftovers->Print->trigger();
                         // A leftover typed with no bars is refused when the window closes.
                         if (dataset::DataSet* items = leftovers->state().items())
                             items->appendRecord({QVariant(), QVariant(), 700, 0});
@@ -385,6 +402,9 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     // "Остатки" showed the leftovers in the dictionary window, one folder per optimised profile.
     EXPECT_EQ(production.leftoverTitle, QStringLiteral("Остатки"));
     EXPECT_EQ(production.leftoverFolders, 6);
+    // Its "Печать" wrote the grid into a workbook headed by the window's caption.
+    EXPECT_FALSE(production.printedGrid.isEmpty());
+    EXPECT_TRUE(production.printedCells.contains(QStringLiteral("Остатки"))) << production.printedCells.join(u'|').toStdString();
     EXPECT_TRUE(std::any_of(prompt.warnings.begin(), prompt.warnings.end(), [](const QString& w) {
         return w.startsWith(
             QStringLiteral("Остатки с длиной или количеством не больше нуля не сохранены:\n"));

@@ -576,3 +576,19 @@ TEST_F(SchemaUpgradeTest, ReadinessTimestampOfAnotherDomainKeepsItsValues) {
                     {QDateTime(QDate(2012, 5, 4), QTime(10, 30))}),
               400);
 }
+
+// Without this, an installation made before fractional issues would cut a waybill issue of
+// 1.35 m of sealant to 1 when it is stored, and the stored whole issues must survive the change.
+TEST_F(SchemaUpgradeTest, WaybillIssueColumnsOfWholeNumbersTakeFractionsAndKeepTheirValues) {
+    exec(DbOffers, "DROP TABLE TNHISTORY;");
+    exec(DbOffers, "CREATE TABLE TNHISTORY (ID DID NOT NULL PRIMARY KEY, PID DID, RID DID, ZQTY DID, CS DID, "
+                   "I1 DID, I2 DID, I3 DID, I4 DID, I5 DID, I6 DID, I7 DID, I8 DID, I9 DID, I10 DID);");
+    exec(DbOffers, "insert into TNHISTORY (ID, PID, RID, ZQTY, CS, I1) values (1, 7, 100, 10, 1, 3)");
+    EXPECT_EQ(upgrade(), QStringList());
+    for (const char* c : {"ZQTY", "I1", "I2", "I5", "I10"})
+        EXPECT_EQ(domainOf(DbOffers, "TNHISTORY", c), "DFLOAT") << c;
+    EXPECT_EQ(domainOf(DbOffers, "TNHISTORY", "CS"), "DID");
+    EXPECT_EQ(value(DbOffers, "select ZQTY * 100 + I1 from TNHISTORY where ID = 1"), 1003); // 10·100 + 3
+    exec(DbOffers, "update TNHISTORY set I2 = ? where ID = 1", {1.35});
+    EXPECT_EQ(value(DbOffers, "select cast(I2 * 100 as integer) from TNHISTORY where ID = 1"), 135);
+}

@@ -95,6 +95,20 @@ TEST_F(BrowserTest, SortFieldFilterAndItsCancel) {
     EXPECT_EQ(listedNumbers().size(), 3);
 }
 
+// Before, a browser sorted by two fields got "NoText;NONAKL" as its filter field, which no
+// order has: "Задать фильтр" listed every order.
+TEST_F(BrowserTest, SortFieldFilterOfTwoSortFieldsGoesByTheFirst) {
+    order(10);
+    order(11);
+    order(20);
+    reread();
+    auto b = browser();
+    dm->offers->setIndexFieldNames("NoText;NONAKL");
+    b->MakeFiltOnSortA(QStringLiteral("n2"));
+    EXPECT_EQ(dm->OffersFilterField, QStringLiteral("NoText"));
+    EXPECT_EQ(listedNumbers(), (QList<long long>{20}));
+}
+
 TEST_F(BrowserTest, RefilteringKeepsTheCurrentOrder) {
     order(1);
     order(2);
@@ -152,6 +166,34 @@ TEST_F(BrowserTest, DayFilterListsTheWorkshopsOrdersOfTheDay) {
     b->byManufacture = false;
     b->MonthCalendar1Click();
     EXPECT_EQ(listedNumbers(), (QList<long long>{3}));
+}
+
+// Before, an order no workshop was given (the shipped workshops list no profile system) never
+// appeared in "Производство", although the load chart counted it: the filter asked for the
+// workshop's ID or, with none chosen, for "MANID=NULL", which no order passes.
+TEST_F(BrowserTest, DayFilterWithoutAWorkshopListsTheDaysOrdersOfEveryWorkshop) {
+    const long long a = order(1), b2 = order(2), c = order(3);
+    exec("update OFFERS set MANDATA = ? where ID = ?", {QDateTime(QDate(2026, 3, 5), QTime()), a});
+    exec("update OFFERS set MANDATA = ?, MANID = 2 where ID = ?", {QDateTime(QDate(2026, 3, 5), QTime()), b2});
+    exec("update OFFERS set MANDATA = ? where ID = ?", {QDateTime(QDate(2026, 3, 6), QTime()), c});
+    reread();
+    auto b = browser();
+    b->planningVisible = true;
+    b->MonthCalendar1 = QDate(2026, 3, 5);
+    b->workshop = QString();
+    b->byManufacture = true;
+    b->MonthCalendar1Click();
+    EXPECT_EQ(listedNumbers(), (QList<long long>{1, 2}));
+    EXPECT_EQ(b->panel10Caption, QStringLiteral(" 05.03.2026 - "));
+    // Under "Автомат" (ID 1): its own and the unassigned order of the day, not workshop 2's.
+    b->workshop = QStringLiteral("Автомат");
+    b->MonthCalendar1Click();
+    EXPECT_EQ(listedNumbers(), (QList<long long>{1}));
+    exec("update OFFERS set MANID = 1 where ID = ?", {c});
+    exec("update OFFERS set MANDATA = ? where ID = ?", {QDateTime(QDate(2026, 3, 5), QTime()), c});
+    reread();
+    b->MonthCalendar1Click();
+    EXPECT_EQ(listedNumbers(), (QList<long long>{1, 3}));
 }
 
 TEST_F(BrowserTest, LoadChartFromASaturdayColoursItsDaysAndCountsOnlyOrders) {

@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -63,6 +65,27 @@ TEST_F(OffersUiTest, BrowserShowsOrdersAndDisablesActionsOfMissingParts) {
     w.reject();
 }
 
+// Before, "Кол-во" and "Текущей" of the load chart stood checked side by side in one plain row,
+// which reads as one choice with two answers: each choice of the planning panel is framed with its
+// caption and has exactly one button checked.
+TEST_F(OffersUiTest, EachChoiceOfThePlanningPanelIsFramedWithOneButtonChecked) {
+    TViewOffersF w({*dm, *srv, prompt, *access, options, ViewOrders, {}, &marking});
+    w.showAsProduction();
+    std::map<QWidget*, int> checked, buttons;
+    for (QRadioButton* r : w.Panel7->findChildren<QRadioButton*>()) {
+        ++buttons[r->parentWidget()];
+        checked[r->parentWidget()] += r->isChecked() ? 1 : 0;
+    }
+    EXPECT_EQ(buttons.size(), 3u); // date field, chart value, chart start
+    for (const auto& [parent, n] : buttons) {
+        auto* box = qobject_cast<QGroupBox*>(parent);
+        ASSERT_NE(box, nullptr) << n << " buttons without a frame";
+        EXPECT_FALSE(box->title().isEmpty());
+        EXPECT_EQ(checked[parent], 1) << box->title().toStdString();
+    }
+    w.reject();
+}
+
 TEST_F(OffersUiTest, ReadinessWindowWritesWhatWasTypedOnOk) {
     TAutoReadyF f(*dm, *srv);
     f.autoPlan->setChecked(true);
@@ -72,6 +95,28 @@ TEST_F(OffersUiTest, ReadinessWindowWritesWhatWasTypedOnOk) {
     EXPECT_EQ(dm->settings().CfgReadyCountLimit, 12);
     fb::Transaction& tr = srv->transaction(data::DbGlobal);
     EXPECT_EQ(fb::selectValue(tr, "select I1 from USERCONFIG where ID = 1506", {})->toInt(), 12);
+}
+
+// Before, the holiday grid showed the raw names D, M, Y, Q next to the keys, and without a
+// navigator a holiday could not be added at all.
+TEST_F(OffersUiTest, HolidayGridShowsItsCaptionsAndAddsARow) {
+    TAutoReadyF f(*dm, *srv);
+    QStringList heads;
+    QAbstractItemModel* m = f.HolidayGrid->model();
+    ASSERT_NE(m, nullptr);
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (!f.HolidayGrid->isColumnHidden(c))
+            heads << m->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(heads, (QStringList{"Наименование", "Число", "Месяц", "Год", "Дл."}));
+    f.HolidayAdd->trigger();
+    dataset::DataSet& h = *dm->Holidays;
+    h.fieldByName("NAME").setValue(QStringLiteral("Новый год"));
+    h.fieldByName("D").setValue(1);
+    h.fieldByName("M").setValue(1);
+    h.fieldByName("Q").setValue(8);
+    f.HolidayPost->trigger();
+    fb::Transaction& tr = srv->transaction(data::DbOffers);
+    EXPECT_EQ(fb::selectValue(tr, "select Q from HOLIDAYS where NAME = ?", {QStringLiteral("Новый год")})->toInt(), 8);
 }
 
 TEST_F(OffersUiTest, MarkingWindowAddsTypedNumbersAndSelects) {

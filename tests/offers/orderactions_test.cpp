@@ -247,6 +247,24 @@ TEST_F(DeletionTest, BulkDeletionAsksOnceAndReportsOnce) {
     EXPECT_EQ(panelStates, (std::vector<bool>{false, true}));
 }
 
+// Before, "Заказ(ы) удалены!" ended a bulk deletion in which an order was refused.
+TEST_F(DeletionTest, BulkDeletionWithARefusedOrderSaysHowManyWent) {
+    const long long a = order(1), b = order(2, 0, 1); // 2 is "В работе": no deletion
+    construction(a);
+    construction(b);
+    reread();
+    select(selection, {1, 2});
+    DbConstructionStore store(*srv);
+    OrderDeletion del(*dm, *srv, prompt, *access, store, selection, panels);
+    EXPECT_FALSE(del.DeleSelctOA());
+    EXPECT_EQ(count("select count(*) from OFFERS where ID = ?", {a}), 0);
+    EXPECT_EQ(count("select count(*) from OFFERS where ID = ?", {b}), 1);
+    EXPECT_EQ(prompt.errors, QStringList{"Стутус заказа не позволяет производить изменения!"});
+    EXPECT_TRUE(prompt.infos.isEmpty());
+    EXPECT_EQ(prompt.warnings, QStringList{"Удалено заказов: 1 из 2."});
+    EXPECT_EQ(panelStates, (std::vector<bool>{false, true}));
+}
+
 TEST_F(DeletionTest, BulkDeletionRefusedByAccessDeletesNothing) {
     order(1);
     reread();
@@ -335,6 +353,35 @@ TEST_F(DeletionTest, ClearingReportDataKeepsTablesAndMaterials) {
     }
     EXPECT_EQ(sideCount(c3), 5);
     EXPECT_EQ(prompt.infos, QStringList{"Операция выполена успешно"});
+    EXPECT_EQ(panelStates, (std::vector<bool>{false, true}));
+}
+
+// Before, a failed statement escaped the action and the panels stayed off; or, caught higher
+// up, the first order's data was gone while the message said nothing of the rest.
+TEST_F(DeletionTest, ClearingReportDataThatFailsSaysSoAndKeepsEveryRow) {
+    const long long o = order(1);
+    const long long c1 = construction(o), c2 = construction(o);
+    sideRows(c1, o);
+    sideRows(c2, o);
+    reread();
+    select(selection, {1});
+    // Another user holds the second construction's report rows.
+    fb::Database other;
+    other.attach(srv->connectParams(data::DbOffers));
+    {
+        fb::Transaction holder(other);
+        fb::execute(holder, "update OFFERSREPD set ZVALUE = 2 where PID = ?", {c2});
+        DbConstructionStore store(*srv);
+        OrderDeletion del(*dm, *srv, prompt, *access, store, selection, panels);
+        EXPECT_FALSE(del.ClearRepDataA());
+        holder.rollback();
+    }
+    other.detach();
+    for (long long c : {c1, c2})
+        EXPECT_EQ(sideCount(c), 5) << c;
+    EXPECT_TRUE(prompt.infos.isEmpty());
+    ASSERT_EQ(prompt.errors.size(), 1);
+    EXPECT_TRUE(prompt.errors[0].startsWith("Данные отчета не очищены: ")) << prompt.errors[0].toStdString();
     EXPECT_EQ(panelStates, (std::vector<bool>{false, true}));
 }
 

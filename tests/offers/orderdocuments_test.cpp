@@ -494,6 +494,30 @@ TEST_F(CalculatedExportsTest, TextExportWritesPerPieceQuantitiesAndNeverDividesB
     EXPECT_TRUE(answering.infos.contains(QStringLiteral("Заказ сохранен в файл.")));
 }
 
+// A balcony block with "Оба окна" counts three products per piece (door and two windows) in
+// ProductCounter, but it is exported as one item of the block's own height and width: dividing its
+// materials by the products while "&КОЛВО" tells the pieces would make the outside system book a
+// third of them, and telling 6 pieces would book three blocks per block ordered.
+TEST_F(CalculatedExportsTest, BalconyBlockWithBothWindowsIsExportedPerBlock) {
+    addEntry(100, 2, {{1, 1000}});
+    saveOrder(78);
+    CalculatedConstruction block = window(2, 10, 70, 140);
+    block.modelType = 3; // door with a window on each side
+    block.width = 2100;
+    block.total.front().amount = 12; // 6 hinges per block: 2 per door and per window
+    planned = {block};
+    ASSERT_TRUE(dm->offers->locate("NONAKL", 78));
+    const auto file = withRuns().ExpMCDU();
+    ASSERT_TRUE(file);
+    QFile f(*file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString t = text::fromCp1251(f.readAll());
+    EXPECT_TRUE(t.contains(QStringLiteral("&ШИРИНА  = 2100\r\n"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("&КОЛВО   = 2\r\n"))) << t.toStdString();
+    // (1 + 0 / 100) × 12 × 2 / 1 / 2 pieces = 12 per block; 2 blocks × 12 = the 24 hinges bought.
+    EXPECT_TRUE(t.contains(QStringLiteral("30|12\r\n"))) << t.toStdString();
+}
+
 // The second construction's panes lie left of the first by its largest scaled y2 plus 1000, / 10.
 TEST_F(CalculatedExportsTest, PaneDrawingPlacesConstructionsSideBySide) {
     addEntry(100, 1, {{1, 1000}});

@@ -17,6 +17,8 @@
 #include "support/reporttexts.h"
 #include "platform/text/text.h"
 
+#include <QBuffer>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <chrono>
@@ -167,6 +169,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, NumberingTest,
 
 // Before, the user's filter text went into the statement: a quote broke the save and "%" matched
 // everything. It is a parameter now, and matched as it stands.
+// Before, a construction picture stored by an older program as a bitmap behind the 8-byte length
+// header was shown as nothing: the store tried JPEG and then a plain bitmap only.
+TEST_F(BufferSaveTest, AnOldConstructionPictureBehindItsHeaderIsShown) {
+    QImage bitmap(24, 16, QImage::Format_RGB32);
+    bitmap.fill(Qt::green);
+    QByteArray bmp;
+    {
+        QBuffer b(&bmp);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(bitmap.save(&b, "BMP"));
+    }
+    QByteArray stored;
+    QDataStream header(&stored, QIODevice::WriteOnly);
+    header.setByteOrder(QDataStream::LittleEndian);
+    header << quint16(1) << quint16(256) << quint32(bmp.size()); // length = blob size − 8
+    stored += bmp;
+    exec("insert into OFFERS (ID, NONAKL, ZTYPE) values (900, 900, 0)");
+    exec("insert into CONSTRUCTIONS (ID, PID, CONSTR) values (901, 900, ?)", {stored});
+    const QImage shown = store->picture(901);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), QSize(24, 16));
+    EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(Qt::green));
+}
+
 TEST_F(BufferSaveTest, TheFilterTextOfTheNumberingIsMatchedAsItStands) {
     order(40);
     const long long a = order(20);
@@ -391,6 +417,53 @@ TEST_F(OrderFileTest, DamagedFilesAreRefusedAndWriteNothing) {
 
 // Before, the field section decided the type, so a file without it read in calculation mode
 // became an order.
+// Before, the reason of a damaged file came out as Latin-1 mojibake ("Ñ\x87Ð¸Ñ\x81Ð»Ð¾"), and
+// "Загрузить" ended with "Операция выполнена." although files were refused.
+TEST_F(OrderFileTest, RefusedFilesAreNamedInRussianAndTheRunIsNoSuccess) {
+    OrderFileData d;
+    d.models = {QByteArray("model 1")};
+    const QByteArray good = writeOrderFile(d);
+    // The pages' length (0) and nothing more: the count of constructions is cut off.
+    const QByteArray cut("\0\0\0\0", 4);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QString, QByteArray>> files;
+        std::size_t loaded;
+        QString warning; // empty: the run is a success
+    };
+    const Case cases[] = {
+        {"one damaged, one good", {{"a.rmo", cut}, {"b.rmo", good}}, 1,
+         QStringLiteral("Загружено заказов: 1.\nНе загружены файлы: a.rmo.")},
+        {"every file damaged", {{"a.rmo", cut}, {"c.rmo", good.left(6)}}, 0,
+         QStringLiteral("Загружено заказов: 0.\nНе загружены файлы: a.rmo, c.rmo.")},
+        {"all good", {{"b.rmo", good}}, 1, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList files;
+        for (const auto& [name, bytes] : c.files) {
+            files << QDir(dir.path()).filePath(name);
+            QFile file(files.last());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+        prompt.errors.clear();
+        prompt.infos.clear();
+        prompt.warnings.clear();
+        EXPECT_EQ(exchange(&recalc).LoadOfferA(files).size(), c.loaded);
+        if (c.warning.isEmpty()) {
+            EXPECT_TRUE(prompt.warnings.isEmpty());
+            EXPECT_TRUE(prompt.infos.contains(QStringLiteral("Операция выполнена.")));
+            continue;
+        }
+        EXPECT_FALSE(prompt.infos.contains(QStringLiteral("Операция выполнена.")));
+        EXPECT_EQ(prompt.warnings, QStringList{c.warning});
+        ASSERT_FALSE(prompt.errors.isEmpty());
+        EXPECT_EQ(prompt.errors.front(),
+                  QStringLiteral("a.rmo: Файл заказа повреждён или обрезан (число конструкций)."));
+    }
+}
+
 TEST_F(OrderFileTest, ReadInCalculationModeIsACalculationAndTheClientIsFoundOrMade) {
     struct Case {
         const char* name;
@@ -956,6 +1029,35 @@ TEST_F(OrderPrintTest, SeveralOrdersFillConsecutivePrintSlotsInOrder) {
         EXPECT_EQ(buffer->slot(r.slot).offerLists[7][2], QString::number(1000 + 100 * i));
     }
     EXPECT_EQ(buffer->count(), userEntries);
+}
+
+// Before, the grouped offer took its construction picture from I2, the calculation's last
+// drawing, which a grouped print only had because the printer copied the preview there as well.
+TEST_F(OrderPrintTest, TheGroupedOfferShowsEachConstructionsPreviewPicture) {
+    const report::ReportTemplate t = reports::builtInTemplate(QStringLiteral("offer_g"));
+    QStringList sources;
+    const std::function<void(const std::vector<report::Band>&)> walk = [&](const std::vector<report::Band>& bands) {
+        for (const report::Band& b : bands) {
+            for (const report::ReportObject& o : b.objects)
+                if (const auto* pic = std::get_if<report::PictureObject>(&o))
+                    sources << pic->source;
+            walk(b.bands);
+        }
+    };
+    walk(t.bands);
+    EXPECT_TRUE(sources.contains(QStringLiteral("I1"))) << sources.join(u',').toStdString();
+    EXPECT_FALSE(sources.contains(QStringLiteral("I2")));
+
+    addEntry(100, 1);
+    addEntry(200, 1);
+    const report::PreparedReport r =
+        printer->prepare(QStringLiteral("offer_g"), {buffer->count() - 1, buffer->count()}, false);
+    int previews = 0; // the 40 × 30 pictures the buffer entries were made with
+    for (const report::PreparedPage& page : r.pages)
+        for (const report::PreparedItem& item : page.items)
+            if (const auto* image = std::get_if<report::PreparedImage>(&item); image && image->image.size() == QSize(40, 30))
+                ++previews;
+    EXPECT_EQ(previews, 2);
 }
 
 // Each action needs an order: without one it must refuse and print nothing.

@@ -4,6 +4,7 @@
 #include "components/bookmarklist.h"
 #include "offers/commercialinfo.h"
 #include "offers/cutlabels.h"
+#include "offers/drawingsheet.h"
 #include "offers/panelists.h"
 #include "offers/productionrun.h"
 #include "offersfixture.h"
@@ -622,10 +623,10 @@ TEST(ProductionLabels, PrintsALabelPerPieceOfEveryBarFromTheJobSheet) {
 
     workbook::Sheet sheet(QStringLiteral("Профиль"));
     const std::vector<std::vector<const char*>> rows{
-        // № заказа, позиция, тип, id, ячейка, сторона, система, фурнитура, стеклопакет
-        {"101", "1", "|", "3501, 3502, 3503", "R 1, R 2, R 3", "1, 3, 2", "DEMO 60", "DEMO", "4-16-4"},
-        {"102", "2", "-", "4601", "R 4", "4", "DEMO 60", "DEMO", "4-10-4"}};
-    const int columns[] = {2, 3, 7, 8, 9, 17, 18, 19, 20};
+        // № заказа, позиция, тип, id, ячейка, заказчик, сторона, система, фурнитура, стеклопакет
+        {"101", "1", "|", "3501, 3502, 3503", "R 1, R 2, R 3", "Петренко", "1, 3, 2", "DEMO 60", "DEMO", "4-16-4"},
+        {"102", "2", "-", "4601", "R 4", "Сидоров", "4", "DEMO 60", "DEMO", "4-10-4"}};
+    const int columns[] = {2, 3, 7, 8, 9, 11, 17, 18, 19, 20};
     sheet.setValue(4, 4, p.name);
     for (size_t f = 0; f < rows.size(); ++f)
         for (size_t c = 0; c < rows[f].size(); ++c)
@@ -677,7 +678,42 @@ TEST(ProductionLabels, PrintsALabelPerPieceOfEveryBarFromTheJobSheet) {
         }
     EXPECT_TRUE(texts.contains(QStringLiteral("R 3"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("№ 102")));
+    // Before, a label did not say whose order the piece belongs to.
+    EXPECT_EQ(labels[2].customer, QStringLiteral("Сидоров"));
+    EXPECT_EQ(texts.count(QStringLiteral("Заказчик: Петренко")), 3);
+    EXPECT_EQ(texts.count(QStringLiteral("Заказчик: Сидоров")), 2);
     EXPECT_TRUE(texts.contains(QStringLiteral("02.03.2026 - 5")));
     EXPECT_EQ(pictures, 5);
     EXPECT_EQ(asked, (QStringList{"3501", "3502", "4601", "4601", "3503"}));
+}
+
+// Before, the drawing sheet's arc rows never got the picture of their edge: the bender saw the
+// name, length and radius of an arc beside an empty frame.
+TEST(DrawingSheets, EveryArcRowShowsItsOwnEdgePicture) {
+    DrawingSheet sheet;
+    sheet.tables.DrawingVarNames = {QStringLiteral("Qty")};
+    sheet.tables.DrawingVarValues = {QStringLiteral("1")};
+    // A semicircle of radius 600: length 600 × π = 1884.96, rounded 1885; angle π = 180°.
+    sheet.tables.ArcImageRecords = {{QStringLiteral("D60-101"), 1885, 600, M_PI},
+                                    {QStringLiteral("D60-102"), 942, 600, M_PI / 2}};
+    QImage first(30, 20, QImage::Format_RGB32), second(31, 21, QImage::Format_RGB32);
+    first.fill(Qt::red);
+    second.fill(Qt::blue);
+    sheet.arcImages = {first, second};
+    reports::TReportsF centre(reports::ReportFolders{}, nullptr);
+    reports::ReportVariables vars;
+    const report::PreparedReport pages = PrepareDrawingSheets(centre, vars, {sheet}, 0, {});
+    QStringList texts;
+    std::vector<QSize> pictures;
+    for (const report::PreparedPage& page : pages.pages)
+        for (const report::PreparedItem& item : page.items) {
+            if (const auto* t = std::get_if<report::PreparedText>(&item))
+                texts << t->text;
+            else if (const auto* i = std::get_if<report::PreparedImage>(&item))
+                pictures.push_back(i->image.size());
+        }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Дуга: D60-101"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Длина 942, радиус 600, угол 90"))) << texts.join(u'|').toStdString();
+    EXPECT_EQ(std::count(pictures.begin(), pictures.end(), QSize(30, 20)), 1);
+    EXPECT_EQ(std::count(pictures.begin(), pictures.end(), QSize(31, 21)), 1);
 }

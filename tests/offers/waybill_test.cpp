@@ -284,4 +284,65 @@ TEST(WaybillHistory, ItemsPastTheHundredthKeepTheirOwnRows) {
     EXPECT_EQ(lists[1].lists[2][0], "9");
 }
 
+// Without this, store goods counted in fractions ("2.5" packs of foam, "1,35" m of sealant) were
+// read as 0: nothing was offered, the waybill printed "0" and no part could be issued.
+TEST(WaybillHistory, FractionalGoodsAreIssuedInParts) {
+    struct Case {
+        const char* listed; // the quantity as the waybill list holds it
+        double first;       // issued now
+        const char* printed; // the printed quantity of this issue
+        double rest;         // offered at the next showing
+    };
+    const Case cases[] = {
+        {"2.5", 1, "1", 1.5},          // 2.5 − 1 = 1.5
+        {"1,35", 0.5, "0,5", 0.85},    // 1.35 − 0.5 = 0.85; the Russian separator is kept
+        {"0.3", 0.1, "0.1", 0.2},      // 0.3 − 0.1 = 0.2, not 0.19999999999999998
+        {"7", 2.25, "2.25", 4.75},     // 7 − 2.25 = 4.75
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed);
+        long long nextId = 0;
+        WaybillLists lists;
+        lists[2].lists[0] << QStringLiteral("Пена монтажная");
+        lists[2].lists[2] << QString::fromLatin1(c.listed);
+        WaybillHistory h = PrepareWaybillHistory({}, lists, 7, [&] { return ++nextId; });
+        ASSERT_EQ(h.rows.size(), 1u);
+        EXPECT_EQ(h.rows[0].RID, 300); // (table 2 + 1) · 100 + item 0
+        EXPECT_DOUBLE_EQ(*h.rows[0].current(), *ParseWaybillQuantity(QString::fromLatin1(c.listed)));
+        EXPECT_TRUE(h.okEnabled);
+        *h.rows[0].current() = c.first;
+        const WaybillIssue issue = RecordWaybillIssue(h, lists);
+        EXPECT_TRUE(issue.error.isEmpty()) << issue.error.toStdString();
+        EXPECT_TRUE(issue.partial);
+        EXPECT_EQ(lists[2].lists[2][0], QString::fromLatin1(c.printed));
+
+        WaybillLists again;
+        again[2].lists[0] << QStringLiteral("Пена монтажная");
+        again[2].lists[2] << QString::fromLatin1(c.listed);
+        WaybillHistory next = PrepareWaybillHistory(kept(h), again, 7, [&] { return ++nextId; });
+        EXPECT_TRUE(next.okEnabled); // the listed quantity is the one stored
+        EXPECT_EQ(WaybillQuantityText(next.rows[0].i[1]), WaybillQuantityText(c.rest));
+        // The whole rest issues without "more than there is"; a thousandth more is refused.
+        *next.rows[0].current() = c.rest + 0.001;
+        EXPECT_EQ(RecordWaybillIssue(next, again).error, kIssueTooLarge);
+        *next.rows[0].current() = c.rest;
+        EXPECT_TRUE(RecordWaybillIssue(next, again).error.isEmpty());
+        EXPECT_EQ(WaybillQuantityText(next.rows[0].issued()), WaybillQuantityText(*ParseWaybillQuantity(
+                                                                  QString::fromLatin1(c.listed))));
+    }
+}
+
+// Without this, a mistyped issue ("пять", "1..2") was taken as 0 and refused as an empty waybill
+// or, beside other items, printed as "0" without a word.
+TEST(WaybillHistory, QuantityTextsThatAreNoNumberAreRecognised) {
+    for (const char* bad : {"пять", "1..2", "", "2,5,1", "1e"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ParseWaybillQuantity(QString::fromUtf8(bad)));
+    }
+    EXPECT_DOUBLE_EQ(*ParseWaybillQuantity(u" 1,35 "), 1.35);
+    EXPECT_DOUBLE_EQ(*ParseWaybillQuantity(u"2.0004"), 2.0); // three decimals are kept
+    EXPECT_EQ(WaybillQuantityText(10), QStringLiteral("10"));
+    EXPECT_EQ(WaybillQuantityText(1.35, u','), QStringLiteral("1,35"));
+}
+
 } // namespace

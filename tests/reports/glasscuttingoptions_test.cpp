@@ -5,7 +5,9 @@
 #include "reports/ui/tchpanef.h"
 #include "support/tempdb.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QListWidget>
 #include <QSpinBox>
 #include <gtest/gtest.h>
@@ -108,4 +110,40 @@ TEST_F(GlassCuttingTest, DialogShowsWhatTheCallerAsksAndCancelStillSaves) {
     settings::Registry reread(dir.file(QStringLiteral("registry.ini")));
     EXPECT_EQ(reread.readString(GlassCuttingOptions::kRegistryKey, QStringLiteral("Cells")),
               QStringLiteral("30"));
+}
+
+// Without this, a script's ShowPaneExpD2 could take a cancelled dialog for a choice, or get the
+// trolley and cell it starts from wrong.
+TEST_F(GlassCuttingTest, AScriptGetsTheChoiceOrNothingWhenCancelled) {
+    PaneCuttingRequest r;
+    r.glassTypes = QStringList{"4M1", "6M1"};
+    r.askCells = true;
+    r.askUngroup = true;
+    r.askStart = true;
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok);
+        QTimer::singleShot(0, [ok] {
+            auto* d = qobject_cast<Tchpanef*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            EXPECT_TRUE(d->SpinEdit2->isVisible());
+            d->ListBox1->setCurrentRow(1);
+            d->SpinEdit1->setValue(12);
+            d->SpinEdit2->setValue(3);
+            d->SpinEdit3->setValue(7);
+            d->CheckBox1->setChecked(true);
+            ok ? d->accept() : d->reject();
+        });
+        const std::optional<PaneCuttingChoice> c = AskPaneCutting(r, registry);
+        EXPECT_EQ(stored(QStringLiteral("Cells")), QStringLiteral("12")); // saved either way
+        if (!ok) {
+            EXPECT_FALSE(c);
+            continue;
+        }
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->glassType, QStringLiteral("6M1"));
+        EXPECT_EQ(c->cellsPerTrolley, 12);
+        EXPECT_EQ(c->startTrolley, 3);
+        EXPECT_EQ(c->startCell, 7);
+        EXPECT_TRUE(c->keepPositionsGrouped);
+    }
 }

@@ -6,6 +6,7 @@
 #include "reports/ui/reportdesignerwindow.h"
 #include "support/tempdb.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -190,4 +191,38 @@ TEST(ReportPreviewTest, PrintedNumbersBecomeNumbersOfTheWorkbook) {
     EXPECT_DOUBLE_EQ(s.value(1, 4).toDouble(), 349.39);
     EXPECT_EQ(s.cell(1, 2)->format.numberFormat, QStringLiteral("0.00"));
     EXPECT_EQ(s.displayText(1, 3), QStringLiteral("5"));
+}
+
+// Without this, "Отправить по почте" could hand the mail program a file that is not there, or run
+// it through a shell with the report's title in the command line.
+TEST(ReportPreviewTest, MailGetsTheWrittenPdfAsAnAttachmentArgument) {
+    ReportPreview preview(threePages());
+    preview.setWindowTitle(QStringLiteral("Накладная; rm -rf ~"));
+    QStringList errors;
+    preview.errorSink = [&](const QString& m) { errors << m; };
+    QString program;
+    QStringList arguments;
+    preview.startMail = [&](const QString& p, const QStringList& a) {
+        program = p;
+        arguments = a;
+        return true;
+    };
+    ASSERT_TRUE(preview.sendByMail());
+    EXPECT_EQ(program, QStringLiteral("xdg-email"));
+    ASSERT_EQ(arguments.size(), 4);
+    EXPECT_EQ(arguments[0], QStringLiteral("--subject"));
+    EXPECT_EQ(arguments[1], QStringLiteral("Накладная; rm -rf ~"));
+    EXPECT_EQ(arguments[2], QStringLiteral("--attach"));
+    const QFileInfo pdf(arguments[3]);
+    EXPECT_TRUE(pdf.exists());
+    EXPECT_GT(pdf.size(), 0);
+    EXPECT_EQ(pdf.fileName(), QStringLiteral("Накладная_ rm -rf _.pdf"));
+    QDir(pdf.path()).removeRecursively();
+    EXPECT_TRUE(errors.isEmpty());
+
+    // No mail program: the user is told where the PDF is.
+    preview.startMail = [](const QString&, const QStringList&) { return false; };
+    EXPECT_FALSE(preview.sendByMail());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Не удается запустить почтовую программу"))) << errors[0].toStdString();
 }

@@ -17,6 +17,7 @@
 #include "offers/browsercommon.h"
 #include "offers/ordersave.h"
 #include "offers/bufferrecalculator.h"
+#include "offers/orderbatch.h"
 #include "offers/orderbatchactions.h"
 #include "offers/orderexports.h"
 #include "offers/waybillrun.h"
@@ -40,14 +41,19 @@
 #include "reports/reportcentre.h"
 #include "reports/ui/reportdesignerwindow.h"
 #include "reports/ui/reportpreview.h"
+#include "reports/ui/tchpanef.h"
 #include "reports/ui/workbookwindow.h"
 #include "platform/workbook/workbook.h"
 #include "reports/scripttable.h"
 #include "reports/scriptlibrary.h"
+#include "reports/gridexport.h"
+#include "components/gridcolumns.h"
+#include "components/ui/tkdbgrid.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -211,6 +217,16 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
                                               QStringLiteral("clients"), {}, false, QString(), nullptr, true,
                                               parent);
         };
+        s.priceIntoBuffer = [&panels, &sessionPanels, server](long long orderId, const QByteArray& model) {
+            // Priced with the order's own header (customer, manager, ready date); the user's is back after.
+            struct KeepHeader {
+                panel::OrderHeaderVars& vars;
+                const panel::OrderHeaderVars kept;
+                ~KeepHeader() { vars = kept; }
+            } keep{panels.headerVars, panels.headerVars};
+            panels.headerVars = offers::orderHeaderOf(*server, orderId);
+            return sessionPanels->loadIntoBuffer(model);
+        };
         orderWindows = std::make_unique<offers::OrderWindows>(std::move(s));
     }
     // The batch changes of stored orders run every construction through the same windows, headless.
@@ -305,14 +321,39 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
                                         [&session](const QString& m) { session.prompt().error(m); },
                                         QApplication::activeWindow());
         });
+    // The dictionary picker's "Печать": the visible columns of its item grid into a workbook.
+    dictionary.exportGrid = [&session, extrep](components::TKDBGrid& grid, dataset::DataSet& ds) {
+        QWidget* window = grid.window();
+        reports::GridExportRequest r;
+        r.title1 = window ? window->windowTitle() : QString();
+        r.title2 = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+        r.grid1.dataSet = &ds;
+        for (int i = 0; i < grid.Columns().count(); ++i)
+            if (const components::TKColumn* c = grid.Columns().GetColumn(i); c && c->Visible())
+                r.grid1.columns.push_back({c->FieldName(), c->Title().GetCaption(), {}});
+        try {
+            const std::shared_ptr<workbook::Workbook> wb = reports::ExportGridsToExcel(r);
+            reports::showWorkbookWindow(*wb, extrep, QStringLiteral("справочник"),
+                                        [&session](const QString& m) { session.prompt().error(m); }, window);
+        } catch (const std::exception& e) {
+            session.prompt().error(QString::fromUtf8(e.what()));
+        }
+    };
     ScriptDialogs scriptDialogs(fileName);
-    if (reports::ScriptLibrary* scripts = session.Scripts())
+    if (reports::ScriptLibrary* scripts = session.Scripts()) {
         scripts->setFileDialogs(&scriptDialogs);
+        // The glass cutting exports ask their options through ShowPaneExpD1/D2.
+        scripts->setPaneCuttingDialog([&session](const reports::PaneCuttingRequest& r) {
+            return reports::AskPaneCutting(r, session.registry(), QApplication::activeWindow());
+        });
+    }
     struct DialogsOff {
         reports::ScriptLibrary* l;
         ~DialogsOff() {
-            if (l)
+            if (l) {
                 l->setFileDialogs(nullptr);
+                l->setPaneCuttingDialog({});
+            }
         }
     } dialogsOff{session.Scripts()};
     std::unique_ptr<offers::OrderDocuments> documents;

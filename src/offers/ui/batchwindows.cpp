@@ -112,10 +112,10 @@ TTNHistoryF::TTNHistoryF(WaybillHistory& history, WaybillLists& lists, std::func
         };
         cell(0, name, false);
         cell(1, dsc, false);
-        cell(2, QString::number(row.zqty), false);
-        cell(3, QString::number(row.issued()), false);
+        cell(2, WaybillQuantityText(row.zqty), false);
+        cell(3, WaybillQuantityText(row.issued()), false);
         for (int i = 0; i < kMaxWaybillIssues; ++i)
-            cell(4 + i, i < row.CS || i == row.CS ? QString::number(row.i[std::size_t(i)]) : QString(), i == row.CS);
+            cell(4 + i, i <= row.CS ? WaybillQuantityText(row.i[std::size_t(i)]) : QString(), i == row.CS);
     }
     grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     l->addWidget(grid);
@@ -144,9 +144,16 @@ TTNHistoryF::TTNHistoryF(WaybillHistory& history, WaybillLists& lists, std::func
 void TTNHistoryF::BitBtn1Click() {
     for (int r = 0; r < int(history_.rows.size()); ++r) {
         WaybillHistoryRow& row = history_.rows[std::size_t(r)];
-        if (long long* v = row.current())
-            if (QTableWidgetItem* it = grid->item(r, 4 + row.CS))
-                *v = it->text().trimmed().toLongLong();
+        if (double* v = row.current())
+            if (QTableWidgetItem* it = grid->item(r, 4 + row.CS)) {
+                const std::optional<double> typed = ParseWaybillQuantity(it->text());
+                if (!typed) {
+                    grid->setCurrentItem(it);
+                    prompt_.error(kIssueNotANumber.arg(it->text().trimmed()));
+                    return;
+                }
+                *v = *typed;
+            }
     }
     const WaybillIssue issue = RecordWaybillIssue(history_, lists_);
     if (!issue.error.isEmpty()) {

@@ -38,6 +38,7 @@ OrderWindows::OrderWindows(Services s) : s_(std::move(s)) {
     };
     ps.showCollected = show;
     ps.vars = &s_.vars;
+    ps.priceIntoBuffer = s_.priceIntoBuffer;
     if (ProductionSource* production = s_.production)
         ps.partSizes = [this, production](long long orderId, long long constructionId) {
             ProductionRequest r;

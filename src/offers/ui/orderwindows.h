@@ -47,6 +47,8 @@ public:
         ProductionSource* production = nullptr;
         // Shows prepared pages; the report preview when not given.
         std::function<void(const report::PreparedReport&)> showReport{};
+        // "В буфер" prices each construction through the construction panel.
+        std::function<bool(long long orderId, const QByteArray& model)> priceIntoBuffer{};
     };
     explicit OrderWindows(Services s);
     ~OrderWindows() override;

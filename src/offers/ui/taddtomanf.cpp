@@ -413,7 +413,9 @@ TAddToManf::runScript(int tag, const QString& file, std::vector<std::pair<QStrin
     reports::ScriptRun r;
     r.tag = tag;
     r.fileName = file;
-    r.registration = reports::RegisterLibrary;
+    // The full preparation: a firm's own production scripts read the order datasets, look up
+    // profiles and save or show the pieces' cut images.
+    r.registration = reports::RegisterLibrary | reports::RegisterMain;
     r.in = folderVariables();
     r.in.insert(r.in.end(), in.begin(), in.end());
     r.out = out;

@@ -2,16 +2,20 @@
 
 #include "components/ui/tkdbgrid.h"
 #include "data/tdm.h"
+#include "platform/dataset/dataset.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
+#include <QToolBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <climits>
+#include <functional>
 
 namespace offers {
 
@@ -40,10 +44,37 @@ TAutoReadyF::TAutoReadyF(data::TDM& dm, data::TRMSRV& srv, QWidget* parent)
     root->addLayout(grid);
     auto* holidays = new QGroupBox(QStringLiteral("Праздники и выходные дни"), this);
     auto* hl = new QVBoxLayout(holidays);
-    auto* table = new components::TKDBGrid(holidays);
-    table->setDataSource(dm.Holidays);
-    table->OnEditError = [&dm](const QString& m) { dm.prompt().error(m); };
-    hl->addWidget(table);
+    auto* navigator = new QToolBar(holidays);
+    dataset::DataSet& days = *dm.Holidays;
+    // Every edit goes through the dataset, whose rules store a posted row at once.
+    const auto guarded = [this](const std::function<void()>& step) {
+        return [this, step] {
+            try {
+                step();
+            } catch (const std::exception& e) {
+                QMessageBox::critical(this, windowTitle(), QString::fromUtf8(e.what()));
+            }
+        };
+    };
+    HolidayAdd = navigator->addAction(QStringLiteral("Добавить"), this, guarded([&days] { days.append(); }));
+    HolidayDelete = navigator->addAction(QStringLiteral("Удалить"), this, guarded([this, &days] {
+        if (days.active() && !days.isEmpty() &&
+            QMessageBox::question(this, windowTitle(), QStringLiteral("Удалить запись?")) == QMessageBox::Yes)
+            days.deleteRecord();
+    }));
+    HolidayPost = navigator->addAction(QStringLiteral("Сохранить"), this, guarded([&days] {
+        if (days.state() != dataset::DataSetState::Browse)
+            days.post();
+    }));
+    HolidayCancel = navigator->addAction(QStringLiteral("Отменить"), this, guarded([&days] {
+        if (days.state() != dataset::DataSetState::Browse)
+            days.cancel();
+    }));
+    hl->addWidget(navigator);
+    HolidayGrid = new components::TKDBGrid(holidays);
+    HolidayGrid->setDataSource(dm.Holidays);
+    HolidayGrid->OnEditError = [&dm](const QString& m) { dm.prompt().error(m); };
+    hl->addWidget(HolidayGrid);
     root->addWidget(holidays, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     root->addWidget(buttons);

@@ -5,8 +5,13 @@
 
 #include <QDialog>
 
+class QAction;
 class QCheckBox;
 class QSpinBox;
+
+namespace components {
+class TKDBGrid;
+}
 
 namespace offers {
 
@@ -18,6 +23,9 @@ public:
 
     QCheckBox *autoPlan, *byArea, *byCount, *byOE, *saturday;
     QSpinBox *areaLimit, *countLimit, *oeLimit;
+    components::TKDBGrid* HolidayGrid = nullptr;
+    // The holidays' navigator: add, delete, store and cancel a row.
+    QAction *HolidayAdd = nullptr, *HolidayDelete = nullptr, *HolidayPost = nullptr, *HolidayCancel = nullptr;
 
 private:
     TAutoReadyState state_;

@@ -3,6 +3,7 @@
 #include "app/accesscheck.h"
 #include "components/ui/tdictfrm.h"
 #include "components/ui/tkdbgrid.h"
+#include "data/enhblobfield.h"
 #include "data/jpegcodec.h"
 #include "tautoreadyf.h"
 #include "platform/text/text.h"
@@ -24,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QGroupBox>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSplitter>
@@ -150,16 +152,14 @@ public:
             return;
         const dataset::Field* pic = cs_.findField(QStringLiteral("CONSTR"));
         for (int row = 0; row < cs_.recordCount(); ++row) {
-            QImage img;
-            if (pic) {
-                const QByteArray bytes = cs_.valueAt(row, *pic).toByteArray();
-                img = data::decodeJpeg(bytes);
-                if (img.isNull())
-                    img.loadFromData(bytes);
-            }
+            data::PictureDisplay shown;
+            if (pic)
+                shown = data::pictureDisplay(cs_.valueAt(row, *pic).toByteArray());
             auto* item = new QListWidgetItem(QString::number(row + 1), this);
-            if (!img.isNull())
-                item->setIcon(QIcon(QPixmap::fromImage(img)));
+            if (!shown.image.isNull())
+                item->setIcon(QIcon(QPixmap::fromImage(shown.image)));
+            else if (!shown.message.isEmpty())
+                item->setToolTip(shown.message); // a damaged picture says so, not a blank frame
         }
         layoutIcons();
         setCurrentRow(cs_.isEmpty() ? -1 : cs_.recNo() - 1);
@@ -305,20 +305,25 @@ TViewOffersF::TViewOffersF(Services services, QWidget* parent) : QDialog(parent)
     Chart1 = new LoadChartView(load);
     lp->addWidget(Chart1, 1);
     auto* choices = new QHBoxLayout;
-    auto* qty = new QRadioButton(QStringLiteral("Кол-во"), load);
-    auto* area = new QRadioButton(QStringLiteral("Площадь"), load);
-    auto* units = new QRadioButton(QStringLiteral("Единицы"), load);
-    auto* fromToday = new QRadioButton(QStringLiteral("Текущей"), load);
-    auto* fromCalendar = new QRadioButton(QStringLiteral("Календарь"), load);
-    auto* days = new QSpinBox(load);
-    days->setRange(10, 90);
+    // Two choices side by side, each framed with its caption: in one plain row they read as one
+    // group with two buttons checked.
+    auto* valueBox = new QGroupBox(QStringLiteral("Показывать"), load);
+    auto* vb = new QHBoxLayout(valueBox);
+    auto* qty = new QRadioButton(QStringLiteral("Кол-во"), valueBox);
+    auto* area = new QRadioButton(QStringLiteral("Площадь"), valueBox);
+    auto* units = new QRadioButton(QStringLiteral("Единицы"), valueBox);
     for (QWidget* w : std::initializer_list<QWidget*>{qty, area, units})
-        choices->addWidget(w);
-    auto* startBox = new QWidget(load);
+        vb->addWidget(w);
+    choices->addWidget(valueBox);
+    auto* startBox = new QGroupBox(QStringLiteral("Начиная с даты"), load);
     auto* sb = new QHBoxLayout(startBox);
+    auto* fromToday = new QRadioButton(QStringLiteral("Текущей"), startBox);
+    auto* fromCalendar = new QRadioButton(QStringLiteral("Календарь"), startBox);
     sb->addWidget(fromToday);
     sb->addWidget(fromCalendar);
     choices->addWidget(startBox);
+    auto* days = new QSpinBox(load);
+    days->setRange(10, 90);
     choices->addWidget(new QLabel(QStringLiteral("К-во дней"), load));
     choices->addWidget(days);
     lp->addLayout(choices);
@@ -327,14 +332,17 @@ TViewOffersF::TViewOffersF(Services services, QWidget* parent) : QDialog(parent)
     Label8 = new QLabel(Panel7);
     Panel10 = new QLabel(Panel7);
     ComboBox1 = new QComboBox(Panel7);
-    RadioButton4 = new QRadioButton(QStringLiteral("Дата изготовления"), Panel7);
-    auto* ready = new QRadioButton(QStringLiteral("Готовность"), Panel7);
+    auto* dateBox = new QGroupBox(QStringLiteral("По дате"), Panel7);
+    auto* db = new QHBoxLayout(dateBox);
+    RadioButton4 = new QRadioButton(QStringLiteral("Дата изготовления"), dateBox);
+    auto* ready = new QRadioButton(QStringLiteral("Готовность"), dateBox);
+    db->addWidget(RadioButton4);
+    db->addWidget(ready);
     auto* row = new QHBoxLayout;
     row->addWidget(Label8, 1);
     row->addWidget(Panel10);
     row->addWidget(ComboBox1);
-    row->addWidget(RadioButton4);
-    row->addWidget(ready);
+    row->addWidget(dateBox);
     p7->addLayout(row);
     Panel7->setVisible(false);
     root->addWidget(Panel7);

@@ -32,7 +32,7 @@ public:
                 continue;
             if (b.type == BandType::Data)
                 runData(b);
-            else
+            else if (b.type != BandType::Child || b.dataset.isEmpty() || data_.rowCount(b.dataset) > 0)
                 printBand(b);
         }
         if (!pageOpen_)

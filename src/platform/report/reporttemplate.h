@@ -74,7 +74,8 @@ struct Band {
     BandType type = BandType::Child;
     QString name;
     double height = 0;
-    QString dataset;           // data bands: printed once per row of this dataset
+    QString dataset;           // data bands: printed once per row of this dataset; child bands
+                               // (a section's heading): printed only when it has rows
     bool startNewPage = false; // data bands: every row after the first starts a page
     // The band grows to hold its wrapped texts; framed texts that reach its bottom grow with it.
     bool stretch = false;

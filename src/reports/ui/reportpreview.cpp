@@ -1,11 +1,18 @@
 #include "reports/ui/reportpreview.h"
 
+#include "platform/report/reportexports.h"
 #include "platform/report/reportrenderer.h"
 #include "reports/reportcentre.h"
 
 #include "platform/workbook/workbook.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
+#include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -50,6 +57,15 @@ ReportPreview::ReportPreview(report::PreparedReport pages, QWidget* parent)
     button(QStringLiteral("PDF"), &ReportPreview::askExportPdf);
     button(QStringLiteral("PNG"), &ReportPreview::askExportPng);
     button(QStringLiteral("Excel"), &ReportPreview::askExportXlsx);
+    {
+        // The less used exports share one button, so that the row fits a 1024-pixel screen.
+        QPushButton* more = button(QStringLiteral("Экспорт"), [] {});
+        auto* menu = new QMenu(more);
+        menu->addAction(QStringLiteral("HTML"), this, &ReportPreview::askExportHtml);
+        menu->addAction(QStringLiteral("TIFF"), this, &ReportPreview::askExportTiff);
+        menu->addAction(QStringLiteral("Отправить по почте (PDF)"), this, [this] { sendByMail(); });
+        more->setMenu(menu);
+    }
     button(QStringLiteral("Сохранить"), &ReportPreview::askSave);
     button(QStringLiteral("Открыть"), &ReportPreview::askLoad);
     // Zoom, pages and find on a second row, so that the window fits a 1024-pixel screen.
@@ -244,6 +260,67 @@ void ReportPreview::print() {
     } catch (const report::EReportError& e) {
         failed(e.message());
     }
+}
+
+bool ReportPreview::exportHtmlTo(const QString& fileName) {
+    try {
+        report::exportHtml(pages_, fileName, windowTitle());
+        return true;
+    } catch (const report::EReportError& e) {
+        failed(e.message());
+        return false;
+    }
+}
+
+bool ReportPreview::exportTiffTo(const QString& fileName) {
+    try {
+        report::exportTiff(pages_, fileName);
+        return true;
+    } catch (const report::EReportError& e) {
+        failed(e.message());
+        return false;
+    }
+}
+
+void ReportPreview::askExportHtml() {
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в HTML"), QString(),
+                                                      QStringLiteral("HTML (*.html *.htm)"));
+    if (!name.isEmpty())
+        exportHtmlTo(name);
+}
+
+void ReportPreview::askExportTiff() {
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в TIFF"), QString(),
+                                                      QStringLiteral("TIFF (*.tif *.tiff)"));
+    if (!name.isEmpty())
+        exportTiffTo(name);
+}
+
+bool ReportPreview::sendByMail() {
+    if (pages_.isEmpty())
+        return false;
+    // The file must outlive this window: the mail program reads it after we have gone.
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                               .filePath(QStringLiteral("ramoset-mail-%1").arg(QDateTime::currentMSecsSinceEpoch()));
+    if (!QDir().mkpath(folder)) {
+        failed(QStringLiteral("Не удается создать папку %1").arg(folder));
+        return false;
+    }
+    QString base = windowTitle().trimmed();
+    base.replace(QRegularExpression(QStringLiteral("[^\\w\\- ]"), QRegularExpression::UseUnicodePropertiesOption),
+                 QStringLiteral("_"));
+    const QString file = QDir(folder).filePath((base.isEmpty() ? QStringLiteral("report") : base) + QStringLiteral(".pdf"));
+    if (!exportPdfTo(file))
+        return false;
+    const report::MailCommand mail = report::mailWithAttachment(file, windowTitle());
+    const bool started = startMail ? startMail(mail.program, mail.arguments)
+                         : !QStandardPaths::findExecutable(mail.program).isEmpty() &&
+                               QProcess::startDetached(mail.program, mail.arguments);
+    if (!started)
+        failed(QStringLiteral("Не удается запустить почтовую программу (xdg-email из пакета xdg-utils). "
+                              "Отчет сохранен в файл %1.")
+                   .arg(file));
+    return started;
 }
 
 void ReportPreview::askExportPdf() {

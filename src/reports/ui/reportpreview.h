@@ -43,6 +43,13 @@ public:
     bool savePagesTo(const QString& fileName);
     bool loadPagesFrom(const QString& fileName);
     bool exportXlsxTo(const QString& fileName);
+    bool exportHtmlTo(const QString& fileName);
+    bool exportTiffTo(const QString& fileName);
+    // The pages as PDF in a temporary folder, attached to a new message of the desktop's mail
+    // program; false (and told) when there is no mail program or the file cannot be written.
+    bool sendByMail();
+    // Starts the mail program (tests replace it); false when it could not be started.
+    std::function<bool(const QString& program, const QStringList& arguments)> startMail;
 
     // Shows the next page holding the text and marks it; false when no text of the pages has it.
     bool findNext(const QString& text);
@@ -65,6 +72,8 @@ private:
     void askSave();
     void askLoad();
     void askExportXlsx();
+    void askExportHtml();
+    void askExportTiff();
     void pageSetup();
     void refresh();
     void failed(const QString& message);

@@ -93,4 +93,28 @@ void Tchpanef::takeValues() {
     options_.setStartCell(SpinEdit3->value());
 }
 
+std::optional<PaneCuttingChoice> AskPaneCutting(const PaneCuttingRequest& request, settings::Registry& registry,
+                                                QWidget* parent) {
+    GlassCuttingOptions options;
+    options.glassTypes = request.glassTypes;
+    options.showCells = request.askCells;
+    options.showUngroup = request.askUngroup;
+    options.showStart = request.askStart;
+    bool accepted = false;
+    {
+        // The remembered values are written when the dialog goes, also after Cancel.
+        Tchpanef dialog(options, registry, parent);
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (!accepted)
+        return std::nullopt;
+    PaneCuttingChoice c;
+    c.cellsPerTrolley = options.cells();
+    c.startTrolley = options.startTrolley();
+    c.startCell = options.startCell();
+    c.glassType = options.selectedGlassType();
+    c.keepPositionsGrouped = options.ungroupPositions();
+    return c;
+}
+
 } // namespace reports

@@ -3,6 +3,7 @@
 // remembered values, destroying it writes them back, whichever button closed it.
 
 #include "reports/glasscuttingoptions.h"
+#include "reports/scriptlibrary.h"
 
 #include <QDialog>
 
@@ -40,5 +41,9 @@ private:
     QLabel* cellsHeading_ = nullptr;
     QLabel* startHeading_ = nullptr;
 };
+
+// The dialog as a script's ShowPaneExpD1/ShowPaneExpD2 asks for it; nothing when the user cancelled.
+std::optional<PaneCuttingChoice> AskPaneCutting(const PaneCuttingRequest& request, settings::Registry& registry,
+                                                QWidget* parent = nullptr);
 
 } // namespace reports

@@ -2,11 +2,14 @@
 // set could come back different (or crash the program when damaged), and PDF/PNG could silently be empty.
 #include "platform/report/preparedreport.h"
 #include "platform/report/reportengine.h"
+#include "platform/report/reportexports.h"
 #include "platform/report/reportrenderer.h"
 #include "platform/report/reporttemplate.h"
 #include "support/tempdb.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -198,6 +201,36 @@ TEST_F(ReportTest, DataBandsPrintEveryRowWithItsNestedRows) {
     EXPECT_DOUBLE_EQ(sub->rect.top(), row1->rect.top() + 8);
     EXPECT_DOUBLE_EQ(sub->rect.left(), 5 + 10);
     EXPECT_TRUE(row1->frame == FrameAll);
+}
+
+// Before, a section heading was printed over a section without rows: the combined waybill showed
+// "Анкеры и пластины" with nothing under it.
+TEST_F(ReportTest, ASectionHeadingIsLeftOutWhenItsDatasetHasNoRows) {
+    const QByteArray json = R"({"format": "ramoset-report", "version": 1, "name": "t",
+      "page": {"width": 100, "height": 100, "margins": [5, 5, 5, 5]},
+      "bands": [
+        {"type": "child", "dataset": "rows", "height": 5, "objects": [
+          {"type": "text", "x": 0, "y": 0, "w": 90, "h": 5, "text": "Профили"}]},
+        {"type": "data", "dataset": "rows", "height": 5, "objects": [
+          {"type": "text", "x": 0, "y": 0, "w": 90, "h": 5, "text": "[c1]"}]},
+        {"type": "child", "height": 5, "objects": [
+          {"type": "text", "x": 0, "y": 0, "w": 90, "h": 5, "text": "Подпись"}]}
+      ]})";
+    const ReportTemplate t = ReportTemplate::fromJson(json);
+    EXPECT_EQ(ReportTemplate::fromJson(t.toJson()).bands[0].dataset, QStringLiteral("rows"));
+    struct Case {
+        int rows;
+        std::vector<QString> expected;
+    };
+    const Case cases[] = {{0, {"Подпись"}}, {1, {"Профили", "строка 1", "Подпись"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        RowSource data;
+        data.rows = c.rows;
+        const PreparedReport r = prepareReport(t, data);
+        ASSERT_EQ(r.pageCount(), 1);
+        EXPECT_EQ(texts(r.pages[0]), c.expected);
+    }
 }
 
 TEST_F(ReportTest, RowsThatDoNotFitGoOnTheNextPageWithHeaderAndFooter) {
@@ -415,4 +448,88 @@ TEST_F(ReportTest, StretchedBandGrowsToItsWrappedTextAndPushesTheNextBandDown) {
     // band's bottom keeps its height.
     EXPECT_DOUBLE_EQ(cells[4]->rect.height(), longCell.height());
     EXPECT_DOUBLE_EQ(cells[5]->rect.height(), 2);
+}
+
+namespace {
+
+// The page count and first page size of a TIFF, read by walking its directories as a reader does.
+struct TiffFacts {
+    int pages = 0;
+    quint32 width = 0, height = 0, compression = 0;
+};
+TiffFacts readTiff(const QByteArray& t) {
+    TiffFacts f;
+    if (t.left(4) != QByteArray("II*\0", 4))
+        return f;
+    quint32 at = qFromLittleEndian<quint32>(t.constData() + 4);
+    while (at != 0 && at + 2 <= quint32(t.size())) {
+        const quint16 n = qFromLittleEndian<quint16>(t.constData() + at);
+        for (int e = 0; e < n && f.pages == 0; ++e) {
+            const char* p = t.constData() + at + 2 + 12 * e;
+            const quint16 tag = qFromLittleEndian<quint16>(p);
+            const quint32 value = qFromLittleEndian<quint32>(p + 8);
+            if (tag == 256)
+                f.width = value;
+            if (tag == 257)
+                f.height = value;
+            if (tag == 259)
+                f.compression = value & 0xFFFF;
+        }
+        ++f.pages;
+        at = qFromLittleEndian<quint32>(t.constData() + at + 2 + 12 * n);
+    }
+    return f;
+}
+
+} // namespace
+
+// Without these, a report could only leave the program as PDF or pictures: the customer who wants
+// a page in his mail program's body, or an archive that takes multi-page TIFF, got nothing.
+TEST_F(ReportTest, HtmlKeepsTheTextsAndPicturesOfEveryPage) {
+    PreparedReport r;
+    for (int p = 0; p < 2; ++p) {
+        PreparedPage page;
+        PreparedText t;
+        t.rect = QRectF(10, 20, 80, 6);
+        t.text = QStringLiteral("Заказ № %1 <Иванов & сын>").arg(p + 1);
+        t.font.bold = true;
+        page.items.push_back(t);
+        page.items.push_back(PreparedImage{QRectF(0, 0, 40, 20), solid(Qt::red), true});
+        page.items.push_back(PreparedLine{QPointF(0, 30), QPointF(100, 30), 0.5, Qt::black});
+        r.pages.push_back(page);
+    }
+    const QString html = QString::fromUtf8(htmlOfReport(r, QStringLiteral("Накладная")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<title>Накладная</title>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Заказ № 1 &lt;Иванов &amp; сын&gt;")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Заказ № 2 &lt;Иванов &amp; сын&gt;")));
+    EXPECT_EQ(html.count(QStringLiteral("class=\"p\"")), 2);
+    EXPECT_EQ(html.count(QStringLiteral("data:image/png;base64,")), 2);
+    EXPECT_EQ(html.count(QStringLiteral("<line ")), 2);
+    // The text box where the page has it: 10 mm from the left, 20 mm from the top.
+    EXPECT_TRUE(html.contains(QStringLiteral("left:10.00mm;top:20.00mm;width:80.00mm;height:6.00mm")));
+    EXPECT_THROW(htmlOfReport(PreparedReport{}, QString()), EReportError);
+}
+
+TEST_F(ReportTest, TiffHoldsOnePageImagePerPage) {
+    PreparedReport r;
+    for (int p = 0; p < 3; ++p) {
+        PreparedPage page;
+        page.size = QSizeF(100, 50);
+        page.items.push_back(PreparedLine{QPointF(10, 10), QPointF(90, 10), 0.5, Qt::black});
+        r.pages.push_back(page);
+    }
+    const QByteArray t = tiffOfReport(r, 127);
+    const TiffFacts f = readTiff(t);
+    EXPECT_EQ(f.pages, 3);
+    // 100 mm at 127 dpi = 100 / 25.4 × 127 = 500 pixels; 50 mm = 250.
+    EXPECT_EQ(f.width, 500u);
+    EXPECT_EQ(f.height, 250u);
+    EXPECT_EQ(f.compression, 8u); // deflate
+    // A page of white with one line compresses far below its 500 × 250 × 3 = 375000 raw bytes.
+    EXPECT_LT(t.size(), 375000 / 10);
+    testsupport::TempFolder dir;
+    const QString file = dir.file(QStringLiteral("r.tif"));
+    exportTiff(r, file, 127);
+    EXPECT_EQ(QFileInfo(file).size(), t.size());
+    EXPECT_THROW(exportTiff(r, dir.file(QStringLiteral("missing/r.tif"))), EReportError);
 }
