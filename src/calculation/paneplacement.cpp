@@ -68,19 +68,6 @@ Point unit(Point from, Point to) {
     return {(to.X - from.X) / len, (to.Y - from.Y) / len};
 }
 
-// Travel direction of the arc from p1 to p2 (signed radius r) at the point v on it.
-Point arcTangent(Point p1, Point p2, double r, Point v) {
-    const Point c = GetArcCenter(p1, p2, r);
-    const Point radial = unit(c, v);
-    // The arc runs counter-clockwise on the screen for r >= 0: with Y downwards that is (y, -x).
-    Point t = r >= 0 ? Point{radial.Y, -radial.X} : Point{-radial.Y, radial.X};
-    // Check against the chord so that either orientation of the stored sign works.
-    const Point chord = unit(p1, p2);
-    if (t.X * chord.X + t.Y * chord.Y < 0)
-        t = {-t.X, -t.Y};
-    return t;
-}
-
 std::optional<Point> intersect(Point p1, Point d1, Point p2, Point d2) {
     const double det = d1.X * d2.Y - d1.Y * d2.X;
     if (std::fabs(det) < 1e-12)
@@ -262,8 +249,8 @@ PanePolygon BuildPolygon(const TForm4& f, int cell, const EdgeOffsets& offsets, 
         if (rPrev != 0 || rNext != 0)
             poly.hasArcSide = true;
         // Directions of travel at P along the incoming and the outgoing edge.
-        const Point tIn = rPrev != 0 ? arcTangent(A, P, rPrev, P) : unit(A, P);
-        const Point tOut = rNext != 0 ? arcTangent(P, B, rNext, P) : unit(P, B);
+        const Point tIn = rPrev != 0 ? ArcTangent(A, P, rPrev, P) : unit(A, P);
+        const Point tOut = rNext != 0 ? ArcTangent(P, B, rNext, P) : unit(P, B);
         const Point nIn = normalIn(tIn), nOut = normalIn(tOut);
         Point q = P;
         const double turn = tIn.X * tOut.Y - tIn.Y * tOut.X;
@@ -360,8 +347,8 @@ void RecomputeHalfAngles(const TForm4& f, PanePolygon& poly) {
         const double rPrev = v[std::size_t(prev)].radius / scale;
         const double rNext = v[std::size_t(w)].radius / scale;
         // The outline's own arcs run through its vertices: their tangents there give the corner.
-        const Point tIn = rPrev != 0 ? arcTangent(P, C, rPrev, C) : unit(P, C);
-        const Point tOut = rNext != 0 ? arcTangent(C, N, rNext, C) : unit(C, N);
+        const Point tIn = rPrev != 0 ? ArcTangent(P, C, rPrev, C) : unit(P, C);
+        const Point tOut = rNext != 0 ? ArcTangent(C, N, rNext, C) : unit(C, N);
         if ((tIn.X == 0 && tIn.Y == 0) || (tOut.X == 0 && tOut.Y == 0))
             continue;
         const double turn = tIn.X * tOut.Y - tIn.Y * tOut.X;
