@@ -249,7 +249,12 @@ void GetArcExtents(Box& box, double r, Point p1, Point p2, double offset) {
         std::swap(p1, p2);
         r = -r;
     }
-    const Point c = GetArcCenter(p1, p2, r);
+    Point c = GetArcCenter(p1, p2, r);
+    // A half circle whose ends were rounded a hair closer than its diameter would have its centre
+    // pushed sideways by the square root (0.3 mm on a 1.2 m circle): it is a half circle.
+    if (std::fabs(std::hypot(p2.X - p1.X, p2.Y - p1.Y) / 2 - r) < 1e-4) {
+        c = {(p1.X + p2.X) / 2, (p1.Y + p2.Y) / 2};
+    }
     if (samePoint(c, p2)) {
         return;
     }

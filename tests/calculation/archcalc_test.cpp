@@ -293,3 +293,151 @@ TEST(ArchCalculation, SeamMullionArchesCalculate) {
     }
 }
 
+
+namespace {
+
+using F = geometry::SizesField;
+
+struct Shape {
+    const char* name;
+    int tab;
+    std::vector<std::pair<F, double>> fields;
+    double height;
+    std::vector<double> mullions;
+    geometry::byte opening;
+    QStringList rows;                             // cut-list rows that must be there
+    std::vector<std::pair<double, double>> units; // glazing units, width x height, by cell
+};
+
+EditorArch build(const Shape& s) {
+    return EditorArch(s.tab, s.fields, false, s.height, s.mullions);
+}
+
+} // namespace
+
+// Every piece of the common arched and slanted constructions, worked by hand with the profile of
+// calcmodels.h (SV 60: mitre addition 42.4264 / sin(half angle), 60 at a right corner; frame
+// inset 50, mullion 80 wide; beads 15 in from the frame and 10 from a mullion, sash beads 60 from
+// the frame and 65 from the mullion; panes 5 in; 400 added to a bent blank). Built through the sizes
+// form and the editor, and read back from a stored construction file. Without it, a wrong length
+// on any of these shapes would pass unnoticed.
+TEST(ArchCalculation, HandWorkedTableOfShapes) {
+    const std::vector<Shape> shapes = {
+        // Segment 1400 x 1600 / 1200: R = 812.5, centre 812.5 below the crown. At a springing the
+        // arc leaves the side at acos(-700 / 812.5) = 149.49°, half 74.74°, addition
+        // 42.4264 / sin 74.74° = 43.98. Sides 1200 + 60 + 43.98 = 1303.98; bottom 1400 + 120 =
+        // 1520; arc 812.5 · 2 asin(700 / 812.5) = 812.5 · 2.07658 = 1687.22, + 400 + 2 · 43.98 =
+        // 2175.18. Beads: the circle of 797.5 meets x = 15 at 812.5 - sqrt(797.5² - 685²) = 404.11,
+        // sides 1585 - 404.11 = 1180.89; arc 797.5 · 2 asin(685 / 797.5) = 797.5 · 2.06637 + 400
+        // = 2047.93; their angle 20 mm in: J = (1.5, 40.4111), the line x = 3.5 meets the circle of
+        // 77.75 at y = 81.25 - sqrt(77.75² - 66.5²) = 40.9659, |JI| = sqrt(2² + 0.5547²) = 2.0755,
+        // asin(2 / 2.0755) = 74.50°. Pane 1390 x (1595 - 5) = 1390 x 1590.
+        {"segment",
+         geometry::TabArch,
+         {{F::AWidth, 1400}, {F::AHeight, 1600}, {F::ARectHeight, 1200}},
+         1600,
+         {},
+         geometry::OpeningFixed,
+         {"R60 ^ 2175.2 74.7 74.7 1", "R60 | 1304 74.7 45 1", "R60 | 1304 45 74.7 1", "R60 - 1520 45 45 1",
+          "FB $ 2047.9 74.5 74.5 1", "FB | 1180.9 74.5 45 1", "FB | 1180.9 45 74.5 1", "FB - 1370 45 45 1"},
+         {{1390, 1590}}},
+        // The same with a mullion at 700 and two turn-tilt sashes. Mullion: 1600 - 50 - 50 = 1500.
+        // Sashes are cut like frame sides: at the frame 1303.98 as above, at the mullion 1600 + 60
+        // + 60 = 1720 (the mullion meets the arc square: half 45), bottoms 700 + 120 = 820; the
+        // bent piece from the crown: 812.5 asin(700 / 812.5) = 812.5 · 1.03829 = 843.61, + 400 + 60
+        // + 43.98 = 1347.59. Sash beads: from x = 765 to 1340 (65 and 60 in): 575; at the frame the
+        // circle of 752.5 is met at 812.5 - sqrt(752.5² - 640²) = 416.70, side 1540 - 416.70 =
+        // 1123.30; at the mullion at 812.5 - sqrt(752.5² - 65²) = 62.81, side 1540 - 62.81 =
+        // 1477.19; the arc between them 752.5 · acos(((6.5 · 64) + (75.0 · 39.58)) / 75.25²) ... =
+        // 700.16, + 400 = 1100.16; angles 20 mm in as above: 42.10 at the mullion, 74.02 at the
+        // frame. Panes: the sash cells themselves (no pane offsets in a sash of this profile).
+        {"segment, two sashes",
+         geometry::TabArch,
+         {{F::AWidth, 1400}, {F::AHeight, 1600}, {F::ARectHeight, 1200}},
+         1600,
+         {700},
+         geometry::byte(3),
+         {"R60 ^ 2175.2 74.7 74.7 1", "I60 | 1500 90 90 1", "S60 ^ 1347.6 45 74.7 1", "S60 ^ 1347.6 74.7 45 1",
+          "S60 | 1304 74.7 45 1", "S60 | 1304 45 74.7 1", "S60 - 820 45 45 2", "S60 | 1720 45 45 2",
+          "SB $ 1100.2 42.1 74 1", "SB $ 1100.2 74 42.1 1", "SB | 1123.3 74 45 1", "SB | 1477.2 45 42.1 1",
+          "SB - 575 45 45 2"},
+         {{700, 1600}, {700, 1600}}},
+        // Half circle 1200 x 1500 / 900: R = 600 = a, the sides run on into the arc (half 90,
+        // addition 42.43): 900 + 60 + 42.43 = 1002.43; bottom 1320; arc 600 π + 400 + 84.85 =
+        // 2369.81. Beads: 1500 - 15 - 600 = 885 sides, bottom 1170, arc 585 π + 400 = 2237.83, the
+        // sides only touching the bead's circle: 90. Pane 1190 x 1490.
+        {"half circle",
+         geometry::TabArch,
+         {{F::AWidth, 1200}, {F::AHeight, 1500}, {F::ARectHeight, 900}},
+         1500,
+         {},
+         geometry::OpeningFixed,
+         {"R60 ^ 2369.8 90 90 1", "R60 | 1002.4 90 45 1", "R60 | 1002.4 45 90 1", "R60 - 1320 45 45 1",
+          "FB $ 2237.8 90 90 1", "FB | 885 90 45 1", "FB | 885 45 90 1", "FB - 1170 45 45 1"},
+         {{1190, 1490}}},
+        // Trapezoid 1400 wide, 1600 on the left, 1200 on the right, a mullion at 700. The top is
+        // sqrt(1400² + 400²) = 1456.02 long and meets the left side at acos(400 / 1456.02) =
+        // 74.05° (half 37.03, addition 70.46), the right at 105.95° (half 52.97, addition 53.14).
+        // Top 1456.02 + 70.46 + 53.14 = 1579.62; left 1600 + 60 + 70.46 = 1730.46; right 1200 +
+        // 60 + 53.14 = 1313.14; bottom 1520. Mullion: G = 1400, the top at 74.05°:
+        // 1400 - 50 - (100 - 80 cos 74.05°) / (2 sin 74.05°) = 1350 - 78.02 / 1.92304 = 1309.43.
+        // Beads: the top's bead line lies 15 / cos 15.95° = 15.60 below it; slanted beads
+        // 675 / cos 15.95° = 702.02; sides at x = 15: 1600 - 15 · 2/7 - 15.60 - 15 = 1565.11, at
+        // 690: 1600 - 197.14 - 30.60 = 1372.26, at 710: 1366.54, at 1385: 1173.69. Panes: 690
+        // wide, 1600 - 5 · 2/7 - 5.20 - 5 = 1588.37 and 1600 - 705 · 2/7 - 10.20 = 1388.37 high.
+        {"trapezoid with a mullion",
+         geometry::TabPolygon,
+         {{F::MTopLeftX, 0},
+          {F::MTopLeftY, 1600},
+          {F::MBottomLeftX, 0},
+          {F::MBottomLeftY, 0},
+          {F::MBottomRightX, 1400},
+          {F::MBottomRightY, 0},
+          {F::MTopRightX, 1400},
+          {F::MTopRightY, 1200}},
+         1600,
+         {700},
+         geometry::OpeningFixed,
+         {"R60 / 1579.6 37 53 1", "R60 | 1730.5 45 37 1", "R60 | 1313.1 53 45 1", "R60 - 1520 45 45 1",
+          "I60 | 1309.4 90 74.1 1", "FB / 702 37 53 2", "FB | 1565.1 45 37 1", "FB | 1372.3 53 45 1",
+          "FB | 1366.5 45 37 1", "FB | 1173.7 53 45 1", "FB - 675 45 45 2"},
+         {{690, 1588.37}, {690, 1388.37}}},
+        // Circle of radius 600: two half circles, each 600 π + 400 + 2 · 42.43 = 2369.81; beads
+        // 585 π + 400 = 2237.83; pane 1190 x 1190.
+        {"circle",
+         geometry::TabCircle,
+         {{F::KRadius, 600}},
+         1200,
+         {},
+         geometry::OpeningFixed,
+         {"R60 ^ 2369.8 90 90 2", "FB $ 2237.8 90 90 2"},
+         {{1190, 1190}}},
+    };
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        for (bool fromFile : {false, true}) {
+            SCOPED_TRACE(fromFile ? "read back from the construction file" : "from the sizes form");
+            EditorArch a = build(s);
+            for (int c = 1; c <= a.model().ContourCount; ++c)
+                a.model().OpeningCode[c] = s.opening;
+            CalcRun fresh(a.model().ModelType);
+            CalcRun& r = fromFile ? fresh : a.r;
+            if (fromFile) {
+                readBack(a, fresh);
+            } else if (s.tab == geometry::TabArch) {
+                catalogue::ConstructionSideValues side;
+                catalogue::SetArchSideValues(side, a.r->sizes.form.Arch);
+                takeArchValues(a.r, side);
+            }
+            ASSERT_NO_THROW(r->FormActivate());
+            const QStringList rows = calctest::rows(r->sg1);
+            for (const QString& row : s.rows)
+                EXPECT_TRUE(rows.contains(row)) << row.toStdString() << "\n" << rows.join('\n').toStdString();
+            for (std::size_t c = 0; c < s.units.size(); ++c) {
+                SCOPED_TRACE(c + 1);
+                EXPECT_NEAR(r->glazing.GlazingUnits[c + 1].Width, s.units[c].first, 0.01);
+                EXPECT_NEAR(r->glazing.GlazingUnits[c + 1].Height, s.units[c].second, 0.01);
+            }
+        }
+    }
+}
