@@ -4,8 +4,8 @@
 #include "calculation/tform4.h"
 
 #include <cmath>
-#include <tuple>
 #include <numbers>
+#include <tuple>
 
 namespace calc {
 
@@ -339,7 +339,7 @@ void RecomputeHalfAngles(const TForm4& f, PanePolygon& poly) {
     if (v.size() < 3)
         return;
     const double scale = f.model.ModelScale > 0 ? f.model.ModelScale : 1;
-    constexpr double kArcStep = 20; // mm into the bead along both edges
+    constexpr double kArcStep = 20;  // mm into the bead along both edges
     const int d = int(v.size()) - 1; // the last repeats the first
     double area = 0;
     for (int k = 0; k < d; ++k)

@@ -436,7 +436,8 @@ void writeAll(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& 
 } // namespace
 
 void SetArchSideValues(ConstructionSideValues& side, const geometry::ArchSizes& arch) {
-    side.sizes.arch = {int(std::lround(arch.Height)), int(std::lround(arch.Width)), int(std::lround(arch.RectHeight))};
+    side.sizes.arch = {int(std::lround(arch.Height)), int(std::lround(arch.Width)),
+                       int(std::lround(arch.RectHeight))};
     side.sizes.archSeamMullion = arch.SeamMullion;
     try {
         const geometry::ArchOutline values = geometry::ArchOutlineOf(arch);

@@ -37,12 +37,11 @@ struct EditorArch {
     geometry::testing::ScriptedPrompt prompt;
 
     EditorArch(double width, double height, double rectHeight, bool seam, std::vector<double> mullions = {})
-        : EditorArch(
-              geometry::TabArch,
-              {{geometry::SizesField::AWidth, width},
-               {geometry::SizesField::AHeight, height},
-               {geometry::SizesField::ARectHeight, rectHeight}},
-              seam, height, std::move(mullions)) {}
+        : EditorArch(geometry::TabArch,
+                     {{geometry::SizesField::AWidth, width},
+                      {geometry::SizesField::AHeight, height},
+                      {geometry::SizesField::ARectHeight, rectHeight}},
+                     seam, height, std::move(mullions)) {}
 
     // Any tab of the sizes form; the mullions are typed on the bottom edge from its right end.
     EditorArch(int tab, std::vector<std::pair<geometry::SizesField, double>> fields, bool seam, double height,
@@ -284,15 +283,15 @@ TEST(ArchCalculation, SeamMullionArchesCalculate) {
             for (int k = 0; k < 2; ++k)
                 EXPECT_NEAR(v[std::size_t(k)].halfAngle * 180 / M_PI, c.halfAngle, 0.01);
             const QStringList beads = rowsOf(r, "FB ");
-            EXPECT_TRUE(beads.contains("FB $ " + FormatTrimmed(c.beadArc, 1) + " " + FormatTrimmed(c.halfAngle, 1) +
-                                       " " + FormatTrimmed(c.halfAngle, 1) + " 1"))
+            EXPECT_TRUE(beads.contains("FB $ " + FormatTrimmed(c.beadArc, 1) + " " +
+                                       FormatTrimmed(c.halfAngle, 1) + " " + FormatTrimmed(c.halfAngle, 1) +
+                                       " 1"))
                 << beads.join('\n').toStdString();
             EXPECT_NEAR(r->glazing.GlazingUnits[1].Height, c.paneHeight, 0.01);
             EXPECT_NEAR(r->glazing.GlazingUnits[1].Width, c.width - 10, 0.01);
         }
     }
 }
-
 
 namespace {
 
@@ -357,10 +356,10 @@ TEST(ArchCalculation, HandWorkedTableOfShapes) {
          1600,
          {700},
          geometry::byte(3),
-         {"R60 ^ 2175.2 74.7 74.7 1", "I60 | 1500 90 90 1", "S60 ^ 1347.6 45 74.7 1", "S60 ^ 1347.6 74.7 45 1",
-          "S60 | 1304 74.7 45 1", "S60 | 1304 45 74.7 1", "S60 - 820 45 45 2", "S60 | 1720 45 45 2",
-          "SB $ 1100.2 42.1 74 1", "SB $ 1100.2 74 42.1 1", "SB | 1123.3 74 45 1", "SB | 1477.2 45 42.1 1",
-          "SB - 575 45 45 2"},
+         {"R60 ^ 2175.2 74.7 74.7 1", "I60 | 1500 90 90 1", "S60 ^ 1347.6 45 74.7 1",
+          "S60 ^ 1347.6 74.7 45 1", "S60 | 1304 74.7 45 1", "S60 | 1304 45 74.7 1", "S60 - 820 45 45 2",
+          "S60 | 1720 45 45 2", "SB $ 1100.2 42.1 74 1", "SB $ 1100.2 74 42.1 1", "SB | 1123.3 74 45 1",
+          "SB | 1477.2 45 42.1 1", "SB - 575 45 45 2"},
          {{700, 1600}, {700, 1600}}},
         // Half circle 1200 x 1500 / 900: R = 600 = a, the sides run on into the arc (half 90,
         // addition 42.43): 900 + 60 + 42.43 = 1002.43; bottom 1320; arc 600 π + 400 + 84.85 =
