@@ -361,6 +361,23 @@ TEST(ArchCalculation, HandWorkedTableOfShapes) {
           "S60 | 1720 45 45 2", "SB $ 1100.2 42.1 74 1", "SB $ 1100.2 74 42.1 1", "SB | 1123.3 74 45 1",
           "SB | 1477.2 45 42.1 1", "SB - 575 45 45 2"},
          {{700, 1600}, {700, 1600}}},
+        // The segment with a mullion at 700 into the crown: 1600 - 50 - 50 = 1500 (the tangent is
+        // level there). Beads 10 off the mullion: the circle of 797.5 meets x = 710 at
+        // 812.5 - sqrt(797.5² - 10²) = 15.06, side 1585 - 15.06 = 1569.94; arc from asin(10 / 797.5)
+        // = 0.012540 to asin(685 / 797.5) = 1.033185 rad: 797.5 · 1.020645 + 400 = 1213.96; the
+        // corner at the mullion 20 mm in: J = (71, 1.5063), the line x = 73 meets the circle of
+        // 77.75 at y = 81.25 - sqrt(77.75² - 3²) = 3.5579, |JI| = sqrt(2² + 2.0516²) = 2.8652,
+        // asin(2 / 2.8652) = 44.27°; at the frame 74.50 as above. Panes 1395 - 705 = 690 wide,
+        // from 812.5 - sqrt(807.5² - 5²) = 5.02 to 1595: 1589.98.
+        {"segment, mullion at the crown",
+         geometry::TabArch,
+         {{F::AWidth, 1400}, {F::AHeight, 1600}, {F::ARectHeight, 1200}},
+         1600,
+         {700},
+         geometry::OpeningFixed,
+         {"I60 | 1500 90 90 1", "FB | 1569.9 45 44.3 1", "FB | 1569.9 44.3 45 1", "FB $ 1214 44.3 74.5 1",
+          "FB $ 1214 74.5 44.3 1", "FB - 675 45 45 2", "FB | 1180.9 74.5 45 1", "FB | 1180.9 45 74.5 1"},
+         {{690, 1589.98}, {690, 1589.98}}},
         // Half circle 1200 x 1500 / 900: R = 600 = a, the sides run on into the arc (half 90,
         // addition 42.43): 900 + 60 + 42.43 = 1002.43; bottom 1320; arc 600 π + 400 + 84.85 =
         // 2369.81. Beads: 1500 - 15 - 600 = 885 sides, bottom 1170, arc 585 π + 400 = 2237.83, the
