@@ -378,6 +378,27 @@ TEST(ArchCalculation, HandWorkedTableOfShapes) {
          {"I60 | 1500 90 90 1", "FB | 1569.9 45 44.3 1", "FB | 1569.9 44.3 45 1", "FB $ 1214 44.3 74.5 1",
           "FB $ 1214 74.5 44.3 1", "FB - 675 45 45 2", "FB | 1180.9 74.5 45 1", "FB | 1180.9 45 74.5 1"},
          {{690, 1589.98}, {690, 1589.98}}},
+        // The segment with a mullion at 400: cut 1454.68 at 68.33° (worked in the first test).
+        // Beads 10 off the mullion, at x = 390 and 410 (290 and 310 left of the centre): the
+        // circle of 797.5 is met at 812.5 - sqrt(797.5² - 310²) = 77.72 and 812.5 - sqrt(797.5² -
+        // 290²) = 69.60, sides 1585 - 77.72 = 1507.28 and 1585 - 69.60 = 1515.40; bottoms 390 - 15 =
+        // 375 and 1385 - 410 = 975; arcs 797.5 (asin(685 / 797.5) - asin(310 / 797.5)) + 400 =
+        // 797.5 (1.033185 - 0.399220) + 400 = 905.59 and 797.5 (0.372240 + 1.033185) + 400 =
+        // 1520.83. Corners at the mullion 20 mm in: right J = (41, 6.9596), x = 43 meets the circle
+        // of 77.75 at 81.25 - sqrt(77.75² - 27²) = 8.3387, |JI| = 2.4294, asin(2 / 2.4294) =
+        // 55.41°; left J = (39, 7.7717), x = 37 meets it at 81.25 - sqrt(77.75² - 33²) = 10.8507,
+        // |JI| = 3.6715, asin(2 / 3.6715) = 33.01°. Panes: the right one spans the crown, 990 x
+        // (1595 - 5) = 990 x 1590; the left one 390 wide, from 812.5 - sqrt(807.5² - 305²) = 64.82
+        // to 1595: 1530.18.
+        {"segment, mullion at 400",
+         geometry::TabArch,
+         {{F::AWidth, 1400}, {F::AHeight, 1600}, {F::ARectHeight, 1200}},
+         1600,
+         {400},
+         geometry::OpeningFixed,
+         {"I60 | 1454.7 90 68.3 1", "FB | 1507.3 33 45 1", "FB | 1515.4 45 55.4 1", "FB - 375 45 45 1",
+          "FB - 975 45 45 1", "FB $ 905.6 74.5 33 1", "FB $ 1520.8 55.4 74.5 1"},
+         {{990, 1590}, {390, 1530.18}}},
         // Half circle 1200 x 1500 / 900: R = 600 = a, the sides run on into the arc (half 90,
         // addition 42.43): 900 + 60 + 42.43 = 1002.43; bottom 1320; arc 600 π + 400 + 84.85 =
         // 2369.81. Beads: 1500 - 15 - 600 = 885 sides, bottom 1170, arc 585 π + 400 = 2237.83, the
