@@ -57,6 +57,7 @@ struct PolygonVertex {
     geometry::Point p;
     double radius = 0;    // of the side starting here, mm, 0 for a straight side
     double halfAngle = 0; // half the inner angle, radians
+    int edge = -1;        // the cell edge the side starting here is set off from
 };
 
 struct PanePolygon {
@@ -143,10 +144,14 @@ EdgeOffsets PaneOffsets(const TForm4& f, bool sash);
 PanePlacement PlacePane(TForm4& f, int cell);
 // Inner outline of a cell at the given edge offsets.
 PanePolygon BuildPolygon(const TForm4& f, int cell, const EdgeOffsets& offsets, bool sash);
-// Half the inner angle at every vertex from the outline itself: where an arc meets a straight side
-// the outline's arc (not the cell's) gives the direction, so arcs that are not half circles are cut
-// at the angle where the bead pieces actually meet.
+// Half the inner angle at every vertex from the outline itself. Where an arc meets a straight side
+// the arc's direction is taken 20 mm into the bead, where the bent piece leaves the mitre (the
+// profile-edge end of CorrectXYinArc); two arcs meet at their tangents.
 void RecomputeHalfAngles(const TForm4& f, PanePolygon& poly);
+// A short straight side between an arc and a straight side can come out folded backwards once
+// both are set off (beside a seam mullion under an arch's rise): the arc then meets the other
+// side directly and the folded side is dropped.
+void DropFoldedSides(const TForm4& f, int cell, PanePolygon& poly);
 // Ends the run when the outline has turned inside out: the cell is smaller than its offsets.
 void CheckPolygon(const TForm4& f, int cell, const PanePolygon& poly, const QString& piece);
 

@@ -185,6 +185,7 @@ void nonRectangularUnit(TForm4& f, int m) {
     const GlazingSettings& s = g.settings;
     const bool sash = IsSashPane(f, m);
     PanePolygon poly = BuildPolygon(f, m, PaneOffsets(f, sash), sash);
+    DropFoldedSides(f, m, poly);
     CheckPolygon(f, m, poly, QStringLiteral("стеклопакет ячейки %1").arg(m));
     const double scale = f.model.ModelScale > 0 ? f.model.ModelScale : 1;
     const double width = (poly.bounds.MaxX - poly.bounds.MinX) * scale;

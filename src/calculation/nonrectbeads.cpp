@@ -31,6 +31,7 @@ void NonRectangularBeads(TForm4& f) {
         const QString flag = sash ? QString() : QStringLiteral("1");
 
         PanePolygon poly = BuildPolygon(f, cell, o, sash);
+        DropFoldedSides(f, cell, poly);
         const QString where = QStringLiteral("штапик ячейки %1").arg(cell);
         CheckPolygon(f, cell, poly, where);
         RecomputeHalfAngles(f, poly);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 namespace calc {
 
@@ -68,19 +69,6 @@ Point unit(Point from, Point to) {
     return {(to.X - from.X) / len, (to.Y - from.Y) / len};
 }
 
-// Travel direction of the arc from p1 to p2 (signed radius r) at the point v on it.
-Point arcTangent(Point p1, Point p2, double r, Point v) {
-    const Point c = GetArcCenter(p1, p2, r);
-    const Point radial = unit(c, v);
-    // The arc runs counter-clockwise on the screen for r >= 0: with Y downwards that is (y, -x).
-    Point t = r >= 0 ? Point{radial.Y, -radial.X} : Point{-radial.Y, radial.X};
-    // Check against the chord so that either orientation of the stored sign works.
-    const Point chord = unit(p1, p2);
-    if (t.X * chord.X + t.Y * chord.Y < 0)
-        t = {-t.X, -t.Y};
-    return t;
-}
-
 std::optional<Point> intersect(Point p1, Point d1, Point p2, Point d2) {
     const double det = d1.X * d2.Y - d1.Y * d2.X;
     if (std::fabs(det) < 1e-12)
@@ -102,6 +90,29 @@ bool IsSashPane(const TForm4& f, int cell) {
         return f.choices.constructionKindIndex == 5 && f.reference.profileSystem.SV == 0;
     }
     return code != OpeningFixed;
+}
+
+// Side lengths and bounds of a closed outline.
+void finishPolygon(PanePolygon& poly, double scale) {
+    poly.sides.clear();
+    for (std::size_t k = 0; k + 1 < poly.vertices.size(); ++k) {
+        const Point a = poly.vertices[k].p, b = poly.vertices[k + 1].p;
+        poly.sides.push_back(std::hypot(b.X - a.X, b.Y - a.Y) * scale);
+    }
+    Box box{poly.vertices[0].p.X, poly.vertices[0].p.Y, poly.vertices[0].p.X, poly.vertices[0].p.Y};
+    for (const PolygonVertex& v : poly.vertices) {
+        box.MinX = std::min(box.MinX, v.p.X);
+        box.MaxX = std::max(box.MaxX, v.p.X);
+        box.MinY = std::min(box.MinY, v.p.Y);
+        box.MaxY = std::max(box.MaxY, v.p.Y);
+    }
+    for (std::size_t k = 0; k + 1 < poly.vertices.size(); ++k) {
+        const PolygonVertex& v = poly.vertices[k];
+        const Point next = poly.vertices[k + 1].p;
+        if (v.radius != 0 && std::hypot(next.X - v.p.X, next.Y - v.p.Y) * scale > 1)
+            GetArcExtents(box, v.radius / scale, v.p, next, 0);
+    }
+    poly.bounds = box;
 }
 
 EdgeOffsets PaneOffsets(const TForm4& f, bool sash) {
@@ -262,8 +273,8 @@ PanePolygon BuildPolygon(const TForm4& f, int cell, const EdgeOffsets& offsets, 
         if (rPrev != 0 || rNext != 0)
             poly.hasArcSide = true;
         // Directions of travel at P along the incoming and the outgoing edge.
-        const Point tIn = rPrev != 0 ? arcTangent(A, P, rPrev, P) : unit(A, P);
-        const Point tOut = rNext != 0 ? arcTangent(P, B, rNext, P) : unit(P, B);
+        const Point tIn = rPrev != 0 ? ArcTangent(A, P, rPrev, P) : unit(A, P);
+        const Point tOut = rNext != 0 ? ArcTangent(P, B, rNext, P) : unit(P, B);
         const Point nIn = normalIn(tIn), nOut = normalIn(tOut);
         Point q = P;
         const double turn = tIn.X * tOut.Y - tIn.Y * tOut.X;
@@ -308,72 +319,148 @@ PanePolygon BuildPolygon(const TForm4& f, int cell, const EdgeOffsets& offsets, 
             q = P;
         PolygonVertex v;
         v.p = {RoundTo5Digits(q.X), RoundTo5Digits(q.Y)};
+        v.edge = k;
         if (rNext != 0) {
             const double mm = std::fabs(rNext) * scale - offsets.frame;
             v.radius = rNext > 0 ? mm : -mm;
         }
         v.halfAngle = phi / 2;
-        if (!poly.vertices.empty()) {
-            const Point last = poly.vertices.back().p;
-            poly.sides.push_back(std::hypot(v.p.X - last.X, v.p.Y - last.Y) * scale);
-        }
         poly.vertices.push_back(v);
     }
     // Close the outline.
     PolygonVertex closing = poly.vertices.front();
-    poly.sides.push_back(
-        std::hypot(closing.p.X - poly.vertices.back().p.X, closing.p.Y - poly.vertices.back().p.Y) * scale);
     poly.vertices.push_back(closing);
-
-    Box box{poly.vertices[0].p.X, poly.vertices[0].p.Y, poly.vertices[0].p.X, poly.vertices[0].p.Y};
-    for (const PolygonVertex& v : poly.vertices) {
-        box.MinX = std::min(box.MinX, v.p.X);
-        box.MaxX = std::max(box.MaxX, v.p.X);
-        box.MinY = std::min(box.MinY, v.p.Y);
-        box.MaxY = std::max(box.MaxY, v.p.Y);
-    }
-    for (std::size_t k = 0; k + 1 < poly.vertices.size(); ++k) {
-        const PolygonVertex& v = poly.vertices[k];
-        const Point next = poly.vertices[k + 1].p;
-        if (v.radius != 0 && std::hypot(next.X - v.p.X, next.Y - v.p.Y) * scale > 1)
-            GetArcExtents(box, v.radius / scale, v.p, next, 0);
-    }
-    poly.bounds = box;
+    finishPolygon(poly, scale);
     return poly;
 }
 
 void RecomputeHalfAngles(const TForm4& f, PanePolygon& poly) {
     auto& v = poly.vertices;
-    if (v.size() < 4)
+    if (v.size() < 3)
         return;
     const double scale = f.model.ModelScale > 0 ? f.model.ModelScale : 1;
+    constexpr double kArcStep = 20;  // mm into the bead along both edges
     const int d = int(v.size()) - 1; // the last repeats the first
     double area = 0;
     for (int k = 0; k < d; ++k)
         area += cross({0, 0}, v[std::size_t(k)].p, v[std::size_t(k + 1)].p);
-    const double inner = area >= 0 ? 1 : -1;
+    const double inner = area >= 0 ? 1 : -1; // clockwise on the screen
     for (int w = 0; w < d; ++w) {
         const int prev = (w - 1 + d) % d;
         const Point C = v[std::size_t(w)].p;
-        const Point P = v[std::size_t(prev)].p;
-        const Point N = v[std::size_t(w + 1)].p;
-        const double rPrev = v[std::size_t(prev)].radius / scale;
-        const double rNext = v[std::size_t(w)].radius / scale;
-        // The outline's own arcs run through its vertices: their tangents there give the corner.
-        const Point tIn = rPrev != 0 ? arcTangent(P, C, rPrev, C) : unit(P, C);
-        const Point tOut = rNext != 0 ? arcTangent(C, N, rNext, C) : unit(C, N);
-        if ((tIn.X == 0 && tIn.Y == 0) || (tOut.X == 0 && tOut.Y == 0))
-            continue;
-        const double turn = tIn.X * tOut.Y - tIn.Y * tOut.X;
-        const double dot = tIn.X * tOut.X + tIn.Y * tOut.Y;
-        double phi = kPi;
-        if (!(std::fabs(turn) < 1e-9 && dot > 0)) {
-            const double between = std::acos(std::clamp(-dot, -1.0, 1.0));
-            phi = turn * inner > 0 ? between : 2 * kPi - between;
+        Point P = v[std::size_t(prev)].p;
+        Point N = v[std::size_t(w + 1)].p;
+        double rIn = v[std::size_t(prev)].radius / scale;
+        double rOut = v[std::size_t(w)].radius / scale;
+        // Walked clockwise on the screen, as the cells run: the other way round each arc is
+        // walked backwards, with the opposite sign.
+        if (inner < 0) {
+            std::swap(P, N);
+            std::tie(rIn, rOut) = std::pair{-rOut, -rIn};
         }
-        v[std::size_t(w)].halfAngle = phi / 2;
+        if (rOut != 0) {
+            if (rIn != 0) {
+                const Point c = GetArcCenter(C, N, rOut);
+                N = PointByAngle(Segment::of(c, C), -rOut, kPi / 2, C).value_or(N);
+            } else if (const auto a = CorrectXYinArc(scale, P, C, N, rOut, kArcStep, kArcStep)) {
+                N = a->Result;
+            } else {
+                // The side only touches the shrunk arc (a half circle on its straight sides):
+                // the arc leaves along its tangent.
+                const Point t = ArcTangent(C, N, rOut, C);
+                N = {C.X + t.X, C.Y + t.Y};
+            }
+        }
+        if (rIn != 0) {
+            if (rOut != 0) {
+                const Point c = GetArcCenter(P, C, rIn);
+                P = PointByAngle(Segment::of(c, C), -rIn, -kPi / 2, C).value_or(P);
+            } else if (const auto a = CorrectXYinArcR(scale, N, P, C, rIn, kArcStep, kArcStep)) {
+                P = a->Result;
+            } else {
+                const Point t = ArcTangent(P, C, rIn, C);
+                P = {C.X - t.X, C.Y - t.Y};
+            }
+        }
+        if (samePoint(P, C) || samePoint(C, N))
+            continue;
+        const double turn = AngleBetweenLines(Segment::of(P, C), Segment::of(C, N)) * kPi / 180;
+        v[std::size_t(w)].halfAngle = (kPi + turn) / 2;
     }
     v.back().halfAngle = v.front().halfAngle;
+}
+
+void DropFoldedSides(const TForm4& f, int cell, PanePolygon& poly) {
+    const ModelGeometry& m = f.model;
+    const std::vector<Point> pts = contourPoints(m, cell);
+    const double scale = m.ModelScale > 0 ? m.ModelScale : 1;
+    auto& all = poly.vertices;
+    if (all.size() < 4)
+        return;
+    std::vector<PolygonVertex> v(all.begin(), all.end() - 1); // distinct, cyclic
+    const auto nearest = [](const std::pair<Point, Point>& hits, Point to) {
+        const auto dist = [to](Point p) { return std::hypot(p.X - to.X, p.Y - to.Y); };
+        return dist(hits.first) <= dist(hits.second) ? hits.first : hits.second;
+    };
+    bool dropped = false;
+    for (bool changed = true; changed && v.size() > 2;) {
+        changed = false;
+        const int d = int(v.size());
+        for (int k = 0; k < d; ++k) {
+            const PolygonVertex& a = v[std::size_t(k)];
+            const PolygonVertex& b = v[std::size_t((k + 1) % d)];
+            // A side of no length (an arc ending right on the next side) goes too; the corner
+            // takes the side after it.
+            if (std::hypot(b.p.X - a.p.X, b.p.Y - a.p.Y) * scale < 1e-3) {
+                PolygonVertex corner = b;
+                corner.p = a.p;
+                v[std::size_t(k)] = corner;
+                v.erase(v.begin() + (k + 1) % d);
+                changed = dropped = true;
+                break;
+            }
+            if (a.radius != 0 || a.edge < 0 || a.edge + 1 >= int(pts.size()) || arcOf(m, cell, a.edge) != 0)
+                continue;
+            const Point e0 = pts[std::size_t(a.edge)], e1 = pts[std::size_t(a.edge + 1)];
+            const double along = (b.p.X - a.p.X) * (e1.X - e0.X) + (b.p.Y - a.p.Y) * (e1.Y - e0.Y);
+            if (along >= 0)
+                continue;
+            const PolygonVertex& before = v[std::size_t((k - 1 + d) % d)];
+            const PolygonVertex& after = v[std::size_t((k + 2) % d)];
+            if (before.radius != 0 && b.radius == 0) {
+                // The arc before the folded side runs on to the straight side after it.
+                const Point c = GetArcCenter(before.p, a.p, before.radius / scale);
+                const auto hits = GetOnLineR(b.p, after.p, c, std::fabs(before.radius) / scale);
+                if (!hits)
+                    continue;
+                PolygonVertex corner = b;
+                corner.p = nearest(*hits, b.p);
+                v[std::size_t(k)] = corner;
+                v.erase(v.begin() + (k + 1) % d);
+            } else if (before.radius == 0 && b.radius != 0) {
+                // The straight side before runs on to the arc after the folded side.
+                const Point c = GetArcCenter(b.p, after.p, b.radius / scale);
+                const auto hits = GetOnLineR(before.p, a.p, c, std::fabs(b.radius) / scale);
+                if (!hits)
+                    continue;
+                PolygonVertex corner = b;
+                corner.p = nearest(*hits, a.p);
+                v[std::size_t((k + 1) % d)] = corner;
+                v.erase(v.begin() + k);
+            } else {
+                continue;
+            }
+            changed = dropped = true;
+            break;
+        }
+    }
+    if (!dropped)
+        return;
+    for (PolygonVertex& p : v)
+        p.p = {RoundTo5Digits(p.p.X), RoundTo5Digits(p.p.Y)};
+    all = v;
+    all.push_back(v.front());
+    finishPolygon(poly, scale);
 }
 
 void CheckPolygon(const TForm4& f, int cell, const PanePolygon& poly, const QString& piece) {
@@ -386,14 +473,17 @@ void CheckPolygon(const TForm4& f, int cell, const PanePolygon& poly, const QStr
         contourArea += cross({0, 0}, pts[k], pts[k + 1]);
     for (std::size_t k = 0; k + 1 < v.size(); ++k)
         polyArea += cross({0, 0}, v[k].p, v[k + 1].p);
-    // A round cell's chords enclose nothing; then only its straight sides can tell.
-    bool turned = std::fabs(contourArea) > 1e-9 && polyArea * contourArea <= 0;
+    // Chords say nothing about a cell with arcs (a half disc's chord and base enclose nothing);
+    // then only its straight sides can tell.
+    bool turned = !poly.hasArcSide && std::fabs(contourArea) > 1e-9 && polyArea * contourArea <= 0;
     // A side that runs against its cell edge has been pushed through the opposite side.
-    for (std::size_t k = 0; k + 1 < v.size() && k + 1 < pts.size() && !turned; ++k) {
-        if (arcOf(m, cell, int(k)) != 0)
+    for (std::size_t k = 0; k + 1 < v.size() && !turned; ++k) {
+        const int e = v[k].edge >= 0 ? v[k].edge : int(k);
+        if (e + 1 >= int(pts.size()) || arcOf(m, cell, e) != 0)
             continue;
         const Point side{v[k + 1].p.X - v[k].p.X, v[k + 1].p.Y - v[k].p.Y};
-        const Point edge{pts[k + 1].X - pts[k].X, pts[k + 1].Y - pts[k].Y};
+        const Point edge{pts[std::size_t(e + 1)].X - pts[std::size_t(e)].X,
+                         pts[std::size_t(e + 1)].Y - pts[std::size_t(e)].Y};
         const double along = side.X * edge.X + side.Y * edge.Y;
         if (along < 0 && std::hypot(side.X, side.Y) * scale > 1)
             turned = true;

@@ -33,6 +33,11 @@ struct ConstructionSizes {
     geometry::SizesFormValues form;
     PartitionSizes partition;
     geometry::ConstructionSummary summary;
+    // The arch's own values (mm): straight side pieces under a half circle, the rise, and where
+    // the seam mullion stands (-10 without one).
+    double ArchSideExtension = 0;
+    double ArchHeight = 0;
+    double ArchSeamMullionY = -10;
 };
 
 // The parts by model type: one for most shapes, up to three for a balcony block (right window,

@@ -6,6 +6,7 @@
 
 #include "catalogue/enhstringlist.h"
 #include "geometry/modelgeometry.h"
+#include "geometry/outline.h"
 #include "panel/panelchoices.h"
 
 #include <QByteArray>
@@ -58,6 +59,13 @@ struct ConstructionSideValues {
 
     bool operator==(const ConstructionSideValues&) const = default;
 };
+
+// The arch tab's sizes and the arch's own values, as the side values of a file carry them. A
+// construction whose sizes make no arch keeps what the side values held.
+void SetArchSideValues(ConstructionSideValues& side, const geometry::ArchSizes& arch);
+// The arch tab's sizes a file was written with: ASpinEdit1 the height, 2 the width, 3 the height
+// without the arch.
+geometry::ArchSizes ArchSizesOf(const ModelTypeSizes& sizes);
 
 // What only the writer knows: the machine, the firm and the session.
 struct ConstructionFileWriterInfo {

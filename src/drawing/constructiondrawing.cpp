@@ -81,6 +81,12 @@ std::optional<Segment> DrawPass::straightEdgeUnder(Point p) const {
     return std::nullopt;
 }
 
+std::optional<Segment> DrawPass::edgeUnder(Point p) const {
+    if (auto e = straightEdgeUnder(p))
+        return e;
+    return FrameArcTangentAt(m, p);
+}
+
 bool DrawPass::marked(int kind, Point a, Point b) const {
     const CutImageMark& piece = state.CutImageParams;
     if (!state.CutImageMode || piece.Kind != kind)
@@ -408,6 +414,11 @@ void PrepareLineCopies(ModelGeometry& m) {
         };
         const Point s = onCarrier({l.X1, l.Y1});
         const Point e = onCarrier({l.X2, l.Y2});
+        // An end on an arc meets the arc's tangent there, whatever angle the line record holds.
+        if (const auto t = FrameArcTangentAt(m, {l.X1, l.Y1}))
+            l.DrawStartAngle = CrossingAngle(self, *t);
+        if (const auto t = FrameArcTangentAt(m, {l.X2, l.Y2}))
+            l.DrawEndAngle = CrossingAngle(self, *t);
         l.CalcX1 = s.X;
         l.CalcY1 = s.Y;
         l.CalcX2 = e.X;

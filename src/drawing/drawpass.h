@@ -55,6 +55,8 @@ struct DrawPass {
     bool marked(int kind, Point a, Point b) const;
     // The straight contour edge or line under a point, not ending there.
     std::optional<Segment> straightEdgeUnder(Point p) const;
+    // The straight edge under the point, or the tangent there of the frame arc it lies on.
+    std::optional<Segment> edgeUnder(Point p) const;
 };
 
 } // namespace drawing

@@ -73,8 +73,9 @@ void DrawPass::prepareImpostLines(int level) {
         Point p1 = model.start(), p2 = model.end();
         const double w1 = endWidth(l.StartFree != 0, p1) / scale();
         const double w2 = endWidth(l.EndFree != 0, p2) / scale();
-        const auto e1 = straightEdgeUnder(p1);
-        const auto e2 = straightEdgeUnder(p2);
+        // An end on an arc is set against the arc's tangent at that point.
+        const auto e1 = edgeUnder(p1);
+        const auto e2 = edgeUnder(p2);
 
         // First pass: each end moved off its edge, either along the line or square to the edge.
         Point m1 = p1, m2 = p2;

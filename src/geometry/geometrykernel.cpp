@@ -193,6 +193,32 @@ Point GetArcCenter(Point p1, Point p2, double r) {
     return {(p1.X + p2.X) / 2 + k * hy, (p1.Y + p2.Y) / 2 - k * hx};
 }
 
+Point ArcTangent(Point p1, Point p2, double r, Point v) {
+    const Point c = GetArcCenter(p1, p2, r);
+    const double len = std::hypot(v.X - c.X, v.Y - c.Y);
+    if (!(len > 0)) {
+        return {0, 0};
+    }
+    const double rx = (v.X - c.X) / len, ry = (v.Y - c.Y) / len;
+    // The arc runs counter-clockwise on the screen for r >= 0: with Y downwards that is (y, -x).
+    Point t = r >= 0 ? Point{ry, -rx} : Point{-ry, rx};
+    // Checked against the chord so that either orientation of the stored sign works.
+    if (t.X * (p2.X - p1.X) + t.Y * (p2.Y - p1.Y) < 0) {
+        t = {-t.X, -t.Y};
+    }
+    return t;
+}
+
+double CrossingAngle(const Segment& a, const Segment& b) {
+    const double ux = a.X2 - a.X1, uy = a.Y2 - a.Y1;
+    const double vx = b.X2 - b.X1, vy = b.Y2 - b.Y1;
+    const double lengths = std::hypot(ux, uy) * std::hypot(vx, vy);
+    if (!(lengths > 0)) {
+        return 0;
+    }
+    return std::acos(std::clamp((ux * vx + uy * vy) / lengths, -1.0, 1.0)) * 180 / Pi;
+}
+
 double ArcA(Point p1, Point p2, double r, double* startAngle, double* endAngle) {
     const bool reversed = r < 0;
     Point first = p1, second = p2;
@@ -223,7 +249,12 @@ void GetArcExtents(Box& box, double r, Point p1, Point p2, double offset) {
         std::swap(p1, p2);
         r = -r;
     }
-    const Point c = GetArcCenter(p1, p2, r);
+    Point c = GetArcCenter(p1, p2, r);
+    // A half circle whose ends were rounded a hair closer than its diameter would have its centre
+    // pushed sideways by the square root (0.3 mm on a 1.2 m circle): it is a half circle.
+    if (std::fabs(std::hypot(p2.X - p1.X, p2.Y - p1.Y) / 2 - r) < 1e-4) {
+        c = {(p1.X + p2.X) / 2, (p1.Y + p2.Y) / 2};
+    }
     if (samePoint(c, p2)) {
         return;
     }
@@ -488,6 +519,29 @@ bool LineInRama(const ModelGeometry& m, int contour, bool skip, const Segment& s
         return false;
     }
     return insideOrOn(m, *region, contour, s.start()) && insideOrOn(m, *region, contour, s.end());
+}
+
+std::optional<Segment> FrameArcTangentAt(const ModelGeometry& m, Point p) {
+    for (int c = m.CurveLow; c <= 0; ++c) {
+        const int n = ContourVertexCount(m, c);
+        const QStringList& arcs = m.ContourArcs[c];
+        for (int k = 0; k + 1 < n && k < arcs.size(); ++k) {
+            if (arcs[k] == u"0" || !onContourEdge(m, c, k, p)) {
+                continue;
+            }
+            const auto a = ContourVertex(m, c, k);
+            const auto b = ContourVertex(m, c, k + 1);
+            if (samePoint(p, *a) || samePoint(p, *b)) {
+                continue;
+            }
+            const Point t = ArcTangent(*a, *b, ContourValue(arcs[k]).value_or(0), p);
+            if (t.X == 0 && t.Y == 0) {
+                continue;
+            }
+            return Segment{p.X - t.X, p.Y - t.Y, p.X + t.X, p.Y + t.Y};
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<Segment> GetOnLine(const ModelGeometry& m, Point p) {

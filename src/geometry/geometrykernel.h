@@ -73,6 +73,10 @@ std::optional<Point> PointByAngle(const Segment& pq, double d, double c, Point f
 // Centre of the arc through P1 and P2 with signed radius R; for R > 0 it lies on the left of
 // P1->P2 on the screen. A radius shorter than half the chord gives the midpoint.
 Point GetArcCenter(Point p1, Point p2, double r);
+// Unit direction of travel along the arc P1->P2 (signed radius R) at its point V.
+Point ArcTangent(Point p1, Point p2, double r, Point v);
+// Angle in degrees, 0..180, between the directions of two segments; 0 when either has no length.
+double CrossingAngle(const Segment& a, const Segment& b);
 // Swept angle in radians of the arc P1->P2 with signed radius R (counter-clockwise on the screen
 // from P1 for R >= 0, from P2 for R < 0); startAngle and endAngle get the polar angles of P1 and P2.
 double ArcA(Point p1, Point p2, double r, double* startAngle = nullptr, double* endAngle = nullptr);
@@ -110,6 +114,10 @@ bool UgolInRama(const ModelGeometry& m, int cell, int contour, bool skip);
 bool LineInRama(const ModelGeometry& m, int contour, bool skip, const Segment& s);
 // Straight carrier of the frame edge or line (drawing copy) through the point.
 std::optional<Segment> GetOnLine(const ModelGeometry& m, Point p);
+// The tangent at P of the frame arc P lies on (not at its ends), as a short segment through P in
+// the arc's direction of travel; empty when P is on no frame arc. A line ending on an arc meets it
+// at the angle it makes with this tangent.
+std::optional<Segment> FrameArcTangentAt(const ModelGeometry& m, Point p);
 std::optional<Box> GetDimOfSTVORKA(const ModelGeometry& m, int cell);
 double GetSO(const ModelGeometry& m, const Segment& s, const ProfileOffsets& offsets);
 double GetMaxXX(const ModelGeometry& m);

@@ -22,17 +22,6 @@ bool isSlanted(const SegmentRow& s) {
     return std::fabs(s.X1 - s.X2) > Tolerance && std::fabs(s.Y1 - s.Y2) > Tolerance;
 }
 
-// Angle between the new line and a straight segment, 0..180 degrees.
-double angleTo(const Segment& line, const SegmentRow& s) {
-    const double ux = line.X2 - line.X1, uy = line.Y2 - line.Y1;
-    const double vx = s.X2 - s.X1, vy = s.Y2 - s.Y1;
-    const double lengths = std::hypot(ux, uy) * std::hypot(vx, vy);
-    if (!(lengths > 0)) {
-        return 0;
-    }
-    return std::acos(std::clamp((ux * vx + uy * vy) / lengths, -1.0, 1.0)) * 180 / Pi;
-}
-
 std::vector<QPoint> cellPolygon(const ModelGeometry& m, int cell, double scale) {
     std::vector<QPoint> points;
     const int n = ContourVertexCount(m, cell);
@@ -358,7 +347,13 @@ LinePlacer::Split LinePlacer::splitAt(int id, Point p, const Segment& line) {
     if (s == nullptr) {
         return out;
     }
-    out.Angle = isStraight(*s) ? angleTo(line, *s) : 1.0;
+    // On an arc the line meets the arc's tangent at the split point.
+    Segment edge{s->X1, s->Y1, s->X2, s->Y2};
+    if (!isStraight(*s)) {
+        const Point t = ArcTangent({s->X1, s->Y1}, {s->X2, s->Y2}, s->R, p);
+        edge = {p.X, p.Y, p.X + t.X, p.Y + t.Y};
+    }
+    out.Angle = CrossingAngle(line, edge);
     SegmentRow piece;
     piece.ID = m_.NewLocalId(QStringLiteral("POINTS"));
     piece.X1 = p.X;

@@ -218,45 +218,16 @@ QSize buildPolygon(ModelGeometry& m, const PolygonSizes& s, QSize picture) {
 }
 
 ArchOutline buildArch(ModelGeometry& m, const ArchSizes& s, QSize picture) {
-    requirePositive(s.Width, "Габаритная ширина");
-    requirePositive(s.Height, "Габаритная высота");
-    requireFinite(s.RectHeight);
-    ArchOutline out;
-    out.SeamMullion = s.SeamMullion;
-    double h = s.RectHeight;
-    if (h == 1) {
-        h = 0;
-        out.SeamMullion = false;
-    }
-    if (h < 0) {
-        throw EGeometryInput("Высота окна без арки не может быть меньше нуля");
-    }
+    ArchOutline out = ArchOutlineOf(s);
     const double w = s.Width;
-    const double a = s.Height - h;
-    // The radius below divides by the arch height.
-    if (a < 0) {
-        throw EGeometryInput(QStringLiteral("Высота окна без арки (%1 мм) больше габаритной высоты (%2 мм): "
-                                            "уменьшите высоту окна без арки или увеличьте габаритную высоту")
-                                 .arg(h)
-                                 .arg(s.Height)
-                                 .toStdString());
-    }
-    if (!(a > 0)) {
-        throw EGeometryInput(
-            "Высота арки равна нулю: высота окна без арки должна быть меньше габаритной высоты");
-    }
-    double r = (w * w + 4 * a * a) / (8 * a);
-    double e = 0;
-    if (w / 2 < a) {
-        e = a - w / 2;
-        r = w / 2;
-    }
+    const double a = out.ArchHeight;
+    const double h = out.RectHeight;
+    const double e = out.ArchSideExtension;
+    // A rise above half the width stands a half circle on straight side pieces.
+    const double r = e > 0 ? w / 2 : (w * w + 4 * a * a) / (8 * a);
     if (!std::isfinite(r)) {
         throw EGeometryInput("Размеры арки вне допустимого диапазона");
     }
-    out.RectHeight = h;
-    out.ArchSideExtension = e;
-    out.ArchHeight = a;
     startOutline(m, std::max(s.Height, w));
     out.Picture = proportionalPicture(w, s.Height, 540, 60, picture);
     if (h > 0) {
@@ -278,7 +249,6 @@ ArchOutline buildArch(ModelGeometry& m, const ArchSizes& s, QSize picture) {
         m.AddNode(w, a + g);
         outlineToFrame(m, true);
         m.LineCount = 0;
-        out.ArchSeamMullionY = -10;
         if (out.SeamMullion) {
             m.AddSegment(w, a + 10, 0, a + 10, 0);
             LineRecord seam;
@@ -291,11 +261,9 @@ ArchOutline buildArch(ModelGeometry& m, const ArchSizes& s, QSize picture) {
             seam.TYP = -1;
             seam.NASTVOR = 0;
             m.AppendLine(seam);
-            out.ArchSeamMullionY = a + 10;
         }
         return out;
     }
-    out.ArchSeamMullionY = -10;
     m.AddSegment(w, a, w, a - e, 0);
     m.AddSegment(0, a, 0, a - e, 0);
     m.AddSegment(w, a - e, 0, a - e, r);
@@ -344,6 +312,43 @@ QSize CreateBWM(ModelGeometry& m, const BalconySizes& sizes, QSize picture) {
 
 QSize CreateMWM(ModelGeometry& m, const PolygonSizes& sizes, QSize picture) {
     return onCopy(m, [&](ModelGeometry& w) { return buildPolygon(w, sizes, picture); });
+}
+
+ArchOutline ArchOutlineOf(const ArchSizes& s) {
+    requirePositive(s.Width, "Габаритная ширина");
+    requirePositive(s.Height, "Габаритная высота");
+    requireFinite(s.RectHeight);
+    ArchOutline out;
+    out.SeamMullion = s.SeamMullion;
+    double h = s.RectHeight;
+    if (h == 1) {
+        h = 0;
+        out.SeamMullion = false;
+    }
+    if (h < 0) {
+        throw EGeometryInput("Высота окна без арки не может быть меньше нуля");
+    }
+    const double a = s.Height - h;
+    // The radius divides by the arch height.
+    if (a < 0) {
+        throw EGeometryInput(QStringLiteral("Высота окна без арки (%1 мм) больше габаритной высоты (%2 мм): "
+                                            "уменьшите высоту окна без арки или увеличьте габаритную высоту")
+                                 .arg(h)
+                                 .arg(s.Height)
+                                 .toStdString());
+    }
+    if (!(a > 0)) {
+        throw EGeometryInput(
+            "Высота арки равна нулю: высота окна без арки должна быть меньше габаритной высоты");
+    }
+    if (!std::isfinite(s.Width * s.Width + 4 * a * a)) {
+        throw EGeometryInput("Размеры арки вне допустимого диапазона");
+    }
+    out.RectHeight = h;
+    out.ArchHeight = a;
+    out.ArchSideExtension = s.Width / 2 < a ? a - s.Width / 2 : 0;
+    out.ArchSeamMullionY = h > 0 && out.SeamMullion ? a + 10 : -10;
+    return out;
 }
 
 ArchOutline CreateAWM(ModelGeometry& m, const ArchSizes& sizes, QSize picture) {

@@ -80,6 +80,9 @@ QSize CreateRWM(ModelGeometry& m, const RectangleSizes& sizes);
 QSize CreateBWM(ModelGeometry& m, const BalconySizes& sizes, QSize picture);
 QSize CreateMWM(ModelGeometry& m, const PolygonSizes& sizes, QSize picture);
 ArchOutline CreateAWM(ModelGeometry& m, const ArchSizes& sizes, QSize picture);
+// The arch's own values from its sizes alone, as CreateAWM leaves them (no picture); throws
+// EGeometryInput for sizes that make no arch.
+ArchOutline ArchOutlineOf(const ArchSizes& sizes);
 QSize CreateKWM(ModelGeometry& m, double radius);
 
 PolygonExtents GetGabars(const PolygonSizes& sizes);

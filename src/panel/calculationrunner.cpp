@@ -21,8 +21,12 @@ void prepareTForm4(calc::TForm4& run, const ConstructionPanel& panel, const Calc
         run.flags = services.flags();
     if (services.reference)
         run.reference = services.reference();
-    if (services.sizes)
+    if (services.sizes) {
         run.sizes = services.sizes();
+        run.ArchSideExtension = run.sizes.ArchSideExtension;
+        run.ArchHeight = run.sizes.ArchHeight;
+        run.ArchSeamMullionY = run.sizes.ArchSeamMullionY;
+    }
     run.prompt = services.prompt;
     run.dmr = services.dmr;
     run.drawing = services.drawing;

@@ -153,6 +153,12 @@ public:
     int barMode = -1, barModeAfter = -1;
     bool barToolsShown = false, barToolsAfter = true;
     bool editorPicture = false; // the editor shows the model drawn with the profile widths
+    // What is typed into the sizes form and into the size entry of a replayed mullion.
+    std::vector<std::pair<geometry::SizesField, QString>> sizesTyped = {
+        {geometry::SizesField::RWidth, QStringLiteral("1400")}, {geometry::SizesField::RHeight, QStringLiteral("1400")}};
+    QString mullionAt = QStringLiteral("700");
+    int seamTicked = -1; // the arch tab's seam mullion box: 0 cleared, 1 ticked, -1 left alone
+    std::vector<QStringList> cutList; // the rows of the "Раскрой" tab after the calculation
 
     void start() {
         timer_.setInterval(20);
@@ -213,18 +219,24 @@ private:
             checkFits(*w, QString::fromLatin1(w->metaObject()->className()));
         if (auto* sizes = qobject_cast<geometry::SizesFormDialog*>(w)) {
             seen.insert(QStringLiteral("sizes"));
-            for (auto [field, value] : {std::pair{geometry::SizesField::RWidth, "1400"},
-                                        std::pair{geometry::SizesField::RHeight, "1400"}}) {
-                sizes->field(field)->setText(QString::fromLatin1(value));
+            // Typed field by field, each taken when the user moves on (the arch's height sets
+            // its height without the arch, which is typed after it).
+            for (const auto& [field, value] : sizesTyped) {
+                sizes->field(field)->setText(value);
                 sizes->field(field)->setModified(true);
+                emit sizes->field(field)->editingFinished();
             }
+            if (seamTicked >= 0)
+                for (QCheckBox* box : sizes->findChildren<QCheckBox*>())
+                    if (box->text().startsWith(QStringLiteral("Импост")))
+                        box->setChecked(seamTicked == 1);
             sizes->accept();
             return;
         }
         if (auto* size = qobject_cast<geometry::SizeEntryDialog*>(w)) {
             // The mullion of the replayed model goes in the middle.
             seen.insert(QStringLiteral("mullion"));
-            size->edit()->setText(QStringLiteral("700"));
+            size->edit()->setText(mullionAt);
             size->accept();
             return;
         }
@@ -380,6 +392,13 @@ private:
                     if (m->item(r, 0) && m->item(r, 0)->text() == QStringLiteral("Профиль рамы D60-101") &&
                         m->item(r, 2) && m->item(r, 5))
                         frameShown = m->item(r, 2)->text() + u'|' + m->item(r, 5)->text();
+                }
+            if (auto* m = ctrl.findChild<QTableWidget*>(QStringLiteral("cutList")))
+                for (int r = 0; r < m->rowCount(); ++r) {
+                    QStringList cells;
+                    for (int c = 0; c < m->columnCount(); ++c)
+                        cells << (m->item(r, c) ? m->item(r, c)->text() : QString());
+                    cutList.push_back(cells);
                 }
             cutRows = rows("cutList");
             unitRows = rows("glazingUnits");

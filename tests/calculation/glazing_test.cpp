@@ -552,8 +552,9 @@ TEST(NonRectangularBeads, ArchedCellCutsTheArcWithItsAddition) {
 // Figures worked by hand from the rule: each outline vertex lies where the inner parallels of its two
 // edges meet (on an arc side, the circle shrunk by the offset); the relaxation passes, which push a
 // vertex that is less than its offset less 1 mm from an edge line, move none of them (checked
-// below); and the bead's half angles are taken again at the outline's own vertices, along the
-// outline's own arc. Without this test, beads of a segmental arch were cut 0.3° off at the springings.
+// below); and the bead's half angles are taken again at the outline's vertices, where an arc meets
+// a straight side along the arc 20 mm into the bead. Without this test, beads of a segmental arch
+// were cut at the arc's bare tangent, 0.16° off the bent piece's mitre.
 namespace {
 
 struct HandWorked {
@@ -604,12 +605,17 @@ TEST(NonRectangularBeads, SegmentalArchFollowsTheHandWorkedRule) {
     r->settings.CfgArcLengthAddition = 0;
     // Springings: x = 98 on the circle of radius 60.5 about (50, 87.5): y = 87.5 - sqrt(60.5² - 48²).
     const double ys = 87.5 - std::sqrt(60.5 * 60.5 - 48 * 48);
-    // At a springing the bead's arc leaves at atan(sqrt(60.5² - 48²) / 48) = 37.496° from the
-    // vertical side: the inner angle is 180 - 37.496 = 142.504°, half 71.252°. The cell's own arc
-    // at its corner would give atan(37.5 / 50) = 36.870°, half 71.565°.
-    const double springing =
-        (180 - std::atan(std::sqrt(60.5 * 60.5 - 48 * 48) / 48) * 180 / std::numbers::pi) / 2;
-    EXPECT_NEAR(springing, 71.252, 0.001);
+    // The springing's angle, walked clockwise as the cells run (left springing J = (2, ys), the
+    // side below from M = (2, 98), the arc on to the right), 20 mm = 2 units into the bead:
+    //   S = 2 units square off M->J, inwards: (4, ys); T = 2 units on from S, downwards;
+    //   the line x = 4 meets the circle shrunk by 2 units (58.5) at I = (4, 87.5 - sqrt(58.5² - 46²))
+    //   = (4, 87.5 - 36.1421) = (4, 51.3579); |JI| = sqrt(2² + (51.3579 - 50.6727)²) = 2.11413;
+    //   u = asin(2 / 2.11413) = 71.088°; the arc's point lies 2 units from J at u off the line I->J,
+    //   so the arc leaves the side turning -(180 - 2u) = -37.824°: inner angle 142.176°, half
+    //   71.088°. (The bead arc's bare tangent gives atan(36.8273 / 48) = 37.496°, half 71.252°.)
+    const double u = std::asin(2 / std::hypot(2.0, 87.5 - std::sqrt(58.5 * 58.5 - 46 * 46) - ys));
+    const double springing = u * 180 / std::numbers::pi;
+    EXPECT_NEAR(springing, 71.088, 0.001);
     // Edge lines: the sides and, at each springing, the tangent of the cell's arc.
     const std::vector<std::pair<Point, Point>> lines{{{0, 100}, {1, 0}},
                                                      {{100, 100}, {0, 1}},
@@ -622,8 +628,8 @@ TEST(NonRectangularBeads, SegmentalArchFollowsTheHandWorkedRule) {
     const QStringList rows = calctest::rows(r->sg1);
     ASSERT_EQ(rows.size(), 8);
     EXPECT_EQ(str(rows[0]), "FB - 960 45 45 1");
-    EXPECT_EQ(str(rows[2]), "FB | " + str(r->sg1.formatPiece((98 - ys) * 10)) + " 45 71.3 1");
-    EXPECT_EQ(str(rows[4]), "FB $ " + str(r->sg1.formatPiece(arc)) + " 71.3 71.3 1");
+    EXPECT_EQ(str(rows[2]), "FB | " + str(r->sg1.formatPiece((98 - ys) * 10)) + " 45 71.1 1");
+    EXPECT_EQ(str(rows[4]), "FB $ " + str(r->sg1.formatPiece(arc)) + " 71.1 71.1 1");
 }
 
 TEST(NonRectangularBeads, SlantedCellFollowsTheHandWorkedRule) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace geometry;
@@ -296,4 +297,48 @@ TEST(CellFinder, OutlineCellsBecomeFrameContours) {
     // The editor's next search finds the glazing cells inside the frame.
     FindUgols(two.m);
     EXPECT_EQ(two.m.ModelCellCount, 2);
+}
+
+// The walk stores the inner angle of every vertex it turns at, the last one on the closing step
+// included, but not of the first vertex, where it starts. That angle cannot change the
+// orthogonality flag: the first vertex is the cell's top-left-most node, so it is convex, and the
+// angles of a polygon add up to (n - 2) · 180, so when all the others are right or straight it is
+// 90 as well. Without this, a cell whose only odd corner is its first would pass for a rectangle.
+TEST(CellFinder, FirstVertexAngleFollowsFromTheOthers) {
+    struct Case {
+        const char* name;
+        std::vector<Point> outline; // clockwise on the screen from the top-left node
+        int orthogonal;
+    } cases[] = {
+        {"rectangle", {{0, 0}, {100, 0}, {100, 60}, {0, 60}}, 1},
+        // An L lying on its side: the reflex corner (270) is not the first.
+        {"L", {{0, 0}, {40, 0}, {40, 30}, {100, 30}, {100, 60}, {0, 60}}, 0},
+        // The first corner is the only one off 90: the others (90, 90 and 180 - 45 = 135) show it.
+        {"slanted left side", {{0, 0}, {100, 0}, {100, 60}, {60, 60}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d;
+        const std::size_t n = c.outline.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            const Point a = c.outline[k], b = c.outline[(k + 1) % n];
+            d.seg(a.X, a.Y, b.X, b.Y);
+            d.node(a.X, a.Y);
+        }
+        FindUgols(d.m);
+        ASSERT_EQ(d.m.ModelCellCount, 1);
+        const QStringList& aux = d.m.ContourAux[1];
+        ASSERT_EQ(aux.size(), qsizetype(n - 1)); // every vertex but the first
+        double sum = 0;
+        for (const QString& a : aux)
+            sum += a.toDouble();
+        const double first = (double(n) - 2) * 180 - sum;
+        EXPECT_GT(first, 0);
+        EXPECT_LT(first, 180);
+        const bool allRight = first == 90 && std::all_of(aux.begin(), aux.end(), [](const QString& a) {
+                                  return a == u"90" || a == u"180" || a == u"0";
+                              });
+        EXPECT_EQ(d.m.CellIsOrthogonal[1], allRight ? 1 : 0);
+        EXPECT_EQ(d.m.CellIsOrthogonal[1], c.orthogonal);
+    }
 }

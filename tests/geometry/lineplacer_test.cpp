@@ -344,8 +344,14 @@ TEST(LinePlacerArc, LineAcrossAnArchSplitsTheArcAtBothEnds) {
     EXPECT_EQ(m.CandidateHitIds[0], m.CandidateHitIds[1]);
     ASSERT_TRUE(placer.AddImpExecute());
     const LineRecord& line = m.LineRecords[1];
-    EXPECT_DOUBLE_EQ(line.StartAngle, 1.0);
-    EXPECT_DOUBLE_EQ(line.EndAngle, 1.0);
+    // Each end meets the arc at the angle to its tangent (before, a flat 1.0 was stored, and the
+    // mullion was cut as if it stood at 1 degree). Rise 400, width 1600: R = (1600² + 4·400²) /
+    // (8·400) = 1000 mm; the line 200 mm below the crown is 800 from the centre and meets the arc
+    // 600 to either side, where the radius leans asin(600 / 1000) = 36.87° from the vertical, as
+    // the tangent does from the line.
+    const auto acute = [](double a) { return a > 90 ? 180 - a : a; };
+    EXPECT_NEAR(acute(line.StartAngle), 36.87, 0.01);
+    EXPECT_NEAR(acute(line.EndAngle), 36.87, 0.01);
     EXPECT_GT(line.X1, line.X2); // the arc runs from the right: the start is the end nearer to it
     FindUgols(m);
     EXPECT_EQ(m.ModelCellCount, 2); // the cap above the line and the part below

@@ -134,6 +134,8 @@ bool ModelEditorWindow::showSizesForm() {
         ConstructionSideValues& s = *rebuiltSide_;
         s.sizes.rectangle = {int(std::lround(form.Rectangle.Height)), int(std::lround(form.Rectangle.Width))};
         s.sizes.circleRadius = int(std::lround(form.CircleRadius));
+        if (sizes_.activeTab() == geometry::TabArch)
+            SetArchSideValues(s, form.Arch);
         s.sizes.balconyWindows = {w == geometry::BalconyWindows::Left, w == geometry::BalconyWindows::Right,
                                   w == geometry::BalconyWindows::Both};
         s.width = summary.Width;
@@ -162,6 +164,12 @@ void ModelEditorWindow::rebuildFromCatalogue(std::optional<StoredModel> chosen, 
     if (type == 0 && side.sizes.rectangle[0] > 0 && side.sizes.rectangle[1] > 0) {
         sizes_.setField(geometry::SizesField::RWidth, QString::number(side.sizes.rectangle[1]));
         sizes_.setField(geometry::SizesField::RHeight, QString::number(side.sizes.rectangle[0]));
+    }
+    if (type == geometry::TabArch && side.sizes.arch[0] > 0 && side.sizes.arch[1] > 0) {
+        sizes_.setField(geometry::SizesField::AWidth, QString::number(side.sizes.arch[1]));
+        sizes_.setField(geometry::SizesField::AHeight, QString::number(side.sizes.arch[0]));
+        sizes_.setField(geometry::SizesField::ARectHeight, QString::number(side.sizes.arch[2]));
+        sizes_.setSeamMullion(side.sizes.archSeamMullion);
     }
     sizesPrepared_ = true;
 }

@@ -4,6 +4,7 @@
 #include "calculation/errors.h"
 #include "calculation/tform4.h"
 #include "catalogue/batchswitches.h"
+#include "catalogue/constructionfile.h"
 #include "catalogue/enhstringlist.h"
 #include "catalogue/streamcompression.h"
 #include "data/tdm.h"
@@ -616,10 +617,23 @@ calc::ConstructionSizes PanelWindow::sizes() const {
     if (model_.sizesForm) {
         s.form = model_.sizesForm->values();
         s.summary = geometry::RefreshModelParams(m, model_.sizesForm->activeTab(), s.form);
+        if (m.ModelType == geometry::TabArch) {
+            catalogue::ConstructionSideValues arch;
+            catalogue::SetArchSideValues(arch, s.form.Arch);
+            s.ArchSideExtension = arch.ArchSideExtension;
+            s.ArchHeight = arch.ArchHeight;
+            s.ArchSeamMullionY = arch.ArchSeamMullionY;
+        }
     } else if (model_.side) {
         s.form.Rectangle.Width = model_.side->sizes.rectangle[1];
         s.form.Rectangle.Height = model_.side->sizes.rectangle[0];
         s.form.CircleRadius = model_.side->sizes.circleRadius;
+        if (m.ModelType == geometry::TabArch) {
+            s.form.Arch = catalogue::ArchSizesOf(model_.side->sizes);
+            s.ArchSideExtension = model_.side->ArchSideExtension;
+            s.ArchHeight = model_.side->ArchHeight;
+            s.ArchSeamMullionY = model_.side->ArchSeamMullionY;
+        }
         s.summary = geometry::RefreshModelParams(m, m.ModelType, s.form);
     }
     return s;
@@ -637,6 +651,8 @@ catalogue::ConstructionSideValues PanelWindow::sideValues() const {
     side.sizes.rectangle = {int(std::lround(s.form.Rectangle.Height)),
                             int(std::lround(s.form.Rectangle.Width))};
     side.sizes.circleRadius = int(std::lround(s.form.CircleRadius));
+    if (model_.model.ModelType == geometry::TabArch)
+        catalogue::SetArchSideValues(side, s.form.Arch);
     for (std::size_t i = 0; i < side.storedGroupMarkups.size(); ++i)
         side.storedGroupMarkups[i] = groupMarkups()[i];
     return side;
