@@ -26,7 +26,7 @@ struct RunLimits {
     std::size_t memoryBytes = 256u * 1024 * 1024;
     std::chrono::milliseconds wallClock = std::chrono::seconds(120);
     int callDepth = 200;
-    int nesting = 100; // of statements and expressions in the source
+    int nesting = 256; // of statements and expressions in the source
 };
 
 // A failure of compile or run, with the whole message shown to the user.
