@@ -1122,15 +1122,6 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
         return formatFloat(c, str(c, a[0]), a[1].toReal());
     });
     add(n, "IntToStr", 1, 1, [](CallContext&, Variants& a) -> Variant { return QString::number(a[0].toInteger()); });
-    add(n, "IntToHex", 2, 2, [](CallContext& c, Variants& a) -> Variant {
-        const long long digits = a[1].toInteger();
-        if (digits > 64)
-            c.checkText(static_cast<std::size_t>(digits));
-        QString s = QString::number(static_cast<qulonglong>(a[0].toInteger()), 16).toUpper();
-        if (digits > s.size())
-            s = s.rightJustified(static_cast<int>(digits), u'0');
-        return s;
-    });
     add(n, "StrToInt", 1, 1, [](CallContext& c, Variants& a) -> Variant {
         const QString s = str(c, a[0]);
         bool ok = false;

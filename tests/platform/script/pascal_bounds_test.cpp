@@ -48,8 +48,6 @@ TEST(PascalBounds, RunawayScriptsStopWithAMessageNamingTheScript) {
          "не хватает допустимой памяти"},
         {"huge two-dimensional array", "var R, a: variant;\nbegin\n  a := VarArrayCreate([-5000000, 5000000, 0, 1000000], varVariant);\nend.",
          "не хватает допустимой памяти"},
-        {"IntToHex of two billion digits", "var R: variant;\nbegin\n  R := IntToHex(1, 2000000000);\nend.",
-         "не хватает допустимой памяти"},
         {"SetLength of a text", "var R: string;\nbegin\n  SetLength(R, 2000000000);\nend.", "не хватает допустимой памяти"},
         {"StringOfChar", "var R: variant;\nbegin\n  R := StringOfChar('a', 1500000000);\nend.", "не хватает допустимой памяти"},
         {"string list that never ends",

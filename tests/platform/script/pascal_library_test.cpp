@@ -58,7 +58,6 @@ TEST(PascalLibrary, Texts) {
         {"R := CompareText('ABC', 'abc')", "I:0"},
         {"R := AnsiCompareText('яблоко', 'ЯБЛОКО')", "I:0"},
         {"R := QuotedStr('it''s')", "S:'it''s'"},
-        {"R := IntToHex(255, 4)", "S:00FF"},
         {"R := StringOfChar('-', 3)", "S:---"},
         {"R := High('abc') * 10 + Low('abc')", "I:31"},
         {"R := Length('') + Length(Unassigned)", "I:0"},
