@@ -4,6 +4,7 @@
 
 #include "app/prompt.h"
 #include "platform/dataset/dataset.h"
+#include "scriptautomation.h"
 #include "scriptdataset.h"
 #include "scriptlibrary.h"
 #include "scripttable.h"
@@ -185,7 +186,9 @@ std::optional<std::map<QString, Value>> ScriptRunner::runDialect(const ScriptRun
                                           : QStringLiteral("Сценарий %1 (%2)").arg(r.tag).arg(source));
     PromptDialogs dialogs(prompt_);
     engine.setDialogs(&dialogs);
-    engine.setSpreadsheetServer(spreadsheet_);
+    // CreateOleObject('Excel.Application') drives the program's own workbooks.
+    SpreadsheetAutomation spreadsheet(&library_.paths(), library_.showWorkbook(), engine.budget());
+    engine.setSpreadsheetServer([&spreadsheet](pas::CallContext&) { return spreadsheet.application(); });
     try {
         library_.registerFunctions(engine);
         registerMain(engine, r.registration);
@@ -211,6 +214,7 @@ std::optional<std::map<QString, Value>> ScriptRunner::runDialect(const ScriptRun
         throw;
     }
     library_.closeTextFiles(true);
+    spreadsheet.finish();
     std::map<QString, Value> out;
     for (const QString& name : r.out)
         out[name] = fromDialect(engine.variable(name));

@@ -96,6 +96,7 @@ public:
     bool registryKeyAllowed(const QString& key) const;
     void setPaneCuttingDialog(PaneCuttingDialog d) { paneDialog_ = std::move(d); }
     void setShowWorkbook(ShowWorkbook s) { showWorkbook_ = std::move(s); }
+    const ShowWorkbook& showWorkbook() const { return showWorkbook_; }
 
     // Adds the library's functions and the workbook functions to a host.
     void registerFunctions(script::Host& host);

@@ -113,8 +113,6 @@ public:
     // lowest to their highest, nested tables as nested arrays) and come back as tables.
     std::optional<std::map<QString, script::Value>> runDialect(const ScriptRun& run);
     void setDialectLimits(script::pascal::RunLimits l) { dialectLimits_ = l; }
-    // The spreadsheet application the dialect's CreateOleObject gives; none by default.
-    void setSpreadsheetServer(script::pascal::SpreadsheetServer s) { spreadsheet_ = std::move(s); }
 
 private:
     void registerMain(script::Host& host, int registration);
@@ -130,7 +128,6 @@ private:
     MainScriptServices main_;
     script::Limits limits_;
     script::pascal::RunLimits dialectLimits_ = defaultDialectLimits();
-    script::pascal::SpreadsheetServer spreadsheet_;
 
 public:
     // A minute of wall clock: long enough for a batch's job workbook, short enough that a window

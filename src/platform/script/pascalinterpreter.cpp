@@ -315,7 +315,9 @@ Variant Interpreter::callRoutine(const Routine& r, Variants& args, Position wher
     return r.isFunction ? std::move(f.values[static_cast<std::size_t>(r.resultSlot)]) : Variant();
 }
 
-bool Interpreter::equals(const Variant& a, const Variant& b) {
+bool Interpreter::equals(const Variant& x, const Variant& y) {
+    const Variant a = plainValue(x);
+    const Variant b = plainValue(y);
     if (a.isNull() || b.isNull())
         return a.isNull() && b.isNull();
     if (a.isObject() || b.isObject())
@@ -325,7 +327,9 @@ bool Interpreter::equals(const Variant& a, const Variant& b) {
     return compare(a, b, {}) == 0;
 }
 
-int Interpreter::compare(const Variant& a, const Variant& b, Position) {
+int Interpreter::compare(const Variant& x, const Variant& y, Position) {
+    const Variant a = plainValue(x);
+    const Variant b = plainValue(y);
     auto sign = [](double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); };
     if (a.isArray() || b.isArray() || a.isObject() || b.isObject())
         throw ERunError(QStringLiteral("Массивы и объекты нельзя сравнивать"));
@@ -356,7 +360,9 @@ int Interpreter::compare(const Variant& a, const Variant& b, Position) {
     return sign(a.toReal() - b.toReal());
 }
 
-Variant Interpreter::binary(Op op, const Variant& a, const Variant& b, Position where) {
+Variant Interpreter::binary(Op op, const Variant& x, const Variant& y, Position where) {
+    const Variant a = plainValue(x);
+    const Variant b = plainValue(y);
     const bool anyNull = a.isNull() || b.isNull();
     switch (op) {
     case Op::Eq:

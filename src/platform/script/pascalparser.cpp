@@ -1013,9 +1013,14 @@ private:
         next();
         auto s = std::make_unique<ForStmt>();
         const Position where = here();
-        s->variable = designatorOrPrimary();
-        if (!dynamic_cast<VarExpr*>(s->variable.get()))
+        // The loop variable is the script's own, even inside "with".
+        const QString name = expectIdent();
+        const auto sym = lookup(name);
+        if (!sym)
+            unknown(name, where);
+        if (sym->kind != Symbol::Kind::Var)
             throw ECompileError(QStringLiteral("Переменная цикла должна быть простой переменной"), where);
+        s->variable = fromSymbol(*sym, name, where, {}, false);
         expectSymbol(":=");
         s->from = expression();
         if (acceptKeyword("downto"))

@@ -60,6 +60,9 @@ bool textToNumber(const QString& s, Variant& out) {
 }
 
 bool Variant::toBool() const {
+    if (isObject())
+        if (const auto v = object()->valueOf())
+            return v->toBool();
     switch (kind()) {
     case Kind::Empty:
     case Kind::Null:
@@ -89,6 +92,9 @@ bool Variant::toBool() const {
 }
 
 long long Variant::toInteger() const {
+    if (isObject())
+        if (const auto v = object()->valueOf())
+            return v->toInteger();
     switch (kind()) {
     case Kind::Empty:
         return 0;
@@ -114,6 +120,9 @@ long long Variant::toInteger() const {
 }
 
 double Variant::toReal() const {
+    if (isObject())
+        if (const auto v = object()->valueOf())
+            return v->toReal();
     switch (kind()) {
     case Kind::Empty:
         return 0;
@@ -139,6 +148,9 @@ double Variant::toReal() const {
 }
 
 QString Variant::toString(QChar decimalSeparator) const {
+    if (isObject())
+        if (const auto v = object()->valueOf())
+            return v->toString(decimalSeparator);
     switch (kind()) {
     case Kind::Empty:
     case Kind::Null:
@@ -272,6 +284,13 @@ void ArrayData::resize(long long newHigh, const Variant& fill) {
         elements_ = std::move(next);
     }
     last = wanted;
+}
+
+Variant plainValue(const Variant& v) {
+    if (v.isObject())
+        if (auto p = v.object()->valueOf())
+            return *p;
+    return v;
 }
 
 void unknownMember(const HostObject& o, const QString& name) {

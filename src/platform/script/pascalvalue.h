@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <variant>
 #include <vector>
@@ -185,7 +186,13 @@ public:
     virtual void set(const QString& name, const Variants& args, const Variant& value) = 0;
     // A method call; var arguments may be written back through args. By default the same as get.
     virtual Variant call(const QString& name, Variants& args) { return get(name, args); }
+    // The value the object stands for where a plain value is needed (a cell range gives its
+    // value); nullopt for objects that have none.
+    virtual std::optional<Variant> valueOf() { return std::nullopt; }
 };
+
+// v itself, or the plain value of the object it holds.
+Variant plainValue(const Variant& v);
 
 // A member the object does not have.
 [[noreturn]] void unknownMember(const HostObject& o, const QString& name);

@@ -177,6 +177,9 @@ TEST(PascalLanguage, WithTryAndRaise) {
          "I:2"},
         {"var L: TStringList;", "L := TStringList.Create; with L do Add(IntToStr(Length('abc'))); R := L[0];",
          "S:3"}, // a name the object lacks means what it means outside
+        {"var L: TStringList; i: integer;", "L := TStringList.Create; with L do for i := 1 to 3 do Add(IntToStr(i)); "
+                                            "R := L.CommaText;",
+         "S:1,2,3"}, // the loop variable inside "with" is the script's own
         {"", "try R := 1 div 0; except R := 'caught'; end;", "S:caught"},
         {"", "try raise Exception.Create('boom'); except on E: Exception do R := E.Message; end;", "S:boom"},
         {"", "try StrToInt('x1'); except on E: EConvertError do R := 'convert'; on E: Exception do R := 'other'; end;",
