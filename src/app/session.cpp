@@ -95,9 +95,9 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
         reports::ScriptOverrides overrides;
         reports::UserParamsTable* params = userParams_.get();
         overrides.userParam = [params](int id) -> std::optional<QString> {
-            // Scripts are kept in the row as plain text.
+            // Scripts are kept in the row as plain text; rows of earlier installations are cp1251.
             const auto bytes = params->userParam(id);
-            return bytes ? std::optional<QString>(QString::fromUtf8(*bytes)) : std::nullopt;
+            return bytes ? std::optional<QString>(reports::decodeScriptText(*bytes)) : std::nullopt;
         };
         overrides.workFolder = work;
         if (!folders.clientsFolder.isEmpty())

@@ -514,8 +514,8 @@ bool OrderDocuments::CalcXlA(int tag, bool askFirst) {
     }
     reports::ScriptRun run;
     run.tag = tag;
-    run.fileName = tag == 622   ? QStringLiteral("itemsheet.txt")
-                   : tag == 623 ? QStringLiteral("itemsheet1.txt")
+    run.fileName = tag == 622   ? QStringLiteral("specification.txt")
+                   : tag == 623 ? QStringLiteral("specification1.txt")
                                 : QStringLiteral("calculation.txt");
     run.registration = reports::RegisterLibrary;
     run.in = {{QStringLiteral("QC"), Value(k)}, {QStringLiteral("CALC"), calc}};

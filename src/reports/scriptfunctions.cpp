@@ -1,5 +1,7 @@
 #include "scriptfunctions.h"
 
+#include "platform/text/text.h"
+
 #include <QGuiApplication>
 #include <cmath>
 
@@ -159,6 +161,10 @@ QString IntToHex(long long i, int j) {
     const auto bits = i < 0 ? static_cast<unsigned long long>(static_cast<std::uint32_t>(i))
                             : static_cast<unsigned long long>(i);
     return QString::number(bits, 16).toUpper().rightJustified(std::max(0, j), u'0');
+}
+
+QString Utf8ToAnsiText(const QString& s) {
+    return QString::fromUtf8(text::toCp1251(s));
 }
 
 QString DefaultRealText(double x) {

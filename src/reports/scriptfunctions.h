@@ -21,6 +21,8 @@ QString GetSumNameU(double f, const QString& cstr1 = QStringLiteral("грн."),
 QString IntTo26Z(long long n, int d);
 // i in upper-case hexadecimal with at least j digits; a negative i as its 32-bit pattern.
 QString IntToHex(long long i, int j);
+// Text read as cp1251 that really held UTF-8 bytes, made readable again.
+QString Utf8ToAnsiText(const QString& s);
 // The default text form of a real in the stored script files: " 1.50000000000000E+0000".
 QString DefaultRealText(double x);
 

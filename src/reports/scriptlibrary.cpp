@@ -1,6 +1,7 @@
 #include "scriptlibrary.h"
 #include "platform/text/savefile.h"
 
+#include "platform/script/pascalengine.h"
 #include "platform/settings/registry.h"
 #include "platform/text/text.h"
 #include "platform/workbook/workbook.h"
@@ -175,16 +176,21 @@ std::ptrdiff_t costOf(const QString& s) {
 } // namespace
 
 void ScriptLibrary::keep(std::ptrdiff_t bytes) {
+    const auto budget = pascalBudget_.lock();
     if (bytes > 0) {
         // Charged before the list grows, so a refused text is never stored.
         if (script::Host* host = script::Host::running())
             host->accountKeptMemory(bytes);
+        else if (budget)
+            budget->charge(std::size_t(bytes));
         keptBytes_ += std::size_t(bytes);
     } else if (bytes < 0) {
         const std::size_t back = std::min(keptBytes_, std::size_t(-bytes));
         keptBytes_ -= back;
         if (script::Host* host = script::Host::running())
             host->accountKeptMemory(-std::ptrdiff_t(back));
+        else if (budget)
+            budget->release(back);
     }
 }
 
@@ -197,6 +203,7 @@ QString ScriptLibrary::pickedPath(QString path) {
     paths_.allowPickedPath(path);
     return path;
 }
+
 
 namespace {
 
@@ -220,35 +227,194 @@ QString filterOf(const QString& name, const QString& ext) {
 
 } // namespace
 
+// --- the functions, shared by both engines -----------------------------------------------------
+
+void ScriptLibrary::openFileToWrite(int no, const QString& fileName) {
+    TextFile& t = textFile(no);
+    const QString path = paths_.check(fileName);
+    t.close(true);
+    t.out = std::make_unique<QSaveFile>(path);
+    t.writing = true;
+    if (!t.out->open(QIODevice::WriteOnly)) {
+        const QString reason = t.out->errorString();
+        t.close(false);
+        throw ioError(QStringLiteral("не удалось создать файл"), path, reason);
+    }
+}
+
+void ScriptLibrary::writeToFile(int no, const QString& text) {
+    TextFile& t = textFile(no);
+    if (!t.isOpen() || !t.writing)
+        throw ioError(QStringLiteral("файл не открыт для записи"), QString::number(no), QStringLiteral("номер файла"));
+    const QByteArray bytes = text::toCp1251(text);
+    if (t.out->write(bytes) != bytes.size())
+        throw ioError(QStringLiteral("не удалось записать в файл"), t.name(), t.out->errorString());
+}
+
+void ScriptLibrary::closeOpenedFile(int no) {
+    TextFile& t = textFile(no);
+    const QString name = t.name();
+    QString reason;
+    if (!t.close(true, &reason))
+        throw ioError(QStringLiteral("не удалось записать файл"), name, reason);
+}
+
+void ScriptLibrary::copyFile(const QString& fromName, const QString& toName) {
+    const QString from = paths_.check(fromName);
+    const QString to = paths_.check(toName);
+    if (!QFile::exists(from))
+        throw ioError(QStringLiteral("файл не найден"), from, QStringLiteral("копирование"));
+    if (QFileInfo(from) == QFileInfo(to))
+        return;
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        throw ioError(QStringLiteral("не удалось скопировать в"), to, from);
+}
+
+void ScriptLibrary::createDir(const QString& path) {
+    QDir().mkdir(paths_.check(path));
+}
+
+bool ScriptLibrary::fileExists(const QString& path) {
+    return QFileInfo(paths_.check(path)).isFile();
+}
+
+void ScriptLibrary::deleteFile(const QString& path) {
+    QFile::remove(paths_.check(path));
+}
+
+QString ScriptLibrary::fileNameForSave(const QString& ext, const QString& filter) {
+    return dialogs_ ? pickedPath(dialogs_->saveFileName(ext, filter)) : QString();
+}
+
+QString ScriptLibrary::fileNameForOpen(const QString& ext, const QString& filter) {
+    return dialogs_ ? pickedPath(dialogs_->openFileName(ext, filter)) : QString();
+}
+
+QString ScriptLibrary::fileNamesForOpen(const QString& ext, const QString& filter) {
+    if (!dialogs_)
+        return {};
+    QString out;
+    for (const QString& f : dialogs_->openFileNames(ext, filter))
+        out += pickedPath(f) + u'*';
+    return out;
+}
+
+void ScriptLibrary::openTextFileForRead(int no, const QString& fileName) {
+    TextFile& t = textFile(no);
+    const QString path = paths_.check(fileName);
+    t.close(true);
+    t.file.setFileName(path);
+    if (!t.file.open(QIODevice::ReadOnly))
+        throw ioError(QStringLiteral("не удалось открыть файл"), path, t.file.errorString());
+    t.writing = false;
+}
+
+void ScriptLibrary::closeOpenedTextFile(int no) {
+    textFile(no).close(true);
+}
+
+QString ScriptLibrary::readLine(int no) {
+    TextFile& t = textFile(no);
+    if (!t.isOpen() || t.writing)
+        throw ioError(QStringLiteral("файл не открыт для чтения"), QString::number(no), QStringLiteral("номер файла"));
+    QByteArray line = t.file.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return text::fromCp1251(line);
+}
+
+long long ScriptLibrary::readInteger(int no) {
+    const QString line = readLine(no).trimmed();
+    const QString token = line.section(u' ', 0, 0, QString::SectionSkipEmpty);
+    if (token.isEmpty())
+        return 0;
+    const auto n = text::parseInteger(token);
+    if (!n)
+        throw EScriptError(QStringLiteral("Ошибка ввода-вывода: \"%1\" не целое число").arg(token));
+    return *n;
+}
+
+void ScriptLibrary::clearStringList(int i) {
+    QStringList& l = stringList(i);
+    std::ptrdiff_t freed = 0;
+    for (const QString& x : l)
+        freed += costOf(x);
+    l.clear();
+    keep(-freed);
+}
+
+void ScriptLibrary::addToStringList(int i, const QString& text) {
+    QStringList& l = stringList(i);
+    keep(costOf(text));
+    l.append(text);
+}
+
+long long ScriptLibrary::indexOfStringList(int i, const QString& s) {
+    const QStringList& l = stringList(i);
+    for (qsizetype k = 0; k < l.size(); ++k)
+        if (l[k].compare(s, Qt::CaseInsensitive) == 0)
+            return k;
+    return -1;
+}
+
+QString ScriptLibrary::stringOfStringList(int i, int j) {
+    const QStringList& l = stringList(i);
+    if (j < 0 || j >= l.size())
+        throw EScriptError(QStringLiteral("Индекс списка строк вне границ (%1)").arg(j));
+    return l[j];
+}
+
+void ScriptLibrary::setStringOfStringList(int i, int j, const QString& text) {
+    QStringList& l = stringList(i);
+    if (j < 0 || j >= l.size())
+        throw EScriptError(QStringLiteral("Индекс списка строк вне границ (%1)").arg(j));
+    keep(costOf(text));
+    keep(-costOf(l[j]));
+    l[j] = text;
+}
+
+std::optional<PaneCuttingChoice> ScriptLibrary::paneCuttingOptions(int i, bool askCells, bool askUngroup,
+                                                                   bool askStart) {
+    if (!paneDialog_)
+        throw EScriptError(QStringLiteral("Диалог раскроя недоступен"));
+    PaneCuttingRequest r;
+    r.glassTypes = stringList(i);
+    r.askCells = askCells;
+    r.askUngroup = askUngroup;
+    r.askStart = askStart;
+    return paneDialog_(r);
+}
+
+QString ScriptLibrary::loadStringFromRegistry(int root, const QString& key, const QString& name) {
+    settings::Registry* r = root == 1 ? userRegistry_ : machineRegistry_;
+    if (!r || !registryKeyAllowed(key))
+        return {};
+    return r->readString(key, name).value_or(QString());
+}
+
+void ScriptLibrary::saveStringToRegistry(int root, const QString& key, const QString& name, const QString& value) {
+    settings::Registry* r = root == 1 ? userRegistry_ : machineRegistry_;
+    if (r && registryKeyAllowed(key))
+        r->writeString(key, name, value);
+}
+
 void ScriptLibrary::registerFunctions(script::Host& host) {
     // The lists live across runs: what they already hold is part of this run's memory.
     host.accountKeptMemory(std::ptrdiff_t(keptBytes_));
+    pascalBudget_.reset();
     auto fn = [&host](const char* name, script::Function f) {
         host.registerFunction(QString::fromUtf8(name), std::move(f));
     };
 
     fn("OpenFileToWrite", [this](const Values& a) -> Values {
-        TextFile& t = textFile(intArg(a, 0, "OpenFileToWrite"));
-        const QString path = paths_.check(textArg(a, 1, "OpenFileToWrite"));
-        t.close(true);
-        t.out = std::make_unique<QSaveFile>(path);
-        t.writing = true;
-        if (!t.out->open(QIODevice::WriteOnly)) {
-            const QString reason = t.out->errorString();
-            t.close(false);
-            throw ioError(QStringLiteral("не удалось создать файл"), path, reason);
-        }
+        openFileToWrite(intArg(a, 0, "OpenFileToWrite"), textArg(a, 1, "OpenFileToWrite"));
         return {};
     });
     auto writer = [this](const char* name, auto line) {
         return [this, name, line](const Values& a) -> Values {
-            TextFile& t = textFile(intArg(a, 0, name));
-            if (!t.isOpen() || !t.writing)
-                throw ioError(QStringLiteral("файл не открыт для записи"),
-                              QString::number(intArg(a, 0, name)), QStringLiteral("номер файла"));
-            const QByteArray bytes = text::toCp1251(line(argument(a, 1, name)));
-            if (t.out->write(bytes) != bytes.size())
-                throw ioError(QStringLiteral("не удалось записать в файл"), t.name(), t.out->errorString());
+            const int no = intArg(a, 0, name);
+            writeToFile(no, line(argument(a, 1, name)));
             return {};
         };
     };
@@ -262,63 +428,36 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
            return DefaultRealText(v.toDouble()) + QStringLiteral("\r\n");
        }));
     fn("CloseOpenedFile", [this](const Values& a) -> Values {
-        TextFile& t = textFile(intArg(a, 0, "CloseOpenedFile"));
-        const QString name = t.name();
-        QString reason;
-        if (!t.close(true, &reason))
-            throw ioError(QStringLiteral("не удалось записать файл"), name, reason);
+        closeOpenedFile(intArg(a, 0, "CloseOpenedFile"));
         return {};
     });
     fn("CopyFile", [this](const Values& a) -> Values {
-        const QString from = paths_.check(textArg(a, 0, "CopyFile"));
-        const QString to = paths_.check(textArg(a, 1, "CopyFile"));
-        if (!QFile::exists(from))
-            throw ioError(QStringLiteral("файл не найден"), from, QStringLiteral("копирование"));
-        if (QFileInfo(from) == QFileInfo(to))
-            return {};
-        QFile::remove(to);
-        if (!QFile::copy(from, to))
-            throw ioError(QStringLiteral("не удалось скопировать в"), to, from);
+        copyFile(textArg(a, 0, "CopyFile"), textArg(a, 1, "CopyFile"));
         return {};
     });
     fn("CreateDir", [this](const Values& a) -> Values {
-        QDir().mkdir(paths_.check(textArg(a, 0, "CreateDir")));
+        createDir(textArg(a, 0, "CreateDir"));
         return {};
     });
-    fn("FileExists", [this](const Values& a) -> Values {
-        return {QFileInfo(paths_.check(textArg(a, 0, "FileExists"))).isFile()};
-    });
+    fn("FileExists", [this](const Values& a) -> Values { return {fileExists(textArg(a, 0, "FileExists"))}; });
     fn("DeleteFile", [this](const Values& a) -> Values {
-        QFile::remove(paths_.check(textArg(a, 0, "DeleteFile")));
+        deleteFile(textArg(a, 0, "DeleteFile"));
         return {};
     });
     fn("GetTextFileNameForSave", [this](const Values&) -> Values {
-        if (!dialogs_)
-            return {QString()};
-        return {
-            pickedPath(dialogs_->saveFileName(QStringLiteral("*.txt"), QStringLiteral("TXT files|*.txt")))};
+        return {fileNameForSave(QStringLiteral("*.txt"), QStringLiteral("TXT files|*.txt"))};
     });
     fn("GetFileNameForSave", [this](const Values& a) -> Values {
-        if (!dialogs_)
-            return {QString()};
         const QString ext = textArg(a, 0, "GetFileNameForSave");
-        return {pickedPath(dialogs_->saveFileName(ext, filterOf(textArg(a, 1, "GetFileNameForSave"), ext)))};
+        return {fileNameForSave(ext, filterOf(textArg(a, 1, "GetFileNameForSave"), ext))};
     });
     fn("GetFileNameForOpen", [this](const Values& a) -> Values {
-        if (!dialogs_)
-            return {QString()};
         const QString ext = textArg(a, 0, "GetFileNameForOpen");
-        return {pickedPath(dialogs_->openFileName(ext, filterOf(textArg(a, 1, "GetFileNameForOpen"), ext)))};
+        return {fileNameForOpen(ext, filterOf(textArg(a, 1, "GetFileNameForOpen"), ext))};
     });
     fn("GetFileNameSForOpen", [this](const Values& a) -> Values {
-        if (!dialogs_)
-            return {QString()};
         const QString ext = textArg(a, 0, "GetFileNameSForOpen");
-        QString out;
-        for (const QString& f :
-             dialogs_->openFileNames(ext, filterOf(textArg(a, 1, "GetFileNameSForOpen"), ext)))
-            out += pickedPath(f) + u'*';
-        return {out};
+        return {fileNamesForOpen(ext, filterOf(textArg(a, 1, "GetFileNameSForOpen"), ext))};
     });
     fn("GetSumName", [](const Values& a) -> Values {
         return {GetSumName(argument(a, 0, "GetSumName").toDouble(), textArgOr(a, 1, QStringLiteral("грн.")),
@@ -330,44 +469,20 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
     });
     auto openForRead = [this](const char* name) {
         return [this, name](const Values& a) -> Values {
-            TextFile& t = textFile(intArg(a, 0, name));
-            const QString path = paths_.check(textArg(a, 1, name));
-            t.close(true);
-            t.file.setFileName(path);
-            if (!t.file.open(QIODevice::ReadOnly))
-                throw ioError(QStringLiteral("не удалось открыть файл"), path, t.file.errorString());
-            t.writing = false;
+            openTextFileForRead(intArg(a, 0, name), textArg(a, 1, name));
             return {};
         };
     };
     fn("OpenTextFileForRead", openForRead("OpenTextFileForRead"));
     fn("OpenTextFileToRead", openForRead("OpenTextFileToRead"));
     fn("CloseOpenedTextFile", [this](const Values& a) -> Values {
-        textFile(intArg(a, 0, "CloseOpenedTextFile")).close(true);
+        closeOpenedTextFile(intArg(a, 0, "CloseOpenedTextFile"));
         return {};
     });
-    auto readLine = [this](const Values& a, const char* name) {
-        TextFile& t = textFile(intArg(a, 0, name));
-        if (!t.isOpen() || t.writing)
-            throw ioError(QStringLiteral("файл не открыт для чтения"), QString::number(intArg(a, 0, name)),
-                          QStringLiteral("номер файла"));
-        QByteArray line = t.file.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        return text::fromCp1251(line);
-    };
     fn("ReadLnStringFromTextFile",
-       [readLine](const Values& a) -> Values { return {readLine(a, "ReadLnStringFromTextFile")}; });
-    fn("ReadLnIntegerFromTextFile", [readLine](const Values& a) -> Values {
-        const QString line = readLine(a, "ReadLnIntegerFromTextFile").trimmed();
-        const QString token = line.section(u' ', 0, 0, QString::SectionSkipEmpty);
-        if (token.isEmpty())
-            return {0};
-        const auto n = text::parseInteger(token);
-        if (!n)
-            throw EScriptError(QStringLiteral("Ошибка ввода-вывода: \"%1\" не целое число").arg(token));
-        return {*n};
-    });
+       [this](const Values& a) -> Values { return {readLine(intArg(a, 0, "ReadLnStringFromTextFile"))}; });
+    fn("ReadLnIntegerFromTextFile",
+       [this](const Values& a) -> Values { return {readInteger(intArg(a, 0, "ReadLnIntegerFromTextFile"))}; });
     fn("EndOfTextFile", [this](const Values& a) -> Values {
         TextFile& t = textFile(intArg(a, 0, "EndOfTextFile"));
         return {!t.isOpen() || t.writing || t.file.atEnd()};
@@ -382,60 +497,31 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
         return {ZChangeFileExt(textArg(a, 0, "ZChangeFileExt"), textArg(a, 1, "ZChangeFileExt"))};
     });
     fn("ClearStringList", [this](const Values& a) -> Values {
-        QStringList& l = stringList(intArg(a, 0, "ClearStringList"));
-        std::ptrdiff_t freed = 0;
-        for (const QString& x : l)
-            freed += costOf(x);
-        l.clear();
-        keep(-freed);
+        clearStringList(intArg(a, 0, "ClearStringList"));
         return {};
     });
     fn("AddToStringList", [this](const Values& a) -> Values {
-        QStringList& l = stringList(intArg(a, 0, "AddToStringList"));
-        const QString text = textArg(a, 1, "AddToStringList");
-        keep(costOf(text));
-        l.append(text);
+        addToStringList(intArg(a, 0, "AddToStringList"), textArg(a, 1, "AddToStringList"));
         return {};
     });
     fn("IndexOfStringList", [this](const Values& a) -> Values {
-        const QStringList& l = stringList(intArg(a, 0, "IndexOfStringList"));
-        const QString s = textArg(a, 1, "IndexOfStringList");
-        for (qsizetype i = 0; i < l.size(); ++i)
-            if (l[i].compare(s, Qt::CaseInsensitive) == 0)
-                return {static_cast<long long>(i)};
-        return {-1};
+        return {indexOfStringList(intArg(a, 0, "IndexOfStringList"), textArg(a, 1, "IndexOfStringList"))};
     });
     fn("CountOfStringList", [this](const Values& a) -> Values {
         return {static_cast<long long>(stringList(intArg(a, 0, "CountOfStringList")).size())};
     });
     fn("StringOfStringList", [this](const Values& a) -> Values {
-        const QStringList& l = stringList(intArg(a, 0, "StringOfStringList"));
-        const int j = intArg(a, 1, "StringOfStringList");
-        if (j < 0 || j >= l.size())
-            throw EScriptError(QStringLiteral("Индекс списка строк вне границ (%1)").arg(j));
-        return {l[j]};
+        return {stringOfStringList(intArg(a, 0, "StringOfStringList"), intArg(a, 1, "StringOfStringList"))};
     });
     fn("SetStringOfStringList", [this](const Values& a) -> Values {
-        QStringList& l = stringList(intArg(a, 0, "SetStringOfStringList"));
-        const int j = intArg(a, 1, "SetStringOfStringList");
-        if (j < 0 || j >= l.size())
-            throw EScriptError(QStringLiteral("Индекс списка строк вне границ (%1)").arg(j));
-        const QString text = textArg(a, 2, "SetStringOfStringList");
-        keep(costOf(text));
-        keep(-costOf(l[j]));
-        l[j] = text;
+        setStringOfStringList(intArg(a, 0, "SetStringOfStringList"), intArg(a, 1, "SetStringOfStringList"),
+                              textArg(a, 2, "SetStringOfStringList"));
         return {};
     });
     auto paneDialog = [this](const Values& a, bool full) -> Values {
         const char* name = full ? "ShowPaneExpD2" : "ShowPaneExpD1";
-        if (!paneDialog_)
-            throw EScriptError(QStringLiteral("Диалог раскроя недоступен"));
-        PaneCuttingRequest r;
-        r.glassTypes = stringList(intArg(a, 0, name));
-        r.askCells = argument(a, 1, name).toBool();
-        r.askUngroup = argument(a, 2, name).toBool();
-        r.askStart = full && argument(a, 3, name).toBool();
-        const auto choice = paneDialog_(r);
+        const auto choice = paneCuttingOptions(intArg(a, 0, name), argument(a, 1, name).toBool(),
+                                               argument(a, 2, name).toBool(), full && argument(a, 3, name).toBool());
         const PaneCuttingChoice c = choice.value_or(PaneCuttingChoice{});
         if (full)
             return {choice.has_value(), c.cellsPerTrolley, c.startTrolley,
@@ -450,24 +536,16 @@ void ScriptLibrary::registerFunctions(script::Host& host) {
         return {IntToHex(argument(a, 0, "IntToHex").toInteger(), intArg(a, 1, "IntToHex"))};
     });
     fn("LoadStringFromRegistry", [this](const Values& a) -> Values {
-        settings::Registry* r =
-            intArg(a, 0, "LoadStringFromRegistry") == 1 ? userRegistry_ : machineRegistry_;
-        const QString key = textArg(a, 1, "LoadStringFromRegistry");
-        if (!r || !registryKeyAllowed(key))
-            return {QString()};
-        return {r->readString(key, textArg(a, 2, "LoadStringFromRegistry")).value_or(QString())};
+        return {loadStringFromRegistry(intArg(a, 0, "LoadStringFromRegistry"), textArg(a, 1, "LoadStringFromRegistry"),
+                                       textArg(a, 2, "LoadStringFromRegistry"))};
     });
     fn("SaveStringToRegistry", [this](const Values& a) -> Values {
-        settings::Registry* r = intArg(a, 0, "SaveStringToRegistry") == 1 ? userRegistry_ : machineRegistry_;
-        const QString key = textArg(a, 1, "SaveStringToRegistry");
-        if (r && registryKeyAllowed(key))
-            r->writeString(key, textArg(a, 2, "SaveStringToRegistry"), textArg(a, 3, "SaveStringToRegistry"));
+        saveStringToRegistry(intArg(a, 0, "SaveStringToRegistry"), textArg(a, 1, "SaveStringToRegistry"),
+                             textArg(a, 2, "SaveStringToRegistry"), textArg(a, 3, "SaveStringToRegistry"));
         return {};
     });
     // Text read as cp1251 that really held UTF-8 bytes becomes readable again.
-    fn("Utf8ToAnsi", [](const Values& a) -> Values {
-        return {QString::fromUtf8(text::toCp1251(textArg(a, 0, "Utf8ToAnsi")))};
-    });
+    fn("Utf8ToAnsi", [](const Values& a) -> Values { return {Utf8ToAnsiText(textArg(a, 0, "Utf8ToAnsi"))}; });
     fn("IntTo26Z", [](const Values& a) -> Values {
         return {IntTo26Z(argument(a, 0, "IntTo26Z").toInteger(), intArg(a, 1, "IntTo26Z"))};
     });

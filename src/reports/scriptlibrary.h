@@ -5,6 +5,7 @@
 // run registers its functions on a fresh script host.
 
 #include "platform/script/host.h"
+#include "platform/script/pascalvalue.h"
 
 #include <QFile>
 #include <QString>
@@ -16,6 +17,10 @@
 
 namespace settings {
 class Registry;
+}
+namespace script::pascal {
+class Engine;
+class MemoryBudget;
 }
 namespace workbook {
 class Workbook;
@@ -91,9 +96,38 @@ public:
     bool registryKeyAllowed(const QString& key) const;
     void setPaneCuttingDialog(PaneCuttingDialog d) { paneDialog_ = std::move(d); }
     void setShowWorkbook(ShowWorkbook s) { showWorkbook_ = std::move(s); }
+    const ShowWorkbook& showWorkbook() const { return showWorkbook_; }
 
     // Adds the library's functions and the workbook functions to a host.
     void registerFunctions(script::Host& host);
+    // Adds the library's functions to an engine of the installations' dialect, declared as the
+    // scripts know them; what the lists keep counts against that run's memory.
+    void registerFunctions(script::pascal::Engine& engine);
+
+    // The functions themselves, shared by both engines. Failures throw EScriptError.
+    void openFileToWrite(int no, const QString& path);
+    void writeToFile(int no, const QString& text); // converted to cp1251
+    void closeOpenedFile(int no);
+    void copyFile(const QString& from, const QString& to);
+    void createDir(const QString& path);
+    bool fileExists(const QString& path);
+    void deleteFile(const QString& path);
+    QString fileNameForSave(const QString& ext, const QString& filter);
+    QString fileNameForOpen(const QString& ext, const QString& filter);
+    QString fileNamesForOpen(const QString& ext, const QString& filter); // each followed by "*"
+    void openTextFileForRead(int no, const QString& path);
+    void closeOpenedTextFile(int no);
+    QString readLine(int no);
+    long long readInteger(int no);
+    void clearStringList(int i);
+    void addToStringList(int i, const QString& s);
+    long long indexOfStringList(int i, const QString& s);
+    QString stringOfStringList(int i, int j);
+    void setStringOfStringList(int i, int j, const QString& s);
+    // The glass cutting options dialog over list i; nullopt when cancelled.
+    std::optional<PaneCuttingChoice> paneCuttingOptions(int i, bool askCells, bool askUngroup, bool askStart);
+    QString loadStringFromRegistry(int root, const QString& key, const QString& name);
+    void saveStringToRegistry(int root, const QString& key, const QString& name, const QString& value);
 
     // Lists 1..20, kept between runs; lookups ignore case.
     QStringList& stringList(int i);
@@ -118,6 +152,7 @@ private:
     void keep(std::ptrdiff_t bytes);
     std::array<QStringList, StringListCount> lists_;
     std::size_t keptBytes_ = 0;
+    std::weak_ptr<script::pascal::MemoryBudget> pascalBudget_; // of the dialect run under way
     std::array<std::unique_ptr<TextFile>, TextFileCount> files_;
 };
 
@@ -127,6 +162,10 @@ private:
 QStringList scriptWorkFolders(const QString& workingFolder);
 // The registry keys stored scripts may use: the glass cutting options and the firm's own keys.
 QStringList scriptRegistryKeys(int clientNumber);
+
+// Runs one of the library's operations for a script in the dialect: its EScriptError becomes an
+// error the script can catch (EInOutError for input/output).
+script::pascal::Variant callLibrary(const std::function<script::pascal::Variant()>& f);
 
 // A workbook as a script object: wb:Sheet(i), wb:AddSheet(name), wb:Save(path) ...
 std::shared_ptr<script::Object> makeWorkbookObject(std::shared_ptr<workbook::Workbook> wb,

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringDecoder>
 
@@ -52,16 +53,19 @@ QString pasVariant(const QString& fileName) {
     return fileName.left(std::max<qsizetype>(0, fileName.size() - 3)) + QStringLiteral("pas");
 }
 
-std::optional<QString> readScriptFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = f.readAll();
+QString decodeScriptText(QByteArray bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString asUtf8 = utf8.decode(bytes);
     return utf8.hasError() ? text::fromCp1251(bytes) : asUtf8;
+}
+
+std::optional<QString> readScriptFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return decodeScriptText(f.readAll());
 }
 
 namespace {
@@ -91,11 +95,15 @@ QString scriptsFolderOf(const QString& workFolder) {
 
 } // namespace
 
-void LoadScript(ScriptTable& table, const ScriptOverrides& o, int id, int slot, const QString& fileName) {
+void LoadScript(ScriptTable& table, const ScriptOverrides& o, int id, int slot, const QString& fileName,
+                QString* source) {
     QString& text = table.slot(slot);
     if (o.userParam)
-        if (const auto stored = o.userParam(id))
+        if (const auto stored = o.userParam(id)) {
             text = *stored;
+            if (source)
+                *source = QStringLiteral("запись USERPARAMS %1").arg(id);
+        }
     const QString scripts = scriptsFolderOf(o.workFolder);
     for (const QString& folder : {scripts, o.clientScriptsFolder})
         for (const QString& name : {fileName, pasVariant(fileName)})
@@ -103,6 +111,11 @@ void LoadScript(ScriptTable& table, const ScriptOverrides& o, int id, int slot, 
                 if (const auto content = readScriptFile(path)) {
                     qCDebug(lcScripts) << "script" << id << "from" << path;
                     text = *content;
+                    // Named as the firm knows it: below the working folder as SCRIPTS\name.
+                    if (source)
+                        *source = QStringLiteral("файл %1").arg(
+                            folder == scripts ? QStringLiteral("SCRIPTS\\") + QFileInfo(path).fileName()
+                                              : QDir::toNativeSeparators(path));
                 }
 }
 
@@ -123,13 +136,8 @@ void ScriptRunner::registerMain(script::Host& host, int registration) {
                         : 0};
         });
         host.registerFunction(QStringLiteral("SaveIDImageToPCX"), [this](const Values& a) -> Values {
-            const QString key = script::argument(a, 0, "SaveIDImageToPCX").toString();
-            const QString file =
-                library_.paths().check(script::argument(a, 1, "SaveIDImageToPCX").toString());
-            const QImage image = main_.cutImage ? main_.cutImage(key) : QImage();
-            if (!image.isNull() && !savePcx(image, file))
-                throw EScriptError(
-                    QStringLiteral("Ошибка ввода-вывода: не удалось записать рисунок \"%1\"").arg(file));
+            saveIDImageToPCX(script::argument(a, 0, "SaveIDImageToPCX").toString(),
+                             script::argument(a, 1, "SaveIDImageToPCX").toString());
             return {};
         });
         host.registerFunction(QStringLiteral("LoadIDImageToIMG"), [this](const Values& a) -> Values {
@@ -155,12 +163,22 @@ void ScriptRunner::registerMain(script::Host& host, int registration) {
             return {objectOf(QStringLiteral("iwqo"))};
         });
         host.registerFunction(QStringLiteral("RecordCount"), [this](const Values& a) -> Values {
-            dataset::DataSet* ds =
-                main_.dataSet ? main_.dataSet(script::argument(a, 0, "RecordCount").toString()) : nullptr;
-            return {ds && ds->active() ? ds->recordCount() : 0};
+            return {recordCount(script::argument(a, 0, "RecordCount").toString())};
         });
         host.setVariable(QStringLiteral("iwqo"), objectOf(QStringLiteral("iwqo")));
     }
+}
+
+void ScriptRunner::saveIDImageToPCX(const QString& key, const QString& fileName) {
+    const QString file = library_.paths().check(fileName);
+    const QImage image = main_.cutImage ? main_.cutImage(key) : QImage();
+    if (!image.isNull() && !savePcx(image, file))
+        throw EScriptError(QStringLiteral("Ошибка ввода-вывода: не удалось записать рисунок \"%1\"").arg(file));
+}
+
+int ScriptRunner::recordCount(const QString& name) const {
+    dataset::DataSet* ds = main_.dataSet ? main_.dataSet(name) : nullptr;
+    return ds && ds->active() ? ds->recordCount() : 0;
 }
 
 std::optional<std::map<QString, Value>> ScriptRunner::run(const ScriptRun& r) {

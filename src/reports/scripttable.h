@@ -4,6 +4,7 @@
 // the variables out. Each run gets a fresh script host.
 
 #include "platform/script/host.h"
+#include "platform/script/pascalengine.h"
 
 #include <QImage>
 #include <QString>
@@ -61,11 +62,17 @@ struct ScriptOverrides {
 QString clientScriptsFolder(const QString& clientsRoot, int clientNumber);
 // The same name with its last three characters replaced by "pas".
 QString pasVariant(const QString& fileName);
-// Reads a stored script file: UTF-8 when it is valid UTF-8, otherwise cp1251.
+// A stored script's bytes as text: UTF-8 when they are valid UTF-8 (a byte order mark dropped),
+// otherwise cp1251, as earlier installations wrote their files and USERPARAMS rows.
+QString decodeScriptText(QByteArray bytes);
+// Reads a stored script file the same way.
 std::optional<QString> readScriptFile(const QString& path);
 
+// Applies the overrides to the slot. source, when given, receives where the text now comes from
+// for messages ("файл SCRIPTS\MakeBeforeOptim.pas", "запись USERPARAMS 604"); it is left alone
+// when the slot keeps its text.
 void LoadScript(ScriptTable& table, const ScriptOverrides& overrides, int id, int slot,
-                const QString& fileName);
+                const QString& fileName, QString* source = nullptr);
 
 enum ScriptRegistration { RegisterNone = 0, RegisterLibrary = 1, RegisterMain = 2, RegisterOffers = 4 };
 
@@ -100,8 +107,19 @@ public:
     // A run-time error leaves as EScriptError for the calling action to report.
     std::optional<std::map<QString, script::Value>> run(const ScriptRun& run);
 
+    // The same protocol for a script in the installations' dialect. The messages name the script,
+    // its source and the line and column ("Сценарий 604 (файл SCRIPTS\MakeBeforeOptim.pas),
+    // строка 12, позиция 5: ..."). Variant arrays go in for the callers' tables (keys from their
+    // lowest to their highest, nested tables as nested arrays) and come back as tables.
+    std::optional<std::map<QString, script::Value>> runDialect(const ScriptRun& run);
+    void setDialectLimits(script::pascal::RunLimits l) { dialectLimits_ = l; }
+
 private:
     void registerMain(script::Host& host, int registration);
+    void registerMain(script::pascal::Engine& engine, int registration);
+    // Shared by both engines.
+    void saveIDImageToPCX(const QString& key, const QString& file);
+    int recordCount(const QString& dataSetName) const;
 
     ScriptTable& table_;
     ScriptLibrary& library_;
@@ -109,6 +127,16 @@ private:
     ScriptOverrides overrides_;
     MainScriptServices main_;
     script::Limits limits_;
+    script::pascal::RunLimits dialectLimits_ = defaultDialectLimits();
+
+public:
+    // A minute of wall clock: long enough for a batch's job workbook, short enough that a window
+    // waiting for a runaway script comes back.
+    static script::pascal::RunLimits defaultDialectLimits();
 };
+
+// The callers' values as the dialect's variants and back.
+script::pascal::Variant toDialect(const script::Value& v, const std::shared_ptr<script::pascal::MemoryBudget>& budget);
+script::Value fromDialect(const script::pascal::Variant& v);
 
 } // namespace reports

@@ -1,5 +1,6 @@
 // The workbook as scripts see it: objects with methods in place of the spreadsheet application.
 #include "platform/workbook/workbook.h"
+#include "scriptautomation.h"
 #include "scriptlibrary.h"
 
 namespace reports {
@@ -18,30 +19,6 @@ namespace {
 
 int intArg(const Values& a, std::size_t n, const QString& method) {
     return int(argument(a, n, method.toUtf8().constData()).toInteger());
-}
-
-// The few colour indexes of the spreadsheet's palette that the program's layouts use.
-int paletteColour(int index) {
-    switch (index) {
-    case 3:
-        return 0xFF0000;
-    case 4:
-        return 0x00FF00;
-    case 5:
-        return 0x0000FF;
-    case 6:
-        return 0xFFFF00;
-    case 15:
-        return 0xC0C0C0;
-    case 35:
-        return 0xCCFFCC;
-    case 36:
-        return 0xFFFF99;
-    case 48:
-        return 0x969696;
-    default:
-        return -1;
-    }
 }
 
 void applyFormat(CellFormat& f, const Value& spec) {

@@ -301,6 +301,27 @@ TEST_F(DocumentsTest, ItemSheetWorkbookReadsBackOutsideTheProgram) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
 }
 
+// The installations keep their specification scripts as SCRIPTS\specification.txt and
+// specification1.txt; under another name their override would be ignored.
+TEST_F(DocumentsTest, SpecificationOverridesAreFoundUnderTheInstallationsNames) {
+    addEntry(100, 2, {{1, 1500}});
+    saveOrder(77);
+    QDir().mkpath(work + QStringLiteral("/SCRIPTS"));
+    for (const auto& [tag, name] : {std::pair{622, "specification.txt"}, std::pair{623, "specification1.txt"}}) {
+        SCOPED_TRACE(name);
+        QFile f(work + QStringLiteral("/SCRIPTS/") + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("local wb = NewWorkbook(1)\nwb:Sheet(1):Set(1, 1, 'своя %1')\nwb:Show()\n")
+                    .arg(tag)
+                    .toUtf8());
+        f.close();
+        shown.reset();
+        ASSERT_TRUE(docs().SpecA(tag));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->sheet(1).value(1, 1).toString(), QStringLiteral("своя %1").arg(tag));
+    }
+}
+
 // Run twice for one order, "Подготовить документы" keeps one row with the order's sum.
 TEST_F(DocumentsTest, DocumentsRowIsUpdatedNotDuplicated) {
     addEntry(100, 2, {{1, 1000}});

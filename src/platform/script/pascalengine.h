@@ -1,0 +1,157 @@
+#pragma once
+// The engine that runs the installations' stored scripts, written in their Pascal dialect.
+// Protocol of a run: register what the script may use (functions, objects, constants), compile
+// (an error names the source, line and column), set the script's variables by name, run, read
+// variables back. An engine runs one script once; a new run gets a new engine, so nothing a
+// script leaves behind reaches the next. Steps, wall-clock time (time spent in the program's
+// functions included), memory, call depth and nesting are bounded, and the user can stop a run.
+
+#include "pascalsyntax.h"
+#include "pascalvalue.h"
+
+#include <QHash>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+namespace script::pascal {
+
+struct RunLimits {
+    long long steps = 100'000'000;
+    std::size_t memoryBytes = 256u * 1024 * 1024;
+    std::chrono::milliseconds wallClock = std::chrono::seconds(120);
+    int callDepth = 200;
+    int nesting = 256; // of statements and expressions in the source
+};
+
+// A failure of compile or run, with the whole message shown to the user.
+class EScriptFailure : public std::runtime_error {
+public:
+    EScriptFailure(const QString& message, Position where, bool stopped)
+        : std::runtime_error(message.toStdString()), message_(message), where_(where), stopped_(stopped) {}
+    const QString& message() const { return message_; }
+    Position where() const { return where_; }
+    // A bound of the run or the user ended it (not an error of the script's own logic).
+    bool stopped() const { return stopped_; }
+
+private:
+    QString message_;
+    Position where_;
+    bool stopped_;
+};
+
+// The dialogs a script may show. Without them messages are dropped, MessageDlg answers with its
+// first button and InputBox gives its default text.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual void showMessage(const QString& text) = 0;
+    // dialogType: mtWarning 0, mtError 1, mtInformation 2, mtConfirmation 3, mtCustom 4;
+    // buttons: mbYes 0 .. mbHelp 10, in the order given. Returns the mr… value of the answer.
+    virtual int messageDlg(const QString& text, int dialogType, const std::vector<int>& buttons) = 0;
+    // nullopt when cancelled.
+    virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt,
+                                            const QString& defaultText) = 0;
+};
+
+class Interpreter;
+
+// What a library or program function sees of the run that calls it.
+struct CallContext {
+    Interpreter& in;
+    Position pos;
+    QChar decimalSeparator() const;
+    MemoryBudget& budget() const;
+    std::shared_ptr<MemoryBudget> budgetPointer() const;
+    // Refuses, before it is made, a text of this many characters that would not fit in memory.
+    void checkText(std::size_t characters) const;
+    // Ends the run when a bound is passed or a stop was asked for; long program functions call it.
+    void checkLimits() const;
+    Dialogs* dialogs() const;
+};
+
+// Makes the spreadsheet application for CreateOleObject('Excel.Application').
+using SpreadsheetServer = std::function<std::shared_ptr<HostObject>(CallContext&)>;
+
+// A name visible to every script of the engine.
+struct SystemSymbol {
+    enum class Kind { Native, Constant, Type } kind = Kind::Constant;
+    std::shared_ptr<NativeFunction> native;
+    Variant value;
+    TypeRef type; // also set for class names, which are values (TStringList.Create) and types
+
+};
+using SystemNames = std::unordered_map<QString, SystemSymbol>; // keys in lower case
+
+class Engine {
+public:
+    explicit Engine(RunLimits limits = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // How messages name the script: "Сценарий 604 (файл SCRIPTS\MakeBeforeOptim.pas)".
+    void setSourceName(const QString& name) { sourceName_ = name; }
+    void setDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
+    void setDecimalSeparator(QChar c) { decimalSeparator_ = c; }
+    // Without one, CreateOleObject refuses every name.
+    void setSpreadsheetServer(SpreadsheetServer server) { spreadsheetServer_ = std::move(server); }
+
+    // Before compile. A later name replaces an earlier one.
+    void addFunction(NativeFunction f);
+    // A function given by its declaration ("function GetSumName(f:real;cstr1:string='грн.'):string;"),
+    // which fixes its arity, defaults and var parameters. Returns the parse error, if any.
+    std::optional<QString> declare(const QString& declaration,
+                                   std::function<Variant(CallContext&, Variants&)> body);
+    void addConstant(const QString& name, const Variant& value);
+    void addObject(const QString& name, std::shared_ptr<HostObject> object) {
+        addConstant(name, Variant(std::move(object)));
+    }
+    bool knows(const QString& name) const;
+
+    // Returns the message ("<source>, строка L, позиция C: <text>") when the text does not compile.
+    std::optional<QString> compile(const QString& source);
+    Position errorPosition() const { return errorPosition_; }
+
+    // The script's global variables. A name the script does not declare is kept aside, unused.
+    void setVariable(const QString& name, const Variant& value);
+    Variant variable(const QString& name) const;
+
+    // Runs the compiled script; throws EScriptFailure. Can be called once per compile.
+    void run();
+    // From any thread: ends the running script at its next step.
+    void requestStop() { stopRequested_ = true; }
+
+    // The memory the run charges; the program charges what it keeps for the script here too.
+    std::shared_ptr<MemoryBudget> budget() const { return budget_; }
+    const RunLimits& limits() const { return limits_; }
+    QString describe(Position where, const QString& message) const;
+
+private:
+    RunLimits limits_;
+    QString sourceName_;
+    Dialogs* dialogs_ = nullptr;
+    SpreadsheetServer spreadsheetServer_;
+    QChar decimalSeparator_ = u',';
+    SystemNames system_;
+    std::shared_ptr<MemoryBudget> budget_;
+    std::unique_ptr<Program> program_;
+    std::unique_ptr<Interpreter> interpreter_;
+    std::map<QString, Variant> extraVariables_; // lower-case names
+    Position errorPosition_;
+    std::atomic<bool> stopRequested_{false};
+};
+
+// Parses a routine's declaration for the program's functions; nullopt-free: throws ERunError.
+NativeFunction parseDeclaration(const QString& declaration, const SystemNames& names);
+
+// Adds the dialect's standard library to names; what it makes is charged to budget.
+void addStandardLibrary(SystemNames& names, const std::shared_ptr<MemoryBudget>& budget);
+
+
+} // namespace script::pascal

@@ -1,0 +1,934 @@
+#include "pascalinterpreter.h"
+
+#include "pascalnodes.h"
+
+#include <cmath>
+#include <limits>
+
+namespace script::pascal {
+
+namespace {
+
+// The "E" of "on E: Exception do".
+class ExceptionObject : public HostObject {
+public:
+    ExceptionObject(QString cls, QString message) : cls_(std::move(cls)), message_(std::move(message)) {}
+    QString className() const override { return cls_; }
+    bool hasMember(const QString& name) const override {
+        return name.compare(QLatin1String("Message"), Qt::CaseInsensitive) == 0 ||
+               name.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0;
+    }
+    Variant get(const QString& name, const Variants&) override {
+        if (name.compare(QLatin1String("Message"), Qt::CaseInsensitive) == 0)
+            return message_;
+        if (name.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0)
+            return cls_;
+        unknownMember(*this, name);
+    }
+    void set(const QString& name, const Variants&, const Variant& value) override {
+        if (name.compare(QLatin1String("Message"), Qt::CaseInsensitive) != 0)
+            unknownMember(*this, name);
+        message_ = value.toString();
+    }
+
+private:
+    QString cls_;
+    QString message_;
+};
+
+template <typename F>
+auto placed(Position where, F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (ERunError& e) {
+        e.place(where);
+        throw;
+    } catch (EStop& e) {
+        e.place(where);
+        throw;
+    }
+}
+
+Variants evalAll(Interpreter& in, const std::vector<ExprPtr>& args) {
+    Variants out;
+    out.reserve(args.size());
+    for (const auto& a : args)
+        out.push_back(a->eval(in));
+    return out;
+}
+
+[[noreturn]] void notAnObject(const QString& name) {
+    throw ERunError(QStringLiteral("Значение не является объектом (обращение к %1)").arg(name));
+}
+
+const Variant& element(Interpreter& in, const Variant& base, const Variants& idx, std::size_t from,
+                       Variant& holder);
+
+// base[idx[from..]] for reading; holder keeps values made on the way (characters, object results).
+const Variant& element(Interpreter& in, const Variant& base, const Variants& idx, std::size_t from,
+                       Variant& holder) {
+    if (from >= idx.size())
+        return base;
+    switch (base.kind()) {
+    case Variant::Kind::Array: {
+        const ArrayData& a = *base.array();
+        const auto dims = static_cast<std::size_t>(a.dimensions());
+        if (idx.size() - from < dims)
+            throw ERunError(QStringLiteral("Неверное число индексов массива: %1 вместо %2")
+                                .arg(idx.size() - from)
+                                .arg(dims));
+        const Variants mine(idx.begin() + static_cast<long>(from), idx.begin() + static_cast<long>(from + dims));
+        const Variant& e = a.at(mine);
+        if (from + dims == idx.size())
+            return e;
+        Variant copy = e; // the element may go away with holder below
+        holder = std::move(copy);
+        Variant inner;
+        const Variant& r = element(in, holder, idx, from + dims, inner);
+        Variant keep = r;
+        holder = std::move(keep);
+        return holder;
+    }
+    case Variant::Kind::String: {
+        const QString& s = base.string();
+        const long long i = idx[from].toInteger();
+        if (i < 1 || i > s.size())
+            throw ERunError(QStringLiteral("Индекс строки вне границ: %1 (длина %2)").arg(i).arg(s.size()),
+                            {}, QStringLiteral("ERangeError"));
+        holder = QString(s[static_cast<int>(i - 1)]);
+        if (from + 1 != idx.size())
+            throw ERunError(QStringLiteral("У символа нет индексов"));
+        return holder;
+    }
+    case Variant::Kind::Object: {
+        const Variants rest(idx.begin() + static_cast<long>(from), idx.end());
+        holder = base.object()->get(QString(), rest);
+        return holder;
+    }
+    default:
+        throw ERunError(QStringLiteral("Значение не является массивом"));
+    }
+}
+
+// Writes v at target[idx[from..]], copying shared arrays first.
+void store(Interpreter& in, Variant& target, const Variants& idx, std::size_t from, Variant v) {
+    switch (target.kind()) {
+    case Variant::Kind::Array: {
+        ArrayData& a = target.arrayForWrite();
+        const auto dims = static_cast<std::size_t>(a.dimensions());
+        if (idx.size() - from < dims)
+            throw ERunError(QStringLiteral("Неверное число индексов массива: %1 вместо %2")
+                                .arg(idx.size() - from)
+                                .arg(dims));
+        const Variants mine(idx.begin() + static_cast<long>(from), idx.begin() + static_cast<long>(from + dims));
+        Variant& e = a.atForWrite(mine);
+        if (from + dims == idx.size()) {
+            const std::size_t oldBytes = e.heldBytes();
+            const std::size_t newBytes = v.heldBytes();
+            if (in.budget() && newBytes > oldBytes)
+                in.budget()->charge(newBytes - oldBytes);
+            else if (in.budget())
+                in.budget()->release(oldBytes - newBytes);
+            e = std::move(v);
+            return;
+        }
+        store(in, e, idx, from + dims, std::move(v));
+        return;
+    }
+    case Variant::Kind::String: {
+        QString s = target.string();
+        const long long i = idx[from].toInteger();
+        if (from + 1 != idx.size())
+            throw ERunError(QStringLiteral("У символа нет индексов"));
+        if (i < 1 || i > s.size())
+            throw ERunError(QStringLiteral("Индекс строки вне границ: %1 (длина %2)").arg(i).arg(s.size()),
+                            {}, QStringLiteral("ERangeError"));
+        const QString c = v.toString();
+        if (c.size() != 1)
+            throw ERunError(QStringLiteral("Элементу строки можно присвоить только один символ"));
+        s[static_cast<int>(i - 1)] = c[0];
+        target = std::move(s);
+        return;
+    }
+    case Variant::Kind::Object: {
+        const Variants rest(idx.begin() + static_cast<long>(from), idx.end());
+        target.object()->set(QString(), rest, v);
+        return;
+    }
+    default:
+        throw ERunError(QStringLiteral("Переменная не является массивом"));
+    }
+}
+
+bool isTrueBoolean(const Variant& v) {
+    return v.isBool();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- interpreter
+
+Interpreter::Interpreter() {
+    limits_.steps = std::numeric_limits<long long>::max();
+}
+
+Interpreter::Interpreter(const Program& program, const RunLimits& limits, std::shared_ptr<MemoryBudget> budget,
+                         Dialogs* dialogs, std::atomic<bool>* stopRequested)
+    : program_(&program), limits_(limits), budget_(std::move(budget)), dialogs_(dialogs),
+      stopRequested_(stopRequested) {
+    globals_.level = 0;
+    globals_.values.reserve(program.globalTypes.size());
+    for (const TypeRef& t : program.globalTypes)
+        globals_.values.push_back(defaultValue(*t));
+    for (const auto& [slot, value] : program.globalInitial)
+        globals_.values[static_cast<std::size_t>(slot)] = coerce(*program.globalTypes[static_cast<std::size_t>(slot)], value, this);
+}
+
+void Interpreter::run() {
+    deadline_ = std::chrono::steady_clock::now() + limits_.wallClock;
+    steps_ = 0;
+    program_->main->exec(*this);
+}
+
+Variant& Interpreter::slot(int level, int index) {
+    Frame* f = current_;
+    while (f && f->level > level)
+        f = f->link;
+    if (!f || f->level != level) // cannot happen for a resolved name; keep it an error, not a crash
+        throw ERunError(QStringLiteral("Внутренняя ошибка: переменная вне области видимости"));
+    return f->values[static_cast<std::size_t>(index)];
+}
+
+void Interpreter::stepsExceeded(Position where) {
+    throw EStop(QStringLiteral("Сценарий выполнил больше допустимого числа шагов (%1) и остановлен").arg(limits_.steps),
+                where);
+}
+
+void Interpreter::checkLimits(Position where) {
+    if (stopRequested_ && stopRequested_->load())
+        throw EStop(QStringLiteral("Сценарий остановлен пользователем"), where);
+    if (std::chrono::steady_clock::now() > deadline_)
+        throw EStop(QStringLiteral("Сценарий выполнялся дольше допустимого времени (%1 с) и остановлен")
+                        .arg(std::chrono::duration_cast<std::chrono::seconds>(limits_.wallClock).count()),
+                    where);
+}
+
+QChar Interpreter::decimalSeparator() {
+    if (!program_ || globals_.values.empty())
+        return u',';
+    const Variant& v = globals_.values[0];
+    if (v.isString() && !v.string().isEmpty())
+        return v.string()[0];
+    return u',';
+}
+
+void Interpreter::checkText(std::size_t characters, Position where) {
+    if (!budget_)
+        return;
+    try {
+        budget_->checkFits(characters * sizeof(QChar));
+    } catch (EStop& e) {
+        e.place(where);
+        throw;
+    }
+}
+
+Variant Interpreter::defaultValue(const TypeSpec& type) {
+    switch (type.kind) {
+    case TypeSpec::Kind::Variant:
+        return {};
+    case TypeSpec::Kind::Integer:
+        return 0LL;
+    case TypeSpec::Kind::Real:
+        return 0.0;
+    case TypeSpec::Kind::String:
+    case TypeSpec::Kind::Char:
+        return QString();
+    case TypeSpec::Kind::Boolean:
+        return false;
+    case TypeSpec::Kind::StaticArray:
+        return std::make_shared<ArrayData>(type.bounds, budget_, defaultValue(*type.element));
+    case TypeSpec::Kind::DynamicArray:
+        return std::make_shared<ArrayData>(std::vector<ArrayData::Bound>{{0, -1}}, budget_);
+    }
+    return {};
+}
+
+Variant Interpreter::coerce(const TypeSpec& type, const Variant& v, Interpreter* in) {
+    switch (type.kind) {
+    case TypeSpec::Kind::Variant:
+        return v;
+    case TypeSpec::Kind::Integer:
+        return v.isInteger() ? v : Variant(v.toInteger());
+    case TypeSpec::Kind::Real:
+        return v.isReal() ? v : Variant(v.toReal());
+    case TypeSpec::Kind::String:
+    case TypeSpec::Kind::Char:
+        return v.isString() ? v : Variant(v.toString(in ? in->decimalSeparator() : QChar(u',')));
+    case TypeSpec::Kind::Boolean:
+        return v.isBool() ? v : Variant(v.toBool());
+    case TypeSpec::Kind::StaticArray:
+    case TypeSpec::Kind::DynamicArray:
+        if (v.isArray())
+            return v;
+        if (v.isEmpty() && in)
+            return in->defaultValue(type);
+        throw ERunError(QStringLiteral("Несовместимые типы: ожидается массив"));
+    }
+    return v;
+}
+
+Variant Interpreter::callRoutine(const Routine& r, Variants& args, Position where) {
+    tick(where);
+    if (depth_ >= limits_.callDepth)
+        throw EStop(QStringLiteral("Слишком глубокая вложенность вызовов (больше %1)").arg(limits_.callDepth), where);
+    Frame f;
+    f.level = r.level;
+    Frame* link = current_;
+    while (link && link->level >= r.level)
+        link = link->link;
+    f.link = link;
+    f.values.reserve(r.slotTypes.size());
+    for (const TypeRef& t : r.slotTypes)
+        f.values.push_back(defaultValue(*t));
+    for (std::size_t i = 0; i < r.params.size(); ++i) {
+        const Param& p = r.params[i];
+        const Variant& given = i < args.size() ? args[i] : p.defaultValue->eval(*this);
+        f.values[static_cast<std::size_t>(r.firstParamSlot) + i] = coerce(*p.type, given, this);
+    }
+    struct Enter {
+        Interpreter& in;
+        Frame* saved;
+        Enter(Interpreter& i, Frame* f) : in(i), saved(i.current_) {
+            in.current_ = f;
+            ++in.depth_;
+        }
+        ~Enter() {
+            in.current_ = saved;
+            --in.depth_;
+        }
+    } enter(*this, &f);
+    r.body->exec(*this);
+    for (std::size_t i = 0; i < args.size() && i < r.params.size(); ++i)
+        if (r.params[i].mode == Param::Mode::Var || r.params[i].mode == Param::Mode::Out)
+            args[i] = std::move(f.values[static_cast<std::size_t>(r.firstParamSlot) + i]);
+    return r.isFunction ? std::move(f.values[static_cast<std::size_t>(r.resultSlot)]) : Variant();
+}
+
+bool Interpreter::equals(const Variant& x, const Variant& y) {
+    const Variant a = plainValue(x);
+    const Variant b = plainValue(y);
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    if (a.isObject() || b.isObject())
+        return a.isObject() && b.isObject() && a.object() == b.object();
+    if (a.isArray() || b.isArray())
+        return a.isArray() && b.isArray() && a.array() == b.array();
+    return compare(a, b, {}) == 0;
+}
+
+int Interpreter::compare(const Variant& x, const Variant& y, Position) {
+    const Variant a = plainValue(x);
+    const Variant b = plainValue(y);
+    auto sign = [](double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); };
+    if (a.isArray() || b.isArray() || a.isObject() || b.isObject())
+        throw ERunError(QStringLiteral("Массивы и объекты нельзя сравнивать"));
+    if (a.isNull() || b.isNull())
+        return a.isNull() ? (b.isNull() ? 0 : -1) : 1;
+    if (a.isString() && b.isString())
+        return sign(a.string().compare(b.string()));
+    if (a.isString() || b.isString()) {
+        const Variant& s = a.isString() ? a : b;
+        const Variant& o = a.isString() ? b : a;
+        Variant n;
+        if (o.isEmpty())
+            return a.isString() ? sign(s.string().compare(QString())) : sign(QString().compare(s.string()));
+        if (textToNumber(s.string(), n)) {
+            const double x = a.isString() ? n.toReal() : a.toReal();
+            const double y = a.isString() ? b.toReal() : n.toReal();
+            return sign(x - y);
+        }
+        return sign(a.toString(decimalSeparator()).compare(b.toString(decimalSeparator())));
+    }
+    if (a.isInteger() && b.isInteger()) {
+        const long long x = a.toInteger();
+        const long long y = b.toInteger();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.isBool() && b.isBool())
+        return static_cast<int>(a.toBool()) - static_cast<int>(b.toBool()); // False < True
+    return sign(a.toReal() - b.toReal());
+}
+
+Variant Interpreter::binary(Op op, const Variant& x, const Variant& y, Position where) {
+    const Variant a = plainValue(x);
+    const Variant b = plainValue(y);
+    const bool anyNull = a.isNull() || b.isNull();
+    switch (op) {
+    case Op::Eq:
+        return equals(a, b);
+    case Op::Ne:
+        return !equals(a, b);
+    case Op::Lt:
+        return !anyNull && compare(a, b, where) < 0;
+    case Op::Le:
+        return !anyNull && compare(a, b, where) <= 0;
+    case Op::Gt:
+        return !anyNull && compare(a, b, where) > 0;
+    case Op::Ge:
+        return !anyNull && compare(a, b, where) >= 0;
+    default:
+        break;
+    }
+    if (anyNull)
+        return Variant::null();
+    switch (op) {
+    case Op::Add:
+        if (a.isString() || b.isString()) {
+            Variant n;
+            const bool numericOther = (a.isString() && b.isNumber() && textToNumber(a.string(), n)) ||
+                                      (b.isString() && a.isNumber() && textToNumber(b.string(), n));
+            if (!numericOther) {
+                const QString x = a.toString(decimalSeparator());
+                const QString y = b.toString(decimalSeparator());
+                checkText(static_cast<std::size_t>(x.size()) + static_cast<std::size_t>(y.size()), where);
+                return x + y;
+            }
+        }
+        [[fallthrough]];
+    case Op::Sub:
+    case Op::Mul: {
+        if (a.isArray() || b.isArray() || a.isObject() || b.isObject())
+            throw ERunError(QStringLiteral("Недопустимая операция над массивом или объектом"));
+        Variant x = a, y = b;
+        if (x.isString())
+            x = x.isString() && textToNumber(x.string(), x) ? x : Variant(x.toReal());
+        if (y.isString())
+            y = y.isString() && textToNumber(y.string(), y) ? y : Variant(y.toReal());
+        if ((x.isInteger() || x.isBool() || x.isEmpty()) && (y.isInteger() || y.isBool() || y.isEmpty())) {
+            const long long p = x.toInteger();
+            const long long q = y.toInteger();
+            long long r = 0;
+            const bool overflow = op == Op::Add   ? __builtin_add_overflow(p, q, &r)
+                                  : op == Op::Sub ? __builtin_sub_overflow(p, q, &r)
+                                                  : __builtin_mul_overflow(p, q, &r);
+            if (!overflow)
+                return r;
+        }
+        const double p = x.toReal();
+        const double q = y.toReal();
+        return op == Op::Add ? p + q : op == Op::Sub ? p - q : p * q;
+    }
+    case Op::Divide: {
+        const double q = b.toReal();
+        if (q == 0)
+            throw ERunError(QStringLiteral("Деление на ноль"), where, QStringLiteral("EZeroDivide"));
+        return a.toReal() / q;
+    }
+    case Op::IntDiv:
+    case Op::Mod: {
+        const long long p = a.toInteger();
+        const long long q = b.toInteger();
+        if (q == 0)
+            throw ERunError(QStringLiteral("Деление на ноль"), where, QStringLiteral("EDivByZero"));
+        if (q == -1) { // the one case where the quotient does not fit
+            if (op == Op::Mod)
+                return 0LL;
+            return p == std::numeric_limits<long long>::min() ? Variant(-static_cast<double>(p)) : Variant(-p);
+        }
+        return op == Op::IntDiv ? p / q : p % q;
+    }
+    case Op::And:
+    case Op::Or:
+    case Op::Xor:
+        if (isTrueBoolean(a) || isTrueBoolean(b)) {
+            const bool p = a.toBool();
+            const bool q = b.toBool();
+            return op == Op::And ? (p && q) : op == Op::Or ? (p || q) : (p != q);
+        } else {
+            const long long p = a.toInteger();
+            const long long q = b.toInteger();
+            return op == Op::And ? (p & q) : op == Op::Or ? (p | q) : (p ^ q);
+        }
+    case Op::Shl:
+        return static_cast<long long>(static_cast<unsigned long long>(a.toInteger()) << (b.toInteger() & 63));
+    case Op::Shr:
+        return static_cast<long long>(static_cast<unsigned long long>(a.toInteger()) >> (b.toInteger() & 63));
+    default:
+        break;
+    }
+    throw ERunError(QStringLiteral("Недопустимая операция"));
+}
+
+// ---------------------------------------------------------------- expressions
+
+void Expr::assign(Interpreter&, Variant) const {
+    throw ERunError(QStringLiteral("Этому выражению нельзя присвоить значение"), pos);
+}
+
+Variant VarExpr::eval(Interpreter& in) const {
+    return in.slot(level, index);
+}
+
+void VarExpr::assign(Interpreter& in, Variant v) const {
+    Variant& s = in.slot(level, index);
+    s = placed(pos, [&] { return type ? Interpreter::coerce(*type, v, &in) : v; });
+}
+
+Variant* VarExpr::ref(Interpreter& in) const {
+    return &in.slot(level, index);
+}
+
+Variants WithNameExpr::evalArgs(Interpreter& in) const {
+    Variants out;
+    for (const auto& a : args)
+        out.push_back(a->eval(in));
+    return out;
+}
+
+std::shared_ptr<HostObject> WithNameExpr::owner(Interpreter& in) const {
+    for (const auto& [level, slot] : withSlots) {
+        const Variant& v = in.slot(level, slot);
+        if (v.isObject() && v.object()->hasMember(name))
+            return v.object();
+    }
+    return nullptr;
+}
+
+Variant WithNameExpr::eval(Interpreter& in) const {
+    return placed(pos, [&]() -> Variant {
+        if (auto o = owner(in)) {
+            Variants a = evalArgs(in);
+            if (kind == MemberKind::Call)
+                return o->call(name, a);
+            return o->get(name, a);
+        }
+        if (!fallback)
+            throw ERunError(QStringLiteral("Неизвестный идентификатор: %1").arg(name));
+        return fallback->eval(in);
+    });
+}
+
+void WithNameExpr::assign(Interpreter& in, Variant v) const {
+    placed(pos, [&] {
+        if (auto o = owner(in)) {
+            if (kind == MemberKind::Call)
+                throw ERunError(QStringLiteral("Вызову метода нельзя присвоить значение"));
+            o->set(name, evalArgs(in), v);
+            return;
+        }
+        if (!fallback)
+            throw ERunError(QStringLiteral("Неизвестный идентификатор: %1").arg(name));
+        fallback->assign(in, std::move(v));
+    });
+}
+
+Variant* WithNameExpr::ref(Interpreter& in) const {
+    if (owner(in) || !fallback)
+        return nullptr;
+    return fallback->ref(in);
+}
+
+Variant NativeCallExpr::eval(Interpreter& in) const {
+    in.tick(pos);
+    Variants values = evalAll(in, args);
+    return placed(pos, [&] {
+        const std::size_t given = values.size();
+        for (std::size_t i = given; fn->maxArgs >= 0 && i < static_cast<std::size_t>(fn->maxArgs); ++i) {
+            const std::size_t d = i - static_cast<std::size_t>(fn->minArgs);
+            values.push_back(d < fn->defaults.size() ? fn->defaults[d] : Variant());
+        }
+        for (std::size_t i = 0; i < values.size() && i < fn->paramTypes.size(); ++i)
+            if (fn->paramTypes[i])
+                values[i] = Interpreter::coerce(*fn->paramTypes[i], values[i], &in);
+        CallContext ctx{in, pos};
+        Variant result;
+        try {
+            result = fn->body(ctx, values);
+        } catch (const ERunError&) {
+            throw;
+        } catch (const EStop&) {
+            throw;
+        } catch (const std::bad_alloc&) {
+            throw EStop(QStringLiteral("Сценарию не хватает памяти"));
+        }
+        // Time spent inside the program's function counts against the run too.
+        in.checkLimits(pos);
+        for (std::size_t i = 0; i < given; ++i)
+            if (fn->isVar(i))
+                args[i]->assign(in, values[i]);
+        return result;
+    });
+}
+
+Variant RoutineCallExpr::eval(Interpreter& in) const {
+    Variants values = evalAll(in, args);
+    Variant result = in.callRoutine(*routine, values, pos);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const Param::Mode m = routine->params[i].mode;
+        if (m == Param::Mode::Var || m == Param::Mode::Out)
+            args[i]->assign(in, std::move(values[i]));
+    }
+    return result;
+}
+
+Variant MemberExpr::eval(Interpreter& in) const {
+    const Variant b = base->eval(in);
+    Variants a = evalAll(in, args);
+    return placed(pos, [&]() -> Variant {
+        if (!b.isObject())
+            notAnObject(name);
+        if (kind == MemberKind::Call) {
+            in.tick(pos);
+            Variant r = b.object()->call(name, a);
+            in.checkLimits(pos);
+            return r;
+        }
+        return b.object()->get(name, a);
+    });
+}
+
+void MemberExpr::assign(Interpreter& in, Variant v) const {
+    const Variant b = base->eval(in);
+    const Variants a = evalAll(in, args);
+    placed(pos, [&] {
+        if (!b.isObject())
+            notAnObject(name);
+        if (kind == MemberKind::Call)
+            throw ERunError(QStringLiteral("Вызову метода нельзя присвоить значение"));
+        b.object()->set(name, a, v);
+    });
+}
+
+Variant IndexExpr::eval(Interpreter& in) const {
+    const Variant b = base->eval(in);
+    const Variants idx = evalAll(in, indices);
+    return placed(pos, [&]() -> Variant {
+        Variant holder;
+        const Variant& e = element(in, b, idx, 0, holder);
+        return e;
+    });
+}
+
+Variant* IndexExpr::ref(Interpreter& in) const {
+    const Variants idx = evalAll(in, indices);
+    Variant* b = base->ref(in);
+    if (!b || !b->isArray())
+        return nullptr;
+    return placed(pos, [&]() -> Variant* {
+        ArrayData& a = b->arrayForWrite();
+        if (idx.size() != static_cast<std::size_t>(a.dimensions()))
+            return nullptr;
+        return &a.atForWrite(idx);
+    });
+}
+
+void IndexExpr::assign(Interpreter& in, Variant v) const {
+    const Variants idx = evalAll(in, indices);
+    Variant* b = base->ref(in);
+    placed(pos, [&] {
+        if (b) {
+            store(in, *b, idx, 0, std::move(v));
+            return;
+        }
+        const Variant value = base->eval(in);
+        if (!value.isObject())
+            throw ERunError(QStringLiteral("Элемент этого выражения нельзя изменить"));
+        value.object()->set(QString(), idx, v);
+    });
+}
+
+Variant UnaryExpr::eval(Interpreter& in) const {
+    const Variant v = operand->eval(in);
+    return placed(pos, [&]() -> Variant {
+        if (v.isNull())
+            return v;
+        switch (op) {
+        case Op::Not:
+            if (v.isBool())
+                return !v.toBool();
+            return ~v.toInteger();
+        case Op::Neg:
+            if (v.isInteger() && v.toInteger() != std::numeric_limits<long long>::min())
+                return -v.toInteger();
+            if (v.isString()) {
+                Variant n;
+                if (textToNumber(v.string(), n))
+                    return n.isInteger() ? Variant(-n.toInteger()) : Variant(-n.toReal());
+            }
+            return -v.toReal();
+        case Op::Plus:
+            if (v.isNumber())
+                return v;
+            return v.toReal();
+        default:
+            break;
+        }
+        throw ERunError(QStringLiteral("Недопустимая операция"));
+    });
+}
+
+Variant BinaryExpr::eval(Interpreter& in) const {
+    if (op == Op::In) {
+        const Variant v = left->eval(in);
+        return placed(pos, [&]() -> Variant {
+            if (const auto* set = dynamic_cast<const SetExpr*>(right.get()))
+                return set->contains(in, v);
+            const Variant r = right->eval(in);
+            if (!r.isArray())
+                throw ERunError(QStringLiteral("Справа от in ожидается множество"));
+            const ArrayData& a = *r.array();
+            for (std::size_t i = 0; i < a.size(); ++i)
+                if (in.equals(a.element(i), v))
+                    return true;
+            return false;
+        });
+    }
+    const Variant a = left->eval(in);
+    // and/or of booleans stop early, as compiled Pascal does.
+    if (a.isBool() && op == Op::And && !a.toBool())
+        return false;
+    if (a.isBool() && op == Op::Or && a.toBool())
+        return true;
+    const Variant b = right->eval(in);
+    return placed(pos, [&] { return in.binary(op, a, b, pos); });
+}
+
+Variant SetExpr::eval(Interpreter& in) const {
+    Variants values;
+    for (const auto& [lo, hi] : items) {
+        const Variant a = lo->eval(in);
+        if (!hi) {
+            values.push_back(a);
+            continue;
+        }
+        const Variant b = hi->eval(in);
+        const bool chars = a.isString() && b.isString();
+        const long long from = chars ? (a.string().isEmpty() ? 0 : a.string()[0].unicode()) : a.toInteger();
+        const long long to = chars ? (b.string().isEmpty() ? 0 : b.string()[0].unicode()) : b.toInteger();
+        if (to - from > 65536)
+            throw ERunError(QStringLiteral("Слишком большое множество"), pos);
+        for (long long k = from; k <= to; ++k)
+            values.push_back(chars ? Variant(QString(QChar(static_cast<char16_t>(k)))) : Variant(k));
+    }
+    auto arr = std::make_shared<ArrayData>(
+        std::vector<ArrayData::Bound>{{0, static_cast<long long>(values.size()) - 1}}, in.budget());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        arr->setElement(i, std::move(values[i]));
+    return Variant(std::move(arr));
+}
+
+bool SetExpr::contains(Interpreter& in, const Variant& v) const {
+    for (const auto& [lo, hi] : items) {
+        const Variant a = lo->eval(in);
+        if (!hi) {
+            if (in.equals(a, v))
+                return true;
+            continue;
+        }
+        const Variant b = hi->eval(in);
+        if (in.compare(a, v, pos) <= 0 && in.compare(v, b, pos) <= 0)
+            return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- statements
+
+namespace {
+
+Flow run(Interpreter& in, const Stmt& s) {
+    try {
+        return s.exec(in);
+    } catch (ERunError& e) {
+        e.place(s.pos);
+        throw;
+    } catch (EStop& e) {
+        e.place(s.pos);
+        throw;
+    }
+}
+
+} // namespace
+
+Flow CompoundStmt::exec(Interpreter& in) const {
+    for (const auto& s : body) {
+        const Flow f = run(in, *s);
+        if (f != Flow::Normal)
+            return f;
+    }
+    return Flow::Normal;
+}
+
+Flow AssignStmt::exec(Interpreter& in) const {
+    in.tick(pos);
+    target->assign(in, value->eval(in));
+    return Flow::Normal;
+}
+
+Flow ExprStmt::exec(Interpreter& in) const {
+    in.tick(pos);
+    expr->eval(in);
+    return Flow::Normal;
+}
+
+Flow IfStmt::exec(Interpreter& in) const {
+    in.tick(pos);
+    if (condition->eval(in).toBool())
+        return run(in, *thenBranch);
+    if (elseBranch)
+        return run(in, *elseBranch);
+    return Flow::Normal;
+}
+
+Flow CaseStmt::exec(Interpreter& in) const {
+    in.tick(pos);
+    const Variant v = selector->eval(in);
+    for (const Branch& b : branches) {
+        for (const auto& [lo, hi] : b.labels) {
+            const Variant a = lo->eval(in);
+            const bool match = hi ? (in.compare(a, v, pos) <= 0 && in.compare(v, hi->eval(in), pos) <= 0)
+                                  : in.equals(a, v);
+            if (match)
+                return run(in, *b.body);
+        }
+    }
+    if (elseBranch)
+        return run(in, *elseBranch);
+    return Flow::Normal;
+}
+
+Flow ForStmt::exec(Interpreter& in) const {
+    in.tick(pos);
+    const long long first = from->eval(in).toInteger();
+    const long long last = to->eval(in).toInteger();
+    if (down ? first < last : first > last)
+        return Flow::Normal;
+    for (long long i = first;; down ? --i : ++i) {
+        in.tick(pos);
+        variable->assign(in, i);
+        const Flow f = run(in, *body);
+        if (f == Flow::Break)
+            break;
+        if (f == Flow::Exit)
+            return f;
+        if (i == last)
+            break;
+    }
+    return Flow::Normal;
+}
+
+Flow WhileStmt::exec(Interpreter& in) const {
+    for (;;) {
+        in.tick(pos);
+        if (!condition->eval(in).toBool())
+            return Flow::Normal;
+        const Flow f = run(in, *body);
+        if (f == Flow::Break)
+            return Flow::Normal;
+        if (f == Flow::Exit)
+            return f;
+    }
+}
+
+Flow RepeatStmt::exec(Interpreter& in) const {
+    for (;;) {
+        in.tick(pos);
+        for (const auto& s : body) {
+            const Flow f = run(in, *s);
+            if (f == Flow::Break)
+                return Flow::Normal;
+            if (f == Flow::Exit)
+                return f;
+            if (f == Flow::Continue)
+                break;
+        }
+        if (condition->eval(in).toBool())
+            return Flow::Normal;
+    }
+}
+
+Flow WithStmt::exec(Interpreter& in) const {
+    in.tick(pos);
+    for (const auto& [slot, expr] : objects) {
+        Variant v = expr->eval(in);
+        if (!v.isObject())
+            throw ERunError(QStringLiteral("В with можно указать только объект"), expr->pos);
+        in.slot(level, slot) = std::move(v);
+    }
+    struct Clear {
+        Interpreter& in;
+        const WithStmt& w;
+        ~Clear() {
+            for (const auto& o : w.objects)
+                in.slot(w.level, o.first) = Variant();
+        }
+    } clear{in, *this};
+    return run(in, *body);
+}
+
+Flow TryExceptStmt::exec(Interpreter& in) const {
+    try {
+        return run(in, *body);
+    } catch (const ERunError& e) {
+        const QString cls = e.className().toLower();
+        const Stmt* chosen = nullptr;
+        const Handler* handler = nullptr;
+        for (const Handler& h : handlers) {
+            if (h.className == QLatin1String("exception") || h.className == cls) {
+                handler = &h;
+                chosen = h.body.get();
+                break;
+            }
+        }
+        if (!chosen)
+            chosen = handlers.empty() ? catchAll.get() : elseBranch.get();
+        if (!chosen)
+            throw;
+        if (handler && handler->slot >= 0)
+            in.slot(handler->level, handler->slot) = Variant(std::make_shared<ExceptionObject>(e.className(), e.message()));
+        in.handling.push_back(e);
+        struct Pop {
+            Interpreter& in;
+            ~Pop() { in.handling.pop_back(); }
+        } pop{in};
+        return run(in, *chosen);
+    }
+}
+
+Flow TryFinallyStmt::exec(Interpreter& in) const {
+    Flow f = Flow::Normal;
+    try {
+        f = run(in, *body);
+    } catch (const ERunError&) {
+        run(in, *finallyBranch);
+        throw;
+    }
+    const Flow g = run(in, *finallyBranch);
+    return g != Flow::Normal ? g : f;
+}
+
+Flow RaiseStmt::exec(Interpreter& in) const {
+    in.tick(pos);
+    if (!value) {
+        if (in.handling.empty())
+            throw ERunError(QStringLiteral("raise без параметра возможен только в обработчике исключения"), pos);
+        throw in.handling.back();
+    }
+    const Variant v = value->eval(in);
+    if (v.isObject())
+        throw ERunError(v.object()->get(QStringLiteral("Message"), {}).toString(), pos, v.object()->className());
+    throw ERunError(v.toString(in.decimalSeparator()), pos);
+}
+
+Flow ExitStmt::exec(Interpreter& in) const {
+    if (value)
+        result->assign(in, value->eval(in));
+    return Flow::Exit;
+}
+
+Flow JumpStmt::exec(Interpreter&) const {
+    return flow;
+}
+
+} // namespace script::pascal

@@ -1,0 +1,80 @@
+#pragma once
+// The state of one run: frames of variables, the bounds being counted, the error being handled.
+
+#include "pascalengine.h"
+#include "pascalnodes.h"
+#include "pascalsyntax.h"
+
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+namespace script::pascal {
+
+class Interpreter {
+public:
+    struct Frame {
+        std::vector<Variant> values;
+        Frame* link = nullptr; // the frame of the routine this one is declared in
+        int level = 0;
+    };
+
+    // For constant expressions of the compiler: no variables, no bounds.
+    Interpreter();
+    Interpreter(const Program& program, const RunLimits& limits, std::shared_ptr<MemoryBudget> budget,
+                Dialogs* dialogs, std::atomic<bool>* stopRequested);
+
+    void run();
+
+    Frame& globals() { return globals_; }
+    Variant& slot(int level, int index);
+
+    // One step of the script: counts it and, now and then, checks the clock and the stop request.
+    void tick(Position where) {
+        if (++steps_ > limits_.steps)
+            stepsExceeded(where);
+        if ((steps_ & 255) == 0)
+            checkLimits(where);
+    }
+    void checkLimits(Position where);
+
+    Variant callRoutine(const Routine& r, Variants& args, Position where);
+
+    // A value converted to a declared type; in is used for the memory charge and may be null.
+    static Variant coerce(const TypeSpec& type, const Variant& v, Interpreter* in);
+    Variant defaultValue(const TypeSpec& type);
+
+    QChar decimalSeparator();
+    const std::shared_ptr<MemoryBudget>& budget() const { return budget_; }
+    void checkText(std::size_t characters, Position where = {});
+    Dialogs* dialogs() const { return dialogs_; }
+    const SpreadsheetServer& spreadsheetServer() const { return spreadsheetServer_; }
+    void setSpreadsheetServer(SpreadsheetServer s) { spreadsheetServer_ = std::move(s); }
+
+    // Errors being handled by except blocks, innermost last, for a bare "raise".
+    std::vector<ERunError> handling;
+
+    // Operators, shared with the library (Max, Min, comparisons of sort).
+    Variant binary(Op op, const Variant& a, const Variant& b, Position where);
+    int compare(const Variant& a, const Variant& b, Position where);
+    bool equals(const Variant& a, const Variant& b);
+
+private:
+    [[noreturn]] void stepsExceeded(Position where);
+
+    const Program* program_ = nullptr;
+    RunLimits limits_;
+    std::shared_ptr<MemoryBudget> budget_;
+    Dialogs* dialogs_ = nullptr;
+    SpreadsheetServer spreadsheetServer_;
+    std::atomic<bool>* stopRequested_ = nullptr;
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+    long long steps_ = 0;
+    int depth_ = 0;
+    Frame globals_;
+    Frame* current_ = &globals_;
+
+    friend struct RoutineCallExpr;
+};
+
+} // namespace script::pascal

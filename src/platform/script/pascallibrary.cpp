@@ -1,0 +1,1487 @@
+// The standard library the installations' scripts use: texts, numbers, dates, variant arrays,
+// dialogs, string lists, exceptions and the one automation server they create.
+
+#include "pascalengine.h"
+#include "pascalinterpreter.h"
+#include "pascallibrary.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace script::pascal {
+
+namespace {
+
+using Body = std::function<Variant(CallContext&, Variants&)>;
+
+void add(SystemNames& names, const char* name, int minArgs, int maxArgs, Body body, bool isFunction = true,
+         std::vector<bool> varParams = {}) {
+    auto f = std::make_shared<NativeFunction>();
+    f->name = QString::fromLatin1(name);
+    f->minArgs = minArgs;
+    f->maxArgs = maxArgs;
+    f->isFunction = isFunction;
+    f->varParams = std::move(varParams);
+    f->body = std::move(body);
+    SystemSymbol s;
+    s.kind = SystemSymbol::Kind::Native;
+    s.native = std::move(f);
+    names[QString::fromLatin1(name).toLower()] = std::move(s);
+}
+
+void constant(SystemNames& names, const char* name, Variant v) {
+    SystemSymbol s;
+    s.kind = SystemSymbol::Kind::Constant;
+    s.value = std::move(v);
+    names[QString::fromLatin1(name).toLower()] = std::move(s);
+}
+
+void type(SystemNames& names, const char* name, TypeSpec::Kind k) {
+    SystemSymbol s;
+    s.kind = SystemSymbol::Kind::Type;
+    s.type = TypeSpec::of(k);
+    names[QString::fromLatin1(name).toLower()] = std::move(s);
+}
+
+Variant intArray(std::initializer_list<long long> values) {
+    auto a = std::make_shared<ArrayData>(
+        std::vector<ArrayData::Bound>{{0, static_cast<long long>(values.size()) - 1}}, nullptr);
+    std::size_t i = 0;
+    for (long long v : values)
+        a->setElement(i++, v);
+    return Variant(std::move(a));
+}
+
+Variant newArray(CallContext& c, Variants values) {
+    auto a = std::make_shared<ArrayData>(
+        std::vector<ArrayData::Bound>{{0, static_cast<long long>(values.size()) - 1}}, c.budgetPointer());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        a->setElement(i, std::move(values[i]));
+    return Variant(std::move(a));
+}
+
+[[noreturn]] void convertError(const QString& message) {
+    throw ERunError(message, {}, QStringLiteral("EConvertError"));
+}
+
+QString str(CallContext& c, const Variant& v) {
+    return v.toString(c.decimalSeparator());
+}
+
+// Elements of an open-array argument ([a, b]); a single value counts as one element.
+Variants elements(const Variant& v) {
+    Variants out;
+    if (!v.isArray()) {
+        if (!v.isEmpty())
+            out.push_back(v);
+        return out;
+    }
+    const ArrayData& a = *v.array();
+    for (std::size_t i = 0; i < a.size(); ++i)
+        out.push_back(a.element(i));
+    return out;
+}
+
+QString asciiUpper(QString s) {
+    for (QChar& ch : s)
+        if (ch >= u'a' && ch <= u'z')
+            ch = QChar(ch.unicode() - 32);
+    return s;
+}
+
+QString asciiLower(QString s) {
+    for (QChar& ch : s)
+        if (ch >= u'A' && ch <= u'Z')
+            ch = QChar(ch.unicode() + 32);
+    return s;
+}
+
+int sign(int v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
+
+QString trimLeft(const QString& s) {
+    int i = 0;
+    while (i < s.size() && s[i].unicode() <= 32)
+        ++i;
+    return s.mid(i);
+}
+
+QString trimRight(const QString& s) {
+    int j = static_cast<int>(s.size());
+    while (j > 0 && s[j - 1].unicode() <= 32)
+        --j;
+    return s.left(j);
+}
+
+long long strictInteger(const QString& s, bool& ok) {
+    QString t = trimLeft(s);
+    ok = false;
+    if (t.isEmpty())
+        return 0;
+    if (t.startsWith(u'$') || t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        const long long v = t.mid(t.startsWith(u'$') ? 1 : 2).toLongLong(&ok, 16);
+        return v;
+    }
+    if (t.startsWith(u'-') && t.size() > 1 && t[1] == u'$') {
+        const long long v = t.mid(2).toLongLong(&ok, 16);
+        return -v;
+    }
+    return t.toLongLong(&ok, 10);
+}
+
+// ------------------------------------------------------------ decimal text of reals
+
+// The decimal digits of |value| rounded half away from zero to `decimals` places, from its
+// fifteen significant digits (so 2.675 is 2.68, as written, not 2.67499… as stored).
+struct Decimal {
+    QString integer;  // no leading zeros, "0" for zero
+    QString fraction; // exactly `decimals` digits
+};
+
+Decimal decimalDigits(double value, int decimals) {
+    value = std::fabs(value);
+    QString e = QString::number(value, 'e', 14); // d.dddddddddddddde±xx
+    const int ePos = static_cast<int>(e.indexOf(u'e'));
+    const int exponent = e.mid(ePos + 1).toInt();
+    QString digits = e.left(ePos);
+    digits.remove(u'.');
+    // Digits of the number with the point after position pointAt.
+    int pointAt = exponent + 1;
+    if (pointAt < 0) {
+        digits = QString(-pointAt, u'0') + digits;
+        pointAt = 0;
+    }
+    if (digits.size() < pointAt + decimals + 1)
+        digits += QString(pointAt + decimals + 1 - digits.size(), u'0');
+    const int keep = pointAt + decimals;
+    QString kept = digits.left(keep);
+    if (digits[keep] >= u'5') {
+        int i = keep - 1;
+        while (i >= 0 && kept[i] == u'9') {
+            kept[i] = u'0';
+            --i;
+        }
+        if (i >= 0)
+            kept[i] = QChar(kept[i].unicode() + 1);
+        else {
+            kept.prepend(u'1');
+            ++pointAt;
+        }
+    }
+    Decimal d;
+    d.integer = kept.left(pointAt);
+    d.fraction = kept.mid(pointAt);
+    while (d.integer.size() > 1 && d.integer[0] == u'0')
+        d.integer.remove(0, 1);
+    if (d.integer.isEmpty())
+        d.integer = QStringLiteral("0");
+    return d;
+}
+
+QString groupThousands(const QString& digits, QChar separator) {
+    QString out;
+    const int n = static_cast<int>(digits.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += separator;
+        out += digits[i];
+    }
+    return out;
+}
+
+constexpr QChar ThousandSeparator = u' ';
+
+QString formatFixed(double value, int decimals, QChar sep, bool thousands) {
+    const Decimal d = decimalDigits(value, decimals);
+    QString out = thousands ? groupThousands(d.integer, ThousandSeparator) : d.integer;
+    if (decimals > 0)
+        out += sep + d.fraction;
+    const bool zero = !(d.integer != QLatin1String("0") || d.fraction.contains(QRegularExpression(QStringLiteral("[1-9]"))));
+    if (value < 0 && !zero)
+        out.prepend(u'-');
+    return out;
+}
+
+// 1.5 with 15 digits: "1.50000000000000E+000" (the mantissa digits of the precision).
+QString formatScientific(double value, int precision, QChar sep, int exponentDigits) {
+    if (precision < 1)
+        precision = 1;
+    if (precision > 18)
+        precision = 18;
+    QString e = QString::number(std::fabs(value), 'e', precision - 1);
+    const int ePos = static_cast<int>(e.indexOf(u'e'));
+    const int exponent = e.mid(ePos + 1).toInt();
+    QString mantissa = e.left(ePos);
+    mantissa.replace(u'.', sep);
+    QString exp = QString::number(std::abs(exponent)).rightJustified(exponentDigits, u'0');
+    return (value < 0 ? QStringLiteral("-") : QString()) + mantissa + QStringLiteral("E") +
+           (exponent < 0 ? QStringLiteral("-") : QStringLiteral("+")) + exp;
+}
+
+// ------------------------------------------------------------ Format
+
+QString formatText(CallContext& c, const QString& fmt, const Variants& args) {
+    QString out;
+    std::size_t next = 0;
+    const QChar sep = c.decimalSeparator();
+    auto bad = [&](const QString& spec) {
+        convertError(QStringLiteral("Формат '%1' неверен или не подходит для значения").arg(spec));
+    };
+    for (int i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] != u'%') {
+            out += fmt[i];
+            continue;
+        }
+        const int start = i;
+        ++i;
+        if (i < fmt.size() && fmt[i] == u'%') {
+            out += u'%';
+            continue;
+        }
+        auto number = [&](int& value) -> bool {
+            if (i < fmt.size() && fmt[i] == u'*') {
+                ++i;
+                if (next >= args.size())
+                    bad(fmt.mid(start, i - start));
+                value = static_cast<int>(args[next++].toInteger());
+                return true;
+            }
+            if (i >= fmt.size() || !fmt[i].isDigit())
+                return false;
+            value = 0;
+            while (i < fmt.size() && fmt[i].isDigit()) {
+                value = value * 10 + fmt[i].digitValue();
+                if (value > 100000)
+                    bad(fmt.mid(start, i - start));
+                ++i;
+            }
+            return true;
+        };
+        int index = -1;
+        int width = -1;
+        int precision = -1;
+        bool left = false;
+        int n = 0;
+        const int save = i;
+        if (number(n) && i < fmt.size() && fmt[i] == u':') {
+            index = n;
+            ++i;
+        } else {
+            i = save;
+        }
+        if (i < fmt.size() && fmt[i] == u'-') {
+            left = true;
+            ++i;
+        }
+        number(width);
+        if (i < fmt.size() && fmt[i] == u'.') {
+            ++i;
+            if (!number(precision))
+                precision = 0;
+        }
+        if (i >= fmt.size())
+            bad(fmt.mid(start));
+        const QChar type = fmt[i].toLower();
+        const QString spec = fmt.mid(start, i - start + 1);
+        if (index >= 0)
+            next = static_cast<std::size_t>(index);
+        if (next >= args.size())
+            bad(spec);
+        const Variant& v = args[next++];
+        QString piece;
+        switch (type.unicode()) {
+        case u'd':
+        case u'u': {
+            if (v.isReal() && v.toReal() != std::trunc(v.toReal()))
+                bad(spec);
+            if (v.isString() || v.isBool())
+                bad(spec);
+            long long x = v.toInteger();
+            piece = QString::number(std::llabs(x));
+            if (precision > 0 && piece.size() < precision)
+                piece = piece.rightJustified(precision, u'0');
+            if (x < 0)
+                piece.prepend(u'-');
+            break;
+        }
+        case u'x': {
+            if (v.isString() || v.isReal())
+                bad(spec);
+            piece = QString::number(static_cast<qulonglong>(v.toInteger()), 16).toUpper();
+            if (precision > 0 && piece.size() < precision)
+                piece = piece.rightJustified(precision, u'0');
+            break;
+        }
+        case u'f':
+            if (v.isString())
+                bad(spec);
+            piece = formatFixed(v.toReal(), precision < 0 ? 2 : precision, sep, false);
+            break;
+        case u'n':
+        case u'm':
+            if (v.isString())
+                bad(spec);
+            piece = formatFixed(v.toReal(), precision < 0 ? 2 : precision, sep, true);
+            break;
+        case u'e':
+            if (v.isString())
+                bad(spec);
+            piece = formatScientific(v.toReal(), precision < 0 ? 15 : precision, sep, 3);
+            break;
+        case u'g':
+            if (v.isString())
+                bad(spec);
+            piece = realToText(v.toReal(), sep);
+            break;
+        case u's':
+            piece = str(c, v);
+            if (precision >= 0)
+                piece = piece.left(precision);
+            break;
+        default:
+            bad(spec);
+        }
+        if (width > piece.size())
+            piece = left ? piece.leftJustified(width) : piece.rightJustified(width);
+        c.checkText(static_cast<std::size_t>(out.size() + piece.size()));
+        out += piece;
+    }
+    return out;
+}
+
+// ------------------------------------------------------------ FormatFloat
+
+QString formatFloat(CallContext& c, const QString& format, double value) {
+    const QChar sep = c.decimalSeparator();
+    // Sections: positive;negative;zero.
+    QStringList sections;
+    {
+        QString cur;
+        QChar quote;
+        for (QChar ch : format) {
+            if (!quote.isNull()) {
+                if (ch == quote)
+                    quote = QChar();
+                cur += ch;
+            } else if (ch == u'"' || ch == u'\'') {
+                quote = ch;
+                cur += ch;
+            } else if (ch == u';') {
+                sections << cur;
+                cur.clear();
+            } else {
+                cur += ch;
+            }
+        }
+        sections << cur;
+    }
+    QString section = sections[0];
+    bool minusInFormat = false;
+    if (value < 0 && sections.size() > 1 && !sections[1].isEmpty()) {
+        section = sections[1];
+        minusInFormat = true;
+    }
+    if (section.isEmpty())
+        return realToText(value, sep);
+
+    // The layout of the number: placeholders, the point, grouping, an exponent.
+    int firstPlaceholder = -1, lastPlaceholder = -1, point = -1;
+    int intZeros = -1; // position of the first '0' before the point
+    int intCount = 0, decMin = 0, decMax = 0;
+    bool thousands = false;
+    int expAt = -1, expDigits = 0;
+    bool expPlus = false;
+    QChar quote;
+    for (int i = 0; i < section.size(); ++i) {
+        const QChar ch = section[i];
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+            continue;
+        }
+        if (ch == u'"' || ch == u'\'') {
+            quote = ch;
+            continue;
+        }
+        if (expAt >= 0)
+            continue;
+        if (ch == u'0' || ch == u'#') {
+            if (firstPlaceholder < 0)
+                firstPlaceholder = i;
+            lastPlaceholder = i;
+            if (point < 0) {
+                ++intCount;
+                if (ch == u'0' && intZeros < 0)
+                    intZeros = intCount;
+            } else {
+                ++decMax;
+                if (ch == u'0')
+                    decMin = decMax;
+            }
+        } else if (ch == u'.') {
+            if (point < 0)
+                point = i;
+            if (firstPlaceholder < 0)
+                firstPlaceholder = i;
+            lastPlaceholder = std::max(lastPlaceholder, i);
+        } else if (ch == u',') {
+            if (point < 0 && firstPlaceholder >= 0)
+                thousands = true;
+        } else if ((ch == u'E' || ch == u'e') && i + 1 < section.size() &&
+                   (section[i + 1] == u'+' || section[i + 1] == u'-') && firstPlaceholder >= 0) {
+            expAt = i;
+            expPlus = section[i + 1] == u'+';
+            int k = i + 2;
+            while (k < section.size() && section[k] == u'0') {
+                ++expDigits;
+                ++k;
+            }
+            lastPlaceholder = k - 1;
+        }
+    }
+    auto literal = [](const QString& s) {
+        QString out;
+        QChar q;
+        for (QChar ch : s) {
+            if (!q.isNull()) {
+                if (ch == q)
+                    q = QChar();
+                else
+                    out += ch;
+            } else if (ch == u'"' || ch == u'\'') {
+                q = ch;
+            } else if (ch != u',') {
+                out += ch;
+            }
+        }
+        return out;
+    };
+    if (firstPlaceholder < 0)
+        return literal(section);
+    const int minInt = intZeros < 0 ? 0 : intCount - intZeros + 1;
+    double v = std::fabs(value);
+    QString number;
+    if (expAt >= 0) {
+        int exponent = 0;
+        if (v != 0) {
+            exponent = static_cast<int>(std::floor(std::log10(v))) - std::max(1, intCount) + 1;
+            v /= std::pow(10.0, exponent);
+            if (decimalDigits(v, decMax).integer.size() > static_cast<qsizetype>(std::max(1, intCount))) {
+                ++exponent;
+                v /= 10;
+            }
+        }
+        Decimal d = decimalDigits(v, decMax);
+        while (d.fraction.size() > decMin && d.fraction.endsWith(u'0'))
+            d.fraction.chop(1);
+        number = d.integer;
+        if (!d.fraction.isEmpty())
+            number += sep + d.fraction;
+        number += QStringLiteral("E") + (exponent < 0 ? QStringLiteral("-") : (expPlus ? QStringLiteral("+") : QString())) +
+                  QString::number(std::abs(exponent)).rightJustified(expDigits, u'0');
+    } else {
+        Decimal d = decimalDigits(v, decMax);
+        while (d.fraction.size() > decMin && d.fraction.endsWith(u'0'))
+            d.fraction.chop(1);
+        QString integer = d.integer;
+        if (integer == QLatin1String("0") && minInt == 0)
+            integer.clear();
+        if (integer.size() < minInt)
+            integer = integer.rightJustified(minInt, u'0');
+        if (thousands)
+            integer = groupThousands(integer, ThousandSeparator);
+        number = integer;
+        if (!d.fraction.isEmpty())
+            number += sep + d.fraction;
+        if (number.isEmpty())
+            number = QStringLiteral("0");
+        const bool zero = !d.integer.contains(QRegularExpression(QStringLiteral("[1-9]"))) &&
+                          !d.fraction.contains(QRegularExpression(QStringLiteral("[1-9]")));
+        if (zero && sections.size() > 2 && !sections[2].isEmpty())
+            return formatFloat(c, sections[2], 0);
+        if (zero)
+            minusInFormat = true; // no "-0"
+    }
+    QString out = literal(section.left(firstPlaceholder));
+    if (value < 0 && !minusInFormat)
+        out += u'-';
+    out += number;
+    out += literal(section.mid(lastPlaceholder + 1));
+    return out;
+}
+
+// ------------------------------------------------------------ dates
+
+const QDate DateZero(1899, 12, 30);
+
+double toDateTime(const QDate& d, const QTime& t = QTime(0, 0)) {
+    return static_cast<double>(DateZero.daysTo(d)) + t.msecsSinceStartOfDay() / 86400000.0;
+}
+
+QDate dateOf(double v) {
+    return DateZero.addDays(static_cast<qint64>(std::floor(v)));
+}
+
+QTime timeOf(double v) {
+    const double frac = v - std::floor(v);
+    long long ms = std::llround(frac * 86400000.0);
+    if (ms >= 86400000)
+        ms = 86399999;
+    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
+}
+
+const char* const ShortMonths[] = {"янв", "фев", "мар", "апр", "май", "июн", "июл", "авг", "сен", "окт", "ноя", "дек"};
+const char* const LongMonths[] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
+                                  "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+const char* const ShortDays[] = {"Вс", "Пн", "Вт", "Ср", "Чт", "Пт", "Сб"};
+const char* const LongDays[] = {"воскресенье", "понедельник", "вторник", "среда", "четверг", "пятница", "суббота"};
+
+QString formatDateTime(const QString& f, double v) {
+    const QDate d = dateOf(v);
+    const QTime t = timeOf(v);
+    QString out;
+    bool afterHour = false;
+    auto count = [&](int i, QChar ch) {
+        int n = 0;
+        while (i + n < f.size() && f[i + n].toLower() == ch)
+            ++n;
+        return n;
+    };
+    for (int i = 0; i < f.size();) {
+        const QChar ch = f[i];
+        const QChar lc = ch.toLower();
+        if (ch == u'"' || ch == u'\'') {
+            const int end = static_cast<int>(f.indexOf(ch, i + 1));
+            out += f.mid(i + 1, end < 0 ? -1 : end - i - 1);
+            i = end < 0 ? static_cast<int>(f.size()) : end + 1;
+            continue;
+        }
+        if (lc == u'c') {
+            out += formatDateTime(QStringLiteral("dd.mm.yyyy"), v);
+            if (t.msecsSinceStartOfDay() != 0)
+                out += u' ' + formatDateTime(QStringLiteral("hh:nn:ss"), v);
+            ++i;
+            continue;
+        }
+        if (lc == u'd') {
+            const int n = count(i, u'd');
+            const int dow = d.dayOfWeek() % 7;
+            out += n == 1   ? QString::number(d.day())
+                   : n == 2 ? QString::number(d.day()).rightJustified(2, u'0')
+                   : n == 3 ? QString::fromUtf8(ShortDays[dow])
+                            : QString::fromUtf8(LongDays[dow]);
+            i += n;
+            continue;
+        }
+        if (lc == u'm') {
+            const int n = count(i, u'm');
+            if (afterHour && n <= 2) {
+                out += n == 1 ? QString::number(t.minute()) : QString::number(t.minute()).rightJustified(2, u'0');
+                afterHour = false;
+            } else {
+                out += n == 1   ? QString::number(d.month())
+                       : n == 2 ? QString::number(d.month()).rightJustified(2, u'0')
+                       : n == 3 ? QString::fromUtf8(ShortMonths[d.month() - 1])
+                                : QString::fromUtf8(LongMonths[d.month() - 1]);
+            }
+            i += n;
+            continue;
+        }
+        if (lc == u'y') {
+            const int n = count(i, u'y');
+            out += n <= 2 ? QString::number(d.year() % 100).rightJustified(2, u'0') : QString::number(d.year());
+            i += n;
+            continue;
+        }
+        if (lc == u'h') {
+            const int n = count(i, u'h');
+            out += n == 1 ? QString::number(t.hour()) : QString::number(t.hour()).rightJustified(2, u'0');
+            afterHour = true;
+            i += n;
+            continue;
+        }
+        if (lc == u'n') {
+            const int n = count(i, u'n');
+            out += n == 1 ? QString::number(t.minute()) : QString::number(t.minute()).rightJustified(2, u'0');
+            i += n;
+            continue;
+        }
+        if (lc == u's') {
+            const int n = count(i, u's');
+            out += n == 1 ? QString::number(t.second()) : QString::number(t.second()).rightJustified(2, u'0');
+            i += n;
+            continue;
+        }
+        if (lc == u'z') {
+            const int n = count(i, u'z');
+            out += n >= 3 ? QString::number(t.msec()).rightJustified(3, u'0') : QString::number(t.msec());
+            i += n;
+            continue;
+        }
+        out += ch == u'/' ? QChar(u'.') : ch;
+        ++i;
+    }
+    return out;
+}
+
+std::optional<QDate> parseDate(const QString& s) {
+    const QStringList parts = s.trimmed().split(QRegularExpression(QStringLiteral("[./\\-]")));
+    if (parts.size() < 2 || parts.size() > 3)
+        return std::nullopt;
+    bool okD = false, okM = false, okY = true;
+    const int day = parts[0].trimmed().toInt(&okD);
+    const int month = parts[1].trimmed().toInt(&okM);
+    int year = QDate::currentDate().year();
+    if (parts.size() == 3) {
+        const QString y = parts[2].trimmed();
+        year = y.toInt(&okY);
+        if (okY && y.size() <= 2)
+            year += year < 50 ? 2000 : 1900;
+    }
+    if (!okD || !okM || !okY)
+        return std::nullopt;
+    const QDate d(year, month, day);
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+std::optional<QTime> parseTime(const QString& s) {
+    const QStringList parts = s.trimmed().split(u':');
+    if (parts.size() < 2 || parts.size() > 3)
+        return std::nullopt;
+    bool ok1 = false, ok2 = false, ok3 = true;
+    const int h = parts[0].toInt(&ok1);
+    const int m = parts[1].toInt(&ok2);
+    const int sec = parts.size() == 3 ? parts[2].toInt(&ok3) : 0;
+    const QTime t(h, m, sec);
+    if (!ok1 || !ok2 || !ok3 || !t.isValid())
+        return std::nullopt;
+    return t;
+}
+
+// ------------------------------------------------------------ objects of the library
+
+class StringListObject : public HostObject {
+public:
+    explicit StringListObject(std::shared_ptr<MemoryBudget> budget) : budget_(std::move(budget)) {}
+    ~StringListObject() override {
+        if (budget_)
+            budget_->release(charged_);
+    }
+    QString className() const override { return QStringLiteral("TStringList"); }
+    bool hasMember(const QString& name) const override {
+        static const QStringList members = {
+            QStringLiteral("Add"),      QStringLiteral("Append"),    QStringLiteral("Count"),
+            QStringLiteral("Strings"),  QStringLiteral("IndexOf"),   QStringLiteral("Clear"),
+            QStringLiteral("Delete"),   QStringLiteral("Insert"),    QStringLiteral("Sort"),
+            QStringLiteral("Sorted"),   QStringLiteral("Text"),      QStringLiteral("CommaText"),
+            QStringLiteral("Free"),     QStringLiteral("Values"),    QStringLiteral("Names"),
+            QStringLiteral("Exchange"), QStringLiteral("IndexOfName")};
+        return members.contains(name, Qt::CaseInsensitive);
+    }
+
+    Variant get(const QString& name, const Variants& args) override {
+        Variants a = args;
+        return call(name, a);
+    }
+
+    Variant call(const QString& rawName, Variants& args) override {
+        const QString name = rawName.toLower();
+        auto need = [&](std::size_t n) {
+            if (args.size() < n)
+                throw ERunError(QStringLiteral("TStringList.%1: не хватает параметров").arg(rawName));
+        };
+        if (name.isEmpty() || name == QLatin1String("strings")) {
+            need(1);
+            return lines_[index(args[0])];
+        }
+        if (name == QLatin1String("add") || name == QLatin1String("append")) {
+            need(1);
+            const QString s = args[0].toString();
+            charge(s);
+            if (sorted_) {
+                const auto it = std::lower_bound(lines_.begin(), lines_.end(), s, lessText);
+                const auto at = it - lines_.begin();
+                lines_.insert(it, s);
+                return static_cast<long long>(at);
+            }
+            lines_.push_back(s);
+            return static_cast<long long>(lines_.size()) - 1;
+        }
+        if (name == QLatin1String("count"))
+            return static_cast<long long>(lines_.size());
+        if (name == QLatin1String("indexof")) {
+            need(1);
+            const QString s = args[0].toString();
+            for (std::size_t i = 0; i < lines_.size(); ++i)
+                if (lines_[i].compare(s, Qt::CaseInsensitive) == 0)
+                    return static_cast<long long>(i);
+            return -1LL;
+        }
+        if (name == QLatin1String("clear")) {
+            clear();
+            return {};
+        }
+        if (name == QLatin1String("delete")) {
+            need(1);
+            const std::size_t i = index(args[0]);
+            release(lines_[i]);
+            lines_.erase(lines_.begin() + static_cast<long>(i));
+            return {};
+        }
+        if (name == QLatin1String("insert")) {
+            need(2);
+            const long long i = args[0].toInteger();
+            if (i < 0 || i > static_cast<long long>(lines_.size()))
+                outOfRange(i);
+            const QString s = args[1].toString();
+            charge(s);
+            lines_.insert(lines_.begin() + static_cast<long>(i), s);
+            return {};
+        }
+        if (name == QLatin1String("exchange")) {
+            need(2);
+            std::swap(lines_[index(args[0])], lines_[index(args[1])]);
+            return {};
+        }
+        if (name == QLatin1String("sort")) {
+            std::stable_sort(lines_.begin(), lines_.end(), lessText);
+            return {};
+        }
+        if (name == QLatin1String("sorted"))
+            return sorted_;
+        if (name == QLatin1String("text")) {
+            QString t;
+            for (const QString& l : lines_)
+                t += l + QStringLiteral("\r\n");
+            return t;
+        }
+        if (name == QLatin1String("commatext")) {
+            QStringList parts;
+            for (const QString& l : lines_) {
+                if (l.contains(u' ') || l.contains(u',') || l.contains(u'"') || l.isEmpty())
+                    parts << u'"' + QString(l).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+                else
+                    parts << l;
+            }
+            return parts.join(u',');
+        }
+        if (name == QLatin1String("values")) {
+            need(1);
+            const QString key = args[0].toString();
+            const int i = indexOfName(key);
+            return i < 0 ? QString() : lines_[static_cast<std::size_t>(i)].mid(key.size() + 1);
+        }
+        if (name == QLatin1String("indexofname")) {
+            need(1);
+            return static_cast<long long>(indexOfName(args[0].toString()));
+        }
+        if (name == QLatin1String("names")) {
+            need(1);
+            const QString& l = lines_[index(args[0])];
+            const auto eq = l.indexOf(u'=');
+            return eq < 0 ? QString() : l.left(eq);
+        }
+        if (name == QLatin1String("free"))
+            return {};
+        unknownMember(*this, rawName);
+    }
+
+    void set(const QString& rawName, const Variants& args, const Variant& value) override {
+        const QString name = rawName.toLower();
+        if (name.isEmpty() || name == QLatin1String("strings")) {
+            if (args.empty())
+                throw ERunError(QStringLiteral("TStringList.Strings: нужен индекс"));
+            const std::size_t i = index(args[0]);
+            const QString s = value.toString();
+            charge(s);
+            release(lines_[i]);
+            lines_[i] = s;
+            return;
+        }
+        if (name == QLatin1String("sorted")) {
+            sorted_ = value.toBool();
+            if (sorted_)
+                std::stable_sort(lines_.begin(), lines_.end(), lessText);
+            return;
+        }
+        if (name == QLatin1String("text")) {
+            clear();
+            QString t = value.toString();
+            t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            if (t.endsWith(u'\n'))
+                t.chop(1);
+            if (!value.toString().isEmpty())
+                for (const QString& l : t.split(u'\n')) {
+                    charge(l);
+                    lines_.push_back(l);
+                }
+            return;
+        }
+        if (name == QLatin1String("values")) {
+            if (args.empty())
+                throw ERunError(QStringLiteral("TStringList.Values: нужно имя"));
+            const QString key = args[0].toString();
+            const QString line = key + u'=' + value.toString();
+            const int i = indexOfName(key);
+            charge(line);
+            if (i >= 0) {
+                release(lines_[static_cast<std::size_t>(i)]);
+                lines_[static_cast<std::size_t>(i)] = line;
+            } else {
+                lines_.push_back(line);
+            }
+            return;
+        }
+        unknownMember(*this, rawName);
+    }
+
+private:
+    static bool lessText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
+    [[noreturn]] void outOfRange(long long i) const {
+        throw ERunError(QStringLiteral("Индекс списка вне границ (%1)").arg(i), {}, QStringLiteral("EStringListError"));
+    }
+    std::size_t index(const Variant& v) const {
+        const long long i = v.toInteger();
+        if (i < 0 || i >= static_cast<long long>(lines_.size()))
+            outOfRange(i);
+        return static_cast<std::size_t>(i);
+    }
+    int indexOfName(const QString& key) const {
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            const auto eq = lines_[i].indexOf(u'=');
+            if (eq >= 0 && lines_[i].left(eq).compare(key, Qt::CaseInsensitive) == 0)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+    void charge(const QString& s) {
+        const std::size_t bytes = 32 + static_cast<std::size_t>(s.size()) * sizeof(QChar);
+        if (budget_)
+            budget_->charge(bytes);
+        charged_ += bytes;
+    }
+    void release(const QString& s) {
+        const std::size_t bytes = std::min(charged_, 32 + static_cast<std::size_t>(s.size()) * sizeof(QChar));
+        if (budget_)
+            budget_->release(bytes);
+        charged_ -= bytes;
+    }
+    void clear() {
+        if (budget_)
+            budget_->release(charged_);
+        charged_ = 0;
+        lines_.clear();
+    }
+
+    std::shared_ptr<MemoryBudget> budget_;
+    std::vector<QString> lines_;
+    std::size_t charged_ = 0;
+    bool sorted_ = false;
+};
+
+// A class name used as a value: TStringList.Create, Exception.Create('…').
+class ClassObject : public HostObject {
+public:
+    using Factory = std::function<Variant(const QString& method, Variants& args)>;
+    ClassObject(QString name, Factory f) : name_(std::move(name)), factory_(std::move(f)) {}
+    QString className() const override { return name_; }
+    bool hasMember(const QString& name) const override {
+        return name.startsWith(QLatin1String("Create"), Qt::CaseInsensitive);
+    }
+    Variant get(const QString& name, const Variants& args) override {
+        Variants a = args;
+        return call(name, a);
+    }
+    Variant call(const QString& name, Variants& args) override { return factory_(name, args); }
+    void set(const QString& name, const Variants&, const Variant&) override { unknownMember(*this, name); }
+
+private:
+    QString name_;
+    Factory factory_;
+};
+
+class RaisedException : public HostObject {
+public:
+    RaisedException(QString cls, QString message) : cls_(std::move(cls)), message_(std::move(message)) {}
+    QString className() const override { return cls_; }
+    bool hasMember(const QString& name) const override {
+        return name.compare(QLatin1String("Message"), Qt::CaseInsensitive) == 0;
+    }
+    Variant get(const QString& name, const Variants&) override {
+        if (name.compare(QLatin1String("Message"), Qt::CaseInsensitive) == 0)
+            return message_;
+        if (name.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0)
+            return cls_;
+        unknownMember(*this, name);
+    }
+    void set(const QString& name, const Variants&, const Variant& v) override {
+        if (name.compare(QLatin1String("Message"), Qt::CaseInsensitive) != 0)
+            unknownMember(*this, name);
+        message_ = v.toString();
+    }
+
+private:
+    QString cls_;
+    QString message_;
+};
+
+// Length, High and Low of texts and arrays.
+long long lengthOf(const Variant& v) {
+    if (v.isArray())
+        return v.array()->bound(0).count();
+    if (v.isEmpty())
+        return 0;
+    return v.toString().size();
+}
+
+} // namespace
+
+QString formatWithArguments(CallContext& c, const QString& format, const Variant& args) {
+    return formatText(c, format, elements(args));
+}
+
+QString formatFloatText(CallContext& c, const QString& format, double value) {
+    return formatFloat(c, format, value);
+}
+
+void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& budget) {
+    // ---- types
+    for (const char* t : {"Integer", "Cardinal", "Int64", "Word", "Byte", "SmallInt", "LongInt", "ShortInt",
+                          "LongWord", "DWord"})
+        type(n, t, TypeSpec::Kind::Integer);
+    for (const char* t : {"Real", "Double", "Extended", "Single", "Currency", "TDateTime", "TDate", "TTime"})
+        type(n, t, TypeSpec::Kind::Real);
+    for (const char* t : {"String", "AnsiString", "WideString", "ShortString", "UnicodeString"})
+        type(n, t, TypeSpec::Kind::String);
+    for (const char* t : {"Char", "AnsiChar", "WideChar"})
+        type(n, t, TypeSpec::Kind::Char);
+    type(n, "Boolean", TypeSpec::Kind::Boolean);
+    for (const char* t : {"Variant", "OleVariant", "TObject", "TStrings", "Pointer"})
+        type(n, t, TypeSpec::Kind::Variant);
+
+    // ---- constants
+    constant(n, "True", true);
+    constant(n, "False", false);
+    constant(n, "Null", Variant::null());
+    constant(n, "Unassigned", Variant());
+    constant(n, "Pi", M_PI);
+    constant(n, "MaxInt", 2147483647LL);
+    const std::pair<const char*, long long> ints[] = {
+        {"mtWarning", 0},     {"mtError", 1},      {"mtInformation", 2}, {"mtConfirmation", 3},
+        {"mtCustom", 4},      {"mbYes", 0},        {"mbNo", 1},          {"mbOK", 2},
+        {"mbCancel", 3},      {"mbAbort", 4},      {"mbRetry", 5},       {"mbIgnore", 6},
+        {"mbAll", 7},         {"mbNoToAll", 8},    {"mbYesToAll", 9},    {"mbHelp", 10},
+        {"mrNone", 0},        {"mrOk", 1},         {"mrCancel", 2},      {"mrAbort", 3},
+        {"mrRetry", 4},       {"mrIgnore", 5},     {"mrYes", 6},         {"mrNo", 7},
+        {"mrAll", 8},         {"mrNoToAll", 9},    {"mrYesToAll", 10},   {"rfReplaceAll", 0},
+        {"rfIgnoreCase", 1},  {"varEmpty", 0},     {"varNull", 1},       {"varSmallint", 2},
+        {"varInteger", 3},    {"varSingle", 4},    {"varDouble", 5},     {"varCurrency", 6},
+        {"varDate", 7},       {"varOleStr", 8},    {"varDispatch", 9},   {"varBoolean", 11},
+        {"varVariant", 12},   {"varByte", 17},     {"varInt64", 20},     {"varString", 256},
+        {"varArray", 0x2000},
+    };
+    for (const auto& [name, v] : ints)
+        constant(n, name, v);
+    constant(n, "mbYesNo", intArray({0, 1}));
+    constant(n, "mbYesNoCancel", intArray({0, 1, 3}));
+    constant(n, "mbOKCancel", intArray({2, 3}));
+    constant(n, "mbAbortRetryIgnore", intArray({4, 5, 6}));
+
+    {
+        SystemSymbol s;
+        s.kind = SystemSymbol::Kind::Constant;
+        s.type = TypeSpec::of(TypeSpec::Kind::Variant);
+        s.value = Variant(std::make_shared<ClassObject>(
+            QStringLiteral("TStringList"), [budget](const QString& method, Variants&) -> Variant {
+                if (method.compare(QLatin1String("Create"), Qt::CaseInsensitive) != 0)
+                    throw ERunError(QStringLiteral("У TStringList нет метода %1").arg(method));
+                return Variant(std::make_shared<StringListObject>(budget));
+            }));
+        n[QStringLiteral("tstringlist")] = s;
+    }
+    // ---- strings
+    add(n, "Length", 1, 1, [](CallContext&, Variants& a) -> Variant { return lengthOf(a[0]); });
+    add(n, "Copy", 2, 3, [](CallContext& c, Variants& a) -> Variant {
+        const QString s = str(c, a[0]);
+        long long from = a[1].toInteger();
+        long long count = a.size() > 2 && !a[2].isEmpty() ? a[2].toInteger() : std::numeric_limits<int>::max();
+        if (from < 1)
+            from = 1;
+        if (from > s.size() || count <= 0)
+            return QString();
+        return s.mid(static_cast<int>(from - 1), static_cast<int>(std::min<long long>(count, s.size())));
+    });
+    add(n, "Pos", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        const QString sub = str(c, a[0]);
+        if (sub.isEmpty())
+            return 0LL;
+        return static_cast<long long>(str(c, a[1]).indexOf(sub)) + 1;
+    });
+    add(n, "AnsiPos", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        const QString sub = str(c, a[0]);
+        if (sub.isEmpty())
+            return 0LL;
+        return static_cast<long long>(str(c, a[1]).indexOf(sub)) + 1;
+    });
+    add(n, "Delete", 3, 3, [](CallContext& c, Variants& a) -> Variant {
+        QString s = str(c, a[0]);
+        const long long from = a[1].toInteger();
+        const long long count = a[2].toInteger();
+        if (from >= 1 && from <= s.size() && count > 0)
+            s.remove(static_cast<int>(from - 1), static_cast<int>(std::min<long long>(count, s.size())));
+        a[0] = s;
+        return {};
+    }, false, {true});
+    add(n, "Insert", 3, 3, [](CallContext& c, Variants& a) -> Variant {
+        const QString src = str(c, a[0]);
+        QString s = str(c, a[1]);
+        long long at = a[2].toInteger();
+        at = std::clamp<long long>(at, 1, s.size() + 1);
+        c.checkText(static_cast<std::size_t>(src.size() + s.size()));
+        s.insert(static_cast<int>(at - 1), src);
+        a[1] = s;
+        return {};
+    }, false, {false, true});
+    add(n, "UpperCase", 1, 1, [](CallContext& c, Variants& a) -> Variant { return asciiUpper(str(c, a[0])); });
+    add(n, "LowerCase", 1, 1, [](CallContext& c, Variants& a) -> Variant { return asciiLower(str(c, a[0])); });
+    add(n, "AnsiUpperCase", 1, 1, [](CallContext& c, Variants& a) -> Variant { return str(c, a[0]).toUpper(); });
+    add(n, "AnsiLowerCase", 1, 1, [](CallContext& c, Variants& a) -> Variant { return str(c, a[0]).toLower(); });
+    add(n, "UpCase", 1, 1, [](CallContext& c, Variants& a) -> Variant { return str(c, a[0]).toUpper(); });
+    add(n, "Trim", 1, 1, [](CallContext& c, Variants& a) -> Variant { return trimRight(trimLeft(str(c, a[0]))); });
+    add(n, "TrimLeft", 1, 1, [](CallContext& c, Variants& a) -> Variant { return trimLeft(str(c, a[0])); });
+    add(n, "TrimRight", 1, 1, [](CallContext& c, Variants& a) -> Variant { return trimRight(str(c, a[0])); });
+    add(n, "CompareText", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        return static_cast<long long>(sign(asciiUpper(str(c, a[0])).compare(asciiUpper(str(c, a[1])))));
+    });
+    add(n, "CompareStr", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        return static_cast<long long>(sign(str(c, a[0]).compare(str(c, a[1]))));
+    });
+    add(n, "SameText", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        return asciiUpper(str(c, a[0])) == asciiUpper(str(c, a[1]));
+    });
+    add(n, "AnsiCompareText", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        return static_cast<long long>(sign(str(c, a[0]).compare(str(c, a[1]), Qt::CaseInsensitive)));
+    });
+    add(n, "AnsiCompareStr", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        return static_cast<long long>(sign(str(c, a[0]).compare(str(c, a[1]))));
+    });
+    add(n, "AnsiSameText", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        return str(c, a[0]).compare(str(c, a[1]), Qt::CaseInsensitive) == 0;
+    });
+    add(n, "QuotedStr", 1, 1, [](CallContext& c, Variants& a) -> Variant {
+        QString s = str(c, a[0]);
+        c.checkText(static_cast<std::size_t>(s.size()) * 2 + 2);
+        return u'\'' + s.replace(QStringLiteral("'"), QStringLiteral("''")) + u'\'';
+    });
+    add(n, "StringReplace", 4, 4, [](CallContext& c, Variants& a) -> Variant {
+        const QString s = str(c, a[0]);
+        const QString from = str(c, a[1]);
+        const QString to = str(c, a[2]);
+        bool all = false, ignoreCase = false;
+        for (const Variant& f : elements(a[3])) {
+            all = all || f.toInteger() == 0;
+            ignoreCase = ignoreCase || f.toInteger() == 1;
+        }
+        if (from.isEmpty())
+            return s;
+        const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        QString out;
+        int at = 0;
+        for (;;) {
+            const auto hit = s.indexOf(from, at, cs);
+            if (hit < 0)
+                break;
+            c.checkText(static_cast<std::size_t>(out.size() + (hit - at) + to.size() + s.size()));
+            out += s.mid(at, hit - at) + to;
+            at = static_cast<int>(hit + from.size());
+            if (!all)
+                break;
+        }
+        return out + s.mid(at);
+    });
+    add(n, "StringOfChar", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        const QString ch = str(c, a[0]);
+        const long long count = a[1].toInteger();
+        if (count <= 0 || ch.isEmpty())
+            return QString();
+        c.checkText(static_cast<std::size_t>(count));
+        return QString(static_cast<int>(count), ch[0]);
+    });
+    add(n, "Format", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        return formatText(c, str(c, a[0]), elements(a[1]));
+    });
+    add(n, "FormatFloat", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        return formatFloat(c, str(c, a[0]), a[1].toReal());
+    });
+    add(n, "IntToStr", 1, 1, [](CallContext&, Variants& a) -> Variant { return QString::number(a[0].toInteger()); });
+    add(n, "StrToInt", 1, 1, [](CallContext& c, Variants& a) -> Variant {
+        const QString s = str(c, a[0]);
+        bool ok = false;
+        const long long v = strictInteger(s, ok);
+        if (!ok)
+            convertError(QStringLiteral("'%1' не является целым числом").arg(s.left(100)));
+        return v;
+    });
+    add(n, "StrToIntDef", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        bool ok = false;
+        const long long v = strictInteger(str(c, a[0]), ok);
+        return ok ? Variant(v) : Variant(a[1].toInteger());
+    });
+    add(n, "FloatToStr", 1, 1, [](CallContext& c, Variants& a) -> Variant {
+        return realToText(a[0].toReal(), c.decimalSeparator());
+    });
+    add(n, "StrToFloat", 1, 1, [](CallContext& c, Variants& a) -> Variant {
+        const QString s = str(c, a[0]);
+        Variant v;
+        if (!textToNumber(s, v) || s.trimmed().startsWith(u'$'))
+            convertError(QStringLiteral("'%1' не является числом").arg(s.left(100)));
+        return v.toReal();
+    });
+    add(n, "StrToFloatDef", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        Variant v;
+        if (!textToNumber(str(c, a[0]), v))
+            return a[1].toReal();
+        return v.toReal();
+    });
+    add(n, "Chr", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        const long long code = a[0].toInteger();
+        if (code < 0 || code > 0xFFFF)
+            throw ERunError(QStringLiteral("Неверный код символа: %1").arg(code), {}, QStringLiteral("ERangeError"));
+        return QString(QChar(static_cast<char16_t>(code)));
+    });
+    add(n, "Ord", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        if (a[0].isString()) {
+            if (a[0].string().isEmpty())
+                throw ERunError(QStringLiteral("Ord: пустая строка"));
+            return static_cast<long long>(a[0].string()[0].unicode());
+        }
+        if (a[0].isBool())
+            return a[0].toBool() ? 1LL : 0LL;
+        return a[0].toInteger();
+    });
+
+    // ---- numbers
+    add(n, "Abs", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        if (a[0].isInteger() && a[0].toInteger() != std::numeric_limits<long long>::min())
+            return std::llabs(a[0].toInteger());
+        return std::fabs(a[0].toReal());
+    });
+    add(n, "Sqr", 1, 1, [](CallContext& c, Variants& a) -> Variant {
+        return c.in.binary(Op::Mul, a[0], a[0], c.pos);
+    });
+    add(n, "Sqrt", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        const double x = a[0].toReal();
+        if (x < 0)
+            throw ERunError(QStringLiteral("Корень из отрицательного числа"), {}, QStringLiteral("EInvalidOp"));
+        return std::sqrt(x);
+    });
+    add(n, "Round", 1, 1, [](CallContext&, Variants& a) -> Variant { return roundHalfEven(a[0].toReal()); });
+    add(n, "Trunc", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        const double x = a[0].toReal();
+        if (!std::isfinite(x) || std::fabs(x) >= 9.2e18)
+            throw ERunError(QStringLiteral("Число вне допустимого диапазона"));
+        return static_cast<long long>(std::trunc(x));
+    });
+    add(n, "Int", 1, 1, [](CallContext&, Variants& a) -> Variant { return std::trunc(a[0].toReal()); });
+    add(n, "Frac", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        const double x = a[0].toReal();
+        return x - std::trunc(x);
+    });
+    add(n, "Ceil", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        return static_cast<long long>(std::ceil(a[0].toReal()));
+    });
+    add(n, "Floor", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        return static_cast<long long>(std::floor(a[0].toReal()));
+    });
+    add(n, "Power", 2, 2, [](CallContext&, Variants& a) -> Variant {
+        return std::pow(a[0].toReal(), a[1].toReal());
+    });
+    add(n, "Exp", 1, 1, [](CallContext&, Variants& a) -> Variant { return std::exp(a[0].toReal()); });
+    add(n, "Ln", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        const double x = a[0].toReal();
+        if (x <= 0)
+            throw ERunError(QStringLiteral("Логарифм неположительного числа"), {}, QStringLiteral("EInvalidOp"));
+        return std::log(x);
+    });
+    add(n, "Sin", 1, 1, [](CallContext&, Variants& a) -> Variant { return std::sin(a[0].toReal()); });
+    add(n, "Cos", 1, 1, [](CallContext&, Variants& a) -> Variant { return std::cos(a[0].toReal()); });
+    add(n, "Tan", 1, 1, [](CallContext&, Variants& a) -> Variant { return std::tan(a[0].toReal()); });
+    add(n, "ArcTan", 1, 1, [](CallContext&, Variants& a) -> Variant { return std::atan(a[0].toReal()); });
+    add(n, "Odd", 1, 1, [](CallContext&, Variants& a) -> Variant { return (a[0].toInteger() & 1) != 0; });
+    add(n, "Max", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        return c.in.compare(a[0], a[1], c.pos) >= 0 ? a[0] : a[1];
+    });
+    add(n, "Min", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        return c.in.compare(a[0], a[1], c.pos) <= 0 ? a[0] : a[1];
+    });
+    add(n, "Random", 0, 1, [](CallContext&, Variants& a) -> Variant {
+        if (a.empty() || a[0].isEmpty())
+            return QRandomGenerator::global()->generateDouble();
+        const long long range = a[0].toInteger();
+        if (range <= 0)
+            return 0LL;
+        return static_cast<long long>(QRandomGenerator::global()->bounded(static_cast<quint64>(range)));
+    });
+    add(n, "Randomize", 0, 0, [](CallContext&, Variants&) -> Variant { return {}; }, false);
+
+    // ---- ordinals and arrays
+    auto incDec = [](bool inc) {
+        return [inc](CallContext& c, Variants& a) -> Variant {
+            const Variant step = a.size() > 1 && !a[1].isEmpty() ? a[1] : Variant(1LL);
+            a[0] = c.in.binary(inc ? Op::Add : Op::Sub, a[0].isString() ? Variant(a[0].toInteger()) : a[0], step, c.pos);
+            return {};
+        };
+    };
+    add(n, "Inc", 1, 2, incDec(true), false, {true});
+    add(n, "Dec", 1, 2, incDec(false), false, {true});
+    add(n, "High", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        if (a[0].isArray())
+            return a[0].array()->bound(0).high;
+        return lengthOf(a[0]);
+    });
+    add(n, "Low", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        if (a[0].isArray())
+            return a[0].array()->bound(0).low;
+        return 1LL;
+    });
+    add(n, "SetLength", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        const long long len = a[1].toInteger();
+        if (len < 0)
+            throw ERunError(QStringLiteral("SetLength: отрицательная длина"), {}, QStringLiteral("ERangeError"));
+        if (a[0].isString()) {
+            c.checkText(static_cast<std::size_t>(len));
+            QString s = a[0].string();
+            s.resize(static_cast<int>(len), u' ');
+            a[0] = s;
+            return {};
+        }
+        if (a[0].isArray()) {
+            a[0].arrayForWrite().resize(a[0].array()->bound(0).low + len - 1);
+            return {};
+        }
+        a[0] = std::make_shared<ArrayData>(std::vector<ArrayData::Bound>{{0, len - 1}}, c.budgetPointer());
+        return {};
+    }, false, {true});
+
+    // ---- variants
+    add(n, "VarArrayCreate", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        const Variants b = elements(a[0]);
+        if (b.empty() || b.size() % 2 != 0)
+            throw ERunError(QStringLiteral("VarArrayCreate: границы задаются парами"));
+        std::vector<ArrayData::Bound> bounds;
+        for (std::size_t i = 0; i < b.size(); i += 2)
+            bounds.push_back({b[i].toInteger(), b[i + 1].toInteger()});
+        Variant fill;
+        switch (a[1].toInteger() & 0xFFF) {
+        case 2:
+        case 3:
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+            fill = 0LL;
+            break;
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+            fill = 0.0;
+            break;
+        case 8:
+        case 256:
+            fill = QString();
+            break;
+        case 11:
+            fill = false;
+            break;
+        default:
+            break;
+        }
+        return std::make_shared<ArrayData>(std::move(bounds), c.budgetPointer(), fill);
+    });
+    add(n, "VarArrayOf", 1, 1, [](CallContext& c, Variants& a) -> Variant { return newArray(c, elements(a[0])); });
+    auto dimension = [](const Variants& a) {
+        if (!a[0].isArray())
+            throw ERunError(QStringLiteral("Значение не является массивом"));
+        const long long d = a.size() > 1 && !a[1].isEmpty() ? a[1].toInteger() : 1;
+        if (d < 1 || d > a[0].array()->dimensions())
+            throw ERunError(QStringLiteral("Неверный номер измерения массива: %1").arg(d));
+        return static_cast<int>(d - 1);
+    };
+    add(n, "VarArrayLowBound", 2, 2, [dimension](CallContext&, Variants& a) -> Variant {
+        return a[0].array() ? a[0].array()->bound(dimension(a)).low : Variant();
+    });
+    add(n, "VarArrayHighBound", 2, 2, [dimension](CallContext&, Variants& a) -> Variant {
+        return a[0].array()->bound(dimension(a)).high;
+    });
+    add(n, "VarArrayDimCount", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        return a[0].isArray() ? static_cast<long long>(a[0].array()->dimensions()) : 0LL;
+    });
+    add(n, "VarArrayRedim", 2, 2, [](CallContext&, Variants& a) -> Variant {
+        if (!a[0].isArray())
+            throw ERunError(QStringLiteral("Значение не является массивом"));
+        a[0].arrayForWrite().resize(a[1].toInteger());
+        return {};
+    }, false, {true});
+    add(n, "VarIsNull", 1, 1, [](CallContext&, Variants& a) -> Variant { return a[0].isNull(); });
+    add(n, "VarIsEmpty", 1, 1, [](CallContext&, Variants& a) -> Variant { return a[0].isEmpty(); });
+    add(n, "VarIsArray", 1, 1, [](CallContext&, Variants& a) -> Variant { return a[0].isArray(); });
+    add(n, "VarToStr", 1, 1, [](CallContext& c, Variants& a) -> Variant {
+        return a[0].isNull() ? QString() : str(c, a[0]);
+    });
+    add(n, "VarType", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        switch (a[0].kind()) {
+        case Variant::Kind::Empty:
+            return 0LL;
+        case Variant::Kind::Null:
+            return 1LL;
+        case Variant::Kind::Boolean:
+            return 11LL;
+        case Variant::Kind::Integer:
+            return 3LL;
+        case Variant::Kind::Real:
+            return 5LL;
+        case Variant::Kind::String:
+            return 256LL;
+        case Variant::Kind::Array:
+            return 0x2000LL | 12;
+        case Variant::Kind::Object:
+            return 9LL;
+        }
+        return 0LL;
+    });
+
+    // ---- dates
+    add(n, "Date", 0, 0, [](CallContext&, Variants&) -> Variant { return toDateTime(QDate::currentDate()); });
+    add(n, "Now", 0, 0, [](CallContext&, Variants&) -> Variant {
+        const QDateTime now = QDateTime::currentDateTime();
+        return toDateTime(now.date(), now.time());
+    });
+    add(n, "Time", 0, 0, [](CallContext&, Variants&) -> Variant {
+        return QTime::currentTime().msecsSinceStartOfDay() / 86400000.0;
+    });
+    add(n, "DateToStr", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        return formatDateTime(QStringLiteral("dd.mm.yyyy"), a[0].toReal());
+    });
+    add(n, "TimeToStr", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        return formatDateTime(QStringLiteral("hh:nn:ss"), a[0].toReal());
+    });
+    add(n, "DateTimeToStr", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        return formatDateTime(QStringLiteral("c"), a[0].toReal());
+    });
+    add(n, "FormatDateTime", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        return formatDateTime(str(c, a[0]), a[1].toReal());
+    });
+    add(n, "StrToDate", 1, 1, [](CallContext& c, Variants& a) -> Variant {
+        const QString s = str(c, a[0]);
+        const auto d = parseDate(s);
+        if (!d)
+            convertError(QStringLiteral("'%1' не является датой").arg(s.left(100)));
+        return toDateTime(*d);
+    });
+    add(n, "StrToDateTime", 1, 1, [](CallContext& c, Variants& a) -> Variant {
+        const QString s = str(c, a[0]).trimmed();
+        const auto blank = s.indexOf(u' ');
+        const auto d = parseDate(blank < 0 ? s : s.left(blank));
+        const auto t = blank < 0 ? std::optional<QTime>(QTime(0, 0)) : parseTime(s.mid(blank + 1));
+        if (!d || !t)
+            convertError(QStringLiteral("'%1' не является датой и временем").arg(s.left(100)));
+        return toDateTime(*d, *t);
+    });
+    add(n, "EncodeDate", 3, 3, [](CallContext&, Variants& a) -> Variant {
+        const QDate d(static_cast<int>(a[0].toInteger()), static_cast<int>(a[1].toInteger()),
+                      static_cast<int>(a[2].toInteger()));
+        if (!d.isValid())
+            convertError(QStringLiteral("Неверная дата: %1.%2.%3").arg(a[2].toInteger()).arg(a[1].toInteger()).arg(a[0].toInteger()));
+        return toDateTime(d);
+    });
+    add(n, "EncodeTime", 4, 4, [](CallContext&, Variants& a) -> Variant {
+        const QTime t(static_cast<int>(a[0].toInteger()), static_cast<int>(a[1].toInteger()),
+                      static_cast<int>(a[2].toInteger()), static_cast<int>(a[3].toInteger()));
+        if (!t.isValid())
+            convertError(QStringLiteral("Неверное время"));
+        return t.msecsSinceStartOfDay() / 86400000.0;
+    });
+    add(n, "DecodeDate", 4, 4, [](CallContext&, Variants& a) -> Variant {
+        const QDate d = dateOf(a[0].toReal());
+        a[1] = static_cast<long long>(d.year());
+        a[2] = static_cast<long long>(d.month());
+        a[3] = static_cast<long long>(d.day());
+        return {};
+    }, false, {false, true, true, true});
+    add(n, "DecodeTime", 5, 5, [](CallContext&, Variants& a) -> Variant {
+        const QTime t = timeOf(a[0].toReal());
+        a[1] = static_cast<long long>(t.hour());
+        a[2] = static_cast<long long>(t.minute());
+        a[3] = static_cast<long long>(t.second());
+        a[4] = static_cast<long long>(t.msec());
+        return {};
+    }, false, {false, true, true, true, true});
+    add(n, "IncMonth", 1, 2, [](CallContext&, Variants& a) -> Variant {
+        const double v = a[0].toReal();
+        const long long months = a.size() > 1 && !a[1].isEmpty() ? a[1].toInteger() : 1;
+        const double time = v - std::floor(v);
+        return toDateTime(dateOf(v).addMonths(static_cast<int>(months))) + time;
+    });
+    add(n, "DayOfWeek", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        return static_cast<long long>(dateOf(a[0].toReal()).dayOfWeek() % 7 + 1); // Sunday is 1
+    });
+
+    // ---- dialogs
+    add(n, "ShowMessage", 1, 1, [](CallContext& c, Variants& a) -> Variant {
+        if (Dialogs* d = c.dialogs())
+            d->showMessage(str(c, a[0]));
+        return {};
+    }, false);
+    add(n, "MessageDlg", 4, 4, [](CallContext& c, Variants& a) -> Variant {
+        std::vector<int> buttons;
+        for (const Variant& b : elements(a[2]))
+            buttons.push_back(static_cast<int>(b.toInteger()));
+        if (Dialogs* d = c.dialogs())
+            return static_cast<long long>(d->messageDlg(str(c, a[0]), static_cast<int>(a[1].toInteger()), buttons));
+        static const int results[] = {6, 7, 1, 2, 3, 4, 5, 8, 9, 10, 0};
+        return static_cast<long long>(buttons.empty() || buttons[0] < 0 || buttons[0] > 10 ? 0 : results[buttons[0]]);
+    });
+    add(n, "InputBox", 3, 3, [](CallContext& c, Variants& a) -> Variant {
+        if (Dialogs* d = c.dialogs()) {
+            const auto answer = d->inputBox(str(c, a[0]), str(c, a[1]), str(c, a[2]));
+            return answer ? *answer : str(c, a[2]);
+        }
+        return str(c, a[2]);
+    });
+
+    // ---- objects
+    {
+        SystemSymbol s;
+        s.kind = SystemSymbol::Kind::Constant;
+        s.type = TypeSpec::of(TypeSpec::Kind::Variant);
+        // Exception.Create('…') and Exception.CreateFmt('…', […]) for raise.
+        s.value = Variant(std::make_shared<ClassObject>(
+            QStringLiteral("Exception"), [](const QString& method, Variants& args) -> Variant {
+                if (method.compare(QLatin1String("Create"), Qt::CaseInsensitive) == 0)
+                    return Variant(std::make_shared<RaisedException>(
+                        QStringLiteral("Exception"), args.empty() ? QString() : args[0].toString()));
+                throw ERunError(QStringLiteral("У Exception нет метода %1").arg(method));
+            }));
+        n[QStringLiteral("exception")] = s;
+    }
+    add(n, "CreateOleObject", 1, 1, [](CallContext& c, Variants& a) -> Variant {
+        const QString name = str(c, a[0]);
+        if (name.trimmed().compare(QLatin1String("Excel.Application"), Qt::CaseInsensitive) == 0) {
+            if (const auto& server = c.in.spreadsheetServer())
+                return Variant(server(c));
+        }
+        throw ERunError(QStringLiteral("Объект автоматизации %1 недоступен").arg(name));
+    });
+}
+
+} // namespace script::pascal

@@ -1,0 +1,209 @@
+#pragma once
+// The nodes of a compiled script. The parser builds them; pascalinterpreter.cpp runs them.
+
+#include "pascalsyntax.h"
+
+namespace script::pascal {
+
+struct LiteralExpr : Expr {
+    Variant value;
+    Variant eval(Interpreter&) const override { return value; }
+};
+
+struct VarExpr : Expr {
+    int level = 0;
+    int index = 0;
+    TypeRef type;
+    QString name;
+    Variant eval(Interpreter& in) const override;
+    bool assignable() const override { return true; }
+    void assign(Interpreter& in, Variant v) const override;
+    Variant* ref(Interpreter& in) const override;
+};
+
+// Stands for an expression parsed once but used by two nodes (a name inside "with").
+struct SharedExpr : Expr {
+    std::shared_ptr<Expr> target;
+    Variant eval(Interpreter& in) const override { return target->eval(in); }
+    bool assignable() const override { return target->assignable(); }
+    void assign(Interpreter& in, Variant v) const override { target->assign(in, std::move(v)); }
+    Variant* ref(Interpreter& in) const override { return target->ref(in); }
+};
+
+enum class MemberKind { Get, Call, Indexed };
+
+// A bare name inside "with": a member of the innermost object that has it, else what the name
+// means outside (fallback, null when it means nothing there).
+struct WithNameExpr : Expr {
+    QString name;
+    std::vector<std::shared_ptr<Expr>> args;
+    MemberKind kind = MemberKind::Get;
+    std::vector<std::pair<int, int>> withSlots; // (level, slot), innermost first
+    ExprPtr fallback;
+    Variant eval(Interpreter& in) const override;
+    bool assignable() const override { return true; }
+    void assign(Interpreter& in, Variant v) const override;
+    Variant* ref(Interpreter& in) const override;
+    std::shared_ptr<HostObject> owner(Interpreter& in) const;
+    Variants evalArgs(Interpreter& in) const;
+};
+
+struct NativeCallExpr : Expr {
+    std::shared_ptr<NativeFunction> fn;
+    std::vector<ExprPtr> args;
+    Variant eval(Interpreter& in) const override;
+};
+
+struct RoutineCallExpr : Expr {
+    const Routine* routine = nullptr;
+    std::vector<ExprPtr> args;
+    Variant eval(Interpreter& in) const override;
+};
+
+struct MemberExpr : Expr {
+    ExprPtr base;
+    QString name;
+    std::vector<ExprPtr> args;
+    MemberKind kind = MemberKind::Get;
+    Variant eval(Interpreter& in) const override;
+    bool assignable() const override { return true; }
+    void assign(Interpreter& in, Variant v) const override;
+};
+
+struct IndexExpr : Expr {
+    ExprPtr base;
+    std::vector<ExprPtr> indices;
+    Variant eval(Interpreter& in) const override;
+    bool assignable() const override { return true; }
+    void assign(Interpreter& in, Variant v) const override;
+    Variant* ref(Interpreter& in) const override;
+};
+
+enum class Op {
+    Add, Sub, Mul, Divide, IntDiv, Mod, And, Or, Xor, Shl, Shr,
+    Eq, Ne, Lt, Le, Gt, Ge, In, Neg, Plus, Not
+};
+
+struct UnaryExpr : Expr {
+    Op op = Op::Neg;
+    ExprPtr operand;
+    Variant eval(Interpreter& in) const override;
+};
+
+struct BinaryExpr : Expr {
+    Op op = Op::Add;
+    ExprPtr left;
+    ExprPtr right;
+    Variant eval(Interpreter& in) const override;
+};
+
+// [a, b..c]: a set where "in" asks for membership, an open array elsewhere.
+struct SetExpr : Expr {
+    std::vector<std::pair<ExprPtr, ExprPtr>> items; // second is null for single elements
+    Variant eval(Interpreter& in) const override;
+    bool contains(Interpreter& in, const Variant& v) const;
+};
+
+struct CompoundStmt : Stmt {
+    std::vector<StmtPtr> body;
+    Flow exec(Interpreter& in) const override;
+};
+
+struct EmptyStmt : Stmt {
+    Flow exec(Interpreter&) const override { return Flow::Normal; }
+};
+
+struct AssignStmt : Stmt {
+    ExprPtr target;
+    ExprPtr value;
+    Flow exec(Interpreter& in) const override;
+};
+
+struct ExprStmt : Stmt {
+    ExprPtr expr;
+    Flow exec(Interpreter& in) const override;
+};
+
+struct IfStmt : Stmt {
+    ExprPtr condition;
+    StmtPtr thenBranch;
+    StmtPtr elseBranch;
+    Flow exec(Interpreter& in) const override;
+};
+
+struct CaseStmt : Stmt {
+    struct Branch {
+        std::vector<std::pair<ExprPtr, ExprPtr>> labels;
+        StmtPtr body;
+    };
+    ExprPtr selector;
+    std::vector<Branch> branches;
+    StmtPtr elseBranch;
+    Flow exec(Interpreter& in) const override;
+};
+
+struct ForStmt : Stmt {
+    ExprPtr variable;
+    ExprPtr from;
+    ExprPtr to;
+    bool down = false;
+    StmtPtr body;
+    Flow exec(Interpreter& in) const override;
+};
+
+struct WhileStmt : Stmt {
+    ExprPtr condition;
+    StmtPtr body;
+    Flow exec(Interpreter& in) const override;
+};
+
+struct RepeatStmt : Stmt {
+    std::vector<StmtPtr> body;
+    ExprPtr condition;
+    Flow exec(Interpreter& in) const override;
+};
+
+struct WithStmt : Stmt {
+    std::vector<std::pair<int, ExprPtr>> objects; // slot of the routine's frame, object
+    int level = 0;
+    StmtPtr body;
+    Flow exec(Interpreter& in) const override;
+};
+
+struct TryExceptStmt : Stmt {
+    struct Handler {
+        QString className; // lower case
+        int level = 0;
+        int slot = -1; // the "E" of "on E: Exception do", -1 without a name
+        StmtPtr body;
+    };
+    StmtPtr body;
+    std::vector<Handler> handlers;
+    StmtPtr elseBranch;   // "else" after the handlers
+    StmtPtr catchAll;     // a plain except block without "on"
+    Flow exec(Interpreter& in) const override;
+};
+
+struct TryFinallyStmt : Stmt {
+    StmtPtr body;
+    StmtPtr finallyBranch;
+    Flow exec(Interpreter& in) const override;
+};
+
+struct RaiseStmt : Stmt {
+    ExprPtr value; // null: raise again the error being handled
+    Flow exec(Interpreter& in) const override;
+};
+
+struct ExitStmt : Stmt {
+    ExprPtr value;
+    ExprPtr result; // the function's result variable when a value is given
+    Flow exec(Interpreter& in) const override;
+};
+
+struct JumpStmt : Stmt {
+    Flow flow = Flow::Break;
+    Flow exec(Interpreter& in) const override;
+};
+
+} // namespace script::pascal

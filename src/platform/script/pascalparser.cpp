@@ -1,0 +1,1522 @@
+#include "pascalparser.h"
+
+#include "pascalinterpreter.h"
+#include "pascalnodes.h"
+
+#include <QSet>
+#include <unordered_map>
+
+namespace script::pascal {
+
+namespace {
+
+// ---------------------------------------------------------------- lexer
+
+enum class Tok { Ident, Keyword, Integer, Real, String, Symbol, End };
+
+struct Token {
+    Tok kind = Tok::End;
+    QString text; // identifiers as written, keywords and symbols in lower case
+    Variant value;
+    Position pos;
+};
+
+const QSet<QString>& keywords() {
+    static const QSet<QString> k = {
+        QStringLiteral("and"),       QStringLiteral("array"),     QStringLiteral("as"),
+        QStringLiteral("begin"),     QStringLiteral("case"),      QStringLiteral("const"),
+        QStringLiteral("div"),       QStringLiteral("do"),        QStringLiteral("downto"),
+        QStringLiteral("else"),      QStringLiteral("end"),       QStringLiteral("except"),
+        QStringLiteral("finally"),   QStringLiteral("for"),       QStringLiteral("function"),
+        QStringLiteral("if"),        QStringLiteral("in"),        QStringLiteral("is"),
+        QStringLiteral("mod"),       QStringLiteral("nil"),       QStringLiteral("not"),
+        QStringLiteral("of"),        QStringLiteral("on"),        QStringLiteral("or"),
+        QStringLiteral("procedure"), QStringLiteral("program"),   QStringLiteral("raise"),
+        QStringLiteral("record"),    QStringLiteral("repeat"),    QStringLiteral("set"),
+        QStringLiteral("shl"),       QStringLiteral("shr"),       QStringLiteral("then"),
+        QStringLiteral("to"),        QStringLiteral("try"),       QStringLiteral("type"),
+        QStringLiteral("until"),     QStringLiteral("uses"),      QStringLiteral("var"),
+        QStringLiteral("while"),     QStringLiteral("with"),      QStringLiteral("xor"),
+        QStringLiteral("label"),     QStringLiteral("goto"),      QStringLiteral("class"),
+    };
+    return k;
+}
+
+class Lexer {
+public:
+    explicit Lexer(const QString& s) : src_(s) {}
+
+    std::vector<Token> all() {
+        std::vector<Token> out;
+        for (;;) {
+            Token t = next();
+            const bool end = t.kind == Tok::End;
+            out.push_back(std::move(t));
+            if (end)
+                return out;
+        }
+    }
+
+private:
+    QChar peek(int k = 0) const { return i_ + k < src_.size() ? src_[i_ + k] : QChar(); }
+    Position here() const { return {line_, i_ - lineStart_ + 1}; }
+    void advance() {
+        if (src_[i_] == u'\n') {
+            ++line_;
+            lineStart_ = i_ + 1;
+        }
+        ++i_;
+    }
+    [[noreturn]] void fail(const QString& msg, Position p) { throw ECompileError(msg, p); }
+
+    void skipBlanks() {
+        for (;;) {
+            while (i_ < src_.size() && peek().isSpace())
+                advance();
+            const Position p = here();
+            if (peek() == u'{') {
+                while (i_ < src_.size() && peek() != u'}')
+                    advance();
+                if (i_ >= src_.size())
+                    fail(QStringLiteral("Незакрытый комментарий"), p);
+                advance();
+            } else if (peek() == u'(' && peek(1) == u'*') {
+                advance();
+                advance();
+                while (i_ < src_.size() && !(peek() == u'*' && peek(1) == u')'))
+                    advance();
+                if (i_ >= src_.size())
+                    fail(QStringLiteral("Незакрытый комментарий"), p);
+                advance();
+                advance();
+            } else if (peek() == u'/' && peek(1) == u'/') {
+                while (i_ < src_.size() && peek() != u'\n')
+                    advance();
+            } else {
+                return;
+            }
+        }
+    }
+
+    Token next() {
+        skipBlanks();
+        Token t;
+        t.pos = here();
+        if (i_ >= src_.size())
+            return t;
+        const QChar c = peek();
+        if (c.isLetter() || c == u'_') {
+            const int start = i_;
+            while (i_ < src_.size() && (peek().isLetterOrNumber() || peek() == u'_'))
+                advance();
+            t.text = src_.mid(start, i_ - start);
+            const QString lower = t.text.toLower();
+            if (keywords().contains(lower)) {
+                t.kind = Tok::Keyword;
+                t.text = lower;
+            } else {
+                t.kind = Tok::Ident;
+            }
+            return t;
+        }
+        if (c.isDigit() || (c == u'$' && isHex(peek(1))))
+            return number(t);
+        if (c == u'\'' || c == u'#')
+            return string(t);
+        static const char* const two[] = {":=", "<=", ">=", "<>", ".."};
+        for (const char* s : two) {
+            if (c == QLatin1Char(s[0]) && peek(1) == QLatin1Char(s[1])) {
+                advance();
+                advance();
+                t.kind = Tok::Symbol;
+                t.text = QString::fromLatin1(s);
+                return t;
+            }
+        }
+        if (QStringLiteral("()[],;:.+-*/=<>@^").contains(c)) {
+            advance();
+            t.kind = Tok::Symbol;
+            t.text = c;
+            return t;
+        }
+        fail(QStringLiteral("Недопустимый символ '%1'").arg(c), t.pos);
+    }
+
+    static bool isHex(QChar c) {
+        return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f');
+    }
+
+    Token number(Token& t) {
+        const int start = i_;
+        if (peek() == u'$') {
+            advance();
+            while (isHex(peek()))
+                advance();
+            bool ok = false;
+            const qulonglong v = src_.mid(start + 1, i_ - start - 1).toULongLong(&ok, 16);
+            if (!ok)
+                fail(QStringLiteral("Слишком большое число"), t.pos);
+            t.kind = Tok::Integer;
+            t.value = static_cast<long long>(v);
+            return t;
+        }
+        while (peek().isDigit())
+            advance();
+        bool real = false;
+        if (peek() == u'.' && peek(1).isDigit()) {
+            real = true;
+            advance();
+            while (peek().isDigit())
+                advance();
+        }
+        if ((peek() == u'e' || peek() == u'E') &&
+            (peek(1).isDigit() || ((peek(1) == u'+' || peek(1) == u'-') && peek(2).isDigit()))) {
+            real = true;
+            advance();
+            advance();
+            while (peek().isDigit())
+                advance();
+        }
+        const QString s = src_.mid(start, i_ - start);
+        if (!real) {
+            bool ok = false;
+            const long long v = s.toLongLong(&ok);
+            if (ok) {
+                t.kind = Tok::Integer;
+                t.value = v;
+                return t;
+            }
+        }
+        t.kind = Tok::Real;
+        t.value = s.toDouble();
+        return t;
+    }
+
+    Token string(Token& t) {
+        QString out;
+        for (;;) {
+            if (peek() == u'\'') {
+                const Position p = here();
+                advance();
+                for (;;) {
+                    if (i_ >= src_.size() || peek() == u'\n' || peek() == u'\r')
+                        fail(QStringLiteral("Незакрытая строка"), p);
+                    if (peek() == u'\'') {
+                        if (peek(1) == u'\'') {
+                            out += u'\'';
+                            advance();
+                            advance();
+                            continue;
+                        }
+                        advance();
+                        break;
+                    }
+                    out += peek();
+                    advance();
+                }
+            } else if (peek() == u'#') {
+                const Position p = here();
+                advance();
+                const int start = i_;
+                bool ok = false;
+                uint code = 0;
+                if (peek() == u'$') {
+                    advance();
+                    while (isHex(peek()))
+                        advance();
+                    code = src_.mid(start + 1, i_ - start - 1).toUInt(&ok, 16);
+                } else {
+                    while (peek().isDigit())
+                        advance();
+                    code = src_.mid(start, i_ - start).toUInt(&ok);
+                }
+                if (!ok || code > 0xFFFF)
+                    fail(QStringLiteral("Неверный код символа"), p);
+                out += QChar(static_cast<char16_t>(code));
+            } else {
+                break;
+            }
+        }
+        t.kind = Tok::String;
+        t.value = out;
+        return t;
+    }
+
+    const QString& src_;
+    int i_ = 0;
+    int line_ = 1;
+    int lineStart_ = 0;
+};
+
+// ---------------------------------------------------------------- parser
+
+struct Symbol {
+    enum class Kind { Var, Const, Routine, Native, Type } kind = Kind::Const;
+    int level = 0;
+    int index = 0;
+    TypeRef type;
+    Variant value;
+    Routine* routine = nullptr;
+    std::shared_ptr<NativeFunction> native;
+};
+
+struct Scope {
+    std::unordered_map<QString, Symbol> names;
+    int level = 0;
+    Routine* routine = nullptr;         // null for the program
+    std::vector<TypeRef>* types = nullptr;
+    std::vector<std::pair<int, int>> withSlots; // innermost last
+};
+
+class Parser {
+public:
+    Parser(const QString& source, const SystemNames& system, int maxNesting)
+        : tokens_(Lexer(source).all()), system_(system), maxNesting_(maxNesting) {}
+
+    std::unique_ptr<Program> program() {
+        program_ = std::make_unique<Program>();
+        Scope global;
+        global.level = 0;
+        global.types = &program_->globalTypes;
+        scopes_.push_back(std::move(global));
+        declareVar(QStringLiteral("DecimalSeparator"), TypeSpec::of(TypeSpec::Kind::String), here());
+
+        if (isKeyword("program")) {
+            next();
+            expectIdent();
+            expectSymbol(";");
+        }
+        if (isKeyword("uses")) {
+            next();
+            do {
+                expectIdent();
+                if (isKeyword("in")) { // uses X in 'file'
+                    next();
+                    expectKind(Tok::String);
+                }
+            } while (acceptSymbol(","));
+            expectSymbol(";");
+        }
+        declarations();
+        if (isKeyword("begin")) {
+            program_->main = compound();
+            if (!acceptSymbol("."))
+                acceptSymbol(";");
+        } else {
+            program_->main = std::make_unique<CompoundStmt>();
+        }
+        if (cur().kind != Tok::End)
+            fail(QStringLiteral("Лишний текст после конца программы"));
+        for (const auto& r : program_->routines)
+            if (!r->body)
+                throw ECompileError(QStringLiteral("Не описано тело подпрограммы %1").arg(r->name), r->pos);
+        return std::move(program_);
+    }
+
+    // "function Name(params): type;" of the program's functions.
+    NativeFunction declaration() {
+        NativeFunction f;
+        if (isKeyword("function"))
+            f.isFunction = true;
+        else if (isKeyword("procedure"))
+            f.isFunction = false;
+        else
+            fail(QStringLiteral("Ожидается procedure или function"));
+        next();
+        f.name = expectIdent();
+        Routine r;
+        Scope s;
+        s.level = 1;
+        s.routine = &r;
+        s.types = &r.slotTypes;
+        scopes_.push_back(std::move(s));
+        if (acceptSymbol("("))
+            paramList(r, /*declarationOnly=*/true);
+        if (f.isFunction) {
+            expectSymbol(":");
+            typeSpec();
+        }
+        acceptSymbol(";");
+        f.maxArgs = static_cast<int>(r.params.size());
+        f.minArgs = f.maxArgs;
+        bool defaults = false;
+        for (std::size_t i = 0; i < r.params.size(); ++i) {
+            const Param& p = r.params[i];
+            f.varParams.push_back(p.mode == Param::Mode::Var || p.mode == Param::Mode::Out);
+            f.paramTypes.push_back(p.type);
+            if (p.defaultValue) {
+                if (!defaults)
+                    f.minArgs = static_cast<int>(i);
+                defaults = true;
+                f.defaults.push_back(constantValue(*p.defaultValue));
+            } else if (defaults) {
+                fail(QStringLiteral("Параметр без значения по умолчанию после параметров со значениями"));
+            }
+        }
+        if (cur().kind != Tok::End)
+            fail(QStringLiteral("Лишний текст после описания"));
+        return f;
+    }
+
+private:
+    // ------------------------------------------------ tokens
+    const Token& cur() const { return tokens_[pos_]; }
+    const Token& ahead(int k) const { return tokens_[std::min(pos_ + k, tokens_.size() - 1)]; }
+    Position here() const { return cur().pos; }
+    void next() {
+        if (pos_ + 1 < tokens_.size())
+            ++pos_;
+    }
+    bool isKeyword(const char* k) const { return cur().kind == Tok::Keyword && cur().text == QLatin1String(k); }
+    bool isSymbol(const char* s) const { return cur().kind == Tok::Symbol && cur().text == QLatin1String(s); }
+    bool acceptSymbol(const char* s) {
+        if (!isSymbol(s))
+            return false;
+        next();
+        return true;
+    }
+    bool acceptKeyword(const char* k) {
+        if (!isKeyword(k))
+            return false;
+        next();
+        return true;
+    }
+    QString describeCurrent() const {
+        switch (cur().kind) {
+        case Tok::End:
+            return QStringLiteral("конец текста");
+        case Tok::String:
+            return QStringLiteral("строка");
+        case Tok::Integer:
+        case Tok::Real:
+            return QStringLiteral("число");
+        default:
+            return QStringLiteral("'%1'").arg(cur().text);
+        }
+    }
+    [[noreturn]] void fail(const QString& msg) const { throw ECompileError(msg, here()); }
+    [[noreturn]] void expected(const QString& what) const {
+        fail(QStringLiteral("Ожидается %1, а найдено %2").arg(what, describeCurrent()));
+    }
+    void expectSymbol(const char* s) {
+        if (!acceptSymbol(s))
+            expected(QStringLiteral("'%1'").arg(QLatin1String(s)));
+    }
+    void expectKeyword(const char* k) {
+        if (!acceptKeyword(k))
+            expected(QLatin1String(k));
+    }
+    QString expectIdent() {
+        if (cur().kind != Tok::Ident)
+            expected(QStringLiteral("имя"));
+        QString s = cur().text;
+        next();
+        return s;
+    }
+    void expectKind(Tok k) {
+        if (cur().kind != k)
+            expected(QStringLiteral("строка"));
+        next();
+    }
+
+    struct Nest {
+        Parser& p;
+        explicit Nest(Parser& parser) : p(parser) {
+            if (++p.depth_ > p.maxNesting_)
+                p.fail(QStringLiteral("Слишком глубокая вложенность (больше %1 уровней)").arg(p.maxNesting_));
+        }
+        ~Nest() { --p.depth_; }
+    };
+
+    // ------------------------------------------------ names
+    Scope& scope() { return scopes_.back(); }
+
+    int declareVar(const QString& name, TypeRef type, Position where) {
+        Scope& s = scope();
+        const QString key = name.toLower();
+        if (s.names.count(key))
+            throw ECompileError(QStringLiteral("Повторное описание имени: %1").arg(name), where);
+        Symbol sym;
+        sym.kind = Symbol::Kind::Var;
+        sym.level = s.level;
+        sym.index = static_cast<int>(s.types->size());
+        sym.type = type;
+        s.types->push_back(std::move(type));
+        if (s.level == 0)
+            program_->globalNames.push_back(name);
+        s.names.emplace(key, sym);
+        return sym.index;
+    }
+
+    // A slot of the current frame that no name reaches (with objects, exception variables).
+    int hiddenSlot() {
+        Scope& s = scope();
+        s.types->push_back(TypeSpec::of(TypeSpec::Kind::Variant));
+        if (s.level == 0)
+            program_->globalNames.push_back(QString());
+        return static_cast<int>(s.types->size()) - 1;
+    }
+
+    void declareSymbol(const QString& name, Symbol sym, Position where) {
+        const QString key = name.toLower();
+        if (scope().names.count(key))
+            throw ECompileError(QStringLiteral("Повторное описание имени: %1").arg(name), where);
+        scope().names.emplace(key, std::move(sym));
+    }
+
+    std::optional<Symbol> lookup(const QString& name) const {
+        const QString key = name.toLower();
+        for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
+            auto f = it->names.find(key);
+            if (f != it->names.end())
+                return f->second;
+        }
+        auto s = system_.find(key);
+        if (s == system_.end())
+            return std::nullopt;
+        Symbol sym;
+        switch (s->second.kind) {
+        case SystemSymbol::Kind::Native:
+            sym.kind = Symbol::Kind::Native;
+            sym.native = s->second.native;
+            break;
+        case SystemSymbol::Kind::Constant:
+            sym.kind = Symbol::Kind::Const;
+            sym.value = s->second.value;
+            sym.type = s->second.type;
+            break;
+        case SystemSymbol::Kind::Type:
+            sym.kind = Symbol::Kind::Type;
+            sym.type = s->second.type;
+            break;
+        }
+        return sym;
+    }
+
+    [[noreturn]] void unknown(const QString& name, Position where) const {
+        throw ECompileError(QStringLiteral("Неизвестный идентификатор: %1").arg(name), where);
+    }
+
+    // ------------------------------------------------ declarations
+    void declarations() {
+        for (;;) {
+            if (acceptKeyword("const"))
+                constSection();
+            else if (acceptKeyword("var"))
+                varSection();
+            else if (acceptKeyword("type"))
+                typeSection();
+            else if (isKeyword("procedure") || isKeyword("function"))
+                routine();
+            else if (acceptKeyword("label")) {
+                while (!isSymbol(";") && cur().kind != Tok::End)
+                    next();
+                expectSymbol(";");
+            } else
+                return;
+        }
+    }
+
+    void constSection() {
+        while (cur().kind == Tok::Ident) {
+            const Position where = here();
+            const QString name = expectIdent();
+            TypeRef type;
+            if (acceptSymbol(":"))
+                type = typeSpec();
+            expectSymbol("=");
+            ExprPtr e = constExpression();
+            Symbol sym;
+            sym.kind = Symbol::Kind::Const;
+            sym.value = constantValue(*e);
+            if (type)
+                sym.value = Interpreter::coerce(*type, sym.value, nullptr);
+            declareSymbol(name, std::move(sym), where);
+            expectSymbol(";");
+        }
+    }
+
+    void varSection() {
+        while (cur().kind == Tok::Ident) {
+            std::vector<std::pair<QString, Position>> names;
+            do {
+                const Position where = here();
+                names.emplace_back(expectIdent(), where);
+            } while (acceptSymbol(","));
+            expectSymbol(":");
+            TypeRef type = typeSpec();
+            ExprPtr init;
+            if (isSymbol("=") && scope().level > 0)
+                fail(QStringLiteral("Начальные значения локальных переменных не поддерживаются"));
+            if (acceptSymbol("="))
+                init = constExpression();
+            expectSymbol(";");
+            for (const auto& [n, where] : names) {
+                const int slot = declareVar(n, type, where);
+                if (init)
+                    initialValues_.emplace_back(scope().level, slot, constantValue(*init));
+            }
+        }
+    }
+
+    void typeSection() {
+        while (cur().kind == Tok::Ident) {
+            const Position where = here();
+            const QString name = expectIdent();
+            expectSymbol("=");
+            Symbol sym;
+            sym.kind = Symbol::Kind::Type;
+            sym.type = typeSpec();
+            declareSymbol(name, std::move(sym), where);
+            expectSymbol(";");
+        }
+    }
+
+    TypeRef typeSpec() {
+        if (acceptKeyword("array")) {
+            auto t = std::make_shared<TypeSpec>();
+            if (acceptSymbol("[")) {
+                t->kind = TypeSpec::Kind::StaticArray;
+                do {
+                    const Variant lo = constantValue(*constExpression(/*stopAtRange=*/true));
+                    expectSymbol("..");
+                    const Variant hi = constantValue(*constExpression(true));
+                    t->bounds.push_back({lo.toInteger(), hi.toInteger()});
+                } while (acceptSymbol(","));
+                expectSymbol("]");
+            } else {
+                t->kind = TypeSpec::Kind::DynamicArray;
+            }
+            expectKeyword("of");
+            if (acceptKeyword("const")) // array of const
+                t->element = TypeSpec::of(TypeSpec::Kind::Variant);
+            else
+                t->element = typeSpec();
+            return t;
+        }
+        if (acceptKeyword("set")) {
+            expectKeyword("of");
+            typeSpec();
+            return TypeSpec::of(TypeSpec::Kind::Variant);
+        }
+        if (isKeyword("record"))
+            fail(QStringLiteral("Записи (record) не поддерживаются"));
+        if (isSymbol("(")) { // enumeration: its names become integer constants
+            next();
+            long long n = 0;
+            do {
+                const Position where = here();
+                const QString name = expectIdent();
+                Symbol sym;
+                sym.kind = Symbol::Kind::Const;
+                sym.value = n++;
+                declareSymbol(name, std::move(sym), where);
+            } while (acceptSymbol(","));
+            expectSymbol(")");
+            return TypeSpec::of(TypeSpec::Kind::Integer);
+        }
+        if (cur().kind == Tok::Integer || isSymbol("-") || cur().kind == Tok::String) { // subrange
+            constExpression(true);
+            expectSymbol("..");
+            constExpression(true);
+            return TypeSpec::of(TypeSpec::Kind::Integer);
+        }
+        acceptSymbol("^");
+        const Position where = here();
+        const QString name = expectIdent();
+        const auto sym = lookup(name);
+        if (!sym || !(sym->kind == Symbol::Kind::Type || (sym->kind == Symbol::Kind::Const && sym->type)))
+            throw ECompileError(QStringLiteral("Неизвестный тип: %1").arg(name), where);
+        if (acceptSymbol("[")) { // string[20]
+            constExpression();
+            expectSymbol("]");
+        }
+        return sym->type;
+    }
+
+    void paramList(Routine& r, bool declarationOnly) {
+        if (acceptSymbol(")"))
+            return;
+        for (;;) {
+            if (isSymbol(")")) // "procedure P(a: integer;);" as the program's own declarations have it
+                break;
+            Param::Mode mode = Param::Mode::Value;
+            if (acceptKeyword("var"))
+                mode = Param::Mode::Var;
+            else if (acceptKeyword("const"))
+                mode = Param::Mode::Const;
+            else if (cur().kind == Tok::Ident && cur().text.compare(QLatin1String("out"), Qt::CaseInsensitive) == 0 &&
+                     ahead(1).kind == Tok::Ident)
+                next(), mode = Param::Mode::Out;
+            std::vector<std::pair<QString, Position>> names;
+            do {
+                const Position where = here();
+                names.emplace_back(expectIdent(), where);
+            } while (acceptSymbol(","));
+            TypeRef type = TypeSpec::of(TypeSpec::Kind::Variant);
+            if (acceptSymbol(":")) {
+                type = typeSpec();
+                if (type->kind == TypeSpec::Kind::DynamicArray) // open array: whatever array is passed
+                    type = TypeSpec::of(TypeSpec::Kind::Variant);
+            }
+            ExprPtr def;
+            if (acceptSymbol("="))
+                def = constExpression();
+            for (std::size_t k = 0; k < names.size(); ++k) {
+                Param p;
+                p.name = names[k].first;
+                p.mode = mode;
+                p.type = type;
+                if (def) {
+                    auto lit = std::make_unique<LiteralExpr>();
+                    lit->value = constantValue(*def);
+                    p.defaultValue = std::move(lit);
+                }
+                if (!declarationOnly)
+                    declareVar(p.name, type, names[k].second);
+                r.params.push_back(std::move(p));
+            }
+            if (!acceptSymbol(";"))
+                break;
+        }
+        expectSymbol(")");
+    }
+
+    void routine() {
+        const bool isFunction = isKeyword("function");
+        next();
+        const Position where = here();
+        const QString name = expectIdent();
+        if (acceptSymbol(".")) // a method body of a class: not part of the dialect we run
+            fail(QStringLiteral("Описание методов классов не поддерживается"));
+
+        // A body for a routine declared forward reuses its declaration.
+        Routine* r = nullptr;
+        auto existing = scope().names.find(name.toLower());
+        const bool completesForward = existing != scope().names.end() &&
+                                      existing->second.kind == Symbol::Kind::Routine &&
+                                      !existing->second.routine->body;
+        auto fresh = std::make_unique<Routine>();
+        r = fresh.get();
+        r->name = name;
+        r->pos = where;
+        r->isFunction = isFunction;
+        r->level = scope().level + 1;
+
+        Scope s;
+        s.level = r->level;
+        s.routine = r;
+        s.types = &r->slotTypes;
+        scopes_.push_back(std::move(s));
+        if (isFunction) {
+            r->resultSlot = 0;
+            r->slotTypes.push_back(TypeSpec::of(TypeSpec::Kind::Variant));
+            Symbol result;
+            result.kind = Symbol::Kind::Var;
+            result.level = r->level;
+            result.index = 0;
+            scope().names.emplace(QStringLiteral("result"), result);
+        }
+        r->firstParamSlot = static_cast<int>(r->slotTypes.size());
+        if (acceptSymbol("("))
+            paramList(*r, false);
+        if (isFunction) {
+            if (acceptSymbol(":")) {
+                r->resultType = typeSpec();
+                r->slotTypes[0] = r->resultType;
+                scope().names[QStringLiteral("result")].type = r->resultType;
+            } else if (!completesForward) {
+                expected(QStringLiteral("':'"));
+            }
+        }
+        expectSymbol(";");
+        bool forward = false;
+        while (cur().kind == Tok::Ident) {
+            const QString d = cur().text.toLower();
+            if (d == QLatin1String("forward"))
+                forward = true;
+            else if (d != QLatin1String("overload") && d != QLatin1String("register") &&
+                     d != QLatin1String("stdcall") && d != QLatin1String("cdecl") &&
+                     d != QLatin1String("pascal") && d != QLatin1String("inline"))
+                break;
+            next();
+            expectSymbol(";");
+        }
+
+        Routine* target = r;
+        if (completesForward) {
+            Routine* fwd = existing->second.routine;
+            if (r->params.empty() && !fwd->params.empty()) {
+                // "procedure P;" after "procedure P(a: integer); forward;": the first list counts
+                scopes_.pop_back();
+                Scope again;
+                again.level = fwd->level;
+                again.routine = fwd;
+                again.types = &fwd->slotTypes;
+                fwd->slotTypes.resize(fwd->firstParamSlot);
+                if (fwd->isFunction) {
+                    Symbol result;
+                    result.kind = Symbol::Kind::Var;
+                    result.level = fwd->level;
+                    result.index = 0;
+                    result.type = fwd->resultType;
+                    again.names.emplace(QStringLiteral("result"), result);
+                }
+                for (const Param& p : fwd->params) {
+                    again.types->push_back(p.type);
+                    Symbol sym;
+                    sym.kind = Symbol::Kind::Var;
+                    sym.level = fwd->level;
+                    sym.index = static_cast<int>(again.types->size()) - 1;
+                    sym.type = p.type;
+                    again.names.emplace(p.name.toLower(), sym);
+                }
+                scopes_.push_back(std::move(again));
+            } else {
+                fwd->params = std::move(r->params);
+                fwd->slotTypes = std::move(r->slotTypes);
+                scope().routine = fwd;
+                scope().types = &fwd->slotTypes;
+            }
+            target = fwd;
+        } else {
+            Symbol sym;
+            sym.kind = Symbol::Kind::Routine;
+            sym.routine = r;
+            // The routine's name is visible to itself (recursion) and after it.
+            scopes_[scopes_.size() - 2].names[name.toLower()] = sym;
+            program_->routines.push_back(std::move(fresh));
+        }
+        if (forward) {
+            scopes_.pop_back();
+            return;
+        }
+        declarations();
+        if (!isKeyword("begin"))
+            expected(QStringLiteral("begin"));
+        target->body = compound();
+        expectSymbol(";");
+        scopes_.pop_back();
+    }
+
+    // ------------------------------------------------ statements
+    std::unique_ptr<CompoundStmt> compound() {
+        auto c = std::make_unique<CompoundStmt>();
+        c->pos = here();
+        expectKeyword("begin");
+        c->body = statementList("end");
+        expectKeyword("end");
+        return c;
+    }
+
+    std::vector<StmtPtr> statementList(const char* terminator, const char* other = nullptr,
+                                       const char* third = nullptr) {
+        std::vector<StmtPtr> list;
+        for (;;) {
+            if (isKeyword(terminator) || (other && isKeyword(other)) || (third && isKeyword(third)))
+                break;
+            if (acceptSymbol(";"))
+                continue;
+            list.push_back(statement());
+            if (isKeyword(terminator) || (other && isKeyword(other)) || (third && isKeyword(third)))
+                break;
+            if (!acceptSymbol(";"))
+                expected(QStringLiteral("';'"));
+        }
+        return list;
+    }
+
+    StmtPtr statement() {
+        Nest nest(*this);
+        const Position where = here();
+        StmtPtr s = statementBody();
+        s->pos = where;
+        return s;
+    }
+
+    StmtPtr statementBody() {
+        if (isSymbol(";") || isKeyword("end") || isKeyword("until") || isKeyword("else") ||
+            isKeyword("except") || isKeyword("finally"))
+            return std::make_unique<EmptyStmt>();
+        if (cur().kind == Tok::Keyword) {
+            const QString k = cur().text;
+            if (k == QLatin1String("begin"))
+                return compound();
+            if (k == QLatin1String("if"))
+                return ifStatement();
+            if (k == QLatin1String("case"))
+                return caseStatement();
+            if (k == QLatin1String("for"))
+                return forStatement();
+            if (k == QLatin1String("while")) {
+                next();
+                auto w = std::make_unique<WhileStmt>();
+                w->condition = expression();
+                expectKeyword("do");
+                ++loops_;
+                w->body = statement();
+                --loops_;
+                return w;
+            }
+            if (k == QLatin1String("repeat")) {
+                next();
+                auto r = std::make_unique<RepeatStmt>();
+                ++loops_;
+                r->body = statementList("until");
+                --loops_;
+                expectKeyword("until");
+                r->condition = expression();
+                return r;
+            }
+            if (k == QLatin1String("with"))
+                return withStatement();
+            if (k == QLatin1String("try"))
+                return tryStatement();
+            if (k == QLatin1String("raise")) {
+                next();
+                auto r = std::make_unique<RaiseStmt>();
+                if (!isSymbol(";") && !isKeyword("end") && !isKeyword("else") && !isKeyword("until") &&
+                    !isKeyword("except") && !isKeyword("finally"))
+                    r->value = expression();
+                return r;
+            }
+            if (k == QLatin1String("goto"))
+                fail(QStringLiteral("Оператор goto не поддерживается"));
+            expected(QStringLiteral("оператор"));
+        }
+        if (cur().kind == Tok::Ident) {
+            const QString lower = cur().text.toLower();
+            const auto sym = lookup(cur().text);
+            const bool shadowed = sym && sym->kind != Symbol::Kind::Native;
+            if (!shadowed && (lower == QLatin1String("break") || lower == QLatin1String("continue"))) {
+                if (loops_ == 0)
+                    fail(QStringLiteral("%1 вне цикла").arg(cur().text));
+                next();
+                auto j = std::make_unique<JumpStmt>();
+                j->flow = lower == QLatin1String("break") ? Flow::Break : Flow::Continue;
+                return j;
+            }
+            if (!shadowed && lower == QLatin1String("exit")) {
+                next();
+                auto e = std::make_unique<ExitStmt>();
+                if (acceptSymbol("(")) {
+                    if (!acceptSymbol(")")) {
+                        Routine* r = currentRoutine();
+                        if (!r || !r->isFunction)
+                            fail(QStringLiteral("Exit со значением возможен только в функции"));
+                        e->value = expression();
+                        e->result = resultVar(*r);
+                        expectSymbol(")");
+                    }
+                }
+                return e;
+            }
+            // Assignment to the function's own name sets its result.
+            if (sym && sym->kind == Symbol::Kind::Routine && ahead(1).kind == Tok::Symbol &&
+                ahead(1).text == QLatin1String(":=") && isEnclosing(sym->routine) && withDepth() == 0) {
+                auto a = std::make_unique<AssignStmt>();
+                a->target = resultVar(*sym->routine);
+                next();
+                next();
+                a->value = expression();
+                return a;
+            }
+        }
+        const Position where = here();
+        ExprPtr target = designatorOrPrimary();
+        if (acceptSymbol(":=")) {
+            if (!target->assignable())
+                throw ECompileError(QStringLiteral("Этому выражению нельзя присвоить значение"), where);
+            auto a = std::make_unique<AssignStmt>();
+            a->target = std::move(target);
+            a->value = expression();
+            return a;
+        }
+        if (!dynamic_cast<NativeCallExpr*>(target.get()) && !dynamic_cast<RoutineCallExpr*>(target.get()) &&
+            !dynamic_cast<MemberExpr*>(target.get()) && !dynamic_cast<WithNameExpr*>(target.get()) &&
+            !dynamic_cast<IndexExpr*>(target.get()))
+            throw ECompileError(QStringLiteral("Ожидается оператор"), where);
+        auto e = std::make_unique<ExprStmt>();
+        e->expr = std::move(target);
+        return e;
+    }
+
+    Routine* currentRoutine() const {
+        for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it)
+            if (it->routine)
+                return it->routine;
+        return nullptr;
+    }
+    bool isEnclosing(const Routine* r) const {
+        for (const Scope& s : scopes_)
+            if (s.routine == r)
+                return true;
+        return false;
+    }
+    int withDepth() const { return static_cast<int>(scopes_.back().withSlots.size()); }
+
+    ExprPtr resultVar(const Routine& r) {
+        auto v = std::make_unique<VarExpr>();
+        v->pos = here();
+        v->level = r.level;
+        v->index = r.resultSlot;
+        v->type = r.slotTypes[0];
+        v->name = QStringLiteral("Result");
+        return v;
+    }
+
+    StmtPtr ifStatement() {
+        next();
+        auto s = std::make_unique<IfStmt>();
+        s->condition = expression();
+        expectKeyword("then");
+        s->thenBranch = statement();
+        if (acceptKeyword("else"))
+            s->elseBranch = statement();
+        return s;
+    }
+
+    StmtPtr caseStatement() {
+        next();
+        auto s = std::make_unique<CaseStmt>();
+        s->selector = expression();
+        expectKeyword("of");
+        while (!isKeyword("else") && !isKeyword("end") &&
+               !(cur().kind == Tok::Ident && cur().text.compare(QLatin1String("otherwise"), Qt::CaseInsensitive) == 0)) {
+            CaseStmt::Branch b;
+            do {
+                ExprPtr lo = constExpression(true);
+                ExprPtr hi;
+                if (acceptSymbol(".."))
+                    hi = constExpression(true);
+                b.labels.emplace_back(std::move(lo), std::move(hi));
+            } while (acceptSymbol(","));
+            expectSymbol(":");
+            b.body = statement();
+            s->branches.push_back(std::move(b));
+            if (!acceptSymbol(";"))
+                break;
+        }
+        if (isKeyword("else") ||
+            (cur().kind == Tok::Ident && cur().text.compare(QLatin1String("otherwise"), Qt::CaseInsensitive) == 0)) {
+            next();
+            auto c = std::make_unique<CompoundStmt>();
+            c->pos = here();
+            c->body = statementList("end");
+            s->elseBranch = std::move(c);
+        }
+        expectKeyword("end");
+        return s;
+    }
+
+    StmtPtr forStatement() {
+        next();
+        auto s = std::make_unique<ForStmt>();
+        const Position where = here();
+        // The loop variable is the script's own, even inside "with".
+        const QString name = expectIdent();
+        const auto sym = lookup(name);
+        if (!sym)
+            unknown(name, where);
+        if (sym->kind != Symbol::Kind::Var)
+            throw ECompileError(QStringLiteral("Переменная цикла должна быть простой переменной"), where);
+        s->variable = fromSymbol(*sym, name, where, {}, false);
+        expectSymbol(":=");
+        s->from = expression();
+        if (acceptKeyword("downto"))
+            s->down = true;
+        else
+            expectKeyword("to");
+        s->to = expression();
+        expectKeyword("do");
+        ++loops_;
+        s->body = statement();
+        --loops_;
+        return s;
+    }
+
+    StmtPtr withStatement() {
+        next();
+        auto s = std::make_unique<WithStmt>();
+        s->level = scope().level;
+        std::size_t added = 0;
+        do {
+            ExprPtr obj = expression();
+            const int slot = hiddenSlot();
+            s->objects.emplace_back(slot, std::move(obj));
+            scope().withSlots.emplace_back(scope().level, slot);
+            ++added;
+        } while (acceptSymbol(","));
+        expectKeyword("do");
+        s->body = statement();
+        scope().withSlots.resize(scope().withSlots.size() - added);
+        return s;
+    }
+
+    StmtPtr tryStatement() {
+        next();
+        auto body = std::make_unique<CompoundStmt>();
+        body->pos = here();
+        body->body = statementList("except", "finally");
+        if (acceptKeyword("finally")) {
+            auto s = std::make_unique<TryFinallyStmt>();
+            s->body = std::move(body);
+            auto fin = std::make_unique<CompoundStmt>();
+            fin->pos = here();
+            fin->body = statementList("end");
+            expectKeyword("end");
+            s->finallyBranch = std::move(fin);
+            return s;
+        }
+        expectKeyword("except");
+        auto s = std::make_unique<TryExceptStmt>();
+        s->body = std::move(body);
+        if (isKeyword("on")) {
+            while (acceptKeyword("on")) {
+                TryExceptStmt::Handler h;
+                h.level = scope().level;
+                QString first = expectIdent();
+                QString cls = first;
+                std::optional<std::pair<QString, Position>> var;
+                if (acceptSymbol(":")) {
+                    var = std::make_pair(first, here());
+                    cls = expectIdent();
+                }
+                h.className = cls.toLower();
+                expectKeyword("do");
+                if (var) {
+                    // The name lives only inside its handler.
+                    h.slot = hiddenSlot();
+                    Scope inner;
+                    inner.level = scope().level;
+                    inner.routine = nullptr;
+                    inner.types = scope().types;
+                    inner.withSlots = scope().withSlots;
+                    Symbol sym;
+                    sym.kind = Symbol::Kind::Var;
+                    sym.level = scope().level;
+                    sym.index = h.slot;
+                    sym.type = TypeSpec::of(TypeSpec::Kind::Variant);
+                    inner.names.emplace(var->first.toLower(), sym);
+                    const bool global = scope().level == 0;
+                    scopes_.push_back(std::move(inner));
+                    (void)global;
+                    h.body = statement();
+                    scopes_.pop_back();
+                } else {
+                    h.body = statement();
+                }
+                s->handlers.push_back(std::move(h));
+                if (!acceptSymbol(";"))
+                    break;
+            }
+            if (acceptKeyword("else")) {
+                auto c = std::make_unique<CompoundStmt>();
+                c->pos = here();
+                c->body = statementList("end");
+                s->elseBranch = std::move(c);
+            }
+        } else {
+            auto c = std::make_unique<CompoundStmt>();
+            c->pos = here();
+            c->body = statementList("end");
+            s->catchAll = std::move(c);
+        }
+        expectKeyword("end");
+        return s;
+    }
+
+    // ------------------------------------------------ expressions
+    ExprPtr constExpression(bool stopAtRange = false) {
+        const bool was = constOnly_;
+        constOnly_ = true;
+        ExprPtr e = stopAtRange ? simpleExpression() : expression();
+        constOnly_ = was;
+        return e;
+    }
+
+    Variant constantValue(const Expr& e) {
+        try {
+            Interpreter scratch;
+            return e.eval(scratch);
+        } catch (const ERunError& err) {
+            throw ECompileError(err.message(), e.pos);
+        } catch (const EStop& err) {
+            throw ECompileError(err.message(), e.pos);
+        }
+    }
+
+    static bool isRelational(const Token& t, Op& op) {
+        if (t.kind == Tok::Keyword && t.text == QLatin1String("in")) {
+            op = Op::In;
+            return true;
+        }
+        if (t.kind != Tok::Symbol)
+            return false;
+        static const std::pair<const char*, Op> ops[] = {{"=", Op::Eq},  {"<>", Op::Ne}, {"<", Op::Lt},
+                                                         {"<=", Op::Le}, {">", Op::Gt},  {">=", Op::Ge}};
+        for (const auto& [s, o] : ops)
+            if (t.text == QLatin1String(s)) {
+                op = o;
+                return true;
+            }
+        return false;
+    }
+
+    ExprPtr binary(Op op, ExprPtr l, ExprPtr r, Position where) {
+        auto b = std::make_unique<BinaryExpr>();
+        b->pos = where;
+        b->op = op;
+        b->left = std::move(l);
+        b->right = std::move(r);
+        return b;
+    }
+
+    ExprPtr expression() {
+        Nest nest(*this);
+        ExprPtr left = simpleExpression();
+        Op op;
+        while (isRelational(cur(), op)) {
+            const Position where = here();
+            next();
+            left = binary(op, std::move(left), simpleExpression(), where);
+        }
+        if (isKeyword("is") || isKeyword("as"))
+            fail(QStringLiteral("Операции is и as не поддерживаются"));
+        return left;
+    }
+
+    ExprPtr simpleExpression() {
+        ExprPtr left = term();
+        for (;;) {
+            Op op;
+            if (isSymbol("+"))
+                op = Op::Add;
+            else if (isSymbol("-"))
+                op = Op::Sub;
+            else if (isKeyword("or"))
+                op = Op::Or;
+            else if (isKeyword("xor"))
+                op = Op::Xor;
+            else
+                return left;
+            const Position where = here();
+            next();
+            left = binary(op, std::move(left), term(), where);
+        }
+    }
+
+    ExprPtr term() {
+        ExprPtr left = factor();
+        for (;;) {
+            Op op;
+            if (isSymbol("*"))
+                op = Op::Mul;
+            else if (isSymbol("/"))
+                op = Op::Divide;
+            else if (isKeyword("div"))
+                op = Op::IntDiv;
+            else if (isKeyword("mod"))
+                op = Op::Mod;
+            else if (isKeyword("and"))
+                op = Op::And;
+            else if (isKeyword("shl"))
+                op = Op::Shl;
+            else if (isKeyword("shr"))
+                op = Op::Shr;
+            else
+                return left;
+            const Position where = here();
+            next();
+            left = binary(op, std::move(left), factor(), where);
+        }
+    }
+
+    ExprPtr factor() {
+        Nest nest(*this);
+        const Position where = here();
+        auto unary = [&](Op op) {
+            next();
+            auto u = std::make_unique<UnaryExpr>();
+            u->pos = where;
+            u->op = op;
+            u->operand = factor();
+            return u;
+        };
+        if (isKeyword("not"))
+            return unary(Op::Not);
+        if (isSymbol("-"))
+            return unary(Op::Neg);
+        if (isSymbol("+"))
+            return unary(Op::Plus);
+        if (acceptSymbol("@"))
+            return factor();
+        return designatorOrPrimary();
+    }
+
+    ExprPtr literal(Variant v, Position where) {
+        auto l = std::make_unique<LiteralExpr>();
+        l->pos = where;
+        l->value = std::move(v);
+        return l;
+    }
+
+    std::vector<ExprPtr> argumentList(const char* close) {
+        std::vector<ExprPtr> args;
+        if (acceptSymbol(close))
+            return args;
+        do
+            args.push_back(expression());
+        while (acceptSymbol(","));
+        expectSymbol(close);
+        return args;
+    }
+
+    ExprPtr primary() {
+        const Position where = here();
+        switch (cur().kind) {
+        case Tok::Integer:
+        case Tok::Real:
+        case Tok::String: {
+            Variant v = cur().value;
+            next();
+            return literal(std::move(v), where);
+        }
+        case Tok::Symbol:
+            if (acceptSymbol("(")) {
+                ExprPtr e = expression();
+                expectSymbol(")");
+                return e;
+            }
+            if (acceptSymbol("[")) {
+                auto s = std::make_unique<SetExpr>();
+                s->pos = where;
+                if (!acceptSymbol("]")) {
+                    do {
+                        ExprPtr lo = expression();
+                        ExprPtr hi;
+                        if (acceptSymbol(".."))
+                            hi = expression();
+                        s->items.emplace_back(std::move(lo), std::move(hi));
+                    } while (acceptSymbol(","));
+                    expectSymbol("]");
+                }
+                return s;
+            }
+            break;
+        case Tok::Keyword:
+            if (acceptKeyword("nil"))
+                return literal(Variant(), where);
+            break;
+        case Tok::Ident:
+            return identifier();
+        case Tok::End:
+            break;
+        }
+        expected(QStringLiteral("выражение"));
+    }
+
+    // A name and what follows it directly: a call's arguments or an index.
+    ExprPtr identifier() {
+        const Position where = here();
+        const QString name = expectIdent();
+        const auto sym = lookup(name);
+        const bool inWith = !scope().withSlots.empty() && !constOnly_;
+        if (inWith) {
+            auto w = std::make_unique<WithNameExpr>();
+            w->pos = where;
+            w->name = name;
+            for (auto it = scope().withSlots.rbegin(); it != scope().withSlots.rend(); ++it)
+                w->withSlots.push_back(*it);
+            std::vector<ExprPtr> args;
+            if (isSymbol("(")) {
+                next();
+                w->kind = MemberKind::Call;
+                args = argumentList(")");
+            } else if (isSymbol("[") && !(sym && (sym->kind == Symbol::Kind::Var))) {
+                next();
+                w->kind = MemberKind::Indexed;
+                args = argumentList("]");
+            }
+            for (auto& a : args)
+                w->args.push_back(std::shared_ptr<Expr>(std::move(a)));
+            if (sym) {
+                std::vector<ExprPtr> shared;
+                for (const auto& a : w->args) {
+                    auto s = std::make_unique<SharedExpr>();
+                    s->pos = a->pos;
+                    s->target = a;
+                    shared.push_back(std::move(s));
+                }
+                if (w->kind == MemberKind::Indexed) {
+                    auto ix = std::make_unique<IndexExpr>();
+                    ix->pos = where;
+                    ix->base = fromSymbol(*sym, name, where, {}, false);
+                    ix->indices = std::move(shared);
+                    w->fallback = std::move(ix);
+                } else {
+                    w->fallback = fromSymbol(*sym, name, where, std::move(shared), w->kind == MemberKind::Call);
+                }
+            }
+            return w;
+        }
+        if (!sym)
+            unknown(name, where);
+        std::vector<ExprPtr> args;
+        bool parens = false;
+        if ((sym->kind == Symbol::Kind::Routine || sym->kind == Symbol::Kind::Native) && isSymbol("(")) {
+            next();
+            parens = true;
+            args = argumentList(")");
+        }
+        return fromSymbol(*sym, name, where, std::move(args), parens);
+    }
+
+    ExprPtr fromSymbol(const Symbol& sym, const QString& name, Position where, std::vector<ExprPtr> args,
+                       bool parens) {
+        switch (sym.kind) {
+        case Symbol::Kind::Var: {
+            if (constOnly_)
+                throw ECompileError(QStringLiteral("Ожидается константа, а %1 - переменная").arg(name), where);
+            auto v = std::make_unique<VarExpr>();
+            v->pos = where;
+            v->level = sym.level;
+            v->index = sym.index;
+            v->type = sym.type;
+            v->name = name;
+            if (parens || !args.empty())
+                throw ECompileError(QStringLiteral("%1 - не функция").arg(name), where);
+            return v;
+        }
+        case Symbol::Kind::Const:
+            if (parens)
+                throw ECompileError(QStringLiteral("%1 - не функция").arg(name), where);
+            return literal(sym.value, where);
+        case Symbol::Kind::Type:
+            if (parens && args.size() == 1) { // Integer(x), string(x): a conversion
+                auto conv = std::make_shared<NativeFunction>();
+                conv->name = name;
+                conv->minArgs = conv->maxArgs = 1;
+                const TypeRef t = sym.type;
+                conv->body = [t](CallContext& c, Variants& a) { return Interpreter::coerce(*t, a[0], &c.in); };
+                program_->natives.push_back(conv);
+                auto call = std::make_unique<NativeCallExpr>();
+                call->pos = where;
+                call->fn = conv;
+                call->args = std::move(args);
+                return call;
+            }
+            throw ECompileError(QStringLiteral("%1 - имя типа, а не значение").arg(name), where);
+        case Symbol::Kind::Routine: {
+            if (constOnly_)
+                throw ECompileError(QStringLiteral("Ожидается константа"), where);
+            const Routine& r = *sym.routine;
+            std::size_t required = 0;
+            for (const Param& p : r.params)
+                if (!p.defaultValue)
+                    ++required;
+            if (args.size() < required || args.size() > r.params.size())
+                throw ECompileError(QStringLiteral("Неверное число параметров при вызове %1").arg(name), where);
+            for (std::size_t i = 0; i < args.size(); ++i)
+                if ((r.params[i].mode == Param::Mode::Var || r.params[i].mode == Param::Mode::Out) &&
+                    !args[i]->assignable())
+                    throw ECompileError(
+                        QStringLiteral("Параметр %1 при вызове %2 должен быть переменной").arg(i + 1).arg(name),
+                        args[i]->pos);
+            auto call = std::make_unique<RoutineCallExpr>();
+            call->pos = where;
+            call->routine = sym.routine;
+            call->args = std::move(args);
+            return call;
+        }
+        case Symbol::Kind::Native: {
+            const NativeFunction& f = *sym.native;
+            if (static_cast<int>(args.size()) < f.minArgs ||
+                (f.maxArgs >= 0 && static_cast<int>(args.size()) > f.maxArgs))
+                throw ECompileError(QStringLiteral("Неверное число параметров при вызове %1").arg(name), where);
+            for (std::size_t i = 0; i < args.size(); ++i)
+                if (f.isVar(i) && !args[i]->assignable())
+                    throw ECompileError(
+                        QStringLiteral("Параметр %1 при вызове %2 должен быть переменной").arg(i + 1).arg(name),
+                        args[i]->pos);
+            auto call = std::make_unique<NativeCallExpr>();
+            call->pos = where;
+            call->fn = sym.native;
+            call->args = std::move(args);
+            return call;
+        }
+        }
+        unknown(name, where);
+    }
+
+    ExprPtr designatorOrPrimary() {
+        ExprPtr e = primary();
+        for (;;) {
+            const Position where = here();
+            if (acceptSymbol(".")) {
+                auto m = std::make_unique<MemberExpr>();
+                m->pos = where;
+                m->base = std::move(e);
+                m->name = expectIdent();
+                if (acceptSymbol("(")) {
+                    m->kind = MemberKind::Call;
+                    m->args = argumentList(")");
+                } else if (acceptSymbol("[")) {
+                    m->kind = MemberKind::Indexed;
+                    m->args = argumentList("]");
+                }
+                e = std::move(m);
+            } else if (acceptSymbol("[")) {
+                auto ix = std::make_unique<IndexExpr>();
+                ix->pos = where;
+                ix->base = std::move(e);
+                ix->indices = argumentList("]");
+                if (ix->indices.empty())
+                    throw ECompileError(QStringLiteral("Ожидается индекс"), where);
+                e = std::move(ix);
+            } else if (isSymbol("(") && (dynamic_cast<IndexExpr*>(e.get()) || dynamic_cast<MemberExpr*>(e.get()))) {
+                // Sheets[1](…) is not Pascal, but an object's default method: keep it an error.
+                expected(QStringLiteral("оператор"));
+            } else if (acceptSymbol("^")) {
+                continue;
+            } else {
+                return e;
+            }
+        }
+    }
+
+    std::vector<Token> tokens_;
+    std::size_t pos_ = 0;
+    const SystemNames& system_;
+    int maxNesting_;
+    int depth_ = 0;
+    int loops_ = 0;
+    bool constOnly_ = false;
+    std::vector<Scope> scopes_;
+    std::unique_ptr<Program> program_;
+
+public:
+    // Starting values given in var sections ("var x: integer = 5;"): (level, slot, value).
+    std::vector<std::tuple<int, int, Variant>> initialValues_;
+};
+
+} // namespace
+
+std::unique_ptr<Program> compileProgram(const QString& source, const SystemNames& names, int maxNesting) {
+    Parser p(source, names, maxNesting);
+    auto program = p.program();
+    for (auto& [level, slot, value] : p.initialValues_)
+        program->globalInitial.emplace_back(slot, value);
+    return program;
+}
+
+NativeFunction parseDeclaration(const QString& declaration, const SystemNames& names) {
+    try {
+        Parser p(declaration, names, 50);
+        return p.declaration();
+    } catch (const ECompileError& e) {
+        throw ERunError(QStringLiteral("Описание функции «%1»: %2").arg(declaration, e.message()));
+    }
+}
+
+} // namespace script::pascal

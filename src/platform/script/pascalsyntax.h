@@ -1,0 +1,96 @@
+#pragma once
+// The compiled form of a Pascal script: a tree of statements and expressions whose names are
+// already resolved to variable slots, routines, library functions and constants. The tree walks
+// itself (eval/exec); the run's state lives in the Interpreter.
+
+#include "pascalvalue.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace script::pascal {
+
+class Interpreter;
+struct CallContext;
+
+// A declared type: what a variable starts with and what an assignment to it converts to.
+struct TypeSpec {
+    enum class Kind { Variant, Integer, Real, String, Char, Boolean, StaticArray, DynamicArray };
+    Kind kind = Kind::Variant;
+    std::vector<ArrayData::Bound> bounds; // static arrays
+    std::shared_ptr<const TypeSpec> element;
+    static std::shared_ptr<const TypeSpec> of(Kind k) {
+        auto t = std::make_shared<TypeSpec>();
+        t->kind = k;
+        return t;
+    }
+};
+using TypeRef = std::shared_ptr<const TypeSpec>;
+
+// A function of the library or of the program. Arguments arrive converted to the declared types;
+// the handler may change the var ones, which are then written back to the caller's variables.
+struct NativeFunction {
+    QString name;
+    int minArgs = 0;
+    int maxArgs = 0;            // -1: any number
+    std::vector<bool> varParams; // per position; missing entries are value parameters
+    std::vector<TypeRef> paramTypes;
+    std::vector<Variant> defaults; // for positions minArgs .. maxArgs-1
+    bool isFunction = true;
+    std::function<Variant(CallContext&, Variants&)> body;
+    bool isVar(std::size_t i) const { return i < varParams.size() && varParams[i]; }
+};
+
+struct Expr {
+    Position pos;
+    virtual ~Expr() = default;
+    virtual Variant eval(Interpreter& in) const = 0;
+    // Variables, array elements and object members can be assigned to.
+    virtual bool assignable() const { return false; }
+    virtual void assign(Interpreter& in, Variant v) const;
+    // The variable or array element itself, when there is one (for in-place array writes).
+    virtual Variant* ref(Interpreter&) const { return nullptr; }
+};
+using ExprPtr = std::unique_ptr<Expr>;
+
+enum class Flow { Normal, Break, Continue, Exit };
+
+struct Stmt {
+    Position pos;
+    virtual ~Stmt() = default;
+    virtual Flow exec(Interpreter& in) const = 0;
+};
+using StmtPtr = std::unique_ptr<Stmt>;
+
+struct Param {
+    QString name;
+    enum class Mode { Value, Var, Const, Out } mode = Mode::Value;
+    TypeRef type;
+    ExprPtr defaultValue;
+};
+
+struct Routine {
+    QString name;
+    Position pos;
+    int level = 1; // of its own frame; the program's globals are level 0
+    bool isFunction = false;
+    TypeRef resultType;
+    std::vector<Param> params;
+    int resultSlot = -1;                     // functions: slot 0
+    int firstParamSlot = 0;
+    std::vector<TypeRef> slotTypes;          // every slot of its frame, for the starting values
+    std::unique_ptr<Stmt> body;              // null while only declared forward
+};
+
+struct Program {
+    std::vector<std::unique_ptr<Routine>> routines;
+    std::vector<TypeRef> globalTypes;
+    std::vector<QString> globalNames; // as declared, in slot order
+    std::vector<std::pair<int, Variant>> globalInitial; // "var x: integer = 5;"
+    std::unique_ptr<Stmt> main;
+    std::vector<std::shared_ptr<NativeFunction>> natives; // kept alive for the tree
+};
+
+} // namespace script::pascal

@@ -1,0 +1,300 @@
+#include "pascalvalue.h"
+
+#include "platform/text/floatformat.h"
+#include "platform/text/text.h"
+
+#include <cmath>
+#include <limits>
+
+namespace script::pascal {
+
+namespace {
+
+QString notANumber(const QString& s) {
+    return QStringLiteral("Невозможно преобразовать '%1' в число").arg(s.left(100));
+}
+
+} // namespace
+
+void MemoryBudget::charge(std::size_t bytes) {
+    checkFits(bytes);
+    used_ += bytes;
+}
+
+void MemoryBudget::checkFits(std::size_t bytes) const {
+    if (bytes > limit_ || used_ > limit_ - bytes)
+        throw EStop(QStringLiteral("Сценарию не хватает допустимой памяти (%1 МБ)").arg(limit_ / (1024 * 1024)));
+}
+
+long long roundHalfEven(double value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
+        throw ERunError(QStringLiteral("Число вне допустимого диапазона"));
+    const double r = std::nearbyint(value); // the default rounding mode rounds halves to even
+    return static_cast<long long>(r);
+}
+
+QString realToText(double value, QChar decimalSeparator) {
+    return text::formatFloatGeneral(value, decimalSeparator);
+}
+
+bool textToNumber(const QString& s, Variant& out) {
+    const QString t = s.trimmed();
+    if (t.isEmpty())
+        return false;
+    if (t.startsWith(u'$')) {
+        bool ok = false;
+        const long long v = t.mid(1).toLongLong(&ok, 16);
+        if (ok)
+            out = v;
+        return ok;
+    }
+    if (const auto i = text::parseInteger(t)) {
+        out = *i;
+        return true;
+    }
+    if (const auto d = text::parseNumber(t)) {
+        out = *d;
+        return true;
+    }
+    return false;
+}
+
+bool Variant::toBool() const {
+    if (isObject())
+        if (const auto v = object()->valueOf())
+            return v->toBool();
+    switch (kind()) {
+    case Kind::Empty:
+    case Kind::Null:
+        return false;
+    case Kind::Boolean:
+        return std::get<bool>(v_);
+    case Kind::Integer:
+        return std::get<long long>(v_) != 0;
+    case Kind::Real:
+        return std::get<double>(v_) != 0;
+    case Kind::String: {
+        const QString& s = string();
+        if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return false;
+        Variant n;
+        if (textToNumber(s, n))
+            return n.toReal() != 0;
+        throw ERunError(QStringLiteral("Невозможно преобразовать '%1' в логическое значение").arg(s.left(100)));
+    }
+    case Kind::Array:
+    case Kind::Object:
+        break;
+    }
+    throw ERunError(QStringLiteral("Значение нельзя преобразовать в логическое"));
+}
+
+long long Variant::toInteger() const {
+    if (isObject())
+        if (const auto v = object()->valueOf())
+            return v->toInteger();
+    switch (kind()) {
+    case Kind::Empty:
+        return 0;
+    case Kind::Null:
+        throw ERunError(QStringLiteral("Значение Null нельзя преобразовать в число"));
+    case Kind::Boolean:
+        return std::get<bool>(v_) ? -1 : 0;
+    case Kind::Integer:
+        return std::get<long long>(v_);
+    case Kind::Real:
+        return roundHalfEven(std::get<double>(v_));
+    case Kind::String: {
+        Variant n;
+        if (!textToNumber(string(), n))
+            throw ERunError(notANumber(string()), {}, QStringLiteral("EConvertError"));
+        return n.toInteger();
+    }
+    case Kind::Array:
+    case Kind::Object:
+        break;
+    }
+    throw ERunError(QStringLiteral("Массив или объект нельзя преобразовать в число"));
+}
+
+double Variant::toReal() const {
+    if (isObject())
+        if (const auto v = object()->valueOf())
+            return v->toReal();
+    switch (kind()) {
+    case Kind::Empty:
+        return 0;
+    case Kind::Null:
+        throw ERunError(QStringLiteral("Значение Null нельзя преобразовать в число"));
+    case Kind::Boolean:
+        return std::get<bool>(v_) ? -1 : 0;
+    case Kind::Integer:
+        return static_cast<double>(std::get<long long>(v_));
+    case Kind::Real:
+        return std::get<double>(v_);
+    case Kind::String: {
+        Variant n;
+        if (!textToNumber(string(), n))
+            throw ERunError(notANumber(string()), {}, QStringLiteral("EConvertError"));
+        return n.toReal();
+    }
+    case Kind::Array:
+    case Kind::Object:
+        break;
+    }
+    throw ERunError(QStringLiteral("Массив или объект нельзя преобразовать в число"));
+}
+
+QString Variant::toString(QChar decimalSeparator) const {
+    if (isObject())
+        if (const auto v = object()->valueOf())
+            return v->toString(decimalSeparator);
+    switch (kind()) {
+    case Kind::Empty:
+    case Kind::Null:
+        return {};
+    case Kind::Boolean:
+        return std::get<bool>(v_) ? QStringLiteral("True") : QStringLiteral("False");
+    case Kind::Integer:
+        return QString::number(std::get<long long>(v_));
+    case Kind::Real:
+        return realToText(std::get<double>(v_), decimalSeparator);
+    case Kind::String:
+        return string();
+    case Kind::Array:
+    case Kind::Object:
+        break;
+    }
+    throw ERunError(QStringLiteral("Массив или объект нельзя преобразовать в строку"));
+}
+
+ArrayData& Variant::arrayForWrite() {
+    auto& a = std::get<std::shared_ptr<ArrayData>>(v_);
+    if (a.use_count() > 1)
+        a = std::make_shared<ArrayData>(*a);
+    return *a;
+}
+
+std::size_t Variant::heldBytes() const {
+    return isString() ? static_cast<std::size_t>(string().size()) * sizeof(QChar) : 0;
+}
+
+ArrayData::ArrayData(std::vector<Bound> bounds, std::shared_ptr<MemoryBudget> budget, const Variant& fill)
+    : bounds_(std::move(bounds)), budget_(std::move(budget)) {
+    if (bounds_.empty())
+        throw ERunError(QStringLiteral("У массива должно быть хотя бы одно измерение"));
+    double total = 1;
+    for (const Bound& b : bounds_)
+        total *= static_cast<double>(b.count());
+    if (total > static_cast<double>(std::numeric_limits<std::size_t>::max() / 64)) {
+        if (budget_)
+            budget_->checkFits(std::numeric_limits<std::size_t>::max() / 2);
+        throw ERunError(QStringLiteral("Слишком большой массив"));
+    }
+    const auto n = static_cast<std::size_t>(total);
+    const std::size_t bytes = chargeFor(n) + n * fill.heldBytes();
+    if (budget_)
+        budget_->charge(bytes);
+    charged_ = bytes;
+    elements_.assign(n, fill);
+}
+
+ArrayData::ArrayData(const ArrayData& other) : bounds_(other.bounds_), budget_(other.budget_) {
+    if (budget_)
+        budget_->charge(other.charged_);
+    charged_ = other.charged_;
+    elements_ = other.elements_;
+}
+
+ArrayData::~ArrayData() {
+    if (budget_)
+        budget_->release(charged_);
+}
+
+std::size_t ArrayData::chargeFor(std::size_t elements) const {
+    return 64 + elements * sizeof(Variant);
+}
+
+std::size_t ArrayData::offset(const Variants& indices) const {
+    if (indices.size() != bounds_.size())
+        throw ERunError(QStringLiteral("Неверное число индексов массива: %1 вместо %2")
+                            .arg(indices.size())
+                            .arg(bounds_.size()));
+    std::size_t off = 0;
+    for (std::size_t d = 0; d < bounds_.size(); ++d) {
+        const long long i = indices[d].toInteger();
+        const Bound& b = bounds_[d];
+        if (i < b.low || i > b.high)
+            throw ERunError(QStringLiteral("Индекс массива вне границ: %1 (границы %2..%3)")
+                                .arg(i)
+                                .arg(b.low)
+                                .arg(b.high));
+        off = off * static_cast<std::size_t>(b.count()) + static_cast<std::size_t>(i - b.low);
+    }
+    return off;
+}
+
+const Variant& ArrayData::at(const Variants& indices) const {
+    return elements_[offset(indices)];
+}
+
+Variant& ArrayData::atForWrite(const Variants& indices) {
+    return elements_[offset(indices)];
+}
+
+void ArrayData::setElement(std::size_t i, Variant v) {
+    const std::size_t oldBytes = elements_[i].heldBytes();
+    const std::size_t newBytes = v.heldBytes();
+    if (budget_ && newBytes > oldBytes)
+        budget_->charge(newBytes - oldBytes);
+    else if (budget_)
+        budget_->release(oldBytes - newBytes);
+    charged_ = charged_ + newBytes - oldBytes;
+    elements_[i] = std::move(v);
+}
+
+void ArrayData::resize(long long newHigh, const Variant& fill) {
+    Bound& last = bounds_.back();
+    Bound wanted{last.low, std::max(newHigh, last.low - 1)};
+    std::size_t inner = 1; // elements per step of the first dimensions
+    for (std::size_t d = 0; d + 1 < bounds_.size(); ++d)
+        inner *= static_cast<std::size_t>(bounds_[d].count());
+    const auto oldCount = static_cast<std::size_t>(last.count());
+    const auto newCount = static_cast<std::size_t>(wanted.count());
+    if (inner != 0 && newCount > std::numeric_limits<std::size_t>::max() / 64 / inner)
+        throw ERunError(QStringLiteral("Слишком большой массив"));
+    const std::size_t newTotal = inner * newCount;
+    if (newTotal > elements_.size()) {
+        if (budget_)
+            budget_->charge(chargeFor(newTotal) - chargeFor(elements_.size()));
+    } else if (budget_) {
+        budget_->release(chargeFor(elements_.size()) - chargeFor(newTotal));
+    }
+    charged_ = charged_ - chargeFor(elements_.size()) + chargeFor(newTotal);
+    if (bounds_.size() == 1) {
+        elements_.resize(newTotal, fill);
+    } else {
+        // The last dimension varies fastest: rebuild with the kept elements in their places.
+        std::vector<Variant> next(newTotal, fill);
+        for (std::size_t k = 0; k < inner; ++k)
+            for (std::size_t j = 0; j < std::min(oldCount, newCount); ++j)
+                next[k * newCount + j] = std::move(elements_[k * oldCount + j]);
+        elements_ = std::move(next);
+    }
+    last = wanted;
+}
+
+Variant plainValue(const Variant& v) {
+    if (v.isObject())
+        if (auto p = v.object()->valueOf())
+            return *p;
+    return v;
+}
+
+void unknownMember(const HostObject& o, const QString& name) {
+    throw ERunError(QStringLiteral("У объекта %1 нет свойства или метода %2").arg(o.className(), name));
+}
+
+} // namespace script::pascal

@@ -1,0 +1,200 @@
+#pragma once
+// Values of the installations' Pascal scripts: variants that hold nothing (Unassigned), Null,
+// booleans, integers, reals (dates are reals: days since 30.12.1899), texts, arrays of any number
+// of dimensions with their own bounds (copied on assignment, shared until one copy is written),
+// and objects of the program whose properties and methods are looked up by name at run time.
+
+#include <QString>
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+namespace script::pascal {
+
+struct Position {
+    int line = 0;
+    int column = 0;
+};
+
+// An error the script can catch with try..except: a run-time fault or a raise of its own.
+class ERunError : public std::runtime_error {
+public:
+    explicit ERunError(const QString& message, Position where = {},
+                       QString className = QStringLiteral("Exception"))
+        : std::runtime_error(message.toStdString()), message_(message), className_(std::move(className)),
+          where_(where) {}
+    const QString& message() const { return message_; }
+    const QString& className() const { return className_; }
+    Position where() const { return where_; }
+    void place(Position p) {
+        if (where_.line == 0)
+            where_ = p;
+    }
+
+private:
+    QString message_;
+    QString className_;
+    Position where_;
+};
+
+// A bound of the run was passed (steps, time, memory, depth) or the user stopped it: the script
+// cannot catch it, and no script code runs after it.
+class EStop : public std::runtime_error {
+public:
+    explicit EStop(const QString& message, Position where = {})
+        : std::runtime_error(message.toStdString()), message_(message), where_(where) {}
+    const QString& message() const { return message_; }
+    Position where() const { return where_; }
+    void place(Position p) {
+        if (where_.line == 0)
+            where_ = p;
+    }
+
+private:
+    QString message_;
+    Position where_;
+};
+
+// Memory a run holds in texts, arrays and lists. Charged before anything is allocated, so a
+// script asking for too much is refused instead of taking the machine's memory.
+class MemoryBudget {
+public:
+    explicit MemoryBudget(std::size_t limit) : limit_(limit) {}
+    // Throws EStop when the charge would pass the limit.
+    void charge(std::size_t bytes);
+    void release(std::size_t bytes) { used_ = bytes > used_ ? 0 : used_ - bytes; }
+    // Throws EStop when a single value of this size could not fit beside what is held.
+    void checkFits(std::size_t bytes) const;
+    std::size_t used() const { return used_; }
+    std::size_t limit() const { return limit_; }
+
+private:
+    std::size_t limit_;
+    std::size_t used_ = 0;
+};
+
+class ArrayData;
+class HostObject;
+struct NullTag {
+    bool operator==(const NullTag&) const = default;
+};
+
+class Variant {
+public:
+    enum class Kind { Empty, Null, Boolean, Integer, Real, String, Array, Object };
+
+    Variant() = default;
+    Variant(NullTag) : v_(NullTag{}) {}
+    Variant(bool b) : v_(b) {}
+    Variant(int i) : v_(static_cast<long long>(i)) {}
+    Variant(long long i) : v_(i) {}
+    Variant(double d) : v_(d) {}
+    Variant(const QString& s) : v_(s) {}
+    Variant(QString&& s) : v_(std::move(s)) {}
+    Variant(const char* s) : v_(QString::fromUtf8(s)) {}
+    Variant(std::shared_ptr<ArrayData> a) : v_(std::move(a)) {}
+    Variant(std::shared_ptr<HostObject> o) : v_(std::move(o)) {}
+    static Variant null() { return Variant(NullTag{}); }
+
+    Kind kind() const { return static_cast<Kind>(v_.index()); }
+    bool isEmpty() const { return kind() == Kind::Empty; }
+    bool isNull() const { return kind() == Kind::Null; }
+    bool isBool() const { return kind() == Kind::Boolean; }
+    bool isInteger() const { return kind() == Kind::Integer; }
+    bool isReal() const { return kind() == Kind::Real; }
+    bool isNumber() const { return isInteger() || isReal(); }
+    bool isString() const { return kind() == Kind::String; }
+    bool isArray() const { return kind() == Kind::Array; }
+    bool isObject() const { return kind() == Kind::Object; }
+
+    // Conversions as the dialect makes them; a text that is not a number throws ERunError.
+    bool toBool() const;
+    long long toInteger() const; // reals round half to even, as variant conversions do
+    double toReal() const;
+    QString toString(QChar decimalSeparator = u',') const;
+
+    const QString& string() const { return std::get<QString>(v_); }
+    const std::shared_ptr<ArrayData>& array() const { return std::get<std::shared_ptr<ArrayData>>(v_); }
+    const std::shared_ptr<HostObject>& object() const { return std::get<std::shared_ptr<HostObject>>(v_); }
+    // The array of this value, copied first when another value still shares it.
+    ArrayData& arrayForWrite();
+    // Bytes this value holds outside itself (text characters), for the memory charge.
+    std::size_t heldBytes() const;
+
+private:
+    std::variant<std::monostate, NullTag, bool, long long, double, QString, std::shared_ptr<ArrayData>,
+                 std::shared_ptr<HostObject>>
+        v_;
+};
+
+using Variants = std::vector<Variant>;
+
+// Round half to even, as the dialect's Round and variant conversions do.
+long long roundHalfEven(double value);
+// A real in the dialect's FloatToStr form: fifteen significant digits, the given separator.
+QString realToText(double value, QChar decimalSeparator);
+// A text read as a number (either separator); nullopt when it is not one.
+bool textToNumber(const QString& s, Variant& out);
+
+class ArrayData {
+public:
+    struct Bound {
+        long long low = 0;
+        long long high = -1;
+        long long count() const { return high >= low ? high - low + 1 : 0; }
+    };
+    // Charged to the budget before the elements exist; throws EStop when it does not fit.
+    ArrayData(std::vector<Bound> bounds, std::shared_ptr<MemoryBudget> budget, const Variant& fill = {});
+    ArrayData(const ArrayData& other); // charged like a new array
+    ~ArrayData();
+    ArrayData& operator=(const ArrayData&) = delete;
+
+    int dimensions() const { return static_cast<int>(bounds_.size()); }
+    const Bound& bound(int dimension) const { return bounds_[dimension]; }
+    std::size_t size() const { return elements_.size(); }
+    // The element at these indices (one per dimension); throws ERunError when out of bounds.
+    const Variant& at(const Variants& indices) const;
+    Variant& atForWrite(const Variants& indices);
+    const Variant& element(std::size_t i) const { return elements_[i]; }
+    void setElement(std::size_t i, Variant v);
+    // Changes the last dimension's upper bound, keeping the elements that stay.
+    void resize(long long newHigh, const Variant& fill = {});
+
+private:
+    std::size_t offset(const Variants& indices) const;
+    std::size_t chargeFor(std::size_t elements) const;
+
+    std::vector<Bound> bounds_;
+    std::vector<Variant> elements_;
+    std::shared_ptr<MemoryBudget> budget_;
+    std::size_t charged_ = 0;
+};
+
+// A program object: properties and methods found by name at run time (case-insensitive names).
+// Get with arguments is an indexed property (Cells[1, 2]); an empty name is the default one.
+class HostObject : public std::enable_shared_from_this<HostObject> {
+public:
+    virtual ~HostObject() = default;
+    virtual QString className() const = 0;
+    // Whether a bare name inside "with this do" means this object's member.
+    virtual bool hasMember(const QString& name) const = 0;
+    virtual Variant get(const QString& name, const Variants& args) = 0;
+    virtual void set(const QString& name, const Variants& args, const Variant& value) = 0;
+    // A method call; var arguments may be written back through args. By default the same as get.
+    virtual Variant call(const QString& name, Variants& args) { return get(name, args); }
+    // The value the object stands for where a plain value is needed (a cell range gives its
+    // value); nullopt for objects that have none.
+    virtual std::optional<Variant> valueOf() { return std::nullopt; }
+};
+
+// v itself, or the plain value of the object it holds.
+Variant plainValue(const Variant& v);
+
+// A member the object does not have.
+[[noreturn]] void unknownMember(const HostObject& o, const QString& name);
+
+} // namespace script::pascal

@@ -1,0 +1,224 @@
+// The runner's protocol for scripts in the installations' dialect: load the slot's text (overrides
+// first), register what the script needs, compile (the message names the script, its source, the
+// line and column), set the variables in, run, read the variables out.
+
+#include "app/prompt.h"
+#include "platform/dataset/dataset.h"
+#include "scriptautomation.h"
+#include "scriptdataset.h"
+#include "scriptlibrary.h"
+#include "scripttable.h"
+
+namespace reports {
+
+namespace pas = script::pascal;
+using script::EScriptError;
+using script::Value;
+
+pas::RunLimits ScriptRunner::defaultDialectLimits() {
+    pas::RunLimits l;
+    l.wallClock = std::chrono::seconds(60);
+    return l;
+}
+
+pas::Variant toDialect(const Value& v, const std::shared_ptr<pas::MemoryBudget>& budget) {
+    if (v.isNil())
+        return {};
+    if (v.isBool())
+        return v.toBool();
+    if (v.isInteger())
+        return v.toInteger();
+    if (v.isNumber())
+        return v.toDouble();
+    if (v.isString())
+        return v.toString();
+    if (!v.isTable())
+        return {};
+    long long low = 0, high = -1;
+    bool any = false;
+    for (const auto& [key, value] : v.table()) {
+        if (!std::holds_alternative<long long>(key))
+            continue;
+        const long long k = std::get<long long>(key);
+        low = any ? std::min(low, k) : k;
+        high = any ? std::max(high, k) : k;
+        any = true;
+    }
+    if (!any)
+        low = 0, high = -1;
+    auto a = std::make_shared<pas::ArrayData>(std::vector<pas::ArrayData::Bound>{{low, high}}, budget);
+    for (const auto& [key, value] : v.table())
+        if (std::holds_alternative<long long>(key))
+            a->setElement(static_cast<std::size_t>(std::get<long long>(key) - low), toDialect(value, budget));
+    return pas::Variant(std::move(a));
+}
+
+namespace {
+
+// Elements of dimension d onwards, starting at offset: a table per remaining dimension.
+Value arrayToTable(const pas::ArrayData& a, int d, std::size_t& offset) {
+    Value t{script::Table{}};
+    const pas::ArrayData::Bound& b = a.bound(d);
+    for (long long i = b.low; i <= b.high; ++i) {
+        if (d + 1 < a.dimensions())
+            t.set(i, arrayToTable(a, d + 1, offset));
+        else
+            t.set(i, fromDialect(a.element(offset++)));
+    }
+    return t;
+}
+
+// The program's prompt as the dialect's dialogs. The prompt asks Yes/Cancel questions and has no
+// text entry: InputBox answers with its default text.
+class PromptDialogs : public pas::Dialogs {
+public:
+    explicit PromptDialogs(app::Prompt* p) : prompt_(p) {}
+    void showMessage(const QString& text) override {
+        if (prompt_)
+            prompt_->info(text);
+    }
+    int messageDlg(const QString& text, int type, const std::vector<int>& buttons) override {
+        constexpr int mbYes = 0, mbOK = 2, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7;
+        const bool hasYes = std::find(buttons.begin(), buttons.end(), mbYes) != buttons.end();
+        const bool hasOk = std::find(buttons.begin(), buttons.end(), mbOK) != buttons.end();
+        if (buttons.size() > 1 && (hasYes || hasOk)) {
+            const bool yes = prompt_ && prompt_->question(text);
+            return hasYes ? (yes ? mrYes : mrNo) : (yes ? mrOk : mrCancel);
+        }
+        if (prompt_) {
+            if (type == 1)
+                prompt_->error(text);
+            else if (type == 0)
+                prompt_->warning(text);
+            else
+                prompt_->info(text);
+        }
+        return buttons.empty() ? mrOk : (hasYes ? mrYes : mrOk);
+    }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+
+private:
+    app::Prompt* prompt_;
+};
+
+} // namespace
+
+Value fromDialect(const pas::Variant& v) {
+    switch (v.kind()) {
+    case pas::Variant::Kind::Empty:
+    case pas::Variant::Kind::Null:
+    case pas::Variant::Kind::Object:
+        return {};
+    case pas::Variant::Kind::Boolean:
+        return v.toBool();
+    case pas::Variant::Kind::Integer:
+        return v.toInteger();
+    case pas::Variant::Kind::Real:
+        return v.toReal();
+    case pas::Variant::Kind::String:
+        return v.string();
+    case pas::Variant::Kind::Array: {
+        std::size_t offset = 0;
+        return arrayToTable(*v.array(), 0, offset);
+    }
+    }
+    return {};
+}
+
+void ScriptRunner::registerMain(pas::Engine& engine, int registration) {
+    auto objectOf = [this](const QString& name) -> pas::Variant {
+        dataset::DataSet* ds = main_.dataSet ? main_.dataSet(name) : nullptr;
+        return ds ? pas::Variant(makeDataSetHostObject(ds)) : pas::Variant();
+    };
+    auto declare = [&engine](const char* declaration, std::function<pas::Variant(pas::CallContext&, pas::Variants&)> body) {
+        if (const auto error = engine.declare(QString::fromUtf8(declaration), [body](pas::CallContext& c, pas::Variants& a) {
+                return callLibrary([&] { return body(c, a); });
+            }))
+            throw EScriptError(*error);
+    };
+    if (registration & RegisterMain) {
+        for (const char* name : {"offers", "mans", "status", "kompl"})
+            engine.addConstant(QString::fromUtf8(name), objectOf(QString::fromUtf8(name)));
+        declare("function IndexOfProfile(s1:string):integer;", [this](pas::CallContext&, pas::Variants& a) {
+            return pas::Variant(static_cast<long long>(main_.indexOfProfile ? main_.indexOfProfile(a[0].toString()) : 0));
+        });
+        declare("procedure SaveIDImageToPCX(s,s1:string);", [this](pas::CallContext&, pas::Variants& a) {
+            saveIDImageToPCX(a[0].toString(), a[1].toString());
+            return pas::Variant();
+        });
+        declare("procedure LoadIDImageToIMG(s:string);", [this](pas::CallContext&, pas::Variants& a) {
+            if (main_.loadIDImageToIMG)
+                main_.loadIDImageToIMG(a[0].toString());
+            return pas::Variant();
+        });
+        declare("function GetMatRecyclers(s:string):real;", [this](pas::CallContext&, pas::Variants& a) {
+            const auto v = main_.matRecyclers ? main_.matRecyclers(a[0].toString()) : std::nullopt;
+            return pas::Variant(v.value_or(-1.0));
+        });
+        declare("procedure ExecQueryO(s:string);", [this](pas::CallContext&, pas::Variants& a) {
+            if (!main_.execQueryO)
+                throw EScriptError(QStringLiteral("Запросы к базе заказов недоступны"));
+            main_.execQueryO(a[0].toString());
+            return pas::Variant();
+        });
+        declare("function RecordCount(s:string):integer;", [this](pas::CallContext&, pas::Variants& a) {
+            return pas::Variant(static_cast<long long>(recordCount(a[0].toString())));
+        });
+        engine.addConstant(QStringLiteral("iwqo"), objectOf(QStringLiteral("iwqo")));
+    } else if (registration & RegisterOffers) {
+        engine.addConstant(QStringLiteral("offers"), objectOf(QStringLiteral("offers")));
+    }
+    // Locate's options.
+    engine.addConstant(QStringLiteral("loCaseInsensitive"), 0LL);
+    engine.addConstant(QStringLiteral("loPartialKey"), 1LL);
+}
+
+std::optional<std::map<QString, Value>> ScriptRunner::runDialect(const ScriptRun& r) {
+    const int slot = r.tag - ScriptTable::FirstTag;
+    const BuiltInScript* b = ScriptTable::builtIn(r.tag);
+    QString source = b ? QStringLiteral("встроенный %1").arg(QString::fromUtf8(b->name)) : QString();
+    LoadScript(table_, overrides_, r.tag, slot, r.fileName, &source);
+
+    pas::Engine engine(dialectLimits_);
+    engine.setSourceName(source.isEmpty() ? QStringLiteral("Сценарий %1").arg(r.tag)
+                                          : QStringLiteral("Сценарий %1 (%2)").arg(r.tag).arg(source));
+    PromptDialogs dialogs(prompt_);
+    engine.setDialogs(&dialogs);
+    // CreateOleObject('Excel.Application') drives the program's own workbooks.
+    SpreadsheetAutomation spreadsheet(&library_.paths(), library_.showWorkbook(), engine.budget());
+    engine.setSpreadsheetServer([&spreadsheet](pas::CallContext&) { return spreadsheet.application(); });
+    try {
+        library_.registerFunctions(engine);
+        registerMain(engine, r.registration);
+        if (const auto error = engine.compile(table_.slot(slot))) {
+            if (prompt_)
+                prompt_->error(*error);
+            return std::nullopt;
+        }
+        for (const auto& [name, value] : r.in)
+            engine.setVariable(name, toDialect(value, engine.budget()));
+        engine.run();
+    } catch (const pas::EScriptFailure& e) {
+        library_.closeTextFiles(false);
+        throw EScriptError(e.message());
+    } catch (const pas::ERunError& e) { // a value the script's declared type refuses
+        library_.closeTextFiles(false);
+        throw EScriptError(engine.describe({}, e.message()));
+    } catch (const pas::EStop& e) {
+        library_.closeTextFiles(false);
+        throw EScriptError(engine.describe({}, e.message()));
+    } catch (...) {
+        library_.closeTextFiles(false);
+        throw;
+    }
+    library_.closeTextFiles(true);
+    spreadsheet.finish();
+    std::map<QString, Value> out;
+    for (const QString& name : r.out)
+        out[name] = fromDialect(engine.variable(name));
+    return out;
+}
+
+} // namespace reports

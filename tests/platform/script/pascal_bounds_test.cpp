@@ -1,0 +1,171 @@
+// Bounds of a run: without them a firm's script that loops, recurses or builds ever larger texts
+// and arrays freezes the program or takes the machine's memory, and the user cannot stop it.
+// Every case must end with a Russian message that names the script; none may be caught by the
+// script's own try blocks.
+#include "pascalsupport.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace pascaltest;
+
+namespace {
+
+const QString Source = QStringLiteral("Сценарий 604 (файл SCRIPTS\\MakeBeforeOptim.pas)");
+
+RunLimits small() {
+    RunLimits l;
+    l.steps = 2'000'000;
+    l.memoryBytes = 16u * 1024 * 1024;
+    l.wallClock = std::chrono::seconds(20);
+    l.callDepth = 100;
+    l.nesting = 64;
+    return l;
+}
+
+struct Runaway {
+    const char* what;
+    const char* source;
+    const char* message; // part of the stop message
+};
+
+} // namespace
+
+TEST(PascalBounds, RunawayScriptsStopWithAMessageNamingTheScript) {
+    const Runaway cases[] = {
+        {"endless loop", "var R: variant;\nbegin\n  while True do ;\nend.", "допустимого числа шагов"},
+        {"endless repeat", "var R: variant;\nbegin\n  repeat R := 1; until False;\nend.", "допустимого числа шагов"},
+        {"loop inside except cannot catch its stop",
+         "var R: variant;\nbegin\n  try while True do ; except R := 'caught'; end;\nend.", "допустимого числа шагов"},
+        {"loop in finally", "var R: variant;\nbegin\n  try R := 1; finally while True do ; end;\nend.",
+         "допустимого числа шагов"},
+        {"deep recursion", "var R: variant;\nfunction F(n: integer): integer;\nbegin\n  Result := F(n + 1);\nend;\n"
+                           "begin\n  R := F(0);\nend.",
+         "Слишком глубокая вложенность вызовов (больше 100)"},
+        {"doubling text", "var R, s: variant;\nbegin\n  s := 'x';\n  while True do s := s + s;\nend.",
+         "не хватает допустимой памяти (16 МБ)"},
+        {"huge variant array", "var R, a: variant;\nbegin\n  a := VarArrayCreate([0, 100000000], varVariant);\nend.",
+         "не хватает допустимой памяти"},
+        {"huge two-dimensional array", "var R, a: variant;\nbegin\n  a := VarArrayCreate([-5000000, 5000000, 0, 1000000], varVariant);\nend.",
+         "не хватает допустимой памяти"},
+        {"SetLength of a text", "var R: string;\nbegin\n  SetLength(R, 2000000000);\nend.", "не хватает допустимой памяти"},
+        {"StringOfChar", "var R: variant;\nbegin\n  R := StringOfChar('a', 1500000000);\nend.", "не хватает допустимой памяти"},
+        {"string list that never ends",
+         "var R, L: variant;\nbegin\n  L := TStringList.Create;\n  while True do L.Add('0123456789');\nend.",
+         "не хватает допустимой памяти"},
+        {"texts kept in an array",
+         "var R, a, s: variant; i: integer;\nbegin\n  a := VarArrayCreate([0, 1000], varVariant);\n"
+         "  s := StringOfChar('x', 100000);\n  for i := 0 to 1000 do a[i] := s + IntToStr(i);\nend.",
+         "не хватает допустимой памяти"}, // 1001 texts of 100 000 characters: about 200 MB
+        {"arrays kept in an array",
+         "var R, a: variant; i: integer;\nbegin\n  a := VarArrayCreate([0, 100000], varVariant);\n"
+         "  for i := 0 to 100000 do a[i] := VarArrayCreate([0, 1000], varVariant);\nend.",
+         "не хватает допустимой памяти"},
+    };
+    for (const Runaway& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e(small());
+        e.setSourceName(Source);
+        const Outcome o = run(e, QString::fromUtf8(c.source));
+        ASSERT_TRUE(o.compileError.isEmpty()) << o.compileError.toStdString();
+        EXPECT_TRUE(o.stopped) << o.runError.toStdString();
+        EXPECT_TRUE(o.runError.startsWith(Source + QStringLiteral(", строка "))) << o.runError.toStdString();
+        EXPECT_TRUE(o.runError.contains(QString::fromUtf8(c.message))) << o.runError.toStdString();
+        EXPECT_NE(shown(o.r).toStdString(), "S:caught");
+    }
+}
+
+TEST(PascalBounds, MemoryIsGivenBackWhenArraysAndListsGo) {
+    // 200 rounds of an array of 100 001 variants (about 3.2 MB each) fit a 16 MB budget only
+    // because each round's array is released when the next replaces it.
+    Engine e(small());
+    const Outcome o = run(e, QStringLiteral("var R, a: variant; i: integer;\nbegin\n"
+                                            "  for i := 1 to 200 do a := VarArrayCreate([0, 100000], varVariant);\n"
+                                            "  for i := 1 to 200 do begin a := TStringList.Create; a.Add(StringOfChar('x', 1000000)); end;\n"
+                                            "  R := 'done';\nend."));
+    EXPECT_TRUE(o.runError.isEmpty()) << o.runError.toStdString();
+    EXPECT_EQ(shown(o.r).toStdString(), "S:done");
+}
+
+TEST(PascalBounds, DeepNestingOfTheSourceIsACompileError) {
+    const struct {
+        const char* what;
+        QString source;
+    } cases[] = {
+        {"parentheses", QStringLiteral("var R: variant;\nbegin R := %1 1 %2; end.")
+                            .arg(QString(5000, u'('), QString(5000, u')'))},
+        {"blocks", QStringLiteral("begin %1 %2 end.").arg(QStringLiteral("begin ").repeated(5000),
+                                                          QStringLiteral("end; ").repeated(5000))},
+        {"unary minus", QStringLiteral("var R: variant;\nbegin R := %1 1; end.").arg(QString(100000, u'-'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e(small());
+        e.setSourceName(Source);
+        const auto err = e.compile(c.source);
+        ASSERT_TRUE(err.has_value());
+        EXPECT_TRUE(err->contains(QStringLiteral("Слишком глубокая вложенность (больше 64 уровней)"))) << err->toStdString();
+        EXPECT_TRUE(err->startsWith(Source)) << err->toStdString();
+    }
+}
+
+TEST(PascalBounds, TimeInTheProgramsFunctionsCountsAgainstTheWallClock) {
+    // Each call takes 50 ms but only a few steps: only the clock can end this run.
+    RunLimits limits = small();
+    limits.wallClock = std::chrono::milliseconds(300);
+    Engine e(limits);
+    e.setSourceName(Source);
+    int calls = 0;
+    ASSERT_FALSE(e.declare(QStringLiteral("procedure SlowHostCall;"), [&](CallContext&, Variants&) -> Variant {
+                     ++calls;
+                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                     return {};
+                 }).has_value());
+    const Outcome o = run(e, QStringLiteral("var R: variant;\nbegin\n  while True do SlowHostCall;\nend."));
+    EXPECT_TRUE(o.stopped);
+    EXPECT_TRUE(o.runError.contains(QStringLiteral("дольше допустимого времени"))) << o.runError.toStdString();
+    EXPECT_TRUE(o.runError.startsWith(Source + QStringLiteral(", строка 3, позиция "))) << o.runError.toStdString();
+    EXPECT_LT(calls, 100); // stopped on the clock, not on the step count
+}
+
+TEST(PascalBounds, TheUserCanStopARun) {
+    RunLimits limits = small();
+    limits.steps = std::numeric_limits<long long>::max();
+    limits.wallClock = std::chrono::hours(1);
+    Engine e(limits);
+    e.setSourceName(Source);
+    ASSERT_FALSE(e.compile(QStringLiteral("var R: variant;\nbegin\n  while True do R := R + 1;\nend.")).has_value());
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        e.requestStop();
+    });
+    QString message;
+    bool stopped = false;
+    try {
+        e.run();
+    } catch (const EScriptFailure& f) {
+        message = f.message();
+        stopped = f.stopped();
+    }
+    stopper.join();
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(message.contains(QStringLiteral("Сценарий остановлен пользователем"))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(Source)) << message.toStdString();
+}
+
+TEST(PascalBounds, TheDefaultCallDepthEndsRecursionWithAMessage) {
+    // The program's own limits: a recursion through every kind of statement stops at the cap with
+    // a message, not with a crash of the program's stack.
+    Engine e;
+    e.setSourceName(Source);
+    const Outcome o = run(e, QStringLiteral(
+                                 "var R: variant;\n"
+                                 "function F(n: integer): integer;\nbegin\n"
+                                 "  try\n    case n mod 2 of\n      0: if n >= 0 then Result := F(n + 1) * 2;\n"
+                                 "      1: while True do begin Result := 1 + F(n + 1); break; end;\n    end;\n"
+                                 "  finally\n    R := n;\n  end;\nend;\n"
+                                 "begin\n  R := F(0);\nend."));
+    EXPECT_TRUE(o.stopped);
+    EXPECT_TRUE(o.runError.contains(QStringLiteral("Слишком глубокая вложенность вызовов (больше 200)")))
+        << o.runError.toStdString();
+}

@@ -1,0 +1,283 @@
+// The language of the installations' scripts: without these, a firm's copied script would
+// compute other numbers than the program it came from (Pascal precedence, "/" always real, Round
+// to even, copies of arrays on assignment), or fail where that program ran it.
+#include "pascalsupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace pascaltest;
+
+namespace {
+
+struct Snippet {
+    const char* decls;
+    const char* body;
+    const char* expected;
+};
+
+QString program(const Snippet& s) {
+    return QStringLiteral("var R: variant;\n%1\nbegin\n%2\nend.").arg(QString::fromUtf8(s.decls), QString::fromUtf8(s.body));
+}
+
+void runTable(const std::vector<Snippet>& cases) {
+    for (const Snippet& c : cases) {
+        SCOPED_TRACE(std::string(c.decls) + " | " + c.body);
+        const Outcome o = run(program(c));
+        ASSERT_TRUE(o.compileError.isEmpty()) << o.compileError.toStdString();
+        ASSERT_TRUE(o.runError.isEmpty()) << o.runError.toStdString();
+        EXPECT_EQ(shown(o.r).toStdString(), c.expected);
+    }
+}
+
+} // namespace
+
+TEST(PascalLanguage, OperatorsFollowPascalPrecedenceAndTypes) {
+    runTable({
+        {"", "R := 2 + 3 * 4;", "I:14"},               // * before +
+        {"", "R := (2 + 3) * 4;", "I:20"},
+        {"", "R := 7 / 2;", "R:3.5"},                  // "/" is always real
+        {"", "R := 6 / 3;", "R:2"},                    // 2.0, still a real
+        {"", "R := 7 div 2;", "I:3"},
+        {"", "R := -7 div 2;", "I:-3"},                // truncates toward zero
+        {"", "R := -7 mod 2;", "I:-1"},                // sign of the dividend
+        {"", "R := 7 mod -2;", "I:1"},
+        {"", "R := 2 - 3 - 4;", "I:-5"},               // left to right: (2-3)-4
+        {"", "R := not (1 > 2) and (3 < 4);", "B:True"},
+        {"", "R := 1 < 2 = True;", "B:True"},          // "=" and "<" share a level: (1<2)=True
+        {"", "R := 5 and 3;", "I:1"},                  // 101 and 011 = 001
+        {"", "R := 5 or 3;", "I:7"},                   // 101 or 011 = 111
+        {"", "R := 5 xor 3;", "I:6"},                  // 101 xor 011 = 110
+        {"", "R := 1 shl 4;", "I:16"},
+        {"", "R := $FF + $10;", "I:271"},              // 255 + 16
+        {"", "R := 'ab' + 'cd';", "S:abcd"},
+        {"", "R := 'It''s';", "S:It's"},
+        {"", "R := Length('a'#13#10'b');", "I:4"},     // a, CR, LF, b
+        {"", "R := Ord(#$41);", "I:65"},
+        {"", "R := 1.5e2;", "R:150"},
+        {"", "R := '10' + 5;", "I:15"},                // a numeric text meets a number: arithmetic
+        {"", "R := 'N' + 5;", "S:N5"},
+        {"", "R := '3' * '4';", "I:12"},
+        {"", "R := -(2 + 3);", "I:-5"},
+        {"", "R := 9223372036854775807 + 1;", "R:9223372036854780000"}, // past int64: real, not wrapped;
+                                                                 // 2^63 = 9223372036854775808 shown to 15 digits
+        {"", "R := 3 in [1, 3..5];", "B:True"},
+        {"", "R := 6 in [1, 3..5];", "B:False"},
+        {"", "R := 'c' in ['a'..'z'];", "B:True"},
+        {"", "R := (1 = 1) or (1 div 0 = 1);", "B:True"}, // "or" of booleans stops early
+        {"", "R := 'abc' < 'abd';", "B:True"},
+    });
+}
+
+TEST(PascalLanguage, CommentsInAllThreeFormsAreSkipped) {
+    runTable({
+        {"", "{ brace } R := 1; (* paren\n star *) R := R + 1; // line\n R := R + 1;", "I:3"},
+        {"", "{$R+} R := 5;", "I:5"},
+    });
+}
+
+TEST(PascalLanguage, StatementsOfTheDialect) {
+    runTable({
+        {"var i: integer;", "R := 0; for i := 1 to 10 do R := R + i;", "I:55"},  // 1+..+10
+        {"var i: integer;", "R := ''; for i := 3 downto 1 do R := R + IntToStr(i);", "S:321"},
+        {"var i: integer;", "R := 0; for i := 5 to 1 do R := 99;", "I:0"},     // empty range
+        {"var i: integer;", "i := 0; R := 0; while i < 5 do begin i := i + 1; R := R + i; end;", "I:15"},
+        {"var i: integer;", "i := 0; repeat i := i + 2 until i >= 7; R := i;", "I:8"}, // 2,4,6,8
+        {"var i: integer;", "R := 0; for i := 1 to 10 do begin if i = 4 then break; R := R + i; end;", "I:6"},
+        {"var i: integer;", "R := 0; for i := 1 to 5 do begin if i mod 2 = 0 then continue; R := R + i; end;",
+         "I:9"}, // 1+3+5
+        {"var i: integer;", "i := 0; R := 0; repeat i := i + 1; if i = 2 then continue; R := R + i; until i = 4;",
+         "I:8"}, // 1+3+4
+        {"", "if 1 > 2 then R := 'a' else if 2 > 1 then R := 'b' else R := 'c';", "S:b"},
+        {"", "case 7 of 1: R := 'one'; 5..9: R := 'five-nine'; else R := 'other'; end;", "S:five-nine"},
+        {"", "case 3 of 1, 2: R := 'low'; 4: R := 'four' else R := 'other' end;", "S:other"},
+        {"", "case 'Пн' of 'Вс': R := 7; 'Пн': R := 1; end;", "I:1"},
+        {"", "case 4 of 1: R := 1; end; R := 'none';", "S:none"},
+    });
+}
+
+TEST(PascalLanguage, ProceduresFunctionsAndParameters) {
+    runTable({
+        {"function Twice(x: integer): integer; begin Result := x * 2; end;", "R := Twice(21);", "I:42"},
+        {"function Twice(x: integer): integer; begin Twice := x * 2; end;", "R := Twice(4);", "I:8"},
+        {"procedure Bump(var x: integer; by: integer = 10); begin x := x + by; end;\nvar k: integer;",
+         "k := 1; Bump(k); Bump(k, 5); R := k;", "I:16"}, // 1 + 10 + 5
+        {"procedure Keep(x: integer); begin x := 99; end;\nvar k: integer;", "k := 1; Keep(k); R := k;", "I:1"},
+        {"function Fact(n: integer): integer; begin if n <= 1 then Result := 1 else Result := n * Fact(n - 1); end;",
+         "R := Fact(10);", "I:3628800"},
+        {"function Now2: integer; begin Result := 7; end;", "R := Now2 + 1;", "I:8"}, // call without parentheses
+        {"function F(a: integer): integer; begin Result := a; if a > 0 then exit; Result := -1; end;",
+         "R := F(5) * 10 + F(0);", "I:49"}, // 50 + (-1)
+        {"function F: string; begin Exit('early'); Result := 'late'; end;", "R := F;", "S:early"},
+        {"function Outer(a: integer): integer;\n  function Inner(b: integer): integer; begin Result := a + b; end;\n"
+         "begin Result := Inner(10); end;",
+         "R := Outer(5);", "I:15"}, // the nested function reads its parent's parameter
+        {"procedure B; forward;\nprocedure A; begin R := 'A'; B; end;\nprocedure B; begin R := R + 'B'; end;", "A;",
+         "S:AB"},
+        {"procedure Swap(var a, b: variant); var t: variant; begin t := a; a := b; b := t; end;\n"
+         "var x: array[1..2] of integer;",
+         "x[1] := 1; x[2] := 2; Swap(x[1], x[2]); R := x[1] * 10 + x[2];", "I:21"},
+        {"const N = 3; S = 'abc';", "R := S + IntToStr(N * 2);", "S:abc6"},
+        {"type TDays = (Mon, Tue, Wed);", "R := Ord(Wed);", "I:2"},
+        {"var x: integer = 5;", "R := x;", "I:5"},
+    });
+}
+
+TEST(PascalLanguage, ConversionsOnAssignmentToDeclaredTypes) {
+    runTable({
+        {"var i: integer;", "i := 2.5; R := i;", "I:2"},    // half to even
+        {"var i: integer;", "i := 3.5; R := i;", "I:4"},
+        {"var i: integer;", "i := '12'; R := i;", "I:12"},
+        {"var x: double;", "x := 3; R := x;", "R:3"},
+        {"var s: string;", "s := 12; R := s;", "S:12"},
+        {"var s: string;", "s := 1.5; R := s;", "S:1.5"},   // the run's separator is "." here
+        {"var b: boolean;", "R := b;", "B:False"},
+        {"var s: string;", "R := s + '|';", "S:|"},
+        {"var c: char;", "c := 'x'; R := c;", "S:x"},
+        {"", "R := Round(2.5) * 10 + Round(3.5);", "I:24"}, // 2 and 4: halves go to the even neighbour
+        {"", "R := Round(-2.5);", "I:-2"},
+        {"", "R := Trunc(-2.7);", "I:-2"},
+    });
+}
+
+TEST(PascalLanguage, ArraysStaticOpenAndVariant) {
+    runTable({
+        {"var a: array[1..3] of integer; i: integer;", "for i := 1 to 3 do a[i] := i * i; R := a[1] + a[2] + a[3];",
+         "I:14"}, // 1+4+9
+        {"var a: array[-2..2] of string;", "R := Low(a) * 10 + High(a);", "I:-18"}, // -2*10 + 2
+        {"var a: array[0..1, 1..2] of integer;", "a[1, 2] := 7; R := a[1, 2] + a[0, 1];", "I:7"},
+        {"var a: array of integer;", "SetLength(a, 3); a[2] := 5; R := Length(a) * 10 + a[2];", "I:35"},
+        {"var a: variant;", "a := VarArrayCreate([-1, 1, 0, 2], varVariant); a[-1, 2] := 'x'; "
+                            "R := VarArrayLowBound(a, 1) * 100 + VarArrayHighBound(a, 2) * 10 + VarArrayDimCount(a);",
+         "I:-78"}, // -100 + 20 + 2
+        {"var a, b: variant;", "a := VarArrayOf([1, 2, 3]); b := a; b[0] := 9; R := a[0] * 10 + b[0];",
+         "I:19"}, // a keeps 1, b has 9: assignment copies
+        {"var a, inner: variant;", "inner := VarArrayOf([1, 2]); a := VarArrayOf([inner, 'x']); a[0][1] := 5; "
+                                   "R := inner[1] * 10 + a[0][1];",
+         "I:25"}, // the nested copy changed, the original not
+        {"var ORS, CV1: variant;",
+         "ORS := VarArrayCreate([1, 1], varVariant); ORS[1] := VarArrayOf([3, 'bars']); CV1 := ORS[1]; "
+         "CV1[0] := 4; R := ORS[1][0] * 10 + CV1[0];",
+         "I:34"},
+        {"procedure P(x: variant); begin x[0] := 100; end;\nvar a: variant;", "a := VarArrayOf([1]); P(a); R := a[0];",
+         "I:1"}, // a value parameter is a copy
+        {"procedure P(var x: variant); begin x[0] := 100; end;\nvar a: variant;",
+         "a := VarArrayOf([1]); P(a); R := a[0];", "I:100"},
+        {"var s: string;", "s := 'abc'; s[2] := 'X'; R := s + s[3];", "S:aXcc"},
+        {"var a: array[1..2] of array[1..2] of integer;", "a[2][1] := 3; a[1, 2] := 4; R := a[2, 1] * 10 + a[1][2];",
+         "I:34"},
+        {"var a: variant;", "a := VarArrayCreate([0, 2], varInteger); VarArrayRedim(a, 4); a[4] := 1; "
+                            "R := VarArrayHighBound(a, 1) + a[0] + a[4];",
+         "I:5"}, // 4 + 0 + 1
+    });
+}
+
+TEST(PascalLanguage, WithTryAndRaise) {
+    runTable({
+        {"var L: TStringList;", "L := TStringList.Create; with L do begin Add('a'); Add('b'); R := Count; end;",
+         "I:2"},
+        {"var L: TStringList;", "L := TStringList.Create; with L do Add(IntToStr(Length('abc'))); R := L[0];",
+         "S:3"}, // a name the object lacks means what it means outside
+        {"var L: TStringList; i: integer;", "L := TStringList.Create; with L do for i := 1 to 3 do Add(IntToStr(i)); "
+                                            "R := L.CommaText;",
+         "S:1,2,3"}, // the loop variable inside "with" is the script's own
+        {"", "try R := 1 div 0; except R := 'caught'; end;", "S:caught"},
+        {"", "try raise Exception.Create('boom'); except on E: Exception do R := E.Message; end;", "S:boom"},
+        {"", "try StrToInt('x1'); except on E: EConvertError do R := 'convert'; on E: Exception do R := 'other'; end;",
+         "S:convert"},
+        {"", "R := ''; try try R := R + 'a'; raise Exception.Create('x'); finally R := R + 'f'; end; "
+             "except R := R + 'e'; end;",
+         "S:afe"},
+        {"", "R := ''; try try raise Exception.Create('inner'); except on E: Exception do raise; end; "
+             "except on E: Exception do R := 'again ' + E.Message; end;",
+         "S:again inner"},
+        {"var i: integer;", "R := 0; for i := 1 to 3 do try if i = 2 then continue; R := R + i; finally R := R + 10; end;",
+         "I:34"}, // 1+10, 10, 3+10: finally runs on continue too
+    });
+}
+
+TEST(PascalLanguage, ProgramHeaderAndUsesAreAccepted) {
+    const Outcome o = run(QStringLiteral("program Export;\nuses SysUtils, ComObj;\nvar R: integer;\nbegin R := 3; end."));
+    ASSERT_TRUE(o.compileError.isEmpty()) << o.compileError.toStdString();
+    EXPECT_EQ(shown(o.r).toStdString(), "I:3");
+    // A file that holds only comments compiles and does nothing.
+    EXPECT_TRUE(run(QStringLiteral("{ nothing yet }\n// still nothing")).compileError.isEmpty());
+}
+
+namespace {
+
+struct Fault {
+    const char* source;
+    int line;
+    int column;
+    const char* message; // part of it
+};
+
+} // namespace
+
+TEST(PascalLanguage, CompileErrorsNameLineAndColumn) {
+    const Fault cases[] = {
+        {"begin\n  XL := 1;\nend.", 2, 3, "Неизвестный идентификатор: XL"},
+        {"var a: integer;\nbegin\n  a := Foo(1);\nend.", 3, 8, "Неизвестный идентификатор: Foo"},
+        {"var a: integer;\nbegin\n  a := 1\n  a := 2;\nend.", 4, 3, "Ожидается ';'"},
+        {"var s: string;\nbegin\n  s := 'open;\nend.", 3, 8, "Незакрытая строка"},
+        {"begin\n  { never closed\nend.", 2, 3, "Незакрытый комментарий"},
+        {"var a: TNoSuch;\nbegin end.", 1, 8, "Неизвестный тип: TNoSuch"},
+        {"begin\n  break;\nend.", 2, 3, "вне цикла"},
+        {"procedure P(var x: integer); begin end;\nbegin\n  P(5);\nend.", 3, 5, "должен быть переменной"},
+        {"begin\n  Copy('a');\nend.", 2, 3, "Неверное число параметров"},
+        {"var a, a: integer;\nbegin end.", 1, 8, "Повторное описание имени: a"},
+    };
+    for (const Fault& f : cases) {
+        SCOPED_TRACE(f.source);
+        Engine e;
+        e.setSourceName(QStringLiteral("Сценарий 604 (файл SCRIPTS\\MakeBeforeOptim.pas)"));
+        const auto err = e.compile(QString::fromUtf8(f.source));
+        ASSERT_TRUE(err.has_value());
+        EXPECT_EQ(e.errorPosition().line, f.line) << err->toStdString();
+        EXPECT_EQ(e.errorPosition().column, f.column) << err->toStdString();
+        EXPECT_TRUE(err->contains(QString::fromUtf8(f.message))) << err->toStdString();
+        EXPECT_TRUE(err->startsWith(QStringLiteral("Сценарий 604 (файл SCRIPTS\\MakeBeforeOptim.pas), строка %1, позиция %2: ")
+                                        .arg(f.line)
+                                        .arg(f.column)))
+            << err->toStdString();
+    }
+}
+
+TEST(PascalLanguage, RunErrorsNameTheStatementAndCanBeCaughtOnlyByTheScript) {
+    const Fault cases[] = {
+        {"var R, a: variant;\nbegin\n  a := VarArrayCreate([0, 1], varVariant);\n  R := a[2];\nend.", 4, 9,
+         "Индекс массива вне границ: 2 (границы 0..1)"},
+        {"var R: variant;\nbegin\n  R := 1;\n  R := R div 0;\nend.", 4, 10, "Деление на ноль"},
+        {"var R: variant;\nbegin\n  R := StrToInt('12a');\nend.", 3, 8, "'12a' не является целым числом"},
+        {"var R: variant;\nbegin\n  R := 1;\n  R.Value := 2;\nend.", 4, 4, "не является объектом"},
+        {"var R: variant;\nbegin\n  raise Exception.Create('своя ошибка');\nend.", 3, 3, "своя ошибка"},
+    };
+    for (const Fault& f : cases) {
+        SCOPED_TRACE(f.source);
+        Engine e;
+        e.setSourceName(QStringLiteral("Сценарий 615 (файл getfnono.txt)"));
+        const Outcome o = run(e, QString::fromUtf8(f.source));
+        ASSERT_TRUE(o.compileError.isEmpty()) << o.compileError.toStdString();
+        EXPECT_FALSE(o.stopped);
+        EXPECT_TRUE(o.runError.startsWith(
+            QStringLiteral("Сценарий 615 (файл getfnono.txt), строка %1, позиция %2: ").arg(f.line).arg(f.column)))
+            << o.runError.toStdString();
+        EXPECT_TRUE(o.runError.contains(QString::fromUtf8(f.message))) << o.runError.toStdString();
+    }
+}
+
+TEST(PascalLanguage, HostVariablesGoInAndComeBack) {
+    Engine e;
+    ASSERT_FALSE(e.compile(QStringLiteral("var QP: integer; FDIR, filename: string; RC: variant;\n"
+                                          "begin filename := FDIR + 'CUTS\\' + IntToStr(QP + RC[-1, 1]); end."))
+                     .has_value());
+    auto rc = std::make_shared<ArrayData>(std::vector<ArrayData::Bound>{{-1, 1}, {0, 1}}, e.budget());
+    rc->atForWrite({-1LL, 1LL}) = 40; // construction id of row 1, as the callers index it
+    e.setVariable(QStringLiteral("RC"), Variant(rc));
+    e.setVariable(QStringLiteral("QP"), QStringLiteral("2")); // converted to the declared integer
+    e.setVariable(QStringLiteral("fdir"), QStringLiteral("/work/"));
+    e.setVariable(QStringLiteral("NOTDECLARED"), 5); // kept aside, unused
+    e.run();
+    EXPECT_EQ(e.variable(QStringLiteral("FileName")).toString().toStdString(), "/work/CUTS\\42");
+    EXPECT_EQ(e.variable(QStringLiteral("NotDeclared")).toInteger(), 5);
+}

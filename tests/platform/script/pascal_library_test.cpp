@@ -1,0 +1,251 @@
+// The standard library firm scripts call: without these, a copied script would write other texts
+// into its workbooks (Format, FormatFloat, dates), cut texts at other places (Copy, Delete, Pos),
+// or lose a user's answer to a dialog.
+#include "pascalsupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace pascaltest;
+
+namespace {
+
+struct Call {
+    const char* expression; // assigned to R
+    const char* expected;
+};
+
+void runTable(const std::vector<Call>& cases, QChar separator = u'.') {
+    for (const Call& c : cases) {
+        SCOPED_TRACE(c.expression);
+        Engine e;
+        e.setDecimalSeparator(separator);
+        const Outcome o = run(e, QStringLiteral("var R, s, y, m, d: variant; i: integer;\nbegin\n%1;\nend.")
+                                     .arg(QString::fromUtf8(c.expression)));
+        ASSERT_TRUE(o.compileError.isEmpty()) << o.compileError.toStdString();
+        ASSERT_TRUE(o.runError.isEmpty()) << o.runError.toStdString();
+        EXPECT_EQ(shown(o.r).toStdString(), c.expected);
+    }
+}
+
+} // namespace
+
+TEST(PascalLibrary, Texts) {
+    runTable({
+        {"R := Copy('abcdef', 2, 3)", "S:bcd"},
+        {"R := Copy('abc', 0, 2)", "S:ab"},   // a start below 1 counts from 1
+        {"R := Copy('abc', 5, 1)", "S:"},
+        {"R := Copy('abc', 2, 100)", "S:bc"},
+        {"R := Pos('cd', 'abcdcd')", "I:3"},
+        {"R := Pos('x', 'abc')", "I:0"},
+        {"s := 'abcdef'; Delete(s, 2, 3); R := s", "S:aef"},
+        {"s := 'abc'; Insert('XY', s, 2); R := s", "S:aXYbc"},
+        {"R := UpperCase('abcабв')", "S:ABCабв"},        // ASCII letters only
+        {"R := AnsiUpperCase('abcабв')", "S:ABCАБВ"},
+        {"R := AnsiLowerCase('ЁЖИК')", "S:ёжик"},
+        {"R := Trim('  a b ' + #9)", "S:a b"},
+        {"R := TrimLeft('  a ') + '|'", "S:a |"},
+        {"R := TrimRight('  a ') + '|'", "S:  a|"},
+        {"R := StringReplace('a-b-c', '-', '+', [rfReplaceAll])", "S:a+b+c"},
+        {"R := StringReplace('a-b-c', '-', '+', [])", "S:a+b-c"},
+        {"R := StringReplace('aXbxc', 'x', '-', [rfReplaceAll, rfIgnoreCase])", "S:a-b-c"},
+        {"R := IntToStr(-5) + '/' + IntToStr(7)", "S:-5/7"},
+        {"R := StrToInt(' 42')", "I:42"},
+        {"R := StrToInt('$1F')", "I:31"},               // 1*16 + 15
+        {"R := StrToIntDef('4x', 7)", "I:7"},
+        {"R := Chr(65) + Chr(1071)", "S:AЯ"},
+        {"R := Ord('Я')", "I:1071"},
+        {"R := CompareText('abc', 'ABD')", "I:-1"},
+        {"R := CompareText('ABC', 'abc')", "I:0"},
+        {"R := AnsiCompareText('яблоко', 'ЯБЛОКО')", "I:0"},
+        {"R := QuotedStr('it''s')", "S:'it''s'"},
+        {"R := StringOfChar('-', 3)", "S:---"},
+        {"R := High('abc') * 10 + Low('abc')", "I:31"},
+        {"R := Length('') + Length(Unassigned)", "I:0"},
+    });
+}
+
+TEST(PascalLibrary, FormatAndFormatFloat) {
+    runTable({
+        {"R := Format('%d-%s-%.2f', [5, 'x', 3.14159])", "S:5-x-3.14"},
+        {"R := Format('%5d|%-4s|', [42, 'ab'])", "S:   42|ab  |"},
+        {"R := Format('%x %.3d', [255, 7])", "S:FF 007"},
+        {"R := Format('%n', [1234567.891])", "S:1 234 567.89"},   // groups of three, two decimals
+        {"R := Format('%e', [1.5])", "S:1.50000000000000E+000"}, // 15 digits, three exponent digits
+        {"R := Format('%s%%', ['5'])", "S:5%"},
+        {"R := Format('%1:s %0:s', ['a', 'b'])", "S:b a"},
+        {"R := Format('%.1f', [0.25])", "S:0.3"},                 // halves go away from zero in text
+        {"R := FormatFloat('0.00', 2.5)", "S:2.50"},
+        {"R := FormatFloat('#,##0.00', 1234567.5)", "S:1 234 567.50"},
+        {"R := FormatFloat('0', 2.5)", "S:3"},
+        {"R := FormatFloat('0', -2.5)", "S:-3"},
+        {"R := FormatFloat('#.##', 0.5)", "S:.5"},                // '#' before the point shows no zero
+        {"R := FormatFloat('0.###', 1.23456)", "S:1.235"},
+        {"R := FormatFloat('0.00;(0.00)', -1.5)", "S:(1.50)"},
+        {"R := FormatFloat('0.0', -0.04)", "S:0.0"},              // rounds to zero: no minus
+        {"R := FormatFloat('\"Итого: \"0', 12)", "S:Итого: 12"},
+        {"R := FormatFloat('0.00E+00', 1234.5)", "S:1.23E+03"},   // 1.2345e3 to two places
+        {"R := FormatFloat('00000', 42)", "S:00042"},
+        {"R := FormatFloat('0.00', 1.005)", "S:1.01"},            // as written, not as stored (1.00499…)
+    });
+}
+
+TEST(PascalLibrary, DecimalSeparatorOfTheRunAndOfTheScript) {
+    runTable(
+        {
+            {"R := FloatToStr(1.5)", "S:1,5"},
+            {"R := FloatToStr(0.1 + 0.2)", "S:0,3"},             // fifteen significant digits
+            {"R := StrToFloat('1,5') + StrToFloat('2.25')", "R:3.75"},
+            {"R := FormatFloat('0.0', 2)", "S:2,0"},
+            {"DecimalSeparator := '.'; R := FloatToStr(2.5)", "S:2.5"},
+            {"s := 2.5; R := s + ''", "S:2,5"},
+        },
+        u',');
+}
+
+TEST(PascalLibrary, Numbers) {
+    runTable({
+        {"R := Abs(-3)", "I:3"},
+        {"R := Abs(-2.5)", "R:2.5"},
+        {"R := Sqrt(16)", "R:4"},
+        {"R := Power(2, 10)", "R:1024"},
+        {"R := Trunc(2.9)", "I:2"},
+        {"R := Int(-2.5)", "R:-2"},
+        {"R := Frac(2.75)", "R:0.75"},
+        {"R := Max(3, 7) * 10 + Min(3, 7)", "I:73"},
+        {"R := Odd(3)", "B:True"},
+        {"R := Sqr(1.5)", "R:2.25"},
+        {"R := Round(0.5) + Round(1.5) + Round(2.5)", "I:4"}, // 0 + 2 + 2
+        {"i := 5; Inc(i); Inc(i, 10); Dec(i, 3); R := i", "I:13"},
+        {"R := Ceil(1.2) * 10 + Floor(-1.2)", "I:18"},        // 2*10 + (-2)
+    });
+}
+
+TEST(PascalLibrary, Dates) {
+    runTable({
+        {"R := EncodeDate(1900, 1, 1)", "R:2"}, // 30.12.1899 is day 0, 31.12 day 1, 1.1.1900 day 2
+        {"R := DateToStr(EncodeDate(2026, 12, 17))", "S:17.12.2026"},
+        {"R := FormatDateTime('dd.mm.yyyy hh:nn', EncodeDate(2026, 3, 5) + EncodeTime(9, 7, 0, 0))",
+         "S:05.03.2026 09:07"},
+        {"R := FormatDateTime('d mmmm yy', EncodeDate(2026, 3, 5))", "S:5 Март 26"},
+        {"R := FormatDateTime('yyyymmdd', EncodeDate(2026, 3, 5))", "S:20260305"},
+        {"R := DateToStr(IncMonth(EncodeDate(2026, 1, 31), 1))", "S:28.02.2026"}, // no 31 February
+        {"R := DateToStr(IncMonth(EncodeDate(2026, 3, 15), -3))", "S:15.12.2025"},
+        {"DecodeDate(EncodeDate(2024, 2, 29), y, m, d); R := y * 10000 + m * 100 + d", "I:20240229"},
+        {"R := DateToStr(StrToDate('05.03.26'))", "S:05.03.2026"},
+        {"R := DayOfWeek(EncodeDate(2026, 12, 17))", "I:5"}, // a Thursday; Sunday is 1
+        {"R := TimeToStr(EncodeTime(13, 5, 9, 0))", "S:13:05:09"},
+    });
+}
+
+TEST(PascalLibrary, VariantsAndNull) {
+    runTable({
+        {"R := VarIsNull(Null)", "B:True"},
+        {"R := VarIsEmpty(Unassigned) and not VarIsEmpty(0)", "B:True"},
+        {"R := VarToStr(Null) + '|'", "S:|"},
+        {"R := Null + 1", "N:"},
+        {"R := VarArrayOf([1, 'a', 2.5])", "A[I:1,S:a,R:2.5]"},
+        {"R := VarArrayCreate([1, 2], varInteger)", "A[I:0,I:0]"},
+        {"s := VarArrayCreate([0, 1, 0, 2], varVariant); R := VarArrayHighBound(s, 2)", "I:2"},
+        {"R := VarIsArray(VarArrayOf([1]))", "B:True"},
+    });
+}
+
+TEST(PascalLibrary, StringLists) {
+    runTable({
+        {"s := TStringList.Create; s.Add('b'); s.Add('A'); R := s.IndexOf('a')", "I:1"}, // case-insensitive
+        {"s := TStringList.Create; s.Add('b'); s.Add('a'); s.Sort; R := s[0] + s.Strings[1]", "S:ab"},
+        {"s := TStringList.Create; s.Text := 'x'#13#10'y'; R := s.Count", "I:2"},
+        {"s := TStringList.Create; s.Add('a b'); s.Add('c'); R := s.CommaText", "S:\"a b\",c"},
+        {"s := TStringList.Create; s.Values['k'] := 'v'; s.Values['k'] := 'w'; R := s.Text", "S:k=w\r\n"},
+        {"s := TStringList.Create; s.Add('a'); s.Insert(0, 'z'); s.Delete(1); R := s[0] + IntToStr(s.Count)",
+         "S:z1"},
+        {"s := TStringList.Create; s.Sorted := True; s.Add('c'); s.Add('a'); R := s[0]", "S:a"},
+    });
+}
+
+namespace {
+
+class RecordingDialogs : public Dialogs {
+public:
+    QStringList shown;
+    int answer = 7; // mrNo
+    std::optional<QString> typed;
+    std::vector<int> lastButtons;
+    int lastType = -1;
+    void showMessage(const QString& text) override { shown << text; }
+    int messageDlg(const QString& text, int type, const std::vector<int>& buttons) override {
+        shown << text;
+        lastType = type;
+        lastButtons = buttons;
+        return answer;
+    }
+    std::optional<QString> inputBox(const QString&, const QString& prompt, const QString&) override {
+        shown << prompt;
+        return typed;
+    }
+};
+
+} // namespace
+
+TEST(PascalLibrary, DialogsGoThroughTheProgramsPromptAndReturnTheAnswer) {
+    RecordingDialogs dialogs;
+    dialogs.typed = QStringLiteral("12");
+    Engine e;
+    e.setDialogs(&dialogs);
+    const Outcome o = run(e, QStringLiteral(
+                                 "var R: variant;\nbegin\n"
+                                 "  ShowMessage('Готово');\n"
+                                 "  if MessageDlg('Показать список?', mtConfirmation, mbYesNo, 0) = mrYes then R := 'yes' else R := 'no';\n"
+                                 "  R := R + InputBox('Ввод', 'Сколько?', '1');\n"
+                                 "end."));
+    ASSERT_TRUE(o.compileError.isEmpty() && o.runError.isEmpty()) << (o.compileError + o.runError).toStdString();
+    EXPECT_EQ(shown(o.r).toStdString(), "S:no12");
+    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("Готово"), QStringLiteral("Показать список?"), QStringLiteral("Сколько?")}));
+    EXPECT_EQ(dialogs.lastType, 3);                          // mtConfirmation
+    EXPECT_EQ(dialogs.lastButtons, (std::vector<int>{0, 1})); // mbYes, mbNo
+
+    // Cancelled input gives the default text.
+    dialogs.typed.reset();
+    Engine again;
+    again.setDialogs(&dialogs);
+    const Outcome cancelled = run(again, QStringLiteral("var R: variant;\nbegin R := InputBox('a', 'b', 'дефолт'); end."));
+    EXPECT_EQ(shown(cancelled.r).toStdString(), "S:дефолт");
+}
+
+namespace {
+
+class FakeApplication : public HostObject {
+public:
+    QString className() const override { return QStringLiteral("Application"); }
+    bool hasMember(const QString& n) const override { return n.compare(QLatin1String("Visible"), Qt::CaseInsensitive) == 0; }
+    Variant get(const QString&, const Variants&) override { return visible; }
+    void set(const QString&, const Variants&, const Variant& v) override { visible = v.toBool(); }
+    bool visible = false;
+};
+
+} // namespace
+
+TEST(PascalLibrary, OnlyTheSpreadsheetApplicationCanBeCreated) {
+    auto app = std::make_shared<FakeApplication>();
+    const struct {
+        const char* name;
+        bool created;
+    } cases[] = {{"Excel.Application", true}, {"excel.application", true}, {"EXCEL.APPLICATION", true},
+                 {"Word.Application", false}, {"Scripting.FileSystemObject", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        e.setSpreadsheetServer([app](CallContext&) { return app; });
+        const Outcome o = run(e, QStringLiteral("var R, XL: variant;\nbegin\n  XL := CreateOleObject('%1');\n"
+                                                "  XL.Visible := True; R := XL.Visible;\nend.")
+                                     .arg(QLatin1String(c.name)));
+        ASSERT_TRUE(o.compileError.isEmpty());
+        if (c.created) {
+            EXPECT_TRUE(o.runError.isEmpty()) << o.runError.toStdString();
+            EXPECT_TRUE(app->visible);
+        } else {
+            EXPECT_TRUE(o.runError.contains(QStringLiteral("Объект автоматизации %1 недоступен").arg(QLatin1String(c.name))))
+                << o.runError.toStdString();
+        }
+    }
+}

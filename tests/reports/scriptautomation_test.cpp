@@ -1,0 +1,181 @@
+// The spreadsheet application that firms' scripts drive by automation, over the program's own
+// workbooks. Without these, a copied export would lose its merges, fonts, frames, fills, widths or
+// formulas, save where the path policy forbids, keep sheets it deleted, or fill memory with cells.
+#include "platform/script/pascalengine.h"
+#include "platform/workbook/workbook.h"
+#include "reports/scriptautomation.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace reports;
+namespace pas = script::pascal;
+
+namespace {
+
+struct Outcome {
+    QString error;
+    pas::Variant r;
+    std::vector<std::shared_ptr<workbook::Workbook>> shown;
+};
+
+Outcome runWith(const QString& body, const ScriptPathPolicy* paths = nullptr, std::size_t memory = 64u * 1024 * 1024) {
+    Outcome out;
+    pas::RunLimits limits;
+    limits.memoryBytes = memory;
+    pas::Engine e(limits);
+    SpreadsheetAutomation automation(paths, [&out](const std::shared_ptr<workbook::Workbook>& wb) { out.shown.push_back(wb); },
+                                     e.budget());
+    e.setSpreadsheetServer([&automation](pas::CallContext&) { return automation.application(); });
+    const auto error = e.compile(QStringLiteral("var R, XL, WB, Sheet: variant; i: integer;\nbegin\n%1\nend.").arg(body));
+    if (error) {
+        out.error = *error;
+        return out;
+    }
+    try {
+        e.run();
+        automation.finish();
+    } catch (const pas::EScriptFailure& f) {
+        out.error = f.message();
+    }
+    out.r = e.variable(QStringLiteral("R"));
+    return out;
+}
+
+const char* const Start = "XL := CreateOleObject('Excel.Application');\n"
+                          "XL.Visible := True;\n"
+                          "WB := XL.Workbooks.Add;\n"
+                          "Sheet := WB.Worksheets[1];\n";
+
+QString withStart(const char* body) {
+    return QString::fromLatin1(Start) + QString::fromUtf8(body);
+}
+
+} // namespace
+
+TEST(ScriptAutomation, AnExportsLayoutArrivesInTheWorkbook) {
+    const Outcome run = runWith(withStart(
+        "Sheet.Name := 'Стеклопакеты';\n"
+        "Sheet.Cells[1, 1] := 'Дата';\n"
+        "Sheet.Cells[2, 1].Value := 5;\n"
+        "Sheet.Cells[3, 1].Formula := '=A2*2';\n"
+        "Sheet.Cells[4, 1].FormulaR1C1 := '=R[-2]C+1';\n"
+        "Sheet.Range['A5:C5'].Merge;\n"
+        "Sheet.Range['B2'].NumberFormat := '0.00';\n"
+        "with Sheet.Cells[1, 1].Font do begin Bold := True; Size := 14; Name := 'Times New Roman'; end;\n"
+        "Sheet.Range[Sheet.Cells[1, 1], Sheet.Cells[2, 3]].Borders.LineStyle := 1;\n"
+        "Sheet.Range['A1:C2'].Borders.Weight := -4138;\n"
+        "Sheet.Range['A1'].Interior.ColorIndex := 48;\n"
+        "Sheet.Range['B1'].Interior.Color := $0000FF;\n"
+        "Sheet.Range['C1'].HorizontalAlignment := -4108;\n"
+        "Sheet.Range['C1'].WrapText := True;\n"
+        "Sheet.Columns[2].ColumnWidth := 20;\n"
+        "Sheet.Columns['H:I'].Hidden := True;\n"
+        "Sheet.PageSetup.Orientation := 2;\n"
+        "Sheet.PageSetup.FitToPagesWide := 1;\n"
+        "R := Sheet.Cells[2, 1].Value * 2 + Sheet.Cells[2, 1];\n"));
+    ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
+    EXPECT_EQ(run.r.toReal(), 15.0); // 5 * 2 + 5: a cell stands for its value
+    ASSERT_EQ(run.shown.size(), 1u);  // visible and left open: shown to the user
+    const workbook::Workbook& wb = *run.shown[0];
+    const workbook::Sheet& s = wb.sheet(1);
+    EXPECT_EQ(s.name().toStdString(), "Стеклопакеты");
+    EXPECT_EQ(s.value(1, 1).toString().toStdString(), "Дата");
+    EXPECT_EQ(s.value(2, 1).toDouble(), 5.0);
+    EXPECT_EQ(s.cell(3, 1)->formula.toStdString(), "A2*2");
+    EXPECT_EQ(s.value(3, 1).toDouble(), 10.0); // computed before it is shown
+    EXPECT_EQ(s.cell(4, 1)->formula.toStdString(), "A2+1"); // two rows up from row 4, same column
+    ASSERT_EQ(s.merges().size(), 1u);
+    EXPECT_EQ(s.merges()[0], (workbook::Range{{5, 1}, {5, 3}}));
+    EXPECT_EQ(s.cell(2, 2)->format.numberFormat.toStdString(), "0.00");
+    EXPECT_TRUE(s.cell(1, 1)->format.font.bold);
+    EXPECT_EQ(s.cell(1, 1)->format.font.size, 14);
+    EXPECT_EQ(s.cell(1, 1)->format.font.name.toStdString(), "Times New Roman");
+    EXPECT_EQ(s.cell(2, 3)->format.border, workbook::Border::Medium);
+    EXPECT_EQ(s.cell(1, 1)->format.fillColour, 0x969696); // palette entry 48
+    EXPECT_EQ(s.cell(1, 2)->format.fillColour, 0xFF0000); // $0000FF is red in the application's BGR
+    EXPECT_EQ(s.cell(1, 3)->format.hAlign, workbook::HAlign::Center);
+    EXPECT_TRUE(s.cell(1, 3)->format.wrap);
+    EXPECT_EQ(s.columnWidth(2).value_or(0), 20);
+    EXPECT_TRUE(s.columnHidden(8) && s.columnHidden(9) && !s.columnHidden(10));
+    EXPECT_TRUE(s.pageSetup().landscape);
+    EXPECT_EQ(s.pageSetup().fitWidth, 1);
+}
+
+TEST(ScriptAutomation, TheWholePaletteOfFiftySixColours) {
+    const struct {
+        int index;
+        int rgb;
+    } cases[] = {{1, 0x000000}, {2, 0xFFFFFF}, {3, 0xFF0000}, {15, 0xC0C0C0}, {36, 0xFFFF99}, {48, 0x969696}, {56, 0x333333}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(paletteColour(c.index), c.rgb);
+    }
+    EXPECT_EQ(paletteColour(57), -1);
+    EXPECT_EQ(paletteColour(-4142), -1); // xlNone: no fill
+}
+
+TEST(ScriptAutomation, SheetsAreAddedDeletedAndFoundByNumberAndName) {
+    // The job workbook's rule: make the workbook hold Q sheets.
+    const Outcome run = runWith(withStart(
+        "while WB.Sheets.Count < 5 do WB.Sheets.Add;\n"
+        "while WB.Sheets.Count > 2 do WB.Sheets[WB.Sheets.Count].Delete;\n"
+        "WB.Sheets[2].Name := 'резерв';\n"
+        "WB.Sheets['резерв'].Cells[1, 1] := 'x';\n"
+        "WB.Sheets.Item(1).Activate;\n"
+        "try Sheet.Name := 'Профиль 60/3'; except Sheet.Name := 'Профиль 60'; end;\n"
+        "R := IntToStr(WB.Sheets.Count) + ' ' + XL.ActiveSheet.Name;\n"));
+    ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
+    EXPECT_EQ(run.r.toString().toStdString(), "2 Профиль 60");
+    ASSERT_EQ(run.shown.size(), 1u);
+    EXPECT_EQ(run.shown[0]->sheetCount(), 2);
+    EXPECT_EQ(run.shown[0]->sheet(2).value(1, 1).toString().toStdString(), "x");
+}
+
+TEST(ScriptAutomation, RangesTakeAndGiveVariantArrays) {
+    const Outcome run = runWith(withStart(
+        "R := VarArrayCreate([1, 2, 1, 3], varVariant);\n"
+        "for i := 1 to 3 do begin R[1, i] := i; R[2, i] := 'r' + IntToStr(i); end;\n"
+        "Sheet.Range['B2:D3'].Value := R;\n"
+        "R := Sheet.Range['B2:D3'].Value;\n"
+        "R := R[1, 3] * 10 + VarArrayHighBound(R, 2);\n"));
+    ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
+    EXPECT_EQ(run.r.toReal(), 33.0); // D2 holds 3; three columns
+    EXPECT_EQ(run.shown[0]->sheet(1).value(3, 4).toString().toStdString(), "r3");
+}
+
+TEST(ScriptAutomation, SavedWhereTheScriptsMayWriteAndNowhereElse) {
+    QTemporaryDir work;
+    ScriptPathPolicy paths;
+    paths.setWorkFolders({work.path()});
+    const QString file = work.filePath(QStringLiteral("CUTS/171226-1.xls"));
+    QDir().mkpath(work.filePath(QStringLiteral("CUTS")));
+    const Outcome saved = runWith(withStart("Sheet.Cells[1, 1] := 42;\nWB.SaveAs(FDIR);\nXL.Quit;\n").replace(
+                                  QStringLiteral("FDIR"), u'\'' + file + u'\''),
+                              &paths);
+    ASSERT_TRUE(saved.error.isEmpty()) << saved.error.toStdString();
+    EXPECT_TRUE(saved.shown.empty()); // quit: nothing left to show
+    // Written as .xlsx content whatever the name ends in, and read back.
+    EXPECT_EQ(workbook::Workbook::load(file).sheet(1).value(1, 1).toDouble(), 42.0);
+
+    const Outcome refused = runWith(withStart("WB.SaveAs('C:\\Windows\\act.xls');\n"), &paths);
+    EXPECT_TRUE(refused.error.contains(QStringLiteral("C:\\Windows\\act.xls"))) << refused.error.toStdString();
+    // var, begin and the four lines of the start come first: SaveAs is on line 7.
+    EXPECT_TRUE(refused.error.contains(QStringLiteral("строка 7, позиция 3"))) << refused.error.toStdString();
+}
+
+TEST(ScriptAutomation, CellsAreChargedBeforeTheyAreMade) {
+    const struct {
+        const char* what;
+        const char* body;
+    } cases[] = {
+        {"the whole sheet at once", "Sheet.Range['A1:XFD1048576'].Value := 1;\n"},
+        {"cell after cell", "for i := 1 to 100000000 do Sheet.Cells[i, 1] := i;\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome run = runWith(withStart(c.body), nullptr, 8u * 1024 * 1024);
+        EXPECT_TRUE(run.error.contains(QStringLiteral("не хватает допустимой памяти"))) << run.error.toStdString();
+    }
+}

@@ -1,0 +1,326 @@
+// Scripts in the installations' own dialect against the program's functions, datasets and runner.
+// Without these, a firm's override would not find the functions it was written against (or
+// would call them with other arities), could not walk and edit the orders, would lose its
+// Cyrillic when stored in cp1251, or would fail with a message that names neither the script nor
+// the place.
+#include "app/prompt.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/script/pascalengine.h"
+#include "platform/text/text.h"
+#include "reports/scriptlibrary.h"
+#include "reports/scripttable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace reports;
+using dataset::FieldType;
+namespace pas = script::pascal;
+
+namespace {
+
+class RecordingPrompt : public app::Prompt {
+public:
+    QStringList infos, errors, questions;
+    bool answer = true;
+    void info(const QString& m) override { infos << m; }
+    void warning(const QString& m) override { infos << m; }
+    void error(const QString& m) override { errors << m; }
+    bool question(const QString& m) override {
+        questions << m;
+        return answer;
+    }
+    bool password(const app::PasswordRequest&) override { return false; }
+};
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class DialectTest : public ::testing::Test {
+protected:
+    QTemporaryDir work;
+    ScriptTable table;
+    ScriptLibrary library;
+    RecordingPrompt prompt;
+    ScriptRunner runner{table, library, &prompt};
+    std::map<int, QByteArray> userParams; // stored bytes, as the settings table gives them
+    dataset::DataSet offers{QStringLiteral("offers")}, mans{QStringLiteral("mans")}, status{QStringLiteral("status")};
+
+    void SetUp() override {
+        library.paths().setWorkFolders({work.path()});
+        ScriptOverrides o;
+        o.userParam = [this](int id) -> std::optional<QString> {
+            const auto it = userParams.find(id);
+            return it == userParams.end() ? std::nullopt : std::optional<QString>(decodeScriptText(it->second));
+        };
+        o.workFolder = work.path();
+        runner.setOverrides(o);
+
+        offers.addField({"ID", FieldType::Integer});
+        offers.addField({"NONAKL", FieldType::String});
+        offers.addField({"NOBILL", FieldType::String});
+        offers.addField({"MANID", FieldType::Integer});
+        offers.addField({"ZSUM", FieldType::Double});
+        offers.addField({"ZREADYD", FieldType::Date});
+        offers.createDataSet();
+        offers.appendRecord({1, "a-101", QVariant(), 0, 1500.5, QVariant()});
+        offers.appendRecord({2, "A-102", QVariant(), 0, 250.25, QVariant()});
+        offers.appendRecord({3, "a-103", QVariant(), 0, 10.0, QVariant()});
+        for (dataset::DataSet* ds : {&mans, &status}) {
+            ds->addField({"ID", FieldType::Integer});
+            ds->addField({"NAME", FieldType::String});
+            ds->createDataSet();
+        }
+        mans.appendRecord({7, "Иванов"});
+        status.appendRecord({3, "В работе"});
+        MainScriptServices services;
+        services.dataSet = [this](const QString& name) -> dataset::DataSet* {
+            if (name.compare(u"offers", Qt::CaseInsensitive) == 0)
+                return &offers;
+            if (name.compare(u"mans", Qt::CaseInsensitive) == 0)
+                return &mans;
+            if (name.compare(u"status", Qt::CaseInsensitive) == 0)
+                return &status;
+            return nullptr;
+        };
+        runner.setMainServices(services);
+    }
+
+    QString fdir() const { return work.path() + u"/"_qs; }
+
+    std::map<QString, script::Value> run(int tag, const QString& file, std::vector<std::pair<QString, script::Value>> in,
+                                         QStringList out, int registration = RegisterMain) {
+        ScriptRun r;
+        r.tag = tag;
+        r.fileName = file;
+        r.registration = registration;
+        r.in = std::move(in);
+        r.out = std::move(out);
+        return runner.runDialect(r).value_or(std::map<QString, script::Value>{});
+    }
+};
+
+} // namespace
+
+TEST(ScriptDeclarations, EveryLibraryFunctionIsDeclaredAsTheScriptsKnowIt) {
+    // Calls with the arities, defaults and var parameters of the declarations; a missing or
+    // differently declared function fails this compile with its name.
+    ScriptLibrary library;
+    pas::Engine e;
+    library.registerFunctions(e);
+    const auto error = e.compile(QStringLiteral(
+        "var s: string; i: integer; b: boolean; x: variant;\n"
+        "begin\n"
+        "  if False then begin\n"
+        "    OpenFileToWrite(1, 'a'); WriteToFile(1, 'x'); WriteLnToFile(1, 'x'); WriteLnToFileI(1, 2);\n"
+        "    WriteLnToFileR(1, 1.5); CloseOpenedFile(1); CopyFile('a', 'b'); CreateDir('c');\n"
+        "    b := FileExists('a'); s := GetTextFileNameForSave; s := GetFileNameForSave('*.xls', 'Excel');\n"
+        "    s := GetFileNameForOpen('*.xls', 'Excel'); s := GetFileNameSForOpen('*.xls', 'Excel');\n"
+        "    s := GetSumName(1.5); s := GetSumName(1.5, '$'); s := GetSumNameU(1.5, 'грн.', 'коп.');\n"
+        "    DeleteFile('a'); OpenTextFileForRead(1, 'a'); OpenTextFileToRead(1, 'a'); CloseOpenedTextFile(1);\n"
+        "    ReadLnStringFromTextFile(1, s); ReadLnIntegerFromTextFile(1, i);\n"
+        "    s := ZExtractFileName('a'); s := ZExtractFilePath('a'); s := ZExtractFileExt('a');\n"
+        "    s := ZChangeFileExt('a', '.b'); ClearStringList(1); AddToStringList(1, 'a');\n"
+        "    i := IndexOfStringList(1, 'a'); i := CountOfStringList(1); s := StringOfStringList(1, 0);\n"
+        "    SetStringOfStringList(1, 0, 'b'); b := ShowPaneExpD1(1, True, True, i, s, b);\n"
+        "    b := ShowPaneExpD2(1, True, True, True, i, i, i, s, b); SetFontDirectionB(900);\n"
+        "    s := IntToHex(255, 4); s := LoadStringFromRegistry(1, 'k', 'v'); SaveStringToRegistry(1, 'k', 'v', 'x');\n"
+        "    s := Utf8ToAnsi('a'); s := IntTo26Z(35, 3);\n"
+        "  end;\n"
+        "end."));
+    EXPECT_FALSE(error.has_value()) << error->toStdString();
+    // A var parameter needs a variable: the declaration says which.
+    pas::Engine f;
+    library.registerFunctions(f);
+    const auto wrong = f.compile(QStringLiteral("begin\n  ReadLnStringFromTextFile(1, 'text');\nend."));
+    ASSERT_TRUE(wrong.has_value());
+    EXPECT_TRUE(wrong->contains(QStringLiteral("строка 2, позиция 31"))) << wrong->toStdString();
+}
+
+TEST_F(DialectTest, LibraryFunctionsWorkFromTheDialect) {
+    library.clearStringList(19);
+    writeFile(fdir() + u"in.txt"_qs, text::toCp1251(u"Первая строка\r\n42 штуки\r\n"_qs));
+    table.slot(14) = QStringLiteral(
+        "var FDIR, S, N, W: variant; line: string; k: integer;\n"
+        "begin\n"
+        "  AddToStringList(19, IntTo26Z(36, 1) + IntTo26Z(1, 2));\n"
+        "  N := IntToStr(IndexOfStringList(19, '1001')) + '/' + StringOfStringList(19, 0);\n"
+        "  S := GetSumName(1234.5);\n"
+        "  OpenTextFileForRead(2, FDIR + 'in.txt');\n"
+        "  ReadLnStringFromTextFile(2, line);\n"
+        "  ReadLnIntegerFromTextFile(2, k);\n"
+        "  CloseOpenedTextFile(2);\n"
+        "  OpenFileToWrite(3, FDIR + 'out.txt');\n"
+        "  WriteLnToFile(3, line + '|' + IntToStr(k + 1));\n"
+        "  WriteLnToFileR(3, 1.5);\n"
+        "  CloseOpenedFile(3);\n"
+        "  W := ZChangeFileExt(ZExtractFileName(FDIR + 'in.txt'), '.xls');\n"
+        "end.");
+    const auto out = run(614, u"checkpno.txt"_qs, {{u"FDIR"_qs, script::Value(fdir())}}, {u"N"_qs, u"S"_qs, u"W"_qs});
+    ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+    // IntTo26Z(36, 1) = "10" (36 = 1*36 + 0), IntTo26Z(1, 2) = "01": the key "1001" in row 0.
+    EXPECT_EQ(out.at(u"N"_qs).toString().toStdString(), "0/1001");
+    EXPECT_EQ(out.at(u"S"_qs).toString().toStdString(), " одна тысяча двести тридцать четыре грн. 50 коп.");
+    EXPECT_EQ(out.at(u"W"_qs).toString().toStdString(), "in.xls");
+    // The line read back as cp1251, 42 + 1, and the real in its default text form.
+    EXPECT_EQ(readFile(fdir() + u"out.txt"_qs),
+              text::toCp1251(u"Первая строка|43\r\n 1.50000000000000E+0000\r\n"_qs));
+    // The list is kept for the next run.
+    EXPECT_EQ(library.stringList(19).size(), 1);
+}
+
+TEST_F(DialectTest, PathsOutsideTheWorkFoldersAreRefusedNamingThePathTheScriptTried) {
+    const char* const paths[] = {"C:\\\\Program Files\\\\x.txt", "h:\\\\clients\\\\001\\\\act.xls", "/etc/passwd"};
+    for (const char* p : paths) {
+        SCOPED_TRACE(p);
+        table.slot(15) = QStringLiteral("var filename: variant;\nbegin\n  OpenFileToWrite(1, '%1');\nend.")
+                             .arg(QString::fromUtf8(p).replace(QStringLiteral("\\\\"), QStringLiteral("\\")));
+        try {
+            run(615, u"getfnono.txt"_qs, {}, {});
+            ADD_FAILURE() << "the run went through";
+        } catch (const script::EScriptError& e) {
+            const QString shownPath = QString::fromUtf8(p).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+            EXPECT_TRUE(e.message().contains(shownPath)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(u"Сценарий 615 (встроенный getfno), строка 3, позиция 3: "_qs))
+                << e.message().toStdString();
+        }
+    }
+}
+
+TEST_F(DialectTest, OversizedProgramTextsAreRefusedBeforeTheyAreBuilt) {
+    // IntToHex(1, 2e9) would take about 4 GB of characters.
+    table.slot(15) = QStringLiteral("var filename: variant;\nbegin\n  filename := IntToHex(1, 2000000000);\nend.");
+    try {
+        run(615, u"getfnono.txt"_qs, {}, {u"filename"_qs});
+        ADD_FAILURE() << "the run went through";
+    } catch (const script::EScriptError& e) {
+        EXPECT_TRUE(e.message().contains(u"не хватает допустимой памяти"_qs)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(u"строка 3"_qs)) << e.message().toStdString();
+    }
+}
+
+TEST_F(DialectTest, DatasetsAreWalkedLocatedAndEdited) {
+    table.slot(21) = QStringLiteral(
+        "var total: double; names: string; found: boolean;\n"
+        "begin\n"
+        "  total := 0; names := '';\n"
+        "  offers.First;\n"
+        "  while not offers.Eof do begin\n"
+        "    total := total + offers.FieldByName('ZSUM').AsFloat;\n"
+        "    names := names + offers.FieldByName('NONAKL').AsString + ';';\n"
+        "    offers.Next;\n"
+        "  end;\n"
+        "  found := offers.Locate('NONAKL', 'a-102', [loCaseInsensitive]);\n"
+        "  if found then begin\n"
+        "    offers.Edit;\n"
+        "    offers.Tag := 1;\n"
+        "    offers.FieldByName('NOBILL').AsString := 'Ц-' + IntToStr(offers.RecordCount);\n"
+        "    if mans.Locate('NAME', 'иванов', [loCaseInsensitive]) then\n"
+        "      offers.FieldByName('MANID').Value := mans.FieldByName('ID').AsInteger;\n"
+        "    offers.FieldByName('ZREADYD').Value := EncodeDate(2026, 12, 24);\n"
+        "    offers.Post;\n"
+        "  end;\n"
+        "end.");
+    const auto out = run(621, u"offromexcel.txt"_qs, {}, {u"total"_qs, u"names"_qs, u"found"_qs});
+    ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+    EXPECT_DOUBLE_EQ(out.at(u"total"_qs).toDouble(), 1760.75); // 1500.5 + 250.25 + 10
+    EXPECT_EQ(out.at(u"names"_qs).toString().toStdString(), "a-101;A-102;a-103;");
+    EXPECT_TRUE(out.at(u"found"_qs).toBool());
+    ASSERT_TRUE(offers.locate(u"ID"_qs, 2));
+    EXPECT_EQ(offers.value(u"NOBILL"_qs).toString().toStdString(), "Ц-3");
+    EXPECT_EQ(offers.value(u"MANID"_qs).toInt(), 7);
+    EXPECT_EQ(offers.value(u"ZREADYD"_qs).toDate(), QDate(2026, 12, 24));
+    EXPECT_EQ(offers.tag(), 1);
+}
+
+TEST_F(DialectTest, ACp1251FileOverrideRunsAndChangesTheResult) {
+    // A firm's SCRIPTS\getfnono.pas, written by a Windows editor: cp1251 with CR LF.
+    const QString source = u"// Имя файла задания: своя папка\r\n"
+                           "var FDIR, SDATE, LDATE, SN, filename: variant;\r\n"
+                           "begin\r\n"
+                           "  filename := FDIR + 'Задания\\' + SDATE + '\\' + LDATE + '-' + SN + '.xls';\r\n"
+                           "end.\r\n"_qs;
+    writeFile(work.path() + u"/SCRIPTS/getfnono.pas"_qs, text::toCp1251(source));
+    const auto out = run(615, u"getfnono.txt"_qs,
+                         {{u"FDIR"_qs, script::Value(u"C:\\R\\"_qs)},
+                          {u"SDATE"_qs, script::Value(u"171226"_qs)},
+                          {u"LDATE"_qs, script::Value(u"171226"_qs)},
+                          {u"SN"_qs, script::Value(2)}},
+                         {u"filename"_qs});
+    ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(out.at(u"filename"_qs).toString().toStdString(), "C:\\R\\Задания\\171226\\171226-2.xls");
+}
+
+TEST_F(DialectTest, AUserParamsRowInCp1251RunsAndAStoredUtf8RowToo) {
+    const QString source = u"var filename: variant;\nbegin\n  filename := 'Ярлык';\nend."_qs;
+    for (const QByteArray& stored : {text::toCp1251(source), source.toUtf8()}) {
+        userParams[617] = stored;
+        const auto out = run(617, u"getlabelsfn.txt"_qs, {}, {u"filename"_qs});
+        EXPECT_EQ(out.at(u"filename"_qs).toString().toStdString(), "Ярлык");
+    }
+}
+
+TEST_F(DialectTest, ACompileErrorIsShownNamingTheScriptItsFileAndThePlace) {
+    writeFile(work.path() + u"/SCRIPTS/MakeBeforeOptim.pas"_qs,
+              "var Q: variant;\r\nbegin\r\n  XL := CreateOleObject('Excel.Application');\r\nend.\r\n");
+    ScriptRun r;
+    r.tag = 604;
+    r.fileName = u"MakeBeforeOptim.txt"_qs;
+    r.registration = RegisterMain;
+    EXPECT_FALSE(runner.runDialect(r).has_value());
+    ASSERT_EQ(prompt.errors.size(), 1);
+    EXPECT_EQ(prompt.errors[0].toStdString(),
+              "Сценарий 604 (файл SCRIPTS\\MakeBeforeOptim.pas), строка 3, позиция 3: Неизвестный идентификатор: XL");
+
+    // A comment-only file compiles and does nothing.
+    prompt.errors.clear();
+    writeFile(work.path() + u"/SCRIPTS/MakeBeforeOptim.pas"_qs, "{ пока пусто }\r\n");
+    EXPECT_TRUE(runner.runDialect(r).has_value());
+    EXPECT_TRUE(prompt.errors.isEmpty());
+}
+
+TEST_F(DialectTest, TheCallersTablesArriveAsVariantArraysWithTheirBounds) {
+    // RC of the pane exports: rows from -1 (the construction ids) with columns from 0.
+    script::Value rc;
+    rc.set(-1, 1, 77);
+    rc.set(-1, 2, 78);
+    rc.set(1, 3, u"4-16-4"_qs);
+    rc.set(2, 3, u"4-10-4"_qs);
+    table.slot(0) = QStringLiteral(
+        "var RC, QP, R, L: variant; i: integer;\n"
+        "begin\n"
+        "  R := '';\n"
+        "  for i := 1 to QP do R := R + RC[i, 3] + '/' + IntToStr(RC[-1][i]) + ';';\n"
+        "  L := VarArrayLowBound(RC, 1);\n"
+        "end.");
+    const auto out = run(600, u"PanesToExcel.txt"_qs, {{u"RC"_qs, rc}, {u"QP"_qs, script::Value(2)}}, {u"R"_qs, u"L"_qs, u"RC"_qs});
+    ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(out.at(u"R"_qs).toString().toStdString(), "4-16-4/77;4-10-4/78;");
+    EXPECT_EQ(out.at(u"L"_qs).toInteger(), -1);
+    EXPECT_EQ(out.at(u"RC"_qs).at(-1, 2).toInteger(), 78); // and back as the caller's table
+}
+
+TEST_F(DialectTest, MessageDlgAsksThroughThePrompt) {
+    table.slot(19) = QStringLiteral(
+        "var C, QC, answer: variant;\n"
+        "begin\n"
+        "  if MessageDlg('На складе не хватает материалов. Показать список?', mtConfirmation, [mbOK, mbCancel], 0) = mrOk then\n"
+        "    answer := 'list' else answer := 'none';\n"
+        "end.");
+    prompt.answer = false;
+    const auto out = run(619, u"comparestore.txt"_qs, {}, {u"answer"_qs}, RegisterNone);
+    EXPECT_EQ(out.at(u"answer"_qs).toString().toStdString(), "none");
+    EXPECT_EQ(prompt.questions, QStringList{u"На складе не хватает материалов. Показать список?"_qs});
+}
