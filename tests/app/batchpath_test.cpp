@@ -1284,8 +1284,9 @@ TEST(BatchPath, AnOrderPutIntoTheBufferIsPricedWithItsSystem) {
     EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
     EXPECT_TRUE(p.prompt.infos.contains(QStringLiteral("Заказ в буфер!")));
     ASSERT_EQ(buffer.count(), before + 2);
-    // The demo window of one piece is 238.71, of two 462.43 (worked out in the glazing test above).
-    const double prices[] = {238.71, 462.43};
+    // The demo window of one piece is 238.71; two pieces are each assembled and packed too:
+    // 2 x 238.713432 = 477.426864, 477.43 (worked out in the glazing test above).
+    const double prices[] = {238.71, 477.43};
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(k);
         const panel::Buf& e = buffer.slot(before + 1 + k);
