@@ -103,4 +103,27 @@ TEST_F(ModelEditorWindowTest, CancelledSizesCloseTheWindow) {
     EXPECT_EQ(model.SizesCancelled, 1);
 }
 
+// Before, an arch stored with its seam box cleared (ZRIGHT 0) reopened with the box ticked, so the
+// sizes form added a seam mullion the model never had and the frame was cut for a seam.
+TEST_F(ModelEditorWindowTest, CatalogueArchReopensWithItsOwnSeamChoice) {
+    for (const int zright : {0, 1}) {
+        SCOPED_TRACE(zright);
+        StoredModel stored;
+        stored.Row.NAME = QStringLiteral("А1");
+        stored.Row.TIP = geometry::TabArch;
+        stored.Row.ZRIGHT = zright;
+        geometry::ModelGeometry m;
+        ModelEditorWindow w(m, session->RMSRV(), nullptr, ModelEditor::Start::CatalogueModel, stored);
+        bool seamShown = zright == 0;
+        w.sizesForm = [&] {
+            seamShown = w.sizes().seamMullion();
+            return false; // cancelled: only what the form was opened with matters here
+        };
+        w.show();
+        ASSERT_TRUE(waitFor([&] { return !w.isVisible(); }));
+        EXPECT_EQ(seamShown, zright == 1);
+        EXPECT_EQ(w.sizes().activeTab(), geometry::TabArch);
+    }
+}
+
 } // namespace

@@ -112,6 +112,10 @@ bool ModelEditorWindow::showSizesForm() {
         sizesPrepared_ = true;
         const ModelRow& row = stored_->Row;
         sizes_.SetByModelTIP(row.TIP, row.ZLEFT == 1, row.ZRIGHT == 1);
+        // An arch keeps its seam-mullion choice in ZRIGHT: reopening it must not add a seam the
+        // model was stored without.
+        if (row.TIP == geometry::TabArch)
+            sizes_.setSeamMullion(row.ZRIGHT == 1);
         if (const auto size = row.TIP == 0 ? StandardModelSize(row.NAME) : std::nullopt) {
             sizes_.setField(geometry::SizesField::RWidth, QString::number(size->Width));
             sizes_.setField(geometry::SizesField::RHeight, QString::number(size->Height));
