@@ -301,9 +301,9 @@ TEST_F(DocumentsTest, ItemSheetWorkbookReadsBackOutsideTheProgram) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
 }
 
-// The installations keep their specification scripts as SCRIPTS\specification.txt and
-// specification1.txt; under another name their override would be ignored.
-TEST_F(DocumentsTest, SpecificationOverridesAreFoundUnderTheInstallationsNames) {
+// The installations keep the item-sheet export scripts 622 and 623 under their own file names
+// (SCRIPTS\ plus the names below); under another name their override would be ignored.
+TEST_F(DocumentsTest, ItemSheetOverridesAreFoundUnderTheInstallationsNames) {
     addEntry(100, 2, {{1, 1500}});
     saveOrder(77);
     QDir().mkpath(work + QStringLiteral("/SCRIPTS"));
