@@ -108,6 +108,10 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
         reports::MainScriptServices mainServices;
         mainServices.dataSet = [dm](const QString& name) { return dm->dataSet(name); };
         mainServices.cutImage = [this](const QString& key) { return panels().production.sketch(key); };
+        // The report picture I1 becomes the piece's marked drawing; cleared for an unknown piece.
+        mainServices.loadIDImageToIMG = [this](const QString& key) {
+            panels().pictureRow.I1 = panels().production.markedDrawing(key);
+        };
         scriptRunner_->setMainServices(std::move(mainServices));
     }
     progress(90);

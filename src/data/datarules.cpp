@@ -209,13 +209,32 @@ QString articleKindCaption(int kind) {
     return QString::fromUtf8(captions[kind]);
 }
 
-std::optional<WaybillHistoryItem> waybillHistoryItem(int rid) {
-    if (rid <= 0)
+long long waybillHistoryKey(int table, int item) {
+    if (item < 100)
+        return (table + 1) * 100LL + item;
+    return 500 + (item - 100LL) * kWaybillHistoryTables + table;
+}
+
+std::optional<WaybillHistoryItem> waybillHistoryItem(long long rid) {
+    int table = 0, item = 0;
+    if (rid >= 100 && rid < 500) {
+        table = int(rid / 100 - 1);
+        item = int(rid % 100);
+    } else if (rid >= 500) {
+        table = int((rid - 500) % kWaybillHistoryTables);
+        item = int((rid - 500) / kWaybillHistoryTables + 100);
+    } else {
         return std::nullopt;
-    const int g = rid / 100;
-    const int i = rid % 100;
+    }
+    const int g = table + 1;
     const int t = g < 2 ? 1 : 0;
-    return WaybillHistoryItem{5 * g + 17 + t, 5 * g + 18 - t, i};
+    return WaybillHistoryItem{5 * g + 17 + t, 5 * g + 18 - t, item, table};
+}
+
+std::optional<WaybillItemList> waybillItemList(int number) {
+    if (number < kFirstWaybillItemList)
+        return std::nullopt;
+    return WaybillItemList{(number - kFirstWaybillItemList) / 5, (number - kFirstWaybillItemList) % 5};
 }
 
 const std::vector<bool>& FieldDifferences::mark(const QStringList& texts) {

@@ -127,13 +127,30 @@ QString clientAddress(const QString& city, const QString& addr, const QString& n
 // Caption of an article kind for the panel.
 QString articleKindCaption(int kind);
 
-// Which item lists of the panel name a waybill history row: RID = 100·group + item.
+// The key (RID) of a waybill history row: (table + 1)·100 + item for the first hundred items of a
+// table; later items get keys from 500 on, interleaved by table, so no two items share a key.
+inline constexpr int kWaybillHistoryTables = 4;
+long long waybillHistoryKey(int table, int item);
+
+// Which item lists of the panel name a waybill history row. The panel's item lists hold the
+// combined waybill's groups from list 22 on, five lists per group (key, value, count, ...); the
+// product table (table 0) is named by its value (the product type) and described by its key (the
+// size), every other table the other way round.
 struct WaybillHistoryItem {
     int nameList = 0;
     int descriptionList = 0;
     int item = 0;
+    int table = 0;
 };
-std::optional<WaybillHistoryItem> waybillHistoryItem(int rid);
+std::optional<WaybillHistoryItem> waybillHistoryItem(long long rid);
+
+inline constexpr int kFirstWaybillItemList = 22;
+// Group and list within the group of a panel item list number; nullopt below the waybill's lists.
+struct WaybillItemList {
+    int group = 0;
+    int list = 0;
+};
+std::optional<WaybillItemList> waybillItemList(int number);
 
 // Changed-field marks: save the texts of a row, then mark what differs in the same row.
 class FieldDifferences {

@@ -333,6 +333,8 @@ void TRMSRV::HookClientDataSets(QObject& owner)
     for (dataset::DataSet* ds : owner.findChildren<dataset::DataSet*>()) {
         if (!ds->beforeOpen)
             ds->beforeOpen = [this](dataset::DataSet& d) { BindClientDataSet(d); };
+        if (!ds->beforeExecute)
+            ds->beforeExecute = [this](dataset::DataSet& d) { BindClientDataSet(d); };
     }
 }
 

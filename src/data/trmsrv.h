@@ -83,7 +83,8 @@ public:
     // Binds a client dataset to the provider its provider name selects and passes its command
     // text on; a dataset whose provider is unknown stays as it is.
     void BindClientDataSet(dataset::DataSet& dataSet);
-    // Every client dataset owned by `owner` without a before-open handler binds itself on open.
+    // Every client dataset owned by `owner` binds itself on open and on execute, where it has no
+    // handler of its own for that event.
     void HookClientDataSets(QObject& owner);
 
     // Runs one apply step and commits, retaining, when the provider's rules say so.

@@ -44,6 +44,8 @@ DrawingSheet DrawingSheetFromPanel(const panel::ConstructionPanel& p) {
     };
     var("Qty", QString::number(std::max(1, p.ConstructionQuantity)));
     var("Rem", p.choices.position);
+    // The construction's drawing conditions, under "Примечание".
+    var("OCD", p.choices.drawingConditions);
     var("ColorName", p.lamination.colourItems.value(std::max(0, p.lamination.colourIndex)));
     var("PROFNAME", p.reference().profileSystemName());
     var("FURN", p.reference().hardwareName());

@@ -1,5 +1,7 @@
 #include "offers/waybill.h"
 
+#include "data/datarules.h"
+
 #include "platform/dataset/dataset.h"
 #include "platform/text/text.h"
 
@@ -92,19 +94,25 @@ void StampWaybillDate(dataset::DataSet& offers, int waybillDateReserve, const QD
     }
 }
 
-long long WaybillHistoryKey(int table, int item) {
-    if (item < 100)
-        return (table + 1) * 100LL + item;
-    return 500 + (item - 100LL) * kWaybillHistoryTables + table;
-}
+long long WaybillHistoryKey(int table, int item) { return data::waybillHistoryKey(table, item); }
 
 std::optional<std::pair<int, int>> WaybillHistoryItem(long long key) {
-    if (key >= 100 && key < 500)
-        return std::pair<int, int>{int(key / 100 - 1), int(key % 100)};
-    if (key >= 500)
-        return std::pair<int, int>{int((key - 500) % kWaybillHistoryTables),
-                                   int((key - 500) / kWaybillHistoryTables + 100)};
+    if (const auto item = data::waybillHistoryItem(key))
+        return std::pair<int, int>{item->table, item->item};
     return std::nullopt;
+}
+
+std::pair<QString, QString> WaybillItemTexts(const WaybillLists& lists, long long key) {
+    const auto item = data::waybillHistoryItem(key);
+    if (!item)
+        return {};
+    const auto text = [&](int number) {
+        const auto l = data::waybillItemList(number);
+        if (!l || l->group >= int(lists.size()))
+            return QString();
+        return lists[std::size_t(l->group)].lists[std::size_t(l->list)].value(item->item);
+    };
+    return {text(item->nameList), text(item->descriptionList)};
 }
 
 namespace {

@@ -51,7 +51,7 @@ void StampWaybillDate(dataset::DataSet& offers, int waybillDateReserve, const QD
 
 // ---- History of partial issues
 
-inline constexpr int kWaybillHistoryTables = 4;
+inline constexpr int kWaybillHistoryTables = 4; // tables 0..3 of the waybill lists
 inline constexpr int kMaxWaybillIssues = 10;
 inline const QString kIssueTooLarge = QStringLiteral("Выписываемое количество больше чем есть в наличии!");
 inline const QString kIssueEmpty = QStringLiteral("Не возможно выписать нулевую накладную!");
@@ -62,6 +62,10 @@ inline const QString kClearWaybillHistory = QStringLiteral("Очистить и�
 long long WaybillHistoryKey(int table, int item);
 // Table and item of a key; nullopt for a key no item has.
 std::optional<std::pair<int, int>> WaybillHistoryItem(long long key);
+// The name and description ("Наименование", "Х-ка") of the item a key stands for: a product is
+// named by its type and described by its size, any other item named by its key and described by
+// its value. Empty for a key no listed item has.
+std::pair<QString, QString> WaybillItemTexts(const WaybillLists& lists, long long key);
 
 // Store goods (foam, sealant, metres) come in fractions: a quantity keeps three decimals, and
 // quantities are compared and summed in thousandths so that 0.5 + 0.85 is exactly 1.35.

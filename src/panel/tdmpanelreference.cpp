@@ -1,5 +1,7 @@
 #include "panel/tdmpanelreference.h"
 
+#include "data/datarules.h"
+
 #include <algorithm>
 #include <exception>
 
@@ -35,6 +37,14 @@ QVariant optionalValue(const dataset::DataSet& ds, int row, const dataset::Field
 } // namespace
 
 TdmPanelReference::TdmPanelReference(data::TDM& dm) : dm_(dm) {}
+
+QString TdmPanelReference::itemListEntry(int list, int item) const {
+    const WaybillLists* lists = itemLists ? itemLists() : nullptr;
+    const auto l = data::waybillItemList(list);
+    if (!lists || !l || l->group >= int(lists->groups.size()))
+        return {};
+    return lists->groups[std::size_t(l->group)][std::size_t(l->list)].value(item);
+}
 
 TdmPanelReference::~TdmPanelReference() {
     dm_.setConstructionPanel(nullptr);

@@ -5,6 +5,9 @@
 
 #include "data/tdm.h"
 #include "panel/constructionpanel.h"
+#include "panel/offertable.h"
+
+#include <functional>
 
 namespace panel {
 
@@ -53,7 +56,10 @@ public:
     data::PanelChoice articleChoice() const override;
     QString glazingText() const override { return view_.glazingText; }
     void setArticleKindCaption(const QString& caption) override { kindCaption = caption; }
-    QString itemListEntry(int, int) const override { return {}; }
+    // The panel's item lists: while the combined waybill reads an order, the lines its runs collect.
+    QString itemListEntry(int list, int item) const override;
+    // The waybill lines being collected, or null; set by the panel's owner.
+    std::function<const WaybillLists*()> itemLists;
 
     QString kindCaption; // Panel3
 

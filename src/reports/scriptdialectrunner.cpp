@@ -176,6 +176,7 @@ void ScriptRunner::registerMain(pas::Engine& engine, int registration) {
 }
 
 std::optional<std::map<QString, Value>> ScriptRunner::runDialect(const ScriptRun& r) {
+    const RunServices services(*this, r);
     const int slot = r.tag - ScriptTable::FirstTag;
     const BuiltInScript* b = ScriptTable::builtIn(r.tag);
     QString source = b ? QStringLiteral("встроенный %1").arg(QString::fromUtf8(b->name)) : QString();

@@ -181,7 +181,25 @@ int ScriptRunner::recordCount(const QString& name) const {
     return ds && ds->active() ? ds->recordCount() : 0;
 }
 
+ScriptRunner::RunServices::RunServices(ScriptRunner& runner, const ScriptRun& r)
+    : runner_(runner), saved_(runner.main_.indexOfProfile) {
+    if (!r.profileNames.isEmpty())
+        runner_.main_.indexOfProfile = [names = r.profileNames](const QString& name) {
+            return IndexOfProfile(names, name);
+        };
+}
+
+ScriptRunner::RunServices::~RunServices() { runner_.main_.indexOfProfile = std::move(saved_); }
+
+int IndexOfProfile(const QStringList& names, const QString& name) {
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return int(i) + 1;
+    return 0;
+}
+
 std::optional<std::map<QString, Value>> ScriptRunner::run(const ScriptRun& r) {
+    const RunServices services(*this, r);
     const int slot = r.tag - ScriptTable::FirstTag;
     LoadScript(table_, overrides_, r.tag, slot, r.fileName);
 

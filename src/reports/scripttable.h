@@ -87,12 +87,18 @@ struct MainScriptServices {
     std::function<void(const QString& sql)> execQueryO;
 };
 
+// 1-based position of a name among the names, ignoring case; 0 when absent.
+int IndexOfProfile(const QStringList& names, const QString& name);
+
 struct ScriptRun {
     int tag = 0;
     QString fileName;
     int registration = RegisterNone;
     std::vector<std::pair<QString, script::Value>> in;
     QStringList out;
+    // The profile names IndexOfProfile looks in for this run (the production batch's entries);
+    // empty: the program's own lookup.
+    QStringList profileNames;
 };
 
 class ScriptRunner {
@@ -115,6 +121,18 @@ public:
     void setDialectLimits(script::pascal::RunLimits l) { dialectLimits_ = l; }
 
 private:
+    // The run's profile names stand in for the program's lookup while it runs.
+    class RunServices {
+    public:
+        RunServices(ScriptRunner& runner, const ScriptRun& r);
+        ~RunServices();
+        RunServices(const RunServices&) = delete;
+        RunServices& operator=(const RunServices&) = delete;
+
+    private:
+        ScriptRunner& runner_;
+        std::function<int(const QString&)> saved_;
+    };
     void registerMain(script::Host& host, int registration);
     void registerMain(script::pascal::Engine& engine, int registration);
     // Shared by both engines.

@@ -286,6 +286,46 @@ TEST(CalculatedTexts, ClientAddressKindCaptionsAndWaybillLists) {
     EXPECT_EQ(later->descriptionList, 33);
 }
 
+// The waybill's history keys and the panel's item lists they name: a table's 101st item used to
+// read the lists of a group that does not exist (key 500 read as group 5), and list numbers had no
+// way back to the waybill group they stand for.
+TEST(WaybillHistoryItems, KeysNameTheirTablesItemListsBothWays) {
+    struct Case {
+        long long rid;
+        int table, item, nameList, descriptionList;
+    };
+    // Table t is group g = t + 1; name list 5g + 17 (+1 for the product table), the other 5g + 18 (-1).
+    const Case cases[] = {
+        {100, 0, 0, 23, 22},  // g 1: 5 + 18 = 23 names, 5 + 17 = 22 describes
+        {199, 0, 99, 23, 22},
+        {200, 1, 0, 27, 28},  // g 2: 10 + 17 = 27, 10 + 18 = 28
+        {499, 3, 99, 37, 38}, // g 4: 20 + 17 = 37
+        {500, 0, 100, 23, 22}, // keys from 500: (500 - 500) mod 4 = table 0, item 100
+        {507, 3, 101, 37, 38}, // 7 mod 4 = 3, 7 div 4 + 100 = 101
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rid);
+        const auto item = waybillHistoryItem(c.rid);
+        ASSERT_TRUE(item.has_value());
+        EXPECT_EQ(item->table, c.table);
+        EXPECT_EQ(item->item, c.item);
+        EXPECT_EQ(item->nameList, c.nameList);
+        EXPECT_EQ(item->descriptionList, c.descriptionList);
+        EXPECT_EQ(waybillHistoryKey(c.table, c.item), c.rid);
+    }
+    EXPECT_FALSE(waybillHistoryItem(99).has_value());
+    // List 22 + 5·group + list: 22 is group 0's keys, 23 its values, 38 group 3's values.
+    EXPECT_FALSE(waybillItemList(21).has_value());
+    const auto keys = waybillItemList(22);
+    ASSERT_TRUE(keys.has_value());
+    EXPECT_EQ(keys->group, 0);
+    EXPECT_EQ(keys->list, 0);
+    const auto values = waybillItemList(38);
+    ASSERT_TRUE(values.has_value());
+    EXPECT_EQ(values->group, 3);
+    EXPECT_EQ(values->list, 1);
+}
+
 TEST(FieldDifferences, MarksOnlyWithinTheSameRow) {
     FieldDifferences d;
     d.save({"1", "Иванов", "10"});

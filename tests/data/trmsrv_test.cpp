@@ -451,3 +451,38 @@ TEST(TRMSRVDataSets, BoundDataSetAppliesAllChangesOrNoneAndKeepsThemPending)
     EXPECT_EQ(dbs.query(kOffersFile, "select NAME from CONSTRUCTIONS where ID = 1").toString(), QStringLiteral("изменено"));
     EXPECT_EQ(dbs.query(kOffersFile, "select count(*) from CONSTRUCTIONS").toInt(), 4);
 }
+
+// A hooked command dataset used to bind itself only when opened: run first with execute(), it
+// failed with "не связан с провайдером", and a dataset with its own before-open handler never bound.
+TEST(TRMSRVDataSets, HookedDataSetsBindBeforeExecuteToo)
+{
+    Databases dbs({"embedded", false});
+    {
+        TRMSRV srv;
+        dbs.configure(srv);
+        ASSERT_EQ(srv.Login("BOSS", "boss"), 0);
+        QObject owner;
+        auto* command = new dataset::DataSet("ewq", &owner);
+        command->setProviderName("dsp_wqo");
+        auto* ownOpen = new dataset::DataSet("own", &owner);
+        ownOpen->setProviderName("dsp_wqo");
+        int ownOpens = 0;
+        ownOpen->beforeOpen = [&ownOpens](dataset::DataSet&) { ++ownOpens; };
+        srv.HookClientDataSets(owner);
+        EXPECT_TRUE(command->beforeExecute);
+        EXPECT_TRUE(ownOpen->beforeExecute); // its own open handler stays, execute is still hooked
+
+        command->setCommandText("update USERS set FILT = :F where NAME = :N");
+        command->setParam("F", "G_ID>7");
+        command->setParam("N", "BOSS");
+        EXPECT_EQ(command->execute(), 1);
+        ownOpen->setCommandText("update USERS set FILT = :F where NAME = :N");
+        ownOpen->setParam("F", "G_ID>8");
+        ownOpen->setParam("N", "BOSS");
+        EXPECT_EQ(ownOpen->execute(), 1);
+        EXPECT_EQ(ownOpens, 0);
+        srv.transaction(DbOffers).commitRetaining();
+    }
+    EXPECT_EQ(dbs.query(kOffersFile, "select FILT from USERS where NAME = 'BOSS'").toString(),
+              QStringLiteral("G_ID>8"));
+}

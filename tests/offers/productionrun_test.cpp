@@ -7,6 +7,7 @@
 #include "offers/drawingsheet.h"
 #include "offers/panelists.h"
 #include "offers/productionrun.h"
+#include "../panel/panelmodels.h"
 #include "offersfixture.h"
 #include "panel/offertable.h"
 #include "platform/workbook/workbook.h"
@@ -716,4 +717,22 @@ TEST(DrawingSheets, EveryArcRowShowsItsOwnEdgePicture) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Длина 942, радиус 600, угол 90"))) << texts.join(u'|').toStdString();
     EXPECT_EQ(std::count(pictures.begin(), pictures.end(), QSize(30, 20)), 1);
     EXPECT_EQ(std::count(pictures.begin(), pictures.end(), QSize(31, 21)), 1);
+}
+
+// The sheet's "Примечание" stayed empty whatever drawing conditions the construction was given.
+TEST(DrawingSheets, PrintTheConstructionsDrawingConditions) {
+    paneltest::Panel p;
+    paneltest::sashesInARow(p.model, 100, 140, {});
+    p.make();
+    p.panel->choices.drawingConditions = QStringLiteral("Без подоконника, отлив 150");
+    const DrawingSheet sheet = DrawingSheetFromPanel(*p.panel);
+    reports::TReportsF centre(reports::ReportFolders{}, nullptr);
+    reports::ReportVariables vars;
+    const report::PreparedReport pages = PrepareDrawingSheets(centre, vars, {sheet}, 0, {});
+    QStringList texts;
+    for (const report::PreparedPage& page : pages.pages)
+        for (const report::PreparedItem& item : page.items)
+            if (const auto* t = std::get_if<report::PreparedText>(&item))
+                texts << t->text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("Примечание: Без подоконника, отлив 150"))) << texts.join(u'|').toStdString();
 }

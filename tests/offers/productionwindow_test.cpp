@@ -11,6 +11,9 @@
 #include "support/reporttexts.h"
 #include "reports/reportcentre.h"
 #include "reports/reportvariables.h"
+#include "reports/scriptlibrary.h"
+#include "reports/scripttable.h"
+#include "platform/workbook/workbook.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -88,6 +91,90 @@ TEST_F(ProductionWindowTest, ProcessesCutsAndShowsTheFiguresOfEveryProfile) {
     ProductionWindowServices s{prompt, source, registry, 1};
     TAddToManf again(std::move(s));
     EXPECT_EQ(again.DeltaCells->value(), 3);
+}
+
+// A firm's own job workbook script, kept in one text so that it can be moved to another script
+// language as a whole: it numbers its profile by IndexOfProfile, reads the order's customer from
+// the order datasets, saves a piece's cut sketch and shows its marked drawing.
+const char* const kFirmMakeBeforeOptim = R"(
+local wb = NewWorkbook(1)
+local s = wb:Sheet(1)
+local p = IndexOfProfile("профиль рамы d60-101")
+s:Set(1, 1, p)
+s:Set(1, 2, QPR[p])
+s:Set(1, 3, IndexOfProfile("стеклопакеты"))
+s:Set(1, 4, IndexOfProfile("нет такого"))
+if offers:Locate("ID", 7, false) then s:Set(2, 1, offers:FieldText("_ClientName")) end
+CreateDir(FDIR .. "CUTS")
+CreateDir(FDIR .. "CUTS/" .. SDATE)
+SaveIDImageToPCX("0000001", FDIR .. "CUTS/" .. SDATE .. "/0000001.pcx")
+LoadIDImageToIMG("0000001")
+wb:Save(FDIR .. "CUTS/" .. SDATE .. "/" .. LDATE .. "-" .. SN .. ".xlsx")
+)";
+
+// "Обработать" runs the firm's own job workbook script with everything it may use: the order
+// datasets, IndexOfProfile over the batch's entries and the cut-image functions. Without the
+// batch's entries IndexOfProfile answered 0, and the cut-image functions did nothing.
+TEST_F(ProductionWindowTest, FirmsOwnJobScriptUsesTheOrderDataAndTheBatchsProfiles) {
+    source.constructions["A"] = window(1, 1, 2,
+                                       {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 3),
+                                        piece(QStringLiteral("Профиль рамы D60-101"), 900, 1)});
+    QDir(work.path()).mkpath(QStringLiteral("SCRIPTS"));
+    {
+        QFile f(QDir(work.path()).filePath(QStringLiteral("SCRIPTS/MakeBeforeOptim.txt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kFirmMakeBeforeOptim);
+    }
+    dataset::DataSet orders(QStringLiteral("offers"));
+    orders.addField({"ID", dataset::FieldType::Integer});
+    orders.addField({"_ClientName", dataset::FieldType::String});
+    orders.createDataSet();
+    orders.appendRecord({6, QStringLiteral("Петров")});
+    orders.appendRecord({7, QStringLiteral("Иванов")});
+    QImage shown;
+    reports::ScriptTable table;
+    reports::ScriptLibrary library;
+    library.paths().setWorkFolders(reports::scriptWorkFolders(work.path()));
+    reports::ScriptRunner runner(table, library, &prompt);
+    reports::ScriptOverrides overrides;
+    overrides.workFolder = work.path();
+    runner.setOverrides(overrides);
+    reports::MainScriptServices main;
+    main.dataSet = [&orders](const QString& name) { return name == u"offers" ? &orders : nullptr; };
+    main.cutImage = [](const QString& key) {
+        QImage img(8, 4, QImage::Format_RGB888);
+        img.fill(Qt::black);
+        return key == u"0000001" ? img : QImage();
+    };
+    main.loadIDImageToIMG = [&shown](const QString& key) {
+        shown = QImage(key == u"0000001" ? 16 : 1, 16, QImage::Format_RGB888);
+    };
+    runner.setMainServices(main);
+
+    settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
+    ProductionWindowServices s{prompt, source, registry, 1};
+    s.profiles = {frameProfile()};
+    s.scripts = &runner;
+    s.workFolder = work.path() + QStringLiteral("/");
+    s.calendarDate = QDate(2026, 12, 17);
+    TAddToManf w(std::move(s));
+    w.ResreshOffers({productionOrder(7, 70, {"A"})});
+    w.BitBtn1->click();
+    ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+    ASSERT_EQ(w.run().batches.size(), 1u);
+
+    // SDATE "12.2026", LDATE "17.12.2026", SN = start batch 1 + batch 1 - 1 = 1.
+    const QString folder = work.filePath(QStringLiteral("CUTS/12.2026/"));
+    const workbook::Workbook book = workbook::Workbook::load(folder + QStringLiteral("17.12.2026-1.xlsx"));
+    const workbook::Sheet& sheet = book.sheet(1);
+    // Entries: 1 "стеклопакеты", 2 "этикетки", 3 the frame profile.
+    EXPECT_EQ(sheet.value(1, 1).toInt(), 3);
+    EXPECT_EQ(sheet.value(1, 2).toInt(), 2); // QPR[3]: two piece rows, 2000 × 3 and 900 × 1
+    EXPECT_EQ(sheet.value(1, 3).toInt(), 1);
+    EXPECT_EQ(sheet.value(1, 4).toInt(), 0);
+    EXPECT_EQ(sheet.text(2, 1), QStringLiteral("Иванов"));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("0000001.pcx")));
+    EXPECT_EQ(shown.width(), 16);
 }
 
 // Each batch shows the drawing sheets of its own portions, in the firm's template variant when

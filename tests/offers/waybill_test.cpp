@@ -160,6 +160,36 @@ TEST(WaybillHistoryKeys, NeverCollideAndReadBack) {
     EXPECT_FALSE(WaybillHistoryItem(42));
 }
 
+// The issue window named a product by its size and described it by its type ("1200x1400" under
+// "Наименование", "Окно (дверь)" under "Х-ка"); goods are named by their key as before.
+TEST(WaybillItemTexts, ProductsByTypeGoodsByKey) {
+    WaybillLists lists;
+    lists[0].lists[0] = QStringList{"1200x1400", "700x2100"};
+    lists[0].lists[1] = QStringList{"Окно (дверь)", "Окно (дверь)"};
+    lists[2].lists[0] = QStringList{"Ручка"};
+    lists[2].lists[1] = QStringList{"белая"};
+    lists[3].lists[0] = QStringList{"Пена монтажная"};
+    lists[3].lists[1] = QStringList{""};
+    struct Case {
+        long long key;
+        QString name, description;
+    };
+    const Case cases[] = {
+        {100, "Окно (дверь)", "1200x1400"},
+        {101, "Окно (дверь)", "700x2100"},
+        {300, "Ручка", "белая"},
+        {400, "Пена монтажная", ""},
+        {102, "", ""}, // no such product
+        {42, "", ""},  // no such key
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const auto [name, description] = WaybillItemTexts(lists, c.key);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(description, c.description);
+    }
+}
+
 WaybillLists oneItem(long long quantity, int items = 1) {
     WaybillLists lists;
     for (int k = 0; k < items; ++k) {

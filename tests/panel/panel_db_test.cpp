@@ -188,3 +188,30 @@ TEST_F(PanelOnDemoData, PriceGroupSettingsWriteTheFirmsValues) {
     EXPECT_FALSE(reference->barMaterials().empty());
     EXPECT_FALSE(reference->componentCatalogue().empty());
 }
+
+// The waybill history's "Наименование" and "Х-ка" came back empty from the panel whatever the
+// combined waybill had collected; now the history rows read the lines being collected.
+TEST_F(PanelOnDemoData, WaybillHistoryRowsReadTheLinesTheWaybillCollects) {
+    geometry::ModelGeometry model = windowWithMullion();
+    auto p = makePanel(model);
+    WaybillLists lines;
+    lines.add(0, QStringLiteral("1200x1400"), QStringLiteral("Окно (дверь)"), 2);
+    lines.add(3, QStringLiteral("Пена монтажная"), QString(), 1.5);
+    const WaybillLists* collecting = nullptr;
+    reference->itemLists = [&collecting] { return collecting; };
+
+    const auto row = [&](int rid) {
+        dm->TNHistory->append();
+        dm->TNHistory->setValue("RID", rid);
+        const QStringList texts{dm->TNHistory->value("name").toString(), dm->TNHistory->value("DSC").toString()};
+        dm->TNHistory->cancel();
+        return texts;
+    };
+    EXPECT_EQ(row(100), (QStringList{"", ""})); // no waybill is being collected
+    collecting = &lines;
+    // Product 100: the type names it, the size describes it; goods 400 (table 3, item 0) the other way.
+    EXPECT_EQ(row(100), (QStringList{"Окно (дверь)", "1200x1400"}));
+    EXPECT_EQ(row(400), (QStringList{"Пена монтажная", ""}));
+    EXPECT_EQ(row(101), (QStringList{"", ""})); // no second product
+    reference->attach(nullptr);
+}

@@ -97,13 +97,7 @@ TTNHistoryF::TTNHistoryF(WaybillHistory& history, WaybillLists& lists, std::func
     grid->setHorizontalHeaderLabels(heads);
     for (int r = 0; r < int(history_.rows.size()); ++r) {
         const WaybillHistoryRow& row = history_.rows[std::size_t(r)];
-        const auto item = WaybillHistoryItem(row.RID);
-        QString name, dsc;
-        if (item) {
-            const auto& g = lists_[std::size_t(item->first)].lists;
-            name = g[0].value(item->second);
-            dsc = g[1].value(item->second);
-        }
+        const auto [name, dsc] = WaybillItemTexts(lists_, row.RID);
         const auto cell = [&](int c, const QString& t, bool editable) {
             auto* it = new QTableWidgetItem(t);
             if (!editable)

@@ -2,6 +2,7 @@
 
 #include "app/prompt.h"
 #include "offers/cutlabels.h"
+#include "offers/productionscripts.h"
 #include "platform/workbook/workbook.h"
 #include "reports/reportcentre.h"
 #include "reports/reportvariables.h"
@@ -398,27 +399,13 @@ void TAddToManf::optimise() {
     }
 }
 
-std::vector<std::pair<QString, script::Value>> TAddToManf::folderVariables() const {
-    const QDate d = run_->calendarDate;
-    return {{QStringLiteral("FDIR"), s_.workFolder},
-            {QStringLiteral("SDATE"), d.toString(QStringLiteral("MM.yyyy"))},
-            {QStringLiteral("LDATE"), d.toString(QStringLiteral("dd.MM.yyyy"))}};
-}
-
 std::optional<std::map<QString, script::Value>>
 TAddToManf::runScript(int tag, const QString& file, std::vector<std::pair<QString, script::Value>> in,
-                      const QStringList& out) {
+                      const QStringList& out, const ProductionBatch* batch) {
     if (!s_.scripts)
         return std::nullopt;
-    reports::ScriptRun r;
-    r.tag = tag;
-    r.fileName = file;
-    // The full preparation: a firm's own production scripts read the order datasets, look up
-    // profiles and save or show the pieces' cut images.
-    r.registration = reports::RegisterLibrary | reports::RegisterMain;
-    r.in = folderVariables();
-    r.in.insert(r.in.end(), in.begin(), in.end());
-    r.out = out;
+    const reports::ScriptRun r =
+        ProductionScriptRun(tag, file, s_.workFolder, run_->calendarDate, std::move(in), out, batch);
     try {
         return s_.scripts->run(r);
     } catch (const script::EScriptError& e) {
@@ -432,7 +419,7 @@ TAddToManf::runScript(int tag, const QString& file, std::vector<std::pair<QStrin
 void TAddToManf::runBeforeOptim(ProductionBatch& b) {
     auto vars = BeforeOptimVariables(b, sparePanes_);
     vars.push_back({QStringLiteral("SN"), run_->startBatch + b.number - 1});
-    runScript(604, QStringLiteral("MakeBeforeOptim.txt"), std::move(vars), {});
+    runScript(604, QStringLiteral("MakeBeforeOptim.txt"), std::move(vars), {}, &b);
 }
 
 void TAddToManf::runAfterOptim(int batch) {
@@ -442,7 +429,7 @@ void TAddToManf::runAfterOptim(int batch) {
     for (auto& v : ProductionStoreVariables(run_->productionStore))
         vars.push_back(std::move(v));
     // A plan that was not written has no labels either.
-    if (!runScript(605, QStringLiteral("MakeAfterOptim.txt"), std::move(vars), {}))
+    if (!runScript(605, QStringLiteral("MakeAfterOptim.txt"), std::move(vars), {}, &b))
         return;
     if (s_.saveLabels)
         saveLabels(batch);
@@ -500,7 +487,7 @@ void TAddToManf::saveLabels(int batch) {
                                    {{QStringLiteral("SN"), run_->startBatch + b.number - 1},
                                     {QStringLiteral("PNAME"), name},
                                     {QStringLiteral("PNO"), int(p) + 3}},
-                                   {QStringLiteral("filename")});
+                                   {QStringLiteral("filename")}, &b);
         if (!out)
             continue;
         const auto it = out->find(QStringLiteral("filename"));

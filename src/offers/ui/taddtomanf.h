@@ -122,8 +122,7 @@ private:
     QString batchFile(int batch) const;
     std::optional<std::map<QString, script::Value>>
     runScript(int tag, const QString& file, std::vector<std::pair<QString, script::Value>> in,
-              const QStringList& out);
-    std::vector<std::pair<QString, script::Value>> folderVariables() const;
+              const QStringList& out, const ProductionBatch* batch = nullptr);
 
     ProductionWindowServices s_;
     std::unique_ptr<ProductionRun> run_;

@@ -261,6 +261,7 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
     };
     state_ = std::make_unique<ConstructionPanel>(model_.model, ps, std::move(svc));
     reference_->attach(state_.get());
+    reference_->itemLists = [this]() -> const WaybillLists* { return services_.session.waybill; };
 
     CalculationServices cs;
     cs.dmr = services_.dmr;

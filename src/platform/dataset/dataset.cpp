@@ -100,6 +100,8 @@ void DataSet::setParam(const QString& name, const QVariant& value) {
 }
 
 int DataSet::execute() {
+    if (beforeExecute)
+        beforeExecute(*this);
     if (!provider_)
         throw EDatabaseError(QStringLiteral("Набор данных «%1» не связан с провайдером").arg(name_));
     return provider_->execute({commandText_, params_});

@@ -213,6 +213,8 @@ public:
     // ---- Events
     using Handler = std::function<void(DataSet&)>;
     Handler beforeOpen, afterOpen, beforeClose, afterClose;
+    // Before the command text runs (execute), as beforeOpen is before a fetch.
+    Handler beforeExecute;
     Handler beforeInsert, afterInsert, beforeEdit, afterEdit, beforePost, afterPost;
     Handler beforeCancel, afterCancel, beforeDelete, afterDelete;
     Handler beforeScroll, afterScroll, beforeRefresh, afterRefresh;
