@@ -11,9 +11,9 @@ QStringList BatchProfileNames(const ProductionBatch& b) {
     return names;
 }
 
-reports::ScriptRun ProductionScriptRun(int tag, const QString& file, const QString& workFolder, const QDate& date,
-                                       std::vector<std::pair<QString, script::Value>> in, QStringList out,
-                                       const ProductionBatch* batch) {
+reports::ScriptRun ProductionScriptRun(int tag, const QString& file, const QString& workFolder,
+                                       const QDate& date, std::vector<std::pair<QString, script::Value>> in,
+                                       QStringList out, const ProductionBatch* batch) {
     reports::ScriptRun r;
     r.tag = tag;
     r.fileName = file;

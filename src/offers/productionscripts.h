@@ -22,8 +22,8 @@ QStringList BatchProfileNames(const ProductionBatch& b);
 
 // FDIR (the work folder with its trailing separator), SDATE ("MM.yyyy") and LDATE ("dd.MM.yyyy")
 // of the browser's calendar date, then `in`. IndexOfProfile looks among the batch's entries.
-reports::ScriptRun ProductionScriptRun(int tag, const QString& file, const QString& workFolder, const QDate& date,
-                                       std::vector<std::pair<QString, script::Value>> in, QStringList out,
-                                       const ProductionBatch* batch = nullptr);
+reports::ScriptRun ProductionScriptRun(int tag, const QString& file, const QString& workFolder,
+                                       const QDate& date, std::vector<std::pair<QString, script::Value>> in,
+                                       QStringList out, const ProductionBatch* batch = nullptr);
 
 } // namespace offers
