@@ -1,6 +1,7 @@
 #pragma once
 // The spreadsheet that scripts and exports fill: sheets of cells with values, formulas and their
-// computed values, merges, fonts, borders and column widths. Saved as and read from .xlsx.
+// computed values, merges, fonts, borders, column widths, row heights and hidden rows and columns.
+// Saved as .xlsx; read from .xlsx and from the old binary .xls that firms still keep.
 
 #include <QString>
 #include <QVariant>
@@ -35,6 +36,7 @@ struct Font {
     double size = 10;
     bool bold = false;
     bool italic = false;
+    int colour = -1; // 0xRRGGBB, -1 = automatic (black)
     bool operator==(const Font&) const = default;
 };
 
@@ -100,6 +102,13 @@ public:
     void setColumnHidden(int col, bool hidden);
     bool columnHidden(int col) const { return hidden_.contains(col); }
     const std::set<int>& hiddenColumns() const { return hidden_; }
+    // Heights in points.
+    void setRowHeight(int row, double height) { heights_[row] = height; }
+    std::optional<double> rowHeight(int row) const;
+    const std::map<int, double>& rowHeights() const { return heights_; }
+    void setRowHidden(int row, bool hidden);
+    bool rowHidden(int row) const { return hiddenRows_.contains(row); }
+    const std::set<int>& hiddenRows() const { return hiddenRows_; }
 
     struct PageSetup {
         bool landscape = false;
@@ -107,6 +116,7 @@ public:
         int fitHeight = 0; // pages down
         double leftMarginCm = 1.9;
         double rightMarginCm = 1.9;
+        int zoom = 100; // printed at this per cent when not fitted to pages (10 .. 400)
     };
     PageSetup& pageSetup() { return page_; }
     const PageSetup& pageSetup() const { return page_; }
@@ -118,6 +128,8 @@ private:
     std::vector<Range> merges_;
     std::map<int, double> widths_;
     std::set<int> hidden_;
+    std::map<int, double> heights_;
+    std::set<int> hiddenRows_;
     PageSetup page_;
 };
 
@@ -162,9 +174,13 @@ public:
 
     // Throws EWorkbookError with a message for the user when the file cannot be written or read.
     void save(const QString& path);
+    // Reads .xlsx content, or an old binary .xls whatever the file's name ends in.
     static Workbook load(const QString& path, const ReadLimits& limits = {});
+    // True when the file starts as an old binary workbook does.
+    static bool isBinaryXls(const QString& path);
 
 private:
+    static Workbook loadXls(const QString& path, const ReadLimits& limits);
     QString freeSheetName() const;
     std::vector<std::unique_ptr<Sheet>> sheets_;
     int active_ = 1;

@@ -142,6 +142,13 @@ std::vector<CellFormat> readStyles(const QByteArray& xml) {
                 fonts.back().size = text::parseNumber(a.value(QLatin1String("val"))).value_or(11);
             else if (!fonts.empty() && n == u"name")
                 fonts.back().name = a.value(QLatin1String("val")).toString();
+            else if (!fonts.empty() && n == u"color" && a.hasAttribute(QLatin1String("rgb"))) {
+                bool ok = false;
+                const int rgb = int(a.value(QLatin1String("rgb")).toString().right(6).toUInt(&ok, 16));
+                // Black is what a font shows without a colour.
+                if (ok && rgb != 0)
+                    fonts.back().colour = rgb;
+            }
         } else if (in == In::Fills) {
             if (n == u"fill")
                 fills.push_back(-1);
@@ -269,6 +276,11 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
                 throw damaged();
             lastRow = nextRow = row;
             nextCol = 1;
+            if (a.value(QLatin1String("customHeight")) == u"1" || a.value(QLatin1String("customHeight")) == u"true")
+                if (const auto h = text::parseNumber(a.value(QLatin1String("ht"))); h && *h >= 0 && *h <= 409)
+                    s.setRowHeight(row, *h);
+            if (a.value(QLatin1String("hidden")) == u"1" || a.value(QLatin1String("hidden")) == u"true")
+                s.setRowHidden(row, true);
         } else if (n == u"c") {
             CellRef ref{nextRow, nextCol};
             if (a.hasAttribute(QLatin1String("r")))
@@ -334,6 +346,8 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
             s.pageSetup().landscape = a.value(QLatin1String("orientation")) == u"landscape";
             s.pageSetup().fitWidth = a.value(QLatin1String("fitToWidth")).toInt();
             s.pageSetup().fitHeight = a.value(QLatin1String("fitToHeight")).toInt();
+            if (a.hasAttribute(QLatin1String("scale")))
+                s.pageSetup().zoom = std::clamp(a.value(QLatin1String("scale")).toInt(), 10, 400);
         }
     }
     if (r.hasError())
@@ -345,6 +359,8 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
 Workbook Workbook::load(const QString& path, const ReadLimits& limits) {
     if (!QFile::exists(path))
         throw EWorkbookError(QStringLiteral("Файл %1 не найден").arg(path));
+    if (isBinaryXls(path))
+        return loadXls(path, limits);
     Zip zip(path, limits.unpackedBytes);
     long long cellsLeft = limits.cells;
     if (!zip.open())

@@ -52,6 +52,8 @@ public:
             format_set_bold(x);
         if (f.font.italic)
             format_set_italic(x);
+        if (f.font.colour >= 0)
+            format_set_font_color(x, lxw_color_t(f.font.colour));
         if (f.border != Border::None)
             format_set_border(x, borderStyle(f.border));
         switch (f.hAlign) {
@@ -179,7 +181,18 @@ void Workbook::save(const QString& path) {
             check(worksheet_set_column_opt(ws, lxw_col_t(col - 1), lxw_col_t(col - 1), width, nullptr, &opt),
                   path);
         }
+        std::set<int> rows = s.hiddenRows();
+        for (const auto& [row, h] : s.rowHeights())
+            rows.insert(row);
+        for (int row : rows) {
+            lxw_row_col_options opt{};
+            opt.hidden = s.rowHidden(row) ? 1 : 0;
+            const double height = s.rowHeight(row).value_or(LXW_DEF_ROW_HEIGHT);
+            check(worksheet_set_row_opt(ws, lxw_row_t(row - 1), height, nullptr, &opt), path);
+        }
         const Sheet::PageSetup& page = s.pageSetup();
+        if (page.zoom != 100)
+            worksheet_set_print_scale(ws, uint16_t(page.zoom));
         if (page.landscape)
             worksheet_set_landscape(ws);
         if (page.fitWidth > 0 || page.fitHeight > 0)
