@@ -15,6 +15,7 @@ using pas::Variant;
 using pas::Variants;
 using workbook::Border;
 using workbook::CellFormat;
+using workbook::Edge;
 using workbook::HAlign;
 using workbook::VAlign;
 
@@ -36,6 +37,9 @@ constexpr int xlCenter = -4108, xlLeft = -4131, xlRight = -4152, xlGeneral = 1, 
 constexpr int xlNone = -4142, xlThin = 2, xlMedium = -4138, xlThick = 4, xlHairline = 1;
 constexpr int xlLandscape = 2;
 constexpr int xlColorIndexAutomatic = -4105;
+constexpr int xlContinuous = 1;
+constexpr int xlDiagonalDown = 5, xlDiagonalUp = 6, xlEdgeLeft = 7, xlEdgeTop = 8, xlEdgeBottom = 9, xlEdgeRight = 10,
+              xlInsideVertical = 11, xlInsideHorizontal = 12;
 
 // The application's colours are 0xBBGGRR, the workbook's 0xRRGGBB.
 long long bgrOf(int rgb) {
@@ -192,6 +196,20 @@ public:
         const workbook::Range r = used();
         st_->charge(cellCount(r) * CellCost); // refused before the cells are made
         sheet().formatRange(r, change);
+    }
+    // Changes the sides that `which` names for each cell; cells without one are left alone.
+    template <class Which, class Change> void formatSides(Which which, Change change) {
+        const workbook::Range r = used();
+        st_->charge(cellCount(r) * CellCost);
+        workbook::Sheet& s = sheet();
+        std::vector<Edge> sides;
+        for (int row = r.first.row; row <= r.last.row; ++row)
+            for (int col = r.first.col; col <= r.last.col; ++col) {
+                sides.clear();
+                which(row, col, r, sides);
+                for (Edge e : sides)
+                    change(s.cellForEdit(row, col).format, e);
+            }
     }
 
     Variant get(const QString& n, const Variants& a) override {
@@ -406,7 +424,9 @@ private:
 // Font, Interior and Borders of a range: each property changes the format of every cell.
 class FormatPartObject : public HostObject {
 public:
-    FormatPartObject(std::shared_ptr<RangeObject> range, RangeObject::Part part) : range_(std::move(range)), part_(part) {}
+    // edge: 0 for the whole frame, else the application's xlEdgeLeft .. xlInsideHorizontal.
+    FormatPartObject(std::shared_ptr<RangeObject> range, RangeObject::Part part, int edge = 0)
+        : range_(std::move(range)), part_(part), edge_(edge) {}
     QString className() const override {
         return part_ == RangeObject::Part::Font ? QStringLiteral("Font")
                : part_ == RangeObject::Part::Interior ? QStringLiteral("Interior")
@@ -423,12 +443,21 @@ public:
         }
         return false;
     }
-    Variant get(const QString& n, const Variants&) override {
+    Variant get(const QString& n, const Variants& a) override {
         const workbook::Range r = range_->range();
-        const workbook::Cell* c = range_->sheet().cell(r.first.row, r.first.col);
+        if (part_ == RangeObject::Part::Borders && (n.isEmpty() || is(n, "Item"))) {
+            if (a.empty())
+                return Variant(shared_from_this());
+            const long long edge = a[0].toInteger();
+            if (edge < xlDiagonalDown || edge > xlInsideHorizontal)
+                fail(QStringLiteral("Неверный номер края рамки: %1").arg(edge));
+            return Variant(std::make_shared<FormatPartObject>(range_, part_, static_cast<int>(edge)));
+        }
+        // An edge reads from a cell it runs along.
+        const bool lastRow = edge_ == xlEdgeBottom, lastCol = edge_ == xlEdgeRight;
+        const workbook::Cell* c =
+            range_->sheet().cell(lastRow ? r.last.row : r.first.row, lastCol ? r.last.col : r.first.col);
         const CellFormat f = c ? c->format : CellFormat{};
-        if (part_ == RangeObject::Part::Borders && (n.isEmpty() || is(n, "Item")))
-            return Variant(shared_from_this()); // Borders[xlEdgeLeft]: the same frame
         if (part_ == RangeObject::Part::Font) {
             if (is(n, "Name"))
                 return f.font.name;
@@ -452,10 +481,11 @@ public:
             if (is(n, "Pattern"))
                 return 1LL;
         } else {
+            const Border b = edge_ ? f.side(sideOf(edge_)) : f.border;
             if (is(n, "LineStyle"))
-                return static_cast<long long>(f.border == Border::None ? xlNone : 1);
+                return static_cast<long long>(b == Border::None ? xlNone : xlContinuous);
             if (is(n, "Weight"))
-                return static_cast<long long>(f.border == Border::Medium ? xlMedium : f.border == Border::Thick ? xlThick : xlThin);
+                return static_cast<long long>(b == Border::Medium ? xlMedium : b == Border::Thick ? xlThick : xlThin);
             if (oneOf(n, {"Color", "ColorIndex"}))
                 return 0LL;
         }
@@ -503,26 +533,81 @@ public:
             }
             return;
         }
-        if (is(n, "LineStyle")) {
-            const bool none = v.toInteger() == xlNone;
-            range_->format([&](CellFormat& f) {
-                if (none)
-                    f.border = Border::None;
-                else if (f.border == Border::None)
-                    f.border = Border::Thin;
-            });
-        } else if (is(n, "Weight")) {
-            const long long w = v.toInteger();
-            const Border b = w == xlMedium ? Border::Medium : w == xlThick ? Border::Thick : Border::Thin;
-            range_->format([&](CellFormat& f) { f.border = b; });
-        } else if (!oneOf(n, {"Color", "ColorIndex"})) {
-            pas::unknownMember(*this, n);
+        if (!oneOf(n, {"LineStyle", "Weight"})) {
+            if (!oneOf(n, {"Color", "ColorIndex"})) // frames are drawn black
+                pas::unknownMember(*this, n);
+            return;
         }
+        if (edge_ == xlDiagonalDown || edge_ == xlDiagonalUp)
+            return; // diagonal lines are not kept
+        const bool none = is(n, "LineStyle") && v.toInteger() == xlNone;
+        const long long w = v.toInteger();
+        const Border weight = w == xlMedium ? Border::Medium : w == xlThick ? Border::Thick : Border::Thin;
+        // A line style keeps the weight a line has; a weight draws the line.
+        auto line = [&](Border current) {
+            if (none)
+                return Border::None;
+            if (is(n, "Weight"))
+                return weight;
+            return current == Border::None ? Border::Thin : current;
+        };
+        if (edge_ == 0) {
+            range_->format([&](CellFormat& f) { f.setFrame(line(f.border)); });
+            return;
+        }
+        range_->formatSides([&](int row, int col, const workbook::Range& r, std::vector<Edge>& sides) {
+            switch (edge_) {
+            case xlEdgeLeft:
+                if (col == r.first.col)
+                    sides.push_back(Edge::Left);
+                break;
+            case xlEdgeTop:
+                if (row == r.first.row)
+                    sides.push_back(Edge::Top);
+                break;
+            case xlEdgeRight:
+                if (col == r.last.col)
+                    sides.push_back(Edge::Right);
+                break;
+            case xlEdgeBottom:
+                if (row == r.last.row)
+                    sides.push_back(Edge::Bottom);
+                break;
+            case xlInsideVertical:
+                if (col > r.first.col)
+                    sides.push_back(Edge::Left);
+                if (col < r.last.col)
+                    sides.push_back(Edge::Right);
+                break;
+            case xlInsideHorizontal:
+                if (row > r.first.row)
+                    sides.push_back(Edge::Top);
+                if (row < r.last.row)
+                    sides.push_back(Edge::Bottom);
+                break;
+            }
+        }, [&](CellFormat& f, Edge e) { f.setSide(e, line(f.side(e))); });
     }
 
 private:
+    static Edge sideOf(int edge) {
+        switch (edge) {
+        case xlEdgeLeft:
+            return Edge::Left;
+        case xlEdgeTop:
+        case xlInsideHorizontal:
+            return Edge::Top;
+        case xlEdgeRight:
+            return Edge::Right;
+        case xlEdgeBottom:
+            return Edge::Bottom;
+        }
+        return Edge::Left; // xlInsideVertical: the left side of the cells after the first
+    }
+
     std::shared_ptr<RangeObject> range_;
     RangeObject::Part part_;
+    int edge_;
 };
 
 Variant RangeObject::part(Part p) {

@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <QVariant>
+#include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,7 +29,8 @@ struct Range {
     bool operator==(const Range&) const = default;
 };
 
-enum class Border { None, Thin, Medium, Thick };
+enum class Border { None, Thin, Medium, Thick }; // lighter to heavier
+enum class Edge { Left, Top, Right, Bottom };
 enum class HAlign { General, Left, Center, Right };
 enum class VAlign { Bottom, Center, Top };
 
@@ -43,6 +46,23 @@ struct Font {
 struct CellFormat {
     Font font;
     Border border = Border::None; // all four sides
+    // Lines of single sides (left, top, right, bottom) besides `border`; a side shows the heavier.
+    std::array<Border, 4> edges{Border::None, Border::None, Border::None, Border::None};
+    Border side(Edge e) const { return std::max(border, edges[std::size_t(e)]); }
+    // Sets one side, the others keeping what they show.
+    void setSide(Edge e, Border b) {
+        if (border != Border::None) {
+            for (Border& x : edges)
+                x = std::max(x, border);
+            border = Border::None;
+        }
+        edges[std::size_t(e)] = b;
+    }
+    // Sets all four sides.
+    void setFrame(Border b) {
+        border = b;
+        edges.fill(Border::None);
+    }
     HAlign hAlign = HAlign::General;
     VAlign vAlign = VAlign::Bottom;
     bool wrap = false;

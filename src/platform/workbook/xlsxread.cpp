@@ -103,7 +103,7 @@ std::vector<CellFormat> readStyles(const QByteArray& xml) {
     QHash<int, QString> numFmts;
     std::vector<Font> fonts;
     std::vector<int> fills;
-    std::vector<Border> borders;
+    std::vector<std::array<Border, 4>> borders; // left, top, right, bottom
     std::vector<CellFormat> xfs;
     QXmlStreamReader r(xml);
     enum class In { None, Fonts, Fills, Borders, CellXfs } in = In::None;
@@ -160,11 +160,10 @@ std::vector<CellFormat> readStyles(const QByteArray& xml) {
             }
         } else if (in == In::Borders) {
             if (n == u"border")
-                borders.push_back(Border::None);
+                borders.push_back({Border::None, Border::None, Border::None, Border::None});
             else if (!borders.empty() && (n == u"left" || n == u"right" || n == u"top" || n == u"bottom")) {
-                const Border b = borderOf(a.value(QLatin1String("style")));
-                if (b > borders.back())
-                    borders.back() = b;
+                const Edge e = n == u"left" ? Edge::Left : n == u"top" ? Edge::Top : n == u"right" ? Edge::Right : Edge::Bottom;
+                borders.back()[std::size_t(e)] = borderOf(a.value(QLatin1String("style")));
             }
         } else if (in == In::CellXfs) {
             if (n == u"xf") {
@@ -176,8 +175,13 @@ std::vector<CellFormat> readStyles(const QByteArray& xml) {
                 if (fillId < fills.size())
                     f.fillColour = fills[fillId];
                 const auto borderId = std::size_t(a.value(QLatin1String("borderId")).toInt());
-                if (borderId < borders.size())
-                    f.border = borders[borderId];
+                if (borderId < borders.size()) {
+                    const std::array<Border, 4>& sides = borders[borderId];
+                    if (std::all_of(sides.begin(), sides.end(), [&](Border b) { return b == sides[0]; }))
+                        f.border = sides[0];
+                    else
+                        f.edges = sides;
+                }
                 const int numFmt = a.value(QLatin1String("numFmtId")).toInt();
                 f.numberFormat =
                     numFmts.contains(numFmt) ? numFmts.value(numFmt) : builtInNumberFormat(numFmt);

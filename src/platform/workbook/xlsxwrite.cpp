@@ -54,7 +54,14 @@ public:
             format_set_italic(x);
         if (f.font.colour >= 0)
             format_set_font_color(x, lxw_color_t(f.font.colour));
-        if (f.border != Border::None)
+        const bool singleSides =
+            std::any_of(f.edges.begin(), f.edges.end(), [&](Border b) { return b > f.border; });
+        if (singleSides) {
+            format_set_left(x, borderStyle(f.side(Edge::Left)));
+            format_set_top(x, borderStyle(f.side(Edge::Top)));
+            format_set_right(x, borderStyle(f.side(Edge::Right)));
+            format_set_bottom(x, borderStyle(f.side(Edge::Bottom)));
+        } else if (f.border != Border::None)
             format_set_border(x, borderStyle(f.border));
         switch (f.hAlign) {
         case HAlign::Left:

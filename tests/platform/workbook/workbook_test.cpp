@@ -465,3 +465,31 @@ TEST(Workbook, FontColourRowHeightsHiddenRowsAndZoomAreWritten) {
     EXPECT_TRUE(r.columnHidden(8));
     EXPECT_EQ(r.pageSetup().zoom, 75);
 }
+
+// Before, one framed side framed the whole cell: a table with a line under its title row came out
+// as a grid.
+TEST(Workbook, SingleSidesOfAFrameAreWrittenAndReadBack) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("edges.xlsx"));
+    Workbook wb = Workbook::withDefaultSheets(1);
+    Sheet& s = wb.sheet(1);
+    s.setValue(1, 1, QStringLiteral("Заголовок"));
+    s.cellForEdit(1, 1).format.setSide(Edge::Bottom, Border::Medium);
+    s.setValue(2, 1, 1.0);
+    s.cellForEdit(2, 1).format.setFrame(Border::Thin);
+    s.cellForEdit(2, 1).format.setSide(Edge::Right, Border::None); // a frame without its right side
+    wb.save(path);
+    const QByteArray styles = zipPart(path, "xl/styles.xml");
+    EXPECT_TRUE(styles.contains(R"(<bottom style="medium">)")) << styles.constData();
+
+    const Workbook back = Workbook::load(path);
+    const CellFormat& title = back.sheet(1).cell(1, 1)->format;
+    EXPECT_EQ(title.side(Edge::Bottom), Border::Medium);
+    EXPECT_EQ(title.side(Edge::Top), Border::None);
+    EXPECT_EQ(title.side(Edge::Left), Border::None);
+    const CellFormat& open = back.sheet(1).cell(2, 1)->format;
+    EXPECT_EQ(open.side(Edge::Left), Border::Thin);
+    EXPECT_EQ(open.side(Edge::Top), Border::Thin);
+    EXPECT_EQ(open.side(Edge::Bottom), Border::Thin);
+    EXPECT_EQ(open.side(Edge::Right), Border::None);
+}
