@@ -657,6 +657,10 @@ public:
             return p.leftMarginCm / 2.54 * 72; // points
         if (is(n, "RightMargin"))
             return p.rightMarginCm / 2.54 * 72;
+        if (is(n, "TopMargin"))
+            return p.topMarginCm / 2.54 * 72;
+        if (is(n, "BottomMargin"))
+            return p.bottomMarginCm / 2.54 * 72;
         if (is(n, "FitToPagesWide"))
             return static_cast<long long>(p.fitWidth);
         if (is(n, "FitToPagesTall"))
@@ -675,6 +679,10 @@ public:
             p.leftMarginCm = v.toReal() / 72 * 2.54;
         else if (is(n, "RightMargin"))
             p.rightMarginCm = v.toReal() / 72 * 2.54;
+        else if (is(n, "TopMargin"))
+            p.topMarginCm = v.toReal() / 72 * 2.54;
+        else if (is(n, "BottomMargin"))
+            p.bottomMarginCm = v.toReal() / 72 * 2.54;
         else if (is(n, "FitToPagesWide"))
             p.fitWidth = v.isBool() ? 0 : static_cast<int>(v.toInteger());
         else if (is(n, "FitToPagesTall"))
@@ -688,7 +696,7 @@ public:
                 fail(QStringLiteral("Недопустимый масштаб печати: %1 (допустимо от 10 до 400)").arg(z));
             p.zoom = static_cast<int>(z);
             p.fitWidth = p.fitHeight = 0;
-        } else if (!hasMember(n)) // top and bottom margins, centring: the program prints its own way
+        } else if (!hasMember(n)) // centring and title rows: the program prints its own way
             pas::unknownMember(*this, n);
     }
 

@@ -231,6 +231,8 @@ TEST(ScriptAutomation, MembersOfTheModelTable) {
         {"Sheet.PageSetup.Orientation := 2; R := Sheet.PageSetup.Orientation;", "2"},
         // 36 points = half an inch, kept as 1.27 cm and given back in points.
         {"Sheet.PageSetup.LeftMargin := 36; R := Round(Sheet.PageSetup.LeftMargin);", "36"},
+        {"Sheet.PageSetup.TopMargin := 72; R := Round(Sheet.PageSetup.TopMargin + Sheet.PageSetup.BottomMargin);",
+         "126"}, // an inch on top, three quarters of an inch (54 points) at the bottom
         // Ten characters of size 10, not bold: 10 * 10 / 10 + 1.5 = 11.5.
         {"Sheet.Cells[1, 1] := 'abcdefghij'; Sheet.Columns[1].AutoFit; R := Sheet.Columns[1].ColumnWidth;", "11.5"},
         {"Sheet.Cells[2, 2].Formula := '=1+1'; R := Sheet.Cells[2, 2].Formula;", "=1+1"},
@@ -314,6 +316,7 @@ TEST(ScriptAutomation, ColoursHeightsHiddenRowsEdgesAndZoomReachTheSavedFile) {
                                           "Sheet.Rows[3].Hidden := True;\n"
                                           "Sheet.Cells[2, 2].Borders[9].Weight := -4138;\n"
                                           "Sheet.PageSetup.Zoom := 80;\n"
+                                          "Sheet.PageSetup.TopMargin := 72;\n"
                                           "WB.SaveAs('FILE');\n"
                                           "XL.Quit;\n")
                                     .replace(QStringLiteral("FILE"), file),
@@ -329,4 +332,5 @@ TEST(ScriptAutomation, ColoursHeightsHiddenRowsEdgesAndZoomReachTheSavedFile) {
     EXPECT_EQ(s.cell(2, 2)->format.side(workbook::Edge::Bottom), workbook::Border::Medium);
     EXPECT_EQ(s.cell(2, 2)->format.side(workbook::Edge::Top), workbook::Border::None);
     EXPECT_EQ(s.pageSetup().zoom, 80);
+    EXPECT_NEAR(s.pageSetup().topMarginCm, 2.54, 1e-6); // 72 points, an inch
 }

@@ -136,6 +136,8 @@ public:
         int fitHeight = 0; // pages down
         double leftMarginCm = 1.9;
         double rightMarginCm = 1.9;
+        double topMarginCm = 1.905; // three quarters of an inch, as a new sheet has them
+        double bottomMarginCm = 1.905;
         int zoom = 100; // printed at this per cent when not fitted to pages (10 .. 400)
     };
     PageSetup& pageSetup() { return page_; }

@@ -346,6 +346,16 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
                 throw damaged();
             if (const auto range = parseRange(a.value(QLatin1String("ref")).toString()))
                 s.merge(*range);
+        } else if (n == u"pageMargins") {
+            // Inches in the file; a margin outside what a page has is left as new.
+            auto margin = [&a](const char* name, double& cm) {
+                if (const auto inches = text::parseNumber(a.value(QLatin1String(name))); inches && *inches >= 0 && *inches < 20)
+                    cm = *inches * 2.54;
+            };
+            margin("left", s.pageSetup().leftMarginCm);
+            margin("right", s.pageSetup().rightMarginCm);
+            margin("top", s.pageSetup().topMarginCm);
+            margin("bottom", s.pageSetup().bottomMarginCm);
         } else if (n == u"pageSetup") {
             s.pageSetup().landscape = a.value(QLatin1String("orientation")) == u"landscape";
             s.pageSetup().fitWidth = a.value(QLatin1String("fitToWidth")).toInt();
