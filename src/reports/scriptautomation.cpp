@@ -274,8 +274,10 @@ public:
             return part(Part::Font);
         if (is(n, "Interior"))
             return part(Part::Interior);
-        if (is(n, "Borders"))
-            return part(Part::Borders); // one edge or all: the workbook keeps one frame per cell
+        if (is(n, "Borders")) {
+            const Variant frame = part(Part::Borders);
+            return a.empty() ? frame : frame.object()->get(QString(), a); // Borders[xlEdgeLeft]: one edge
+        }
         if (is(n, "Merge") || is(n, "MergeCells")) {
             s.merge(r_);
             return {};

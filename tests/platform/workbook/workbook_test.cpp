@@ -444,9 +444,14 @@ TEST(Workbook, FontColourRowHeightsHiddenRowsAndZoomAreWritten) {
     const QByteArray sheet = zipPart(path, "xl/worksheets/sheet1.xml");
     const QByteArray styles = zipPart(path, "xl/styles.xml");
     ASSERT_FALSE(sheet.isEmpty());
-    EXPECT_TRUE(sheet.contains(R"(<row r="1" )")) << sheet.constData();
-    EXPECT_TRUE(sheet.contains(R"(ht="30" customHeight="1")")) << sheet.constData();
-    EXPECT_TRUE(sheet.contains(R"(<row r="3" hidden="1")")) << sheet.constData();
+    // The opening tag of a row element.
+    auto rowTag = [&sheet](int row) {
+        const qsizetype at = sheet.indexOf("<row r=\"" + QByteArray::number(row) + "\"");
+        return at < 0 ? QByteArray() : sheet.mid(at, sheet.indexOf('>', at) - at);
+    };
+    EXPECT_TRUE(rowTag(1).contains(R"(ht="30" customHeight="1")")) << sheet.constData();
+    EXPECT_FALSE(rowTag(2).contains("hidden")) << sheet.constData();
+    EXPECT_TRUE(rowTag(3).contains(R"(hidden="1")")) << sheet.constData();
     EXPECT_TRUE(sheet.contains(R"(min="8" max="8")") && sheet.contains(R"(hidden="1")")) << sheet.constData();
     EXPECT_TRUE(sheet.contains(R"(scale="75")")) << sheet.constData();
     EXPECT_TRUE(styles.contains(R"(<color rgb="FFFF0000"/>)")) << styles.constData();
