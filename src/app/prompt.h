@@ -33,7 +33,8 @@ public:
 
     // One line of text the user types, starting from `text`; nullopt when he cancels or nobody is
     // there to type (batch runs).
-    virtual std::optional<QString> textInput(const QString& caption, const QString& label, const QString& text) {
+    virtual std::optional<QString> textInput(const QString& caption, const QString& label,
+                                             const QString& text) {
         (void)caption, (void)label, (void)text;
         return std::nullopt;
     }

@@ -202,8 +202,8 @@ std::optional<report::ReportTemplate> TReportsF::readTemplateFile(const QString&
     }
 }
 
-std::optional<report::ReportTemplate> TReportsF::readFolderOverride(const QString& folder, const QString& stem,
-                                                                    QString& passedOver) {
+std::optional<report::ReportTemplate>
+TReportsF::readFolderOverride(const QString& folder, const QString& stem, QString& passedOver) {
     if (folder.isEmpty())
         return std::nullopt;
     const QString other = findIgnoringCase(folder, stem + kOtherFormatSuffix);
@@ -248,8 +248,9 @@ void TReportsF::LoadTemplate(int Id, report::ReportTemplate& report, const QStri
                 try {
                     catalogue::DecompressStream(*blob, json);
                 } catch (const catalogue::ECompressionError& e) {
-                    throw report::EReportError(
-                        QStringLiteral("Шаблон отчета %1 в базе данных поврежден: %2").arg(Id).arg(e.message()));
+                    throw report::EReportError(QStringLiteral("Шаблон отчета %1 в базе данных поврежден: %2")
+                                                   .arg(Id)
+                                                   .arg(e.message()));
                 }
                 if (isOtherFormatTemplate(json)) {
                     passedOver.push_back(source);

@@ -38,8 +38,8 @@ constexpr int xlNone = -4142, xlThin = 2, xlMedium = -4138, xlThick = 4, xlHairl
 constexpr int xlLandscape = 2;
 constexpr int xlColorIndexAutomatic = -4105;
 constexpr int xlContinuous = 1;
-constexpr int xlDiagonalDown = 5, xlDiagonalUp = 6, xlEdgeLeft = 7, xlEdgeTop = 8, xlEdgeBottom = 9, xlEdgeRight = 10,
-              xlInsideVertical = 11, xlInsideHorizontal = 12;
+constexpr int xlDiagonalDown = 5, xlDiagonalUp = 6, xlEdgeLeft = 7, xlEdgeTop = 8, xlEdgeBottom = 9,
+              xlEdgeRight = 10, xlInsideVertical = 11, xlInsideHorizontal = 12;
 
 // The application's colours are 0xBBGGRR, the workbook's 0xRRGGBB.
 long long bgrOf(int rgb) {
@@ -472,7 +472,8 @@ public:
             if (is(n, "Color"))
                 return bgrOf(std::max(f.font.colour, 0));
             if (is(n, "ColorIndex"))
-                return f.font.colour < 0 ? static_cast<long long>(xlColorIndexAutomatic) : indexOf(f.font.colour);
+                return f.font.colour < 0 ? static_cast<long long>(xlColorIndexAutomatic)
+                                         : indexOf(f.font.colour);
             if (is(n, "Underline"))
                 return static_cast<long long>(xlNone);
         } else if (part_ == RangeObject::Part::Interior) {
@@ -487,7 +488,9 @@ public:
             if (is(n, "LineStyle"))
                 return static_cast<long long>(b == Border::None ? xlNone : xlContinuous);
             if (is(n, "Weight"))
-                return static_cast<long long>(b == Border::Medium ? xlMedium : b == Border::Thick ? xlThick : xlThin);
+                return static_cast<long long>(b == Border::Medium  ? xlMedium
+                                              : b == Border::Thick ? xlThick
+                                                                   : xlThin);
             if (oneOf(n, {"Color", "ColorIndex"}))
                 return 0LL;
         }
@@ -557,38 +560,40 @@ public:
             range_->format([&](CellFormat& f) { f.setFrame(line(f.border)); });
             return;
         }
-        range_->formatSides([&](int row, int col, const workbook::Range& r, std::vector<Edge>& sides) {
-            switch (edge_) {
-            case xlEdgeLeft:
-                if (col == r.first.col)
-                    sides.push_back(Edge::Left);
-                break;
-            case xlEdgeTop:
-                if (row == r.first.row)
-                    sides.push_back(Edge::Top);
-                break;
-            case xlEdgeRight:
-                if (col == r.last.col)
-                    sides.push_back(Edge::Right);
-                break;
-            case xlEdgeBottom:
-                if (row == r.last.row)
-                    sides.push_back(Edge::Bottom);
-                break;
-            case xlInsideVertical:
-                if (col > r.first.col)
-                    sides.push_back(Edge::Left);
-                if (col < r.last.col)
-                    sides.push_back(Edge::Right);
-                break;
-            case xlInsideHorizontal:
-                if (row > r.first.row)
-                    sides.push_back(Edge::Top);
-                if (row < r.last.row)
-                    sides.push_back(Edge::Bottom);
-                break;
-            }
-        }, [&](CellFormat& f, Edge e) { f.setSide(e, line(f.side(e))); });
+        range_->formatSides(
+            [&](int row, int col, const workbook::Range& r, std::vector<Edge>& sides) {
+                switch (edge_) {
+                case xlEdgeLeft:
+                    if (col == r.first.col)
+                        sides.push_back(Edge::Left);
+                    break;
+                case xlEdgeTop:
+                    if (row == r.first.row)
+                        sides.push_back(Edge::Top);
+                    break;
+                case xlEdgeRight:
+                    if (col == r.last.col)
+                        sides.push_back(Edge::Right);
+                    break;
+                case xlEdgeBottom:
+                    if (row == r.last.row)
+                        sides.push_back(Edge::Bottom);
+                    break;
+                case xlInsideVertical:
+                    if (col > r.first.col)
+                        sides.push_back(Edge::Left);
+                    if (col < r.last.col)
+                        sides.push_back(Edge::Right);
+                    break;
+                case xlInsideHorizontal:
+                    if (row > r.first.row)
+                        sides.push_back(Edge::Top);
+                    if (row < r.last.row)
+                        sides.push_back(Edge::Bottom);
+                    break;
+                }
+            },
+            [&](CellFormat& f, Edge e) { f.setSide(e, line(f.side(e))); });
     }
 
 private:
@@ -668,7 +673,8 @@ public:
         if (is(n, "FitToPagesTall"))
             return static_cast<long long>(p.fitHeight);
         if (is(n, "Zoom"))
-            return p.fitWidth > 0 || p.fitHeight > 0 ? Variant(false) : Variant(static_cast<long long>(p.zoom));
+            return p.fitWidth > 0 || p.fitHeight > 0 ? Variant(false)
+                                                     : Variant(static_cast<long long>(p.zoom));
         if (hasMember(n))
             return {};
         pas::unknownMember(*this, n);

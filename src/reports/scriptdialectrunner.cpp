@@ -95,7 +95,8 @@ public:
         }
         return buttons.empty() ? mrOk : (hasYes ? mrYes : mrOk);
     }
-    std::optional<QString> inputBox(const QString& caption, const QString& label, const QString& text) override {
+    std::optional<QString> inputBox(const QString& caption, const QString& label,
+                                    const QString& text) override {
         return prompt_ ? prompt_->textInput(caption, label, text) : std::nullopt;
     }
 

@@ -434,8 +434,9 @@ TEST_F(ReportCentreTest, FirmLogoPrintsWhereTheDataGiveNone) {
 
 namespace {
 // A template as the installations kept it in their earlier report format (an XML text).
-const QByteArray OtherFormatTemplate = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
-                                       "<TfrxReport Version=\"4.0\"><TfrxReportPage Name=\"Page1\"/></TfrxReport>\r\n";
+const QByteArray OtherFormatTemplate =
+    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+    "<TfrxReport Version=\"4.0\"><TfrxReportPage Name=\"Page1\"/></TfrxReport>\r\n";
 } // namespace
 
 // Before, a firm's template row in the earlier XML format stopped the print with "Шаблон отчета
@@ -465,7 +466,8 @@ TEST_F(ReportCentreTest, TemplatesInTheEarlierFormatPrintTheBuiltInAndAreToldOnc
         if (c.reportsFile)
             writeFile(QDir(f.reportsFolder).filePath(QString::fromUtf8(c.reportsFile)), OtherFormatTemplate);
         if (c.clientFile)
-            writeFile(QDir(f.clientReportsFolder()).filePath(QString::fromUtf8(c.clientFile)), OtherFormatTemplate);
+            writeFile(QDir(f.clientReportsFolder()).filePath(QString::fromUtf8(c.clientFile)),
+                      OtherFormatTemplate);
         TReportsF centre(f, &rows);
         std::vector<QString> told;
         centre.setNotice([&told](const QString& m) { told.push_back(m); });
@@ -478,7 +480,8 @@ TEST_F(ReportCentreTest, TemplatesInTheEarlierFormatPrintTheBuiltInAndAreToldOnc
         EXPECT_TRUE(told[0].contains(QStringLiteral("«offer»"))) << told[0].toStdString();
         EXPECT_TRUE(QDir::fromNativeSeparators(told[0]).contains(QString::fromUtf8(c.toldSource)))
             << told[0].toStdString();
-        EXPECT_TRUE(told[0].contains(QStringLiteral("печатается встроенный шаблон"))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("печатается встроенный шаблон")))
+            << told[0].toStdString();
     }
 }
 

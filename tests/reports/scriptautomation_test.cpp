@@ -206,35 +206,49 @@ TEST(ScriptAutomation, MembersOfTheModelTable) {
         // Palette 6 is yellow, 0xFFFF00; in BGR $00FFFF = 65535.
         {"Sheet.Cells[1, 1].Interior.ColorIndex := 6; R := Sheet.Cells[1, 1].Interior.Color;", "65535"},
         // The left edge of B2:C3 is the left side of B2 and B3 only.
-        {"Sheet.Range['B2:C3'].Borders[7].LineStyle := 1; R := IntToStr(Sheet.Cells[3, 2].Borders[7].LineStyle) + ' ' + "
-         "IntToStr(Sheet.Cells[2, 2].Borders[10].LineStyle) + ' ' + IntToStr(Sheet.Cells[2, 3].Borders[7].LineStyle);",
+        {"Sheet.Range['B2:C3'].Borders[7].LineStyle := 1; R := IntToStr(Sheet.Cells[3, "
+         "2].Borders[7].LineStyle) + ' ' + "
+         "IntToStr(Sheet.Cells[2, 2].Borders[10].LineStyle) + ' ' + IntToStr(Sheet.Cells[2, "
+         "3].Borders[7].LineStyle);",
          "1 -4142 -4142"},
-        {"Sheet.Range['B2:C3'].Borders[9].Weight := -4138; R := IntToStr(Sheet.Cells[3, 3].Borders[9].Weight) + ' ' + "
+        {"Sheet.Range['B2:C3'].Borders[9].Weight := -4138; R := IntToStr(Sheet.Cells[3, "
+         "3].Borders[9].Weight) + ' ' + "
          "IntToStr(Sheet.Cells[2, 3].Borders[9].LineStyle);",
          "-4138 -4142"},
         // Inside lines: between rows 2 and 3, not below row 3.
-        {"Sheet.Range['B2:C3'].Borders[12].LineStyle := 1; R := IntToStr(Sheet.Cells[2, 2].Borders[9].LineStyle) + ' ' + "
-         "IntToStr(Sheet.Cells[3, 2].Borders[8].LineStyle) + ' ' + IntToStr(Sheet.Cells[3, 2].Borders[9].LineStyle);",
+        {"Sheet.Range['B2:C3'].Borders[12].LineStyle := 1; R := IntToStr(Sheet.Cells[2, "
+         "2].Borders[9].LineStyle) + ' ' + "
+         "IntToStr(Sheet.Cells[3, 2].Borders[8].LineStyle) + ' ' + IntToStr(Sheet.Cells[3, "
+         "2].Borders[9].LineStyle);",
          "1 1 -4142"},
         // A frame, then its right side taken away: the other sides stay.
         {"Sheet.Cells[1, 1].Borders.LineStyle := 1; Sheet.Cells[1, 1].Borders[10].LineStyle := -4142; "
-         "R := IntToStr(Sheet.Cells[1, 1].Borders[7].LineStyle) + ' ' + IntToStr(Sheet.Cells[1, 1].Borders[10].LineStyle);",
+         "R := IntToStr(Sheet.Cells[1, 1].Borders[7].LineStyle) + ' ' + IntToStr(Sheet.Cells[1, "
+         "1].Borders[10].LineStyle);",
          "1 -4142"},
         {"Sheet.Columns[2].ColumnWidth := 12.5; R := Sheet.Cells[5, 2].EntireColumn.ColumnWidth;", "12.5"},
         // 30 set on row 3, row 4 at the default 15: 45.
-        {"Sheet.Rows[3].RowHeight := 30; R := Sheet.Cells[3, 7].EntireRow.RowHeight + Sheet.Rows[4].RowHeight;", "45"},
-        {"Sheet.Cells[6, 2].EntireRow.Hidden := True; R := VarToStr(Sheet.Rows[6].Hidden) + VarToStr(Sheet.Rows[5].Hidden);",
+        {"Sheet.Rows[3].RowHeight := 30; R := Sheet.Cells[3, 7].EntireRow.RowHeight + "
+         "Sheet.Rows[4].RowHeight;",
+         "45"},
+        {"Sheet.Cells[6, 2].EntireRow.Hidden := True; R := VarToStr(Sheet.Rows[6].Hidden) + "
+         "VarToStr(Sheet.Rows[5].Hidden);",
          "TrueFalse"},
-        {"Sheet.Columns['C:D'].Hidden := True; R := VarToStr(Sheet.Cells[1, 4].EntireColumn.Hidden);", "True"},
+        {"Sheet.Columns['C:D'].Hidden := True; R := VarToStr(Sheet.Cells[1, 4].EntireColumn.Hidden);",
+         "True"},
         {"Sheet.PageSetup.Zoom := 75; R := Sheet.PageSetup.Zoom;", "75"},
-        {"Sheet.PageSetup.Zoom := False; Sheet.PageSetup.FitToPagesWide := 1; R := VarToStr(Sheet.PageSetup.Zoom);", "False"},
+        {"Sheet.PageSetup.Zoom := False; Sheet.PageSetup.FitToPagesWide := 1; R := "
+         "VarToStr(Sheet.PageSetup.Zoom);",
+         "False"},
         {"Sheet.PageSetup.Orientation := 2; R := Sheet.PageSetup.Orientation;", "2"},
         // 36 points = half an inch, kept as 1.27 cm and given back in points.
         {"Sheet.PageSetup.LeftMargin := 36; R := Round(Sheet.PageSetup.LeftMargin);", "36"},
-        {"Sheet.PageSetup.TopMargin := 72; R := Round(Sheet.PageSetup.TopMargin + Sheet.PageSetup.BottomMargin);",
+        {"Sheet.PageSetup.TopMargin := 72; R := Round(Sheet.PageSetup.TopMargin + "
+         "Sheet.PageSetup.BottomMargin);",
          "126"}, // an inch on top, three quarters of an inch (54 points) at the bottom
         // Ten characters of size 10, not bold: 10 * 10 / 10 + 1.5 = 11.5.
-        {"Sheet.Cells[1, 1] := 'abcdefghij'; Sheet.Columns[1].AutoFit; R := Sheet.Columns[1].ColumnWidth;", "11.5"},
+        {"Sheet.Cells[1, 1] := 'abcdefghij'; Sheet.Columns[1].AutoFit; R := Sheet.Columns[1].ColumnWidth;",
+         "11.5"},
         {"Sheet.Cells[2, 2].Formula := '=1+1'; R := Sheet.Cells[2, 2].Formula;", "=1+1"},
         {"Sheet.Cells[2, 2].FormulaR1C1 := '=R1C1*2'; R := Sheet.Cells[2, 2].Formula;", "=A1*2"},
         {"Sheet.Cells[2, 2].WrapText := True; R := VarToStr(Sheet.Cells[2, 2].WrapText);", "True"},
@@ -265,7 +279,8 @@ TEST(ScriptAutomation, RefusedMembersNameTheirLineAndColumn) {
         SCOPED_TRACE(c.body);
         const Outcome run = runWith(withStart(c.body));
         EXPECT_TRUE(run.error.contains(QString::fromUtf8(c.error))) << run.error.toStdString();
-        EXPECT_TRUE(run.error.contains(QStringLiteral("строка 7, позиция %1").arg(c.column))) << run.error.toStdString();
+        EXPECT_TRUE(run.error.contains(QStringLiteral("строка 7, позиция %1").arg(c.column)))
+            << run.error.toStdString();
     }
     const Outcome other = runWith(QStringLiteral("R := CreateOleObject('Word.Application');"));
     EXPECT_TRUE(other.error.contains(QStringLiteral("Объект автоматизации Word.Application недоступен")))

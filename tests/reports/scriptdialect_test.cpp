@@ -37,7 +37,8 @@ public:
     // What the user types into a text entry; nullopt cancels it.
     std::optional<QString> typed;
     QStringList entries; // caption | label | starting text of each entry asked for
-    std::optional<QString> textInput(const QString& caption, const QString& label, const QString& text) override {
+    std::optional<QString> textInput(const QString& caption, const QString& label,
+                                     const QString& text) override {
         entries << caption + u'|' + label + u'|' + text;
         return typed;
     }
@@ -334,11 +335,10 @@ TEST_F(DialectTest, MessageDlgAsksThroughThePrompt) {
 
 // Before, InputBox never asked: every script got its default text, whatever the user would type.
 TEST_F(DialectTest, InputBoxAsksThroughThePromptAndCancelGivesTheDefault) {
-    table.slot(14) = QStringLiteral(
-        "var FDIR, SDATE, LDATE, i: variant;\n"
-        "begin\n"
-        "  i := StrToInt(InputBox('Партия', 'Номер партии:', '1')) + 1;\n"
-        "end.");
+    table.slot(14) = QStringLiteral("var FDIR, SDATE, LDATE, i: variant;\n"
+                                    "begin\n"
+                                    "  i := StrToInt(InputBox('Партия', 'Номер партии:', '1')) + 1;\n"
+                                    "end.");
     const struct {
         const char* what;
         std::optional<QString> typed;

@@ -43,7 +43,8 @@ app::Prompt::Answer QtPrompt::questionForAll(const QString& message) {
     }
 }
 
-std::optional<QString> QtPrompt::textInput(const QString& caption, const QString& label, const QString& text) {
+std::optional<QString> QtPrompt::textInput(const QString& caption, const QString& label,
+                                           const QString& text) {
     bool ok = false;
     const QString typed = QInputDialog::getText(parent_, caption.isEmpty() ? title() : caption, label,
                                                 QLineEdit::Normal, text, &ok);

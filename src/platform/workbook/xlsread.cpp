@@ -14,7 +14,9 @@ namespace {
 
 class XlsFile {
 public:
-    explicit XlsFile(const QString& path) { status_ = freexl_open(QFile::encodeName(path).constData(), &handle_); }
+    explicit XlsFile(const QString& path) {
+        status_ = freexl_open(QFile::encodeName(path).constData(), &handle_);
+    }
     ~XlsFile() {
         // freexl wants its handle closed even after a failed open.
         if (handle_)
@@ -66,7 +68,8 @@ Workbook Workbook::loadXls(const QString& path, const ReadLimits& limits) {
     long long cellsLeft = limits.cells;
     for (unsigned short i = 0; i < sheetCount; ++i) {
         const char* name = nullptr;
-        if (freexl_get_worksheet_name(h, i, &name) != FREEXL_OK || freexl_select_active_worksheet(h, i) != FREEXL_OK)
+        if (freexl_get_worksheet_name(h, i, &name) != FREEXL_OK ||
+            freexl_select_active_worksheet(h, i) != FREEXL_OK)
             throw EWorkbookError(QStringLiteral("Повреждена книга %1").arg(path));
         Sheet& s = wb.addSheet(name ? QString::fromUtf8(name) : QString());
         unsigned int rows = 0;
@@ -85,8 +88,9 @@ Workbook Workbook::loadXls(const QString& path, const ReadLimits& limits) {
                 if (v.type == FREEXL_CELL_NULL)
                     continue;
                 if (--cellsLeft < 0)
-                    throw EWorkbookError(
-                        QStringLiteral("Книга %1 слишком велика: больше %2 ячеек").arg(path).arg(limits.cells));
+                    throw EWorkbookError(QStringLiteral("Книга %1 слишком велика: больше %2 ячеек")
+                                             .arg(path)
+                                             .arg(limits.cells));
                 const int row = int(r) + 1, col = c + 1;
                 Cell& cell = s.cellForEdit(row, col);
                 switch (v.type) {
@@ -107,14 +111,15 @@ Workbook Workbook::loadXls(const QString& path, const ReadLimits& limits) {
                     break;
                 }
                 case FREEXL_CELL_DATETIME: {
-                    const QDateTime t =
-                        QDateTime::fromString(QString::fromLatin1(v.value.text_value), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                    const QDateTime t = QDateTime::fromString(QString::fromLatin1(v.value.text_value),
+                                                              QStringLiteral("yyyy-MM-dd HH:mm:ss"));
                     cell.value = serialOf(t);
                     cell.format.numberFormat = QStringLiteral("dd.mm.yyyy hh:mm:ss");
                     break;
                 }
                 case FREEXL_CELL_TIME: {
-                    const QTime t = QTime::fromString(QString::fromLatin1(v.value.text_value), QStringLiteral("HH:mm:ss"));
+                    const QTime t = QTime::fromString(QString::fromLatin1(v.value.text_value),
+                                                      QStringLiteral("HH:mm:ss"));
                     cell.value = t.isValid() ? t.msecsSinceStartOfDay() / 86400000.0 : 0.0;
                     cell.format.numberFormat = QStringLiteral("hh:mm:ss");
                     break;

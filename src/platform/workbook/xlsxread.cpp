@@ -162,7 +162,10 @@ std::vector<CellFormat> readStyles(const QByteArray& xml) {
             if (n == u"border")
                 borders.push_back({Border::None, Border::None, Border::None, Border::None});
             else if (!borders.empty() && (n == u"left" || n == u"right" || n == u"top" || n == u"bottom")) {
-                const Edge e = n == u"left" ? Edge::Left : n == u"top" ? Edge::Top : n == u"right" ? Edge::Right : Edge::Bottom;
+                const Edge e = n == u"left"    ? Edge::Left
+                               : n == u"top"   ? Edge::Top
+                               : n == u"right" ? Edge::Right
+                                               : Edge::Bottom;
                 borders.back()[std::size_t(e)] = borderOf(a.value(QLatin1String("style")));
             }
         } else if (in == In::CellXfs) {
@@ -280,7 +283,8 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
                 throw damaged();
             lastRow = nextRow = row;
             nextCol = 1;
-            if (a.value(QLatin1String("customHeight")) == u"1" || a.value(QLatin1String("customHeight")) == u"true")
+            if (a.value(QLatin1String("customHeight")) == u"1" ||
+                a.value(QLatin1String("customHeight")) == u"true")
                 if (const auto h = text::parseNumber(a.value(QLatin1String("ht"))); h && *h >= 0 && *h <= 409)
                     s.setRowHeight(row, *h);
             if (a.value(QLatin1String("hidden")) == u"1" || a.value(QLatin1String("hidden")) == u"true")
@@ -349,7 +353,8 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
         } else if (n == u"pageMargins") {
             // Inches in the file; a margin outside what a page has is left as new.
             auto margin = [&a](const char* name, double& cm) {
-                if (const auto inches = text::parseNumber(a.value(QLatin1String(name))); inches && *inches >= 0 && *inches < 20)
+                if (const auto inches = text::parseNumber(a.value(QLatin1String(name)));
+                    inches && *inches >= 0 && *inches < 20)
                     cm = *inches * 2.54;
             };
             margin("left", s.pageSetup().leftMarginCm);

@@ -204,8 +204,8 @@ void Workbook::save(const QString& path) {
             worksheet_set_landscape(ws);
         if (page.fitWidth > 0 || page.fitHeight > 0)
             worksheet_fit_to_pages(ws, uint16_t(page.fitWidth), uint16_t(page.fitHeight));
-        worksheet_set_margins(ws, page.leftMarginCm / 2.54, page.rightMarginCm / 2.54, page.topMarginCm / 2.54,
-                              page.bottomMarginCm / 2.54);
+        worksheet_set_margins(ws, page.leftMarginCm / 2.54, page.rightMarginCm / 2.54,
+                              page.topMarginCm / 2.54, page.bottomMarginCm / 2.54);
         if (i == activeSheet())
             worksheet_activate(ws);
     }
