@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace app {
 
@@ -29,6 +30,14 @@ public:
     // A question asked once per item of a run: Yes, No, No to all, Yes to all.
     enum class Answer { Yes, No, NoToAll, YesToAll };
     virtual Answer questionForAll(const QString& message) { return question(message) ? Answer::Yes : Answer::No; }
+
+    // One line of text the user types, starting from `text`; nullopt when he cancels or nobody is
+    // there to type (batch runs).
+    virtual std::optional<QString> textInput(const QString& caption, const QString& label,
+                                             const QString& text) {
+        (void)caption, (void)label, (void)text;
+        return std::nullopt;
+    }
 };
 
 } // namespace app

@@ -61,6 +61,7 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
         folders.clientNumber = dm_->settings().ClientNumber;
         reports_ = std::make_unique<reports::TReportsF>(folders, userParams_.get());
         reports_->setAuditLog(reports::auditLogThrough(*srv));
+        reports_->setNotice([this](const QString& message) { services_.prompt.warning(message); });
         reports_->firmLogo = reports::loadFirmLogo(QDir::currentPath());
         if (panels_)
             showFirmLogo(*panels_);

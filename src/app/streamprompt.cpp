@@ -47,5 +47,9 @@ bool EndingPrompt::question(const QString& message) {
 bool EndingPrompt::password(const PasswordRequest& request) {
     return ending_ ? stream_.password(request) : normal_.password(request);
 }
+std::optional<QString> EndingPrompt::textInput(const QString& caption, const QString& label,
+                                               const QString& text) {
+    return ending_ ? stream_.textInput(caption, label, text) : normal_.textInput(caption, label, text);
+}
 
 } // namespace app

@@ -32,6 +32,8 @@ public:
     void error(const QString& message) override;
     bool question(const QString& message) override;
     bool password(const PasswordRequest& request) override;
+    std::optional<QString> textInput(const QString& caption, const QString& label,
+                                     const QString& text) override;
 
 private:
     Prompt& normal_;

@@ -832,7 +832,8 @@ std::optional<QString> OrderDocuments::ActA() {
     if (!ask(QStringLiteral("Сформировать акт выполненных работ?")))
         return std::nullopt;
     QString templatePath;
-    for (const char* name : {"act.xlsx", "ACT.xlsx", "act.XLSX"})
+    // The old workbook act.xls that installations keep, or an .xlsx made from it (which wins).
+    for (const char* name : {"act.xls", "ACT.XLS", "act.xlsx", "ACT.xlsx", "act.XLSX"})
         if (QFileInfo(QDir(s_.extrepFolder).filePath(QString::fromLatin1(name))).isFile())
             templatePath = QDir(s_.extrepFolder).filePath(QString::fromLatin1(name));
     if (templatePath.isEmpty()) {

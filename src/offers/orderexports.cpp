@@ -309,8 +309,7 @@ std::optional<std::vector<OrderPane>> OrderExports::ExportPanes(int tag, const Q
     PanelsOff off(panelSwitch);
     std::vector<OrderPane> list;
     bool found = false;
-    const std::vector<OrderPane> spare =
-        ReadLeftoverPanes(QDir(s_.extrepFolder).filePath(QStringLiteral("ostpanes.xlsx")), &found);
+    const std::vector<OrderPane> spare = ReadLeftoverPanes(LeftoverPanesFile(s_.extrepFolder), &found);
     ExportRequest request;
     request.noGlass = noGlass;
     request.panels = panelsOnly;

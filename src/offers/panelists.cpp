@@ -2,6 +2,7 @@
 
 #include "platform/workbook/workbook.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -75,6 +76,12 @@ void GroupEqualPanes(std::vector<OrderPane>& panes, const PaneGrouping& grouping
                 panes[at[k]] = entries[k];
         }
     }
+}
+
+QString LeftoverPanesFile(const QString& extrepFolder) {
+    const QDir dir(extrepFolder);
+    const QString xlsx = dir.filePath(QStringLiteral("ostpanes.xlsx"));
+    return QFileInfo::exists(xlsx) ? xlsx : dir.filePath(QStringLiteral("ostpanes.xls"));
 }
 
 std::vector<OrderPane> ReadLeftoverPanes(const QString& fileName, bool* found) {

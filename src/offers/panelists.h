@@ -42,5 +42,8 @@ void GroupEqualPanes(std::vector<OrderPane>& panes, const PaneGrouping& grouping
 // sizes columns 2 and 4, quantity column 5. A missing file gives nullopt (the list stays as it was).
 // A damaged workbook raises the workbook's error.
 std::vector<OrderPane> ReadLeftoverPanes(const QString& fileName, bool* found = nullptr);
+// The stock list of glazing units in the EXTREP folder: ostpanes.xlsx when there is one, else the
+// old workbook ostpanes.xls that installations keep.
+QString LeftoverPanesFile(const QString& extrepFolder);
 
 } // namespace offers

@@ -170,6 +170,19 @@ QString findIgnoringCase(const QString& folder, const QString& name) {
 
 } // namespace
 
+bool isOtherFormatTemplate(const QByteArray& bytes) {
+    qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
+        ++i;
+    return i < bytes.size() && bytes[i] == '<';
+}
+
+QStringList overrideFileStems(const QString& stem) {
+    if (stem.compare(QStringLiteral("itemsheet"), Qt::CaseInsensitive) == 0)
+        return {stem, QStringLiteral("specification")};
+    return {stem};
+}
+
 std::optional<report::ReportTemplate> TReportsF::readTemplateFile(const QString& folder,
                                                                   const QString& name) const {
     // A probe never raises for a missing file or folder.
@@ -189,30 +202,83 @@ std::optional<report::ReportTemplate> TReportsF::readTemplateFile(const QString&
     }
 }
 
+std::optional<report::ReportTemplate>
+TReportsF::readFolderOverride(const QString& folder, const QString& stem, QString& passedOver) {
+    if (folder.isEmpty())
+        return std::nullopt;
+    const QString other = findIgnoringCase(folder, stem + kOtherFormatSuffix);
+    if (!other.isEmpty())
+        passedOver = QStringLiteral("файл %1").arg(QDir::toNativeSeparators(other));
+    const QString json = findIgnoringCase(folder, stem + kTemplateSuffix);
+    if (json.isEmpty())
+        return std::nullopt;
+    // A file of the earlier format renamed to ".json" is passed over the same way.
+    QFile f(json);
+    if (f.open(QIODevice::ReadOnly) && isOtherFormatTemplate(f.read(64))) {
+        passedOver = QStringLiteral("файл %1").arg(QDir::toNativeSeparators(json));
+        return std::nullopt;
+    }
+    return readTemplateFile(folder, stem + kTemplateSuffix);
+}
+
+void TReportsF::tellPassedOver(const QString& templateName, const QString& source, bool builtInPrints) {
+    qCWarning(lcReports) << "template" << templateName << "in the earlier format passed over:" << source;
+    if (!told_.insert(source).second)
+        return;
+    const QString message =
+        QStringLiteral("Шаблон отчета «%1» (%2) сохранен в формате .fr3, который программа не читает; %3.")
+            .arg(templateName, source,
+                 builtInPrints ? QStringLiteral("печатается встроенный шаблон")
+                               : QStringLiteral("печатается шаблон из другого источника"));
+    if (notice_)
+        notice_(message);
+}
+
 void TReportsF::LoadTemplate(int Id, report::ReportTemplate& report, const QString& fileName) {
     const QString name = report.name;
+    bool replaced = false; // by a source of this call
+    std::vector<QString> passedOver;
     if (userParams_) {
         if (const std::optional<QByteArray> blob = userParams_->userParam(Id)) {
-            QByteArray json;
-            try {
-                catalogue::DecompressStream(*blob, json);
-            } catch (const catalogue::ECompressionError& e) {
-                throw report::EReportError(
-                    QStringLiteral("Шаблон отчета %1 в базе данных поврежден: %2").arg(Id).arg(e.message()));
+            const QString source = QStringLiteral("запись USERPARAMS %1").arg(Id);
+            if (isOtherFormatTemplate(*blob)) {
+                passedOver.push_back(source); // stored without compression
+            } else {
+                QByteArray json;
+                try {
+                    catalogue::DecompressStream(*blob, json);
+                } catch (const catalogue::ECompressionError& e) {
+                    throw report::EReportError(QStringLiteral("Шаблон отчета %1 в базе данных поврежден: %2")
+                                                   .arg(Id)
+                                                   .arg(e.message()));
+                }
+                if (isOtherFormatTemplate(json)) {
+                    passedOver.push_back(source);
+                } else {
+                    report = report::ReportTemplate::fromJson(json);
+                    report.name = name;
+                    replaced = true;
+                    qCDebug(lcReports) << "template" << name << "from stored row" << Id;
+                }
             }
-            report = report::ReportTemplate::fromJson(json);
-            report.name = name;
-            qCDebug(lcReports) << "template" << name << "from stored row" << Id;
         }
     }
-    if (auto t = readTemplateFile(folders.reportsFolder, fileName)) {
-        report = std::move(*t);
-        report.name = name;
-    }
-    if (auto t = readTemplateFile(folders.clientReportsFolder(), fileName)) {
-        report = std::move(*t);
-        report.name = name;
-    }
+    const QString stem = fileName.endsWith(kTemplateSuffix, Qt::CaseInsensitive)
+                             ? fileName.chopped(kTemplateSuffix.size())
+                             : fileName;
+    for (const QString& folder : {folders.reportsFolder, folders.clientReportsFolder()})
+        for (const QString& s : overrideFileStems(stem)) {
+            QString other;
+            if (auto t = readFolderOverride(folder, s, other)) {
+                report = std::move(*t);
+                report.name = name;
+                replaced = true;
+            }
+            if (!other.isEmpty())
+                passedOver.push_back(other);
+        }
+    for (const QString& source : passedOver)
+        tellPassedOver(name, source, !replaced);
 }
 
 report::ReportTemplate TReportsF::offerBeginDoc(const QString& name) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcReports)
@@ -31,6 +32,14 @@ namespace reports {
 
 // Template files are our JSON templates.
 inline const QString kTemplateSuffix = QStringLiteral(".json");
+// Installations also keep templates in their earlier report format, an XML text: such a file or row
+// is recognised and passed over, and the template prints as it stands.
+inline const QString kOtherFormatSuffix = QStringLiteral(".fr3");
+// True for the XML text of that format (a "<" first, after a byte order mark and blanks).
+bool isOtherFormatTemplate(const QByteArray& bytes);
+// The names an override file of a template may have: its own, and for the order specification the
+// name the installations gave it ("specification").
+QStringList overrideFileStems(const QString& templateName);
 
 struct BuiltInTemplate {
     int tag; // 0: a collector without overrides
@@ -143,8 +152,12 @@ public:
 
     // Applies the override sources in order, each found replacing the previous: the USERPARAMS row
     // `Id`, REPORTS/fileName, the client folder's reports/fileName. A damaged source raises and
-    // leaves the template as it was before that source.
+    // leaves the template as it was before that source. A source in the earlier XML format (the
+    // row's text, or a file with ".fr3" in place of ".json") is passed over and the user is told
+    // once per source, through the notice.
     void LoadTemplate(int Id, report::ReportTemplate& report, const QString& fileName);
+    // Where messages to the user go (the program's prompt); without one they only reach the log.
+    void setNotice(std::function<void(const QString&)> notice) { notice_ = std::move(notice); }
 
     // What runs at the start of every preparation: the template's overrides, then its variant.
     // Returns the template to prepare.
@@ -182,6 +195,12 @@ public:
 
 private:
     std::optional<report::ReportTemplate> readTemplateFile(const QString& folder, const QString& name) const;
+    // Reads the folder's override of one file stem; tells of an XML file found beside it.
+    std::optional<report::ReportTemplate> readFolderOverride(const QString& folder, const QString& stem,
+                                                             QString& passedOver);
+    void tellPassedOver(const QString& templateName, const QString& source, bool builtInPrints);
+    std::function<void(const QString&)> notice_;
+    std::set<QString> told_; // sources already reported
 
     UserParamsSource* userParams_;
     std::map<QString, report::ReportTemplate> templates_; // key: lower-case name

@@ -15,6 +15,7 @@ using pas::Variant;
 using pas::Variants;
 using workbook::Border;
 using workbook::CellFormat;
+using workbook::Edge;
 using workbook::HAlign;
 using workbook::VAlign;
 
@@ -35,6 +36,25 @@ namespace {
 constexpr int xlCenter = -4108, xlLeft = -4131, xlRight = -4152, xlGeneral = 1, xlTop = -4160, xlBottom = -4107;
 constexpr int xlNone = -4142, xlThin = 2, xlMedium = -4138, xlThick = 4, xlHairline = 1;
 constexpr int xlLandscape = 2;
+constexpr int xlColorIndexAutomatic = -4105;
+constexpr int xlContinuous = 1;
+constexpr int xlDiagonalDown = 5, xlDiagonalUp = 6, xlEdgeLeft = 7, xlEdgeTop = 8, xlEdgeBottom = 9,
+              xlEdgeRight = 10, xlInsideVertical = 11, xlInsideHorizontal = 12;
+
+// The application's colours are 0xBBGGRR, the workbook's 0xRRGGBB.
+long long bgrOf(int rgb) {
+    return static_cast<long long>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+}
+int rgbOf(long long bgr) {
+    return static_cast<int>(((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF));
+}
+// The palette's first index of a colour, or xlNone when it has none.
+long long indexOf(int rgb) {
+    for (int i = 1; i <= 56; ++i)
+        if (paletteColour(i) == rgb)
+            return i;
+    return xlNone;
+}
 constexpr int MaxRows = 1048576, MaxColumns = 16384;
 
 bool is(const QString& name, const char* member) {
@@ -96,6 +116,18 @@ struct SpreadsheetAutomation::State {
         std::shared_ptr<workbook::Workbook> active;
     };
     std::vector<std::shared_ptr<App>> apps;
+    // Where each workbook was read from or last saved; a new one has no place yet.
+    std::vector<std::pair<std::weak_ptr<workbook::Workbook>, QString>> places;
+    QString placeOf(const std::shared_ptr<workbook::Workbook>& wb) const {
+        for (const auto& [book, place] : places)
+            if (book.lock() == wb)
+                return place;
+        return {};
+    }
+    void setPlace(const std::shared_ptr<workbook::Workbook>& wb, const QString& place) {
+        std::erase_if(places, [&](const auto& p) { return p.first.expired() || p.first.lock() == wb; });
+        places.emplace_back(wb, place);
+    }
 
     void charge(std::size_t bytes) const {
         if (budget)
@@ -115,8 +147,11 @@ namespace {
 using State = SpreadsheetAutomation::State;
 using App = State::App;
 
-// Charged per cell a script makes: its place in the sheet and its text.
+// Charged per cell a script makes: its place in the sheet and its text; and per row given a
+// height or hidden.
 constexpr std::size_t CellCost = 128;
+constexpr std::size_t RowCost = 64;
+constexpr double DefaultRowHeight = 15.0;
 
 class SheetObject;
 
@@ -142,6 +177,8 @@ public:
         fail(QStringLiteral("Лист удалён"));
     }
     workbook::Range range() const { return r_; }
+    bool wholeColumns() const { return r_.first.row == 1 && r_.last.row == MaxRows; }
+    bool wholeRows() const { return r_.first.col == 1 && r_.last.col == MaxColumns && !wholeColumns(); }
     // The cells a write reaches: whole columns and rows stop at what the sheet holds.
     workbook::Range used() const {
         workbook::Range r = r_;
@@ -159,6 +196,20 @@ public:
         const workbook::Range r = used();
         st_->charge(cellCount(r) * CellCost); // refused before the cells are made
         sheet().formatRange(r, change);
+    }
+    // Changes the sides that `which` names for each cell; cells without one are left alone.
+    template <class Which, class Change> void formatSides(Which which, Change change) {
+        const workbook::Range r = used();
+        st_->charge(cellCount(r) * CellCost);
+        workbook::Sheet& s = sheet();
+        std::vector<Edge> sides;
+        for (int row = r.first.row; row <= r.last.row; ++row)
+            for (int col = r.first.col; col <= r.last.col; ++col) {
+                sides.clear();
+                which(row, col, r, sides);
+                for (Edge e : sides)
+                    change(s.cellForEdit(row, col).format, e);
+            }
     }
 
     Variant get(const QString& n, const Variants& a) override {
@@ -197,7 +248,7 @@ public:
         if (is(n, "ColumnWidth"))
             return s.columnWidth(r_.first.col).value_or(8.43);
         if (is(n, "Hidden"))
-            return s.columnHidden(r_.first.col);
+            return wholeRows() ? s.rowHidden(r_.first.row) : s.columnHidden(r_.first.col);
         if (is(n, "MergeCells")) {
             for (const workbook::Range& m : s.merges())
                 if (m == r_)
@@ -223,8 +274,10 @@ public:
             return part(Part::Font);
         if (is(n, "Interior"))
             return part(Part::Interior);
-        if (is(n, "Borders"))
-            return part(Part::Borders); // one edge or all: the workbook keeps one frame per cell
+        if (is(n, "Borders")) {
+            const Variant frame = part(Part::Borders);
+            return a.empty() ? frame : frame.object()->get(QString(), a); // Borders[xlEdgeLeft]: one edge
+        }
         if (is(n, "Merge") || is(n, "MergeCells")) {
             s.merge(r_);
             return {};
@@ -243,7 +296,7 @@ public:
             return {};
         }
         if (is(n, "RowHeight"))
-            return 15.0;
+            return s.rowHeight(r_.first.row).value_or(DefaultRowHeight);
         pas::unknownMember(*this, n);
     }
 
@@ -322,14 +375,28 @@ public:
             return;
         }
         if (is(n, "Hidden")) {
-            // Whole rows cannot be hidden in the program's workbooks; columns can.
-            if (r_.first.row == 1 && r_.last.row == MaxRows)
+            // Only whole columns or whole rows hide; a part of a sheet has nothing to hide.
+            const bool hidden = value.toBool();
+            if (wholeColumns()) {
                 for (int col = r_.first.col; col <= r_.last.col; ++col)
-                    s.setColumnHidden(col, value.toBool());
+                    s.setColumnHidden(col, hidden);
+            } else if (wholeRows()) {
+                st_->charge(static_cast<std::size_t>(r_.last.row - r_.first.row + 1) * RowCost);
+                for (int row = r_.first.row; row <= r_.last.row; ++row)
+                    s.setRowHidden(row, hidden);
+            }
             return;
         }
-        if (is(n, "RowHeight"))
-            return; // row heights follow the text in the program's workbooks
+        if (is(n, "RowHeight")) {
+            const double h = value.toReal();
+            if (h < 0 || h > 409)
+                fail(QStringLiteral("Недопустимая высота строки: %1").arg(h));
+            const workbook::Range r = used();
+            st_->charge(static_cast<std::size_t>(r.last.row - r.first.row + 1) * RowCost);
+            for (int row = r.first.row; row <= r.last.row; ++row)
+                s.setRowHeight(row, h);
+            return;
+        }
         pas::unknownMember(*this, n);
     }
 
@@ -359,7 +426,9 @@ private:
 // Font, Interior and Borders of a range: each property changes the format of every cell.
 class FormatPartObject : public HostObject {
 public:
-    FormatPartObject(std::shared_ptr<RangeObject> range, RangeObject::Part part) : range_(std::move(range)), part_(part) {}
+    // edge: 0 for the whole frame, else the application's xlEdgeLeft .. xlInsideHorizontal.
+    FormatPartObject(std::shared_ptr<RangeObject> range, RangeObject::Part part, int edge = 0)
+        : range_(std::move(range)), part_(part), edge_(edge) {}
     QString className() const override {
         return part_ == RangeObject::Part::Font ? QStringLiteral("Font")
                : part_ == RangeObject::Part::Interior ? QStringLiteral("Interior")
@@ -376,12 +445,21 @@ public:
         }
         return false;
     }
-    Variant get(const QString& n, const Variants&) override {
+    Variant get(const QString& n, const Variants& a) override {
         const workbook::Range r = range_->range();
-        const workbook::Cell* c = range_->sheet().cell(r.first.row, r.first.col);
+        if (part_ == RangeObject::Part::Borders && (n.isEmpty() || is(n, "Item"))) {
+            if (a.empty())
+                return Variant(shared_from_this());
+            const long long edge = a[0].toInteger();
+            if (edge < xlDiagonalDown || edge > xlInsideHorizontal)
+                fail(QStringLiteral("Неверный номер края рамки: %1").arg(edge));
+            return Variant(std::make_shared<FormatPartObject>(range_, part_, static_cast<int>(edge)));
+        }
+        // An edge reads from a cell it runs along.
+        const bool lastRow = edge_ == xlEdgeBottom, lastCol = edge_ == xlEdgeRight;
+        const workbook::Cell* c =
+            range_->sheet().cell(lastRow ? r.last.row : r.first.row, lastCol ? r.last.col : r.first.col);
         const CellFormat f = c ? c->format : CellFormat{};
-        if (part_ == RangeObject::Part::Borders && (n.isEmpty() || is(n, "Item")))
-            return Variant(shared_from_this()); // Borders[xlEdgeLeft]: the same frame
         if (part_ == RangeObject::Part::Font) {
             if (is(n, "Name"))
                 return f.font.name;
@@ -391,24 +469,28 @@ public:
                 return f.font.bold;
             if (is(n, "Italic"))
                 return f.font.italic;
-            if (oneOf(n, {"Color", "ColorIndex", "Underline"}))
-                return 0LL;
-        } else if (part_ == RangeObject::Part::Interior) {
-            if (is(n, "Color")) // the application's colours are 0xBBGGRR
-                return f.fillColour < 0 ? 0xFFFFFFLL : static_cast<long long>(((f.fillColour & 0xFF) << 16) | (f.fillColour & 0xFF00) | ((f.fillColour >> 16) & 0xFF));
-            if (is(n, "ColorIndex")) {
-                for (int i = 1; i <= 56; ++i)
-                    if (paletteColour(i) == f.fillColour)
-                        return static_cast<long long>(i);
+            if (is(n, "Color"))
+                return bgrOf(std::max(f.font.colour, 0));
+            if (is(n, "ColorIndex"))
+                return f.font.colour < 0 ? static_cast<long long>(xlColorIndexAutomatic)
+                                         : indexOf(f.font.colour);
+            if (is(n, "Underline"))
                 return static_cast<long long>(xlNone);
-            }
+        } else if (part_ == RangeObject::Part::Interior) {
+            if (is(n, "Color"))
+                return f.fillColour < 0 ? 0xFFFFFFLL : bgrOf(f.fillColour);
+            if (is(n, "ColorIndex"))
+                return f.fillColour < 0 ? static_cast<long long>(xlNone) : indexOf(f.fillColour);
             if (is(n, "Pattern"))
                 return 1LL;
         } else {
+            const Border b = edge_ ? f.side(sideOf(edge_)) : f.border;
             if (is(n, "LineStyle"))
-                return static_cast<long long>(f.border == Border::None ? xlNone : 1);
+                return static_cast<long long>(b == Border::None ? xlNone : xlContinuous);
             if (is(n, "Weight"))
-                return static_cast<long long>(f.border == Border::Medium ? xlMedium : f.border == Border::Thick ? xlThick : xlThin);
+                return static_cast<long long>(b == Border::Medium  ? xlMedium
+                                              : b == Border::Thick ? xlThick
+                                                                   : xlThin);
             if (oneOf(n, {"Color", "ColorIndex"}))
                 return 0LL;
         }
@@ -432,15 +514,21 @@ public:
             } else if (is(n, "Italic")) {
                 const bool b = v.toBool();
                 range_->format([&](CellFormat& f) { f.font.italic = b; });
-            } else if (!oneOf(n, {"Color", "ColorIndex", "Underline"})) { // text colour: not kept
+            } else if (is(n, "Color")) {
+                const int rgb = rgbOf(v.toInteger());
+                range_->format([&](CellFormat& f) { f.font.colour = rgb; });
+            } else if (is(n, "ColorIndex")) {
+                // xlColorIndexAutomatic and the numbers outside the palette give the automatic black.
+                const int colour = paletteColour(static_cast<int>(v.toInteger()));
+                range_->format([&](CellFormat& f) { f.font.colour = colour; });
+            } else if (!is(n, "Underline")) { // underlining is not kept
                 pas::unknownMember(*this, n);
             }
             return;
         }
         if (part_ == RangeObject::Part::Interior) {
             if (is(n, "Color")) {
-                const long long bgr = v.toInteger();
-                const int rgb = static_cast<int>(((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF));
+                const int rgb = rgbOf(v.toInteger());
                 range_->format([&](CellFormat& f) { f.fillColour = rgb; });
             } else if (is(n, "ColorIndex")) {
                 const int colour = paletteColour(static_cast<int>(v.toInteger())); // xlNone and others: no fill
@@ -450,26 +538,83 @@ public:
             }
             return;
         }
-        if (is(n, "LineStyle")) {
-            const bool none = v.toInteger() == xlNone;
-            range_->format([&](CellFormat& f) {
-                if (none)
-                    f.border = Border::None;
-                else if (f.border == Border::None)
-                    f.border = Border::Thin;
-            });
-        } else if (is(n, "Weight")) {
-            const long long w = v.toInteger();
-            const Border b = w == xlMedium ? Border::Medium : w == xlThick ? Border::Thick : Border::Thin;
-            range_->format([&](CellFormat& f) { f.border = b; });
-        } else if (!oneOf(n, {"Color", "ColorIndex"})) {
-            pas::unknownMember(*this, n);
+        if (!oneOf(n, {"LineStyle", "Weight"})) {
+            if (!oneOf(n, {"Color", "ColorIndex"})) // frames are drawn black
+                pas::unknownMember(*this, n);
+            return;
         }
+        if (edge_ == xlDiagonalDown || edge_ == xlDiagonalUp)
+            return; // diagonal lines are not kept
+        const bool none = is(n, "LineStyle") && v.toInteger() == xlNone;
+        const long long w = v.toInteger();
+        const Border weight = w == xlMedium ? Border::Medium : w == xlThick ? Border::Thick : Border::Thin;
+        // A line style keeps the weight a line has; a weight draws the line.
+        auto line = [&](Border current) {
+            if (none)
+                return Border::None;
+            if (is(n, "Weight"))
+                return weight;
+            return current == Border::None ? Border::Thin : current;
+        };
+        if (edge_ == 0) {
+            range_->format([&](CellFormat& f) { f.setFrame(line(f.border)); });
+            return;
+        }
+        range_->formatSides(
+            [&](int row, int col, const workbook::Range& r, std::vector<Edge>& sides) {
+                switch (edge_) {
+                case xlEdgeLeft:
+                    if (col == r.first.col)
+                        sides.push_back(Edge::Left);
+                    break;
+                case xlEdgeTop:
+                    if (row == r.first.row)
+                        sides.push_back(Edge::Top);
+                    break;
+                case xlEdgeRight:
+                    if (col == r.last.col)
+                        sides.push_back(Edge::Right);
+                    break;
+                case xlEdgeBottom:
+                    if (row == r.last.row)
+                        sides.push_back(Edge::Bottom);
+                    break;
+                case xlInsideVertical:
+                    if (col > r.first.col)
+                        sides.push_back(Edge::Left);
+                    if (col < r.last.col)
+                        sides.push_back(Edge::Right);
+                    break;
+                case xlInsideHorizontal:
+                    if (row > r.first.row)
+                        sides.push_back(Edge::Top);
+                    if (row < r.last.row)
+                        sides.push_back(Edge::Bottom);
+                    break;
+                }
+            },
+            [&](CellFormat& f, Edge e) { f.setSide(e, line(f.side(e))); });
     }
 
 private:
+    static Edge sideOf(int edge) {
+        switch (edge) {
+        case xlEdgeLeft:
+            return Edge::Left;
+        case xlEdgeTop:
+        case xlInsideHorizontal:
+            return Edge::Top;
+        case xlEdgeRight:
+            return Edge::Right;
+        case xlEdgeBottom:
+            return Edge::Bottom;
+        }
+        return Edge::Left; // xlInsideVertical: the left side of the cells after the first
+    }
+
     std::shared_ptr<RangeObject> range_;
     RangeObject::Part part_;
+    int edge_;
 };
 
 Variant RangeObject::part(Part p) {
@@ -519,12 +664,17 @@ public:
             return p.leftMarginCm / 2.54 * 72; // points
         if (is(n, "RightMargin"))
             return p.rightMarginCm / 2.54 * 72;
+        if (is(n, "TopMargin"))
+            return p.topMarginCm / 2.54 * 72;
+        if (is(n, "BottomMargin"))
+            return p.bottomMarginCm / 2.54 * 72;
         if (is(n, "FitToPagesWide"))
             return static_cast<long long>(p.fitWidth);
         if (is(n, "FitToPagesTall"))
             return static_cast<long long>(p.fitHeight);
         if (is(n, "Zoom"))
-            return p.fitWidth > 0 ? Variant(false) : Variant(100LL);
+            return p.fitWidth > 0 || p.fitHeight > 0 ? Variant(false)
+                                                     : Variant(static_cast<long long>(p.zoom));
         if (hasMember(n))
             return {};
         pas::unknownMember(*this, n);
@@ -537,11 +687,24 @@ public:
             p.leftMarginCm = v.toReal() / 72 * 2.54;
         else if (is(n, "RightMargin"))
             p.rightMarginCm = v.toReal() / 72 * 2.54;
+        else if (is(n, "TopMargin"))
+            p.topMarginCm = v.toReal() / 72 * 2.54;
+        else if (is(n, "BottomMargin"))
+            p.bottomMarginCm = v.toReal() / 72 * 2.54;
         else if (is(n, "FitToPagesWide"))
             p.fitWidth = v.isBool() ? 0 : static_cast<int>(v.toInteger());
         else if (is(n, "FitToPagesTall"))
             p.fitHeight = v.isBool() ? 0 : static_cast<int>(v.toInteger());
-        else if (!hasMember(n)) // Zoom, top and bottom margins, centring: the program prints its own way
+        else if (is(n, "Zoom")) {
+            // Zoom := False leaves the page to FitToPagesWide/Tall; a percentage ends the fitting.
+            if (v.isBool() && !v.toBool())
+                return;
+            const long long z = v.toInteger();
+            if (z < 10 || z > 400)
+                fail(QStringLiteral("Недопустимый масштаб печати: %1 (допустимо от 10 до 400)").arg(z));
+            p.zoom = static_cast<int>(z);
+            p.fitWidth = p.fitHeight = 0;
+        } else if (!hasMember(n)) // centring and title rows: the program prints its own way
             pas::unknownMember(*this, n);
     }
 
@@ -730,19 +893,28 @@ public:
             if (is(n, "SaveAs") && a.empty())
                 fail(QStringLiteral("SaveAs: нужно имя файла"));
             if (is(n, "SaveAs"))
-                path_ = st_->checked(a[0].toString());
-            if (path_.isEmpty())
+                st_->setPlace(wb_, st_->checked(a[0].toString()));
+            const QString place = st_->placeOf(wb_);
+            if (place.isEmpty())
                 fail(QStringLiteral("Книга ещё не сохранялась: нужен SaveAs"));
             try {
-                wb_->save(path_);
+                wb_->save(place);
             } catch (const workbook::EWorkbookError& e) {
                 throw ERunError(e.message(), {}, QStringLiteral("EOleException"));
             }
             return {};
         }
         if (is(n, "Close")) {
-            if (!a.empty() && a[0].toBool() && !path_.isEmpty())
-                wb_->save(path_);
+            const QString place = st_->placeOf(wb_);
+            if (!a.empty() && a[0].toBool()) {
+                if (place.isEmpty())
+                    fail(QStringLiteral("Книга ещё не сохранялась: нужен SaveAs"));
+                try {
+                    wb_->save(place);
+                } catch (const workbook::EWorkbookError& e) {
+                    throw ERunError(e.message(), {}, QStringLiteral("EOleException"));
+                }
+            }
             auto& list = app_->workbooks;
             list.erase(std::remove(list.begin(), list.end(), wb_), list.end());
             if (app_->active == wb_)
@@ -757,7 +929,6 @@ private:
     std::shared_ptr<State> st_;
     std::shared_ptr<App> app_;
     std::shared_ptr<workbook::Workbook> wb_;
-    QString path_;
 };
 
 class WorkbooksObject : public HostObject {
@@ -783,6 +954,9 @@ public:
                 } catch (const workbook::EWorkbookError& e) {
                     throw ERunError(e.message(), {}, QStringLiteral("EOleException"));
                 }
+                // Open keeps the file's place for Save; Add(template) makes a new, unsaved book.
+                if (is(n, "Open"))
+                    st_->setPlace(wb, path);
             } else {
                 st_->charge(3 * 4096);
                 wb = std::make_shared<workbook::Workbook>(workbook::Workbook::withDefaultSheets(3));

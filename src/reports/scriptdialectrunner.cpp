@@ -68,8 +68,8 @@ Value arrayToTable(const pas::ArrayData& a, int d, std::size_t& offset) {
     return t;
 }
 
-// The program's prompt as the dialect's dialogs. The prompt asks Yes/Cancel questions and has no
-// text entry: InputBox answers with its default text.
+// The program's prompt as the dialect's dialogs. The prompt asks Yes/Cancel questions; InputBox
+// asks for its line through the prompt, and gets its default text when the user cancels.
 class PromptDialogs : public pas::Dialogs {
 public:
     explicit PromptDialogs(app::Prompt* p) : prompt_(p) {}
@@ -95,8 +95,9 @@ public:
         }
         return buttons.empty() ? mrOk : (hasYes ? mrYes : mrOk);
     }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
+    std::optional<QString> inputBox(const QString& caption, const QString& label,
+                                    const QString& text) override {
+        return prompt_ ? prompt_->textInput(caption, label, text) : std::nullopt;
     }
 
 private:

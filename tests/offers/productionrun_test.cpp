@@ -16,6 +16,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -735,4 +737,28 @@ TEST(DrawingSheets, PrintTheConstructionsDrawingConditions) {
             if (const auto* t = std::get_if<report::PreparedText>(&item))
                 texts << t->text;
     EXPECT_TRUE(texts.contains(QStringLiteral("Примечание: Без подоконника, отлив 150"))) << texts.join(u'|').toStdString();
+}
+
+// Before, only ostpanes.xlsx was looked for: the stock list that installations keep as the old
+// workbook ostpanes.xls was never read, and no glazing unit was matched from stock.
+TEST(LeftoverPanesFile, TheOldWorkbookIsReadWhenThereIsNoNewOne) {
+    QTemporaryDir extrep;
+    const QString old = extrep.filePath(QStringLiteral("ostpanes.xls"));
+    EXPECT_EQ(LeftoverPanesFile(extrep.path()), old);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RAMOSET_SOURCE_DIR "/tests/platform/workbook/act.xls"), old));
+    bool found = false;
+    const std::vector<OrderPane> panes = ReadLeftoverPanes(LeftoverPanesFile(extrep.path()), &found);
+    EXPECT_TRUE(found);
+    // The workbook's stock row i sits on row 3 + i and holds i * 10 in column 2: rows 5 .. 403 are
+    // i = 2 .. 400, 399 panes, the first 20 wide, the last 4000.
+    ASSERT_EQ(panes.size(), 399u);
+    EXPECT_EQ(panes.front().name, QStringLiteral("Остаток 2"));
+    EXPECT_DOUBLE_EQ(panes.front().width, 20.0);
+    EXPECT_EQ(panes.back().name, QStringLiteral("Остаток 400"));
+    EXPECT_DOUBLE_EQ(panes.back().width, 4000.0);
+
+    // An .xlsx made from it wins.
+    workbook::Workbook made = workbook::Workbook::withDefaultSheets(1);
+    made.save(extrep.filePath(QStringLiteral("ostpanes.xlsx")));
+    EXPECT_EQ(LeftoverPanesFile(extrep.path()), extrep.filePath(QStringLiteral("ostpanes.xlsx")));
 }

@@ -431,3 +431,105 @@ TEST_F(ReportCentreTest, FirmLogoPrintsWhereTheDataGiveNone) {
         EXPECT_EQ(ownPrinted.front().pixelColor(5, 5), QColor(Qt::blue));
     }
 }
+
+namespace {
+// A template as the installations kept it in their earlier report format (an XML text).
+const QByteArray OtherFormatTemplate =
+    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+    "<TfrxReport Version=\"4.0\"><TfrxReportPage Name=\"Page1\"/></TfrxReport>\r\n";
+} // namespace
+
+// Before, a firm's template row in the earlier XML format stopped the print with "Шаблон отчета
+// поврежден: illegal value (позиция 1)", and such a file was passed over without a word.
+TEST_F(ReportCentreTest, TemplatesInTheEarlierFormatPrintTheBuiltInAndAreToldOnce) {
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> row;
+        const char* reportsFile; // in REPORTS
+        const char* clientFile;  // in the client folder
+        const char* toldSource;
+    };
+    const Case cases[] = {
+        {"compressed row", compressed(OtherFormatTemplate), nullptr, nullptr, "запись USERPARAMS 650"},
+        {"row stored as text", OtherFormatTemplate, nullptr, nullptr, "запись USERPARAMS 650"},
+        {"REPORTS file", std::nullopt, "offer.fr3", nullptr, "REPORTS/offer.fr3"},
+        {"client file, any case", std::nullopt, nullptr, "OFFER.FR3", "007/reports/OFFER.FR3"},
+        {"renamed to .json", std::nullopt, "offer.json", nullptr, "REPORTS/offer.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder caseDir;
+        ReportFolders f{caseDir.file(QStringLiteral("REPORTS")), caseDir.file(QStringLiteral("clients")), 7};
+        FakeUserParams rows;
+        if (c.row)
+            rows.rows[650] = *c.row;
+        if (c.reportsFile)
+            writeFile(QDir(f.reportsFolder).filePath(QString::fromUtf8(c.reportsFile)), OtherFormatTemplate);
+        if (c.clientFile)
+            writeFile(QDir(f.clientReportsFolder()).filePath(QString::fromUtf8(c.clientFile)),
+                      OtherFormatTemplate);
+        TReportsF centre(f, &rows);
+        std::vector<QString> told;
+        centre.setNotice([&told](const QString& m) { told.push_back(m); });
+        for (int print1 = 0; print1 < 2; ++print1) {
+            std::vector<QString> texts;
+            ASSERT_NO_THROW(texts = allTexts(print(centre, QStringLiteral("offer"))));
+            EXPECT_TRUE(contains(texts, QStringLiteral("Коммерческое предложение"))); // the built-in
+        }
+        ASSERT_EQ(told.size(), 1u); // two prints, one message
+        EXPECT_TRUE(told[0].contains(QStringLiteral("«offer»"))) << told[0].toStdString();
+        EXPECT_TRUE(QDir::fromNativeSeparators(told[0]).contains(QString::fromUtf8(c.toldSource)))
+            << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("печатается встроенный шаблон")))
+            << told[0].toStdString();
+    }
+}
+
+TEST_F(ReportCentreTest, TemplateInTheEarlierFormatBesideAUsableOneLetsThatOnePrint) {
+    writeFile(reportsFile(QStringLiteral("offer.json")), markedTemplate(QStringLiteral("file")));
+    writeFile(clientFile(QStringLiteral("offer.fr3")), OtherFormatTemplate);
+    TReportsF centre(folders, &params);
+    std::vector<QString> told;
+    centre.setNotice([&told](const QString& m) { told.push_back(m); });
+    EXPECT_EQ(firstText(print(centre, QStringLiteral("offer"))), QStringLiteral("file Иванов"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("offer.fr3")));
+    EXPECT_TRUE(told[0].contains(QStringLiteral("другого источника"))) << told[0].toStdString();
+}
+
+// The order specification's override files carry the name the installations gave it.
+TEST_F(ReportCentreTest, OrderSpecificationTakesItsOverrideByEitherName) {
+    struct Case {
+        const char* name;
+        const char* reportsFile;
+        const char* clientFile;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"installations' name", "specification.json", nullptr, "spec"},
+        {"the program's name", "itemsheet.json", nullptr, "spec"},
+        {"client folder", nullptr, "Specification.json", "spec"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder caseDir;
+        ReportFolders f{caseDir.file(QStringLiteral("REPORTS")), caseDir.file(QStringLiteral("clients")), 7};
+        if (c.reportsFile)
+            writeFile(QDir(f.reportsFolder).filePath(QString::fromUtf8(c.reportsFile)),
+                      markedTemplate(QStringLiteral("spec")));
+        if (c.clientFile)
+            writeFile(QDir(f.clientReportsFolder()).filePath(QString::fromUtf8(c.clientFile)),
+                      markedTemplate(QStringLiteral("spec")));
+        TReportsF centre(f);
+        EXPECT_EQ(centre.tagOf(QStringLiteral("itemsheet")), 658);
+        EXPECT_EQ(firstText(print(centre, QStringLiteral("itemsheet"))), QStringLiteral("spec Иванов"));
+    }
+    // An XML specification.fr3 is told by that name.
+    writeFile(reportsFile(QStringLiteral("specification.fr3")), OtherFormatTemplate);
+    TReportsF centre(folders);
+    std::vector<QString> told;
+    centre.setNotice([&told](const QString& m) { told.push_back(m); });
+    print(centre, QStringLiteral("itemsheet"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("specification.fr3"))) << told[0].toStdString();
+}

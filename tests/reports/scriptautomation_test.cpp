@@ -179,3 +179,173 @@ TEST(ScriptAutomation, CellsAreChargedBeforeTheyAreMade) {
         EXPECT_TRUE(run.error.contains(QStringLiteral("не хватает допустимой памяти"))) << run.error.toStdString();
     }
 }
+
+// Each member the exports and job workbooks use, read back through the same model: a member that
+// were missing, or kept nothing, would give another result or an error.
+TEST(ScriptAutomation, MembersOfTheModelTable) {
+    const struct {
+        const char* body; // one line, line 7 of the script
+        const char* result;
+    } cases[] = {
+        {"R := XL.Workbooks.Count;", "1"},
+        {"XL.Workbooks.Add; R := XL.Workbooks.Count;", "2"},
+        {"XL.DisplayAlerts := False; R := XL.ActiveWorkbook.Sheets.Count;", "3"},
+        {"R := WB.Worksheets['Лист2'].Index;", "2"},
+        {"R := WB.Sheets.Item(3).Name;", "Лист3"},
+        {"R := Sheet.Range['A1:C2'].Count;", "6"}, // 2 rows of 3
+        // Corners in any order: rows 2..4, columns 1..3.
+        {"R := Sheet.Range[Sheet.Cells[4, 3], Sheet.Cells[2, 1]].Count;", "9"},
+        {"Sheet.Cells[1, 1] := 2.5; R := Sheet.Cells[1, 1].Text;", "2.5"},
+        {"R := Sheet.Cells[1, 1].NumberFormat;", "General"},
+        {"Sheet.Range['A1:B1'].MergeCells := True; R := VarToStr(Sheet.Range['A1:B1'].MergeCells);", "True"},
+        // $0000FF is red in the application's BGR: palette entry 3.
+        {"Sheet.Cells[1, 1].Font.Color := $0000FF; R := Sheet.Cells[1, 1].Font.ColorIndex;", "3"},
+        // Palette 5 is blue, 0x0000FF; in BGR $FF0000 = 16711680.
+        {"Sheet.Cells[1, 1].Font.ColorIndex := 5; R := Sheet.Cells[1, 1].Font.Color;", "16711680"},
+        {"R := Sheet.Cells[1, 1].Font.ColorIndex;", "-4105"}, // automatic
+        // Palette 6 is yellow, 0xFFFF00; in BGR $00FFFF = 65535.
+        {"Sheet.Cells[1, 1].Interior.ColorIndex := 6; R := Sheet.Cells[1, 1].Interior.Color;", "65535"},
+        // The left edge of B2:C3 is the left side of B2 and B3 only.
+        {"Sheet.Range['B2:C3'].Borders[7].LineStyle := 1; R := IntToStr(Sheet.Cells[3, "
+         "2].Borders[7].LineStyle) + ' ' + "
+         "IntToStr(Sheet.Cells[2, 2].Borders[10].LineStyle) + ' ' + IntToStr(Sheet.Cells[2, "
+         "3].Borders[7].LineStyle);",
+         "1 -4142 -4142"},
+        {"Sheet.Range['B2:C3'].Borders[9].Weight := -4138; R := IntToStr(Sheet.Cells[3, "
+         "3].Borders[9].Weight) + ' ' + "
+         "IntToStr(Sheet.Cells[2, 3].Borders[9].LineStyle);",
+         "-4138 -4142"},
+        // Inside lines: between rows 2 and 3, not below row 3.
+        {"Sheet.Range['B2:C3'].Borders[12].LineStyle := 1; R := IntToStr(Sheet.Cells[2, "
+         "2].Borders[9].LineStyle) + ' ' + "
+         "IntToStr(Sheet.Cells[3, 2].Borders[8].LineStyle) + ' ' + IntToStr(Sheet.Cells[3, "
+         "2].Borders[9].LineStyle);",
+         "1 1 -4142"},
+        // A frame, then its right side taken away: the other sides stay.
+        {"Sheet.Cells[1, 1].Borders.LineStyle := 1; Sheet.Cells[1, 1].Borders[10].LineStyle := -4142; "
+         "R := IntToStr(Sheet.Cells[1, 1].Borders[7].LineStyle) + ' ' + IntToStr(Sheet.Cells[1, "
+         "1].Borders[10].LineStyle);",
+         "1 -4142"},
+        {"Sheet.Columns[2].ColumnWidth := 12.5; R := Sheet.Cells[5, 2].EntireColumn.ColumnWidth;", "12.5"},
+        // 30 set on row 3, row 4 at the default 15: 45.
+        {"Sheet.Rows[3].RowHeight := 30; R := Sheet.Cells[3, 7].EntireRow.RowHeight + "
+         "Sheet.Rows[4].RowHeight;",
+         "45"},
+        {"Sheet.Cells[6, 2].EntireRow.Hidden := True; R := VarToStr(Sheet.Rows[6].Hidden) + "
+         "VarToStr(Sheet.Rows[5].Hidden);",
+         "TrueFalse"},
+        {"Sheet.Columns['C:D'].Hidden := True; R := VarToStr(Sheet.Cells[1, 4].EntireColumn.Hidden);",
+         "True"},
+        {"Sheet.PageSetup.Zoom := 75; R := Sheet.PageSetup.Zoom;", "75"},
+        {"Sheet.PageSetup.Zoom := False; Sheet.PageSetup.FitToPagesWide := 1; R := "
+         "VarToStr(Sheet.PageSetup.Zoom);",
+         "False"},
+        {"Sheet.PageSetup.Orientation := 2; R := Sheet.PageSetup.Orientation;", "2"},
+        // 36 points = half an inch, kept as 1.27 cm and given back in points.
+        {"Sheet.PageSetup.LeftMargin := 36; R := Round(Sheet.PageSetup.LeftMargin);", "36"},
+        {"Sheet.PageSetup.TopMargin := 72; R := Round(Sheet.PageSetup.TopMargin + "
+         "Sheet.PageSetup.BottomMargin);",
+         "126"}, // an inch on top, three quarters of an inch (54 points) at the bottom
+        // Ten characters of size 10, not bold: 10 * 10 / 10 + 1.5 = 11.5.
+        {"Sheet.Cells[1, 1] := 'abcdefghij'; Sheet.Columns[1].AutoFit; R := Sheet.Columns[1].ColumnWidth;",
+         "11.5"},
+        {"Sheet.Cells[2, 2].Formula := '=1+1'; R := Sheet.Cells[2, 2].Formula;", "=1+1"},
+        {"Sheet.Cells[2, 2].FormulaR1C1 := '=R1C1*2'; R := Sheet.Cells[2, 2].Formula;", "=A1*2"},
+        {"Sheet.Cells[2, 2].WrapText := True; R := VarToStr(Sheet.Cells[2, 2].WrapText);", "True"},
+        {"Sheet.Activate; XL.ActiveSheet.Cells[3, 3] := 'x'; R := Sheet.Cells[3, 3].Value;", "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const Outcome run = runWith(withStart(c.body));
+        EXPECT_TRUE(run.error.isEmpty()) << run.error.toStdString();
+        EXPECT_EQ(run.r.toString(u'.').toStdString(), c.result);
+    }
+}
+
+TEST(ScriptAutomation, RefusedMembersNameTheirLineAndColumn) {
+    const struct {
+        const char* body; // line 7
+        const char* error;
+        int column;
+    } cases[] = {
+        // The column is that of the point before the member that refused.
+        {"Sheet.PageSetup.Zoom := 5;", "Недопустимый масштаб печати: 5", 16},
+        {"Sheet.Rows[2].RowHeight := 500;", "Недопустимая высота строки: 500", 14},
+        {"R := Sheet.Foo;", "У объекта Worksheet нет свойства или метода Foo", 11},
+        {"R := Sheet.Cells[1, 1].Borders[13].LineStyle;", "Неверный номер края рамки: 13", 23},
+        {"R := WB.Sheets['нет'].Name;", "Нет листа с именем нет", 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const Outcome run = runWith(withStart(c.body));
+        EXPECT_TRUE(run.error.contains(QString::fromUtf8(c.error))) << run.error.toStdString();
+        EXPECT_TRUE(run.error.contains(QStringLiteral("строка 7, позиция %1").arg(c.column)))
+            << run.error.toStdString();
+    }
+    const Outcome other = runWith(QStringLiteral("R := CreateOleObject('Word.Application');"));
+    EXPECT_TRUE(other.error.contains(QStringLiteral("Объект автоматизации Word.Application недоступен")))
+        << other.error.toStdString();
+}
+
+// Before, a job workbook opened and saved again without SaveAs stopped with "not saved yet", and
+// one saved through one reference could not be saved through another.
+TEST(ScriptAutomation, AnOpenedWorkbookSavesBackToItsFile) {
+    QTemporaryDir work;
+    ScriptPathPolicy paths;
+    paths.setWorkFolders({work.path()});
+    const QString file = work.filePath(QStringLiteral("job.xls"));
+    workbook::Workbook first = workbook::Workbook::withDefaultSheets(1);
+    first.sheet(1).setValue(1, 1, QStringLiteral("план"));
+    first.save(file);
+    const QString body = QStringLiteral("XL := CreateOleObject('Excel.Application');\n"
+                                        "XL.Workbooks.Open('%1');\n"
+                                        "XL.ActiveWorkbook.Sheets[1].Cells[2, 1] := 'раскрой';\n"
+                                        "XL.ActiveWorkbook.Save;\n"
+                                        "XL.Quit;\n")
+                             .arg(file);
+    const Outcome run = runWith(body, &paths);
+    ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
+    const workbook::Workbook back = workbook::Workbook::load(file);
+    EXPECT_EQ(back.sheet(1).text(1, 1), QStringLiteral("план"));
+    EXPECT_EQ(back.sheet(1).text(2, 1), QStringLiteral("раскрой"));
+
+    // A workbook made from a template is new: its Save needs a SaveAs first.
+    const Outcome added = runWith(QStringLiteral("XL := CreateOleObject('Excel.Application');\n"
+                                                 "WB := XL.Workbooks.Add('%1');\n"
+                                                 "WB.Save;\n")
+                                      .arg(file),
+                                  &paths);
+    EXPECT_TRUE(added.error.contains(QStringLiteral("нужен SaveAs"))) << added.error.toStdString();
+}
+
+// Before, these were taken and dropped: the saved workbook showed black text at one row height,
+// hid no rows, framed whole cells for one edge and printed at 100 %.
+TEST(ScriptAutomation, ColoursHeightsHiddenRowsEdgesAndZoomReachTheSavedFile) {
+    QTemporaryDir work;
+    ScriptPathPolicy paths;
+    paths.setWorkFolders({work.path()});
+    const QString file = work.filePath(QStringLiteral("act.xls"));
+    const Outcome run = runWith(withStart("Sheet.Cells[1, 1] := 'Итого';\n"
+                                          "Sheet.Cells[1, 1].Font.Color := $0000FF;\n"
+                                          "Sheet.Rows[1].RowHeight := 24;\n"
+                                          "Sheet.Rows[3].Hidden := True;\n"
+                                          "Sheet.Cells[2, 2].Borders[9].Weight := -4138;\n"
+                                          "Sheet.PageSetup.Zoom := 80;\n"
+                                          "Sheet.PageSetup.TopMargin := 72;\n"
+                                          "WB.SaveAs('FILE');\n"
+                                          "XL.Quit;\n")
+                                    .replace(QStringLiteral("FILE"), file),
+                                &paths);
+    ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
+    const workbook::Workbook back = workbook::Workbook::load(file);
+    const workbook::Sheet& s = back.sheet(1);
+    ASSERT_NE(s.cell(1, 1), nullptr);
+    EXPECT_EQ(s.cell(1, 1)->format.font.colour, 0xFF0000);
+    EXPECT_EQ(s.rowHeight(1).value_or(0), 24.0);
+    EXPECT_TRUE(s.rowHidden(3));
+    ASSERT_NE(s.cell(2, 2), nullptr);
+    EXPECT_EQ(s.cell(2, 2)->format.side(workbook::Edge::Bottom), workbook::Border::Medium);
+    EXPECT_EQ(s.cell(2, 2)->format.side(workbook::Edge::Top), workbook::Border::None);
+    EXPECT_EQ(s.pageSetup().zoom, 80);
+    EXPECT_NEAR(s.pageSetup().topMarginCm, 2.54, 1e-6); // 72 points, an inch
+}

@@ -34,6 +34,14 @@ public:
         return answer;
     }
     bool password(const app::PasswordRequest&) override { return false; }
+    // What the user types into a text entry; nullopt cancels it.
+    std::optional<QString> typed;
+    QStringList entries; // caption | label | starting text of each entry asked for
+    std::optional<QString> textInput(const QString& caption, const QString& label,
+                                     const QString& text) override {
+        entries << caption + u'|' + label + u'|' + text;
+        return typed;
+    }
 };
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -323,4 +331,29 @@ TEST_F(DialectTest, MessageDlgAsksThroughThePrompt) {
     const auto out = run(619, u"comparestore.txt"_qs, {}, {u"answer"_qs}, RegisterNone);
     EXPECT_EQ(out.at(u"answer"_qs).toString().toStdString(), "none");
     EXPECT_EQ(prompt.questions, QStringList{u"На складе не хватает материалов. Показать список?"_qs});
+}
+
+// Before, InputBox never asked: every script got its default text, whatever the user would type.
+TEST_F(DialectTest, InputBoxAsksThroughThePromptAndCancelGivesTheDefault) {
+    table.slot(14) = QStringLiteral("var FDIR, SDATE, LDATE, i: variant;\n"
+                                    "begin\n"
+                                    "  i := StrToInt(InputBox('Партия', 'Номер партии:', '1')) + 1;\n"
+                                    "end.");
+    const struct {
+        const char* what;
+        std::optional<QString> typed;
+        long long expected;
+    } cases[] = {
+        {"typed 7: 7 + 1", u"7"_qs, 8},
+        {"cancelled: the default 1, + 1", std::nullopt, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompt.typed = c.typed;
+        prompt.entries.clear();
+        const auto out = run(614, u"checkpno.txt"_qs, {}, {u"i"_qs});
+        ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+        EXPECT_EQ(out.at(u"i"_qs).toInteger(), c.expected);
+        EXPECT_EQ(prompt.entries, QStringList{u"Партия|Номер партии:|1"_qs});
+    }
 }

@@ -3,6 +3,7 @@
 #include "app/ui/tinppsw.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace {
@@ -40,6 +41,16 @@ app::Prompt::Answer QtPrompt::questionForAll(const QString& message) {
     default:
         return Answer::No;
     }
+}
+
+std::optional<QString> QtPrompt::textInput(const QString& caption, const QString& label,
+                                           const QString& text) {
+    bool ok = false;
+    const QString typed = QInputDialog::getText(parent_, caption.isEmpty() ? title() : caption, label,
+                                                QLineEdit::Normal, text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return typed;
 }
 
 bool QtPrompt::password(const app::PasswordRequest& request) {

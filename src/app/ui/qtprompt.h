@@ -15,6 +15,8 @@ public:
     bool question(const QString& message) override;
     bool password(const app::PasswordRequest& request) override;
     Answer questionForAll(const QString& message) override;
+    std::optional<QString> textInput(const QString& caption, const QString& label,
+                                     const QString& text) override;
 
 private:
     QWidget* parent_;

@@ -319,7 +319,7 @@ void TAddToManf::process() {
     settingsPanel_->setEnabled(false);
     sparePanes_.clear();
     try {
-        sparePanes_ = ReadLeftoverPanes(s_.extRepFolder + QStringLiteral("ostpanes.xlsx"));
+        sparePanes_ = ReadLeftoverPanes(LeftoverPanesFile(s_.extRepFolder));
     } catch (const std::exception& e) {
         s_.prompt.warning(
             QStringLiteral("Склад стеклопакетов не прочитан: %1").arg(QString::fromUtf8(e.what())));

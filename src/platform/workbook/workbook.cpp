@@ -232,6 +232,20 @@ void Sheet::setColumnHidden(int col, bool hidden) {
         hidden_.erase(col);
 }
 
+std::optional<double> Sheet::rowHeight(int row) const {
+    const auto it = heights_.find(row);
+    if (it == heights_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void Sheet::setRowHidden(int row, bool hidden) {
+    if (hidden)
+        hiddenRows_.insert(row);
+    else
+        hiddenRows_.erase(row);
+}
+
 // --- Workbook ----------------------------------------------------------------------------------
 
 Workbook Workbook::withDefaultSheets(int count) {

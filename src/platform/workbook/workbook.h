@@ -1,9 +1,12 @@
 #pragma once
 // The spreadsheet that scripts and exports fill: sheets of cells with values, formulas and their
-// computed values, merges, fonts, borders and column widths. Saved as and read from .xlsx.
+// computed values, merges, fonts, borders, column widths, row heights and hidden rows and columns.
+// Saved as .xlsx; read from .xlsx and from the old binary .xls that firms still keep.
 
 #include <QString>
 #include <QVariant>
+#include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,7 +29,8 @@ struct Range {
     bool operator==(const Range&) const = default;
 };
 
-enum class Border { None, Thin, Medium, Thick };
+enum class Border { None, Thin, Medium, Thick }; // lighter to heavier
+enum class Edge { Left, Top, Right, Bottom };
 enum class HAlign { General, Left, Center, Right };
 enum class VAlign { Bottom, Center, Top };
 
@@ -35,12 +39,30 @@ struct Font {
     double size = 10;
     bool bold = false;
     bool italic = false;
+    int colour = -1; // 0xRRGGBB, -1 = automatic (black)
     bool operator==(const Font&) const = default;
 };
 
 struct CellFormat {
     Font font;
     Border border = Border::None; // all four sides
+    // Lines of single sides (left, top, right, bottom) besides `border`; a side shows the heavier.
+    std::array<Border, 4> edges{Border::None, Border::None, Border::None, Border::None};
+    Border side(Edge e) const { return std::max(border, edges[std::size_t(e)]); }
+    // Sets one side, the others keeping what they show.
+    void setSide(Edge e, Border b) {
+        if (border != Border::None) {
+            for (Border& x : edges)
+                x = std::max(x, border);
+            border = Border::None;
+        }
+        edges[std::size_t(e)] = b;
+    }
+    // Sets all four sides.
+    void setFrame(Border b) {
+        border = b;
+        edges.fill(Border::None);
+    }
     HAlign hAlign = HAlign::General;
     VAlign vAlign = VAlign::Bottom;
     bool wrap = false;
@@ -100,6 +122,13 @@ public:
     void setColumnHidden(int col, bool hidden);
     bool columnHidden(int col) const { return hidden_.contains(col); }
     const std::set<int>& hiddenColumns() const { return hidden_; }
+    // Heights in points.
+    void setRowHeight(int row, double height) { heights_[row] = height; }
+    std::optional<double> rowHeight(int row) const;
+    const std::map<int, double>& rowHeights() const { return heights_; }
+    void setRowHidden(int row, bool hidden);
+    bool rowHidden(int row) const { return hiddenRows_.contains(row); }
+    const std::set<int>& hiddenRows() const { return hiddenRows_; }
 
     struct PageSetup {
         bool landscape = false;
@@ -107,6 +136,9 @@ public:
         int fitHeight = 0; // pages down
         double leftMarginCm = 1.9;
         double rightMarginCm = 1.9;
+        double topMarginCm = 1.905; // three quarters of an inch, as a new sheet has them
+        double bottomMarginCm = 1.905;
+        int zoom = 100; // printed at this per cent when not fitted to pages (10 .. 400)
     };
     PageSetup& pageSetup() { return page_; }
     const PageSetup& pageSetup() const { return page_; }
@@ -118,6 +150,8 @@ private:
     std::vector<Range> merges_;
     std::map<int, double> widths_;
     std::set<int> hidden_;
+    std::map<int, double> heights_;
+    std::set<int> hiddenRows_;
     PageSetup page_;
 };
 
@@ -162,9 +196,13 @@ public:
 
     // Throws EWorkbookError with a message for the user when the file cannot be written or read.
     void save(const QString& path);
+    // Reads .xlsx content, or an old binary .xls whatever the file's name ends in.
     static Workbook load(const QString& path, const ReadLimits& limits = {});
+    // True when the file starts as an old binary workbook does.
+    static bool isBinaryXls(const QString& path);
 
 private:
+    static Workbook loadXls(const QString& path, const ReadLimits& limits);
     QString freeSheetName() const;
     std::vector<std::unique_ptr<Sheet>> sheets_;
     int active_ = 1;

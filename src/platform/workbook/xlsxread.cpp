@@ -103,7 +103,7 @@ std::vector<CellFormat> readStyles(const QByteArray& xml) {
     QHash<int, QString> numFmts;
     std::vector<Font> fonts;
     std::vector<int> fills;
-    std::vector<Border> borders;
+    std::vector<std::array<Border, 4>> borders; // left, top, right, bottom
     std::vector<CellFormat> xfs;
     QXmlStreamReader r(xml);
     enum class In { None, Fonts, Fills, Borders, CellXfs } in = In::None;
@@ -142,6 +142,13 @@ std::vector<CellFormat> readStyles(const QByteArray& xml) {
                 fonts.back().size = text::parseNumber(a.value(QLatin1String("val"))).value_or(11);
             else if (!fonts.empty() && n == u"name")
                 fonts.back().name = a.value(QLatin1String("val")).toString();
+            else if (!fonts.empty() && n == u"color" && a.hasAttribute(QLatin1String("rgb"))) {
+                bool ok = false;
+                const int rgb = int(a.value(QLatin1String("rgb")).toString().right(6).toUInt(&ok, 16));
+                // Black is what a font shows without a colour.
+                if (ok && rgb != 0)
+                    fonts.back().colour = rgb;
+            }
         } else if (in == In::Fills) {
             if (n == u"fill")
                 fills.push_back(-1);
@@ -153,11 +160,13 @@ std::vector<CellFormat> readStyles(const QByteArray& xml) {
             }
         } else if (in == In::Borders) {
             if (n == u"border")
-                borders.push_back(Border::None);
+                borders.push_back({Border::None, Border::None, Border::None, Border::None});
             else if (!borders.empty() && (n == u"left" || n == u"right" || n == u"top" || n == u"bottom")) {
-                const Border b = borderOf(a.value(QLatin1String("style")));
-                if (b > borders.back())
-                    borders.back() = b;
+                const Edge e = n == u"left"    ? Edge::Left
+                               : n == u"top"   ? Edge::Top
+                               : n == u"right" ? Edge::Right
+                                               : Edge::Bottom;
+                borders.back()[std::size_t(e)] = borderOf(a.value(QLatin1String("style")));
             }
         } else if (in == In::CellXfs) {
             if (n == u"xf") {
@@ -169,8 +178,13 @@ std::vector<CellFormat> readStyles(const QByteArray& xml) {
                 if (fillId < fills.size())
                     f.fillColour = fills[fillId];
                 const auto borderId = std::size_t(a.value(QLatin1String("borderId")).toInt());
-                if (borderId < borders.size())
-                    f.border = borders[borderId];
+                if (borderId < borders.size()) {
+                    const std::array<Border, 4>& sides = borders[borderId];
+                    if (std::all_of(sides.begin(), sides.end(), [&](Border b) { return b == sides[0]; }))
+                        f.border = sides[0];
+                    else
+                        f.edges = sides;
+                }
                 const int numFmt = a.value(QLatin1String("numFmtId")).toInt();
                 f.numberFormat =
                     numFmts.contains(numFmt) ? numFmts.value(numFmt) : builtInNumberFormat(numFmt);
@@ -269,6 +283,12 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
                 throw damaged();
             lastRow = nextRow = row;
             nextCol = 1;
+            if (a.value(QLatin1String("customHeight")) == u"1" ||
+                a.value(QLatin1String("customHeight")) == u"true")
+                if (const auto h = text::parseNumber(a.value(QLatin1String("ht"))); h && *h >= 0 && *h <= 409)
+                    s.setRowHeight(row, *h);
+            if (a.value(QLatin1String("hidden")) == u"1" || a.value(QLatin1String("hidden")) == u"true")
+                s.setRowHidden(row, true);
         } else if (n == u"c") {
             CellRef ref{nextRow, nextCol};
             if (a.hasAttribute(QLatin1String("r")))
@@ -330,10 +350,23 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
                 throw damaged();
             if (const auto range = parseRange(a.value(QLatin1String("ref")).toString()))
                 s.merge(*range);
+        } else if (n == u"pageMargins") {
+            // Inches in the file; a margin outside what a page has is left as new.
+            auto margin = [&a](const char* name, double& cm) {
+                if (const auto inches = text::parseNumber(a.value(QLatin1String(name)));
+                    inches && *inches >= 0 && *inches < 20)
+                    cm = *inches * 2.54;
+            };
+            margin("left", s.pageSetup().leftMarginCm);
+            margin("right", s.pageSetup().rightMarginCm);
+            margin("top", s.pageSetup().topMarginCm);
+            margin("bottom", s.pageSetup().bottomMarginCm);
         } else if (n == u"pageSetup") {
             s.pageSetup().landscape = a.value(QLatin1String("orientation")) == u"landscape";
             s.pageSetup().fitWidth = a.value(QLatin1String("fitToWidth")).toInt();
             s.pageSetup().fitHeight = a.value(QLatin1String("fitToHeight")).toInt();
+            if (a.hasAttribute(QLatin1String("scale")))
+                s.pageSetup().zoom = std::clamp(a.value(QLatin1String("scale")).toInt(), 10, 400);
         }
     }
     if (r.hasError())
@@ -345,6 +378,8 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
 Workbook Workbook::load(const QString& path, const ReadLimits& limits) {
     if (!QFile::exists(path))
         throw EWorkbookError(QStringLiteral("Файл %1 не найден").arg(path));
+    if (isBinaryXls(path))
+        return loadXls(path, limits);
     Zip zip(path, limits.unpackedBytes);
     long long cellsLeft = limits.cells;
     if (!zip.open())

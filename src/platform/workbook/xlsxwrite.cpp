@@ -52,7 +52,16 @@ public:
             format_set_bold(x);
         if (f.font.italic)
             format_set_italic(x);
-        if (f.border != Border::None)
+        if (f.font.colour >= 0)
+            format_set_font_color(x, lxw_color_t(f.font.colour));
+        const bool singleSides =
+            std::any_of(f.edges.begin(), f.edges.end(), [&](Border b) { return b > f.border; });
+        if (singleSides) {
+            format_set_left(x, borderStyle(f.side(Edge::Left)));
+            format_set_top(x, borderStyle(f.side(Edge::Top)));
+            format_set_right(x, borderStyle(f.side(Edge::Right)));
+            format_set_bottom(x, borderStyle(f.side(Edge::Bottom)));
+        } else if (f.border != Border::None)
             format_set_border(x, borderStyle(f.border));
         switch (f.hAlign) {
         case HAlign::Left:
@@ -179,12 +188,24 @@ void Workbook::save(const QString& path) {
             check(worksheet_set_column_opt(ws, lxw_col_t(col - 1), lxw_col_t(col - 1), width, nullptr, &opt),
                   path);
         }
+        std::set<int> rows = s.hiddenRows();
+        for (const auto& [row, h] : s.rowHeights())
+            rows.insert(row);
+        for (int row : rows) {
+            lxw_row_col_options opt{};
+            opt.hidden = s.rowHidden(row) ? 1 : 0;
+            const double height = s.rowHeight(row).value_or(LXW_DEF_ROW_HEIGHT);
+            check(worksheet_set_row_opt(ws, lxw_row_t(row - 1), height, nullptr, &opt), path);
+        }
         const Sheet::PageSetup& page = s.pageSetup();
+        if (page.zoom != 100)
+            worksheet_set_print_scale(ws, uint16_t(page.zoom));
         if (page.landscape)
             worksheet_set_landscape(ws);
         if (page.fitWidth > 0 || page.fitHeight > 0)
             worksheet_fit_to_pages(ws, uint16_t(page.fitWidth), uint16_t(page.fitHeight));
-        worksheet_set_margins(ws, page.leftMarginCm / 2.54, page.rightMarginCm / 2.54, -1, -1);
+        worksheet_set_margins(ws, page.leftMarginCm / 2.54, page.rightMarginCm / 2.54,
+                              page.topMarginCm / 2.54, page.bottomMarginCm / 2.54);
         if (i == activeSheet())
             worksheet_activate(ws);
     }

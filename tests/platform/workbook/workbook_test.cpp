@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unzip.h>
 #include <zip.h>
 
 using namespace workbook;
@@ -315,4 +316,185 @@ TEST(Workbook, DisplayTextRoundsAsASpreadsheetShowsIt) {
     EXPECT_EQ(s.displayText(1, 4), QStringLiteral("1234567.891")); // ten significant digits
     EXPECT_EQ(s.displayText(1, 5), QStringLiteral("текст"));
     EXPECT_EQ(s.displayText(1, 6), QStringLiteral("0.3"));
+}
+
+namespace {
+QString oldWorkbook() {
+    return QStringLiteral(RAMOSET_SOURCE_DIR "/tests/platform/workbook/act.xls");
+}
+
+// One part of a saved .xlsx, as another program would read it.
+QByteArray zipPart(const QString& path, const char* name) {
+    unzFile z = unzOpen64(QFile::encodeName(path).constData());
+    if (!z)
+        return {};
+    QByteArray out;
+    if (unzLocateFile(z, name, 0) == UNZ_OK && unzOpenCurrentFile(z) == UNZ_OK) {
+        char buffer[4096];
+        int n = 0;
+        while ((n = unzReadCurrentFile(z, buffer, sizeof buffer)) > 0)
+            out.append(buffer, n);
+        unzCloseCurrentFile(z);
+    }
+    unzClose(z);
+    return out;
+}
+} // namespace
+
+// Without it a firm's act.xls, a stock list or a job workbook of an earlier installation (the old
+// binary format) stops a script with "not a workbook".
+TEST(Workbook, OldBinaryWorkbookReadsItsSheetsAndValues) {
+    const Workbook wb = Workbook::load(oldWorkbook());
+    ASSERT_EQ(wb.sheetCount(), 2);
+    EXPECT_EQ(wb.sheet(1).name(), QStringLiteral("Профили"));
+    EXPECT_EQ(wb.sheet(2).name(), QStringLiteral("резерв"));
+    const Sheet& s = wb.sheet(1);
+    EXPECT_EQ(s.value(1, 1), QVariant(QStringLiteral("Рама 60")));
+    EXPECT_DOUBLE_EQ(s.value(1, 2).toDouble(), 1250.5);
+    EXPECT_DOUBLE_EQ(s.value(1, 3).toDouble(), 2.0);
+    // A text of digits stays a text.
+    EXPECT_EQ(s.value(2, 1).typeId(), QMetaType::QString);
+    EXPECT_EQ(s.text(2, 1), QStringLiteral("007"));
+    EXPECT_DOUBLE_EQ(s.value(2, 2).toDouble(), -3.0);
+    EXPECT_DOUBLE_EQ(s.value(2, 3).toDouble(), 0.25);
+    EXPECT_EQ(s.cell(3, 1), nullptr);
+    EXPECT_EQ(s.text(3, 3), QStringLiteral("Створка"));
+    // Stock row i sits on row 3 + i with i * 10: the last, 400, on row 403 with 4000.
+    EXPECT_EQ(s.text(403, 1), QStringLiteral("Остаток 400"));
+    EXPECT_DOUBLE_EQ(s.value(403, 2).toDouble(), 4000.0);
+    EXPECT_EQ(s.lastRow(), 403);
+    EXPECT_EQ(wb.sheet(2).text(1, 1), QStringLiteral("второй"));
+}
+
+// The reader goes by what the file holds, not by its name: job workbooks are .xlsx content named
+// ".xls", and a firm's old workbook may be renamed.
+TEST(Workbook, FileIsReadByItsContentWhateverItsName) {
+    QTemporaryDir dir;
+    const QString renamed = dir.filePath(QStringLiteral("ostpanes.xlsx"));
+    ASSERT_TRUE(QFile::copy(oldWorkbook(), renamed));
+    EXPECT_TRUE(Workbook::isBinaryXls(renamed));
+    EXPECT_EQ(Workbook::load(renamed).sheet(1).text(1, 1), QStringLiteral("Рама 60"));
+
+    const QString job = dir.filePath(QStringLiteral("17.12.2026-1.xls"));
+    Workbook wb = Workbook::withDefaultSheets(1);
+    wb.sheet(1).setValue(1, 1, QStringLiteral("план"));
+    wb.save(job);
+    EXPECT_FALSE(Workbook::isBinaryXls(job));
+    EXPECT_EQ(Workbook::load(job).sheet(1).text(1, 1), QStringLiteral("план"));
+}
+
+TEST(Workbook, DamagedOrOversizedOldWorkbookGivesAMessage) {
+    QTemporaryDir dir;
+    QFile original(oldWorkbook());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    const struct {
+        const char* name;
+        QByteArray content;
+    } damaged[] = {
+        {"signature-only.xls", bytes.left(8)},
+        {"half.xls", bytes.left(bytes.size() / 2)},
+        {"junk.xls", bytes.left(512) + QByteArray(4096, '\xFF')},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.name);
+        const QString path = dir.filePath(QString::fromUtf8(d.name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(d.content);
+        f.close();
+        try {
+            Workbook::load(path);
+            ADD_FAILURE() << "a damaged workbook was read";
+        } catch (const EWorkbookError& e) {
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+        }
+    }
+    // 3 cells on each of the first two rows, 1 on the third, 2 on each of 400 stock rows and 1 on
+    // sheet 2: 3 + 3 + 1 + 800 + 1 = 808 cells; 500 are allowed.
+    ReadLimits fewCells;
+    fewCells.cells = 500;
+    try {
+        Workbook::load(oldWorkbook(), fewCells);
+        ADD_FAILURE() << "read past the cell limit";
+    } catch (const EWorkbookError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("слишком велика"))) << e.message().toStdString();
+    }
+    fewCells.cells = 808;
+    EXPECT_NO_THROW(Workbook::load(oldWorkbook(), fewCells));
+}
+
+// Before, a script's font colour, row heights, hidden rows and print zoom were taken and then lost
+// on saving: the job workbook showed all rows at one height, black, printed at 100 %.
+TEST(Workbook, FontColourRowHeightsHiddenRowsAndZoomAreWritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("job.xls"));
+    Workbook wb = Workbook::withDefaultSheets(1);
+    Sheet& s = wb.sheet(1);
+    s.setValue(1, 1, QStringLiteral("Итого"));
+    s.cellForEdit(1, 1).format.font.colour = 0xFF0000;
+    s.setValue(2, 1, 1.0);
+    s.setValue(3, 1, 2.0);
+    s.setRowHeight(1, 30);
+    s.setRowHidden(3, true);
+    s.setColumnHidden(8, true);
+    s.pageSetup().zoom = 75;
+    wb.save(path);
+
+    const QByteArray sheet = zipPart(path, "xl/worksheets/sheet1.xml");
+    const QByteArray styles = zipPart(path, "xl/styles.xml");
+    ASSERT_FALSE(sheet.isEmpty());
+    // The opening tag of a row element.
+    auto rowTag = [&sheet](int row) {
+        const qsizetype at = sheet.indexOf("<row r=\"" + QByteArray::number(row) + "\"");
+        return at < 0 ? QByteArray() : sheet.mid(at, sheet.indexOf('>', at) - at);
+    };
+    EXPECT_TRUE(rowTag(1).contains(R"(ht="30" customHeight="1")")) << sheet.constData();
+    EXPECT_FALSE(rowTag(2).contains("hidden")) << sheet.constData();
+    EXPECT_TRUE(rowTag(3).contains(R"(hidden="1")")) << sheet.constData();
+    EXPECT_TRUE(sheet.contains(R"(min="8" max="8")") && sheet.contains(R"(hidden="1")")) << sheet.constData();
+    EXPECT_TRUE(sheet.contains(R"(scale="75")")) << sheet.constData();
+    EXPECT_TRUE(styles.contains(R"(<color rgb="FFFF0000"/>)")) << styles.constData();
+
+    const Workbook back = Workbook::load(path);
+    const Sheet& r = back.sheet(1);
+    ASSERT_NE(r.cell(1, 1), nullptr);
+    EXPECT_EQ(r.cell(1, 1)->format.font.colour, 0xFF0000);
+    ASSERT_NE(r.cell(2, 1), nullptr);
+    EXPECT_EQ(r.cell(2, 1)->format.font.colour, -1);
+    ASSERT_TRUE(r.rowHeight(1).has_value());
+    EXPECT_DOUBLE_EQ(*r.rowHeight(1), 30.0);
+    EXPECT_FALSE(r.rowHeight(2).has_value());
+    EXPECT_TRUE(r.rowHidden(3));
+    EXPECT_FALSE(r.rowHidden(2));
+    EXPECT_TRUE(r.columnHidden(8));
+    EXPECT_EQ(r.pageSetup().zoom, 75);
+}
+
+// Before, one framed side framed the whole cell: a table with a line under its title row came out
+// as a grid.
+TEST(Workbook, SingleSidesOfAFrameAreWrittenAndReadBack) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("edges.xlsx"));
+    Workbook wb = Workbook::withDefaultSheets(1);
+    Sheet& s = wb.sheet(1);
+    s.setValue(1, 1, QStringLiteral("Заголовок"));
+    s.cellForEdit(1, 1).format.setSide(Edge::Bottom, Border::Medium);
+    s.setValue(2, 1, 1.0);
+    s.cellForEdit(2, 1).format.setFrame(Border::Thin);
+    s.cellForEdit(2, 1).format.setSide(Edge::Right, Border::None); // a frame without its right side
+    wb.save(path);
+    const QByteArray styles = zipPart(path, "xl/styles.xml");
+    EXPECT_TRUE(styles.contains(R"(<bottom style="medium">)")) << styles.constData();
+
+    const Workbook back = Workbook::load(path);
+    const CellFormat& title = back.sheet(1).cell(1, 1)->format;
+    EXPECT_EQ(title.side(Edge::Bottom), Border::Medium);
+    EXPECT_EQ(title.side(Edge::Top), Border::None);
+    EXPECT_EQ(title.side(Edge::Left), Border::None);
+    const CellFormat& open = back.sheet(1).cell(2, 1)->format;
+    EXPECT_EQ(open.side(Edge::Left), Border::Thin);
+    EXPECT_EQ(open.side(Edge::Top), Border::Thin);
+    EXPECT_EQ(open.side(Edge::Bottom), Border::Thin);
+    EXPECT_EQ(open.side(Edge::Right), Border::None);
 }
