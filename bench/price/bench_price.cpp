@@ -1,6 +1,6 @@
 // "Цена" in the construction panel of a logged-in session on the demo databases, each press a full
 // recalculation as after a change of the construction: the demo two-sash window, and an arched
-// window with an arched tilt-turn sash. Beside them the floor: reading and
+// window with a mullion into the arch and an arched tilt-turn sash. Beside them the floor: reading and
 // parsing the rectangular window's construction file and the reference rows every calculation
 // reads, in the same run. The last line gives the medians: the rectangular price over the floor
 // (aim at most 20) and the arched price over the rectangular one (aim at most 1.5).
@@ -61,10 +61,9 @@ double timeMs(const std::function<void()>& work) {
 }
 
 // The arched window: 1200 mm wide, 1600 mm high, a half circle of radius 600 mm over 1000 mm of
-// straight sides, its arched cell opening tilt-turn; the panel's choices are the demo window's.
-// BENCH_ARCH=into adds a mullion 500 mm from the left from the sill up into the arch, BENCH_ARCH=seam
-// a mullion along the springing; the calculation cannot price either yet (the mullion into the arch
-// comes out of negative length, the cell above the seam is found smaller than its beads).
+// straight sides, a mullion 500 mm from the left from the sill up into the arch, one of the two
+// arched cells it makes opening tilt-turn; the panel's choices are the demo window's. BENCH_ARCH=sash leaves
+// the mullion out (one arched tilt-turn sash), BENCH_ARCH=seam puts it along the springing.
 QByteArray archedWindow() {
     geometry::ModelGeometry demo;
     panel::PanelChoices choices;
@@ -74,7 +73,7 @@ QByteArray archedWindow() {
     geometry::ModelGeometry m;
     m.ModelType = 4;
     const QByteArray kind = qgetenv("BENCH_ARCH");
-    const bool intoTheArch = kind == "into";
+    const bool intoTheArch = kind != "sash" && kind != "seam";
     const geometry::ArchOutline arch =
         geometry::CreateAWM(m, {1200, 1600, 1000, kind == "seam"}, QSize(480, 480));
     if (intoTheArch) {

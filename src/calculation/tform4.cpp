@@ -260,6 +260,9 @@ void TForm4::FormActivate() {
         picture.fontSize = settings.CfgDrawingFontSize;
         drawing->DrawConstruction(model, drawing::Image::Image4, picture);
         picture.flags[4] = 1;
+        // Both pictures are of the model as it stands: unless the leaf correction shows, the
+        // second is the first.
+        drawing->RepaintOf = drawing::Image::Image4;
         drawing->DrawConstruction(model, drawing::Image::Image1, picture);
         drawing->DrawPanes(model, drawing::Image::Image3, 0);
     }

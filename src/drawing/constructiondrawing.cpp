@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace drawing {
 
@@ -127,11 +128,38 @@ QImage& ConstructionDrawing::repaintedImage(Image which) {
     return img;
 }
 
+bool ConstructionDrawing::paintsAlike(const DrawConstructionOptions& a, const DrawConstructionOptions& b) const {
+    // The leaf correction changes nothing when leaf dimensions are never corrected.
+    const bool leafAlike = a.flags[4] == b.flags[4] || !CfgImpostSizeFromSash;
+    return a.width == b.width && a.height == b.height && a.leftMargin == b.leftMargin &&
+           a.rightMargin == b.rightMargin && a.topMargin == b.topMargin && a.bottomMargin == b.bottomMargin &&
+           a.fontSize == b.fontSize && a.secondFontSize == b.secondFontSize && a.flags[0] == b.flags[0] &&
+           a.flags[1] == b.flags[1] && a.flags[2] == b.flags[2] && a.flags[3] == b.flags[3] && leafAlike &&
+           a.barPenColour == b.barPenColour && a.fillColour == b.fillColour && a.lineFactor == b.lineFactor;
+}
+
 void ConstructionDrawing::DrawConstruction(ModelGeometry& m, Image which,
                                            const DrawConstructionOptions& options) {
+    const std::optional<Image> repaintOf = std::exchange(RepaintOf, std::nullopt);
     // A held Ctrl leaves the picture as it is.
     if (IsCtrlDown && IsCtrlDown())
         return;
+    // The same construction again with options that draw alike: the picture just painted is
+    // taken as it is (shared until either image is painted anew).
+    if (repaintOf && *repaintOf != which && !CutImageMode && lastPainted_ && lastPainted_->image == *repaintOf &&
+        paintsAlike(lastPainted_->options, options)) {
+        const QImage& painted = images_[*repaintOf];
+        const auto current = images_.find(which);
+        const QSize size = current == images_.end() || current->second.isNull() ? imageSize(which)
+                                                                                : current->second.size();
+        if (!painted.isNull() && painted.size() == size) {
+            images_[which] = painted;
+            DimensionOption = CfgImpostSizeFromSash && options.flags[4] != 0;
+            return;
+        }
+    }
+    const bool marking = CutImageMode;
+    lastPainted_.reset();
     QImage& img = repaintedImage(which);
     DrawConstructionOptions o = options;
     if (o.width <= 0 || o.height <= 0) {
@@ -140,6 +168,8 @@ void ConstructionDrawing::DrawConstruction(ModelGeometry& m, Image which,
     }
     ImageDrawCanvas canvas(img);
     DrawConstruction(m, canvas, o);
+    if (!marking)
+        lastPainted_ = PaintedConstruction{which, options};
 }
 
 void ConstructionDrawing::LayOutConstruction(ModelGeometry& m, Image which, DrawConstructionOptions options) {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace drawing {
@@ -199,11 +200,23 @@ public:
     PaneInputs panes;          // by cell; 1 leaves a sliding sash without its tilt mark
     WindowWidths windowWidths; // left by the last window drawing
     int WindowFontSize = 8;    // of the dimension texts, as the system shows numbers
+    // Set by a caller about to draw the construction just painted into that image once more,
+    // with nothing changed in between: the next construction drawing takes that picture's pixels
+    // when its options cannot paint anything else. Cleared by the next construction drawing.
+    std::optional<Image> RepaintOf;
 
 private:
     // The image about to be painted whole (every drawing fills it first).
     QImage& repaintedImage(Image which);
+    // Whether drawing with `next` after `painted` paints the same pixels.
+    bool paintsAlike(const DrawConstructionOptions& painted, const DrawConstructionOptions& next) const;
     std::map<Image, QImage> images_;
+    // The last construction painted into an image, unless a piece was marked on it.
+    struct PaintedConstruction {
+        Image image;
+        DrawConstructionOptions options;
+    };
+    std::optional<PaintedConstruction> lastPainted_;
 };
 
 // Line preparation: joint flags, the drawing copy (the end points), the angle copies, and the

@@ -90,6 +90,7 @@ public:
     void setBrush(const QColor& color) override { brush_ = color; }
     QColor brush() const override { return brush_; }
     void drawPolygon(const std::vector<QPoint>&) override {}
+    bool paints() const override { return false; }
     void setFont(const DrawFont& font) override { font_ = font; }
     DrawFont font() const override { return font_; }
     // Measured as on an image canvas of the same resolution.

@@ -12,6 +12,8 @@ namespace drawing {
 using namespace geometry;
 
 void ConstructionDrawing::DrawPanes(const ModelGeometry& m, Image which, int unit) {
+    if (lastPainted_ && lastPainted_->image == which)
+        lastPainted_.reset(); // painted over
     ImageDrawCanvas canvas(image(which));
     DrawPanes(m, canvas, unit);
 }

@@ -585,6 +585,8 @@ void WindowPass::dimensions() {
 } // namespace
 
 void ConstructionDrawing::DrawWindow(const ModelGeometry& m, Image which) {
+    if (lastPainted_ && lastPainted_->image == which)
+        lastPainted_.reset(); // painted over
     ImageDrawCanvas canvas(image(which));
     DrawWindow(m, canvas);
 }

@@ -118,6 +118,9 @@ void FillBetweenEllipses(Canvas& canvas, const PixelArc& first, const PixelArc& 
                  second.R})) {
         return;
     }
+    // Twenty thousand steps round the two arcs for a polygon nobody sees.
+    if (!canvas.paints())
+        return;
     const ArcSweep a = sweepOf(first);
     const ArcSweep b = sweepOf(second);
     std::vector<QPoint> band;

@@ -39,6 +39,9 @@ public:
     virtual QColor brush() const = 0;
     // Filled with the brush, outlined with the pen.
     virtual void drawPolygon(const std::vector<QPoint>& points) = 0;
+    // False for a canvas that only lays a drawing out: shapes it would paint need not be worked
+    // out pixel by pixel.
+    virtual bool paints() const { return true; }
 };
 
 // Paints on an image that outlives the canvas; no antialiasing, so lines land on whole pixels.

@@ -3,6 +3,7 @@
 #include "drawingmodels.h"
 
 #include <QGuiApplication>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace drawing;
@@ -322,4 +323,119 @@ TEST(ConstructionDrawing, CutImageMarksOnlyThePiecesBarAndOnlyOnce) {
         EXPECT_EQ(black, c.black);
         EXPECT_FALSE(d.CutImageMode);
     }
+}
+
+namespace {
+
+struct RepaintCase {
+    const char* name;
+    std::function<Model()> make;
+    bool leafCorrected; // leaf dimensions shown less the pane offset
+    bool marked;        // the first picture marks a piece
+};
+
+} // namespace
+
+// The calculation paints the construction into Image4 and at once into Image1 with the leaf
+// correction flag set. Without this, taking the first picture for the second could show another
+// picture than painting it: the leaf correction's dimensions, or a piece mark meant for the first.
+TEST(ConstructionDrawing, ASecondPictureOfTheSameConstructionIsTheFirstWhenItCannotDiffer) {
+    guiApplication();
+    const auto withMullion = [] { return rectangleWithMullion(geometry::OpeningTurnLeft, geometry::OpeningTurnRight); };
+    // 1000 mm wide, a half circle of radius 500 mm over 1000 mm of straight sides, a tilt sash.
+    const auto arched = [] {
+        Model r(4);
+        const std::vector<Point> outline{{0, 50}, {100, 50}, {100, 150}, {0, 150}};
+        setContour(r.m, 0, outline, {-50, 0, 0, 0});
+        const int c = r.cell(outline, geometry::OpeningTilt, false);
+        setContour(r.m, c, outline, {-50, 0, 0, 0});
+        return r;
+    };
+    const RepaintCase cases[] = {
+        {"two sashes", withMullion, false, false},
+        {"arched sash", arched, false, false},
+        {"two sashes, leaf dimensions corrected", withMullion, true, false},
+        {"two sashes, the first picture marks the mullion", withMullion, false, true},
+    };
+    for (const RepaintCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model paintedTwice = c.make();
+        Model repainted = c.make();
+        ConstructionDrawing a, b;
+        for (ConstructionDrawing* d : {&a, &b}) {
+            d->profile = demoProfile();
+            d->CfgImpostSizeFromSash = c.leafCorrected;
+            d->CutImageMode = c.marked;
+            d->CutImageParams = {2, 100, 0, 100, 100};
+        }
+        DrawConstructionOptions picture;
+        a.DrawConstruction(paintedTwice.m, Image::Image4, picture);
+        b.DrawConstruction(repainted.m, Image::Image4, picture);
+        picture.flags[4] = 1;
+        a.DrawConstruction(paintedTwice.m, Image::Image1, picture);
+        b.RepaintOf = Image::Image4;
+        b.DrawConstruction(repainted.m, Image::Image1, picture);
+
+        EXPECT_FALSE(b.RepaintOf);
+        EXPECT_EQ(a.image(Image::Image4), b.image(Image::Image4));
+        EXPECT_EQ(a.image(Image::Image1), b.image(Image::Image1));
+        EXPECT_EQ(a.DrawScale, b.DrawScale);
+        EXPECT_EQ(a.DrawOffsetX, b.DrawOffsetX);
+        EXPECT_EQ(a.DrawOffsetY, b.DrawOffsetY);
+        EXPECT_EQ(a.DimensionOption, b.DimensionOption);
+        EXPECT_EQ(a.SashOutlines.size(), b.SashOutlines.size());
+        EXPECT_EQ(a.ArcImageList.size(), b.ArcImageList.size());
+        EXPECT_FALSE(b.CutImageMode);
+        // Taken, not painted, only where nothing can differ.
+        const bool taken = b.image(Image::Image1).constBits() == b.image(Image::Image4).constBits();
+        EXPECT_EQ(taken, !c.leafCorrected && !c.marked);
+        // Painting one of them afterwards leaves the other as it was.
+        const QImage before = b.image(Image::Image4).copy();
+        picture.leftMargin = 100;
+        b.DrawConstruction(repainted.m, Image::Image1, picture);
+        EXPECT_EQ(b.image(Image::Image4), before);
+        EXPECT_NE(b.image(Image::Image1), before);
+    }
+}
+
+// Without this, a preview of an arched construction laid out unseen (whose bands are not worked
+// out pixel by pixel) could leave other arc records or sash outlines than a painted one.
+TEST(ConstructionDrawing, AnArchedLayoutLeavesWhatPaintingLeaves) {
+    guiApplication();
+    // 1000 mm wide, a half circle of radius 500 mm over 1000 mm of straight sides, a tilt sash.
+    const auto arched = [] {
+        Model r(4);
+        const std::vector<Point> outline{{0, 50}, {100, 50}, {100, 150}, {0, 150}};
+        setContour(r.m, 0, outline, {-50, 0, 0, 0});
+        const int c = r.cell(outline, geometry::OpeningTilt, false);
+        setContour(r.m, c, outline, {-50, 0, 0, 0});
+        return r;
+    };
+    Model painted = arched(), laid = arched();
+    ConstructionDrawing a, b;
+    a.profile = b.profile = demoProfile();
+    a.DrawConstruction(painted.m, Image::Image1, options());
+    LayoutDrawCanvas layout(ConstructionDrawing::imageSize(Image::Image1));
+    b.DrawConstruction(laid.m, layout, options());
+    EXPECT_EQ(a.DrawScale, b.DrawScale);
+    ASSERT_EQ(a.ArcImageList.size(), b.ArcImageList.size());
+    ASSERT_FALSE(a.ArcImageList.empty());
+    for (std::size_t i = 0; i < a.ArcImageList.size(); ++i) {
+        EXPECT_EQ(a.ArcImageList[i].name, b.ArcImageList[i].name);
+        EXPECT_EQ(a.ArcImageList[i].angle, b.ArcImageList[i].angle);
+        EXPECT_EQ(a.ArcImageList[i].length, b.ArcImageList[i].length);
+        EXPECT_EQ(a.ArcImageList[i].radius, b.ArcImageList[i].radius);
+    }
+    ASSERT_EQ(a.SashOutlines.size(), 1u);
+    ASSERT_EQ(b.SashOutlines.size(), 1u);
+    const SashOutline& x = a.SashOutlines.begin()->second;
+    const SashOutline& y = b.SashOutlines.begin()->second;
+    ASSERT_EQ(x.Outer.size(), y.Outer.size());
+    for (std::size_t i = 0; i < x.Outer.size(); ++i) {
+        EXPECT_EQ(x.Outer[i].X, y.Outer[i].X);
+        EXPECT_EQ(x.Outer[i].Y, y.Outer[i].Y);
+        EXPECT_EQ(x.Outer[i].R, y.Outer[i].R);
+    }
+    EXPECT_EQ(x.Inner, y.Inner);
+    EXPECT_EQ(x.Strip, y.Strip);
 }

@@ -63,16 +63,29 @@ QString fromCp1251(const QByteArray& bytes) {
 }
 
 std::optional<double> parseNumber(QStringView s) {
-    const QString t = s.trimmed().toString().replace(u',', u'.');
+    const QStringView t = s.trimmed();
     if (t.isEmpty())
         return std::nullopt;
-    const std::string a = t.toStdString();
+    // Numbers are short: they are copied to the stack. A character outside ASCII is never part of
+    // a number, so it stops the parse as its UTF-8 bytes would.
+    char small[64];
+    std::string large;
+    char* a = small;
+    if (t.size() > qsizetype(sizeof small)) {
+        large.resize(std::size_t(t.size()));
+        a = large.data();
+    }
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        a[i] = c == u',' ? '.' : c < 0x80 ? char(c) : '\x80';
+    }
+    const char* const end = a + t.size();
     double v = 0;
-    const char* first = a.data();
+    const char* first = a;
     if (*first == '+')
         ++first;
-    const auto [ptr, ec] = std::from_chars(first, a.data() + a.size(), v);
-    if (ec != std::errc() || ptr != a.data() + a.size() || !std::isfinite(v))
+    const auto [ptr, ec] = std::from_chars(first, end, v);
+    if (ec != std::errc() || ptr != end || !std::isfinite(v))
         return std::nullopt;
     return v;
 }

@@ -38,6 +38,32 @@ TEST(Numbers, ParseAcceptsBothSeparatorsUnderAnyLocale) {
     }
 }
 
+// A number is read from its characters alone: a letter outside ASCII ends it as any other letter
+// does, and a long text of digits reads as a short one.
+TEST(Numbers, ParseRefusesCharactersOutsideNumbersAndReadsLongTexts) {
+    struct Case {
+        QString in;
+        std::optional<double> out;
+    } cases[] = {
+        {QStringLiteral("5\u20ac"), std::nullopt},          // "5€"
+        {QStringLiteral("\uff11"), std::nullopt},           // a full-width one
+        {QStringLiteral("\u0410"), std::nullopt},           // a Cyrillic letter alone
+        {QStringLiteral("1\u00a0"), 1.0},                   // a no-break space is trimmed
+        {QStringLiteral("\t7,25\r\n"), 7.25},
+        {QStringLiteral("+"), std::nullopt},
+        {QStringLiteral("-"), std::nullopt},
+        {QStringLiteral("1 2"), std::nullopt},
+        {QStringLiteral("1.5") + QChar(u'\0'), std::nullopt},
+        // 0.5 written with 100 zeros after the 5: 103 characters.
+        {QStringLiteral("0,5") + QString(100, u'0'), 0.5},
+        {QString(80, u'1') + QStringLiteral("x"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in.toStdString());
+        EXPECT_EQ(text::parseNumber(c.in), c.out);
+    }
+}
+
 // The one rule for numbers the user, a report or a file gets: before, 100000 came out as "1e+05"
 // and 1e6 as "1e+06" in grids, reports and stored texts.
 TEST(Numbers, FormatNeverWritesExponentForm) {
