@@ -56,6 +56,13 @@ void NonRectangularBeads(TForm4& f) {
                 mark = QStringLiteral("$");
             } else if (cmp(a.X, b.X)) {
                 mark = QStringLiteral("|");
+                const std::size_t sides = v.size() - 1;
+                const bool joinsArc = v[(k + sides - 1) % sides].radius != 0 || v[(k + 1) % sides].radius != 0;
+                const double share = f.ArchShareOfSide(true, joinsArc);
+                // A straight part no longer than the bent bead's extension is all in the bent bead.
+                if (share > 0 && length - share <= 1)
+                    continue;
+                length -= share;
             } else if (cmp(a.Y, b.Y)) {
                 mark = QStringLiteral("-");
             } else {

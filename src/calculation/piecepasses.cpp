@@ -504,7 +504,13 @@ void TForm4::SashPieces() {
             }
             const double a1 = inner1 / 2, a2 = inner2 / 2;
             const double E = FindComplexL(a.X, a.Y, b.X, b.Y);
-            const double L = E + addition(a1) + addition(a2);
+            const int sides = int(pts.size()) - 1;
+            const bool joinsArc = !isStraight(arcs, (k + sides - 1) % sides) || !isStraight(arcs, (k + 1) % sides);
+            const double share = ArchShareOfSide(cmp(a.X, b.X), joinsArc);
+            const double L = E + addition(a1) + addition(a2) - share;
+            // A straight part no longer than the bent piece's extension is all in the bent piece.
+            if (share > 0 && L <= 10)
+                continue;
             CheckPieceLength(L, QStringLiteral("створка ячейки %1").arg(cell));
             const QString mark = markOf(a, b, true);
             const bool shtulp = shtulpOnSide(cell, a, b);

@@ -81,6 +81,12 @@ public:
     QChar decimalSeparator = u'.'; // of the numbers in the cut list and the rule parameters
     // Left by the outline builders and the sizes form.
     double ArchSideExtension = 0;
+    // What a straight side of a sash or bead outline gives up to the bent piece, which carries
+    // the straight extensions of the arch's springings (see BentPiece): a vertical side that
+    // joins an arc, in an arch taller than half its width. Cut twice otherwise.
+    double ArchShareOfSide(bool vertical, bool joinsArc) const {
+        return ArchSideExtension > 0 && vertical && joinsArc ? ArchSideExtension : 0;
+    }
     double ArchHeight = 0;
     double ArchSeamMullionY = -10;
     // Optional services.

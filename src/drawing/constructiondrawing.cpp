@@ -301,13 +301,27 @@ void DrawPass::drawFrameContours() {
             Point pred = v[ip], succ = v[is];
             const double outR = r[i];
             const double inR = r[ip];
+            // Where a straight side runs on smoothly into the arc (a half circle's springing) the
+            // band's inner line only touches the shrunk arc, and rounding decides whether the
+            // correction finds the crossing: without one the arc leaves along its tangent, never
+            // towards the chord's far end, which would mitre the band at 45 degrees.
             if (outR != 0) {
-                if (auto a = CorrectXYinArc(scale(), pred, v[i], succ, outR, fw, fw))
+                if (auto a = CorrectXYinArc(scale(), pred, v[i], succ, outR, fw, fw)) {
                     succ = a->Result;
+                } else {
+                    const Point t = ArcTangent(v[i], succ, outR, v[i]);
+                    if (t.X != 0 || t.Y != 0)
+                        succ = {v[i].X + t.X, v[i].Y + t.Y};
+                }
             }
             if (inR != 0) {
-                if (auto a = CorrectXYinArcR(scale(), succ, pred, v[i], inR, fw, fw))
+                if (auto a = CorrectXYinArcR(scale(), succ, pred, v[i], inR, fw, fw)) {
                     pred = a->Result;
+                } else {
+                    const Point t = ArcTangent(pred, v[i], inR, v[i]);
+                    if (t.X != 0 || t.Y != 0)
+                        pred = {v[i].X - t.X, v[i].Y - t.Y};
+                }
             }
             const double u =
                 AngleBetweenLines(Segment::of(pred, v[i]), Segment::of(v[i], succ)) * kPi / 180 + kPi;

@@ -8,6 +8,7 @@
 #include "geometry/lineplacer.h"
 #include "geometry/sizesform.h"
 #include "panel/offerbuffer.h"
+#include "platform/text/text.h"
 #include "support/tempdb.h"
 #include "data/shippeddatabases.h"
 #include "panelrobot.h"
@@ -38,6 +39,7 @@ struct ArchCase {
     const char* name;
     int width, height, rectHeight;
     int mullionAt; // mm from the left; 0: none
+    int quantity = 1;
 };
 
 // The catalogue model the salesperson opens: the arch of the sizes form's arch tab, with a vertical
@@ -75,6 +77,8 @@ struct Walked {
     catalogue::ConstructionSideValues side; // as the buffered construction file holds them
     double endAngle = -1;                   // the stored mullion's end angle on the arc
     QStringList materials, materialsAgain;  // "name|quantity" of the buffered and the repriced entry
+    QStringList units;                      // "width|height" of the glazing units' tab, sorted
+    double price = -1;                      // as the panel reports it
 };
 
 QStringList materialsOf(const panel::Buf& entry) {
@@ -107,6 +111,7 @@ Walked walkArch(const ArchCase& c) {
                         {geometry::SizesField::ARectHeight, QString::number(c.rectHeight)}};
     robot.mullionAt = QString::number(c.width - c.mullionAt);
     robot.seamTicked = 0;
+    robot.quantity = c.quantity;
     withDemoSession(databases.path(), work.path(), prompt, registry, [&](app::Session& session) {
         robot.panels = &session.panels();
         storeArchModel(*session.RMSRV(), c);
@@ -145,9 +150,17 @@ Walked walkArch(const ArchCase& c) {
             out.materialsAgain = materialsOf(buffer.slot(2));
     });
     out.cutList = robot.cutList;
+    for (const QStringList& u : robot.unitList)
+        if (u.size() > 3)
+            out.units << u[2] + u'|' + u[3];
+    out.units.sort();
     out.failures << robot.failures;
     out.errors = prompt.errors;
     out.infos = prompt.infos;
+    const QString priceText = QStringLiteral("Цена данной конструкции: ");
+    for (const QString& m : out.infos)
+        if (m.startsWith(priceText))
+            out.price = text::parseNumber(m.mid(priceText.size())).value_or(-1);
     if (qEnvironmentVariableIsSet("PANEL_PATH_TRACE")) {
         for (const QStringList& r : out.cutList)
             fprintf(stderr, "cut: %s\n", r.join(QStringLiteral(" | ")).toUtf8().constData());
@@ -174,6 +187,8 @@ TEST(ArchPath, ArchesAreCutPricedStoredAndReadBack) {
         QStringList mullion; // the same for the mullion
         double storedAngle;  // the mullion's end angle on the arc as the file holds it; -1: none
         double extension, rise;
+        QStringList units;   // "width|height" of each glazing unit, sorted
+        QString glass;       // the glazing units' square metres bought, "Стеклопакет 4-16-4"
     } cases[] = {
         // Segment 1400 x 1600 / 1200: rise a = 400, R = (1400² + 4 · 400²) / (8 · 400) = 812.5.
         // At a springing the arc leaves the side at acos(-700 / 812.5) = 149.49°, half 74.74°,
@@ -186,7 +201,15 @@ TEST(ArchPath, ArchesAreCutPricedStoredAndReadBack) {
          {"1504|90|90|1"},
          90,
          0,
-         400},
+         400,
+         // Two units, one per cell, each set 48 in from the frame (PAR3 of D60-101) and 24 from
+         // the mullion's centre line (PAR3 of D60-201): 700 - 48 - 24 = 628 wide. The pane's arc
+         // (R 812.5 - 48 = 764.5) is highest at the mullion side, 24 from the centre:
+         // 812.5 - sqrt(764.5² - 24²) = 812.5 - 764.1232 = 48.3768 below the crown, so each unit is
+         // 1600 - 48 - 48.3768 = 1503.62 high. The demo rule buys whole millimetres:
+         // 2 · 0.628 · 1.504 = 1.8890 m².
+         {"628|1503.62", "628|1503.62"},
+         "1.8890"},
         // The same with the mullion at 400, 300 left of the centre: the arc stands
         // sqrt(812.5² - 300²) = 755.0869 above the centre, G = 1600 - (812.5 - 755.0869) =
         // 1542.5869 on the mullion's centre line; cos α = 300 / 812.5 = 0.369231, sin α =
@@ -198,7 +221,14 @@ TEST(ArchPath, ArchesAreCutPricedStoredAndReadBack) {
          {"1448.5|90|68.3|1"},
          111.67,
          0,
-         400},
+         400,
+         // Left unit 400 - 48 - 24 = 328 wide, highest at its mullion side, 324 left of the
+         // centre: 812.5 - sqrt(764.5² - 324²) = 812.5 - 692.4480 = 120.0520 below the crown, so
+         // 1600 - 48 - 120.0520 = 1431.95 high; the right one spans the crown: 1400 - 400 - 48 -
+         // 24 = 928 wide, 1600 - 48 - 48 = 1504 high. 0.328 · 1.432 + 0.928 · 1.504 = 0.469696 +
+         // 1.395712 = 1.8654 m².
+         {"328|1431.95", "928|1504"},
+         "1.8654"},
         // Tall arch 1200 x 1500 / 700: a = 800 > 600, a half circle of R 600 on e = 200 of
         // straight side. Sides: 700 + 200 + 3 + 2.1213 (half angle 90 into the half circle) - 200
         // = 705.12, shown 711.1; bent piece 600 π + 400 + 2 · 200 + 2 · 2.1213 = 1884.96 + 804.24
@@ -208,8 +238,23 @@ TEST(ArchPath, ArchesAreCutPricedStoredAndReadBack) {
          {},
          -1,
          200,
-         800},
+         800,
+         // One unit 1200 - 2 · 48 = 1104 by 1500 - 2 · 48 = 1404: 1.104 · 1.404 = 1.5500 m².
+         {"1104|1404"},
+         "1.5500"},
+        // The segment with its mullion at 700 ordered twice: every piece twice, the same two
+        // units per window, twice their glass (2 · 1.889024 = 3.7780 m²) and twice the price of
+        // one (checked against the first case below).
+        {{"Арка с импостом, две штуки", 1400, 1600, 1200, 700, 2},
+         {"2097.6|74.7|74.7|2", "1211.2|74.7|45|2", "1412|45|45|2", "1211.2|45|74.7|2"},
+         {"1504|90|90|2"},
+         90,
+         0,
+         400,
+         {"628|1503.62", "628|1503.62"},
+         "3.7780"},
     };
+    double onePrice = -1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arch.name);
         const Walked w = walkArch(c.arch);
@@ -224,6 +269,16 @@ TEST(ArchPath, ArchesAreCutPricedStoredAndReadBack) {
         wanted.sort();
         EXPECT_EQ(frame, wanted);
         EXPECT_EQ(rowsOf(w.cutList, QStringLiteral("Профиль импоста D60-201")), c.mullion);
+        EXPECT_EQ(w.units, c.units);
+        EXPECT_EQ(w.materials.filter(QStringLiteral("Стеклопакет 4-16-4|")).join(u';').section(u'|', 1, 1), c.glass)
+            << w.materials.join(u'\n').toStdString();
+        if (c.arch.quantity == 1 && c.arch.mullionAt == 700)
+            onePrice = w.price;
+        if (c.arch.quantity == 2) {
+            ASSERT_GT(onePrice, 0);
+            // Each shown to the kopeck: twice the rounded price may differ by one.
+            EXPECT_NEAR(w.price, 2 * onePrice, 0.011);
+        }
 
         // "В буфер" stored it; its file carries the arch's sizes and values.
         ASSERT_EQ(w.bufferCount, 1);

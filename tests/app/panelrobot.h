@@ -159,6 +159,7 @@ public:
     QString mullionAt = QStringLiteral("700");
     int seamTicked = -1; // the arch tab's seam mullion box: 0 cleared, 1 ticked, -1 left alone
     std::vector<QStringList> cutList; // the rows of the "Раскрой" tab after the calculation
+    std::vector<QStringList> unitList; // the rows of the glazing units' tab after the calculation
 
     void start() {
         timer_.setInterval(20);
@@ -399,6 +400,13 @@ private:
                     for (int c = 0; c < m->columnCount(); ++c)
                         cells << (m->item(r, c) ? m->item(r, c)->text() : QString());
                     cutList.push_back(cells);
+                }
+            if (auto* u = ctrl.findChild<QTableWidget*>(QStringLiteral("glazingUnits")))
+                for (int r = 0; r < u->rowCount(); ++r) {
+                    QStringList cells;
+                    for (int c = 0; c < u->columnCount(); ++c)
+                        cells << (u->item(r, c) ? u->item(r, c)->text() : QString());
+                    unitList.push_back(cells);
                 }
             cutRows = rows("cutList");
             unitRows = rows("glazingUnits");

@@ -412,6 +412,35 @@ TEST(ArchCalculation, HandWorkedTableOfShapes) {
          {"R60 ^ 2369.8 90 90 1", "R60 | 1002.4 90 45 1", "R60 | 1002.4 45 90 1", "R60 - 1320 45 45 1",
           "FB $ 2237.8 90 90 1", "FB | 885 90 45 1", "FB | 885 45 90 1", "FB - 1170 45 45 1"},
          {{1190, 1490}}},
+        // Tall arch 1200 x 1500 / 700: the half circle of R 600 on 200 of straight side, the same
+        // outline as the half circle above, whose bent pieces carry the straight extensions
+        // (2 · 200): frame sides 1002.43 - 200 = 802.43, arc 2369.81 + 400 = 2769.81. The beads
+        // likewise: arc 2237.83 + 400 = 2637.83, sides 885 - 200 = 685. Pane 1190 x 1490.
+        {"tall arch",
+         geometry::TabArch,
+         {{F::AWidth, 1200}, {F::AHeight, 1500}, {F::ARectHeight, 700}},
+         1500,
+         {},
+         geometry::OpeningFixed,
+         {"R60 ^ 2769.8 90 90 1", "R60 | 802.4 90 45 1", "R60 | 802.4 45 90 1", "R60 - 1320 45 45 1",
+          "FB $ 2637.8 90 90 1", "FB | 685 90 45 1", "FB | 685 45 90 1", "FB - 1170 45 45 1"},
+         {{1190, 1490}}},
+        // The tall arch with a turn-tilt sash, cut like the frame: the sash's bent piece carries
+        // the extensions as the frame's does, so its sides are 802.43 and its arc 2769.81, bottom
+        // 1320. Sash beads 60 in: the circle of 540 about the springing, arc 540 π + 400 + 400 =
+        // 1696.46 + 800 = 2496.46; sides 1500 - 60 - 600 = 840, less 200: 640; bottom 1200 - 120 =
+        // 1080. Without this the straight extensions were cut twice, in the sides and in the arc.
+        // Pane: the sash cell, 1200 x 1500.
+        {"tall arch, sash",
+         geometry::TabArch,
+         {{F::AWidth, 1200}, {F::AHeight, 1500}, {F::ARectHeight, 700}},
+         1500,
+         {},
+         geometry::byte(3),
+         {"R60 ^ 2769.8 90 90 1", "S60 ^ 2769.8 90 90 1", "S60 | 802.4 90 45 1", "S60 | 802.4 45 90 1",
+          "S60 - 1320 45 45 1", "SB $ 2496.5 90 90 1", "SB | 640 90 45 1", "SB | 640 45 90 1",
+          "SB - 1080 45 45 1"},
+         {{1200, 1500}}},
         // Trapezoid 1400 wide, 1600 on the left, 1200 on the right, a mullion at 700. The top is
         // sqrt(1400² + 400²) = 1456.02 long and meets the left side at acos(400 / 1456.02) =
         // 74.05° (half 37.03, addition 70.46), the right at 105.95° (half 52.97, addition 53.14).
