@@ -254,51 +254,51 @@ QStringList TDM::dataSourceNames() const {
 void TDM::defineFields() {
     // Orders: the design order; labels, visibility and order then follow the layout rows.
     addFields(*offers_, {{"ID", ""},
-                        {"NOACT", "№ акта"},
-                        {"ACTDATE", "Дата"},
-                        {"NONAKL", "№"},
-                        {"NoText", "№ текст."},
-                        {"NOBILL", "Цех"}});
+                         {"NOACT", "№ акта"},
+                         {"ACTDATE", "Дата"},
+                         {"NONAKL", "№"},
+                         {"NoText", "№ текст."},
+                         {"NOBILL", "Цех"}});
     addLookup(*offers_, "_ClientName", "Заказчик", Clients, "ClientID", "ID", "NAME");
     addFields(*offers_, {{"MENEGERNAME", "Менеджер"}, {"CONSTRUCTNAME", "Укомплектовал"}, {"MAKERID", ""}});
     addLookup(*offers_, "MNAME", "Монтажники", makers, "MAKERID", "ID", "NAME");
     addFields(*offers_, {{"CUSTOMERADDR", "Адрес"},
-                        {"CUSTOMERTEL", "Телефон"},
-                        {"ZREADYD", "Готовность"},
-                        {"ZREM", "Примечание"},
-                        {"DateOut", "Дата отгрузки"},
-                        {"ZRes0", "Резерв0"},
-                        {"ZRes1", "Резерв1"},
-                        {"ZRes2", "Резерв2"},
-                        {"ZRes3", "Покроен"},
-                        {"ZRes4", "Стеклопакеты"},
-                        {"ZRes5", "резерв №5"},
-                        {"PNO", "п.№"},
-                        {"ProfName", "Профиль"},
-                        {"FurnName", "Фурнитура"},
-                        {"ColorName", "Цвет"},
-                        {"ZSQR", "Площадь"},
-                        {"ZQTY", "К-во"},
-                        {"ZSUM", "Сумма"},
-                        {"OE", "ОЕ"},
-                        {"PayDATE", "Дата оплаты"},
-                        {"PAY1", "1"},
-                        {"PAY2", "2"},
-                        {"PAY3", "3"},
-                        {"OfferTypeId", ""}});
+                         {"CUSTOMERTEL", "Телефон"},
+                         {"ZREADYD", "Готовность"},
+                         {"ZREM", "Примечание"},
+                         {"DateOut", "Дата отгрузки"},
+                         {"ZRes0", "Резерв0"},
+                         {"ZRes1", "Резерв1"},
+                         {"ZRes2", "Резерв2"},
+                         {"ZRes3", "Покроен"},
+                         {"ZRes4", "Стеклопакеты"},
+                         {"ZRes5", "резерв №5"},
+                         {"PNO", "п.№"},
+                         {"ProfName", "Профиль"},
+                         {"FurnName", "Фурнитура"},
+                         {"ColorName", "Цвет"},
+                         {"ZSQR", "Площадь"},
+                         {"ZQTY", "К-во"},
+                         {"ZSUM", "Сумма"},
+                         {"OE", "ОЕ"},
+                         {"PayDATE", "Дата оплаты"},
+                         {"PAY1", "1"},
+                         {"PAY2", "2"},
+                         {"PAY3", "3"},
+                         {"OfferTypeId", ""}});
     addLookup(*offers_, "OfferTypename", "Тип заказа", offertype, "OfferTypeId", "ID", "Name");
     addFields(*offers_, {{"MANDATA", "Дата изготовления"}, {"MANID", ""}});
     addLookup(*offers_, "MANNAME", "Производство", mans, "ManID", "ID", "NAME");
     addFields(*offers_, {{"ZMAKE", ""}, {"StatusID", ""}});
     addLookup(*offers_, "StatusName", "Статус", status, "StatusID", "ID", "NAME");
     addFields(*offers_, {{"Color", ""},
-                        {"OS", "№ счета"},
-                        {"OSDATE", "Дата счета"},
-                        {"ZON", "№ отгрузочной"},
-                        {"ONDATE", "Дата отгрузочной"},
-                        {"ClientID", ""},
-                        {"ClientName", ""},
-                        {"ZType", ""}});
+                         {"OS", "№ счета"},
+                         {"OSDATE", "Дата счета"},
+                         {"ZON", "№ отгрузочной"},
+                         {"ONDATE", "Дата отгрузочной"},
+                         {"ClientID", ""},
+                         {"ClientName", ""},
+                         {"ZType", ""}});
     for (const char* hidden : {"ID", "MAKERID", "PAY1", "PAY2", "PAY3", "OfferTypeId", "MANID", "ZMAKE",
                                "StatusID", "Color", "ClientID", "ClientName", "ZType"})
         offers_->fieldByName(QString::fromLatin1(hidden)).setVisible(false);
@@ -614,7 +614,7 @@ void TDM::CheckStatus(DataSet& ds, int kind) {
         const long long userStatus = srv_.CurrentUserStatusId;
         row = statusRow(userStatus != 0 ? QVariant(userStatus) : orderStatus);
     }
-    const StatusDataSet which = &ds == offers_          ? StatusDataSet::Offers
+    const StatusDataSet which = &ds == offers_         ? StatusDataSet::Offers
                                 : &ds == constructions ? StatusDataSet::Constructions
                                                        : StatusDataSet::Other;
     const bool ok = passStatusCheck(StatusCheckSkip, tag, row, which, kind);
@@ -1058,7 +1058,8 @@ void TDM::checkOffersColumns() {
         const Field& f = offers_->field(i);
         if (f.kind() == dataset::FieldKind::Data && probe.columnIndex(f.name()) < 0)
             throw dataset::EDatabaseError(
-                QStringLiteral("Поле «%1» не найдено в наборе «%2»").arg(f.name(), offers_->name()), f.name());
+                QStringLiteral("Поле «%1» не найдено в наборе «%2»").arg(f.name(), offers_->name()),
+                f.name());
     }
 }
 
