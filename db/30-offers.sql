@@ -70,6 +70,7 @@ CREATE GENERATOR OFFERS_ID;
 CREATE GENERATOR OFFERSNO_ID;
 CREATE INDEX OFFERS_NONAKL ON OFFERS (NONAKL);
 CREATE INDEX OFFERS_ZREADYD ON OFFERS (ZREADYD);
+CREATE INDEX OFFERS_CLIENTID ON OFFERS (CLIENTID);
 
 -- Constructions of an order: the compressed construction file, its picture
 -- and the compressed offer value lists C0..C8.

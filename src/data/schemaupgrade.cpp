@@ -805,6 +805,11 @@ void SchemaUpgrade::upgradeOrderTables() {
 
     // Clients and fitters.
     guarded(QStringLiteral("OFFERS.CLIENTID"), [&] { addColumn(DbOffers, "OFFERS", "CLIENTID", "DID"); });
+    // The clients' migration below looks at every start for orders without a client: with the
+    // index it reads those, not the whole table.
+    guarded(QStringLiteral("индекс OFFERS_CLIENTID"), [&] {
+        createIndex(DbOffers, "OFFERS_CLIENTID", "CREATE INDEX OFFERS_CLIENTID ON OFFERS (CLIENTID);");
+    });
     guarded(QStringLiteral("генератор Clients_Id"), [&] { createGenerator(DbOffers, "CLIENTS_ID"); });
     guarded(QStringLiteral("таблица CLIENTS"), [&] {
         createTable(

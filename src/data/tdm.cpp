@@ -2,8 +2,10 @@
 
 #include "data/fbdatasetprovider.h"
 #include "data/readinessplanner.h"
+#include "data/sqlprovider.h"
 #include "data/trmsrv.h"
 #include "platform/dataset/errors.h"
+#include "platform/fb/fb.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -92,7 +94,8 @@ TDM::TDM(TRMSRV& srv, Services services)
     : QObject(nullptr), today([] { return QDate::currentDate(); }), srv_(srv),
       services_(std::move(services)) {
     // Fixed providers are named; a database number means a provider over the dataset's own table.
-    offers = make("offers", DbOffers);
+    offers_ = make("offers", DbOffers);
+    offers = OnDemandDataSet(offers_, [this](DataSet& ds) { openOnDemand(ds); });
     constructions = make("constructions", DbOffers);
     profsys = make("profsys", 0, "dsp_profsys");
     furn = make("furn", 0, "dsp_furn");
@@ -160,7 +163,7 @@ TDM::TDM(TRMSRV& srv, Services services)
     const std::pair<const char*, DataSet*> sources[] = {{"ds_profsys", profsys},
                                                         {"ds_furn", furn},
                                                         {"ds_KomplCat", komplcat},
-                                                        {"ds_offers", offers},
+                                                        {"ds_offers", offers_},
                                                         {"ds_curarticuls", curarticuls},
                                                         {"ds_constructions", constructions},
                                                         {"ds_kompl", kompl},
@@ -216,15 +219,29 @@ DataSet* TDM::makeLocal(const QString& name) {
 DataSet* TDM::dataSet(const QString& name) const {
     for (DataSet* ds : all_)
         if (ds->name().compare(name, Qt::CaseInsensitive) == 0)
-            return ds;
+            return ds == offers_ ? offers.get() : ds;
     return nullptr;
+}
+
+const std::vector<DataSet*>& TDM::dataSets() const {
+    offers.get();
+    return all_;
 }
 
 DataSet* TDM::dataSource(const QString& name) const {
     for (const auto& [n, ds] : sources_)
         if (n.compare(name, Qt::CaseInsensitive) == 0)
-            return ds;
+            return ds && ds == offers_ ? offers.get() : ds;
     return nullptr;
+}
+
+void TDM::openOnDemand(DataSet& ds) const {
+    // Not before creation has checked the table, not while closing, and not again from the
+    // handlers the opening itself runs.
+    if (!onDemand_ || opening_ > 0 || ds.active())
+        return;
+    const Depth depth(opening_);
+    ds.open();
 }
 
 QStringList TDM::dataSourceNames() const {
@@ -236,56 +253,56 @@ QStringList TDM::dataSourceNames() const {
 
 void TDM::defineFields() {
     // Orders: the design order; labels, visibility and order then follow the layout rows.
-    addFields(*offers, {{"ID", ""},
-                        {"NOACT", "№ акта"},
-                        {"ACTDATE", "Дата"},
-                        {"NONAKL", "№"},
-                        {"NoText", "№ текст."},
-                        {"NOBILL", "Цех"}});
-    addLookup(*offers, "_ClientName", "Заказчик", Clients, "ClientID", "ID", "NAME");
-    addFields(*offers, {{"MENEGERNAME", "Менеджер"}, {"CONSTRUCTNAME", "Укомплектовал"}, {"MAKERID", ""}});
-    addLookup(*offers, "MNAME", "Монтажники", makers, "MAKERID", "ID", "NAME");
-    addFields(*offers, {{"CUSTOMERADDR", "Адрес"},
-                        {"CUSTOMERTEL", "Телефон"},
-                        {"ZREADYD", "Готовность"},
-                        {"ZREM", "Примечание"},
-                        {"DateOut", "Дата отгрузки"},
-                        {"ZRes0", "Резерв0"},
-                        {"ZRes1", "Резерв1"},
-                        {"ZRes2", "Резерв2"},
-                        {"ZRes3", "Покроен"},
-                        {"ZRes4", "Стеклопакеты"},
-                        {"ZRes5", "резерв №5"},
-                        {"PNO", "п.№"},
-                        {"ProfName", "Профиль"},
-                        {"FurnName", "Фурнитура"},
-                        {"ColorName", "Цвет"},
-                        {"ZSQR", "Площадь"},
-                        {"ZQTY", "К-во"},
-                        {"ZSUM", "Сумма"},
-                        {"OE", "ОЕ"},
-                        {"PayDATE", "Дата оплаты"},
-                        {"PAY1", "1"},
-                        {"PAY2", "2"},
-                        {"PAY3", "3"},
-                        {"OfferTypeId", ""}});
-    addLookup(*offers, "OfferTypename", "Тип заказа", offertype, "OfferTypeId", "ID", "Name");
-    addFields(*offers, {{"MANDATA", "Дата изготовления"}, {"MANID", ""}});
-    addLookup(*offers, "MANNAME", "Производство", mans, "ManID", "ID", "NAME");
-    addFields(*offers, {{"ZMAKE", ""}, {"StatusID", ""}});
-    addLookup(*offers, "StatusName", "Статус", status, "StatusID", "ID", "NAME");
-    addFields(*offers, {{"Color", ""},
-                        {"OS", "№ счета"},
-                        {"OSDATE", "Дата счета"},
-                        {"ZON", "№ отгрузочной"},
-                        {"ONDATE", "Дата отгрузочной"},
-                        {"ClientID", ""},
-                        {"ClientName", ""},
-                        {"ZType", ""}});
+    addFields(*offers_, {{"ID", ""},
+                         {"NOACT", "№ акта"},
+                         {"ACTDATE", "Дата"},
+                         {"NONAKL", "№"},
+                         {"NoText", "№ текст."},
+                         {"NOBILL", "Цех"}});
+    addLookup(*offers_, "_ClientName", "Заказчик", Clients, "ClientID", "ID", "NAME");
+    addFields(*offers_, {{"MENEGERNAME", "Менеджер"}, {"CONSTRUCTNAME", "Укомплектовал"}, {"MAKERID", ""}});
+    addLookup(*offers_, "MNAME", "Монтажники", makers, "MAKERID", "ID", "NAME");
+    addFields(*offers_, {{"CUSTOMERADDR", "Адрес"},
+                         {"CUSTOMERTEL", "Телефон"},
+                         {"ZREADYD", "Готовность"},
+                         {"ZREM", "Примечание"},
+                         {"DateOut", "Дата отгрузки"},
+                         {"ZRes0", "Резерв0"},
+                         {"ZRes1", "Резерв1"},
+                         {"ZRes2", "Резерв2"},
+                         {"ZRes3", "Покроен"},
+                         {"ZRes4", "Стеклопакеты"},
+                         {"ZRes5", "резерв №5"},
+                         {"PNO", "п.№"},
+                         {"ProfName", "Профиль"},
+                         {"FurnName", "Фурнитура"},
+                         {"ColorName", "Цвет"},
+                         {"ZSQR", "Площадь"},
+                         {"ZQTY", "К-во"},
+                         {"ZSUM", "Сумма"},
+                         {"OE", "ОЕ"},
+                         {"PayDATE", "Дата оплаты"},
+                         {"PAY1", "1"},
+                         {"PAY2", "2"},
+                         {"PAY3", "3"},
+                         {"OfferTypeId", ""}});
+    addLookup(*offers_, "OfferTypename", "Тип заказа", offertype, "OfferTypeId", "ID", "Name");
+    addFields(*offers_, {{"MANDATA", "Дата изготовления"}, {"MANID", ""}});
+    addLookup(*offers_, "MANNAME", "Производство", mans, "ManID", "ID", "NAME");
+    addFields(*offers_, {{"ZMAKE", ""}, {"StatusID", ""}});
+    addLookup(*offers_, "StatusName", "Статус", status, "StatusID", "ID", "NAME");
+    addFields(*offers_, {{"Color", ""},
+                         {"OS", "№ счета"},
+                         {"OSDATE", "Дата счета"},
+                         {"ZON", "№ отгрузочной"},
+                         {"ONDATE", "Дата отгрузочной"},
+                         {"ClientID", ""},
+                         {"ClientName", ""},
+                         {"ZType", ""}});
     for (const char* hidden : {"ID", "MAKERID", "PAY1", "PAY2", "PAY3", "OfferTypeId", "MANID", "ZMAKE",
                                "StatusID", "Color", "ClientID", "ClientName", "ZType"})
-        offers->fieldByName(QString::fromLatin1(hidden)).setVisible(false);
-    offers->setIndexFieldNames(QStringLiteral("ID"));
+        offers_->fieldByName(QString::fromLatin1(hidden)).setVisible(false);
+    offers_->setIndexFieldNames(QStringLiteral("ID"));
 
     // Holidays: D, M or Y of 0 or less stand for every day, month or year; Q is the length in days.
     addFields(*Holidays, {{"ID", ""},
@@ -388,24 +405,24 @@ void TDM::defineFields() {
 
 void TDM::hookEvents() {
     auto beforePost = [this](DataSet& d) { offersBeforePost(d); };
-    for (DataSet* ds : {offers, constructions, ostprofiles, OstProfilesHistory, OstProfilesProfiles})
+    for (DataSet* ds : {offers_, constructions, ostprofiles, OstProfilesHistory, OstProfilesProfiles})
         ds->beforePost = beforePost;
     Clients->beforePost = [this](DataSet& d) { keyFromGenerator(d, QStringLiteral("clients")); };
     makers->beforePost = [this](DataSet& d) { keyFromGenerator(d, QStringLiteral("makers")); };
     Holidays->beforePost = [this](DataSet& d) { keyFromGenerator(d, QStringLiteral("holidays")); };
 
-    for (DataSet* ds : {offers, Clients, makers, Holidays}) {
+    for (DataSet* ds : {offers_, Clients, makers, Holidays}) {
         ds->afterPost = [this](DataSet& d) { offersAfterPost(d); };
         ds->beforeApplyUpdates = [this](DataSet& d) { offersBeforeApplyUpdates(d); };
     }
-    for (DataSet* ds : {offers, constructions, documents, organs, tablesc, Clients, makers, Holidays})
+    for (DataSet* ds : {offers_, constructions, documents, organs, tablesc, Clients, makers, Holidays})
         ds->onReconcileError = [this](DataSet& d, const dataset::ReconcileError& e) {
             return offersReconcileError(d, e);
         };
-    offers->afterOpen = [](DataSet& d) { d.last(); };
+    offers_->afterOpen = [](DataSet& d) { d.last(); };
 
     // Delete guards.
-    offers->beforeDelete = [this](DataSet& d) { offersBeforeDelete(d); };
+    offers_->beforeDelete = [this](DataSet& d) { offersBeforeDelete(d); };
     constructions->beforeDelete = [this](DataSet& d) { CheckStatus(d, CheckDelete); };
     constructions->beforeInsert = [this](DataSet& d) { CheckStatus(d, CheckInsert); };
     Clients->beforeDelete = [this](DataSet& d) {
@@ -419,7 +436,7 @@ void TDM::hookEvents() {
     kompl->beforeDelete = [this](DataSet&) { refuseDelete(*deleteRefusal(DeleteGuard::Accessory, 0)); };
 
     // Record filters.
-    offers->onFilterRecord = [this](DataSet& d, bool& accept) { offersFilterRecord(d, accept); };
+    offers_->onFilterRecord = [this](DataSet& d, bool& accept) { offersFilterRecord(d, accept); };
     furn->onFilterRecord = [this](DataSet& d, bool& accept) {
         accept = furnFilterAccepts(accept, text(&d, "PID"), currentId(profsys));
     };
@@ -463,7 +480,7 @@ void TDM::hookEvents() {
     };
 
     // Data changes.
-    offers->onDataChange = [this](DataSet&, const Field*) { ds_offersDataChange(); };
+    offers_->onDataChange = [this](DataSet&, const Field*) { ds_offersDataChange(); };
     profsys->onDataChange = [this](DataSet&, const Field* f) {
         if (!f && panel_)
             panel_->FilterP();
@@ -530,9 +547,9 @@ void TDM::keyFromGenerator(DataSet& ds, const QString& generatorTable) {
 }
 
 void TDM::offersBeforePost(DataSet& ds) {
-    if (&ds == offers)
+    if (&ds == offers_)
         planReadiness(ds);
-    if (&ds == offers || &ds == constructions)
+    if (&ds == offers_ || &ds == constructions)
         CheckStatus(ds, CheckPost);
     keyFromGenerator(ds, ds.name());
     if (&ds == ostprofiles) {
@@ -592,12 +609,12 @@ void TDM::CheckStatus(DataSet& ds, int kind) {
     std::optional<StatusFlags> row;
     if (!StatusCheckSkip && tag != 1 && status->active()) {
         QVariant orderStatus;
-        if (offers->active())
-            orderStatus = offers->value(QStringLiteral("StatusID"));
+        if (offers_->active())
+            orderStatus = offers_->value(QStringLiteral("StatusID"));
         const long long userStatus = srv_.CurrentUserStatusId;
         row = statusRow(userStatus != 0 ? QVariant(userStatus) : orderStatus);
     }
-    const StatusDataSet which = &ds == offers          ? StatusDataSet::Offers
+    const StatusDataSet which = &ds == offers_         ? StatusDataSet::Offers
                                 : &ds == constructions ? StatusDataSet::Constructions
                                                        : StatusDataSet::Other;
     const bool ok = passStatusCheck(StatusCheckSkip, tag, row, which, kind);
@@ -843,7 +860,7 @@ std::vector<std::pair<int, QString>> TDM::ClientNames() const {
 }
 
 QString TDM::GetOfFiltName() const {
-    return offerFilterFieldName(OffersFilterMode, offers->indexFieldNames());
+    return offerFilterFieldName(OffersFilterMode, offers_->indexFieldNames());
 }
 
 namespace {
@@ -905,14 +922,14 @@ void TDM::openGuarded(DataSet* ds) {
 void TDM::applyOffersFields(const std::vector<OfferField>& fields) {
     int position = 0;
     for (const OfferField& f : fields) {
-        Field* field = offers->findField(f.name);
+        Field* field = offers_->findField(f.name);
         if (!field)
             continue;
         // A row without a label keeps the field's own title: a column never shows a bare field name.
         if (!f.label.isEmpty() && f.label.compare(field->name(), Qt::CaseInsensitive) != 0)
             field->setDisplayLabel(f.label);
         field->setVisible(f.visible);
-        offers->moveField(*field, position++);
+        offers_->moveField(*field, position++);
     }
 }
 
@@ -990,7 +1007,8 @@ void TDM::run() {
     makers->open();
 
     upgrade.upgradeCatalogueTables();
-    offers->open();
+    // The orders are read at their first use; a table that cannot give them still ends the start.
+    checkOffersColumns();
     openGuarded(documents);
     openGuarded(organs);
     OpenTable(*profsys);
@@ -1025,11 +1043,30 @@ void TDM::run() {
     tablesc->open();
     Holidays->open();
     upgradeFailures_ = upgrade.failures();
+    onDemand_ = true;
+}
+
+void TDM::checkOffersColumns() {
+    offersBeforeOpen(*offers_);
+    const SqlProvider* p = srv_.provider(offers_->providerName());
+    if (!p)
+        throw dataset::EDatabaseError(
+            QStringLiteral("Набор данных «%1» не связан с провайдером").arg(offers_->name()));
+    // Prepared only: the statement's columns, no rows.
+    fb::Statement probe(srv_.transaction(p->databaseNumber()), p->selectSql());
+    for (int i = 0; i < offers_->fieldCount(); ++i) {
+        const Field& f = offers_->field(i);
+        if (f.kind() == dataset::FieldKind::Data && probe.columnIndex(f.name()) < 0)
+            throw dataset::EDatabaseError(
+                QStringLiteral("Поле «%1» не найдено в наборе «%2»").arg(f.name(), offers_->name()),
+                f.name());
+    }
 }
 
 void TDM::DataModuleDestroy() {
     // Nothing the user changed is dropped without a word at close: a row being edited is posted,
     // pending changes are applied, and whatever could not be saved is reported.
+    onDemand_ = false;
     QStringList notSaved;
     for (DataSet* ds : all_) {
         if (!ds->active())

@@ -10,6 +10,7 @@
 
 #include "app/prompt.h"
 #include "data/datarules.h"
+#include "data/ondemanddataset.h"
 #include "data/schemaupgrade.h"
 #include "data/settingsrows.h"
 #include "platform/dataset/dataset.h"
@@ -99,13 +100,16 @@ public:
     app::Prompt& prompt() const { return services_.prompt; }
 
     // ---- Datasets (owned here)
+    // Reaching the orders by name, by their data source or in the list of all opens them first.
     dataset::DataSet* dataSet(const QString& name) const;
-    const std::vector<dataset::DataSet*>& dataSets() const { return all_; }
+    const std::vector<dataset::DataSet*>& dataSets() const;
     // The dataset a data source shows; nullptr for an unknown name or one without a dataset.
     dataset::DataSet* dataSource(const QString& name) const;
     QStringList dataSourceNames() const;
 
-    dataset::DataSet *offers, *constructions, *profsys, *furn, *t_pricl, *t_rassh, *t_inners, *komplcat,
+    // The orders: opened at their first use after creation, not at login (see OnDemandDataSet).
+    OnDemandDataSet offers;
+    dataset::DataSet *constructions, *profsys, *furn, *t_pricl, *t_rassh, *t_inners, *komplcat,
         *kompl, *panetypes, *articuls, *articuls1, *curarticuls, *curkompl, *grouprep, *GMGS, *mans, *goods,
         *goodcat, *othergoods, *frst, *scnd, *customers, *customers1, *t_inout, *inout, *t_inv, *invoices,
         *q_ag, *q_ag1, *documents, *organs, *userparams, *userconfig, *userconfigo, *status, *OptProfiles,
@@ -169,6 +173,8 @@ private:
     void openGuarded(dataset::DataSet* ds);
     void applyOffersFields(const std::vector<OfferField>& fields);
     void progress(int value);
+    void checkOffersColumns();
+    void openOnDemand(dataset::DataSet& ds) const;
 
     // Handlers.
     void offersBeforeOpen(dataset::DataSet& ds);
@@ -190,6 +196,9 @@ private:
     Services services_;
     SettingsValues settings_;
     std::vector<std::unique_ptr<dataset::DataSet>> owned_;
+    dataset::DataSet* offers_ = nullptr; // the orders as they are, for the module's own rules
+    bool onDemand_ = false;              // created and not yet closing: the orders may be opened
+    mutable int opening_ = 0;
     std::vector<dataset::DataSet*> all_;
     std::map<const dataset::DataSet*, int> databaseNo_; // 0 for fixed providers and local datasets
     std::vector<std::pair<QString, dataset::DataSet*>> sources_;

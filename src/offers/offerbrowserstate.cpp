@@ -407,7 +407,7 @@ void OfferBrowserState::ShowHideIDA() {
 void OfferBrowserState::RefreshA() {
     dm_.constructions->refresh();
     // A refresh refused because of pending changes: apply them, drop what cannot be applied, again.
-    for (DataSet* ds : {dm_.Clients, dm_.offers}) {
+    for (DataSet* ds : {dm_.Clients, dm_.offers.get()}) {
         try {
             ds->refresh();
         } catch (const std::exception&) {

@@ -402,6 +402,17 @@ TEST_F(SchemaUpgradeTest, OldOrdersGetOneClientPerNameIgnoringCase) {
     EXPECT_EQ(value(DbOffers, "select count(*) from CLIENTS"), clientsBefore + 2);
 }
 
+// Without the index, the clients' migration that runs at every start reads the whole orders table:
+// a firm with years of orders waits for it at each login.
+TEST_F(SchemaUpgradeTest, AnOlderDatabaseGetsTheIndexTheClientsMigrationLooksThrough) {
+    exec(DbOffers, "DROP INDEX OFFERS_CLIENTID;");
+    EXPECT_EQ(upgrade(), QStringList());
+    EXPECT_EQ(value(DbOffers,
+                    "select count(*) from RDB$INDEX_SEGMENTS where RDB$INDEX_NAME = 'OFFERS_CLIENTID' "
+                    "and RDB$FIELD_NAME = 'CLIENTID'"),
+              1);
+}
+
 TEST_F(SchemaUpgradeTest, LeftoverHistoryKeepsThirtyDays) {
     // The upgrade's today is 2026-12-17: the cut-off is 2026-11-17.
     exec(DbOffers, "insert into OSTPROFILESHISTORY (ID, NAME, ZDATE) values (1, 'old', ?)",

@@ -599,6 +599,78 @@ TEST_F(TDMTest, CreationFailureShowsTheStartMessageAndRaises) {
         QStringLiteral("База данных недоступна! Продолжение невозможно!\n\r\r\n")));
 }
 
+// Without this, every login reads the whole orders table before the main window appears; with it
+// done carelessly, the first window to reach the orders would find them closed, or a different
+// order current than at login.
+TEST_F(TDMTest, OrdersAreReadAtTheirFirstUseWithTheNewestOrderCurrent) {
+    for (int id : {11, 12, 13})
+        exec(DbOffers, "insert into OFFERS (ID, NONAKL, ZTYPE) values (?, ?, 0)", {id, id});
+    // Items of the newest order and of an older one: only the newest order's show.
+    exec(DbOffers, "insert into CONSTRUCTIONS (ID, PID) values (901, 13)");
+    exec(DbOffers, "insert into CONSTRUCTIONS (ID, PID) values (902, 13)");
+    exec(DbOffers, "insert into CONSTRUCTIONS (ID, PID) values (903, 11)");
+    struct Case {
+        const char* way;
+        std::function<DataSet*(TDM&)> reach;
+    } cases[] = {
+        {"the module's member", [](TDM& dm) { return &*dm.offers; }},
+        {"by name, as scripts do", [](TDM& dm) { return dm.dataSet("offers"); }},
+        {"by its data source", [](TDM& dm) { return dm.dataSource("ds_offers"); }},
+        {"in the list of all datasets",
+         [](TDM& dm) {
+             for (DataSet* ds : dm.dataSets())
+                 if (ds->name() == "offers")
+                     return ds;
+             return static_cast<DataSet*>(nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        auto s = login();
+        TDM& dm = *s->dm;
+        EXPECT_FALSE(dm.offers.unopened()->active()) << "read at login";
+        EXPECT_TRUE(dm.constructions->isEmpty());
+        DataSet* o = c.reach(dm);
+        ASSERT_EQ(o, dm.offers.unopened());
+        ASSERT_TRUE(o->active());
+        // Orders 11, 12, 13 in key order: the last row, 13, is current.
+        EXPECT_EQ(o->recordCount(), 3);
+        EXPECT_EQ(o->value("ID").toLongLong(), 13);
+        std::vector<long long> items;
+        for (int r = 0; r < dm.constructions->recordCount(); ++r)
+            items.push_back(dm.constructions->valueAt(r, dm.constructions->fieldByName("ID")).toLongLong());
+        std::sort(items.begin(), items.end());
+        EXPECT_EQ(items, (std::vector<long long>{901, 902}));
+        EXPECT_TRUE(s->prompt.errors.isEmpty()) << s->prompt.errors.join("\n").toStdString();
+    }
+}
+
+// The orders are no longer read at login, but a table that cannot give them must still stop the
+// start with its message rather than fail later in the first window that shows orders.
+TEST_F(TDMTest, AnOrdersTableLackingAColumnStillStopsTheStart) {
+    connection()->ExecScriptOffers("alter table OFFERS drop NOACT;"); // no upgrade adds it back
+    TRMSRV srv;
+    srv.DbFolderGlobal = dir.path();
+    srv.DbFolderOffers = dir.path();
+    ASSERT_EQ(srv.Login("DEMO", "demo"), 0);
+    RecordingPrompt prompt;
+    TDM dm(srv, {prompt, {}, 0, 1});
+    EXPECT_ANY_THROW(dm.DataModuleCreate());
+    ASSERT_EQ(prompt.errors.size(), 1);
+    EXPECT_TRUE(prompt.errors.front().startsWith(
+        QStringLiteral("База данных недоступна! Продолжение невозможно!\n\r\r\n")));
+    EXPECT_TRUE(prompt.errors.front().contains(QStringLiteral("NOACT")));
+}
+
+// Closing must not read the orders again: a window that looks at them while the module closes
+// would otherwise fetch the whole table at every exit.
+TEST_F(TDMTest, OrdersNeverOpenedAreNotReadAtClose) {
+    auto s = login();
+    s->dm->DataModuleDestroy();
+    EXPECT_FALSE(s->dm->offers->active());
+    EXPECT_TRUE(s->prompt.errors.isEmpty()) << s->prompt.errors.join("\n").toStdString();
+}
+
 } // namespace
 
 namespace {

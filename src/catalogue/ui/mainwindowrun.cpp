@@ -111,7 +111,7 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
     if (data::TDM* dm = session.DM()) {
         clientNumber = dm->settings().ClientNumber;
         baseCurrency = dm->settings().CfgBaseCurrency;
-        productionData = dm->offers && dm->offers->findField(QStringLiteral("MANDATA")) != nullptr;
+        productionData = dm->offers.unopened()->findField(QStringLiteral("MANDATA")) != nullptr;
     }
     AppSettings& settings = session.appSettings();
     LoadParams(settings, session.registry(), clientNumber, baseCurrency);
