@@ -311,7 +311,9 @@ TEST_F(DocumentsTest, ItemSheetOverridesAreFoundUnderTheInstallationsNames) {
         SCOPED_TRACE(name);
         QFile f(work + QStringLiteral("/SCRIPTS/") + QString::fromLatin1(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("local wb = NewWorkbook(1)\nwb:Sheet(1):Set(1, 1, 'своя %1')\nwb:Show()\n")
+        f.write(QStringLiteral("var XL: variant;\nbegin\n  XL := CreateOleObject('Excel.Application');\n"
+                               "  XL.Workbooks.Add.Worksheets[1].Cells[1, 1].Value := 'своя %1';\n"
+                               "  XL.Visible := True;\nend.\n")
                     .arg(tag)
                     .toUtf8());
         f.close();
@@ -355,7 +357,7 @@ TEST_F(DocumentsTest, ReportIsAnnouncedOnlyAfterItsScriptRan) {
     answering.infos.clear();
     QFile broken(work + QStringLiteral("/SCRIPTS/report2.txt"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("this is not lua (");
+    broken.write("this is not a script (");
     broken.close();
     EXPECT_FALSE(docs().ReportA(2));
     EXPECT_FALSE(answering.infos.contains(QStringLiteral("Отчет подготовлен.")));

@@ -108,7 +108,7 @@ protected:
         r.registration = registration;
         r.in = std::move(in);
         r.out = std::move(out);
-        return runner.runDialect(r).value_or(std::map<QString, script::Value>{});
+        return runner.run(r).value_or(std::map<QString, script::Value>{});
     }
 };
 
@@ -279,7 +279,7 @@ TEST_F(DialectTest, ACompileErrorIsShownNamingTheScriptItsFileAndThePlace) {
     r.tag = 604;
     r.fileName = u"MakeBeforeOptim.txt"_qs;
     r.registration = RegisterMain;
-    EXPECT_FALSE(runner.runDialect(r).has_value());
+    EXPECT_FALSE(runner.run(r).has_value());
     ASSERT_EQ(prompt.errors.size(), 1);
     EXPECT_EQ(prompt.errors[0].toStdString(),
               "Сценарий 604 (файл SCRIPTS\\MakeBeforeOptim.pas), строка 3, позиция 3: Неизвестный идентификатор: XL");
@@ -287,7 +287,7 @@ TEST_F(DialectTest, ACompileErrorIsShownNamingTheScriptItsFileAndThePlace) {
     // A comment-only file compiles and does nothing.
     prompt.errors.clear();
     writeFile(work.path() + u"/SCRIPTS/MakeBeforeOptim.pas"_qs, "{ пока пусто }\r\n");
-    EXPECT_TRUE(runner.runDialect(r).has_value());
+    EXPECT_TRUE(runner.run(r).has_value());
     EXPECT_TRUE(prompt.errors.isEmpty());
 }
 
@@ -323,4 +323,20 @@ TEST_F(DialectTest, MessageDlgAsksThroughThePrompt) {
     const auto out = run(619, u"comparestore.txt"_qs, {}, {u"answer"_qs}, RegisterNone);
     EXPECT_EQ(out.at(u"answer"_qs).toString().toStdString(), "none");
     EXPECT_EQ(prompt.questions, QStringList{u"На складе не хватает материалов. Показать список?"_qs});
+}
+
+TEST(BuiltInScripts, EveryBuiltInCompilesWithWhatItsCallersRegister) {
+    // A built-in that does not compile would stop its action with a message and no workbook.
+    ScriptLibrary library;
+    for (const BuiltInScript& b : ScriptTable::builtIns()) {
+        SCOPED_TRACE(b.name);
+        pas::Engine engine;
+        library.registerFunctions(engine);
+        for (const char* name : {"offers", "mans", "status", "kompl", "iwqo"})
+            engine.addConstant(QString::fromUtf8(name), pas::Variant());
+        engine.addConstant(QStringLiteral("loCaseInsensitive"), 0LL);
+        engine.addConstant(QStringLiteral("loPartialKey"), 1LL);
+        const auto error = engine.compile(QString::fromUtf8(b.text));
+        EXPECT_FALSE(error) << error->toStdString();
+    }
 }
