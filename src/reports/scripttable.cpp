@@ -18,7 +18,6 @@ namespace reports {
 
 using script::EScriptError;
 using script::Value;
-using script::Values;
 
 ScriptTable::ScriptTable() {
     for (const BuiltInScript& b : builtIns())

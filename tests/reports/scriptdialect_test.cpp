@@ -340,3 +340,44 @@ TEST(BuiltInScripts, EveryBuiltInCompilesWithWhatItsCallersRegister) {
         EXPECT_FALSE(error) << error->toStdString();
     }
 }
+
+TEST_F(DialectTest, RunawayMemoryAndPathsEndTheRunWithAMessageNamingTheScript) {
+    // A firm's script that never ends, asks for more than the memory allowed or writes where
+    // scripts may not: each run ends, the job it was doing is not half-done, and the message names
+    // the script, its file and the place.
+    pas::RunLimits limits = ScriptRunner::defaultLimits();
+    limits.wallClock = std::chrono::milliseconds(500);
+    limits.memoryBytes = 32u * 1024 * 1024;
+    runner.setLimits(limits);
+    const struct {
+        const char* what;
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {"a loop that never ends", "  while True do\r\n    i := i + 1;\r\n", "дольше допустимого времени"},
+        {"the program's own function called for ever", "  while True do\r\n    i := FileExists(FDIR + 'x');\r\n",
+         "дольше допустимого времени"},
+        {"a text of two thousand million characters", "  s := StringOfChar('x', 2000000000);\r\n",
+         "не хватает допустимой памяти"},
+        {"cells written without end", "  XL := CreateOleObject('Excel.Application');\r\n"
+                                      "  WB := XL.Workbooks.Add;\r\n"
+                                      "  WB.Worksheets[1].Range['A1:XFD1048576'].Value := 1;\r\n",
+         "не хватает допустимой памяти"},
+        {"a path of the old installation", "  OpenFileToWrite(1, 'h:\\clients\\001\\act.txt');\r\n",
+         "h:\\clients\\001\\act.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(work.path() + u"/SCRIPTS/getfnono.pas"_qs,
+                  text::toCp1251(u"var FDIR, filename, XL, WB: variant;\r\n  i: integer;\r\n  s: string;\r\nbegin\r\n"_qs +
+                                 QString::fromUtf8(c.body) + u"end.\r\n"_qs));
+        try {
+            run(615, u"getfnono.txt"_qs, {{u"FDIR"_qs, script::Value(fdir())}}, {u"filename"_qs});
+            ADD_FAILURE() << "the run went through";
+        } catch (const script::EScriptError& e) {
+            EXPECT_TRUE(e.message().startsWith(u"Сценарий 615 (файл SCRIPTS\\getfnono.pas), строка "_qs))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
+        }
+    }
+}
