@@ -15,7 +15,7 @@ namespace pas = script::pascal;
 using script::EScriptError;
 using script::Value;
 
-pas::RunLimits ScriptRunner::defaultDialectLimits() {
+pas::RunLimits ScriptRunner::defaultLimits() {
     pas::RunLimits l;
     l.wallClock = std::chrono::seconds(60);
     return l;
@@ -176,14 +176,14 @@ void ScriptRunner::registerMain(pas::Engine& engine, int registration) {
     engine.addConstant(QStringLiteral("loPartialKey"), 1LL);
 }
 
-std::optional<std::map<QString, Value>> ScriptRunner::runDialect(const ScriptRun& r) {
+std::optional<std::map<QString, Value>> ScriptRunner::run(const ScriptRun& r) {
     const RunServices services(*this, r);
     const int slot = r.tag - ScriptTable::FirstTag;
     const BuiltInScript* b = ScriptTable::builtIn(r.tag);
     QString source = b ? QStringLiteral("встроенный %1").arg(QString::fromUtf8(b->name)) : QString();
     LoadScript(table_, overrides_, r.tag, slot, r.fileName, &source);
 
-    pas::Engine engine(dialectLimits_);
+    pas::Engine engine(limits_);
     engine.setSourceName(source.isEmpty() ? QStringLiteral("Сценарий %1").arg(r.tag)
                                           : QStringLiteral("Сценарий %1 (%2)").arg(r.tag).arg(source));
     PromptDialogs dialogs(prompt_);

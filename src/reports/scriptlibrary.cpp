@@ -16,10 +16,7 @@
 
 namespace reports {
 
-using script::argument;
 using script::EScriptError;
-using script::Value;
-using script::Values;
 
 // --- paths -------------------------------------------------------------------------------------
 
@@ -179,17 +176,13 @@ void ScriptLibrary::keep(std::ptrdiff_t bytes) {
     const auto budget = pascalBudget_.lock();
     if (bytes > 0) {
         // Charged before the list grows, so a refused text is never stored.
-        if (script::Host* host = script::Host::running())
-            host->accountKeptMemory(bytes);
-        else if (budget)
+        if (budget)
             budget->charge(std::size_t(bytes));
         keptBytes_ += std::size_t(bytes);
     } else if (bytes < 0) {
         const std::size_t back = std::min(keptBytes_, std::size_t(-bytes));
         keptBytes_ -= back;
-        if (script::Host* host = script::Host::running())
-            host->accountKeptMemory(-std::ptrdiff_t(back));
-        else if (budget)
+        if (budget)
             budget->release(back);
     }
 }
@@ -207,22 +200,8 @@ QString ScriptLibrary::pickedPath(QString path) {
 
 namespace {
 
-int intArg(const Values& a, std::size_t n, const char* f) {
-    return int(argument(a, n, f).toInteger());
-}
-QString textArg(const Values& a, std::size_t n, const char* f) {
-    return argument(a, n, f).toString();
-}
-QString textArgOr(const Values& a, std::size_t n, const QString& fallback) {
-    return n < a.size() && !a[n].isNil() ? a[n].toString() : fallback;
-}
-
 EScriptError ioError(const QString& what, const QString& path, const QString& reason) {
     return EScriptError(QStringLiteral("Ошибка ввода-вывода: %1 \"%2\": %3").arg(what, path, reason));
-}
-
-QString filterOf(const QString& name, const QString& ext) {
-    return name + u'|' + ext;
 }
 
 } // namespace
@@ -397,188 +376,6 @@ void ScriptLibrary::saveStringToRegistry(int root, const QString& key, const QSt
     settings::Registry* r = root == 1 ? userRegistry_ : machineRegistry_;
     if (r && registryKeyAllowed(key))
         r->writeString(key, name, value);
-}
-
-void ScriptLibrary::registerFunctions(script::Host& host) {
-    // The lists live across runs: what they already hold is part of this run's memory.
-    host.accountKeptMemory(std::ptrdiff_t(keptBytes_));
-    pascalBudget_.reset();
-    auto fn = [&host](const char* name, script::Function f) {
-        host.registerFunction(QString::fromUtf8(name), std::move(f));
-    };
-
-    fn("OpenFileToWrite", [this](const Values& a) -> Values {
-        openFileToWrite(intArg(a, 0, "OpenFileToWrite"), textArg(a, 1, "OpenFileToWrite"));
-        return {};
-    });
-    auto writer = [this](const char* name, auto line) {
-        return [this, name, line](const Values& a) -> Values {
-            const int no = intArg(a, 0, name);
-            writeToFile(no, line(argument(a, 1, name)));
-            return {};
-        };
-    };
-    fn("WriteToFile", writer("WriteToFile", [](const Value& v) { return v.toString(); }));
-    fn("WriteLnToFile",
-       writer("WriteLnToFile", [](const Value& v) { return v.toString() + QStringLiteral("\r\n"); }));
-    fn("WriteLnToFileI", writer("WriteLnToFileI", [](const Value& v) {
-           return QString::number(v.toInteger()) + QStringLiteral("\r\n");
-       }));
-    fn("WriteLnToFileR", writer("WriteLnToFileR", [](const Value& v) {
-           return DefaultRealText(v.toDouble()) + QStringLiteral("\r\n");
-       }));
-    fn("CloseOpenedFile", [this](const Values& a) -> Values {
-        closeOpenedFile(intArg(a, 0, "CloseOpenedFile"));
-        return {};
-    });
-    fn("CopyFile", [this](const Values& a) -> Values {
-        copyFile(textArg(a, 0, "CopyFile"), textArg(a, 1, "CopyFile"));
-        return {};
-    });
-    fn("CreateDir", [this](const Values& a) -> Values {
-        createDir(textArg(a, 0, "CreateDir"));
-        return {};
-    });
-    fn("FileExists", [this](const Values& a) -> Values { return {fileExists(textArg(a, 0, "FileExists"))}; });
-    fn("DeleteFile", [this](const Values& a) -> Values {
-        deleteFile(textArg(a, 0, "DeleteFile"));
-        return {};
-    });
-    fn("GetTextFileNameForSave", [this](const Values&) -> Values {
-        return {fileNameForSave(QStringLiteral("*.txt"), QStringLiteral("TXT files|*.txt"))};
-    });
-    fn("GetFileNameForSave", [this](const Values& a) -> Values {
-        const QString ext = textArg(a, 0, "GetFileNameForSave");
-        return {fileNameForSave(ext, filterOf(textArg(a, 1, "GetFileNameForSave"), ext))};
-    });
-    fn("GetFileNameForOpen", [this](const Values& a) -> Values {
-        const QString ext = textArg(a, 0, "GetFileNameForOpen");
-        return {fileNameForOpen(ext, filterOf(textArg(a, 1, "GetFileNameForOpen"), ext))};
-    });
-    fn("GetFileNameSForOpen", [this](const Values& a) -> Values {
-        const QString ext = textArg(a, 0, "GetFileNameSForOpen");
-        return {fileNamesForOpen(ext, filterOf(textArg(a, 1, "GetFileNameSForOpen"), ext))};
-    });
-    fn("GetSumName", [](const Values& a) -> Values {
-        return {GetSumName(argument(a, 0, "GetSumName").toDouble(), textArgOr(a, 1, QStringLiteral("грн.")),
-                           textArgOr(a, 2, QStringLiteral("коп.")))};
-    });
-    fn("GetSumNameU", [](const Values& a) -> Values {
-        return {GetSumNameU(argument(a, 0, "GetSumNameU").toDouble(), textArgOr(a, 1, QStringLiteral("грн.")),
-                            textArgOr(a, 2, QStringLiteral("коп.")))};
-    });
-    auto openForRead = [this](const char* name) {
-        return [this, name](const Values& a) -> Values {
-            openTextFileForRead(intArg(a, 0, name), textArg(a, 1, name));
-            return {};
-        };
-    };
-    fn("OpenTextFileForRead", openForRead("OpenTextFileForRead"));
-    fn("OpenTextFileToRead", openForRead("OpenTextFileToRead"));
-    fn("CloseOpenedTextFile", [this](const Values& a) -> Values {
-        closeOpenedTextFile(intArg(a, 0, "CloseOpenedTextFile"));
-        return {};
-    });
-    fn("ReadLnStringFromTextFile",
-       [this](const Values& a) -> Values { return {readLine(intArg(a, 0, "ReadLnStringFromTextFile"))}; });
-    fn("ReadLnIntegerFromTextFile",
-       [this](const Values& a) -> Values { return {readInteger(intArg(a, 0, "ReadLnIntegerFromTextFile"))}; });
-    fn("EndOfTextFile", [this](const Values& a) -> Values {
-        TextFile& t = textFile(intArg(a, 0, "EndOfTextFile"));
-        return {!t.isOpen() || t.writing || t.file.atEnd()};
-    });
-    fn("ZExtractFileName",
-       [](const Values& a) -> Values { return {ZExtractFileName(textArg(a, 0, "ZExtractFileName"))}; });
-    fn("ZExtractFilePath",
-       [](const Values& a) -> Values { return {ZExtractFilePath(textArg(a, 0, "ZExtractFilePath"))}; });
-    fn("ZExtractFileExt",
-       [](const Values& a) -> Values { return {ZExtractFileExt(textArg(a, 0, "ZExtractFileExt"))}; });
-    fn("ZChangeFileExt", [](const Values& a) -> Values {
-        return {ZChangeFileExt(textArg(a, 0, "ZChangeFileExt"), textArg(a, 1, "ZChangeFileExt"))};
-    });
-    fn("ClearStringList", [this](const Values& a) -> Values {
-        clearStringList(intArg(a, 0, "ClearStringList"));
-        return {};
-    });
-    fn("AddToStringList", [this](const Values& a) -> Values {
-        addToStringList(intArg(a, 0, "AddToStringList"), textArg(a, 1, "AddToStringList"));
-        return {};
-    });
-    fn("IndexOfStringList", [this](const Values& a) -> Values {
-        return {indexOfStringList(intArg(a, 0, "IndexOfStringList"), textArg(a, 1, "IndexOfStringList"))};
-    });
-    fn("CountOfStringList", [this](const Values& a) -> Values {
-        return {static_cast<long long>(stringList(intArg(a, 0, "CountOfStringList")).size())};
-    });
-    fn("StringOfStringList", [this](const Values& a) -> Values {
-        return {stringOfStringList(intArg(a, 0, "StringOfStringList"), intArg(a, 1, "StringOfStringList"))};
-    });
-    fn("SetStringOfStringList", [this](const Values& a) -> Values {
-        setStringOfStringList(intArg(a, 0, "SetStringOfStringList"), intArg(a, 1, "SetStringOfStringList"),
-                              textArg(a, 2, "SetStringOfStringList"));
-        return {};
-    });
-    auto paneDialog = [this](const Values& a, bool full) -> Values {
-        const char* name = full ? "ShowPaneExpD2" : "ShowPaneExpD1";
-        const auto choice = paneCuttingOptions(intArg(a, 0, name), argument(a, 1, name).toBool(),
-                                               argument(a, 2, name).toBool(), full && argument(a, 3, name).toBool());
-        const PaneCuttingChoice c = choice.value_or(PaneCuttingChoice{});
-        if (full)
-            return {choice.has_value(), c.cellsPerTrolley, c.startTrolley,
-                    c.startCell,        c.glassType,       c.keepPositionsGrouped};
-        return {choice.has_value(), c.cellsPerTrolley, c.glassType, c.keepPositionsGrouped};
-    };
-    fn("ShowPaneExpD1", [paneDialog](const Values& a) { return paneDialog(a, false); });
-    fn("ShowPaneExpD2", [paneDialog](const Values& a) { return paneDialog(a, true); });
-    // Font direction of a bitmap that nothing in the program creates: accepted and ignored.
-    fn("SetFontDirectionB", [](const Values&) -> Values { return {}; });
-    fn("IntToHex", [](const Values& a) -> Values {
-        return {IntToHex(argument(a, 0, "IntToHex").toInteger(), intArg(a, 1, "IntToHex"))};
-    });
-    fn("LoadStringFromRegistry", [this](const Values& a) -> Values {
-        return {loadStringFromRegistry(intArg(a, 0, "LoadStringFromRegistry"), textArg(a, 1, "LoadStringFromRegistry"),
-                                       textArg(a, 2, "LoadStringFromRegistry"))};
-    });
-    fn("SaveStringToRegistry", [this](const Values& a) -> Values {
-        saveStringToRegistry(intArg(a, 0, "SaveStringToRegistry"), textArg(a, 1, "SaveStringToRegistry"),
-                             textArg(a, 2, "SaveStringToRegistry"), textArg(a, 3, "SaveStringToRegistry"));
-        return {};
-    });
-    // Text read as cp1251 that really held UTF-8 bytes becomes readable again.
-    fn("Utf8ToAnsi", [](const Values& a) -> Values { return {Utf8ToAnsiText(textArg(a, 0, "Utf8ToAnsi"))}; });
-    fn("IntTo26Z", [](const Values& a) -> Values {
-        return {IntTo26Z(argument(a, 0, "IntTo26Z").toInteger(), intArg(a, 1, "IntTo26Z"))};
-    });
-    // Dates and text order without the os library.
-    fn("Today",
-       [](const Values&) -> Values { return {QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))}; });
-    fn("Now", [](const Values&) -> Values {
-        return {QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))};
-    });
-    fn("ContainsText", [](const Values& a) -> Values {
-        return {textArg(a, 0, "ContainsText").contains(textArg(a, 1, "ContainsText"), Qt::CaseInsensitive)};
-    });
-    fn("CompareText", [](const Values& a) -> Values {
-        const int c = textArg(a, 0, "CompareText").compare(textArg(a, 1, "CompareText"), Qt::CaseInsensitive);
-        return {c < 0 ? -1 : c > 0 ? 1 : 0};
-    });
-    host.setVariable(QStringLiteral("DecimalSeparator"), QString(QLocale::system().decimalPoint()));
-
-    // The workbook takes the place of the spreadsheet application.
-    fn("NewWorkbook", [this](const Values& a) -> Values {
-        const int sheets = a.empty() || a[0].isNil() ? 3 : std::max(1, intArg(a, 0, "NewWorkbook"));
-        auto wb = std::make_shared<workbook::Workbook>(workbook::Workbook::withDefaultSheets(sheets));
-        return {makeWorkbookObject(wb, this, &paths_, showWorkbook_)};
-    });
-    fn("OpenWorkbook", [this](const Values& a) -> Values {
-        const QString path = paths_.check(textArg(a, 0, "OpenWorkbook"));
-        try {
-            auto wb = std::make_shared<workbook::Workbook>(workbook::Workbook::load(path));
-            return {makeWorkbookObject(wb, this, &paths_, showWorkbook_)};
-        } catch (const workbook::EWorkbookError& e) {
-            throw EScriptError(e.message());
-        }
-    });
 }
 
 } // namespace reports

@@ -1,10 +1,10 @@
 #pragma once
 // The program's function library for stored scripts: numbered text files, file and folder
 // operations, file dialogs, amounts in words, numbered string lists that live across runs, the
-// registry, number formatting and the workbook. One library object lives in the session; every
-// run registers its functions on a fresh script host.
+// registry and number formatting. One library object lives in the session; every run declares
+// its functions on a fresh engine.
 
-#include "platform/script/host.h"
+#include "platform/script/value.h"
 #include "platform/script/pascalvalue.h"
 
 #include <QFile>
@@ -98,13 +98,11 @@ public:
     void setShowWorkbook(ShowWorkbook s) { showWorkbook_ = std::move(s); }
     const ShowWorkbook& showWorkbook() const { return showWorkbook_; }
 
-    // Adds the library's functions and the workbook functions to a host.
-    void registerFunctions(script::Host& host);
     // Adds the library's functions to an engine of the installations' dialect, declared as the
     // scripts know them; what the lists keep counts against that run's memory.
     void registerFunctions(script::pascal::Engine& engine);
 
-    // The functions themselves, shared by both engines. Failures throw EScriptError.
+    // The functions themselves. Failures throw EScriptError.
     void openFileToWrite(int no, const QString& path);
     void writeToFile(int no, const QString& text); // converted to cp1251
     void closeOpenedFile(int no);
@@ -166,10 +164,5 @@ QStringList scriptRegistryKeys(int clientNumber);
 // Runs one of the library's operations for a script in the dialect: its EScriptError becomes an
 // error the script can catch (EInOutError for input/output).
 script::pascal::Variant callLibrary(const std::function<script::pascal::Variant()>& f);
-
-// A workbook as a script object: wb:Sheet(i), wb:AddSheet(name), wb:Save(path) ...
-std::shared_ptr<script::Object> makeWorkbookObject(std::shared_ptr<workbook::Workbook> wb,
-                                                   ScriptLibrary* library, const ScriptPathPolicy* paths,
-                                                   ShowWorkbook show);
 
 } // namespace reports

@@ -4,7 +4,6 @@
 #include "pcxwriter.h"
 #include "platform/dataset/dataset.h"
 #include "platform/text/text.h"
-#include "scriptdataset.h"
 #include "scriptlibrary.h"
 
 #include <QDir>
@@ -19,7 +18,6 @@ namespace reports {
 
 using script::EScriptError;
 using script::Value;
-using script::Values;
 
 ScriptTable::ScriptTable() {
     for (const BuiltInScript& b : builtIns())
@@ -122,53 +120,6 @@ void LoadScript(ScriptTable& table, const ScriptOverrides& o, int id, int slot, 
 ScriptRunner::ScriptRunner(ScriptTable& table, ScriptLibrary& library, app::Prompt* prompt)
     : table_(table), library_(library), prompt_(prompt) {}
 
-void ScriptRunner::registerMain(script::Host& host, int registration) {
-    auto objectOf = [this](const QString& name) -> Value {
-        dataset::DataSet* ds = main_.dataSet ? main_.dataSet(name) : nullptr;
-        return ds ? Value(makeDataSetObject(ds)) : Value();
-    };
-    if (registration & RegisterMain) {
-        for (const char* name : {"offers", "mans", "status", "kompl"})
-            host.setVariable(QString::fromUtf8(name), objectOf(QString::fromUtf8(name)));
-        host.registerFunction(QStringLiteral("IndexOfProfile"), [this](const Values& a) -> Values {
-            return {main_.indexOfProfile
-                        ? main_.indexOfProfile(script::argument(a, 0, "IndexOfProfile").toString())
-                        : 0};
-        });
-        host.registerFunction(QStringLiteral("SaveIDImageToPCX"), [this](const Values& a) -> Values {
-            saveIDImageToPCX(script::argument(a, 0, "SaveIDImageToPCX").toString(),
-                             script::argument(a, 1, "SaveIDImageToPCX").toString());
-            return {};
-        });
-        host.registerFunction(QStringLiteral("LoadIDImageToIMG"), [this](const Values& a) -> Values {
-            if (main_.loadIDImageToIMG)
-                main_.loadIDImageToIMG(script::argument(a, 0, "LoadIDImageToIMG").toString());
-            return {};
-        });
-    } else if (registration & RegisterOffers)
-        host.setVariable(QStringLiteral("offers"), objectOf(QStringLiteral("offers")));
-
-    if (registration & RegisterMain) {
-        // The database functions come with the main preparation.
-        host.registerFunction(QStringLiteral("GetMatRecyclers"), [this](const Values& a) -> Values {
-            const auto v = main_.matRecyclers
-                               ? main_.matRecyclers(script::argument(a, 0, "GetMatRecyclers").toString())
-                               : std::nullopt;
-            return {v.value_or(-1.0)};
-        });
-        host.registerFunction(QStringLiteral("ExecQueryO"), [this, objectOf](const Values& a) -> Values {
-            if (!main_.execQueryO)
-                throw EScriptError(QStringLiteral("Запросы к базе заказов недоступны"));
-            main_.execQueryO(script::argument(a, 0, "ExecQueryO").toString());
-            return {objectOf(QStringLiteral("iwqo"))};
-        });
-        host.registerFunction(QStringLiteral("RecordCount"), [this](const Values& a) -> Values {
-            return {recordCount(script::argument(a, 0, "RecordCount").toString())};
-        });
-        host.setVariable(QStringLiteral("iwqo"), objectOf(QStringLiteral("iwqo")));
-    }
-}
-
 void ScriptRunner::saveIDImageToPCX(const QString& key, const QString& fileName) {
     const QString file = library_.paths().check(fileName);
     const QImage image = main_.cutImage ? main_.cutImage(key) : QImage();
@@ -196,46 +147,6 @@ int IndexOfProfile(const QStringList& names, const QString& name) {
         if (names[i].compare(name, Qt::CaseInsensitive) == 0)
             return int(i) + 1;
     return 0;
-}
-
-std::optional<std::map<QString, Value>> ScriptRunner::run(const ScriptRun& r) {
-    const RunServices services(*this, r);
-    const int slot = r.tag - ScriptTable::FirstTag;
-    LoadScript(table_, overrides_, r.tag, slot, r.fileName);
-
-    script::Host host(limits_);
-    // Always there, as the spreadsheet and the standard functions were for every script.
-    library_.registerFunctions(host);
-    host.registerFunction(QStringLiteral("ShowMessage"), [this](const Values& a) -> Values {
-        if (prompt_)
-            prompt_->info(script::argument(a, 0, "ShowMessage").toString());
-        return {};
-    });
-    host.registerFunction(QStringLiteral("AskYesNo"), [this](const Values& a) -> Values {
-        return {prompt_ ? prompt_->question(script::argument(a, 0, "AskYesNo").toString()) : false};
-    });
-    registerMain(host, r.registration);
-
-    const BuiltInScript* b = ScriptTable::builtIn(r.tag);
-    const QString chunk = b ? QString::fromUtf8(b->name) : QStringLiteral("script%1").arg(r.tag);
-    if (const auto error = host.compile(table_.slot(slot), chunk)) {
-        if (prompt_)
-            prompt_->error(*error);
-        return std::nullopt;
-    }
-    for (const auto& [name, value] : r.in)
-        host.setVariable(name, value);
-    try {
-        host.run();
-    } catch (...) {
-        library_.closeTextFiles(false);
-        throw;
-    }
-    library_.closeTextFiles(true);
-    std::map<QString, Value> out;
-    for (const QString& name : r.out)
-        out[name] = host.variable(name);
-    return out;
 }
 
 } // namespace reports

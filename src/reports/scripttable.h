@@ -1,9 +1,9 @@
 #pragma once
 // The stored scripts by slot, their per-installation overrides and the runner every caller uses:
 // load the slot's text, register what the script needs, compile, set the variables in, run, read
-// the variables out. Each run gets a fresh script host.
+// the variables out. Each run gets a fresh engine.
 
-#include "platform/script/host.h"
+#include "platform/script/value.h"
 #include "platform/script/pascalengine.h"
 
 #include <QImage>
@@ -107,18 +107,15 @@ public:
 
     void setOverrides(ScriptOverrides o) { overrides_ = std::move(o); }
     void setMainServices(MainScriptServices s) { main_ = std::move(s); }
-    void setLimits(script::Limits l) { limits_ = l; }
+    void setLimits(script::pascal::RunLimits l) { limits_ = l; }
 
     // The result variables by name, or nullopt when the script did not compile (the error was shown).
-    // A run-time error leaves as EScriptError for the calling action to report.
+    // A run-time error leaves as EScriptError for the calling action to report. The messages name
+    // the script, its source and the line and column ("Сценарий 604 (файл
+    // SCRIPTS\MakeBeforeOptim.pas), строка 12, позиция 5: ..."). Variant arrays go in for the
+    // callers' tables (keys from their lowest to their highest, nested tables as nested arrays)
+    // and come back as tables.
     std::optional<std::map<QString, script::Value>> run(const ScriptRun& run);
-
-    // The same protocol for a script in the installations' dialect. The messages name the script,
-    // its source and the line and column ("Сценарий 604 (файл SCRIPTS\MakeBeforeOptim.pas),
-    // строка 12, позиция 5: ..."). Variant arrays go in for the callers' tables (keys from their
-    // lowest to their highest, nested tables as nested arrays) and come back as tables.
-    std::optional<std::map<QString, script::Value>> runDialect(const ScriptRun& run);
-    void setDialectLimits(script::pascal::RunLimits l) { dialectLimits_ = l; }
 
 private:
     // The run's profile names stand in for the program's lookup while it runs.
@@ -133,9 +130,7 @@ private:
         ScriptRunner& runner_;
         std::function<int(const QString&)> saved_;
     };
-    void registerMain(script::Host& host, int registration);
     void registerMain(script::pascal::Engine& engine, int registration);
-    // Shared by both engines.
     void saveIDImageToPCX(const QString& key, const QString& file);
     int recordCount(const QString& dataSetName) const;
 
@@ -144,13 +139,12 @@ private:
     app::Prompt* prompt_;
     ScriptOverrides overrides_;
     MainScriptServices main_;
-    script::Limits limits_;
-    script::pascal::RunLimits dialectLimits_ = defaultDialectLimits();
+    script::pascal::RunLimits limits_ = defaultLimits();
 
 public:
     // A minute of wall clock: long enough for a batch's job workbook, short enough that a window
     // waiting for a runaway script comes back.
-    static script::pascal::RunLimits defaultDialectLimits();
+    static script::pascal::RunLimits defaultLimits();
 };
 
 // The callers' values as the dialect's variants and back.

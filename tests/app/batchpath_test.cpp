@@ -37,8 +37,9 @@
 #include "reports/ui/workbookwindow.h"
 #include "reports/glasscuttingoptions.h"
 #include "reports/scriptlibrary.h"
+#include "reports/scripttable.h"
 #include "reports/ui/tchpanef.h"
-#include "platform/script/host.h"
+#include "platform/script/pascalengine.h"
 #include "support/demowindow.h"
 #include "support/tempdb.h"
 
@@ -1242,19 +1243,20 @@ TEST(BatchPath, AGlassExportScriptAsksItsOptionsInTheRunningProgram) {
             d->SpinEdit1->setValue(18);
             d->accept();
         });
-        script::Host host;
-        library->registerFunctions(host);
-        const auto compileError = host.compile(QStringLiteral(
-            "ClearStringList(3)\nAddToStringList(3, '4M1')\nAddToStringList(3, '6M1')\n"
-            "ok, cells, glass, grouped = ShowPaneExpD1(3, true, false)"));
+        script::pascal::Engine engine;
+        library->registerFunctions(engine);
+        const auto compileError = engine.compile(QStringLiteral(
+            "var ok: boolean; cells: integer; glass: string; grouped: boolean;\nbegin\n"
+            "ClearStringList(3);\nAddToStringList(3, '4M1');\nAddToStringList(3, '6M1');\n"
+            "ok := ShowPaneExpD1(3, true, false, cells, glass, grouped);\nend."));
         ASSERT_FALSE(compileError) << compileError->toStdString();
         try {
-            host.run();
-        } catch (const script::EScriptError& e) {
+            engine.run();
+        } catch (const script::pascal::EScriptFailure& e) {
             error = e.message();
         }
         for (const char* name : {"ok", "cells", "glass"})
-            got.push_back(host.variable(QString::fromLatin1(name)));
+            got.push_back(reports::fromDialect(engine.variable(QString::fromLatin1(name))));
     });
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     ASSERT_EQ(got.size(), 3u);

@@ -28,6 +28,7 @@
 #include "panel/ui/tctrl.h"
 #include "panel/ui/tprformf.h"
 #include "platform/settings/registry.h"
+#include "platform/workbook/workbook.h"
 #include "reports/reportcentre.h"
 #include "reports/ui/reportpreview.h"
 #include "reports/ui/workbookwindow.h"
@@ -452,6 +453,18 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
          it.hasNext();)
         jobs << it.next();
     EXPECT_EQ(jobs.size(), 1) << jobs.join(u' ').toStdString();
+    // The built-in scripts of the chain wrote the job workbook (its glazing-unit sheet headed as
+    // the workshop knows it) and named the saved labels below its day's folder.
+    if (!jobs.isEmpty())
+        EXPECT_EQ(workbook::Workbook::load(jobs.front()).sheet(1).text(4, 3), QStringLiteral("Формула"));
+    QStringList labels;
+    for (QDirIterator it(work.filePath(QStringLiteral("CUTS")), {QStringLiteral("*.fp3")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        labels << it.next();
+    EXPECT_FALSE(labels.isEmpty());
+    for (const QString& l : labels)
+        EXPECT_TRUE(l.contains(QStringLiteral("/LABELS/"))) << l.toStdString();
 }
 
 int main(int argc, char** argv) {

@@ -283,6 +283,42 @@ TEST_F(DocumentsTest, CalculationWorkbookGroupsOrUngroupsTheSelectedOrders) {
     }
 }
 
+// A firm's own calculation workbook, first as its file SCRIPTS\calculation.pas written by a
+// Windows editor (cp1251, CR LF), then as the settings row that earlier installations stored in
+// cp1251: each replaces the built-in and changes the workbook the action shows.
+TEST_F(DocumentsTest, AFirmsCalculationScriptFromACp1251FileOrASettingsRowChangesTheWorkbook) {
+    addEntry(100, 1, {{1, 1000}});
+    saveOrder(77);
+    selectOrders({77});
+    const QString source = QStringLiteral("var QC, CALC, XL: variant;\r\nbegin\r\n"
+                                          "  XL := CreateOleObject('Excel.Application');\r\n"
+                                          "  XL.Workbooks.Add.Worksheets[1].Cells[1, 1].Value := '%1: ' + CALC[1][7];\r\n"
+                                          "  XL.Visible := True;\r\nend.\r\n");
+    const QString file = work + QStringLiteral("/SCRIPTS/calculation.pas");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text::toCp1251(source.arg(QStringLiteral("Калькуляция фирмы"))));
+    }
+    ASSERT_TRUE(docs().CalcXlA(606, true));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->sheet(1).text(1, 1), QStringLiteral("Калькуляция фирмы: 77"));
+    EXPECT_TRUE(answering.errors.isEmpty()) << answering.errors.join(u'\n').toStdString();
+
+    QFile::remove(file);
+    reports::ScriptOverrides o;
+    o.workFolder = work;
+    const QByteArray row = text::toCp1251(source.arg(QStringLiteral("Из настроек")));
+    o.userParam = [row](int id) -> std::optional<QString> {
+        return id == 606 ? std::optional<QString>(reports::decodeScriptText(row)) : std::nullopt;
+    };
+    runner->setOverrides(o);
+    shown.reset();
+    ASSERT_TRUE(docs().CalcXlA(606, true));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->sheet(1).text(1, 1), QStringLiteral("Из настроек: 77"));
+}
+
 // The item-sheet workbook written by its stored script opens in another reader with the
 // materials, sizes and totals in it.
 TEST_F(DocumentsTest, ItemSheetWorkbookReadsBackOutsideTheProgram) {
@@ -311,7 +347,9 @@ TEST_F(DocumentsTest, ItemSheetOverridesAreFoundUnderTheInstallationsNames) {
         SCOPED_TRACE(name);
         QFile f(work + QStringLiteral("/SCRIPTS/") + QString::fromLatin1(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("local wb = NewWorkbook(1)\nwb:Sheet(1):Set(1, 1, 'своя %1')\nwb:Show()\n")
+        f.write(QStringLiteral("var XL: variant;\nbegin\n  XL := CreateOleObject('Excel.Application');\n"
+                               "  XL.Workbooks.Add.Worksheets[1].Cells[1, 1].Value := 'своя %1';\n"
+                               "  XL.Visible := True;\nend.\n")
                     .arg(tag)
                     .toUtf8());
         f.close();
@@ -355,7 +393,7 @@ TEST_F(DocumentsTest, ReportIsAnnouncedOnlyAfterItsScriptRan) {
     answering.infos.clear();
     QFile broken(work + QStringLiteral("/SCRIPTS/report2.txt"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("this is not lua (");
+    broken.write("this is not a script (");
     broken.close();
     EXPECT_FALSE(docs().ReportA(2));
     EXPECT_FALSE(answering.infos.contains(QStringLiteral("Отчет подготовлен.")));

@@ -93,23 +93,33 @@ TEST_F(ProductionWindowTest, ProcessesCutsAndShowsTheFiguresOfEveryProfile) {
     EXPECT_EQ(again.DeltaCells->value(), 3);
 }
 
-// A firm's own job workbook script, kept in one text so that it can be moved to another script
-// language as a whole: it numbers its profile by IndexOfProfile, reads the order's customer from
+// A firm's own job workbook script, as a firm writes it in its own copy: it numbers its profile by IndexOfProfile, reads the order's customer from
 // the order datasets, saves a piece's cut sketch and shows its marked drawing.
-const char* const kFirmMakeBeforeOptim = R"(
-local wb = NewWorkbook(1)
-local s = wb:Sheet(1)
-local p = IndexOfProfile("профиль рамы d60-101")
-s:Set(1, 1, p)
-s:Set(1, 2, QPR[p])
-s:Set(1, 3, IndexOfProfile("стеклопакеты"))
-s:Set(1, 4, IndexOfProfile("нет такого"))
-if offers:Locate("ID", 7, false) then s:Set(2, 1, offers:FieldText("_ClientName")) end
-CreateDir(FDIR .. "CUTS")
-CreateDir(FDIR .. "CUTS/" .. SDATE)
-SaveIDImageToPCX("0000001", FDIR .. "CUTS/" .. SDATE .. "/0000001.pcx")
-LoadIDImageToIMG("0000001")
-wb:Save(FDIR .. "CUTS/" .. SDATE .. "/" .. LDATE .. "-" .. SN .. ".xlsx")
+const char* const kFirmMakeBeforeOptim = R"(var
+  Q, PRRC, QPR, FDIR, SDATE, LDATE, SN, QP, QO, RC, RCO: variant;
+  XL, WB, S: variant;
+  p: integer;
+  folder: string;
+begin
+  XL := CreateOleObject('Excel.Application');
+  WB := XL.Workbooks.Add;
+  S := WB.Worksheets[1];
+  p := IndexOfProfile('профиль рамы d60-101');
+  S.Cells[1, 1].Value := p;
+  S.Cells[1, 2].Value := QPR[p];
+  S.Cells[1, 3].Value := IndexOfProfile('стеклопакеты');
+  S.Cells[1, 4].Value := IndexOfProfile('нет такого');
+  if offers.Locate('ID', 7, [loCaseInsensitive]) then
+    S.Cells[2, 1].Value := offers.FieldByName('_ClientName').AsString;
+  folder := VarToStr(FDIR) + 'CUTS/' + VarToStr(SDATE);
+  CreateDir(VarToStr(FDIR) + 'CUTS');
+  CreateDir(folder);
+  SaveIDImageToPCX('0000001', folder + '/0000001.pcx');
+  LoadIDImageToIMG('0000001');
+  WB.SaveAs(folder + '/' + VarToStr(LDATE) + '-' + VarToStr(SN) + '.xlsx');
+  WB.Close;
+  XL.Quit;
+end.
 )";
 
 // "Обработать" runs the firm's own job workbook script with everything it may use: the order

@@ -10,7 +10,7 @@
 #include "platform/text/savefile.h"
 #include "platform/workbook/workbook.h"
 #include "reports/scriptlibrary.h"
-#include "platform/script/host.h"
+#include "platform/script/pascalengine.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -77,16 +77,18 @@ report::PreparedReport onePage() {
 bool runScript(const QString& code, const QString& work) {
     reports::ScriptLibrary library;
     library.paths().setWorkFolders({work});
-    script::Host host;
-    library.registerFunctions(host);
-    host.setVariable(u"W"_qs, work + u"/"_qs);
-    if (host.compile(code))
+    script::pascal::Engine engine;
+    library.registerFunctions(engine);
+    if (engine.compile(u"var W: variant;\nbegin\n"_qs + code + u"\nend."_qs))
         return false;
+    engine.setVariable(u"W"_qs, work + u"/"_qs);
     try {
-        host.run();
+        engine.run();
     } catch (const std::exception&) {
+        library.closeTextFiles(false);
         return false;
     }
+    library.closeTextFiles(true);
     return true;
 }
 
@@ -129,10 +131,10 @@ const std::vector<Writer>& writers() {
          }},
         {"text file of a script", "script.txt",
          [](const QString&, const QString& work) {
-             QString code = QStringLiteral("OpenFileToWrite(1, W .. 'script.txt')\n");
+             QString code = QStringLiteral("OpenFileToWrite(1, W + 'script.txt');\n");
              for (int i = 0; i < 40; ++i)
-                 code += QStringLiteral("WriteLnToFile(1, 'строка сценария номер %1')\n").arg(i);
-             code += QStringLiteral("CloseOpenedFile(1)\n");
+                 code += QStringLiteral("WriteLnToFile(1, 'строка сценария номер %1');\n").arg(i);
+             code += QStringLiteral("CloseOpenedFile(1);\n");
              return runScript(code, work);
          }},
     };

@@ -116,7 +116,7 @@ protected:
         r.registration = registration;
         r.in = std::move(in);
         r.out = std::move(out);
-        return runner.runDialect(r).value_or(std::map<QString, script::Value>{});
+        return runner.run(r).value_or(std::map<QString, script::Value>{});
     }
 };
 
@@ -287,7 +287,7 @@ TEST_F(DialectTest, ACompileErrorIsShownNamingTheScriptItsFileAndThePlace) {
     r.tag = 604;
     r.fileName = u"MakeBeforeOptim.txt"_qs;
     r.registration = RegisterMain;
-    EXPECT_FALSE(runner.runDialect(r).has_value());
+    EXPECT_FALSE(runner.run(r).has_value());
     ASSERT_EQ(prompt.errors.size(), 1);
     EXPECT_EQ(prompt.errors[0].toStdString(),
               "Сценарий 604 (файл SCRIPTS\\MakeBeforeOptim.pas), строка 3, позиция 3: Неизвестный идентификатор: XL");
@@ -295,7 +295,7 @@ TEST_F(DialectTest, ACompileErrorIsShownNamingTheScriptItsFileAndThePlace) {
     // A comment-only file compiles and does nothing.
     prompt.errors.clear();
     writeFile(work.path() + u"/SCRIPTS/MakeBeforeOptim.pas"_qs, "{ пока пусто }\r\n");
-    EXPECT_TRUE(runner.runDialect(r).has_value());
+    EXPECT_TRUE(runner.run(r).has_value());
     EXPECT_TRUE(prompt.errors.isEmpty());
 }
 
@@ -355,5 +355,62 @@ TEST_F(DialectTest, InputBoxAsksThroughThePromptAndCancelGivesTheDefault) {
         ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
         EXPECT_EQ(out.at(u"i"_qs).toInteger(), c.expected);
         EXPECT_EQ(prompt.entries, QStringList{u"Партия|Номер партии:|1"_qs});
+    }
+}
+
+TEST(BuiltInScripts, EveryBuiltInCompilesWithWhatItsCallersRegister) {
+    // A built-in that does not compile would stop its action with a message and no workbook.
+    ScriptLibrary library;
+    for (const BuiltInScript& b : ScriptTable::builtIns()) {
+        SCOPED_TRACE(b.name);
+        pas::Engine engine;
+        library.registerFunctions(engine);
+        for (const char* name : {"offers", "mans", "status", "kompl", "iwqo"})
+            engine.addConstant(QString::fromUtf8(name), pas::Variant());
+        engine.addConstant(QStringLiteral("loCaseInsensitive"), 0LL);
+        engine.addConstant(QStringLiteral("loPartialKey"), 1LL);
+        const auto error = engine.compile(QString::fromUtf8(b.text));
+        EXPECT_FALSE(error) << error->toStdString();
+    }
+}
+
+TEST_F(DialectTest, RunawayMemoryAndPathsEndTheRunWithAMessageNamingTheScript) {
+    // A firm's script that never ends, asks for more than the memory allowed or writes where
+    // scripts may not: each run ends, the job it was doing is not half-done, and the message names
+    // the script, its file and the place.
+    pas::RunLimits limits = ScriptRunner::defaultLimits();
+    limits.wallClock = std::chrono::milliseconds(500);
+    limits.memoryBytes = 32u * 1024 * 1024;
+    runner.setLimits(limits);
+    const struct {
+        const char* what;
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {"a loop that never ends", "  while True do\r\n    i := i + 1;\r\n", "дольше допустимого времени"},
+        {"the program's own function called for ever", "  while True do\r\n    i := FileExists(FDIR + 'x');\r\n",
+         "дольше допустимого времени"},
+        {"a text of two thousand million characters", "  s := StringOfChar('x', 2000000000);\r\n",
+         "не хватает допустимой памяти"},
+        {"cells written without end", "  XL := CreateOleObject('Excel.Application');\r\n"
+                                      "  WB := XL.Workbooks.Add;\r\n"
+                                      "  WB.Worksheets[1].Range['A1:XFD1048576'].Value := 1;\r\n",
+         "не хватает допустимой памяти"},
+        {"a path of the old installation", "  OpenFileToWrite(1, 'h:\\clients\\001\\act.txt');\r\n",
+         "h:\\clients\\001\\act.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(work.path() + u"/SCRIPTS/getfnono.pas"_qs,
+                  text::toCp1251(u"var FDIR, filename, XL, WB: variant;\r\n  i: integer;\r\n  s: string;\r\nbegin\r\n"_qs +
+                                 QString::fromUtf8(c.body) + u"end.\r\n"_qs));
+        try {
+            run(615, u"getfnono.txt"_qs, {{u"FDIR"_qs, script::Value(fdir())}}, {u"filename"_qs});
+            ADD_FAILURE() << "the run went through";
+        } catch (const script::EScriptError& e) {
+            EXPECT_TRUE(e.message().startsWith(u"Сценарий 615 (файл SCRIPTS\\getfnono.pas), строка "_qs))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
+        }
     }
 }

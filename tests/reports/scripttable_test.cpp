@@ -109,18 +109,20 @@ TEST_F(ScriptTableTest, EmptyStoredRowLeavesTheSlotEmptyAndTheRunDoesNothing) {
 }
 
 TEST_F(ScriptTableTest, ScriptThatDoesNotCompileIsReportedAndNotRun) {
-    writeFile(work.filePath(u"SCRIPTS/getfnono.txt"_qs), "filename = 'x'\nif then");
+    writeFile(work.filePath(u"SCRIPTS/getfnono.txt"_qs), "var filename: variant;\nbegin\n  if then\nend.");
     ScriptRun r;
     r.tag = 615;
     r.fileName = u"getfnono.txt"_qs;
     r.out = {u"filename"_qs};
     EXPECT_FALSE(runner.run(r).has_value());
     ASSERT_EQ(prompt.errors.size(), 1);
-    EXPECT_TRUE(prompt.errors[0].contains(u"getfno:2"_qs)) << prompt.errors[0].toStdString();
+    // Named by its number, its file and the place: the condition missing on line 3.
+    EXPECT_TRUE(prompt.errors[0].startsWith(u"Сценарий 615 (файл SCRIPTS\\getfnono.txt), строка 3, позиция "_qs))
+        << prompt.errors[0].toStdString();
 }
 
 TEST_F(ScriptTableTest, RunTimeErrorsReachTheCaller) {
-    writeFile(work.filePath(u"SCRIPTS/getfnono.txt"_qs), "error('нет папки')");
+    writeFile(work.filePath(u"SCRIPTS/getfnono.txt"_qs), "begin\n  raise Exception.Create('нет папки');\nend.");
     ScriptRun r;
     r.tag = 615;
     r.fileName = u"getfnono.txt"_qs;
@@ -490,13 +492,14 @@ TEST_F(ScriptTableTest, CutImagesAreSavedAsPcxInsideTheWorkFolders) {
     services.indexOfProfile = [](const QString& name) { return name == u"Рама" ? 2 : 0; };
     runner.setMainServices(services);
     writeFile(work.filePath(u"SCRIPTS/getfnono.txt"_qs),
-              "SaveIDImageToPCX('K1', FDIR .. 'k1.pcx') SaveIDImageToPCX('none', FDIR .. 'none.pcx')"
-              "filename = IndexOfProfile('Рама')");
+              "var FDIR, filename: variant;\nbegin\n"
+              "  SaveIDImageToPCX('K1', FDIR + 'k1.pcx'); SaveIDImageToPCX('none', FDIR + 'none.pcx');\n"
+              "  filename := IndexOfProfile('Рама');\nend.");
     const auto out = run(615, u"getfnono.txt"_qs, {{u"FDIR"_qs, fdir()}}, {u"filename"_qs});
     EXPECT_EQ(out.at(u"filename"_qs).toInteger(), 2);
     EXPECT_TRUE(QFile::exists(work.filePath(u"k1.pcx"_qs)));
     EXPECT_FALSE(QFile::exists(work.filePath(u"none.pcx"_qs)));
-    writeFile(work.filePath(u"SCRIPTS/getfnono.txt"_qs), "SaveIDImageToPCX('K1', '/tmp/k1.pcx')");
+    writeFile(work.filePath(u"SCRIPTS/getfnono.txt"_qs), "begin\n  SaveIDImageToPCX('K1', '/tmp/k1.pcx');\nend.");
     EXPECT_THROW(run(615, u"getfnono.txt"_qs, {}, {}), script::EScriptError);
 }
 
@@ -756,9 +759,10 @@ TEST_F(ScriptTableTest, DatabaseFunctionsOfTheMainPreparation) {
     };
     runner.setMainServices(services);
     writeFile(work.filePath(u"SCRIPTS/getfnono.txt"_qs),
-              "local q = ExecQueryO('select n from t') q:First() first = q:FieldByName('N')"
-              "count = RecordCount('iwqo') none = RecordCount('nosuch')"
-              "r1 = GetMatRecyclers('Стекло') r2 = GetMatRecyclers('x')");
+              "var first, count, none, r1, r2: variant;\nbegin\n"
+              "  ExecQueryO('select n from t'); iwqo.First; first := iwqo.FieldByName('N').AsInteger;\n"
+              "  count := RecordCount('iwqo'); none := RecordCount('nosuch');\n"
+              "  r1 := GetMatRecyclers('Стекло'); r2 := GetMatRecyclers('x');\nend.");
     const auto out =
         run(615, u"getfnono.txt"_qs, {}, {u"first"_qs, u"count"_qs, u"none"_qs, u"r1"_qs, u"r2"_qs});
     EXPECT_EQ(lastSql, u"select n from t"_qs);

@@ -106,12 +106,6 @@ Table& Value::tableForEdit() {
     return *std::get<std::shared_ptr<Table>>(v_);
 }
 
-std::shared_ptr<Object> Value::object() const {
-    if (const auto* o = std::get_if<std::shared_ptr<Object>>(&v_))
-        return *o;
-    return nullptr;
-}
-
 Value Value::at(long long i) const {
     const Table& t = table();
     const auto it = t.find(Key{i});
@@ -131,12 +125,6 @@ Value Value::field(const QString& name) const {
 void Value::set(long long i, long long j, Value v) {
     Value& row = tableForEdit()[Key{i}];
     row.set(j, std::move(v));
-}
-
-const Value& argument(const Values& args, std::size_t n, const char* function) {
-    if (n >= args.size())
-        throw EScriptError(QStringLiteral("%1: не хватает параметров").arg(QString::fromUtf8(function)));
-    return args[n];
 }
 
 } // namespace script
