@@ -93,8 +93,9 @@ TEST_F(ProductionWindowTest, ProcessesCutsAndShowsTheFiguresOfEveryProfile) {
     EXPECT_EQ(again.DeltaCells->value(), 3);
 }
 
-// A firm's own job workbook script, as a firm writes it in its own copy: it numbers its profile by IndexOfProfile, reads the order's customer from
-// the order datasets, saves a piece's cut sketch and shows its marked drawing.
+// A firm's own job workbook script, as a firm writes it in its own copy: it numbers its profile by
+// IndexOfProfile, reads the order's customer from the order datasets, saves a piece's cut sketch and
+// shows its marked drawing.
 const char* const kFirmMakeBeforeOptim = R"(var
   Q, PRRC, QPR, FDIR, SDATE, LDATE, SN, QP, QO, RC, RCO: variant;
   XL, WB, S: variant;
