@@ -373,10 +373,12 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
 
     withDemoSession(databases.path(), work.path(), prompt, registry, [&](app::Session& session) {
         data::TDM& dm = *session.DM();
-        // The offer in euro at rate 1, dollars as the second currency at 0.5 divided: 1 / 0.5 = 2.
+        // The offer in euro at rate 1, dollars as the second currency at 0.5 divided: 1 / 0.5 = 2,
+        // as "Валюта" stores them and hands them to the program.
         panel::SaveCurrencySettings(registry, dm.settings().ClientNumber,
                                     {QStringLiteral("$"), 0.5, false, QStringLiteral("€"), 1.0, true,
                                      QStringLiteral("EURO")});
+        panel::LoadCurrencySettings(registry, dm.settings().ClientNumber, session.panels().currency);
         session.ReportVars()->inputs().FirmRequisitesText = QStringLiteral("ООО «Демо-окна», Киев");
         // The order header as the panel's "Заказ" tab keeps it for the next construction.
         panel::OrderHeaderVars& h = session.panels().headerVars;
