@@ -54,7 +54,8 @@ QStringList pdfLines(const QString& pdf) {
 // Texts that must never be printed: glued or doubled words of the faults this test pins.
 void expectNoGluedTexts(const QString& text) {
     for (const char* bad : {"кг. кг", " курс 1; курс 1", "DEMO 60по умолчанию", "DEMOпо умолчанию",
-                            "приведены в с учетом", "Параметры:"})
+                            "приведены в с учетом", "Параметры:", "€ €", "м² м²", "шт. шт", "Заказчик: ,",
+                            ", курс 1", "коп."})
         EXPECT_FALSE(text.contains(QString::fromUtf8(bad))) << bad << "\n" << text.toStdString();
 }
 
@@ -453,7 +454,7 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
         shown = {};
         ASSERT_TRUE(window.BisnesOfferA());
         EXPECT_TRUE(layoutFaults(shown).isEmpty()) << layoutFaults(shown).join(u'\n').toStdString();
-        const QString bufferPdf = work.filePath(QStringLiteral("buffer.pdf"));
+        const QString bufferPdf = work.filePath(QStringLiteral("order-buffer.pdf"));
         report::exportPdf(shown, bufferPdf, 96);
         expectPrint(QStringLiteral("buffer"), pdfLines(bufferPdf), {0, 1, 2}, true);
 
@@ -464,10 +465,10 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
         shown = {};
         ASSERT_TRUE(orderWindows.printing().ViewCurOfferA());
         EXPECT_TRUE(layoutFaults(shown).isEmpty()) << layoutFaults(shown).join(u'\n').toStdString();
-        const QString browserPdf = work.filePath(QStringLiteral("browser.pdf"));
+        const QString browserPdf = work.filePath(QStringLiteral("order-browser.pdf"));
         report::exportPdf(shown, browserPdf, 96);
         expectPrint(QStringLiteral("browser"), pdfLines(browserPdf), {0, 1, 2}, true);
-        const QString xlsx = work.filePath(QStringLiteral("browser.xlsx"));
+        const QString xlsx = work.filePath(QStringLiteral("order-browser.xlsx"));
         reports::pagesToWorkbook(shown).save(xlsx);
         EXPECT_TRUE(numbersStoredAsText(xlsx).isEmpty()) << numbersStoredAsText(xlsx).join(u' ').toStdString();
     });
