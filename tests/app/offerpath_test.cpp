@@ -12,6 +12,7 @@
 #include "offers/bufferwindowstate.h"
 #include "offers/orderprinting.h"
 #include "offers/ui/orderwindows.h"
+#include "panel/additionalprofiles.h"
 #include "panel/currencysettings.h"
 #include "panel/orderheader.h"
 #include "panel/panelsession.h"
@@ -150,7 +151,27 @@ struct Piece {
     int discount = 0;      // "Изделие", %
     bool mounting = false; // "Монтаж/Демонтаж"
     std::vector<panel::AccessoryRow> components;
+    // "Расширитель 30" on the top edge and "Подставочный профиль" under the bottom one, as the
+    // additional-profile dialogs set them.
+    bool profiles = false;
 };
+
+// A profile on a frame edge as "Установить" leaves it: the edge, its length, the catalogue item.
+panel::ProfileRecord profileOn(const panel::ProfileLine& edge, double lengthMm, const char* name, double width,
+                               const char* description, const char* comment) {
+    panel::ProfileRecord r;
+    r.X1 = edge.X1;
+    r.Y1 = edge.Y1;
+    r.X2 = edge.X2;
+    r.Y2 = edge.Y2;
+    r.inUse = true;
+    r.layers[0].length = lengthMm;
+    r.layers[0].width = width;
+    r.layers[0].article = QString::fromUtf8(name);
+    r.layers[0].description = QString::fromUtf8(description);
+    r.layers[0].lastText = QString::fromUtf8(comment);
+    return r;
+}
 
 QByteArray stored(const Piece& p) {
     geometry::ModelGeometry m;
@@ -158,6 +179,20 @@ QByteArray stored(const Piece& p) {
     catalogue::ConstructionSideValues side;
     catalogue::LoadModelFromBytes(testsupport::demoWindow(QStringLiteral("4-16-4"), p.quantity), m, c, side);
     c.accessories = p.components;
+    if (p.profiles) {
+        // The frame's two horizontal edges, 1400 mm each, the upper one first.
+        std::vector<panel::ProfileLine> edges;
+        for (const panel::ProfileLine& l : panel::AdditionalProfileLines(m, std::nullopt))
+            if (std::abs(l.Y1 - l.Y2) < 1e-9 && edges.size() < 2)
+                edges.push_back(l);
+        if (edges.size() == 2) {
+            if (edges[0].Y1 > edges[1].Y1)
+                std::swap(edges[0], edges[1]);
+            c.expansionProfiles = {profileOn(edges[0], 1400, "Расширитель 30", 30, "", "расширитель 30 мм")};
+            c.specialProfiles = {profileOn(edges[1], 1400, "Подставочный профиль", 30, "подставочный профиль 30 мм",
+                                           "подставочный профиль")};
+        }
+    }
     return catalogue::SaveModelToBytes(m, c, side, {});
 }
 
@@ -320,25 +355,30 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
         //    2 x 28.00 = 56.00; product 550.93 - 26.46 = 524.47, mounting 52.447 -> 52.45.
         //    Price 26.46 + 56.00 + 524.47 + 52.45 = 659.38.
         {2, 0, true, {component("ПОДОКОННИК", "Подоконник ПВХ белый", "Подоконник ПВХ", 1, -20, 1400, 300)}},
-        // 3: 3 x 238.713432 + 3 x 20 = 776.140296 -> 776.14; delivery 60.00 without mounting (not
-        //    ordered); product 776.14 - 60.00 = 716.14. Price 60.00 + 716.14 = 776.14.
-        {3, 0, false, {component("ДОСТАВКА", "Доставка по городу", "Доставка", 2, 0.1)}},
+        // 3: the expansion profile 1.4 m at 5.00 = 7.00 and the stand profile 1.4 m at 8.00 = 11.20
+        //    per piece (rule groups of their names); 3 x 238.713432 + 3 x 20 + 3 x 7.00 + 3 x 11.20 =
+        //    830.740296 -> 830.74; expansion 21.00, special 33.60, delivery 60.00, none mounted
+        //    (mounting not ordered); product 830.74 - 21.00 - 33.60 - 60.00 = 716.14.
+        //    Price 21.00 + 33.60 + 60.00 + 716.14 = 830.74.
+        {3, 0, false, {component("ДОСТАВКА", "Доставка по городу", "Доставка", 2, 0.1)}, true},
     };
-    // The printed table of each: the product row, then the component's row.
+    // The printed table of each: the product row, then the profiles' and the component's rows.
     const std::vector<QStringList> rows = {
         {QStringLiteral("изделие 1400x1400 ПВХ/сталь 1 262.23 5 249.12 26.22 275.34"),
          QStringLiteral("Доставка по городу Доставка Доставка 1 20.00 5 19.00 2.00 21.00")},
         {QStringLiteral("изделие 1400x1400 ПВХ/сталь 2 524.47 0 524.47 52.45 576.92"),
          QStringLiteral("Подоконник ПВХ белый Подоконник ПВХ 1400*2 26.46 0 26.46 56.00 82.46")},
         {QStringLiteral("изделие 1400x1400 ПВХ/сталь 3 716.14 0 716.14 0.00 716.14"),
+         QStringLiteral("расширитель расширитель 30 мм ПВХ/сталь 1.400*3 21.00 0 21.00 0.00 21.00"),
+         QStringLiteral("спец. профиль подставочный профиль 1.400*3 33.60 0 33.60 0.00 33.60"),
          QStringLiteral("Доставка по городу Доставка Доставка 1*3 60.00 0 60.00 0.00 60.00")},
     };
-    const QStringList totals = {QStringLiteral("296.34"), QStringLiteral("659.38"), QStringLiteral("776.14")};
-    // One piece: 296.34 / 1; 659.38 / 2 = 329.69; 776.14 / 3 = 258.7133 -> 258.71.
-    const QStringList piecePrices = {QStringLiteral("296.34"), QStringLiteral("329.69"), QStringLiteral("258.71")};
-    // The order: 296.34 + 659.38 + 776.14 = 1731.86; 1 + 2 + 3 = 6 pieces of 1.96 m² = 11.760 m².
-    const QString orderTotal = QStringLiteral("Итого по заказу: 1731.86 €");
-    const QString words = QStringLiteral("Сумма прописью: Одна тысяча семьсот тридцать один евро 86 евроцентов");
+    const QStringList totals = {QStringLiteral("296.34"), QStringLiteral("659.38"), QStringLiteral("830.74")};
+    // One piece: 296.34 / 1; 659.38 / 2 = 329.69; 830.74 / 3 = 276.9133 -> 276.91.
+    const QStringList piecePrices = {QStringLiteral("296.34"), QStringLiteral("329.69"), QStringLiteral("276.91")};
+    // The order: 296.34 + 659.38 + 830.74 = 1786.46; 1 + 2 + 3 = 6 pieces of 1.96 m² = 11.760 m².
+    const QString orderTotal = QStringLiteral("Итого по заказу: 1786.46 €");
+    const QString words = QStringLiteral("Сумма прописью: Одна тысяча семьсот восемьдесят шесть евро 46 евроцентов");
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     const QString header = QStringLiteral("Заказ № 15 от ") + today;
     const QString customer = QStringLiteral("Заказчик: Петренко Иван, ул. Садовая, 5, тел. +380 44 000 00 00");
