@@ -257,7 +257,12 @@ void ReportVariables::SetReportVariables(bool Rebuild, const ReportVariableInput
     add(QStringLiteral("CustName"), clientName);
     add(QStringLiteral("MenName"), h.MenegerName);
     add(QStringLiteral("LOGO"), !firmLogoFile(in.logoFolder).isEmpty() ? QStringLiteral("Logo.bmp") : QString());
-    add(QStringLiteral("SDATE"), in.databaseLabel + QStringLiteral(" - ") + in.versionLabel);
+    // The two labels joined; a missing one leaves no dash behind.
+    QStringList labels;
+    for (const QString& l : {in.databaseLabel, in.versionLabel})
+        if (!l.trimmed().isEmpty())
+            labels << l.trimmed();
+    add(QStringLiteral("SDATE"), labels.join(QStringLiteral(" - ")));
     add(QStringLiteral("VS"),
         QStringLiteral("Все цены приведены в ") + currency.DSDSC + QStringLiteral(" с учетом НДС."));
     add(QStringLiteral("VC"), currencySign(in.CfgBaseCurrency));

@@ -263,6 +263,8 @@ TEST(OfferPath, TwoPiecesPricedAlikeAndTheOrderOfferFromTheBufferWindowAndTheBro
         EXPECT_TRUE(panelText.contains(QStringLiteral("Все цены приведены в EURO с учетом НДС.")))
             << panelText.toStdString();
         EXPECT_TRUE(panelText.contains(QStringLiteral("ООО «Демо-окна», Киев"))) << panelText.toStdString();
+        // The main window's labels at the top right: the reference update (demo PARAMS row -1) and the build.
+        EXPECT_TRUE(panelText.contains(QStringLiteral("№1 ( DEMO 1 ) - 3.0 Сборка 424"))) << panelText.toStdString();
         expectNoGluedTexts(panelText);
 
         // The buffer window prints the header typed into it.
@@ -389,7 +391,8 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
                                  bool order) {
         SCOPED_TRACE(what.toStdString());
         const QString all = lines.join(u'\n');
-        EXPECT_TRUE(lineStarting(lines, QStringLiteral("Заказ №")).startsWith(header)) << all.toStdString();
+        // Nothing else on the header line: this session has no main window whose labels it would show.
+        EXPECT_EQ(lineStarting(lines, QStringLiteral("Заказ №")), header) << all.toStdString();
         EXPECT_EQ(lineStarting(lines, QStringLiteral("Заказчик:")), customer) << all.toStdString();
         EXPECT_EQ(lineStarting(lines, QStringLiteral("Валюта предложения:")), currencies) << all.toStdString();
         EXPECT_EQ(lineStarting(lines, QStringLiteral("Все цены")), QStringLiteral("Все цены приведены в EURO с учетом НДС."));

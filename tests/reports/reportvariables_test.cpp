@@ -654,3 +654,21 @@ TEST(ReportVariablesTest, HeaderLinesHoldOnlyThePartsThatExist) {
     }
     EXPECT_FALSE(ReportVariables().value(QStringLiteral("Other")));
 }
+
+// Before, a session without the main window's labels printed a lone " - " at the top right.
+TEST(ReportVariablesTest, LabelsLeaveNoDashWhenOneIsMissing) {
+    const struct {
+        const char* database;
+        const char* version;
+        const char* sdate;
+    } cases[] = {{"RMGlobal", "3.0", "RMGlobal - 3.0"}, {"", "3.0", "3.0"}, {"RMGlobal", "", "RMGlobal"}, {"", "", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sdate);
+        ReportVariableInputs in;
+        in.databaseLabel = QString::fromUtf8(c.database);
+        in.versionLabel = QString::fromUtf8(c.version);
+        ReportVariables v;
+        v.SetReportVariables(true, in);
+        EXPECT_EQ(v.value(QStringLiteral("SDATE")).value_or(QStringLiteral("?")).toStdString(), std::string(c.sdate));
+    }
+}
