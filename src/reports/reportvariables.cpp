@@ -127,7 +127,8 @@ CurrencyWords currencyWords(const QString& currency) {
                 {QStringLiteral("доллар"), QStringLiteral("доллара"), QStringLiteral("долларов")},
                 {QStringLiteral("цент"), QStringLiteral("цента"), QStringLiteral("центов")}};
     const QString sign = currency.trimmed().isEmpty() ? QStringLiteral("грн.") : currency.trimmed();
-    return {false, {sign, sign, sign}, {QStringLiteral("коп."), QStringLiteral("коп."), QStringLiteral("коп.")}};
+    return {
+        false, {sign, sign, sign}, {QStringLiteral("коп."), QStringLiteral("коп."), QStringLiteral("коп.")}};
 }
 
 } // namespace
@@ -170,11 +171,13 @@ std::optional<QString> offerHeaderLineValue(const ReportVariables& vars, const Q
         if (const QString offer = variableText(vars, "DSVALStr"); !offer.isEmpty()) {
             const QString rate = variableText(vars, "DSVALKURS");
             parts << QStringLiteral("Валюта предложения: ") + offer +
-                         (rate.isEmpty() || rate == QStringLiteral("1") ? QString() : QStringLiteral(", курс ") + rate);
+                         (rate.isEmpty() || rate == QStringLiteral("1") ? QString()
+                                                                        : QStringLiteral(", курс ") + rate);
         }
         if (const QString extra = variableText(vars, "SVALStr"); !extra.isEmpty()) {
             const QString rate = variableText(vars, "SVALKURS");
-            parts << (parts.isEmpty() ? QStringLiteral("Дополнительная валюта: ") : QStringLiteral("дополнительная валюта: ")) +
+            parts << (parts.isEmpty() ? QStringLiteral("Дополнительная валюта: ")
+                                      : QStringLiteral("дополнительная валюта: ")) +
                          extra + (rate.isEmpty() ? QString() : QStringLiteral(", курс ") + rate);
         }
         return parts.join(QStringLiteral("; "));

@@ -22,7 +22,6 @@
 #include "panelrobot.h"
 #include "platform/report/reportrenderer.h"
 #include "platform/settings/registry.h"
-#include "platform/report/reportrenderer.h"
 #include "platform/workbook/workbook.h"
 #include "reports/previewpages.h"
 #include "reports/reportcentre.h"
@@ -54,9 +53,9 @@ QStringList pdfLines(const QString& pdf) {
 
 // Texts that must never be printed: glued or doubled words of the faults this test pins.
 void expectNoGluedTexts(const QString& text) {
-    for (const char* bad : {"кг. кг", " курс 1; курс 1", "DEMO 60по умолчанию", "DEMOпо умолчанию",
-                            "приведены в с учетом", "Параметры:", "€ €", "м² м²", "шт. шт", "Заказчик: ,",
-                            ", курс 1", "коп."})
+    for (const char* bad :
+         {"кг. кг", " курс 1; курс 1", "DEMO 60по умолчанию", "DEMOпо умолчанию", "приведены в с учетом",
+          "Параметры:", "€ €", "м² м²", "шт. шт", "Заказчик: ,", ", курс 1", "коп."})
         EXPECT_FALSE(text.contains(QString::fromUtf8(bad))) << bad << "\n" << text.toStdString();
 }
 
@@ -81,7 +80,9 @@ QStringList layoutFaults(const report::PreparedReport& r) {
             for (std::size_t b = a + 1; b < texts.size(); ++b) {
                 const QRectF both = t.rect.intersected(texts[b]->rect);
                 if (both.width() > 0.3 && both.height() > 0.3)
-                    out << QStringLiteral("page %1: \"%2\" overlaps \"%3\"").arg(p + 1).arg(t.text, texts[b]->text);
+                    out << QStringLiteral("page %1: \"%2\" overlaps \"%3\"")
+                               .arg(p + 1)
+                               .arg(t.text, texts[b]->text);
             }
         }
     }
@@ -91,11 +92,13 @@ QStringList layoutFaults(const report::PreparedReport& r) {
 // The cells of the first sheet of an .xlsx that hold text although they read as numbers.
 QStringList numbersStoredAsText(const QString& xlsx) {
     QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
     unzip.waitForFinished(30000);
     const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
     QProcess strings;
-    strings.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/sharedStrings.xml")});
+    strings.start(QStringLiteral("unzip"),
+                  {QStringLiteral("-p"), xlsx, QStringLiteral("xl/sharedStrings.xml")});
     strings.waitForFinished(30000);
     const QString shared = QString::fromUtf8(strings.readAllStandardOutput());
     QStringList sharedTexts;
@@ -157,8 +160,8 @@ struct Piece {
 };
 
 // A profile on a frame edge as "Установить" leaves it: the edge, its length, the catalogue item.
-panel::ProfileRecord profileOn(const panel::ProfileLine& edge, double lengthMm, const char* name, double width,
-                               const char* description, const char* comment) {
+panel::ProfileRecord profileOn(const panel::ProfileLine& edge, double lengthMm, const char* name,
+                               double width, const char* description, const char* comment) {
     panel::ProfileRecord r;
     r.X1 = edge.X1;
     r.Y1 = edge.Y1;
@@ -189,8 +192,8 @@ QByteArray stored(const Piece& p) {
             if (edges[0].Y1 > edges[1].Y1)
                 std::swap(edges[0], edges[1]);
             c.expansionProfiles = {profileOn(edges[0], 1400, "Расширитель 30", 30, "", "расширитель 30 мм")};
-            c.specialProfiles = {profileOn(edges[1], 1400, "Подставочный профиль", 30, "подставочный профиль 30 мм",
-                                           "подставочный профиль")};
+            c.specialProfiles = {profileOn(edges[1], 1400, "Подставочный профиль", 30,
+                                           "подставочный профиль 30 мм", "подставочный профиль")};
         }
     }
     return catalogue::SaveModelToBytes(m, c, side, {});
@@ -256,7 +259,8 @@ TEST(OfferPath, TwoPiecesPricedAlikeAndTheOrderOfferFromTheBufferWindowAndTheBro
         const QString panelText = pdfLines(robot.pdf).join(u'\n');
         ASSERT_FALSE(panelText.isEmpty());
         EXPECT_TRUE(panelText.contains(QStringLiteral("Итого: 477.43 €"))) << panelText.toStdString();
-        EXPECT_TRUE(panelText.contains(QStringLiteral("Сумма прописью: Четыреста семьдесят семь евро 43 евроцента")))
+        EXPECT_TRUE(
+            panelText.contains(QStringLiteral("Сумма прописью: Четыреста семьдесят семь евро 43 евроцента")))
             << panelText.toStdString();
         // One piece: 477.43 / 2 = 238.715, money rounding to the even hundredth: 238.72.
         EXPECT_TRUE(panelText.contains(QStringLiteral("Цена за 1 шт.: 238.72 €"))) << panelText.toStdString();
@@ -264,7 +268,8 @@ TEST(OfferPath, TwoPiecesPricedAlikeAndTheOrderOfferFromTheBufferWindowAndTheBro
             << panelText.toStdString();
         EXPECT_TRUE(panelText.contains(QStringLiteral("ООО «Демо-окна», Киев"))) << panelText.toStdString();
         // The main window's labels at the top right: the reference update (demo PARAMS row -1) and the build.
-        EXPECT_TRUE(panelText.contains(QStringLiteral("№1 ( DEMO 1 ) - 3.0 Сборка 424"))) << panelText.toStdString();
+        EXPECT_TRUE(panelText.contains(QStringLiteral("№1 ( DEMO 1 ) - 3.0 Сборка 424")))
+            << panelText.toStdString();
         expectNoGluedTexts(panelText);
 
         // The buffer window prints the header typed into it.
@@ -296,7 +301,8 @@ TEST(OfferPath, TwoPiecesPricedAlikeAndTheOrderOfferFromTheBufferWindowAndTheBro
         // Two pieces of 1.4 x 1.4 = 1.96 m² each: 3.92 m².
         EXPECT_TRUE(bufferText.contains(QStringLiteral("Изделий: 2 шт., общая площадь 3.920 м²")))
             << bufferText.toStdString();
-        EXPECT_TRUE(bufferText.contains(QStringLiteral("Сумма прописью: Четыреста семьдесят семь евро 43 евроцента")))
+        EXPECT_TRUE(
+            bufferText.contains(QStringLiteral("Сумма прописью: Четыреста семьдесят семь евро 43 евроцента")))
             << bufferText.toStdString();
         EXPECT_TRUE(bufferText.contains(QStringLiteral("Все цены приведены в EURO с учетом НДС.")))
             << bufferText.toStdString();
@@ -317,7 +323,8 @@ TEST(OfferPath, TwoPiecesPricedAlikeAndTheOrderOfferFromTheBufferWindowAndTheBro
         EXPECT_TRUE(browserText.contains(QStringLiteral("Заказ № 15"))) << browserText.toStdString();
         EXPECT_TRUE(browserText.contains(QStringLiteral("Заказчик: Петренко Иван"))) << browserText.toStdString();
         EXPECT_TRUE(browserText.contains(QStringLiteral("Итого по заказу: 477.43 €"))) << browserText.toStdString();
-        EXPECT_TRUE(browserText.contains(QStringLiteral("Сумма прописью: Четыреста семьдесят семь евро 43 евроцента")))
+        EXPECT_TRUE(browserText.contains(
+            QStringLiteral("Сумма прописью: Четыреста семьдесят семь евро 43 евроцента")))
             << browserText.toStdString();
         EXPECT_TRUE(browserText.contains(QStringLiteral("Все цены приведены в EURO с учетом НДС.")))
             << browserText.toStdString();
@@ -377,13 +384,16 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
     };
     const QStringList totals = {QStringLiteral("296.34"), QStringLiteral("659.38"), QStringLiteral("830.74")};
     // One piece: 296.34 / 1; 659.38 / 2 = 329.69; 830.74 / 3 = 276.9133 -> 276.91.
-    const QStringList piecePrices = {QStringLiteral("296.34"), QStringLiteral("329.69"), QStringLiteral("276.91")};
+    const QStringList piecePrices = {QStringLiteral("296.34"), QStringLiteral("329.69"),
+                                     QStringLiteral("276.91")};
     // The order: 296.34 + 659.38 + 830.74 = 1786.46; 1 + 2 + 3 = 6 pieces of 1.96 m² = 11.760 m².
     const QString orderTotal = QStringLiteral("Итого по заказу: 1786.46 €");
-    const QString words = QStringLiteral("Сумма прописью: Одна тысяча семьсот восемьдесят шесть евро 46 евроцентов");
+    const QString words =
+        QStringLiteral("Сумма прописью: Одна тысяча семьсот восемьдесят шесть евро 46 евроцентов");
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     const QString header = QStringLiteral("Заказ № 15 от ") + today;
-    const QString customer = QStringLiteral("Заказчик: Петренко Иван, ул. Садовая, 5, тел. +380 44 000 00 00");
+    const QString customer =
+        QStringLiteral("Заказчик: Петренко Иван, ул. Садовая, 5, тел. +380 44 000 00 00");
     const QString currencies = QStringLiteral("Валюта предложения: €; дополнительная валюта: $, курс 2");
 
     // Everything one print must show; `order` for the order's prints.
@@ -394,23 +404,28 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
         // Nothing else on the header line: this session has no main window whose labels it would show.
         EXPECT_EQ(lineStarting(lines, QStringLiteral("Заказ №")), header) << all.toStdString();
         EXPECT_EQ(lineStarting(lines, QStringLiteral("Заказчик:")), customer) << all.toStdString();
-        EXPECT_EQ(lineStarting(lines, QStringLiteral("Валюта предложения:")), currencies) << all.toStdString();
-        EXPECT_EQ(lineStarting(lines, QStringLiteral("Все цены")), QStringLiteral("Все цены приведены в EURO с учетом НДС."));
+        EXPECT_EQ(lineStarting(lines, QStringLiteral("Валюта предложения:")), currencies)
+            << all.toStdString();
+        EXPECT_EQ(lineStarting(lines, QStringLiteral("Все цены")),
+                  QStringLiteral("Все цены приведены в EURO с учетом НДС."));
         EXPECT_EQ(lines.filter(QStringLiteral("ООО «Демо-окна», Киев")).size(), 1) << all.toStdString();
         for (int k : which) {
             SCOPED_TRACE(k);
             for (const QString& row : rows[std::size_t(k)])
                 EXPECT_TRUE(lines.contains(row)) << row.toStdString() << "\n" << all.toStdString();
-            EXPECT_TRUE(lines.contains(QStringLiteral("Цена за 1 шт.: ") + piecePrices[k] + QStringLiteral(" €")))
+            EXPECT_TRUE(
+                lines.contains(QStringLiteral("Цена за 1 шт.: ") + piecePrices[k] + QStringLiteral(" €")))
                 << all.toStdString();
-            EXPECT_TRUE(lines.contains((order ? QStringLiteral("Итого по позиции: ") : QStringLiteral("Итого: ")) +
-                                       totals[k] + QStringLiteral(" €")))
+            EXPECT_TRUE(
+                lines.contains((order ? QStringLiteral("Итого по позиции: ") : QStringLiteral("Итого: ")) +
+                               totals[k] + QStringLiteral(" €")))
                 << all.toStdString();
         }
         if (order) {
             EXPECT_TRUE(lines.contains(orderTotal)) << all.toStdString();
             EXPECT_TRUE(lines.contains(words)) << all.toStdString();
-            EXPECT_TRUE(lines.contains(QStringLiteral("Изделий: 6 шт., общая площадь 11.760 м²"))) << all.toStdString();
+            EXPECT_TRUE(lines.contains(QStringLiteral("Изделий: 6 шт., общая площадь 11.760 м²")))
+                << all.toStdString();
         }
         expectNoGluedTexts(all);
     };
@@ -419,9 +434,9 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
         data::TDM& dm = *session.DM();
         // The offer in euro at rate 1, dollars as the second currency at 0.5 divided: 1 / 0.5 = 2,
         // as "Валюта" stores them and hands them to the program.
-        panel::SaveCurrencySettings(registry, dm.settings().ClientNumber,
-                                    {QStringLiteral("$"), 0.5, false, QStringLiteral("€"), 1.0, true,
-                                     QStringLiteral("EURO")});
+        panel::SaveCurrencySettings(
+            registry, dm.settings().ClientNumber,
+            {QStringLiteral("$"), 0.5, false, QStringLiteral("€"), 1.0, true, QStringLiteral("EURO")});
         panel::LoadCurrencySettings(registry, dm.settings().ClientNumber, session.panels().currency);
         session.ReportVars()->inputs().FirmRequisitesText = QStringLiteral("ООО «Демо-окна», Киев");
         // The order header as the panel's "Заказ" tab keeps it for the next construction.
@@ -443,7 +458,8 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
             SCOPED_TRACE(k);
             const Piece& piece = pieces[k];
             std::unique_ptr<catalogue::ReloadWindows> windows = panels.perModel().reloadWindows()();
-            catalogue::LoadModelFromBytes(stored(piece), windows->model(), windows->choices(), windows->side());
+            catalogue::LoadModelFromBytes(stored(piece), windows->model(), windows->choices(),
+                                          windows->side());
             auto* panelWindow = dynamic_cast<panel::PanelWindow*>(windows->panel());
             ASSERT_TRUE(panelWindow);
             panel::TCtrl& ctrl = panelWindow->window();
@@ -459,8 +475,8 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
                 for (int i = 0; i < 6; ++i)
                     price->Spins[std::size_t(i)]->setValue(i == 0 ? piece.discount : 0);
                 price->CheckBox1->setChecked(piece.mounting); // "Монтаж/Демонтаж"
-                price->BitBtn1->click();                      // "Коммерческое предложение"
-                price->BitBtn4->click();                      // "В буфер"
+                price->BitBtn1->click(); // "Коммерческое предложение"
+                price->BitBtn4->click(); // "В буфер"
                 price->accept();
             };
             ctrl.CPButton->click(); // "Расчет цены"
@@ -476,14 +492,26 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
             // The same offer as a workbook: its figures are numbers a spreadsheet can add.
             const QString xlsx = work.filePath(QStringLiteral("panel%1.xlsx").arg(k + 1));
             reports::pagesToWorkbook(shown).save(xlsx);
-            EXPECT_TRUE(numbersStoredAsText(xlsx).isEmpty()) << numbersStoredAsText(xlsx).join(u' ').toStdString();
+            EXPECT_TRUE(numbersStoredAsText(xlsx).isEmpty())
+                << numbersStoredAsText(xlsx).join(u' ').toStdString();
         }
         ASSERT_EQ(buffer.count(), 3);
 
         // The buffer window with the header typed there.
-        offers::OrderWindows::Services ws{dm, *session.RMSRV(), prompt, buffer, *session.Reports(),
-                                          *session.ReportVars(), &session.panels().currency, {},
-                                          &session.panels().headerVars, {}, {}, nullptr, {}, nullptr,
+        offers::OrderWindows::Services ws{dm,
+                                          *session.RMSRV(),
+                                          prompt,
+                                          buffer,
+                                          *session.Reports(),
+                                          *session.ReportVars(),
+                                          &session.panels().currency,
+                                          {},
+                                          &session.panels().headerVars,
+                                          {},
+                                          {},
+                                          nullptr,
+                                          {},
+                                          nullptr,
                                           [&shown](const report::PreparedReport& r) { shown = r; }};
         offers::OrderWindows orderWindows(std::move(ws));
         panel::OrderHeaderForm form;
@@ -513,7 +541,8 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
         expectPrint(QStringLiteral("browser"), pdfLines(browserPdf), {0, 1, 2}, true);
         const QString xlsx = work.filePath(QStringLiteral("order-browser.xlsx"));
         reports::pagesToWorkbook(shown).save(xlsx);
-        EXPECT_TRUE(numbersStoredAsText(xlsx).isEmpty()) << numbersStoredAsText(xlsx).join(u' ').toStdString();
+        EXPECT_TRUE(numbersStoredAsText(xlsx).isEmpty())
+            << numbersStoredAsText(xlsx).join(u' ').toStdString();
     });
     EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
 }

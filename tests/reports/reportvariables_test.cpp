@@ -592,17 +592,18 @@ TEST(ReportVariablesTest, AmountInWordsSpeaksTheCurrencysOwnWords) {
         const char* words;
     } cases[] = {
         {1234.5, "грн.", "Одна тысяча двести тридцать четыре грн. 50 коп."},
-        {477.43, "€", "Четыреста семьдесят семь евро 43 евроцента"},     // 43 ends in 3: "евроцента"
-        {21.51, "EURO", "Двадцать один евро 51 евроцент"},                // one, masculine; 51 ends in 1
-        {0.07, "€", "Ноль евро 7 евроцентов"},                            // no whole units
-        {1002.12, "$", "Одна тысяча два доллара 12 центов"},               // thousands stay feminine; 12 -> "центов"
-        {111.11, "USD", "Сто одиннадцать долларов 11 центов"},            // 11 takes the form of five
+        {477.43, "€", "Четыреста семьдесят семь евро 43 евроцента"}, // 43 ends in 3: "евроцента"
+        {21.51, "EURO", "Двадцать один евро 51 евроцент"},           // one, masculine; 51 ends in 1
+        {0.07, "€", "Ноль евро 7 евроцентов"},                       // no whole units
+        {1002.12, "$", "Одна тысяча два доллара 12 центов"}, // thousands stay feminine; 12 -> "центов"
+        {111.11, "USD", "Сто одиннадцать долларов 11 центов"}, // 11 takes the form of five
         {5.0, "€", "Пять евро 0 евроцентов"},
-        {2.0, "", "Две грн. 0 коп."},                                     // no sign: the library's words
+        {2.0, "", "Две грн. 0 коп."}, // no sign: the library's words
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.currency);
-        EXPECT_EQ(amountInWordsText(c.amount, QString::fromUtf8(c.currency)).toStdString(), std::string(c.words));
+        EXPECT_EQ(amountInWordsText(c.amount, QString::fromUtf8(c.currency)).toStdString(),
+                  std::string(c.words));
     }
 }
 
@@ -617,7 +618,8 @@ TEST(ReportVariablesTest, HeaderLinesHoldOnlyThePartsThatExist) {
     } customers[] = {
         {"", "", "", ""},
         {"Петренко Иван", "", "", "Заказчик: Петренко Иван"},
-        {"Петренко Иван", "ул. Садовая, 5", "+380 44", "Заказчик: Петренко Иван, ул. Садовая, 5, тел. +380 44"},
+        {"Петренко Иван", "ул. Садовая, 5", "+380 44",
+         "Заказчик: Петренко Иван, ул. Садовая, 5, тел. +380 44"},
         {"", "", "+380 44", "Заказчик: тел. +380 44"},
     };
     for (const auto& c : customers) {
@@ -661,7 +663,10 @@ TEST(ReportVariablesTest, LabelsLeaveNoDashWhenOneIsMissing) {
         const char* database;
         const char* version;
         const char* sdate;
-    } cases[] = {{"RMGlobal", "3.0", "RMGlobal - 3.0"}, {"", "3.0", "3.0"}, {"RMGlobal", "", "RMGlobal"}, {"", "", ""}};
+    } cases[] = {{"RMGlobal", "3.0", "RMGlobal - 3.0"},
+                 {"", "3.0", "3.0"},
+                 {"RMGlobal", "", "RMGlobal"},
+                 {"", "", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sdate);
         ReportVariableInputs in;
@@ -669,6 +674,7 @@ TEST(ReportVariablesTest, LabelsLeaveNoDashWhenOneIsMissing) {
         in.versionLabel = QString::fromUtf8(c.version);
         ReportVariables v;
         v.SetReportVariables(true, in);
-        EXPECT_EQ(v.value(QStringLiteral("SDATE")).value_or(QStringLiteral("?")).toStdString(), std::string(c.sdate));
+        EXPECT_EQ(v.value(QStringLiteral("SDATE")).value_or(QStringLiteral("?")).toStdString(),
+                  std::string(c.sdate));
     }
 }
