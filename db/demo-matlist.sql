@@ -49,6 +49,12 @@ INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_
 INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
   VALUES (21, 7, 'Доставка', 'Доставка', '1', 1, 0.0, 0.0, '', 0, 'шт', 0, 0, 0, 20.0, NULL, 20.0, 'Работы', '', 0.0, 0, 0, 0, 0);
 
+-- Profiles of the expansion and special profile catalogues, by the metre.
+INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
+  VALUES (22, 1, 'Профиль расширителя 30', 'Профиль расширителя 30', '[L]', 1000, 0.0, 0.0, '', 0, 'м', 0, 0, 0, 5.0, NULL, 3.0, 'Профиль', 'R-30', 0.0, 0, 0, 0, 0);
+INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
+  VALUES (23, 1, 'Подставочный профиль 30', 'Подставочный профиль 30', '[L]', 1000, 0.0, 0.0, '', 0, 'м', 0, 0, 0, 8.0, NULL, 5.0, 'Профиль', 'P-30', 0.0, 0, 0, 0, 0);
+
 -- Rule groups.
 INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
   VALUES (100, 8, 'D60-101 рама', 'D60-101 рама', '', 0, 0, 0, '', 0, '', 0, 0, 0, 0, NULL, NULL, 'Правила', '', 0, 0, 0, 0, 0);
@@ -70,6 +76,18 @@ INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_
   VALUES (108, 8, 'Main', 'Main', '', 0, 0, 0, '', 0, '', 0, 0, 0, 0, NULL, NULL, 'Правила', '', 0, 0, 0, 0, 0);
 INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
   VALUES (109, 8, 'DEMO 60_MConstruction', 'DEMO 60_MConstruction', '', 0, 0, 0, '', 0, '', 0, 0, 0, 0, NULL, NULL, 'Правила', '', 0, 0, 0, 0, 0);
+
+-- What the catalogue components are made of: the component name followed by o.
+INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
+  VALUES (110, 8, 'ДОСТАВКАo', 'ДОСТАВКАo', '', 0, 0, 0, '', 0, '', 0, 0, 0, 0, NULL, NULL, 'Правила', '', 0, 0, 0, 0, 0);
+INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
+  VALUES (111, 8, 'ПОДОКОННИКo', 'ПОДОКОННИКo', '', 0, 0, 0, '', 0, '', 0, 0, 0, 0, NULL, NULL, 'Правила', '', 0, 0, 0, 0, 0);
+
+-- An expansion or special profile is priced by the rule group of its name, the length first.
+INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
+  VALUES (112, 8, 'Расширитель 30', 'Расширитель 30', '', 0, 0, 0, '', 0, '', 0, 0, 0, 0, NULL, NULL, 'Правила', '', 0, 0, 0, 0, 0);
+INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
+  VALUES (113, 8, 'Подставочный профиль', 'Подставочный профиль', '', 0, 0, 0, '', 0, '', 0, 0, 0, 0, NULL, NULL, 'Правила', '', 0, 0, 0, 0, 0);
 
 -- Parameters of the rule groups, in the order of the positional values.
 INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (1, 100, 'L', '');
@@ -162,6 +180,13 @@ INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (87, 109, 'W', '');
 INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (88, 109, 'MT', '');
 INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (89, 109, 'C', '');
 
+-- A sill takes its length and width from the component.
+INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (105, 111, 'L', '');
+INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (106, 111, 'W', '');
+
+INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (107, 112, 'L', '');
+INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (108, 113, 'L', '');
+
 -- Parameters of the materials. An empty value on a link takes the value of the
 -- same name from the parent.
 INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (90, 1, 'L', '');
@@ -179,6 +204,8 @@ INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (101, 18, 'L', '');
 INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (102, 19, 'L', '');
 INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (103, 20, 'W', '');
 INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (104, 20, 'H', '');
+INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (109, 22, 'L', '');
+INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (110, 23, 'L', '');
 
 -- Material tree.
 -- Profiles of the articles, cut length plus the welding allowance.
@@ -211,6 +238,12 @@ INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (17, 16, 109, 1, '[MV]
 -- Packing film around the part.
 INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (18, 17, 109, 1, '');
 
+-- The delivery of the order once per construction piece, the sill by its length.
+INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (19, 21, 110, 1, '');
+INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (20, 18, 111, 1, '');
+INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (21, 22, 112, 1, '');
+INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (22, 23, 113, 1, '');
+
 -- Values of the child parameters on each link: all inherited from the parent.
 INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (1, 90, 1, '');
 INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (2, 91, 2, '');
@@ -222,6 +255,9 @@ INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (7, 95, 8, '');
 INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (8, 96, 9, '');
 INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (11, 99, 18, '');
 INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (12, 100, 18, '');
+INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (13, 101, 20, '');
+INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (14, 109, 21, '');
+INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (15, 110, 22, '');
 
 -- Profiles cut by the optimiser: the key is the material, bars of 6000 and 6500 mm
 -- (the standard bar first), colour and lamination side kept apart (CT 1).

@@ -97,12 +97,92 @@ QString piecePriceText(const QString& total, const QString& quantity) {
     return text::formatNumber(std::nearbyint(*t / *q * 100) / 100, 2, sep);
 }
 
+namespace {
+
+// The words of a currency's units and hundredths in the forms for 1, 2..4 and 5 or more.
+struct CurrencyWords {
+    bool masculine = false; // "один евро", while the library's tables count "одна гривна"
+    QString unit[3];
+    QString hundredth[3];
+};
+
+int pluralForm(long long n) {
+    const long long tens = n % 100, last = n % 10;
+    if (tens >= 11 && tens <= 14)
+        return 2;
+    return last == 1 ? 0 : last >= 2 && last <= 4 ? 1 : 2;
+}
+
+// Euro and dollar by their signs or names; anything else keeps the library's words after the
+// currency's own sign ("грн." and "коп." for the hryvnia).
+CurrencyWords currencyWords(const QString& currency) {
+    const QString c = currency.trimmed().toUpper();
+    if (c == QStringLiteral("€") || c == QStringLiteral("EUR") || c == QStringLiteral("EURO") ||
+        c == QStringLiteral("ЕВРО"))
+        return {true,
+                {QStringLiteral("евро"), QStringLiteral("евро"), QStringLiteral("евро")},
+                {QStringLiteral("евроцент"), QStringLiteral("евроцента"), QStringLiteral("евроцентов")}};
+    if (c == QStringLiteral("$") || c == QStringLiteral("USD"))
+        return {true,
+                {QStringLiteral("доллар"), QStringLiteral("доллара"), QStringLiteral("долларов")},
+                {QStringLiteral("цент"), QStringLiteral("цента"), QStringLiteral("центов")}};
+    const QString sign = currency.trimmed().isEmpty() ? QStringLiteral("грн.") : currency.trimmed();
+    return {
+        false, {sign, sign, sign}, {QStringLiteral("коп."), QStringLiteral("коп."), QStringLiteral("коп.")}};
+}
+
+} // namespace
+
 QString amountInWordsText(double amount, const QString& currency) {
-    QString s = GetSumName(std::nearbyint(amount * 100) / 100, currency, QStringLiteral("коп.")).trimmed();
-    s.replace(QStringLiteral("  "), QStringLiteral(" "));
-    if (!s.isEmpty())
-        s[0] = s[0].toUpper();
+    const CurrencyWords words = currencyWords(currency);
+    const double rounded = std::nearbyint(std::abs(amount) * 100) / 100;
+    const auto whole = static_cast<long long>(std::trunc(rounded));
+    const auto hundredths = static_cast<long long>(std::nearbyint((rounded - double(whole)) * 100));
+    QString s = amount < 0 && rounded > 0 ? QStringLiteral("минус ") : QString();
+    const QString number = RussianNumberWords(whole, words.masculine).trimmed();
+    s += number.isEmpty() ? QStringLiteral("ноль") : number;
+    s += u' ' + words.unit[pluralForm(whole)] + u' ' + QString::number(hundredths) + u' ' +
+         words.hundredth[pluralForm(hundredths)];
+    s[0] = s[0].toUpper();
     return s;
+}
+
+namespace {
+
+QString variableText(const ReportVariables& vars, const char* name) {
+    return vars.value(QString::fromLatin1(name)).value_or(QString()).trimmed();
+}
+
+} // namespace
+
+std::optional<QString> offerHeaderLineValue(const ReportVariables& vars, const QString& name) {
+    const QString upper = name.toUpper();
+    if (upper == QStringLiteral("CUSTOMERLINE")) {
+        QStringList parts;
+        for (const char* n : {"CustName", "CustAddr"})
+            if (const QString v = variableText(vars, n); !v.isEmpty())
+                parts << v;
+        if (const QString tel = variableText(vars, "CustTel"); !tel.isEmpty())
+            parts << QStringLiteral("тел. ") + tel;
+        return parts.isEmpty() ? QString() : QStringLiteral("Заказчик: ") + parts.join(QStringLiteral(", "));
+    }
+    if (upper == QStringLiteral("CURRENCYLINE")) {
+        QStringList parts;
+        if (const QString offer = variableText(vars, "DSVALStr"); !offer.isEmpty()) {
+            const QString rate = variableText(vars, "DSVALKURS");
+            parts << QStringLiteral("Валюта предложения: ") + offer +
+                         (rate.isEmpty() || rate == QStringLiteral("1") ? QString()
+                                                                        : QStringLiteral(", курс ") + rate);
+        }
+        if (const QString extra = variableText(vars, "SVALStr"); !extra.isEmpty()) {
+            const QString rate = variableText(vars, "SVALKURS");
+            parts << (parts.isEmpty() ? QStringLiteral("Дополнительная валюта: ")
+                                      : QStringLiteral("дополнительная валюта: ")) +
+                         extra + (rate.isEmpty() ? QString() : QStringLiteral(", курс ") + rate);
+        }
+        return parts.join(QStringLiteral("; "));
+    }
+    return std::nullopt;
 }
 
 bool ReportVariables::GetReportParam(const QString& name, QString& value) const {
@@ -118,7 +198,7 @@ std::optional<QString> ReportVariables::value(const QString& name) const {
     QString v;
     if (GetReportParam(name, v))
         return v;
-    return std::nullopt;
+    return offerHeaderLineValue(*this, name);
 }
 
 void ReportVariables::add(const QString& name, const QString& value) {
@@ -180,7 +260,12 @@ void ReportVariables::SetReportVariables(bool Rebuild, const ReportVariableInput
     add(QStringLiteral("CustName"), clientName);
     add(QStringLiteral("MenName"), h.MenegerName);
     add(QStringLiteral("LOGO"), !firmLogoFile(in.logoFolder).isEmpty() ? QStringLiteral("Logo.bmp") : QString());
-    add(QStringLiteral("SDATE"), in.databaseLabel + QStringLiteral(" - ") + in.versionLabel);
+    // The two labels joined; a missing one leaves no dash behind.
+    QStringList labels;
+    for (const QString& l : {in.databaseLabel, in.versionLabel})
+        if (!l.trimmed().isEmpty())
+            labels << l.trimmed();
+    add(QStringLiteral("SDATE"), labels.join(QStringLiteral(" - ")));
     add(QStringLiteral("VS"),
         QStringLiteral("Все цены приведены в ") + currency.DSDSC + QStringLiteral(" с учетом НДС."));
     add(QStringLiteral("VC"), currencySign(in.CfgBaseCurrency));

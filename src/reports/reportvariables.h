@@ -162,8 +162,13 @@ private:
 // decimal separator; empty when either is not a number or the quantity is not above 0.
 QString piecePriceText(const QString& total, const QString& quantity);
 // An amount in words as printed under an offer's total, with a capital letter:
-// amountInWordsText(1234.5, "грн.") = "Одна тысяча двести тридцать четыре грн. 50 коп.".
+// amountInWordsText(1234.5, "грн.") = "Одна тысяча двести тридцать четыре грн. 50 коп.". Euro and
+// dollar (by sign or name) are written out and declined: 21.51 "€" = "Двадцать один евро 51 евроцент".
 QString amountInWordsText(double amount, const QString& currency);
+// The header lines of an offer, made of what exists: "CustomerLine" ("Заказчик: " + name, address,
+// "тел. " + phone, "" when none is known) and "CurrencyLine" (the offer currency with its rate when
+// not 1, the additional currency only when one is set). nullopt for other names.
+std::optional<QString> offerHeaderLineValue(const ReportVariables& vars, const QString& name);
 
 // Rates are printed as multipliers: the rate itself when "multiply" is set, else 1 / rate;
 // "1" when there is nothing to divide by.

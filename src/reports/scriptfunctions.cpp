@@ -96,19 +96,8 @@ QString hundredsWords(const NumberWords& w, long long v, int& last, bool masculi
     return s;
 }
 
-QString sumInWords(const NumberWords& w, double f, const QString& cstr1, const QString& cstr2) {
+QString wholeInWords(const NumberWords& w, long long whole, bool masculine) {
     QString s;
-    if (f < 0) {
-        s += QString::fromUtf8(w.minus);
-        f = -f;
-    }
-    auto whole = static_cast<long long>(std::trunc(f));
-    // Kopecks that round up to a whole unit carry into it instead of reading "100".
-    auto kopecks = static_cast<long long>(std::nearbyint((f - double(whole)) * 100));
-    if (kopecks >= 100) {
-        ++whole;
-        kopecks -= 100;
-    }
     const long long millions = whole / 1000000;
     const long long thousands = (whole / 1000) % 1000;
     const long long units = whole % 1000;
@@ -129,7 +118,24 @@ QString sumInWords(const NumberWords& w, double f, const QString& cstr1, const Q
         s += t + QString::fromUtf8(last == 1                ? w.thousandOne
                                    : last >= 2 && last <= 4 ? w.thousandFew
                                                             : w.thousandMany);
-    s += hundredsWords(w, units, last);
+    s += hundredsWords(w, units, last, masculine);
+    return s;
+}
+
+QString sumInWords(const NumberWords& w, double f, const QString& cstr1, const QString& cstr2) {
+    QString s;
+    if (f < 0) {
+        s += QString::fromUtf8(w.minus);
+        f = -f;
+    }
+    auto whole = static_cast<long long>(std::trunc(f));
+    // Kopecks that round up to a whole unit carry into it instead of reading "100".
+    auto kopecks = static_cast<long long>(std::nearbyint((f - double(whole)) * 100));
+    if (kopecks >= 100) {
+        ++whole;
+        kopecks -= 100;
+    }
+    s += wholeInWords(w, whole, false);
     s += QStringLiteral(" ") + cstr1 + QStringLiteral(" ") + QString::number(kopecks) + QStringLiteral(" ") +
          cstr2;
     return s;
@@ -143,6 +149,10 @@ QString GetSumName(double f, const QString& cstr1, const QString& cstr2) {
 
 QString GetSumNameU(double f, const QString& cstr1, const QString& cstr2) {
     return sumInWords(Ukrainian, f, cstr1, cstr2);
+}
+
+QString RussianNumberWords(long long n, bool masculine) {
+    return n > 0 ? wholeInWords(Russian, n, masculine) : QString();
 }
 
 QString IntTo26Z(long long n, int d) {

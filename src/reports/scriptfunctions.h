@@ -16,6 +16,10 @@ QString GetSumName(double f, const QString& cstr1 = QStringLiteral("грн."),
                    const QString& cstr2 = QStringLiteral("коп."));
 QString GetSumNameU(double f, const QString& cstr1 = QStringLiteral("грн."),
                     const QString& cstr2 = QStringLiteral("коп."));
+// The Russian words of a whole number n >= 0 with the tables of GetSumName, each word starting with
+// a blank, "" for 0. The last one and two take the masculine forms when `masculine` is set
+// (" двадцать один" rather than " двадцать одна"); thousands stay feminine.
+QString RussianNumberWords(long long n, bool masculine);
 
 // n in base 36 ("0".."9", "A".."Z"), left-padded with "0" to d characters; n <= 0 gives d zeros.
 QString IntTo26Z(long long n, int d);

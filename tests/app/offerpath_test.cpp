@@ -4,6 +4,7 @@
 // the second piece was assembled for nothing, the buffer window printed an empty header, the
 // order's offer had no total, no amount in words and no currency, and texts ran into each other.
 #include "app/session.h"
+#include "catalogue/constructionfile.h"
 #include "catalogue/ui/sessionpanels.h"
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
@@ -11,18 +12,26 @@
 #include "offers/bufferwindowstate.h"
 #include "offers/orderprinting.h"
 #include "offers/ui/orderwindows.h"
+#include "panel/additionalprofiles.h"
 #include "panel/currencysettings.h"
 #include "panel/orderheader.h"
 #include "panel/panelsession.h"
+#include "panel/ui/panelwindow.h"
+#include "panel/ui/tctrl.h"
+#include "panel/ui/tprformf.h"
 #include "panelrobot.h"
 #include "platform/report/reportrenderer.h"
 #include "platform/settings/registry.h"
+#include "platform/workbook/workbook.h"
+#include "reports/previewpages.h"
 #include "reports/reportcentre.h"
 #include "reports/reportvariables.h"
+#include "support/demowindow.h"
 #include "support/tempdb.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -44,10 +53,165 @@ QStringList pdfLines(const QString& pdf) {
 
 // Texts that must never be printed: glued or doubled words of the faults this test pins.
 void expectNoGluedTexts(const QString& text) {
-    for (const char* bad : {"кг. кг", " курс 1; курс 1", "DEMO 60по умолчанию", "DEMOпо умолчанию",
-                            "приведены в с учетом", "Параметры:"})
+    for (const char* bad :
+         {"кг. кг", " курс 1; курс 1", "DEMO 60по умолчанию", "DEMOпо умолчанию", "приведены в с учетом",
+          "Параметры:", "€ €", "м² м²", "шт. шт", "Заказчик: ,", ", курс 1", "коп."})
         EXPECT_FALSE(text.contains(QString::fromUtf8(bad))) << bad << "\n" << text.toStdString();
 }
+
+// What keeps a customer from reading a page: a text that does not fit its box (it runs over the
+// next one or is cut), or two texts whose boxes overlap.
+QStringList layoutFaults(const report::PreparedReport& r) {
+    QStringList out;
+    for (std::size_t p = 0; p < r.pages.size(); ++p) {
+        std::vector<const report::PreparedText*> texts;
+        for (const report::PreparedItem& i : r.pages[p].items)
+            if (const auto* t = std::get_if<report::PreparedText>(&i); t && !t->text.trimmed().isEmpty())
+                texts.push_back(t);
+        for (std::size_t a = 0; a < texts.size(); ++a) {
+            const report::PreparedText& t = *texts[a];
+            const double needed = report::wrappedTextHeight(t.text, t.font, t.rect.width());
+            if (needed > t.rect.height() + 0.3)
+                out << QStringLiteral("page %1: \"%2\" needs %3 mm in a box of %4 mm")
+                           .arg(p + 1)
+                           .arg(t.text)
+                           .arg(needed, 0, 'f', 1)
+                           .arg(t.rect.height(), 0, 'f', 1);
+            for (std::size_t b = a + 1; b < texts.size(); ++b) {
+                const QRectF both = t.rect.intersected(texts[b]->rect);
+                if (both.width() > 0.3 && both.height() > 0.3)
+                    out << QStringLiteral("page %1: \"%2\" overlaps \"%3\"")
+                               .arg(p + 1)
+                               .arg(t.text, texts[b]->text);
+            }
+        }
+    }
+    return out;
+}
+
+// The cells of the first sheet of an .xlsx that hold text although they read as numbers.
+QStringList numbersStoredAsText(const QString& xlsx) {
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
+    unzip.waitForFinished(30000);
+    const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+    QProcess strings;
+    strings.start(QStringLiteral("unzip"),
+                  {QStringLiteral("-p"), xlsx, QStringLiteral("xl/sharedStrings.xml")});
+    strings.waitForFinished(30000);
+    const QString shared = QString::fromUtf8(strings.readAllStandardOutput());
+    QStringList sharedTexts;
+    static const QRegularExpression si(QStringLiteral("<si>.*?<t[^>]*>(.*?)</t>.*?</si>"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    for (auto m = si.globalMatch(shared); m.hasNext();)
+        sharedTexts << m.next().captured(1);
+    static const QRegularExpression number(QStringLiteral("^-?\\d+([.,]\\d+)?$"));
+    QStringList out;
+    static const QRegularExpression cell(QStringLiteral("<c r=\"([A-Z]+\\d+)\"([^>]*)>(.*?)</c>"));
+    static const QRegularExpression value(QStringLiteral("<(?:v|t)[^>]*>(.*?)</(?:v|t)>"));
+    for (auto m = cell.globalMatch(sheet); m.hasNext();) {
+        const auto c = m.next();
+        const QString attributes = c.captured(2), inner = c.captured(3);
+        QString text = value.match(inner).captured(1);
+        if (attributes.contains(QStringLiteral("t=\"s\"")))
+            text = sharedTexts.value(text.toInt());
+        else if (!attributes.contains(QStringLiteral("t=\"")))
+            continue; // a number
+        if (number.match(text.trimmed()).hasMatch())
+            out << c.captured(1) + u'=' + text;
+    }
+    return out;
+}
+
+// The line of a page that begins with `start`, "" when there is none.
+QString lineStarting(const QStringList& lines, const QString& start) {
+    for (const QString& l : lines)
+        if (l.startsWith(start))
+            return l;
+    return {};
+}
+
+// A component of the catalogue as the panel's component tab places it.
+panel::AccessoryRow component(const char* name, const char* description, const char* material, int tip,
+                              double mont, int length = 0, int width = 0) {
+    panel::AccessoryRow a;
+    a.NAME = QString::fromUtf8(name);
+    a.ZDESC = QString::fromUtf8(description);
+    a.MAT = QString::fromUtf8(material);
+    a.TIP = tip;
+    a.MONT = mont;
+    a.PAR1 = length;
+    a.PAR2 = width;
+    a.COL = 1;
+    return a;
+}
+
+// A construction of the order: the demo window with its quantity and components, and what the
+// salesperson sets in the price dialog.
+struct Piece {
+    int quantity = 1;
+    int discount = 0;      // "Изделие", %
+    bool mounting = false; // "Монтаж/Демонтаж"
+    std::vector<panel::AccessoryRow> components;
+    // "Расширитель 30" on the top edge and "Подставочный профиль" under the bottom one, as the
+    // additional-profile dialogs set them.
+    bool profiles = false;
+};
+
+// A profile on a frame edge as "Установить" leaves it: the edge, its length, the catalogue item.
+panel::ProfileRecord profileOn(const panel::ProfileLine& edge, double lengthMm, const char* name,
+                               double width, const char* description, const char* comment) {
+    panel::ProfileRecord r;
+    r.X1 = edge.X1;
+    r.Y1 = edge.Y1;
+    r.X2 = edge.X2;
+    r.Y2 = edge.Y2;
+    r.inUse = true;
+    r.layers[0].length = lengthMm;
+    r.layers[0].width = width;
+    r.layers[0].article = QString::fromUtf8(name);
+    r.layers[0].description = QString::fromUtf8(description);
+    r.layers[0].lastText = QString::fromUtf8(comment);
+    return r;
+}
+
+QByteArray stored(const Piece& p) {
+    geometry::ModelGeometry m;
+    panel::PanelChoices c;
+    catalogue::ConstructionSideValues side;
+    catalogue::LoadModelFromBytes(testsupport::demoWindow(QStringLiteral("4-16-4"), p.quantity), m, c, side);
+    c.accessories = p.components;
+    if (p.profiles) {
+        // The frame's two horizontal edges, 1400 mm each, the upper one first.
+        std::vector<panel::ProfileLine> edges;
+        for (const panel::ProfileLine& l : panel::AdditionalProfileLines(m, std::nullopt))
+            if (std::abs(l.Y1 - l.Y2) < 1e-9 && edges.size() < 2)
+                edges.push_back(l);
+        if (edges.size() == 2) {
+            if (edges[0].Y1 > edges[1].Y1)
+                std::swap(edges[0], edges[1]);
+            c.expansionProfiles = {profileOn(edges[0], 1400, "Расширитель 30", 30, "", "расширитель 30 мм")};
+            c.specialProfiles = {profileOn(edges[1], 1400, "Подставочный профиль", 30,
+                                           "подставочный профиль 30 мм", "подставочный профиль")};
+        }
+    }
+    return catalogue::SaveModelToBytes(m, c, side, {});
+}
+
+// Answers the modal windows one per tick with `answer`.
+struct ModalAnswers {
+    QTimer timer;
+    std::function<void(QDialog&)> answer;
+    ModalAnswers() {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()); d && answer)
+                answer(*d);
+        });
+        timer.start();
+    }
+};
 
 } // namespace
 
@@ -95,13 +259,17 @@ TEST(OfferPath, TwoPiecesPricedAlikeAndTheOrderOfferFromTheBufferWindowAndTheBro
         const QString panelText = pdfLines(robot.pdf).join(u'\n');
         ASSERT_FALSE(panelText.isEmpty());
         EXPECT_TRUE(panelText.contains(QStringLiteral("Итого: 477.43 €"))) << panelText.toStdString();
-        EXPECT_TRUE(panelText.contains(QStringLiteral("Сумма прописью: Четыреста семьдесят семь € 43 коп.")))
+        EXPECT_TRUE(
+            panelText.contains(QStringLiteral("Сумма прописью: Четыреста семьдесят семь евро 43 евроцента")))
             << panelText.toStdString();
         // One piece: 477.43 / 2 = 238.715, money rounding to the even hundredth: 238.72.
         EXPECT_TRUE(panelText.contains(QStringLiteral("Цена за 1 шт.: 238.72 €"))) << panelText.toStdString();
         EXPECT_TRUE(panelText.contains(QStringLiteral("Все цены приведены в EURO с учетом НДС.")))
             << panelText.toStdString();
         EXPECT_TRUE(panelText.contains(QStringLiteral("ООО «Демо-окна», Киев"))) << panelText.toStdString();
+        // The main window's labels at the top right: the reference update (demo PARAMS row -1) and the build.
+        EXPECT_TRUE(panelText.contains(QStringLiteral("№1 ( DEMO 1 ) - 3.0 Сборка 424")))
+            << panelText.toStdString();
         expectNoGluedTexts(panelText);
 
         // The buffer window prints the header typed into it.
@@ -133,7 +301,8 @@ TEST(OfferPath, TwoPiecesPricedAlikeAndTheOrderOfferFromTheBufferWindowAndTheBro
         // Two pieces of 1.4 x 1.4 = 1.96 m² each: 3.92 m².
         EXPECT_TRUE(bufferText.contains(QStringLiteral("Изделий: 2 шт., общая площадь 3.920 м²")))
             << bufferText.toStdString();
-        EXPECT_TRUE(bufferText.contains(QStringLiteral("Сумма прописью: Четыреста семьдесят семь € 43 коп.")))
+        EXPECT_TRUE(
+            bufferText.contains(QStringLiteral("Сумма прописью: Четыреста семьдесят семь евро 43 евроцента")))
             << bufferText.toStdString();
         EXPECT_TRUE(bufferText.contains(QStringLiteral("Все цены приведены в EURO с учетом НДС.")))
             << bufferText.toStdString();
@@ -154,11 +323,226 @@ TEST(OfferPath, TwoPiecesPricedAlikeAndTheOrderOfferFromTheBufferWindowAndTheBro
         EXPECT_TRUE(browserText.contains(QStringLiteral("Заказ № 15"))) << browserText.toStdString();
         EXPECT_TRUE(browserText.contains(QStringLiteral("Заказчик: Петренко Иван"))) << browserText.toStdString();
         EXPECT_TRUE(browserText.contains(QStringLiteral("Итого по заказу: 477.43 €"))) << browserText.toStdString();
-        EXPECT_TRUE(browserText.contains(QStringLiteral("Сумма прописью: Четыреста семьдесят семь € 43 коп.")))
+        EXPECT_TRUE(browserText.contains(
+            QStringLiteral("Сумма прописью: Четыреста семьдесят семь евро 43 евроцента")))
             << browserText.toStdString();
         EXPECT_TRUE(browserText.contains(QStringLiteral("Все цены приведены в EURO с учетом НДС.")))
             << browserText.toStdString();
         expectNoGluedTexts(browserText);
+    });
+    EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+}
+
+// An order of three constructions as a salesperson prices it: each window on the panel with its own
+// quantity, components, discount and mounting, its offer printed there and put into the buffer;
+// the order's offer printed from the buffer window with the header typed there, saved, and printed
+// again from the order browser. Every printed row, total and amount in words is worked by hand from
+// the demo's rule prices; the three prints carry the same figures and the same header, every text
+// fits its box, and the offer's workbook holds its numbers as numbers.
+TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndBrowser) {
+    testsupport::TempFolder databases;
+    data::createShippedDatabases(databases.path());
+    QTemporaryDir work;
+    ScriptedPrompt prompt;
+    settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
+
+    // Worked by hand from the demo's rule prices (demo-matlist.sql):
+    // - one demo window 1400 x 1400 mm: 238.713432 of materials, assembly and packing included
+    //   (worked in the panel's own test); every piece is assembled and packed;
+    // - with mounting ordered the work "Монтаж окна" of 12 per m² joins each piece:
+    //   1.4 x 1.4 x 12 = 23.52; the product carries the system's 10 % mounting (MONT 510);
+    // - "Доставка по городу" (TIP 2): the material "Доставка" at 20.00 once per piece, discounted
+    //   like the product; MONT 0.1 mounts it for 10 % of its price per construction: 2.00;
+    // - "Подоконник ПВХ белый" 1400 mm (TIP 1): 1.4 m with 5 % waste at 9.00 = 13.23 per piece,
+    //   discounted like the components (0 %); MONT -20 mounts it at 20 per metre: 1.4 x 20 = 28.00.
+    const std::vector<Piece> pieces = {
+        // 1: 238.713432 + 23.52 + 20 = 282.233432 -> 282.23; delivery 20.00, 5 % off 19.00, mounting
+        //    2.00; product 282.23 - 20.00 = 262.23, 5 % off 0.95 x 262.23 = 249.1185 -> 249.12,
+        //    mounting 0.10 x 262.23 = 26.223 -> 26.22. Price 19.00 + 2.00 + 249.12 + 26.22 = 296.34.
+        {1, 5, true, {component("ДОСТАВКА", "Доставка по городу", "Доставка", 2, 0.1)}},
+        // 2: 2 x 238.713432 + 2 x 23.52 + 2 x 13.23 = 550.926864 -> 550.93; sill 26.46, mounting
+        //    2 x 28.00 = 56.00; product 550.93 - 26.46 = 524.47, mounting 52.447 -> 52.45.
+        //    Price 26.46 + 56.00 + 524.47 + 52.45 = 659.38.
+        {2, 0, true, {component("ПОДОКОННИК", "Подоконник ПВХ белый", "Подоконник ПВХ", 1, -20, 1400, 300)}},
+        // 3: the expansion profile 1.4 m at 5.00 = 7.00 and the stand profile 1.4 m at 8.00 = 11.20
+        //    per piece (rule groups of their names); 3 x 238.713432 + 3 x 20 + 3 x 7.00 + 3 x 11.20 =
+        //    830.740296 -> 830.74; expansion 21.00, special 33.60, delivery 60.00, none mounted
+        //    (mounting not ordered); product 830.74 - 21.00 - 33.60 - 60.00 = 716.14.
+        //    Price 21.00 + 33.60 + 60.00 + 716.14 = 830.74.
+        {3, 0, false, {component("ДОСТАВКА", "Доставка по городу", "Доставка", 2, 0.1)}, true},
+    };
+    // The printed table of each: the product row, then the profiles' and the component's rows.
+    const std::vector<QStringList> rows = {
+        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 1 262.23 5 249.12 26.22 275.34"),
+         QStringLiteral("Доставка по городу Доставка Доставка 1 20.00 5 19.00 2.00 21.00")},
+        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 2 524.47 0 524.47 52.45 576.92"),
+         QStringLiteral("Подоконник ПВХ белый Подоконник ПВХ 1400*2 26.46 0 26.46 56.00 82.46")},
+        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 3 716.14 0 716.14 0.00 716.14"),
+         QStringLiteral("расширитель расширитель 30 мм ПВХ/сталь 1.400*3 21.00 0 21.00 0.00 21.00"),
+         QStringLiteral("спец. профиль подставочный профиль 1.400*3 33.60 0 33.60 0.00 33.60"),
+         QStringLiteral("Доставка по городу Доставка Доставка 1*3 60.00 0 60.00 0.00 60.00")},
+    };
+    const QStringList totals = {QStringLiteral("296.34"), QStringLiteral("659.38"), QStringLiteral("830.74")};
+    // One piece: 296.34 / 1; 659.38 / 2 = 329.69; 830.74 / 3 = 276.9133 -> 276.91.
+    const QStringList piecePrices = {QStringLiteral("296.34"), QStringLiteral("329.69"),
+                                     QStringLiteral("276.91")};
+    // The order: 296.34 + 659.38 + 830.74 = 1786.46; 1 + 2 + 3 = 6 pieces of 1.96 m² = 11.760 m².
+    const QString orderTotal = QStringLiteral("Итого по заказу: 1786.46 €");
+    const QString words =
+        QStringLiteral("Сумма прописью: Одна тысяча семьсот восемьдесят шесть евро 46 евроцентов");
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    const QString header = QStringLiteral("Заказ № 15 от ") + today;
+    const QString customer =
+        QStringLiteral("Заказчик: Петренко Иван, ул. Садовая, 5, тел. +380 44 000 00 00");
+    const QString currencies = QStringLiteral("Валюта предложения: €; дополнительная валюта: $, курс 2");
+
+    // Everything one print must show; `order` for the order's prints.
+    const auto expectPrint = [&](const QString& what, const QStringList& lines, const std::vector<int>& which,
+                                 bool order) {
+        SCOPED_TRACE(what.toStdString());
+        const QString all = lines.join(u'\n');
+        // Nothing else on the header line: this session has no main window whose labels it would show.
+        EXPECT_EQ(lineStarting(lines, QStringLiteral("Заказ №")), header) << all.toStdString();
+        EXPECT_EQ(lineStarting(lines, QStringLiteral("Заказчик:")), customer) << all.toStdString();
+        EXPECT_EQ(lineStarting(lines, QStringLiteral("Валюта предложения:")), currencies)
+            << all.toStdString();
+        EXPECT_EQ(lineStarting(lines, QStringLiteral("Все цены")),
+                  QStringLiteral("Все цены приведены в EURO с учетом НДС."));
+        EXPECT_EQ(lines.filter(QStringLiteral("ООО «Демо-окна», Киев")).size(), 1) << all.toStdString();
+        for (int k : which) {
+            SCOPED_TRACE(k);
+            for (const QString& row : rows[std::size_t(k)])
+                EXPECT_TRUE(lines.contains(row)) << row.toStdString() << "\n" << all.toStdString();
+            EXPECT_TRUE(
+                lines.contains(QStringLiteral("Цена за 1 шт.: ") + piecePrices[k] + QStringLiteral(" €")))
+                << all.toStdString();
+            EXPECT_TRUE(
+                lines.contains((order ? QStringLiteral("Итого по позиции: ") : QStringLiteral("Итого: ")) +
+                               totals[k] + QStringLiteral(" €")))
+                << all.toStdString();
+        }
+        if (order) {
+            EXPECT_TRUE(lines.contains(orderTotal)) << all.toStdString();
+            EXPECT_TRUE(lines.contains(words)) << all.toStdString();
+            EXPECT_TRUE(lines.contains(QStringLiteral("Изделий: 6 шт., общая площадь 11.760 м²")))
+                << all.toStdString();
+        }
+        expectNoGluedTexts(all);
+    };
+
+    withDemoSession(databases.path(), work.path(), prompt, registry, [&](app::Session& session) {
+        data::TDM& dm = *session.DM();
+        // The offer in euro at rate 1, dollars as the second currency at 0.5 divided: 1 / 0.5 = 2,
+        // as "Валюта" stores them and hands them to the program.
+        panel::SaveCurrencySettings(
+            registry, dm.settings().ClientNumber,
+            {QStringLiteral("$"), 0.5, false, QStringLiteral("€"), 1.0, true, QStringLiteral("EURO")});
+        panel::LoadCurrencySettings(registry, dm.settings().ClientNumber, session.panels().currency);
+        session.ReportVars()->inputs().FirmRequisitesText = QStringLiteral("ООО «Демо-окна», Киев");
+        // The order header as the panel's "Заказ" tab keeps it for the next construction.
+        panel::OrderHeaderVars& h = session.panels().headerVars;
+        h.NONAKL = QStringLiteral("15");
+        h.ActDate = today;
+        h.ClientID = 1; // Петренко Иван
+        h.CUSTOMERADDR = QStringLiteral("ул. Садовая, 5");
+        h.CUSTOMERTEL = QStringLiteral("+380 44 000 00 00");
+
+        geometry::ModelGeometry model;
+        report::PreparedReport shown;
+        catalogue::SessionPanels::Options options;
+        options.showReport = [&shown](const report::PreparedReport& r) { shown = r; };
+        catalogue::SessionPanels panels(session, model, options);
+        panel::OfferBuffer& buffer = session.panels().buffer;
+        ModalAnswers answers;
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            SCOPED_TRACE(k);
+            const Piece& piece = pieces[k];
+            std::unique_ptr<catalogue::ReloadWindows> windows = panels.perModel().reloadWindows()();
+            catalogue::LoadModelFromBytes(stored(piece), windows->model(), windows->choices(),
+                                          windows->side());
+            auto* panelWindow = dynamic_cast<panel::PanelWindow*>(windows->panel());
+            ASSERT_TRUE(panelWindow);
+            panel::TCtrl& ctrl = panelWindow->window();
+            ctrl.show();
+            ctrl.PageControl1->setCurrentIndex(int(panel::PanelTab::Summary));
+            shown = {};
+            answers.answer = [&](QDialog& d) {
+                auto* price = qobject_cast<panel::TPrFormf*>(&d);
+                if (!price) {
+                    d.reject();
+                    return;
+                }
+                for (int i = 0; i < 6; ++i)
+                    price->Spins[std::size_t(i)]->setValue(i == 0 ? piece.discount : 0);
+                price->CheckBox1->setChecked(piece.mounting); // "Монтаж/Демонтаж"
+                price->BitBtn1->click(); // "Коммерческое предложение"
+                price->BitBtn4->click(); // "В буфер"
+                price->accept();
+            };
+            ctrl.CPButton->click(); // "Расчет цены"
+            answers.answer = {};
+            ctrl.hide();
+            ASSERT_FALSE(shown.pages.empty());
+            EXPECT_TRUE(layoutFaults(shown).isEmpty()) << layoutFaults(shown).join(u'\n').toStdString();
+            const QString pdf = work.filePath(QStringLiteral("panel%1.pdf").arg(k + 1));
+            report::exportPdf(shown, pdf, 96);
+            const QStringList lines = pdfLines(pdf);
+            expectPrint(QStringLiteral("panel"), lines, {int(k)}, false);
+            EXPECT_TRUE(lines.contains(QStringLiteral("Итого: ") + totals[int(k)] + QStringLiteral(" €")));
+            // The same offer as a workbook: its figures are numbers a spreadsheet can add.
+            const QString xlsx = work.filePath(QStringLiteral("panel%1.xlsx").arg(k + 1));
+            reports::pagesToWorkbook(shown).save(xlsx);
+            EXPECT_TRUE(numbersStoredAsText(xlsx).isEmpty())
+                << numbersStoredAsText(xlsx).join(u' ').toStdString();
+        }
+        ASSERT_EQ(buffer.count(), 3);
+
+        // The buffer window with the header typed there.
+        offers::OrderWindows::Services ws{dm,
+                                          *session.RMSRV(),
+                                          prompt,
+                                          buffer,
+                                          *session.Reports(),
+                                          *session.ReportVars(),
+                                          &session.panels().currency,
+                                          {},
+                                          &session.panels().headerVars,
+                                          {},
+                                          {},
+                                          nullptr,
+                                          {},
+                                          nullptr,
+                                          [&shown](const report::PreparedReport& r) { shown = r; }};
+        offers::OrderWindows orderWindows(std::move(ws));
+        panel::OrderHeaderForm form;
+        form.SpinEdit2 = 15;
+        form.Edit8Key = 1;
+        form.Edit11 = QStringLiteral("ул. Садовая, 5");
+        form.Edit14 = QStringLiteral("+380 44 000 00 00");
+        form.dt = QDate::currentDate();
+        offers::BufferWindowState window(orderWindows.bufferServices(form));
+        window.FormCreate();
+        shown = {};
+        ASSERT_TRUE(window.BisnesOfferA());
+        EXPECT_TRUE(layoutFaults(shown).isEmpty()) << layoutFaults(shown).join(u'\n').toStdString();
+        const QString bufferPdf = work.filePath(QStringLiteral("order-buffer.pdf"));
+        report::exportPdf(shown, bufferPdf, 96);
+        expectPrint(QStringLiteral("buffer"), pdfLines(bufferPdf), {0, 1, 2}, true);
+
+        // Saved as an order and printed from the order browser.
+        const auto orderId = window.SaveOfferA();
+        ASSERT_TRUE(orderId);
+        dm.ds_offersDataChange();
+        shown = {};
+        ASSERT_TRUE(orderWindows.printing().ViewCurOfferA());
+        EXPECT_TRUE(layoutFaults(shown).isEmpty()) << layoutFaults(shown).join(u'\n').toStdString();
+        const QString browserPdf = work.filePath(QStringLiteral("order-browser.pdf"));
+        report::exportPdf(shown, browserPdf, 96);
+        expectPrint(QStringLiteral("browser"), pdfLines(browserPdf), {0, 1, 2}, true);
+        const QString xlsx = work.filePath(QStringLiteral("order-browser.xlsx"));
+        reports::pagesToWorkbook(shown).save(xlsx);
+        EXPECT_TRUE(numbersStoredAsText(xlsx).isEmpty())
+            << numbersStoredAsText(xlsx).join(u' ').toStdString();
     });
     EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
 }

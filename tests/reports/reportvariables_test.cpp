@@ -578,9 +578,103 @@ TEST(ReportVariablesTest, PiecePriceAndAmountInWords) {
         EXPECT_EQ(piecePriceText(QString::fromUtf8(c.total), QString::fromUtf8(c.quantity)),
                   QString::fromUtf8(c.piece));
     }
-    EXPECT_EQ(amountInWordsText(1234.5, QStringLiteral("грн.")),
-              QStringLiteral("Одна тысяча двести тридцать четыре грн. 50 коп."));
-    EXPECT_EQ(amountInWordsText(0.07, QStringLiteral("€")), QStringLiteral("€ 7 коп."));
     EXPECT_EQ(calculationAmountText(5.8479999), QStringLiteral("5.848"));
     EXPECT_EQ(calculationAmountText(6), QStringLiteral("6"));
+}
+
+// Before, a euro total read "Четыреста семьдесят семь € 43 коп.": the hryvnia's words with the euro
+// sign. The units take the currency's own words, declined by the number in front of them, and the
+// masculine one and two where the unit is masculine; the hryvnia keeps the library's "грн." and "коп.".
+TEST(ReportVariablesTest, AmountInWordsSpeaksTheCurrencysOwnWords) {
+    const struct {
+        double amount;
+        const char* currency;
+        const char* words;
+    } cases[] = {
+        {1234.5, "грн.", "Одна тысяча двести тридцать четыре грн. 50 коп."},
+        {477.43, "€", "Четыреста семьдесят семь евро 43 евроцента"}, // 43 ends in 3: "евроцента"
+        {21.51, "EURO", "Двадцать один евро 51 евроцент"},           // one, masculine; 51 ends in 1
+        {0.07, "€", "Ноль евро 7 евроцентов"},                       // no whole units
+        {1002.12, "$", "Одна тысяча два доллара 12 центов"}, // thousands stay feminine; 12 -> "центов"
+        {111.11, "USD", "Сто одиннадцать долларов 11 центов"}, // 11 takes the form of five
+        {5.0, "€", "Пять евро 0 евроцентов"},
+        {2.0, "", "Две грн. 0 коп."}, // no sign: the library's words
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.currency);
+        EXPECT_EQ(amountInWordsText(c.amount, QString::fromUtf8(c.currency)).toStdString(),
+                  std::string(c.words));
+    }
+}
+
+// Before, an offer without a customer printed "Заказчик: , , тел." and one without a second currency
+// ", курс 1": the header lines now hold only the parts that exist.
+TEST(ReportVariablesTest, HeaderLinesHoldOnlyThePartsThatExist) {
+    const struct {
+        const char* name;
+        const char* addr;
+        const char* tel;
+        const char* customer;
+    } customers[] = {
+        {"", "", "", ""},
+        {"Петренко Иван", "", "", "Заказчик: Петренко Иван"},
+        {"Петренко Иван", "ул. Садовая, 5", "+380 44",
+         "Заказчик: Петренко Иван, ул. Садовая, 5, тел. +380 44"},
+        {"", "", "+380 44", "Заказчик: тел. +380 44"},
+    };
+    for (const auto& c : customers) {
+        SCOPED_TRACE(c.customer);
+        ReportVariables v;
+        v.add(QStringLiteral("CustName"), QString::fromUtf8(c.name));
+        v.add(QStringLiteral("CustAddr"), QString::fromUtf8(c.addr));
+        v.add(QStringLiteral("CustTel"), QString::fromUtf8(c.tel));
+        EXPECT_EQ(v.value(QStringLiteral("CustomerLine")).value_or(QStringLiteral("?")).toStdString(),
+                  std::string(c.customer));
+    }
+    const struct {
+        const char* offer;
+        const char* offerRate;
+        const char* extra;
+        const char* extraRate;
+        const char* line;
+    } currencies[] = {
+        {"€", "1", "", "1", "Валюта предложения: €"},
+        {"€", "1", "$", "2", "Валюта предложения: €; дополнительная валюта: $, курс 2"},
+        {"грн.", "30", "", "1", "Валюта предложения: грн., курс 30"},
+        {"", "1", "$", "2", "Дополнительная валюта: $, курс 2"},
+        {"", "1", "", "1", ""},
+    };
+    for (const auto& c : currencies) {
+        SCOPED_TRACE(c.line);
+        ReportVariables v;
+        v.add(QStringLiteral("DSVALStr"), QString::fromUtf8(c.offer));
+        v.add(QStringLiteral("DSVALKURS"), QString::fromUtf8(c.offerRate));
+        v.add(QStringLiteral("SVALStr"), QString::fromUtf8(c.extra));
+        v.add(QStringLiteral("SVALKURS"), QString::fromUtf8(c.extraRate));
+        EXPECT_EQ(v.value(QStringLiteral("currencyline")).value_or(QStringLiteral("?")).toStdString(),
+                  std::string(c.line));
+    }
+    EXPECT_FALSE(ReportVariables().value(QStringLiteral("Other")));
+}
+
+// Before, a session without the main window's labels printed a lone " - " at the top right.
+TEST(ReportVariablesTest, LabelsLeaveNoDashWhenOneIsMissing) {
+    const struct {
+        const char* database;
+        const char* version;
+        const char* sdate;
+    } cases[] = {{"RMGlobal", "3.0", "RMGlobal - 3.0"},
+                 {"", "3.0", "3.0"},
+                 {"RMGlobal", "", "RMGlobal"},
+                 {"", "", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sdate);
+        ReportVariableInputs in;
+        in.databaseLabel = QString::fromUtf8(c.database);
+        in.versionLabel = QString::fromUtf8(c.version);
+        ReportVariables v;
+        v.SetReportVariables(true, in);
+        EXPECT_EQ(v.value(QStringLiteral("SDATE")).value_or(QStringLiteral("?")).toStdString(),
+                  std::string(c.sdate));
+    }
 }

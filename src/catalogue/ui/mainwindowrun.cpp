@@ -3,6 +3,7 @@
 #include "app/buildinfo.h"
 #include "app/session.h"
 #include "app/ui/taboutbox.h"
+#include "catalogue/mainwindowstate.h"
 #include "catalogue/storedmodel.h"
 #include "catalogue/ui/modeleditorwindow.h"
 #include "catalogue/ui/sessionpanels.h"
@@ -150,6 +151,11 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
     // The requisites "Настройки" prints on documents for this run.
     QString firmRequisites = session.DM() ? session.DM()->settings().CfgRequisites : QString();
     const QString referenceUpdate = updateStampFromParams(*server);
+    // The documents print the main window's two labels at the top right.
+    if (session.ReportVars()) {
+        session.ReportVars()->inputs().databaseLabel = referenceUpdate;
+        session.ReportVars()->inputs().versionLabel = versionLabel(run.buildNo);
+    }
     std::unique_ptr<SessionPanels> sessionPanels;
     if (session.DM()) {
         SessionPanels::Options o;
