@@ -49,6 +49,9 @@ INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_
 INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
   VALUES (21, 7, 'Доставка', 'Доставка', '1', 1, 0.0, 0.0, '', 0, 'шт', 0, 0, 0, 20.0, NULL, 20.0, 'Работы', '', 0.0, 0, 0, 0, 0);
 
+INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
+  VALUES (22, 7, 'Трудоемкость изделия', 'Трудоемкость изделия', '1', 1, 0.0, 0.0, '', 0, 'о.е.', 0, 0, 0, 0, NULL, 0, 'Работы', '', 0.0, 0, 0, 0, 0);
+
 -- Rule groups.
 INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
   VALUES (100, 8, 'D60-101 рама', 'D60-101 рама', '', 0, 0, 0, '', 0, '', 0, 0, 0, 0, NULL, NULL, 'Правила', '', 0, 0, 0, 0, 0);
@@ -70,6 +73,10 @@ INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_
   VALUES (108, 8, 'Main', 'Main', '', 0, 0, 0, '', 0, '', 0, 0, 0, 0, NULL, NULL, 'Правила', '', 0, 0, 0, 0, 0);
 INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
   VALUES (109, 8, 'DEMO 60_MConstruction', 'DEMO 60_MConstruction', '', 0, 0, 0, '', 0, '', 0, 0, 0, 0, NULL, NULL, 'Правила', '', 0, 0, 0, 0, 0);
+-- The workshop load of a window in units (the OE count of the production plan),
+-- kept apart from the priced lists.
+INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
+  VALUES (110, 8, 'OE', 'OE', '', 0, 0, 0, '', 0, '', 0, 0, 0, 0, NULL, NULL, 'Правила', '', 0, 0, 0, 0, 0);
 
 -- Parameters of the rule groups, in the order of the positional values.
 INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (1, 100, 'L', '');
@@ -210,6 +217,9 @@ INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (16, 15, 109, 1, '');
 INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (17, 16, 109, 1, '[MV]=1');
 -- Packing film around the part.
 INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (18, 17, 109, 1, '');
+-- One unit of workshop load per window: the group OE is requested once per part,
+-- and the OE count sums the amounts of its items, whatever the piece count.
+INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (19, 22, 110, 1, '');
 
 -- Values of the child parameters on each link: all inherited from the parent.
 INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (1, 90, 1, '');

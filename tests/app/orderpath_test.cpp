@@ -226,6 +226,59 @@ TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallat
     EXPECT_EQ(inB.pieces, fromA.pieces);
 }
 
+// A standard one-sash model typed into the catalogue, three pieces of it priced, buffered and saved
+// as an order: the order carries the price of the three pieces and the price dialog showed it.
+TEST(OrderPath, ACatalogueModelOfThreePiecesKeepsItsPriceInTheOrder) {
+    Installation a;
+    QStringList prices;
+    OrderPicture saved;
+    QString totals;
+    a.run([&](app::Session& session) {
+        Robot robot;
+        robot.pdf = a.work.filePath(QStringLiteral("panel.pdf"));
+        robot.sizesTyped = {{geometry::SizesField::RWidth, QStringLiteral("700")},
+                            {geometry::SizesField::RHeight, QStringLiteral("1500")}};
+        robot.quantity = 3;
+        walkCatalogueModel(session, robot, QStringLiteral("1PL"));
+        EXPECT_TRUE(robot.failures.isEmpty()) << robot.failures.join(u'\n').toStdString();
+        const QString priceMessage = QStringLiteral("Цена данной конструкции: ");
+        for (const QString& m : a.prompt.infos)
+            if (m.startsWith(priceMessage))
+                prices << QString(m.mid(priceMessage.size())).replace(u',', u'.');
+        panel::OfferBuffer& buffer = session.panels().buffer;
+        ASSERT_EQ(buffer.count(), 1) << a.prompt.infos.join(u'\n').toStdString();
+
+        data::TDM& dm = *session.DM();
+        geometry::ModelGeometry model;
+        catalogue::SessionPanels panels(session, model, {});
+        offers::BufferWindowState::Services bs{dm, *session.RMSRV(), a.prompt, buffer, panels.store(), nullptr,
+                                               {}, {}, {}, {}, {}, {}};
+        bs.header = [] {
+            panel::OrderHeaderVars h;
+            h.NONAKL = QStringLiteral("101");
+            h.ClientID = 1;
+            return h;
+        };
+        offers::BufferWindowState window(std::move(bs));
+        window.FormCreate();
+        const auto orderId = window.SaveOfferA();
+        ASSERT_TRUE(orderId);
+        saved = pictureOf(session, panels.store(), *orderId);
+    });
+    EXPECT_TRUE(a.prompt.errors.isEmpty()) << a.prompt.errors.join(u'\n').toStdString();
+    // The price dialog's "Цена" and the order's sum are the same money, and not nothing.
+    ASSERT_EQ(prices.size(), 1);
+    EXPECT_GT(prices[0].toDouble(), 0);
+    EXPECT_EQ(std::llround(prices[0].toDouble() * 100), saved.sum);
+    EXPECT_EQ(saved.pieces, 3);
+    // Area: 3 pieces x 0.7 m x 1.5 m = 3.15 m2.
+    EXPECT_EQ(saved.area, 3150);
+    // The workshop load the production list sums: the demo rule group "OE" holds one item of
+    // amount 1 (formula "1", link quantity 1), asked once for the window's one part; the OE count
+    // sums amounts, the piece count goes into the item's quantity: 1 unit, not 0.
+    EXPECT_EQ(saved.oe, 100);
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

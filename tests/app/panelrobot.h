@@ -532,4 +532,20 @@ inline void walkPanelPath(app::Session& session, Robot& robot) {
     robot.stop();
 }
 
+// The same road from a standard model typed into the catalogue window by its configuration text
+// ("1PL"), which the catalogue generates when it does not hold it yet.
+inline void walkCatalogueModel(app::Session& session, Robot& robot, const QString& configuration) {
+    catalogue::MainWindowRun run;
+    run.buildNo = 424;
+    run.started = [&robot, configuration](catalogue::Tmain& window) {
+        robot.start();
+        QTimer::singleShot(0, &window, [&window, configuration] {
+            window.Edit1()->setText(configuration);
+            window.BitBtn1Click();
+        });
+    };
+    catalogue::runMainWindow(session, run);
+    robot.stop();
+}
+
 } // namespace paneltest
