@@ -31,6 +31,7 @@
 #include "support/tempdb.h"
 
 #include <QDir>
+#include <cmath>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -266,9 +267,26 @@ TEST(OrderPath, ACatalogueModelOfThreePiecesKeepsItsPriceInTheOrder) {
         saved = pictureOf(session, panels.store(), *orderId);
     });
     EXPECT_TRUE(a.prompt.errors.isEmpty()) << a.prompt.errors.join(u'\n').toStdString();
-    // The price dialog's "Цена" and the order's sum are the same money, and not nothing.
+    // The price worked by hand from the demo rules, as for the two-sash window of the panel's road:
+    // 1PL is one turn sash (no tilt scissors) in a 700 x 1500 frame, three pieces.
+    //   frame   cut 2 x 706 and 2 x 1506 mm (+ 2 x 3 welding), bought [L]+6: 2 x 0.712 + 2 x 1.512
+    //           = 4.448 m; 1.05 x 4.448 x 6.5 = 30.3576
+    //   sash    2 x (700 - 2 x 20) = 660 and 2 x (1500 - 2 x 20) = 1460 mm, bought [L]+6:
+    //           2 x 0.666 + 2 x 1.466 = 4.264 m; 1.05 x 4.264 x 6.8 = 30.44496
+    //   steel   frame [L]-100: 2 x 0.606 + 2 x 1.406 = 4.024 m x 2.4 = 9.6576;
+    //           sash [L]-100: 2 x 0.560 + 2 x 1.360 = 3.84 m x 2.2 = 8.448
+    //   seal    1.03 x (1.412 + 3.012 + 1.32 + 2.92 = 8.664 m) x 0.6 = 5.354352
+    //   fittings two hinges 7.0, handle 4.0, middle lock (sash 1460 > 1200) 2.6 = 13.6
+    //   glass   (660 - 100) x (1460 - 100) = 0.56 x 1.36 m x 28.0 = 21.3248; four blocks 0.4
+    //   assembly 15.0; film (0.7 + 1.5) x 2 x 0.3 = 1.32
+    //   one piece 135.907312; three pieces 407.721936 -> 407.72
+    const double piece = 1.05 * 4.448 * 6.5 + 1.05 * 4.264 * 6.8 + 4.024 * 2.4 + 3.84 * 2.2 +
+                         1.03 * 8.664 * 0.6 + 13.6 + 0.56 * 1.36 * 28.0 + 0.4 + 15.0 + 1.32;
+    EXPECT_NEAR(piece, 135.907312, 1e-6);
+    // The price dialog's "Цена" and the order's sum are that money, not 0.
     ASSERT_EQ(prices.size(), 1);
-    EXPECT_GT(prices[0].toDouble(), 0);
+    EXPECT_EQ(prices[0], QStringLiteral("407.72"));
+    EXPECT_EQ(saved.sum, std::llround(3 * piece * 100));
     EXPECT_EQ(std::llround(prices[0].toDouble() * 100), saved.sum);
     EXPECT_EQ(saved.pieces, 3);
     // Area: 3 pieces x 0.7 m x 1.5 m = 3.15 m2.
