@@ -16,6 +16,7 @@
 #include "data/trmsrv.h"
 #include "offers/bufferwindowstate.h"
 #include "offers/batchengine.h"
+#include "offers/offerbrowserstate.h"
 #include "offers/orderbatchactions.h"
 #include "offers/orderfileexchange.h"
 #include "offers/orderprinting.h"
@@ -265,6 +266,14 @@ TEST(OrderPath, ACatalogueModelOfThreePiecesKeepsItsPriceInTheOrder) {
         const auto orderId = window.SaveOfferA();
         ASSERT_TRUE(orderId);
         saved = pictureOf(session, panels.store(), *orderId);
+
+        // The totals line of "Производство" over the orders listed there.
+        offers::BrowserOptions options;
+        offers::OfferBrowserState production(dm, *session.RMSRV(), a.prompt, options, offers::ViewOrders, {});
+        production.FormCreate();
+        production.planningVisible = true;
+        production.CalcOfParams();
+        totals = production.Label8;
     });
     EXPECT_TRUE(a.prompt.errors.isEmpty()) << a.prompt.errors.join(u'\n').toStdString();
     // The price worked by hand from the demo rules, as for the two-sash window of the panel's road:
@@ -295,6 +304,7 @@ TEST(OrderPath, ACatalogueModelOfThreePiecesKeepsItsPriceInTheOrder) {
     // amount 1 (formula "1", link quantity 1), asked once for the window's one part; the OE count
     // sums amounts, the piece count goes into the item's quantity: 1 unit, not 0.
     EXPECT_EQ(saved.oe, 100);
+    EXPECT_EQ(totals, QStringLiteral("3 шт.  -  3,15 м.кв. 1 о.е."));
 }
 
 int main(int argc, char** argv) {
