@@ -307,6 +307,33 @@ TEST(OrderPath, ACatalogueModelOfThreePiecesKeepsItsPriceInTheOrder) {
     EXPECT_EQ(totals, QStringLiteral("3 шт.  -  3,15 м.кв. 1 о.е."));
 }
 
+// The same window priced straight from the panel's first tab, before its summary was ever shown:
+// the price dialog still prices the three pieces (407.72 worked by hand above).
+TEST(OrderPath, APriceAskedBeforeTheSummaryIsTheWindowsPrice) {
+    Installation a;
+    QStringList prices;
+    int buffered = -1;
+    a.run([&](app::Session& session) {
+        Robot robot;
+        robot.pdf = a.work.filePath(QStringLiteral("panel.pdf"));
+        robot.sizesTyped = {{geometry::SizesField::RWidth, QStringLiteral("700")},
+                            {geometry::SizesField::RHeight, QStringLiteral("1500")}};
+        robot.quantity = 3;
+        robot.priceFirst = true;
+        walkCatalogueModel(session, robot, QStringLiteral("1PL"));
+        EXPECT_TRUE(robot.failures.isEmpty()) << robot.failures.join(u'\n').toStdString();
+        EXPECT_TRUE(robot.seen.count(QStringLiteral("price dialog")));
+        const QString priceMessage = QStringLiteral("Цена данной конструкции: ");
+        for (const QString& m : a.prompt.infos)
+            if (m.startsWith(priceMessage))
+                prices << QString(m.mid(priceMessage.size())).replace(u',', u'.');
+        buffered = session.panels().buffer.count();
+    });
+    EXPECT_TRUE(a.prompt.errors.isEmpty()) << a.prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(prices, QStringList{QStringLiteral("407.72")}) << a.prompt.infos.join(u'\n').toStdString();
+    EXPECT_EQ(buffered, 1);
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

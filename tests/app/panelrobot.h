@@ -134,6 +134,8 @@ public:
     // Asks the price a second time with 5 % off the product and mounting ordered, before "В буфер".
     bool priceWithMounting = false;
     int quantity = 1; // "Количество" of the construction
+    // "Расчет цены" straight from the first tab, before any "Дальше" or "Чертёж".
+    bool priceFirst = false;
     QString priceLabel;
     QString priceAfterDialog; // the summary's price once the price dialog is closed
     // The summary at 1024x768: its price and results seen without scrolling, the drawing whole.
@@ -363,6 +365,11 @@ private:
                 rowEmptyBefore = panels->pictureRow.I2.isNull() && panels->pictureRow.I3.isNull();
             if (quantity != 1)
                 ctrl.SpinEdit1->setValue(quantity);
+            if (priceFirst) {
+                panelStep = 2;
+                later(ctrl.CPButton); // "Расчет цены"
+                break;
+            }
             for (int i = 0; i < 8; ++i)
                 ctrl.BitBtn19->click(); // "Дальше" up to the summary
             ctrl.BitBtn11->click();     // "Чертёж"
