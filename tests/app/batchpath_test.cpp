@@ -512,11 +512,14 @@ TEST(BatchPath, DiscountsOfSelectedOrdersChangeThroughThePriceDialog) {
 }
 
 // Before, list 7's last entry was always 0, so every order priced by the panel had OE 0 and the
-// readiness planning by OE counted nothing. A firm's rule group "OE" of 1.5 work units per part: each
-// window (one part) keeps 1.5, and an order of two windows 2 x 1.5 = 3.
+// readiness planning by OE counted nothing. A firm's rule group "OE" of 1.5 work units per part, in
+// place of the demo's one unit: each window (one part) keeps 1.5, and an order of two windows
+// 2 x 1.5 = 3.
 TEST(BatchPath, OrdersKeepTheWorkUnitsOfTheirConstructions) {
     Program p([](data::TRMSRV& srv) {
         fb::Transaction& g = srv.transaction(data::DbGlobal);
+        fb::execute(g, QStringLiteral("delete from LINKS where G_PID in (select ID from GOODS where NAME = 'OE')"));
+        fb::execute(g, QStringLiteral("delete from GOODS where NAME = 'OE'"));
         fb::execute(g, QStringLiteral(
                            "insert into GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, "
                            "MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, "

@@ -16,6 +16,7 @@
 #include "data/trmsrv.h"
 #include "offers/bufferwindowstate.h"
 #include "offers/batchengine.h"
+#include "offers/offerbrowserstate.h"
 #include "offers/orderbatchactions.h"
 #include "offers/orderfileexchange.h"
 #include "offers/orderprinting.h"
@@ -31,6 +32,7 @@
 #include "support/tempdb.h"
 
 #include <QDir>
+#include <cmath>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -224,6 +226,112 @@ TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallat
     EXPECT_EQ(inB.area, fromA.area);
     EXPECT_EQ(inB.oe, fromA.oe);
     EXPECT_EQ(inB.pieces, fromA.pieces);
+}
+
+// A standard one-sash model typed into the catalogue, three pieces of it priced, buffered and saved
+// as an order: the order carries the price of the three pieces and the price dialog showed it.
+TEST(OrderPath, ACatalogueModelOfThreePiecesKeepsItsPriceInTheOrder) {
+    Installation a;
+    QStringList prices;
+    OrderPicture saved;
+    QString totals;
+    a.run([&](app::Session& session) {
+        Robot robot;
+        robot.pdf = a.work.filePath(QStringLiteral("panel.pdf"));
+        robot.sizesTyped = {{geometry::SizesField::RWidth, QStringLiteral("700")},
+                            {geometry::SizesField::RHeight, QStringLiteral("1500")}};
+        robot.quantity = 3;
+        walkCatalogueModel(session, robot, QStringLiteral("1PL"));
+        EXPECT_TRUE(robot.failures.isEmpty()) << robot.failures.join(u'\n').toStdString();
+        const QString priceMessage = QStringLiteral("Цена данной конструкции: ");
+        for (const QString& m : a.prompt.infos)
+            if (m.startsWith(priceMessage))
+                prices << QString(m.mid(priceMessage.size())).replace(u',', u'.');
+        panel::OfferBuffer& buffer = session.panels().buffer;
+        ASSERT_EQ(buffer.count(), 1) << a.prompt.infos.join(u'\n').toStdString();
+
+        data::TDM& dm = *session.DM();
+        geometry::ModelGeometry model;
+        catalogue::SessionPanels panels(session, model, {});
+        offers::BufferWindowState::Services bs{dm, *session.RMSRV(), a.prompt, buffer, panels.store(), nullptr,
+                                               {}, {}, {}, {}, {}, {}};
+        bs.header = [] {
+            panel::OrderHeaderVars h;
+            h.NONAKL = QStringLiteral("101");
+            h.ClientID = 1;
+            return h;
+        };
+        offers::BufferWindowState window(std::move(bs));
+        window.FormCreate();
+        const auto orderId = window.SaveOfferA();
+        ASSERT_TRUE(orderId);
+        saved = pictureOf(session, panels.store(), *orderId);
+
+        // The totals line of "Производство" over the orders listed there.
+        offers::BrowserOptions options;
+        offers::OfferBrowserState production(dm, *session.RMSRV(), a.prompt, options, offers::ViewOrders, {});
+        production.FormCreate();
+        production.planningVisible = true;
+        production.CalcOfParams();
+        totals = production.Label8;
+    });
+    EXPECT_TRUE(a.prompt.errors.isEmpty()) << a.prompt.errors.join(u'\n').toStdString();
+    // The price worked by hand from the demo rules, as for the two-sash window of the panel's road:
+    // 1PL is one turn sash (no tilt scissors) in a 700 x 1500 frame, three pieces.
+    //   frame   cut 2 x 706 and 2 x 1506 mm (+ 2 x 3 welding), bought [L]+6: 2 x 0.712 + 2 x 1.512
+    //           = 4.448 m; 1.05 x 4.448 x 6.5 = 30.3576
+    //   sash    2 x (700 - 2 x 20) = 660 and 2 x (1500 - 2 x 20) = 1460 mm, bought [L]+6:
+    //           2 x 0.666 + 2 x 1.466 = 4.264 m; 1.05 x 4.264 x 6.8 = 30.44496
+    //   steel   frame [L]-100: 2 x 0.606 + 2 x 1.406 = 4.024 m x 2.4 = 9.6576;
+    //           sash [L]-100: 2 x 0.560 + 2 x 1.360 = 3.84 m x 2.2 = 8.448
+    //   seal    1.03 x (1.412 + 3.012 + 1.32 + 2.92 = 8.664 m) x 0.6 = 5.354352
+    //   fittings two hinges 7.0, handle 4.0, middle lock (sash 1460 > 1200) 2.6 = 13.6
+    //   glass   (660 - 100) x (1460 - 100) = 0.56 x 1.36 m x 28.0 = 21.3248; four blocks 0.4
+    //   assembly 15.0; film (0.7 + 1.5) x 2 x 0.3 = 1.32
+    //   one piece 135.907312; three pieces 407.721936 -> 407.72
+    const double piece = 1.05 * 4.448 * 6.5 + 1.05 * 4.264 * 6.8 + 4.024 * 2.4 + 3.84 * 2.2 +
+                         1.03 * 8.664 * 0.6 + 13.6 + 0.56 * 1.36 * 28.0 + 0.4 + 15.0 + 1.32;
+    EXPECT_NEAR(piece, 135.907312, 1e-6);
+    // The price dialog's "Цена" and the order's sum are that money, not 0.
+    ASSERT_EQ(prices.size(), 1);
+    EXPECT_EQ(prices[0], QStringLiteral("407.72"));
+    EXPECT_EQ(saved.sum, std::llround(3 * piece * 100));
+    EXPECT_EQ(std::llround(prices[0].toDouble() * 100), saved.sum);
+    EXPECT_EQ(saved.pieces, 3);
+    // Area: 3 pieces x 0.7 m x 1.5 m = 3.15 m2.
+    EXPECT_EQ(saved.area, 3150);
+    // The workshop load the production list sums: the demo rule group "OE" holds one item of
+    // amount 1 (formula "1", link quantity 1), asked once for the window's one part; the OE count
+    // sums amounts, the piece count goes into the item's quantity: 1 unit, not 0.
+    EXPECT_EQ(saved.oe, 100);
+    EXPECT_EQ(totals, QStringLiteral("3 шт.  -  3,15 м.кв. 1 о.е."));
+}
+
+// The same window priced straight from the panel's first tab, before its summary was ever shown:
+// the price dialog still prices the three pieces (407.72 worked by hand above).
+TEST(OrderPath, APriceAskedBeforeTheSummaryIsTheWindowsPrice) {
+    Installation a;
+    QStringList prices;
+    int buffered = -1;
+    a.run([&](app::Session& session) {
+        Robot robot;
+        robot.pdf = a.work.filePath(QStringLiteral("panel.pdf"));
+        robot.sizesTyped = {{geometry::SizesField::RWidth, QStringLiteral("700")},
+                            {geometry::SizesField::RHeight, QStringLiteral("1500")}};
+        robot.quantity = 3;
+        robot.priceFirst = true;
+        walkCatalogueModel(session, robot, QStringLiteral("1PL"));
+        EXPECT_TRUE(robot.failures.isEmpty()) << robot.failures.join(u'\n').toStdString();
+        EXPECT_TRUE(robot.seen.count(QStringLiteral("price dialog")));
+        const QString priceMessage = QStringLiteral("Цена данной конструкции: ");
+        for (const QString& m : a.prompt.infos)
+            if (m.startsWith(priceMessage))
+                prices << QString(m.mid(priceMessage.size())).replace(u',', u'.');
+        buffered = session.panels().buffer.count();
+    });
+    EXPECT_TRUE(a.prompt.errors.isEmpty()) << a.prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(prices, QStringList{QStringLiteral("407.72")}) << a.prompt.infos.join(u'\n').toStdString();
+    EXPECT_EQ(buffered, 1);
 }
 
 int main(int argc, char** argv) {

@@ -134,6 +134,8 @@ public:
     // Asks the price a second time with 5 % off the product and mounting ordered, before "В буфер".
     bool priceWithMounting = false;
     int quantity = 1; // "Количество" of the construction
+    // "Расчет цены" straight from the first tab, before any "Дальше" or "Чертёж".
+    bool priceFirst = false;
     QString priceLabel;
     QString priceAfterDialog; // the summary's price once the price dialog is closed
     // The summary at 1024x768: its price and results seen without scrolling, the drawing whole.
@@ -364,6 +366,11 @@ private:
                 rowEmptyBefore = panels->pictureRow.I2.isNull() && panels->pictureRow.I3.isNull();
             if (quantity != 1)
                 ctrl.SpinEdit1->setValue(quantity);
+            if (priceFirst) {
+                panelStep = 2;
+                later(ctrl.CPButton); // "Расчет цены"
+                break;
+            }
             for (int i = 0; i < 8; ++i)
                 ctrl.BitBtn19->click(); // "Дальше" up to the summary
             ctrl.BitBtn11->click();     // "Чертёж"
@@ -533,6 +540,22 @@ inline void walkPanelPath(app::Session& session, Robot& robot) {
         robot.start();
         QTimer::singleShot(0, &window, [&window] {
             window.Edit1()->setText(QStringLiteral("Окно две створки"));
+            window.BitBtn1Click();
+        });
+    };
+    catalogue::runMainWindow(session, run);
+    robot.stop();
+}
+
+// The same road from a standard model typed into the catalogue window by its configuration text
+// ("1PL"), which the catalogue generates when it does not hold it yet.
+inline void walkCatalogueModel(app::Session& session, Robot& robot, const QString& configuration) {
+    catalogue::MainWindowRun run;
+    run.buildNo = 424;
+    run.started = [&robot, configuration](catalogue::Tmain& window) {
+        robot.start();
+        QTimer::singleShot(0, &window, [&window, configuration] {
+            window.Edit1()->setText(configuration);
             window.BitBtn1Click();
         });
     };

@@ -104,7 +104,10 @@ TEST(DemoWindowLists, QuantitiesPricesAndTheStoreList) {
     EXPECT_NEAR(total(l.SashMatList, true), 33.2, 1e-9);
     EXPECT_NEAR(total(l.SashMatList, false), 20.2, 1e-9);
     EXPECT_EQ(l.FurnMatList.count(), -1);
-    EXPECT_EQ(l.OEMatList.count(), -1);
+    // The group "OE" gives the window its one unit of workshop load (formula "1", link quantity 1).
+    ASSERT_EQ(l.OEMatList.count(), 0); // last index: one item
+    EXPECT_EQ(l.OEMatList[0].name, QStringLiteral("Трудоемкость изделия"));
+    EXPECT_DOUBLE_EQ(l.OETotal, 1.0);
 
     // The bill of materials: grouped by article, each group with its total length.
     ASSERT_GE(sg.rowCount(), 2);
