@@ -22,8 +22,17 @@ bool offersHasColumn(data::TRMSRV& srv, const QString& name) {
 void lockOrderNumbers(OffersWrite& w, int attempts, std::chrono::milliseconds pause) {
     for (int attempt = 1;; ++attempt) {
         try {
-            fb::selectValue(w.tr(), QStringLiteral("select first 1 ID from OFFERS where NONAKL is not null "
-                                                   "order by NONAKL desc with lock"));
+            const auto lockLargest = [&] {
+                return fb::selectValue(w.tr(), QStringLiteral("select first 1 ID from OFFERS where NONAKL is not null "
+                                                              "order by NONAKL desc with lock"))
+                    .has_value();
+            };
+            if (lockLargest())
+                return;
+            // No numbered order to hold. Every program saving the first order holds the same user
+            // row instead; once it has it, an order the holder before it committed is locked too.
+            fb::selectValue(w.tr(), QStringLiteral("select first 1 ID from USERS order by ID with lock"));
+            lockLargest();
             return;
         } catch (const fb::EDatabaseError& e) {
             if (!fb::isLockConflict(e.gdsCode()))

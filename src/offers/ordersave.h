@@ -26,7 +26,9 @@ std::optional<long long> nextOrderNumber(data::TDM& dm, data::TRMSRV& srv, Offer
 
 // Two programs saving new orders at the same moment would both read the same largest number. This
 // locks the order that holds it until w commits or rolls back, so the second one reads the number
-// only after the first has stored its new order. Transactions do not wait for locks: a lock held
+// only after the first has stored its new order. A book without a numbered order has no such row:
+// then the user with the smallest ID stands for the book, so that the first two orders of a new
+// database do not both get number 1. Transactions do not wait for locks: a lock held
 // by another program is tried again `attempts` times, `pause` apart, and then refused in Russian.
 void lockOrderNumbers(OffersWrite& w, int attempts = 50, std::chrono::milliseconds pause = std::chrono::milliseconds(100));
 

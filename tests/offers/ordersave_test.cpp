@@ -247,6 +247,65 @@ TEST_F(BufferSaveTest, TwoProgramsSavingNewOrdersAtOnceGetDistinctNumbers) {
     EXPECT_EQ(count("select count(*) from OFFERS where NONAKL = 41"), 1);
 }
 
+// The same on a new database without a single numbered order: there is no largest order to lock,
+// and both programs read "no number yet" and gave number 1 twice.
+TEST_F(BufferSaveTest, TwoProgramsSavingTheFirstOrdersOfAnEmptyBookGetDistinctNumbers) {
+    ASSERT_EQ(count("select count(*) from OFFERS"), 0);
+    dm->settings().CfgAutoNumberOrders = 1;
+    data::TRMSRV otherSrv;
+    otherSrv.DbFolderGlobal = dir.path();
+    otherSrv.DbFolderOffers = dir.path();
+    ASSERT_EQ(otherSrv.Login("DEMO", "demo"), 0);
+    RecordingPrompt otherPrompt;
+    data::TDM otherDm(otherSrv, data::TDM::Services{otherPrompt, {}, 0, 1});
+    otherDm.DataModuleCreate();
+    otherDm.settings().CfgAutoNumberOrders = 1;
+
+    std::promise<void> numbered;
+    long long otherNumber = 0;
+    std::thread other([&] {
+        OffersWrite w(otherSrv);
+        otherNumber = nextOrderNumber(otherDm, otherSrv, w).value_or(0);
+        fb::execute(w.tr(), QStringLiteral("insert into OFFERS (ID, NONAKL, CLIENTID) values (?, ?, 1)"),
+                    {1000, otherNumber});
+        numbered.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        w.commit();
+    });
+    numbered.get_future().wait();
+    addEntry(10);
+    BufferWindowState w = window();
+    w.FormCreate();
+    const auto id = w.SaveOfferA();
+    other.join();
+    ASSERT_TRUE(id) << prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(otherNumber, 1);                                             // none yet: 0 + 1
+    EXPECT_EQ(count("select NONAKL from OFFERS where ID = ?", {*id}), 2); // after the other's 1
+    EXPECT_EQ(count("select count(*) from OFFERS where NONAKL = 1"), 1);
+}
+
+// Both ways round on the empty book: whoever comes second waits for the first and numbers after it,
+// also when the second one starts numbering before the first has stored anything.
+TEST_F(BufferSaveTest, TheFirstOrderNumberIsHeldUntilItsOrderIsStored) {
+    data::TRMSRV otherSrv;
+    otherSrv.DbFolderGlobal = dir.path();
+    otherSrv.DbFolderOffers = dir.path();
+    ASSERT_EQ(otherSrv.Login("DEMO", "demo"), 0);
+    OffersWrite first(*srv);
+    lockOrderNumbers(first);
+    OffersWrite second(otherSrv);
+    // Held by the first: two tries 10 ms apart, then the Russian refusal.
+    try {
+        lockOrderNumbers(second, 2, std::chrono::milliseconds(10));
+        ADD_FAILURE() << "the second program got the number of the first order too";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("другой пользователь"))) << e.what();
+    }
+    fb::execute(first.tr(), QStringLiteral("insert into OFFERS (ID, NONAKL, CLIENTID) values (1000, 1, 1)"));
+    first.commit();
+    EXPECT_NO_THROW(lockOrderNumbers(second, 2, std::chrono::milliseconds(10)));
+}
+
 // Before, a missing buffer file ended the save half-way, with the order and some positions written.
 TEST_F(BufferSaveTest, AFailedSaveWritesNothing) {
     addEntry(10);

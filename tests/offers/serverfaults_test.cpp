@@ -294,10 +294,10 @@ TEST_F(ServerFaultTest, DeletingAnOrderIsWholeOrNothing) {
     EXPECT_EQ(value("select count(*) from CALCREP where PID = ?", {c}).toLongLong(), 0);
 }
 
-// Off for now: when the connection is cut while a construction of the file is recalculated, the
-// client library can wait for ever on the server's answer to the rollback that follows, and the
-// run hangs instead of failing. Run it by hand with --gtest_also_run_disabled_tests.
-TEST_F(ServerFaultTest, DISABLED_LoadingAnOrderFileIsWholeOrNothing) {
+// Cut while a construction of the file is recalculated. The client library used to wait for ever
+// for the answer to the rollback that followed the lost connection; the attachment is closed on
+// the client's side now as soon as it reports the loss.
+TEST_F(ServerFaultTest, LoadingAnOrderFileIsWholeOrNothing) {
     OrderFileData d;
     d.models = {QByteArray("model 1"), QByteArray("model 2"), QByteArray("model 3")};
     const QString file = QDir(dir.path()).filePath(QStringLiteral("order.rmo"));

@@ -4,10 +4,22 @@
 
 #include <QRegularExpression>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <firebird/Interface.h>
 #include <ibase.h>
+#include <algorithm>
+#include <list>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Firebird;
 
@@ -37,14 +49,19 @@ private:
 
 std::atomic<unsigned> connectionLosses{0};
 
+long gdsCodeOf(const FbException& e)
+{
+    const intptr_t* errors = e.getStatus()->getErrors();
+    return (errors && errors[0] == isc_arg_gds) ? long(errors[1]) : 0;
+}
+
 // `attaching`: the error of a new attachment, which cannot have lost anything yet; it keeps the
 // library's own text.
 [[noreturn]] void rethrow(const FbException& e, bool attaching = false)
 {
     char buffer[2048];
     util()->formatStatus(buffer, sizeof buffer, e.getStatus());
-    const intptr_t* errors = e.getStatus()->getErrors();
-    long code = (errors && errors[0] == isc_arg_gds) ? long(errors[1]) : 0;
+    const long code = gdsCodeOf(e);
     const QString message = QString::fromUtf8(buffer).trimmed();
     if (isConnectionLost(code) && !attaching) {
         ++connectionLosses;
@@ -53,12 +70,168 @@ std::atomic<unsigned> connectionLosses{0};
     throw EDatabaseError(message, code);
 }
 
-template <typename F>
-auto guarded(F&& f) -> decltype(f())
+// ---------------------------------------------------------------------------------------------
+// The watchdog over calls that wait for a server
+
+std::atomic<unsigned> abandonedCalls{0};
+
+struct WatchedCall {
+    IAttachment* attachment;
+    std::chrono::steady_clock::time_point start;
+    std::chrono::steady_clock::time_point lastProbe;
+    unsigned lossesAtStart;
+    QString host;
+    int port;
+    bool abandoned = false;
+};
+
+struct CallWatch {
+    std::mutex mutex;
+    std::list<WatchedCall*> calls;
+    CallWatchLimits limits;
+    bool running = false;
+};
+
+CallWatch& callWatch()
 {
+    static CallWatch* const w = new CallWatch; // outlives the static objects the exit destroys
+    return *w;
+}
+
+// True when a TCP connection to the port is made within the timeout.
+bool portAnswers(const QString& host, int port, int timeoutSeconds)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found) != 0)
+        return false;
+    bool answered = false;
+    for (addrinfo* a = found; a && !answered; a = a->ai_next) {
+        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+            answered = true;
+        } else if (errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            if (poll(&p, 1, timeoutSeconds * 1000) == 1) {
+                int error = 0;
+                socklen_t len = sizeof error;
+                answered = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+            }
+        }
+        ::close(fd);
+    }
+    freeaddrinfo(found);
+    return answered;
+}
+
+void abandonCall(WatchedCall& c)
+{
+    c.abandoned = true;
+    ++abandonedCalls;
+    try {
+        Status st;
+        c.attachment->cancelOperation(&st, fb_cancel_abort);
+    } catch (const FbException&) {
+    }
+}
+
+void watchCalls()
+{
+    using namespace std::chrono;
+    CallWatch& w = callWatch();
+    for (;;) {
+        std::this_thread::sleep_for(milliseconds(250));
+        struct Probe {
+            WatchedCall* call;
+            QString host;
+            int port;
+        };
+        std::vector<Probe> probes;
+        int probeTimeout;
+        {
+            std::lock_guard<std::mutex> lock(w.mutex);
+            const auto now = steady_clock::now();
+            probeTimeout = w.limits.probeTimeoutSeconds;
+            for (WatchedCall* c : w.calls) {
+                if (c->abandoned)
+                    continue;
+                const auto waited = now - c->start;
+                if (connectionLosses.load() != c->lossesAtStart && waited >= seconds(w.limits.afterLossSeconds)) {
+                    abandonCall(*c);
+                } else if (waited >= seconds(w.limits.probeAfterSeconds) &&
+                           now - c->lastProbe >= seconds(w.limits.probeAfterSeconds)) {
+                    c->lastProbe = now;
+                    probes.push_back({c, c->host, c->port});
+                }
+            }
+        }
+        // Asked without the lock: a server that is gone makes the probe wait its full timeout.
+        for (Probe& p : probes)
+            if (portAnswers(p.host, p.port, probeTimeout))
+                p.call = nullptr;
+        std::lock_guard<std::mutex> lock(w.mutex);
+        for (const Probe& p : probes)
+            if (p.call && std::find(w.calls.begin(), w.calls.end(), p.call) != w.calls.end() && !p.call->abandoned)
+                abandonCall(*p.call);
+    }
+}
+
+// Registers one call on an attachment through a server for as long as it runs.
+class WatchedScope {
+public:
+    explicit WatchedScope(Database* db)
+    {
+        if (!db || !db->handle())
+            return;
+        const auto server = serverOf(db->params().database);
+        if (!server)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        call_ = std::make_unique<WatchedCall>(
+            WatchedCall{db->handle(), now, now, connectionLosses.load(), server->first, server->second});
+        CallWatch& w = callWatch();
+        std::lock_guard<std::mutex> lock(w.mutex);
+        if (!w.running) {
+            std::thread(watchCalls).detach();
+            w.running = true;
+        }
+        w.calls.push_back(call_.get());
+    }
+    ~WatchedScope() { end(); }
+    void end()
+    {
+        if (!call_)
+            return;
+        CallWatch& w = callWatch();
+        std::lock_guard<std::mutex> lock(w.mutex);
+        w.calls.remove(call_.get());
+        call_.reset();
+    }
+
+private:
+    std::unique_ptr<WatchedCall> call_;
+};
+
+// Runs a call of the library on db's attachment. An attachment that reported a lost connection is
+// closed on the client's side at once: what its socket would still answer can no longer be
+// trusted (the library was seen to wait for ever for the answer to the next statement), and the
+// server has dropped the attachment with all it had not committed anyway.
+template <typename F>
+auto guarded(Database* db, F&& f) -> decltype(f())
+{
+    if (db && db->lost())
+        throw connectionLostError(QStringLiteral("connection lost earlier"));
+    WatchedScope watch(db);
     try {
         return f();
     } catch (const FbException& e) {
+        watch.end();
+        if (db && isConnectionLost(gdsCodeOf(e)))
+            db->abandon();
         rethrow(e);
     }
 }
@@ -142,9 +315,11 @@ Database::~Database()
     }
 }
 
-Database::Database(Database&& other) noexcept : params_(other.params_), attachment_(other.attachment_)
+Database::Database(Database&& other) noexcept
+    : params_(other.params_), attachment_(other.attachment_), lost_(other.lost_)
 {
     other.attachment_ = nullptr;
+    other.lost_ = false;
 }
 
 Database& Database::operator=(Database&& other) noexcept
@@ -156,7 +331,9 @@ Database& Database::operator=(Database&& other) noexcept
         }
         params_ = other.params_;
         attachment_ = other.attachment_;
+        lost_ = other.lost_;
         other.attachment_ = nullptr;
+        other.lost_ = false;
     }
     return *this;
 }
@@ -200,6 +377,7 @@ void Database::open(const ConnectParams& params, bool createIt)
         rethrow(e, true);
     }
     params_ = params;
+    lost_ = false;
 }
 
 void Database::detach()
@@ -208,6 +386,7 @@ void Database::detach()
         return;
     IAttachment* a = attachment_;
     attachment_ = nullptr;
+    lost_ = false;
     try {
         Status st;
         a->detach(&st);
@@ -220,7 +399,7 @@ void Database::drop()
 {
     if (!attachment_)
         return;
-    guarded([&] {
+    guarded(this, [&] {
         Status st;
         attachment_->dropDatabase(&st);
     });
@@ -229,12 +408,54 @@ void Database::drop()
 
 bool Database::connected() const { return attachment_ != nullptr; }
 
+void Database::abandon()
+{
+    if (!attachment_ || lost_)
+        return;
+    lost_ = true;
+    try {
+        Status st;
+        attachment_->cancelOperation(&st, fb_cancel_abort);
+    } catch (const FbException&) {
+        // The embedded engine has no socket to close; nothing of it waits on a network.
+    }
+}
+
+void setCallWatchLimits(const CallWatchLimits& limits)
+{
+    CallWatch& w = callWatch();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    w.limits = limits;
+}
+
+unsigned abandonedCallCount() { return abandonedCalls.load(); }
+
+std::optional<std::pair<QString, int>> serverOf(const QString& database)
+{
+    // "C:\\path" is a drive, not a host; a path starting with "/" has no host at all.
+    const qsizetype colon = database.indexOf(u':');
+    if (colon <= 1 || database.startsWith(u'/') || database.startsWith(u'\\'))
+        return std::nullopt;
+    QString host = database.left(colon);
+    int port = 3050;
+    if (const qsizetype slash = host.indexOf(u'/'); slash >= 0) {
+        bool ok = false;
+        const int p = host.mid(slash + 1).toInt(&ok);
+        if (ok && p > 0 && p < 65536)
+            port = p;
+        host = host.left(slash);
+    }
+    if (host.isEmpty())
+        return std::nullopt;
+    return std::make_pair(host, port);
+}
+
 bool Database::alive()
 {
-    if (!attachment_)
+    if (!attachment_ || lost_)
         return false;
     try {
-        guarded([&] {
+        guarded(this, [&] {
             Status st;
             attachment_->ping(&st);
         });
@@ -303,7 +524,7 @@ void Database::executeImmediate(Transaction& transaction, const QString& sql)
 {
     transaction.startIfNeeded();
     const QByteArray text = sql.toUtf8();
-    guarded([&] {
+    guarded(this, [&] {
         Status st;
         attachment_->execute(&st, transaction.handle(), 0, text.constData(), unsigned(params_.dialect), nullptr,
                              nullptr, nullptr, nullptr);
@@ -331,7 +552,7 @@ void Transaction::start()
         return;
     if (!database_.connected())
         throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"));
-    guarded([&] {
+    guarded(&database_, [&] {
         Status st;
         IXpbBuilder* tpb = util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
         struct Dispose {
@@ -350,7 +571,7 @@ void Transaction::commit()
 {
     if (!transaction_)
         return;
-    guarded([&] {
+    guarded(&database_, [&] {
         Status st;
         transaction_->commit(&st);
     });
@@ -361,7 +582,7 @@ void Transaction::commitRetaining()
 {
     if (!transaction_)
         return;
-    guarded([&] {
+    guarded(&database_, [&] {
         Status st;
         transaction_->commitRetaining(&st);
     });
@@ -373,7 +594,12 @@ void Transaction::rollback()
         return;
     ITransaction* t = transaction_;
     transaction_ = nullptr;
-    guarded([&] {
+    if (database_.lost()) {
+        // The server rolled it back when it dropped the attachment.
+        t->release();
+        return;
+    }
+    guarded(&database_, [&] {
         Status st;
         try {
             t->rollback(&st);
@@ -559,7 +785,7 @@ Statement::Statement(Transaction& transaction, const QString& sql) : d(std::make
     transaction.startIfNeeded();
     const QString converted = convertNamedParameters(sql, paramNames_);
     const QByteArray text = converted.toUtf8();
-    guarded([&] {
+    guarded(&transaction.database(), [&] {
         Status st;
         d->statement = transaction.database().handle()->prepare(&st, transaction.handle(), 0, text.constData(),
                                                                unsigned(transaction.database().dialect()),
@@ -664,7 +890,7 @@ void Statement::execute()
     d->closeCursor();
     d->hasRow = false;
     d->transaction->startIfNeeded();
-    guarded([&] {
+    guarded(&d->transaction->database(), [&] {
         Status st;
         // The input message is built from the bound values; Firebird converts them to the
         // parameters' own types.
@@ -805,7 +1031,7 @@ bool Statement::next()
         }
         return false;
     }
-    return guarded([&] {
+    return guarded(&d->transaction->database(), [&] {
         Status st;
         if (d->cursor->fetchNext(&st, d->outBuffer.data()) != IStatus::RESULT_OK) {
             d->closeCursor();

@@ -85,6 +85,12 @@ public:
     bool connected() const;
     // Asks the server whether the attachment still works; false for a dead one.
     bool alive();
+    // The attachment reported a lost connection. Its socket was closed then, so nothing more is
+    // sent on it or waited for: every later call fails at once until it is attached again.
+    bool lost() const { return lost_; }
+    // Closes the client's side of the attachment without asking the server; called when the
+    // attachment reported a lost connection.
+    void abandon();
     int dialect() const { return params_.dialect; }
     const ConnectParams& params() const { return params_; }
 
@@ -98,7 +104,23 @@ private:
 
     ConnectParams params_;
     Firebird::IAttachment* attachment_ = nullptr;
+    bool lost_ = false;
 };
+
+// A call on an attachment through a server waits for the server's answer without a time limit of
+// its own. A watchdog closes the attachment of a call that waits while the server no longer takes
+// connections, or that still waits some seconds after another attachment reported a lost
+// connection; the call then fails as a lost connection instead of holding the program for ever.
+struct CallWatchLimits {
+    int afterLossSeconds = 10;   // waiting this long after a loss was reported elsewhere
+    int probeAfterSeconds = 30;  // waiting this long: is the server's port still answering?
+    int probeTimeoutSeconds = 5; // a connection to the port not made within this is an answer "no"
+};
+void setCallWatchLimits(const CallWatchLimits& limits);
+// Calls the watchdog ended by closing their attachment, for the log and for tests.
+unsigned abandonedCallCount();
+// Host and port of a "host:path" or "host/port:path" database text; nullopt for a local file.
+std::optional<std::pair<QString, int>> serverOf(const QString& database);
 
 class Transaction {
 public:

@@ -2,7 +2,15 @@
 #include "platform/fb/fb.h"
 #include "support/tempdb.h"
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace fb;
 
@@ -168,4 +176,186 @@ TEST(FbStatement, NamedParameterUsedTwiceAndColonsInsideQuotes)
     ASSERT_TRUE(s.next());
     EXPECT_EQ(s.value(0).toString(), ":NOT5");
     EXPECT_THROW(s.bind("B", 1), EDatabaseError);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lost connections
+
+TEST(FbServerAddress, HostAndPortOfTheDatabaseText)
+{
+    struct Case {
+        const char* database;
+        std::optional<std::pair<QString, int>> server;
+    } cases[] = {
+        {"localhost:/var/db/RMOffers.fdb", std::make_pair(QStringLiteral("localhost"), 3050)},
+        {"db.firm.ru/3051:/var/db/RMOffers.fdb", std::make_pair(QStringLiteral("db.firm.ru"), 3051)},
+        {"10.0.0.5:D:\\Ramoset\\RMOffers.fdb", std::make_pair(QStringLiteral("10.0.0.5"), 3050)},
+        {"/tmp/RMOffers.fdb", std::nullopt},      // a local file
+        {"C:\\Ramoset\\RMOffers.fdb", std::nullopt}, // a drive letter is no host
+        {"\\\\folder\\RMOffers.fdb", std::nullopt},
+        {"RMOffers.fdb", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(serverOf(QString::fromUtf8(c.database)), c.server) << c.database;
+}
+
+namespace {
+
+// Passes one client's bytes to the Firebird server and back, until pulled: then it forwards
+// nothing more and takes no new connections, while the client's socket stays open, as when the
+// server's machine loses its power or its cable.
+class Cable {
+public:
+    Cable()
+    {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listener_, 4);
+        socklen_t len = sizeof a;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Cable()
+    {
+        stop_ = true;
+        thread_.join();
+        for (int fd : {listener_, client_, server_})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    int port() const { return port_; }
+    void pull() { pulled_ = true; }
+
+private:
+    void run()
+    {
+        std::vector<char> buffer(65536);
+        while (!stop_) {
+            if (pulled_) {
+                if (listener_ >= 0) {
+                    ::close(listener_);
+                    listener_ = -1;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+            if (client_ >= 0)
+                fds.push_back({client_, POLLIN, 0});
+            if (server_ >= 0)
+                fds.push_back({server_, POLLIN, 0});
+            if (poll(fds.data(), fds.size(), 20) <= 0)
+                continue;
+            if ((fds[0].revents & POLLIN) && client_ < 0) {
+                client_ = accept(listener_, nullptr, nullptr);
+                server_ = socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in a{};
+                a.sin_family = AF_INET;
+                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                a.sin_port = htons(3050);
+                ::connect(server_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+                continue;
+            }
+            for (std::size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP)))
+                    continue;
+                const int from = fds[i].fd, to = from == client_ ? server_ : client_;
+                const ssize_t n = read(from, buffer.data(), buffer.size());
+                if (n > 0)
+                    (void)!write(to, buffer.data(), std::size_t(n));
+            }
+        }
+    }
+
+    int listener_ = -1, client_ = -1, server_ = -1;
+    int port_ = 0;
+    std::atomic<bool> pulled_{false}, stop_{false};
+    std::thread thread_;
+};
+
+} // namespace
+
+// The attachment is cut by the server (as a restart does): the first call reports the loss in
+// Russian, every later one fails at once without waiting for the server, and attaching again
+// works.
+TEST(FbLostConnection, AnAttachmentThatReportedTheLossIsNotAskedAgain)
+{
+    if (testsupport::serverHost().isEmpty())
+        GTEST_SKIP() << "no Firebird server: RAMOSET_FB_SERVER is not set";
+    testsupport::TempFolder dir;
+    const ConnectParams params = routeParams({"server", true}, dir.file("l.fdb"), 3);
+    Database killer;
+    killer.create(params);
+    {
+        Transaction t(killer);
+        killer.executeImmediate(t, "create table T (ID integer)");
+        t.commit();
+    }
+    Database a;
+    a.attach(params);
+    Transaction ta(a);
+    execute(ta, "insert into T values (1)");
+    execute(ta, "savepoint S1");
+    {
+        Transaction tk(killer);
+        execute(tk, "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+        tk.commit();
+    }
+    const auto lostCall = [&](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const EDatabaseError& e) {
+            return isConnectionLost(e.gdsCode()) && e.message().contains(QStringLiteral("Связь с сервером"));
+        }
+        return false;
+    };
+    const unsigned losses = connectionLossCount();
+    EXPECT_TRUE(lostCall([&] { execute(ta, "insert into T values (2)"); }));
+    EXPECT_EQ(connectionLossCount(), losses + 1);
+    EXPECT_TRUE(a.lost());
+    // The statement that waited for ever before: the rollback to the savepoint of a unit of work.
+    EXPECT_TRUE(lostCall([&] { execute(ta, "rollback to savepoint S1"); }));
+    EXPECT_FALSE(a.alive());
+    EXPECT_NO_THROW(ta.rollback());
+    a.attach(params);
+    EXPECT_FALSE(a.lost());
+    Transaction again(a);
+    EXPECT_EQ(selectValue(again, "select count(*) from T")->toInt(), 0); // the first insert was never committed
+}
+
+// The server's machine vanishes while a statement waits for its answer: the watchdog finds the
+// server's port no longer taking connections and ends the call as a lost connection.
+TEST(FbLostConnection, ACallWaitingOnAServerThatIsGoneEnds)
+{
+    if (testsupport::serverHost().isEmpty())
+        GTEST_SKIP() << "no Firebird server: RAMOSET_FB_SERVER is not set";
+    testsupport::TempFolder dir;
+    ConnectParams params = routeParams({"server", true}, dir.file("w.fdb"), 3);
+    {
+        Database creator;
+        creator.create(params);
+    }
+    Cable cable;
+    params.database = QStringLiteral("127.0.0.1/%1:%2").arg(cable.port()).arg(dir.file("w.fdb"));
+    Database a;
+    a.attach(params);
+    Transaction t(a);
+    EXPECT_EQ(selectValue(t, "select 1 from RDB$DATABASE")->toInt(), 1);
+    setCallWatchLimits({10, 1, 1});
+    const unsigned abandoned = abandonedCallCount();
+    cable.pull();
+    bool lost = false;
+    try {
+        selectValue(t, "select 2 from RDB$DATABASE");
+    } catch (const EDatabaseError& e) {
+        lost = isConnectionLost(e.gdsCode());
+    }
+    setCallWatchLimits({});
+    EXPECT_TRUE(lost);
+    EXPECT_EQ(abandonedCallCount(), abandoned + 1);
+    EXPECT_TRUE(a.lost());
 }
