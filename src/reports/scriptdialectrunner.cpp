@@ -7,6 +7,7 @@
 #include "scriptautomation.h"
 #include "scriptdataset.h"
 #include "scriptlibrary.h"
+#include "scriptrunwatch.h"
 #include "scripttable.h"
 
 namespace reports {
@@ -184,8 +185,19 @@ std::optional<std::map<QString, Value>> ScriptRunner::run(const ScriptRun& r) {
     LoadScript(table_, overrides_, r.tag, slot, r.fileName, &source);
 
     pas::Engine engine(limits_);
-    engine.setSourceName(source.isEmpty() ? QStringLiteral("Сценарий %1").arg(r.tag)
-                                          : QStringLiteral("Сценарий %1 (%2)").arg(r.tag).arg(source));
+    const QString which = source.isEmpty() ? QString::number(r.tag) : QStringLiteral("%1 (%2)").arg(r.tag).arg(source);
+    engine.setSourceName(QStringLiteral("Сценарий ") + which);
+    // The window that shows the run and stops it answers its user from the engine's hook.
+    ScriptRunWatch* const watch = watch_.get();
+    if (watch)
+        engine.setPeriodicHook([watch] { watch->poll(); });
+    struct Watching {
+        ScriptRunWatch* watch = nullptr;
+        ~Watching() {
+            if (watch)
+                watch->end();
+        }
+    } watching;
     PromptDialogs dialogs(prompt_);
     engine.setDialogs(&dialogs);
     // CreateOleObject('Excel.Application') drives the program's own workbooks.
@@ -201,6 +213,11 @@ std::optional<std::map<QString, Value>> ScriptRunner::run(const ScriptRun& r) {
         }
         for (const auto& [name, value] : r.in)
             engine.setVariable(name, toDialect(value, engine.budget()));
+        if (watch) {
+            watch->begin(QStringLiteral("Выполняется сценарий ") + which + QStringLiteral("…"),
+                         [&engine] { engine.requestStop(); });
+            watching.watch = watch;
+        }
         engine.run();
     } catch (const pas::EScriptFailure& e) {
         library_.closeTextFiles(false);
@@ -214,6 +231,10 @@ std::optional<std::map<QString, Value>> ScriptRunner::run(const ScriptRun& r) {
     } catch (...) {
         library_.closeTextFiles(false);
         throw;
+    }
+    if (watching.watch) {
+        watching.watch->end();
+        watching.watch = nullptr;
     }
     library_.closeTextFiles(true);
     spreadsheet.finish();

@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,7 @@ class DataSet;
 namespace reports {
 
 class ScriptLibrary;
+class ScriptRunWatch;
 
 struct BuiltInScript {
     int tag;
@@ -108,6 +110,8 @@ public:
     void setOverrides(ScriptOverrides o) { overrides_ = std::move(o); }
     void setMainServices(MainScriptServices s) { main_ = std::move(s); }
     void setLimits(script::pascal::RunLimits l) { limits_ = l; }
+    // Shows the user that a script runs and lets him stop it; none for batch runs.
+    void setWatch(std::shared_ptr<ScriptRunWatch> watch) { watch_ = std::move(watch); }
 
     // The result variables by name, or nullopt when the script did not compile (the error was shown).
     // A run-time error leaves as EScriptError for the calling action to report. The messages name
@@ -140,6 +144,7 @@ private:
     ScriptOverrides overrides_;
     MainScriptServices main_;
     script::pascal::RunLimits limits_ = defaultLimits();
+    std::shared_ptr<ScriptRunWatch> watch_;
 
 public:
     // A minute of wall clock: long enough for a batch's job workbook, short enough that a window

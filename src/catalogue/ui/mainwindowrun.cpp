@@ -42,6 +42,7 @@
 #include "reports/reportcentre.h"
 #include "reports/ui/reportdesignerwindow.h"
 #include "reports/ui/reportpreview.h"
+#include "reports/ui/scriptrunwindow.h"
 #include "reports/ui/tchpanef.h"
 #include "reports/ui/workbookwindow.h"
 #include "platform/workbook/workbook.h"
@@ -114,6 +115,10 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         baseCurrency = dm->settings().CfgBaseCurrency;
         productionData = dm->offers.unopened()->findField(QStringLiteral("MANDATA")) != nullptr;
     }
+    // A stored script that runs long shows its window, where the user can stop it.
+    if (reports::ScriptRunner* scripts = session.ScriptRunner())
+        scripts->setWatch(reports::ScriptRunWindow::watch());
+
     AppSettings& settings = session.appSettings();
     LoadParams(settings, session.registry(), clientNumber, baseCurrency);
 

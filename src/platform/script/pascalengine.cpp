@@ -82,6 +82,7 @@ std::optional<QString> Engine::compile(const QString& source) {
         interpreter_ = std::make_unique<Interpreter>(*program_, limits_, budget_, dialogs_, &stopRequested_);
         interpreter_->globals().values[0] = QString(decimalSeparator_);
         interpreter_->setSpreadsheetServer(spreadsheetServer_);
+        interpreter_->setPeriodicHook(hook_, hookEvery_);
         return std::nullopt;
     } catch (const ECompileError& e) {
         errorPosition_ = e.where();

@@ -126,6 +126,14 @@ public:
     void run();
     // From any thread: ends the running script at its next step.
     void requestStop() { stopRequested_ = true; }
+    // Before compile. Called on the running thread about every `every` of wall clock while the
+    // script runs (also from the program's long functions), so a window waiting for the run can
+    // answer its user; it may call requestStop, which then ends the run at once.
+    void setPeriodicHook(std::function<void()> hook,
+                         std::chrono::milliseconds every = std::chrono::milliseconds(100)) {
+        hook_ = std::move(hook);
+        hookEvery_ = every;
+    }
 
     // The memory the run charges; the program charges what it keeps for the script here too.
     std::shared_ptr<MemoryBudget> budget() const { return budget_; }
@@ -145,6 +153,8 @@ private:
     std::map<QString, Variant> extraVariables_; // lower-case names
     Position errorPosition_;
     std::atomic<bool> stopRequested_{false};
+    std::function<void()> hook_;
+    std::chrono::milliseconds hookEvery_{100};
 };
 
 // Parses a routine's declaration for the program's functions; nullopt-free: throws ERunError.

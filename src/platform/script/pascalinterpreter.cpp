@@ -185,7 +185,9 @@ Interpreter::Interpreter(const Program& program, const RunLimits& limits, std::s
 }
 
 void Interpreter::run() {
-    deadline_ = std::chrono::steady_clock::now() + limits_.wallClock;
+    const auto now = std::chrono::steady_clock::now();
+    deadline_ = now + limits_.wallClock;
+    nextHook_ = now + hookEvery_;
     steps_ = 0;
     program_->main->exec(*this);
 }
@@ -205,6 +207,21 @@ void Interpreter::stepsExceeded(Position where) {
 }
 
 void Interpreter::checkLimits(Position where) {
+    // The hook may show a window and let it answer its events; never again from inside itself.
+    if (hook_ && !inHook_) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= nextHook_) {
+            inHook_ = true;
+            try {
+                hook_();
+            } catch (...) {
+                inHook_ = false;
+                throw;
+            }
+            inHook_ = false;
+            nextHook_ = std::chrono::steady_clock::now() + hookEvery_;
+        }
+    }
     if (stopRequested_ && stopRequested_->load())
         throw EStop(QStringLiteral("Сценарий остановлен пользователем"), where);
     if (std::chrono::steady_clock::now() > deadline_)

@@ -50,6 +50,10 @@ public:
     Dialogs* dialogs() const { return dialogs_; }
     const SpreadsheetServer& spreadsheetServer() const { return spreadsheetServer_; }
     void setSpreadsheetServer(SpreadsheetServer s) { spreadsheetServer_ = std::move(s); }
+    void setPeriodicHook(std::function<void()> hook, std::chrono::milliseconds every) {
+        hook_ = std::move(hook);
+        hookEvery_ = every;
+    }
 
     // Errors being handled by except blocks, innermost last, for a bare "raise".
     std::vector<ERunError> handling;
@@ -69,6 +73,10 @@ private:
     SpreadsheetServer spreadsheetServer_;
     std::atomic<bool>* stopRequested_ = nullptr;
     std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+    std::function<void()> hook_;
+    std::chrono::milliseconds hookEvery_{100};
+    std::chrono::steady_clock::time_point nextHook_;
+    bool inHook_ = false;
     long long steps_ = 0;
     int depth_ = 0;
     Frame globals_;

@@ -153,6 +153,68 @@ TEST(PascalBounds, TheUserCanStopARun) {
     EXPECT_TRUE(message.startsWith(Source)) << message.toStdString();
 }
 
+TEST(PascalBounds, ThePeriodicHookRunsWhileTheScriptRunsAndCanStopIt) {
+    // The program's window answers its user only through this hook: the engine runs on the same
+    // thread. A stop asked from the hook ends the run at once, with the user's stop message.
+    RunLimits limits = small();
+    limits.steps = std::numeric_limits<long long>::max();
+    limits.wallClock = std::chrono::hours(1);
+    Engine e(limits);
+    e.setSourceName(Source);
+    int calls = 0;
+    e.setPeriodicHook([&] {
+        if (++calls == 3)
+            e.requestStop();
+    }, std::chrono::milliseconds(10));
+    const Outcome o = run(e, QStringLiteral("var R: variant;\nbegin\n  R := 0;\n  while True do R := R + 1;\nend."));
+    EXPECT_EQ(calls, 3); // the run ended on the call that asked for the stop, not later
+    EXPECT_TRUE(o.stopped);
+    EXPECT_TRUE(o.runError.startsWith(Source + QStringLiteral(", строка 4, позиция "))) << o.runError.toStdString();
+    EXPECT_TRUE(o.runError.contains(QStringLiteral("Сценарий остановлен пользователем"))) << o.runError.toStdString();
+}
+
+TEST(PascalBounds, ThePeriodicHookAlsoRunsInsideTheProgramsLongFunctions) {
+    // A script that spends its time in one of the program's functions takes few steps of its own;
+    // the function's own checks keep the hook called, and a stop from it ends the run there.
+    RunLimits limits = small();
+    limits.wallClock = std::chrono::hours(1);
+    Engine e(limits);
+    e.setSourceName(Source);
+    int calls = 0;
+    e.setPeriodicHook([&] {
+        ++calls;
+        e.requestStop();
+    }, std::chrono::milliseconds(5));
+    int rounds = 0;
+    ASSERT_FALSE(e.declare(QStringLiteral("procedure LongHostWork;"), [&](CallContext& c, Variants&) -> Variant {
+                     for (;;) { // only a stop ends this function
+                         ++rounds;
+                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                         c.checkLimits();
+                     }
+                 }).has_value());
+    const Outcome o = run(e, QStringLiteral("var R: variant;\nbegin\n  LongHostWork;\nend."));
+    EXPECT_EQ(calls, 1);
+    EXPECT_GE(rounds, 2); // 5 ms of hook interval against 1 ms rounds: at least a few rounds first
+    EXPECT_TRUE(o.stopped);
+    EXPECT_TRUE(o.runError.contains(QStringLiteral("Сценарий остановлен пользователем"))) << o.runError.toStdString();
+    EXPECT_TRUE(o.runError.startsWith(Source)) << o.runError.toStdString();
+}
+
+TEST(PascalBounds, AScriptThatEndsOnItsOwnIsNotTouchedByTheHook) {
+    // A hook that only looks (as the window does before it shows itself) changes nothing.
+    Engine e(small());
+    e.setSourceName(Source);
+    int calls = 0;
+    e.setPeriodicHook([&] { ++calls; }, std::chrono::milliseconds(0));
+    // 1 + 2 + ... + 1000 = 1000 * 1001 / 2 = 500500
+    const Outcome o = run(e, QStringLiteral("var R: variant; i: integer;\nbegin\n  R := 0;\n"
+                                            "  for i := 1 to 1000 do R := R + i;\nend."));
+    EXPECT_TRUE(o.runError.isEmpty()) << o.runError.toStdString();
+    EXPECT_EQ(shown(o.r), QStringLiteral("I:500500"));
+    EXPECT_GE(calls, 1); // a thousand rounds pass 256 steps at least once
+}
+
 TEST(PascalBounds, TheDefaultCallDepthEndsRecursionWithAMessage) {
     // The program's own limits: a recursion through every kind of statement stops at the cap with
     // a message, not with a crash of the program's stack.
