@@ -102,9 +102,11 @@ void DrawPass::drawArchedEdge(Point outerFrom, Point outerTo, Point innerFrom, P
                      outerRadius, innerRadius, stripRadius);
 
     ArcImageRecord record;
-    record.image = QImage(std::max(1, options.width), std::max(1, options.height), QImage::Format_RGB32);
-    record.image.fill(Qt::white);
-    {
+    // A pass that only lays the drawing out keeps the edge's values but paints no picture of it:
+    // the pass that paints the drawing paints its edges' pictures too.
+    if (canvas.paints()) {
+        record.image = QImage(std::max(1, options.width), std::max(1, options.height), QImage::Format_RGB32);
+        record.image.fill(Qt::white);
         ImageDrawCanvas own(record.image);
         own.setFont(DrawFont{options.fontSize, 0});
         drawArcsAndRadii(own, true, os, oe, pxf(innerFrom), pxf(innerTo), pxf(stripFrom), pxf(stripTo),

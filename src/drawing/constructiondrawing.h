@@ -100,7 +100,8 @@ struct ArcImageRecord {
     double angle = 0;  // central angle, radians
     double length = 0; // mm, round(radius x angle)
     double radius = 0; // mm, rounded
-    QImage image;      // the edge alone with its radius label and coordinate chains
+    QImage image;      // the edge alone with its radius label and coordinate chains; null when
+                       // the drawing was only laid out
 };
 
 // What the glazing-unit picture reads of the calculation.

@@ -54,6 +54,17 @@ ArcSweep sweepOf(const PixelArc& a) {
     return s;
 }
 
+// RoundToInt for the band's points, which are many: adding and taking away 1.5 x 2^52 leaves any
+// |v| < 2^51 rounded to a whole number by the processor's own addition, in the same rounding mode
+// nearbyint uses (halves to even), so both give the same pixel. Anything else goes the long way.
+int bandPixel(double v) {
+    constexpr double shift = 6755399441055744.0; // 1.5 x 2^52
+    constexpr double limit = 1 << 30;
+    if (!(std::fabs(v) < limit))
+        return px(v);
+    return static_cast<int>((v + shift) - shift);
+}
+
 // Appends the pixels the arc passes through, each once in the order walked (backwards: from the
 // arc's second point to its first).
 void walkArc(const ArcSweep& s, bool backwards, std::vector<QPoint>& out) {
@@ -71,7 +82,7 @@ void walkArc(const ArcSweep& s, bool backwards, std::vector<QPoint>& out) {
             sn = sn * turnCos + c * turnSin;
             c = nc;
         }
-        const QPoint p = pixel(s.centre.X + s.radius * c, s.centre.Y - s.radius * sn);
+        const QPoint p(bandPixel(s.centre.X + s.radius * c), bandPixel(s.centre.Y - s.radius * sn));
         if (out.empty() || out.back() != p) {
             out.push_back(p);
         }

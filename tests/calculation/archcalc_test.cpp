@@ -149,6 +149,29 @@ TEST(ArchCalculation, StoredOneDegreeOnTheArcIsNotTaken) {
     }
 }
 
+// Without this, the pictures of the arch kept after a calculation (painted once, at the end) could
+// differ from those a painted drawing of the calculated arch gives.
+TEST(ArchCalculation, TheArchPicturesKeptAreThoseOfAPaintedDrawing) {
+    // The arch 1400 x 1600 with a mullion up to the crown.
+    EditorArch a(1400, 1600, 1200, false, {700});
+    drawing::ConstructionDrawing d;
+    a.r->drawing = &d;
+    a.r->FormActivate();
+    ASSERT_FALSE(d.ArcImageList.empty());
+    std::vector<QImage> kept;
+    for (const drawing::ArcImageRecord& arc : d.ArcImageList) {
+        EXPECT_EQ(arc.image.size(), drawing::ConstructionDrawing::imageSize(drawing::Image::Image4));
+        kept.push_back(arc.image.copy());
+    }
+    // The calculated arch painted again with the drawing's own inputs.
+    drawing::DrawConstructionOptions picture;
+    picture.fontSize = a.r->settings.CfgDrawingFontSize;
+    d.DrawConstruction(a.model(), drawing::Image::Image4, picture);
+    ASSERT_EQ(d.ArcImageList.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(d.ArcImageList[i].image, kept[i]) << i; // every pixel
+}
+
 namespace {
 
 QStringList rowsOf(const CalcRun& r, const QString& prefix) {

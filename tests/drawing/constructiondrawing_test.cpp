@@ -439,3 +439,48 @@ TEST(ConstructionDrawing, AnArchedLayoutLeavesWhatPaintingLeaves) {
     EXPECT_EQ(x.Inner, y.Inner);
     EXPECT_EQ(x.Strip, y.Strip);
 }
+
+// Without this, the unseen preview painted a full picture of every arched frame edge that the
+// painted drawing after it replaced, or a drawing laid out first left other edge pictures than
+// one painted twice.
+TEST(ConstructionDrawing, OnlyAPaintedDrawingPaintsTheArchedEdgePictures) {
+    guiApplication();
+    // 1000 mm wide, a half circle of radius 500 mm over 1000 mm of straight sides, a tilt sash.
+    const auto arched = [] {
+        Model r(4);
+        const std::vector<Point> outline{{0, 50}, {100, 50}, {100, 150}, {0, 150}};
+        setContour(r.m, 0, outline, {-50, 0, 0, 0});
+        const int c = r.cell(outline, geometry::OpeningTilt, false);
+        setContour(r.m, c, outline, {-50, 0, 0, 0});
+        return r;
+    };
+    // As the calculation does it: the preview laid out, then the picture painted; against the
+    // preview painted too.
+    Model twice = arched(), laidFirst = arched(), laidOnly = arched();
+    ConstructionDrawing a, b, c;
+    a.profile = b.profile = c.profile = demoProfile();
+    a.DrawConstruction(twice.m, Image::Image1, options());
+    a.DrawConstruction(twice.m, Image::Image4, options());
+    b.LayOutConstruction(laidFirst.m, Image::Image1, options());
+    b.DrawConstruction(laidFirst.m, Image::Image4, options());
+    ASSERT_EQ(a.ArcImageList.size(), 1u);
+    ASSERT_EQ(b.ArcImageList.size(), 1u);
+    const QImage& painted = a.ArcImageList[0].image;
+    ASSERT_EQ(painted.size(), QSize(660, 460));
+    EXPECT_EQ(b.ArcImageList[0].image, painted); // every pixel
+    // The picture shows the edge: not all white.
+    EXPECT_NE(painted, [&] {
+        QImage white(painted.size(), painted.format());
+        white.fill(Qt::white);
+        return white;
+    }());
+
+    // Laid out alone: the edge's values without a picture.
+    c.LayOutConstruction(laidOnly.m, Image::Image1, options());
+    ASSERT_EQ(c.ArcImageList.size(), 1u);
+    EXPECT_TRUE(c.ArcImageList[0].image.isNull());
+    EXPECT_EQ(c.ArcImageList[0].name, a.ArcImageList[0].name);
+    EXPECT_EQ(c.ArcImageList[0].radius, a.ArcImageList[0].radius);
+    EXPECT_EQ(c.ArcImageList[0].angle, a.ArcImageList[0].angle);
+    EXPECT_EQ(c.ArcImageList[0].length, a.ArcImageList[0].length);
+}

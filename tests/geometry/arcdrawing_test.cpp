@@ -150,6 +150,40 @@ TEST(ArcDrawing, FillIsOnePolygonOutAlongTheFirstArcAndBackAlongTheSecond) {
     }
 }
 
+// Without this, the band's points could take another pixel than every other point of a drawing
+// where an end falls on a half: halves go to the even neighbour, on either side of zero.
+TEST(ArcDrawing, BandPointsOnAHalfGoToTheEvenPixel) {
+    struct Case {
+        const char* name;
+        PixelArc outer, inner;
+        int outerFrom, outerTo, innerTo, innerFrom; // the ends' x pixels, all at y 50
+    };
+    // Half circles of radii 40 and 30 about (c, 50): their ends stand at c - 40, c + 40, c + 30,
+    // c - 30, every one a half. c = 50.5: 10.5 -> 10, 90.5 -> 90, 80.5 -> 80, 20.5 -> 20 (rounding
+    // halves up would give 11, 91, 81, 21). c = 51.5: 11.5 -> 12, 91.5 -> 92, 81.5 -> 82,
+    // 21.5 -> 22 (halves down: 11, 91, 81, 21). c = -50.5: -90.5 -> -90, -10.5 -> -10, -20.5 -> -20,
+    // -80.5 -> -80 (halves away from zero: -91, -11, -21, -81).
+    const std::vector<Case> cases{
+        {"50.5", {10.5, 50, 90.5, 50, -40}, {20.5, 50, 80.5, 50, -30}, 10, 90, 80, 20},
+        {"51.5", {11.5, 50, 91.5, 50, -40}, {21.5, 50, 81.5, 50, -30}, 12, 92, 82, 22},
+        {"-50.5", {-90.5, 50, -10.5, 50, -40}, {-80.5, 50, -20.5, 50, -30}, -90, -10, -20, -80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingCanvas canvas;
+        FillBetweenEllipses(canvas, c.outer, c.inner);
+        ASSERT_EQ(canvas.primitives.size(), 1u);
+        const std::vector<QPoint>& p = canvas.primitives.front().points;
+        ASSERT_GT(p.size(), 4u);
+        EXPECT_EQ(p.front(), QPoint(c.outerFrom, 50));
+        EXPECT_EQ(p.back(), QPoint(c.innerFrom, 50));
+        const auto turn = std::find(p.begin(), p.end(), QPoint(c.outerTo, 50));
+        ASSERT_NE(turn, p.end());
+        ASSERT_NE(turn + 1, p.end());
+        EXPECT_EQ(*(turn + 1), QPoint(c.innerTo, 50));
+    }
+}
+
 TEST(ArcDrawing, FilledBandHasNoGaps) {
     QImage image = whiteImage(100, 100);
     {
