@@ -1,7 +1,9 @@
 #include "geometry/arcdrawing.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace geometry {
@@ -89,6 +91,48 @@ void walkArc(const ArcSweep& s, bool backwards, std::vector<QPoint>& out) {
     }
 }
 
+// The same band is often filled more than once in a row (an arched edge on the main drawing and
+// again on its own picture, at the same points and radii). Its outline depends on nothing but the
+// two arcs, so the last few outlines are kept, keyed by the arcs' exact bits, and reused.
+class BandOutlines {
+public:
+    const std::vector<QPoint>& outline(const PixelArc& first, const PixelArc& second) {
+        const Key key = keyOf(first, second);
+        for (Entry& e : entries_) {
+            if (e.used && e.key == key)
+                return e.band;
+        }
+        Entry& e = entries_[next_];
+        next_ = (next_ + 1) % entries_.size();
+        e.used = false;
+        e.band.clear();
+        e.band.reserve(2048);
+        walkArc(sweepOf(first), false, e.band);
+        walkArc(sweepOf(second), true, e.band);
+        e.key = key;
+        e.used = true;
+        return e.band;
+    }
+
+private:
+    using Key = std::array<unsigned char, 10 * sizeof(double)>;
+    struct Entry {
+        bool used = false;
+        Key key{};
+        std::vector<QPoint> band;
+    };
+
+    static Key keyOf(const PixelArc& a, const PixelArc& b) {
+        const double values[10] = {a.X1, a.Y1, a.X2, a.Y2, a.R, b.X1, b.Y1, b.X2, b.Y2, b.R};
+        Key key;
+        std::memcpy(key.data(), values, sizeof values);
+        return key;
+    }
+
+    std::array<Entry, 8> entries_;
+    std::size_t next_ = 0;
+};
+
 } // namespace
 
 void DrawElipse(Canvas& canvas, double x1, double y1, double x2, double y2, double r) {
@@ -132,12 +176,8 @@ void FillBetweenEllipses(Canvas& canvas, const PixelArc& first, const PixelArc& 
     // Twenty thousand steps round the two arcs for a polygon nobody sees.
     if (!canvas.paints())
         return;
-    const ArcSweep a = sweepOf(first);
-    const ArcSweep b = sweepOf(second);
-    std::vector<QPoint> band;
-    band.reserve(2048);
-    walkArc(a, false, band);
-    walkArc(b, true, band);
+    thread_local BandOutlines outlines;
+    const std::vector<QPoint>& band = outlines.outline(first, second);
     const QColor brush = canvas.brush();
     canvas.setBrush(canvas.pen().Color);
     canvas.drawPolygon(band);

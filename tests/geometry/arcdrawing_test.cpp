@@ -202,6 +202,42 @@ TEST(ArcDrawing, FilledBandHasNoGaps) {
     EXPECT_FALSE(darkNear(image, 50, 85, 3));
 }
 
+// A band filled again, straight after itself, after other bands or after more bands than are kept,
+// paints the same picture; a band that differs only in one radius paints its own.
+TEST(ArcDrawing, BandFilledAgainPaintsTheSamePicture) {
+    const PixelArc outer{10, 50, 90, 50, -40};
+    const PixelArc narrow{20, 50, 80, 50, -30}; // ring between radii 30 and 40 about (50, 50)
+    const PixelArc wide{30, 50, 70, 50, -20};   // ring between radii 20 and 40
+    const auto fill = [](const PixelArc& a, const PixelArc& b) {
+        QImage image = whiteImage(100, 100);
+        ImageCanvas canvas(image);
+        FillBetweenEllipses(canvas, a, b);
+        return image;
+    };
+    const QImage first = fill(outer, narrow);
+    EXPECT_EQ(fill(outer, narrow), first);
+    // (50, 25) is 25 from the centre: inside the wide ring, in the hole of the narrow one.
+    const QImage other = fill(outer, wide);
+    EXPECT_LT(qGray(other.pixel(50, 25)), 128);
+    EXPECT_GT(qGray(first.pixel(50, 25)), 128);
+    EXPECT_EQ(fill(outer, narrow), first);
+    // A radius a hair longer is another band (here on the same pixels, so the same picture).
+    const PixelArc hair{20, 50, 80, 50, std::nextafter(-30.0, -31.0)};
+    EXPECT_EQ(fill(outer, hair), first);
+    EXPECT_GT(qGray(fill(outer, hair).pixel(50, 25)), 128);
+    // Many other bands in between: twelve rings with inner radii 21..32.
+    for (int r = 21; r <= 32; ++r) {
+        SCOPED_TRACE(r);
+        const QImage ring = fill(outer, PixelArc{50.0 - r, 50, 50.0 + r, 50, -double(r)});
+        // (50, 40) is 10 from the centre, inside every one of these holes; (50, 14) is 36 out,
+        // inside every one of these rings.
+        EXPECT_GT(qGray(ring.pixel(50, 40)), 128);
+        EXPECT_LT(qGray(ring.pixel(50, 14)), 128);
+    }
+    EXPECT_EQ(fill(outer, narrow), first);
+    EXPECT_EQ(fill(outer, wide), other);
+}
+
 TEST(Thumbnail, ModelWithoutRowsIsAWhiteSquare) {
     QImage image = whiteImage(120, 100);
     image.fill(Qt::black);
