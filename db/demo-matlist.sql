@@ -57,6 +57,12 @@ INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_
 INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
   VALUES (24, 7, 'Трудоемкость изделия', 'Трудоемкость изделия', '1', 1, 0.0, 0.0, '', 0, 'о.е.', 0, 0, 0, 0, NULL, 0, 'Работы', '', 0.0, 0, 0, 0, 0);
 
+-- A tinting film by the area of its glazing unit, a glazing bar by the metre.
+INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
+  VALUES (24, 5, 'Плёнка тонировочная', 'Плёнка тонировочная', '[W]*[H]/1000000', 1, 0.0, 0.0, '', 0, 'м2', 0, 0, 0, 10.0, NULL, 6.0, 'Комплектующие', 'PL-T', 0.0, 0, 0, 0, 0);
+INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
+  VALUES (25, 5, 'Шпросс 8 мм белый', 'Шпросс 8 мм белый', '[L]', 1000, 0.0, 0.0, '', 0, 'м', 0, 0, 0, 4.0, NULL, 2.5, 'Комплектующие', 'SH-8', 0.0, 0, 0, 0, 0);
+
 -- Rule groups.
 INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
   VALUES (100, 8, 'D60-101 рама', 'D60-101 рама', '', 0, 0, 0, '', 0, '', 0, 0, 0, 0, NULL, NULL, 'Правила', '', 0, 0, 0, 0, 0);
@@ -94,6 +100,13 @@ INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_
   VALUES (112, 8, 'Расширитель 30', 'Расширитель 30', '', 0, 0, 0, '', 0, '', 0, 0, 0, 0, NULL, NULL, 'Правила', '', 0, 0, 0, 0, 0);
 INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
   VALUES (113, 8, 'Подставочный профиль', 'Подставочный профиль', '', 0, 0, 0, '', 0, '', 0, 0, 0, 0, NULL, NULL, 'Правила', '', 0, 0, 0, 0, 0);
+
+-- A film component names the rule group of its film; the glazing bars of a unit are
+-- priced by the rule group of the bar type with the bars' length.
+INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
+  VALUES (114, 8, 'ТОНИРОВКА', 'ТОНИРОВКА', '', 0, 0, 0, '', 0, '', 0, 0, 0, 0, NULL, NULL, 'Правила', '', 0, 0, 0, 0, 0);
+INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
+  VALUES (115, 8, 'Шпросс 8 мм', 'Шпросс 8 мм', '', 0, 0, 0, '', 0, '', 0, 0, 0, 0, NULL, NULL, 'Правила', '', 0, 0, 0, 0, 0);
 
 -- Parameters of the rule groups, in the order of the positional values.
 INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (1, 100, 'L', '');
@@ -192,6 +205,9 @@ INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (106, 111, 'W', '');
 
 INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (107, 112, 'L', '');
 INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (108, 113, 'L', '');
+INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (111, 114, 'W', '');
+INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (112, 114, 'H', '');
+INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (113, 115, 'L', '');
 
 -- Parameters of the materials. An empty value on a link takes the value of the
 -- same name from the parent.
@@ -212,6 +228,9 @@ INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (103, 20, 'W', '');
 INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (104, 20, 'H', '');
 INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (109, 22, 'L', '');
 INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (110, 23, 'L', '');
+INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (114, 24, 'W', '');
+INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (115, 24, 'H', '');
+INSERT INTO PARAMS (ID, P_ID, NAME, EXPR) VALUES (116, 25, 'L', '');
 
 -- Material tree.
 -- Profiles of the articles, cut length plus the welding allowance.
@@ -252,6 +271,8 @@ INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (19, 21, 110, 1, '');
 INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (20, 18, 111, 1, '');
 INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (21, 22, 112, 1, '');
 INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (22, 23, 113, 1, '');
+INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (23, 24, 114, 1, '');
+INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (24, 25, 115, 1, '');
 
 -- Values of the child parameters on each link: all inherited from the parent.
 INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (1, 90, 1, '');
@@ -267,6 +288,9 @@ INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (12, 100, 18, '');
 INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (13, 101, 20, '');
 INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (14, 109, 21, '');
 INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (15, 110, 22, '');
+INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (16, 114, 23, '');
+INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (17, 115, 23, '');
+INSERT INTO PRMVALUES (ID, P_PID, L_PID, ZVALUE) VALUES (18, 116, 24, '');
 
 -- Profiles cut by the optimiser: the key is the material, bars of 6000 and 6500 mm
 -- (the standard bar first), colour and lamination side kept apart (CT 1).

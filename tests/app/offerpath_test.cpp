@@ -157,7 +157,17 @@ struct Piece {
     // "Расширитель 30" on the top edge and "Подставочный профиль" under the bottom one, as the
     // additional-profile dialogs set them.
     bool profiles = false;
+    // One horizontal glazing bar "Шпросс 8 мм" across the middle of cell 1, as the bar tab draws it.
+    bool bars = false;
 };
+
+// A film on the glazing unit of `cell` as the component tab places it: the rule group of the film,
+// its mark, and the price dialog's spin that discounts it (a negative discount code).
+panel::AccessoryRow film(const char* name, const char* mark, int cell, double discountCode) {
+    panel::AccessoryRow a = component(name, "", mark, 6, 0, cell);
+    a.DEMONT = discountCode;
+    return a;
+}
 
 // A profile on a frame edge as "Установить" leaves it: the edge, its length, the catalogue item.
 panel::ProfileRecord profileOn(const panel::ProfileLine& edge, double lengthMm, const char* name,
@@ -195,6 +205,24 @@ QByteArray stored(const Piece& p) {
             c.specialProfiles = {profileOn(edges[1], 1400, "Подставочный профиль", 30,
                                            "подставочный профиль 30 мм", "подставочный профиль")};
         }
+    }
+    if (p.bars) {
+        // The bounds of cell 1; the calculation clips the bar to the glazing unit inside it.
+        double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+        for (qsizetype i = 0; i < m.ContourX[1].size() && i < m.ContourY[1].size(); ++i) {
+            const double x = geometry::ContourValue(m.ContourX[1][i]).value_or(0);
+            const double y = geometry::ContourValue(m.ContourY[1][i]).value_or(0);
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+        geometry::ShprossLine bar;
+        bar.X1 = left;
+        bar.X2 = right;
+        bar.Y1 = bar.Y2 = (top + bottom) / 2;
+        bar.Width = 8;
+        bar.Name = QStringLiteral("Шпросс 8 мм");
+        m.ShprossCount = 1;
+        m.ShprossLines[1] = bar;
     }
     return catalogue::SaveModelToBytes(m, c, side, {});
 }
@@ -355,41 +383,66 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
     //   like the product; MONT 0.1 mounts it for 10 % of its price per construction: 2.00;
     // - "Подоконник ПВХ белый" 1400 mm (TIP 1): 1.4 m with 5 % waste at 9.00 = 13.23 per piece,
     //   discounted like the components (0 %); MONT -20 mounts it at 20 per metre: 1.4 x 20 = 28.00.
+    // - the glazing unit of a sash cell: the cell 700 x 1400 mm less the sash's glass offsets, 70 at
+    //   the frame (sash 50 + frame 20) and 75 at the mullion (sash 50 + mullion 25):
+    //   700 - 70 - 75 = 555 by 1400 - 70 - 70 = 1260 mm;
+    // - the film "ТОНИРОВКА" (mark "Тонировка") on cell 1: 0.555 x 1.26 = 0.6993 m² at 10.00 per m²
+    //   = 6.993; its discount code -2 takes the price dialog's spin that stays at 0 %;
+    // - a glazing bar "Шпросс 8 мм" across cell 1 is cut to the unit's width, 555 mm, at 4.00 per
+    //   metre: 2.22 per piece; the bar type's DUPLEX is 0, so the bars take the product's discount.
     const std::vector<Piece> pieces = {
-        // 1: 238.713432 + 23.52 + 20 = 282.233432 -> 282.23; delivery 20.00, 5 % off 19.00, mounting
-        //    2.00; product 282.23 - 20.00 = 262.23, 5 % off 0.95 x 262.23 = 249.1185 -> 249.12,
-        //    mounting 0.10 x 262.23 = 26.223 -> 26.22. Price 19.00 + 2.00 + 249.12 + 26.22 = 296.34.
-        {1, 5, true, {component("ДОСТАВКА", "Доставка по городу", "Доставка", 2, 0.1)}},
-        // 2: 2 x 238.713432 + 2 x 23.52 + 2 x 13.23 = 550.926864 -> 550.93; sill 26.46, mounting
-        //    2 x 28.00 = 56.00; product 550.93 - 26.46 = 524.47, mounting 52.447 -> 52.45.
-        //    Price 26.46 + 56.00 + 524.47 + 52.45 = 659.38.
-        {2, 0, true, {component("ПОДОКОННИК", "Подоконник ПВХ белый", "Подоконник ПВХ", 1, -20, 1400, 300)}},
+        // 1: 238.713432 + 23.52 + 20 + 6.993 = 289.226432 -> 289.23; delivery 20.00, 5 % off 19.00,
+        //    mounting 2.00; film 6.993 -> 6.99, 0 % off, no mounting; the product keeps the rest of
+        //    the rounded total: 289.23 - 20.00 - 6.993 = 262.237 -> 262.24, 5 % off 0.95 x 262.237 =
+        //    249.12515 -> 249.13, mounting 0.10 x 262.237 = 26.2237 -> 26.22.
+        //    Price 19.00 + 2.00 + 6.99 + 249.13 + 26.22 = 303.34.
+        {1,
+         5,
+         true,
+         {component("ДОСТАВКА", "Доставка по городу", "Доставка", 2, 0.1),
+          film("ТОНИРОВКА", "Тонировка", 1, -2)}},
+        // 2: 2 x 238.713432 + 2 x 23.52 + 2 x 13.23 + 2 x 2.22 = 555.366864 -> 555.37; sill 26.46,
+        //    mounting 2 x 28.00 = 56.00; bars 4.44 at 0 %, no mounting; product 555.366864 - 26.46
+        //    - 4.44 = 524.466864 -> 524.47, mounting 52.447 -> 52.45.
+        //    Price 26.46 + 56.00 + 4.44 + 524.47 + 52.45 = 663.82.
+        {2,
+         0,
+         true,
+         {component("ПОДОКОННИК", "Подоконник ПВХ белый", "Подоконник ПВХ", 1, -20, 1400, 300)},
+         false,
+         true},
         // 3: the expansion profile 1.4 m at 5.00 = 7.00 and the stand profile 1.4 m at 8.00 = 11.20
-        //    per piece (rule groups of their names); 3 x 238.713432 + 3 x 20 + 3 x 7.00 + 3 x 11.20 =
-        //    830.740296 -> 830.74; expansion 21.00, special 33.60, delivery 60.00, none mounted
-        //    (mounting not ordered); product 830.74 - 21.00 - 33.60 - 60.00 = 716.14.
-        //    Price 21.00 + 33.60 + 60.00 + 716.14 = 830.74.
-        {3, 0, false, {component("ДОСТАВКА", "Доставка по городу", "Доставка", 2, 0.1)}, true},
+        //    per piece (rule groups of their names); with mounting: 3 x 238.713432 + 3 x 23.52 +
+        //    3 x 20 + 3 x 7.00 + 3 x 11.20 = 901.300296 -> 901.30; expansion 21.00, mounted at the
+        //    product's 10 % (the setting "Монтаж у спец и расширительных профилей" is 1):
+        //    21.00 x 0.10 = 2.10; special 33.60, mounting 3.36; delivery 60.00, mounting 3 x 2.00 =
+        //    6.00; product 901.30 - 21.00 - 33.60 - 60.00 = 786.70, mounting 78.67.
+        //    Price 21.00 + 2.10 + 33.60 + 3.36 + 60.00 + 6.00 + 786.70 + 78.67 = 991.43.
+        {3, 0, true, {component("ДОСТАВКА", "Доставка по городу", "Доставка", 2, 0.1)}, true},
     };
-    // The printed table of each: the product row, then the profiles' and the component's rows.
+    // The printed table of each: the product row, then the bars', film's, profiles' and the
+    // component's rows. The bar row names the bar type from its 8th character: "8 мм"; the film row
+    // shows the film's area 0.6993 -> 0.699.
     const std::vector<QStringList> rows = {
-        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 1 262.23 5 249.12 26.22 275.34"),
+        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 1 262.24 5 249.13 26.22 275.35"),
+         QStringLiteral("пленка Тонировка - 0.699 6.99 0 6.99 0.00 6.99"),
          QStringLiteral("Доставка по городу Доставка Доставка 1 20.00 5 19.00 2.00 21.00")},
         {QStringLiteral("изделие 1400x1400 ПВХ/сталь 2 524.47 0 524.47 52.45 576.92"),
+         QStringLiteral("шпросс 8 мм AL 0.555*2 4.44 0 4.44 0.00 4.44"),
          QStringLiteral("Подоконник ПВХ белый Подоконник ПВХ 1400*2 26.46 0 26.46 56.00 82.46")},
-        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 3 716.14 0 716.14 0.00 716.14"),
-         QStringLiteral("расширитель расширитель 30 мм ПВХ/сталь 1.400*3 21.00 0 21.00 0.00 21.00"),
-         QStringLiteral("спец. профиль подставочный профиль 1.400*3 33.60 0 33.60 0.00 33.60"),
-         QStringLiteral("Доставка по городу Доставка Доставка 1*3 60.00 0 60.00 0.00 60.00")},
+        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 3 786.70 0 786.70 78.67 865.37"),
+         QStringLiteral("расширитель расширитель 30 мм ПВХ/сталь 1.400*3 21.00 0 21.00 2.10 23.10"),
+         QStringLiteral("спец. профиль подставочный профиль 1.400*3 33.60 0 33.60 3.36 36.96"),
+         QStringLiteral("Доставка по городу Доставка Доставка 1*3 60.00 0 60.00 6.00 66.00")},
     };
-    const QStringList totals = {QStringLiteral("296.34"), QStringLiteral("659.38"), QStringLiteral("830.74")};
-    // One piece: 296.34 / 1; 659.38 / 2 = 329.69; 830.74 / 3 = 276.9133 -> 276.91.
-    const QStringList piecePrices = {QStringLiteral("296.34"), QStringLiteral("329.69"),
-                                     QStringLiteral("276.91")};
-    // The order: 296.34 + 659.38 + 830.74 = 1786.46; 1 + 2 + 3 = 6 pieces of 1.96 m² = 11.760 m².
-    const QString orderTotal = QStringLiteral("Итого по заказу: 1786.46 €");
+    const QStringList totals = {QStringLiteral("303.34"), QStringLiteral("663.82"), QStringLiteral("991.43")};
+    // One piece: 303.34 / 1; 663.82 / 2 = 331.91; 991.43 / 3 = 330.4767 -> 330.48.
+    const QStringList piecePrices = {QStringLiteral("303.34"), QStringLiteral("331.91"),
+                                     QStringLiteral("330.48")};
+    // The order: 303.34 + 663.82 + 991.43 = 1958.59; 1 + 2 + 3 = 6 pieces of 1.96 m² = 11.760 m².
+    const QString orderTotal = QStringLiteral("Итого по заказу: 1958.59 €");
     const QString words =
-        QStringLiteral("Сумма прописью: Одна тысяча семьсот восемьдесят шесть евро 46 евроцентов");
+        QStringLiteral("Сумма прописью: Одна тысяча девятьсот пятьдесят восемь евро 59 евроцентов");
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     const QString header = QStringLiteral("Заказ № 15 от ") + today;
     const QString customer =

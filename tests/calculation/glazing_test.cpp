@@ -331,6 +331,31 @@ TEST(GlazingUnits, FilmsOfTheCellAndTheirGenericGroup) {
     EXPECT_EQ(str(r->glazing.PaneMatList[1].mark), "М1");
 }
 
+// The offer finds a film's money by the film's mark. The first material of a unit names the unit's
+// cell: with the glass priced, that is the glass and the film keeps its mark; a unit whose glass has
+// no price makes the film its first material, and the film then names the cell instead.
+TEST(GlazingUnits, FilmKeepsItsMarkBehindTheUnitsFirstMaterial) {
+    struct Case {
+        const char* name;
+        bool glassPriced;
+        std::vector<std::string> marks;
+    };
+    for (const Case& c : {Case{"glass priced", true, {"1", "Тонировка"}}, Case{"glass unpriced", false, {"1"}}}) {
+        SCOPED_TRACE(c.name);
+        UnitRun r;
+        if (c.glassPriced)
+            r.cat.material(1, "4-16-4", "1");
+        r.cat.material(2, "ТОНИРОВКА", "1");
+        r->choices.accessories = {calctest::accessory(1, 6, "ТОНИРОВКА", "Тонировка")};
+        r.service();
+        calc::GlazingUnitPass(*r);
+        std::vector<std::string> marks;
+        for (const auto& item : r->glazing.PaneMatList.items())
+            marks.push_back(str(item.mark));
+        EXPECT_EQ(marks, c.marks);
+    }
+}
+
 TEST(GlazingUnits, NoPaneCellStopsTheRun) {
     PaneRun r;
     r.model.m.FixedAllowed[1] = 0;

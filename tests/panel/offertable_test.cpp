@@ -111,6 +111,52 @@ TEST_F(PricedConstruction, RowsAndTotalsAsWorkedByHand) {
     EXPECT_EQ(constrRep, orderRep);
 }
 
+// Glazing bars worth 40 (cost 25, 1200 mm) whose bar type names the spin of 10 %, and a film worth 30
+// (cost 18, 0.8 m) whose code names a spin at 0 %: each leaves the product at its own discount. With
+// the bars counted in the product they keep their money there and their row shows none.
+TEST_F(PricedConstruction, BarsAndFilmTakeTheirOwnDiscountsOutOfTheProduct) {
+    struct Case {
+        bool barsInProduct;
+        const char *barValue, *barDiscounted, *product, *productDiscounted, *productMounting, *productTotal,
+            *total;
+    };
+    // Bars apart: product 1000 - 100 colour - 40 bars - 30 film - 200 sill = 630, 5 % off 598.50,
+    // mounting 63.00, row 661.50; bars 0.90 x 40 = 36.00; total 100 + 200 + 661.50 + 36 + 30 = 1027.50.
+    // Bars in the product: 1000 - 100 - 30 - 200 = 670, 636.50, 67.00, 703.50; total 100 + 200 +
+    // 703.50 + 30 = 1033.50.
+    for (const Case& c : {Case{false, "40.00", "36.00", "630.00", "598.50", "63.00", "661.50", "1027.50"},
+                          Case{true, "0.00", "0.00", "670.00", "636.50", "67.00", "703.50", "1033.50"}}) {
+        SCOPED_TRACE(c.barsInProduct);
+        constrRep = {};
+        orderRep = {};
+        in.bars = OfferInputs::GlazingBars{QStringLiteral("Шпросс 18 мм"), 1200, 40, 25,
+                                           GlazingBarDiscount(-5, in.spins)};
+        in.barsInProduct = c.barsInProduct;
+        in.films = {{QStringLiteral("Тонировка"), 30, 18, 0.8, FilmDiscount(-2, in.spins)}};
+        const OfferRun run = RunCommercialOffer(in, constrRep, orderRep, {});
+        const OfferValueLists& t = run.lists;
+        ASSERT_EQ(t.rowCount(), 12);
+        EXPECT_EQ(t.cell(6, 0), "шпросс");
+        EXPECT_EQ(t.cell(6, 1), "18 мм");
+        EXPECT_EQ(t.cell(6, 3), "1.200");
+        EXPECT_EQ(t.cell(6, 4), c.barValue);
+        EXPECT_EQ(t.cell(6, 5), "10");
+        EXPECT_EQ(t.cell(6, 6), c.barDiscounted);
+        EXPECT_EQ(t.cell(6, 8), c.barDiscounted);
+        EXPECT_EQ(t.cell(7, 0), "пленка");
+        EXPECT_EQ(t.cell(7, 1), "Тонировка");
+        EXPECT_EQ(t.cell(7, 3), "0.800");
+        EXPECT_EQ(t.cell(7, 4), "30.00");
+        EXPECT_EQ(t.cell(7, 5), "0");
+        EXPECT_EQ(t.cell(7, 8), "30.00");
+        EXPECT_EQ(t.cell(5, 4), c.product);
+        EXPECT_EQ(t.cell(5, 6), c.productDiscounted);
+        EXPECT_EQ(t.cell(5, 7), c.productMounting);
+        EXPECT_EQ(t.cell(5, 8), c.productTotal);
+        EXPECT_EQ(t.cell(11, 8), c.total);
+    }
+}
+
 TEST_F(PricedConstruction, OrderTableGrowsWhileConstructionTableStartsAfresh) {
     RunCommercialOffer(in, constrRep, orderRep, {});
     RunCommercialOffer(in, constrRep, orderRep, {});
