@@ -55,7 +55,7 @@ INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_
 INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
   VALUES (23, 1, 'Подставочный профиль 30', 'Подставочный профиль 30', '[L]', 1000, 0.0, 0.0, '', 0, 'м', 0, 0, 0, 8.0, NULL, 5.0, 'Профиль', 'P-30', 0.0, 0, 0, 0, 0);
 INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
-  VALUES (24, 7, 'Трудоемкость изделия', 'Трудоемкость изделия', '1', 1, 0.0, 0.0, '', 0, 'о.е.', 0, 0, 0, 0, NULL, 0, 'Работы', '', 0.0, 0, 0, 0, 0);
+  VALUES (26, 7, 'Трудоемкость изделия', 'Трудоемкость изделия', '1', 1, 0.0, 0.0, '', 0, 'о.е.', 0, 0, 0, 0, NULL, 0, 'Работы', '', 0.0, 0, 0, 0, 0);
 
 -- A tinting film by the area of its glazing unit, a glazing bar by the metre.
 INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
@@ -87,7 +87,7 @@ INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_
 -- The workshop load of a window in units (the OE count of the production plan),
 -- kept apart from the priced lists.
 INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
-  VALUES (114, 8, 'OE', 'OE', '', 0, 0, 0, '', 0, '', 0, 0, 0, 0, NULL, NULL, 'Правила', '', 0, 0, 0, 0, 0);
+  VALUES (116, 8, 'OE', 'OE', '', 0, 0, 0, '', 0, '', 0, 0, 0, 0, NULL, NULL, 'Правила', '', 0, 0, 0, 0, 0);
 
 -- What the catalogue components are made of: the component name followed by o.
 INSERT INTO GOODS (ID, PID, NAME, MAT_NAME, MAT_EXPR, MAT_TYPE, MAT_WEIGHT, MAT_RECYCLERS, MAT_RULE, ART, EDIZM, ZGROUP, GOODP_O, GOODP_O1, GOODP_O5, GOODP_I, GOODP_IN, MATGROUP, ARTICUL, MINREC, PRICE_1, PRICE_2, PRICE_3, PRICE_GROUP)
@@ -264,7 +264,7 @@ INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (17, 16, 109, 1, '[MV]
 INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (18, 17, 109, 1, '');
 -- One unit of workshop load per window: the group OE is requested once per part,
 -- and the OE count sums the amounts of its items, whatever the piece count.
-INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (23, 24, 114, 1, '');
+INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (25, 26, 116, 1, '');
 
 -- The delivery of the order once per construction piece, the sill by its length.
 INSERT INTO LINKS (ID, G_ID, G_PID, QTY, CONFEXPR) VALUES (19, 21, 110, 1, '');
