@@ -514,9 +514,9 @@ bool OrderDocuments::CalcXlA(int tag, bool askFirst) {
     }
     reports::ScriptRun run;
     run.tag = tag;
-    run.fileName = tag == 622   ? QStringLiteral("specification.txt")
-                   : tag == 623 ? QStringLiteral("specification1.txt")
-                                : QStringLiteral("calculation.txt");
+    // The override file is looked up under the name the installations give the slot.
+    const reports::BuiltInScript* builtIn = reports::ScriptTable::builtIn(tag);
+    run.fileName = QString::fromLatin1(builtIn ? builtIn->fileName : "calculation.txt");
     run.registration = reports::RegisterLibrary;
     run.in = {{QStringLiteral("QC"), Value(k)}, {QStringLiteral("CALC"), calc}};
     return runScript(run);

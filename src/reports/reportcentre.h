@@ -37,8 +37,8 @@ inline const QString kTemplateSuffix = QStringLiteral(".json");
 inline const QString kOtherFormatSuffix = QStringLiteral(".fr3");
 // True for the XML text of that format (a "<" first, after a byte order mark and blanks).
 bool isOtherFormatTemplate(const QByteArray& bytes);
-// The names an override file of a template may have: its own, and for the order specification the
-// name the installations gave it ("specification").
+// The names an override file of a template may have: its own, and for the item sheet also the name
+// the installations gave it.
 QStringList overrideFileStems(const QString& templateName);
 
 struct BuiltInTemplate {

@@ -497,8 +497,8 @@ TEST_F(ReportCentreTest, TemplateInTheEarlierFormatBesideAUsableOneLetsThatOnePr
     EXPECT_TRUE(told[0].contains(QStringLiteral("другого источника"))) << told[0].toStdString();
 }
 
-// The order specification's override files carry the name the installations gave it.
-TEST_F(ReportCentreTest, OrderSpecificationTakesItsOverrideByEitherName) {
+// The item sheet's override files may also carry the name the installations gave them.
+TEST_F(ReportCentreTest, ItemSheetTakesItsOverrideByEitherName) {
     struct Case {
         const char* name;
         const char* reportsFile;
@@ -524,7 +524,7 @@ TEST_F(ReportCentreTest, OrderSpecificationTakesItsOverrideByEitherName) {
         EXPECT_EQ(centre.tagOf(QStringLiteral("itemsheet")), 658);
         EXPECT_EQ(firstText(print(centre, QStringLiteral("itemsheet"))), QStringLiteral("spec Иванов"));
     }
-    // An XML specification.fr3 is told by that name.
+    // A template in the XML format is told by its own file name.
     writeFile(reportsFile(QStringLiteral("specification.fr3")), OtherFormatTemplate);
     TReportsF centre(folders);
     std::vector<QString> told;
