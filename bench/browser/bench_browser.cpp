@@ -3,7 +3,7 @@
 // a raw fetch of the same rows and pictures through the database layer. The last line is the
 // browser over the raw fetch (at most 2).
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "data/jpegcodec.h"
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"

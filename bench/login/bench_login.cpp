@@ -5,11 +5,11 @@
 // counted. The last line is the median with the orders over the median without (at most 1.3).
 
 #include "app/loginstate.h"
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "app/serverlogin.h"
 #include "app/session.h"
-#include "catalogue/ui/mainwindowrun.h"
-#include "catalogue/ui/tmain.h"
+#include "app/ui/mainwindowrun.h"
+#include "app/ui/mainwindow.h"
 #include "data/shippeddatabases.h"
 #include "data/trmsrv.h"
 #include "platform/fb/fb.h"
@@ -84,7 +84,7 @@ int loginOnce(int argc, char** argv, const QString& databases, const QString& wo
                 catalogue::MainWindowRun run;
                 run.buildNo = 424;
                 run.ignoreBuffer = true;
-                run.started = [&](catalogue::Tmain& window) {
+                run.started = [&](catalogue::MainWindow& window) {
                     // Ready once the shown window's loop takes its first event.
                     QTimer::singleShot(0, &window, [&window, &readyMs, t0] {
                         readyMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)

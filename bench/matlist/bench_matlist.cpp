@@ -2,7 +2,7 @@
 // 50,000 materials. Look-ups go through hash maps, so the time per request should hardly depend on the
 // catalogue size; the last line gives the ratio of the two times per request.
 #include "calculation/fbmatlistrepository.h"
-#include "calculation/tdmr.h"
+#include "calculation/matlistdata.h"
 #include "data/shippeddatabases.h"
 
 #include <QTemporaryDir>
@@ -118,7 +118,7 @@ const CutRow kCutList[] = {
 
 // The requests the calculation makes for the demo window: profiles, accessories with glazing, sash hardware.
 struct Construction {
-    TDMr& dm;
+    MatListData& dm;
     int rows = 0;
     long long requests = 0;
 
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(
             ("DemoWindow/" + std::to_string(size)).c_str(),
             [snapshot, size](benchmark::State& state) {
-                TDMr dm([snapshot]() -> std::unique_ptr<MatListRepository> {
+                MatListData dm([snapshot]() -> std::unique_ptr<MatListRepository> {
                     return std::make_unique<SnapshotRepository>(snapshot);
                 });
                 dm.RuleParamNames = {"PSID", "C", "CT", "CV", "CN", "M", "F", "QTY", "ZS", "ZP", "MV"};

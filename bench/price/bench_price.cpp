@@ -5,16 +5,16 @@
 // reads, in the same run. The last line gives the medians: the rectangular price over the floor
 // (aim at most 20) and the arched price over the rectangular one (aim at most 1.5).
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "app/serverlogin.h"
 #include "app/session.h"
-#include "catalogue/constructionfile.h"
+#include "constructionfile/constructionfile.h"
 #include "data/shippeddatabases.h"
 #include "geometry/cellfinder.h"
 #include "geometry/lineplacer.h"
 #include "geometry/outline.h"
 #include "panel/ui/panelwindow.h"
-#include "panel/ui/tprformf.h"
+#include "panel/ui/pricewindow.h"
 #include "platform/settings/registry.h"
 #include "support/demowindow.h"
 
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
         window.restoreLoaded();
         window.run(catalogue::ConstructionPanelHost::Action::FilterP);
         window.run(catalogue::ConstructionPanelHost::Action::TabSheet8Show);
-        panel::TPrFormf priceDialog(window.priceDialog(), prompt);
+        panel::PriceWindow priceDialog(window.priceDialog(), prompt);
 
         const auto press = [&] {
             window.state().choiceChanged(); // as after any change of the construction

@@ -7,16 +7,16 @@
 
 #include "app/serverlogin.h"
 #include "app/session.h"
-#include "catalogue/constructionfile.h"
+#include "constructionfile/constructionfile.h"
 #include "catalogue/modelgenerator.h"
-#include "catalogue/ui/mainwindowrun.h"
-#include "catalogue/ui/tmain.h"
-#include "components/ui/tkdbgrid.h"
+#include "app/ui/mainwindowrun.h"
+#include "app/ui/mainwindow.h"
+#include "components/ui/datagrid.h"
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
 #include "offers/orderbatch.h"
-#include "offers/ui/tviewoffersf.h"
+#include "offers/ui/orderbrowserwindow.h"
 #include "platform/fb/fb.h"
 #include "platform/settings/registry.h"
 #include "support/demowindow.h"
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     double recalc = std::numeric_limits<double>::infinity();
     int done = 0;
     catalogue::MainWindowRun run;
-    run.browserShown = [&](offers::TViewOffersF& browser) {
+    run.browserShown = [&](offers::OrderBrowserWindow& browser) {
         dataset::DataSet& o = *session.DM()->offers;
         components::TBookmarkList& selection = browser.KDBGrid1->SelectedRows();
         o.refresh(); // the orders were stored after the session opened its list
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
         }
         browser.accept();
     };
-    run.started = [](catalogue::Tmain& window) {
+    run.started = [](catalogue::MainWindow& window) {
         QTimer::singleShot(0, &window, [&window] {
             window.action(catalogue::MainAction::OffersView)->trigger();
             window.close();

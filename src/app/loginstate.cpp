@@ -1,6 +1,6 @@
 #include "app/loginstate.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "app/loginsettings.h"
 
 #include <algorithm>

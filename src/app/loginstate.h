@@ -1,9 +1,9 @@
 #pragma once
-// The login window's state and behaviour; ui/tloginf shows it and forwards the user's actions.
+// The login window's state and behaviour; ui/loginwindow shows it and forwards the user's actions.
 
 #include "platform/informer/informerclient.h"
 #include "app/logindatabase.h"
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "app/servertext.h"
 #include "platform/settings/registry.h"
 

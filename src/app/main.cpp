@@ -1,9 +1,9 @@
 // The program: the login window first; the logged-in session runs inside it.
 
-#include "app/accesscheck.h"
+#include "base/accesscheck.h"
 #include "app/buildinfo.h"
 #include "app/localinformer.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "app/loginstate.h"
 #include "app/serverlogin.h"
 #include "app/session.h"
@@ -12,8 +12,8 @@
 #include "app/ui/qtprompt.h"
 #include "app/ui/russiantranslations.h"
 #include "app/ui/screenfit.h"
-#include "app/ui/tloginf.h"
-#include "catalogue/ui/mainwindowrun.h"
+#include "app/ui/loginwindow.h"
+#include "app/ui/mainwindowrun.h"
 #include "platform/informer/informerclient.h"
 #include "platform/settings/registry.h"
 
@@ -80,7 +80,7 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<app::LoginDatabase> server = std::make_unique<app::ServerModuleLogin>();
     app::LoginDatabase& serverRef = *server;
     std::unique_ptr<app::Session> session;
-    TLoginF* window = nullptr;
+    LoginWindow* window = nullptr;
     int sessionExitCode = 0; // 1 when the session could not start: the program ends
 
     const informer::InformerClient informer;
@@ -124,7 +124,7 @@ int main(int argc, char* argv[]) {
         .processEvents = [] { QApplication::processEvents(); },
     });
 
-    TLoginF loginWindow(state, buildNo, arguments);
+    LoginWindow loginWindow(state, buildNo, arguments);
     window = &loginWindow;
     // SIGTERM or SIGINT: every window closes as if the user closed it, open questions first, and
     // so does any window that opens afterwards while the program is ending.

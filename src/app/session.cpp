@@ -1,10 +1,10 @@
 #include "app/session.h"
 
-#include "app/log.h"
-#include "catalogue/appsettings.h"
-#include "catalogue/workfolders.h"
+#include "base/log.h"
+#include "base/appsettings.h"
+#include "base/workfolders.h"
 #include "calculation/fbmatlistrepository.h"
-#include "calculation/tdmr.h"
+#include "calculation/matlistdata.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
 #include "panel/panelsession.h"
@@ -31,7 +31,7 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
         // a failed load makes the first material-list request fail with its message.
         try {
             UpgradeGoodsTable(srv->database(data::DbGlobal));
-            dmr_ = std::make_unique<TDMr>(FbMatListRepository::factory(srv->connectParams(data::DbGlobal)));
+            dmr_ = std::make_unique<MatListData>(FbMatListRepository::factory(srv->connectParams(data::DbGlobal)));
         } catch (const std::exception& e) {
             services_.prompt.error(
                 QStringLiteral("Расчетная база данных недоступна! Продолжение невозможно!\n") +

@@ -2,14 +2,14 @@
 // The logged-in run. It owns the program-wide modules, created at login in their fixed order;
 // code reaches them through it.
 
-#include "app/accesscheck.h"
+#include "base/accesscheck.h"
 #include "app/loginstate.h"
 #include "calculation/calcsettings.h"
 
 #include <functional>
 #include <memory>
 
-class TDMr;
+class MatListData;
 
 namespace data {
 class TDM;
@@ -52,7 +52,7 @@ public:
     // The server data module; null only when the login ran without one (tests).
     data::TRMSRV* RMSRV() { return server_->serverModule(); }
     // The calculation data module with its cache loader; null without a server data module.
-    TDMr* DMr() { return dmr_.get(); }
+    MatListData* DMr() { return dmr_.get(); }
     // The client data module; null without a server data module or when it could not start.
     data::TDM* DM() { return dm_.get(); }
     // The report centre, the report variables every report asks first, and the stored scripts'
@@ -84,7 +84,7 @@ private:
     std::unique_ptr<LoginDatabase> server_;
     AccessCheck access_;
     // After the server module: the datasets and the loader go before the connections they read through.
-    std::unique_ptr<TDMr> dmr_;
+    std::unique_ptr<MatListData> dmr_;
     std::unique_ptr<data::TDM> dm_;
     std::unique_ptr<reports::UserParamsTable> userParams_;
     std::unique_ptr<reports::TReportsF> reports_;

@@ -1,6 +1,6 @@
 #include "app/signalquit.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "platform/fb/fb.h"
 
 #include <QSocketNotifier>

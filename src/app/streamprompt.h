@@ -2,7 +2,7 @@
 // Prompt for unattended runs: messages go to the error stream, questions get "no", and no
 // password is ever typed.
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 // The formula evaluator of the material database: quantity formulas, link conditions,
 // manufacturability rules and parameter values, after their parameter references have become numbers.
 
-#include "calculation/errors.h"
+#include "base/errors.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 // rule, quantity formula, and the item with its prices.
 #include "calculation/calcexpression.h"
 #include "calculation/calclog.h"
-#include "calculation/tdmr.h"
+#include "calculation/matlistdata.h"
 #include "platform/text/text.h"
 
 #include <cmath>
@@ -48,12 +48,12 @@ template <class Lookup> bool substituteRefs(QString& s, Lookup&& lookup) {
 
 } // namespace
 
-double TDMr::evaluate(const QString& text) {
+double MatListData::evaluate(const QString& text) {
     ++stats_.evaluations;
     return CalcExpression(text);
 }
 
-const QString& TDMr::plainValue(const QString& expression) {
+const QString& MatListData::plainValue(const QString& expression) {
     if (const auto known = plainValues_.constFind(expression); known != plainValues_.cend())
         return *known;
     // Texts of many constructions gather here; a session that has seen this many starts afresh.
@@ -67,7 +67,7 @@ const QString& TDMr::plainValue(const QString& expression) {
     return *plainValues_.insert(expression, value);
 }
 
-void TDMr::CalcNodeParams(int n, const Request& request) {
+void MatListData::CalcNodeParams(int n, const Request& request) {
     MatNode& node = nodes_[std::size_t(n)];
     const MatNode& parent = nodes_[std::size_t(node.parent)];
 
@@ -213,7 +213,7 @@ void TDMr::CalcNodeParams(int n, const Request& request) {
     appendItem(node, amount, request);
 }
 
-void TDMr::appendItem(const MatNode& node, double amount, const Request& request) {
+void MatListData::appendItem(const MatNode& node, double amount, const Request& request) {
     MaterialList& dest = *request.dest;
     if (dest.isFull())
         throw EMathError(QStringLiteral("Группа «%1»: в списке материалов больше %2 позиций")

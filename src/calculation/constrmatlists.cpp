@@ -1,8 +1,8 @@
 // The material passes of a calculation run, the bill-of-materials grid and the store list.
 #include "calculation/constrmatlists.h"
 
-#include "calculation/tdmr.h"
-#include "calculation/tform4.h"
+#include "calculation/matlistdata.h"
+#include "calculation/calculationrun.h"
 #include "platform/text/text.h"
 
 #include <algorithm>
@@ -83,7 +83,7 @@ void ConstructionMatLists::clear() {
     components.clear();
 }
 
-MatListPasses::MatListPasses(TForm4& form, TDMr& d) : f(form), dm(d), Q(std::max(1, form.choices.quantity)) {}
+MatListPasses::MatListPasses(CalculationRun& form, MatListData& d) : f(form), dm(d), Q(std::max(1, form.choices.quantity)) {}
 
 // --- Request building ----------------------------------------------------------------------------
 

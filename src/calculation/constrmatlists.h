@@ -12,11 +12,11 @@
 #include <functional>
 #include <vector>
 
-class TDMr;
+class MatListData;
 
 namespace calc {
 
-class TForm4;
+class CalculationRun;
 
 // What the calculation asks of the construction panel's pricing. The defaults leave prices as they
 // are, so that a run without a panel still totals at sale prices.
@@ -78,10 +78,10 @@ struct ConstructionMatLists {
 // what either costs or sells for: the same name and the same prices, waste, divisor and price group.
 bool SamePricedItem(const matlist& a, const matlist& b);
 
-// The material passes of one run over a TForm4 whose pieces are done.
+// The material passes of one run over a CalculationRun whose pieces are done.
 class MatListPasses {
 public:
-    MatListPasses(TForm4& form, TDMr& dm);
+    MatListPasses(CalculationRun& form, MatListData& dm);
 
     void CoefficientPass();
     void ConstructionPasses(); // ConstrMatList, PMatList, SashMatList
@@ -124,8 +124,8 @@ private:
     int partOfCell(int c) const;
     int partOfLine(int i) const;
 
-    TForm4& f;
-    TDMr& dm;
+    CalculationRun& f;
+    MatListData& dm;
     int rows_ = 0;
     int Q = 1;
 };

@@ -1,7 +1,7 @@
 // Expansion and special profiles on the outer sides: cut lengths with the corner additions where
 // profiles of perpendicular sides meet, one cut-list row per profile.
 #include "calculation/glazing.h"
-#include "calculation/tform4.h"
+#include "calculation/calculationrun.h"
 
 #include <cmath>
 
@@ -20,7 +20,7 @@ bool vertical(const panel::ProfileRecord& r) {
 
 } // namespace
 
-void DrawRasExecute(TForm4& f) {
+void DrawRasExecute(CalculationRun& f) {
     const double scale = f.model.ModelScale;
     auto lengths = [scale](std::vector<panel::ProfileRecord>& records, bool special) {
         for (panel::ProfileRecord& r : records) {
@@ -65,7 +65,7 @@ void DrawRasExecute(TForm4& f) {
         }
 }
 
-void CalcPriclProfiles(TForm4& f) {
+void CalcPriclProfiles(CalculationRun& f) {
     DrawRasExecute(f);
     CutList& cut = f.sg1;
     for (const auto* records : {&f.choices.specialProfiles, &f.choices.expansionProfiles})

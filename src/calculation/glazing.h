@@ -2,7 +2,7 @@
 // Glazing units of a construction: where each pane sits inside its cell, the unit records with
 // their glazing bars, the unit grid and the unit materials, the beads of non-rectangular cells,
 // the expansion and special profiles and the lamination substitution of material lists.
-// The passes run inside TForm4::FormActivate and read and write the form's public state.
+// The passes run inside CalculationRun::FormActivate and read and write the form's public state.
 
 #include "calculation/matlist.h"
 #include "geometry/geometrykernel.h"
@@ -16,7 +16,7 @@
 
 namespace calc {
 
-class TForm4;
+class CalculationRun;
 
 inline constexpr int kGlazingUnitCount = 1000;
 inline constexpr int kPaneSideCount = 10;
@@ -138,29 +138,29 @@ struct GlazingState {
 // --- The passes ------------------------------------------------------------------------------------
 
 // Pane kind of a cell: a sash pane or a fixed one.
-bool IsSashPane(const TForm4& f, int cell);
-EdgeOffsets PaneOffsets(const TForm4& f, bool sash);
+bool IsSashPane(const CalculationRun& f, int cell);
+EdgeOffsets PaneOffsets(const CalculationRun& f, bool sash);
 // Side offsets of a rectangular cell; the threshold check warns or ends the run.
-PanePlacement PlacePane(TForm4& f, int cell);
+PanePlacement PlacePane(CalculationRun& f, int cell);
 // Inner outline of a cell at the given edge offsets.
-PanePolygon BuildPolygon(const TForm4& f, int cell, const EdgeOffsets& offsets, bool sash);
+PanePolygon BuildPolygon(const CalculationRun& f, int cell, const EdgeOffsets& offsets, bool sash);
 // Half the inner angle at every vertex from the outline itself. Where an arc meets a straight side
 // the arc's direction is taken 20 mm into the bead, where the bent piece leaves the mitre (the
 // profile-edge end of CorrectXYinArc); two arcs meet at their tangents.
-void RecomputeHalfAngles(const TForm4& f, PanePolygon& poly);
+void RecomputeHalfAngles(const CalculationRun& f, PanePolygon& poly);
 // A short straight side between an arc and a straight side can come out folded backwards once
 // both are set off (beside a seam mullion under an arch's rise): the arc then meets the other
 // side directly and the folded side is dropped.
-void DropFoldedSides(const TForm4& f, int cell, PanePolygon& poly);
+void DropFoldedSides(const CalculationRun& f, int cell, PanePolygon& poly);
 // Ends the run when the outline has turned inside out: the cell is smaller than its offsets.
-void CheckPolygon(const TForm4& f, int cell, const PanePolygon& poly, const QString& piece);
+void CheckPolygon(const CalculationRun& f, int cell, const PanePolygon& poly, const QString& piece);
 
-void GlazingUnitPass(TForm4& f);
-void CalcShprossSizes(TForm4& f, int cell);
-void NonRectangularBeads(TForm4& f);
-void DrawRasExecute(TForm4& f);
-void CalcPriclProfiles(TForm4& f);
+void GlazingUnitPass(CalculationRun& f);
+void CalcShprossSizes(CalculationRun& f, int cell);
+void NonRectangularBeads(CalculationRun& f);
+void DrawRasExecute(CalculationRun& f);
+void CalcPriclProfiles(CalculationRun& f);
 // Replaces items 0..count() of the list by their laminated or mass-coloured variants.
-void AutoChangeLam(TForm4& f, MaterialList& list, int maxItems);
+void AutoChangeLam(CalculationRun& f, MaterialList& list, int maxItems);
 
 } // namespace calc

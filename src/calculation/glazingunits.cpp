@@ -1,8 +1,8 @@
 // The glazing-unit pass: one unit per pane cell with its size, grid row, glass, film and
 // glazing-bar materials; then the sash rebate rows, the additional profiles and the shtulp marks.
 #include "calculation/glazing.h"
-#include "calculation/tdmr.h"
-#include "calculation/tform4.h"
+#include "calculation/matlistdata.h"
+#include "calculation/calculationrun.h"
 #include "geometry/polygonregion.h"
 #include "platform/text/floatformat.h"
 
@@ -29,7 +29,7 @@ QString wholeText(double v) {
 // Appends the items of one rule group to the unit materials. A run without the material-list service
 // computes the units only, and then has nothing to warn about.
 struct UnitMaterials {
-    TForm4& f;
+    CalculationRun& f;
     MaterialList& list;
 
     void group(const QString& name, const QStringList& params, double qty, const QString& typeText,
@@ -47,7 +47,7 @@ QString barTail(const QString& barType) {
     return blank < 0 ? barType : barType.mid(blank);
 }
 
-void barGroups(TForm4& f, UnitMaterials& mats, const PaneEntry& e, long long w, long long h, bool nonRect) {
+void barGroups(CalculationRun& f, UnitMaterials& mats, const PaneEntry& e, long long w, long long h, bool nonRect) {
     const double Q = f.choices.quantity;
     const QString cellText = IntegerText(e.CellNo);
     mats.group(e.BarType + (nonRect ? QStringLiteral("pn") : QStringLiteral("p")),
@@ -64,7 +64,7 @@ void barGroups(TForm4& f, UnitMaterials& mats, const PaneEntry& e, long long w, 
     mats.group(QStringLiteral("накладка внутренняя") + tail, one, Q * e.BarJoints, cellText);
 }
 
-void films(TForm4& f, UnitMaterials& mats, int cell, const QStringList& params) {
+void films(CalculationRun& f, UnitMaterials& mats, int cell, const QStringList& params) {
     const double Q = f.choices.quantity;
     for (const panel::AccessoryRow& row : f.choices.accessories) {
         if (row.TIP != 6 || row.PAR1 != cell)
@@ -78,12 +78,12 @@ void films(TForm4& f, UnitMaterials& mats, int cell, const QStringList& params) 
     }
 }
 
-QStringList colourParams(const TForm4& f) {
+QStringList colourParams(const CalculationRun& f) {
     return {IntegerText(f.colors.C), IntegerText(f.colors.CT), IntegerText(f.colors.CV),
             IntegerText(f.colors.CN)};
 }
 
-QStringList barParams(const TForm4& f, int cell, const PaneEntry& e) {
+QStringList barParams(const CalculationRun& f, int cell, const PaneEntry& e) {
     const bool bars = f.model.CellHasBars[cell] != 0 || e.BarLength > 0;
     return {bars ? QStringLiteral("1") : QStringLiteral("0"),
             IntegerText(e.BarEnds),
@@ -93,7 +93,7 @@ QStringList barParams(const TForm4& f, int cell, const PaneEntry& e) {
             QStringLiteral("1")};
 }
 
-void rectangularUnit(TForm4& f, int m) {
+void rectangularUnit(CalculationRun& f, int m) {
     GlazingState& g = f.glazing;
     const GlazingSettings& s = g.settings;
     const PanePlacement place = PlacePane(f, m);
@@ -180,7 +180,7 @@ void rectangularUnit(TForm4& f, int m) {
     }
 }
 
-void nonRectangularUnit(TForm4& f, int m) {
+void nonRectangularUnit(CalculationRun& f, int m) {
     GlazingState& g = f.glazing;
     const GlazingSettings& s = g.settings;
     const bool sash = IsSashPane(f, m);
@@ -275,7 +275,7 @@ void nonRectangularUnit(TForm4& f, int m) {
 
 } // namespace
 
-void GlazingUnitPass(TForm4& f) {
+void GlazingUnitPass(CalculationRun& f) {
     ModelGeometry& m = f.model;
     GlazingState& g = f.glazing;
     if (f.progress)
@@ -328,7 +328,7 @@ void GlazingUnitPass(TForm4& f) {
         f.progress(10);
 }
 
-void CalcShprossSizes(TForm4& f, int cell) {
+void CalcShprossSizes(CalculationRun& f, int cell) {
     const ModelGeometry& m = f.model;
     GlazingState& g = f.glazing;
     PaneEntry& e = g.GlazingUnits[std::size_t(cell)];

@@ -1,8 +1,8 @@
 // Lamination substitution: the rules are written for white articles; a laminated or mass-coloured
 // construction takes the coloured variant of every item that has one in the material catalogue.
 #include "calculation/glazing.h"
-#include "calculation/tdmr.h"
-#include "calculation/tform4.h"
+#include "calculation/matlistdata.h"
+#include "calculation/calculationrun.h"
 #include "platform/text/floatformat.h"
 
 namespace calc {
@@ -10,7 +10,7 @@ namespace calc {
 namespace {
 
 struct Catalogue {
-    TDMr& dmr;
+    MatListData& dmr;
     std::shared_ptr<const MatListCaches> caches;
 
     // The material of that name when it has a price; both prices 0 count as no variant.
@@ -37,7 +37,7 @@ struct Catalogue {
     }
 };
 
-void ChangeLamBySide(TForm4& f, Catalogue& cat, int side, const QString& flag, MaterialList& list,
+void ChangeLamBySide(CalculationRun& f, Catalogue& cat, int side, const QString& flag, MaterialList& list,
                      int maxItems) {
     const auto& suffixes = f.glazing.settings.CfgLaminationReplace;
     // Settings rows 701..705: outer, inner, both sides, inner+both, outer+both.
@@ -97,7 +97,7 @@ void ChangeLamBySide(TForm4& f, Catalogue& cat, int side, const QString& flag, M
 
 } // namespace
 
-void AutoChangeLam(TForm4& f, MaterialList& list, int maxItems) {
+void AutoChangeLam(CalculationRun& f, MaterialList& list, int maxItems) {
     if (!f.dmr)
         return;
     Catalogue cat{*f.dmr, f.dmr->waitForCaches()};

@@ -1,7 +1,7 @@
 #pragma once
 // Material-list items and the lists the calculation fills with them.
 
-#include "calculation/errors.h"
+#include "base/errors.h"
 
 #include <QString>
 #include <vector>

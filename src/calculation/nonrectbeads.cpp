@@ -1,7 +1,7 @@
 // Glazing beads of triangular, trapezoid, arched and round cells: one pair of cut-list rows per
 // side of the bead outline, cut at half the inner angles.
 #include "calculation/glazing.h"
-#include "calculation/tform4.h"
+#include "calculation/calculationrun.h"
 
 #include <cmath>
 #include <numbers>
@@ -10,7 +10,7 @@ namespace calc {
 
 using namespace geometry;
 
-void NonRectangularBeads(TForm4& f) {
+void NonRectangularBeads(CalculationRun& f) {
     const ModelGeometry& m = f.model;
     const ProfileParams& p = f.profile;
     const double scale = m.ModelScale > 0 ? m.ModelScale : 1;

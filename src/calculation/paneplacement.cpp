@@ -1,7 +1,7 @@
 // Where a pane sits inside its cell: the distance of the glass from each model line under a side,
 // the rectangle of a rectangular cell and the inner outline of any other cell.
 #include "calculation/glazing.h"
-#include "calculation/tform4.h"
+#include "calculation/calculationrun.h"
 
 #include <cmath>
 #include <numbers>
@@ -79,7 +79,7 @@ std::optional<Point> intersect(Point p1, Point d1, Point p2, Point d2) {
 
 } // namespace
 
-bool IsSashPane(const TForm4& f, int cell) {
+bool IsSashPane(const CalculationRun& f, int cell) {
     const ModelGeometry& m = f.model;
     const byte code = m.OpeningCode[cell];
     if (cell > m.ModelCellCount)
@@ -115,7 +115,7 @@ void finishPolygon(PanePolygon& poly, double scale) {
     poly.bounds = box;
 }
 
-EdgeOffsets PaneOffsets(const TForm4& f, bool sash) {
+EdgeOffsets PaneOffsets(const CalculationRun& f, bool sash) {
     const ProfileParams& p = f.profile;
     EdgeOffsets o;
     o.frame = sash ? p.SashPar2Frame : p.FramePar3;
@@ -126,7 +126,7 @@ EdgeOffsets PaneOffsets(const TForm4& f, bool sash) {
     return o;
 }
 
-PanePlacement PlacePane(TForm4& f, int cell) {
+PanePlacement PlacePane(CalculationRun& f, int cell) {
     const ModelGeometry& m = f.model;
     PanePlacement r;
     const std::vector<Point> pts = contourPoints(m, cell);
@@ -205,7 +205,7 @@ PanePlacement PlacePane(TForm4& f, int cell) {
     return r;
 }
 
-PanePolygon BuildPolygon(const TForm4& f, int cell, const EdgeOffsets& offsets, bool sash) {
+PanePolygon BuildPolygon(const CalculationRun& f, int cell, const EdgeOffsets& offsets, bool sash) {
     const ModelGeometry& m = f.model;
     const double scale = m.ModelScale > 0 ? m.ModelScale : 1;
     PanePolygon poly;
@@ -334,7 +334,7 @@ PanePolygon BuildPolygon(const TForm4& f, int cell, const EdgeOffsets& offsets, 
     return poly;
 }
 
-void RecomputeHalfAngles(const TForm4& f, PanePolygon& poly) {
+void RecomputeHalfAngles(const CalculationRun& f, PanePolygon& poly) {
     auto& v = poly.vertices;
     if (v.size() < 3)
         return;
@@ -390,7 +390,7 @@ void RecomputeHalfAngles(const TForm4& f, PanePolygon& poly) {
     v.back().halfAngle = v.front().halfAngle;
 }
 
-void DropFoldedSides(const TForm4& f, int cell, PanePolygon& poly) {
+void DropFoldedSides(const CalculationRun& f, int cell, PanePolygon& poly) {
     const ModelGeometry& m = f.model;
     const std::vector<Point> pts = contourPoints(m, cell);
     const double scale = m.ModelScale > 0 ? m.ModelScale : 1;
@@ -463,7 +463,7 @@ void DropFoldedSides(const TForm4& f, int cell, PanePolygon& poly) {
     finishPolygon(poly, scale);
 }
 
-void CheckPolygon(const TForm4& f, int cell, const PanePolygon& poly, const QString& piece) {
+void CheckPolygon(const CalculationRun& f, int cell, const PanePolygon& poly, const QString& piece) {
     const ModelGeometry& m = f.model;
     const std::vector<Point> pts = contourPoints(m, cell);
     const double scale = m.ModelScale > 0 ? m.ModelScale : 1;

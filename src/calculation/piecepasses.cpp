@@ -1,6 +1,6 @@
 // The piece passes of a calculation run: frame, bent pieces, mullions, sashes with shtulps and
 // glazing beads. Each adds its pieces to the cut list; lengths are millimetres, angles degrees.
-#include "calculation/tform4.h"
+#include "calculation/calculationrun.h"
 
 #include <cmath>
 #include <numbers>
@@ -60,7 +60,7 @@ Segment sortedBox(double x1, double y1, double x2, double y2) {
 
 } // namespace
 
-QString TForm4::markOf(Point a, Point b, bool slanted) {
+QString CalculationRun::markOf(Point a, Point b, bool slanted) {
     if (cmp(a.X, b.X))
         return QStringLiteral("|");
     if (cmp(a.Y, b.Y) || !slanted)
@@ -68,17 +68,17 @@ QString TForm4::markOf(Point a, Point b, bool slanted) {
     return QStringLiteral("/");
 }
 
-bool TForm4::onThreshold(Point p) const {
+bool CalculationRun::onThreshold(Point p) const {
     const ThresholdLineRecord& t = model.ThresholdLine;
     return t.isSet() && Online(Segment{t.X1, t.Y1, t.X2, t.Y2}, p);
 }
 
-bool TForm4::sideOnThreshold(Point a, Point b) const {
+bool CalculationRun::sideOnThreshold(Point a, Point b) const {
     const ThresholdLineRecord& t = model.ThresholdLine;
     return t.isSet() && Online(Segment{t.X1, t.Y1, t.X2, t.Y2}, a, b);
 }
 
-bool TForm4::sideOnFrame(Point a, Point b) const {
+bool CalculationRun::sideOnFrame(Point a, Point b) const {
     for (int c = model.CurveLow; c <= 0; ++c) {
         const std::vector<Point> pts = vertices(model, c);
         const QStringList& arcs = model.ContourArcs[c];
@@ -90,7 +90,7 @@ bool TForm4::sideOnFrame(Point a, Point b) const {
     return false;
 }
 
-bool TForm4::sideOnLine(Point a, Point b, bool shtulp, bool onSash) const {
+bool CalculationRun::sideOnLine(Point a, Point b, bool shtulp, bool onSash) const {
     for (int i = 1; i <= model.LineCount; ++i) {
         const LineRecord& l = model.LineRecords[i];
         if (shtulp && l.Shtulp == 0)
@@ -103,7 +103,7 @@ bool TForm4::sideOnLine(Point a, Point b, bool shtulp, bool onSash) const {
     return false;
 }
 
-const ExtraLine* TForm4::postUnder(Point a, Point b) const {
+const ExtraLine* CalculationRun::postUnder(Point a, Point b) const {
     const double s = model.ModelScale;
     if (s <= 0)
         return nullptr;
@@ -117,7 +117,7 @@ const ExtraLine* TForm4::postUnder(Point a, Point b) const {
 
 // --- Frame ---------------------------------------------------------------------------------------
 
-void TForm4::FramePieces() {
+void CalculationRun::FramePieces() {
     const double SV = reference.profileSystem.SV;
     const double mitre = SV * std::cos(45 * kDeg);
     auto addition = [mitre](double a) { return mitre / std::sin(a * kDeg); };
@@ -191,7 +191,7 @@ void TForm4::FramePieces() {
     }
 }
 
-void TForm4::CheckThresholdAllowed() {
+void CalculationRun::CheckThresholdAllowed() {
     const int t = model.ModelType;
     if (t == 0 || t == 3 || t == 4 || profile.ThresholdArticle == profile.FrameArticle)
         return;
@@ -200,7 +200,7 @@ void TForm4::CheckThresholdAllowed() {
 
 // --- Bent pieces ---------------------------------------------------------------------------------
 
-void TForm4::BentPiece(Point p1, Point p2, double r, double angle1, double angle2, const QString& article,
+void CalculationRun::BentPiece(Point p1, Point p2, double r, double angle1, double angle2, const QString& article,
                        const QString& flag, bool frame) {
     const Point c = GetArcCenter(p1, p2, r);
     const double ax = p1.X - c.X, ay = p1.Y - c.Y, bx = p2.X - c.X, by = p2.Y - c.Y;
@@ -233,7 +233,7 @@ void TForm4::BentPiece(Point p1, Point p2, double r, double angle1, double angle
 
 // --- Mullions ------------------------------------------------------------------------------------
 
-void TForm4::MullionPieces() {
+void CalculationRun::MullionPieces() {
     const int Q = std::max(1, choices.quantity);
     const double scale = model.ModelScale;
     int counter = 0;
@@ -358,7 +358,7 @@ void TForm4::MullionPieces() {
 
 // --- Sashes and shtulps --------------------------------------------------------------------------
 
-void TForm4::SashPieces() {
+void CalculationRun::SashPieces() {
     SashRecords.clear();
     const int Q = std::max(1, choices.quantity);
     const double SV = reference.profileSystem.SV;
@@ -526,7 +526,7 @@ void TForm4::SashPieces() {
 
 // --- Glazing beads -------------------------------------------------------------------------------
 
-void TForm4::GlazingBeads() {
+void CalculationRun::GlazingBeads() {
     const QString generic = reference.SysPrefix() + QStringLiteral("штапик");
     for (int cell = 1; cell <= model.ContourCount && cell <= MaxContour; ++cell) {
         if (model.FixedAllowed[cell] == 0 || model.CellIsOrthogonal[cell] == 0)

@@ -1,7 +1,7 @@
 // Machining operations per bar and production records per piece.
 #include "calculation/productiondata.h"
 
-#include "calculation/tdmr.h"
+#include "calculation/matlistdata.h"
 #include "platform/text/text.h"
 
 #include <algorithm>
@@ -54,7 +54,7 @@ struct ProductionData::Bar {
     }
 };
 
-ProductionData::ProductionData(TForm4& form) : f(form) {}
+ProductionData::ProductionData(CalculationRun& form) : f(form) {}
 
 bool ProductionData::making() const {
     return f.flags.productionFlag && (settings.ClientNumber == 0 || settings.ClientNumber == 68) && f.dmr;

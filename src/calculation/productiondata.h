@@ -5,7 +5,7 @@
 
 #include "calculation/cutimages.h"
 #include "calculation/matlist.h"
-#include "calculation/tform4.h"
+#include "calculation/calculationrun.h"
 
 #include <QString>
 #include <QStringList>
@@ -61,7 +61,7 @@ struct ProductionSettings {
 class ProductionData : public PieceRecorder {
 public:
     // The form gives the model, the choices and the material-list module (dmr) of the run.
-    explicit ProductionData(TForm4& form);
+    explicit ProductionData(CalculationRun& form);
 
     ProductionSettings settings;
     BaseProgramStore store;
@@ -93,7 +93,7 @@ private:
     void MakeSashFubPrograms(BaseProgram& p, const Bar& bar, const QString& name1, const QString& name2,
                              Side side, bool vertical);
 
-    TForm4& f;
+    CalculationRun& f;
     MaterialList scratch_;
     geometry::Segment lastBar_;
     int lastCopy_ = 0;

@@ -3,7 +3,7 @@
 // of the chosen system (filled when the panel applies its choices), the colour identifiers and the
 // reference rows of the profile system. Plain data; the panel fills it, the calculation only reads.
 
-#include "panel/panelchoices.h"
+#include "calculation/panelchoices.h"
 
 #include <QString>
 #include <QStringList>

@@ -7,7 +7,7 @@
 #include "calculation/profileparams.h"
 #include "geometry/constructionsummary.h"
 #include "geometry/modelgeometry.h"
-#include "panel/panelchoices.h"
+#include "calculation/panelchoices.h"
 
 #include <QStringList>
 #include <vector>

@@ -3,7 +3,7 @@
 // profile system (also by its old key after a renumbering), hardware, accessories and articles.
 // Kept apart from reading, so the file format needs no database.
 
-#include "panel/panelchoices.h"
+#include "calculation/panelchoices.h"
 
 #include <QString>
 #include <QStringList>

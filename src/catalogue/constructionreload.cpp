@@ -1,8 +1,8 @@
 #include "catalogue/constructionreload.h"
 
 #include "catalogue/batchswitches.h"
-#include "catalogue/legacyconstructionfile.h"
-#include "catalogue/streamcompression.h"
+#include "constructionfile/legacyconstructionfile.h"
+#include "constructionfile/streamcompression.h"
 #include "geometry/constructionsummary.h"
 #include "geometry/geometrykernel.h"
 #include "platform/dataset/dataset.h"

@@ -4,10 +4,10 @@
 // windows, and the recalculation step that asks a choice once per run and applies it to the following
 // constructions. The construction panel is reached only through ConstructionPanelHost.
 
-#include "catalogue/constructionfile.h"
+#include "constructionfile/constructionfile.h"
 #include "geometry/editorpicture.h"
 #include "geometry/modelgeometry.h"
-#include "panel/panelchoices.h"
+#include "calculation/panelchoices.h"
 
 #include <QByteArray>
 #include <QString>

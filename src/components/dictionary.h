@@ -4,7 +4,7 @@
 // and moving items; creating and deleting folders; and the key the user picked. The window in ui/
 // shows it; questions and names are asked through the prompt and a name-query callback.
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "bookmarklist.h"
 #include "lumdbtree.h"
 #include "platform/dataset/dataset.h"

@@ -8,7 +8,7 @@
 // ends. The construction panel and the offer browser are reached through small views that their
 // windows set while they exist.
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "data/datarules.h"
 #include "data/ondemanddataset.h"
 #include "data/schemaupgrade.h"

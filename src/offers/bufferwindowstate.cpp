@@ -1,6 +1,6 @@
 #include "bufferwindowstate.h"
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "browsercommon.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"

@@ -1,6 +1,6 @@
 #include "closehooks.h"
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "bufferrecalculator.h"
 #include "writeback.h"
 

@@ -1,6 +1,6 @@
 #include "drawingsheet.h"
 
-#include "calculation/tform4.h"
+#include "calculation/calculationrun.h"
 #include "drawing/constructiondrawing.h"
 #include "panel/constructionpanel.h"
 #include "panel/editorpicture.h"
@@ -50,7 +50,7 @@ DrawingSheet DrawingSheetFromPanel(const panel::ConstructionPanel& p) {
     var("PROFNAME", p.reference().profileSystemName());
     var("FURN", p.reference().hardwareName());
     var("PaneType", p.choices.glazingText);
-    const calc::TForm4* run = p.lastRun;
+    const calc::CalculationRun* run = p.lastRun;
     if (run) {
         const geometry::ConstructionSummary& size = run->sizes.summary;
         var("sqr", number(size.Area, 3));

@@ -1,6 +1,6 @@
 #include "exportsource.h"
 
-#include "calculation/tform4.h"
+#include "calculation/calculationrun.h"
 #include "orderdocuments.h"
 #include "orderfileexchange.h"
 #include "panel/constructionpanel.h"
@@ -18,7 +18,7 @@ ExportConstruction ExportFromPanel(const panel::ConstructionPanel& p, const Expo
     const geometry::ModelGeometry& m = p.model;
     e.modelType = m.ModelType;
     e.modelName = m.ModelName;
-    const calc::TForm4* run = p.lastRun;
+    const calc::CalculationRun* run = p.lastRun;
     if (!run)
         return e;
     e.width = run->sizes.summary.Width;

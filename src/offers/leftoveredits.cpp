@@ -1,6 +1,6 @@
 #include "leftoveredits.h"
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "leftoverstore.h"
 #include "platform/dataset/dataset.h"
 

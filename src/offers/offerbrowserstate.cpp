@@ -1,6 +1,6 @@
 #include "offerbrowserstate.h"
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "data/trmsrv.h"
 #include "platform/fb/fb.h"
 #include "platform/text/text.h"

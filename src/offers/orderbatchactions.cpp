@@ -1,8 +1,8 @@
 #include "orderbatchactions.h"
 
-#include "app/accesscheck.h"
-#include "app/prompt.h"
-#include "catalogue/constructionfile.h"
+#include "base/accesscheck.h"
+#include "base/prompt.h"
+#include "constructionfile/constructionfile.h"
 #include "closehooks.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"

@@ -2,7 +2,7 @@
 
 #include "data/enhblobfield.h"
 
-#include "catalogue/streamcompression.h"
+#include "constructionfile/streamcompression.h"
 #include "data/jpegcodec.h"
 #include "data/trmsrv.h"
 #include "platform/fb/fb.h"

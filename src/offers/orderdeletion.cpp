@@ -1,7 +1,7 @@
 #include "orderdeletion.h"
 
-#include "app/accesscheck.h"
-#include "app/prompt.h"
+#include "base/accesscheck.h"
+#include "base/prompt.h"
 #include "data/datarules.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"

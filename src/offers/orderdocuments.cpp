@@ -1,8 +1,8 @@
 #include "orderdocuments.h"
 #include "platform/text/savefile.h"
 
-#include "app/prompt.h"
-#include "calculation/tform4.h"
+#include "base/prompt.h"
+#include "calculation/calculationrun.h"
 #include "geometry/modelgeometry.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
@@ -113,7 +113,7 @@ void mergeCalculationItem(std::vector<matlist>& table, const matlist& item) {
     row->amount = a;
 }
 
-CalculatedConstruction calculatedFrom(const calc::TForm4& run) {
+CalculatedConstruction calculatedFrom(const calc::CalculationRun& run) {
     CalculatedConstruction k;
     k.furniture = run.lists.FurnMatList.items();
     k.total = run.TotalMatList.items();

@@ -34,7 +34,7 @@ namespace workbook {
 class Workbook;
 }
 namespace calc {
-class TForm4;
+class CalculationRun;
 }
 namespace panel {
 struct OrderHeaderVars;
@@ -85,7 +85,7 @@ struct CalculatedConstruction {
 };
 
 // What a finished calculation run shows of its construction (the stored part is left empty).
-CalculatedConstruction calculatedFrom(const calc::TForm4& run);
+CalculatedConstruction calculatedFrom(const calc::CalculationRun& run);
 
 // The report values of an order: rows are report positions 1..10, columns values 1..20.
 using OrderReportTable = panel::RepTable;

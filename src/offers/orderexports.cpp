@@ -1,7 +1,7 @@
 #include "orderexports.h"
 
-#include "app/prompt.h"
-#include "catalogue/appsettings.h"
+#include "base/prompt.h"
+#include "base/appsettings.h"
 #include "platform/settings/registry.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"

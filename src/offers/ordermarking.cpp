@@ -1,6 +1,6 @@
 #include "ordermarking.h"
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "browsercommon.h"
 #include "data/tdm.h"
 #include "platform/text/text.h"

@@ -1,7 +1,7 @@
 #include "ordermarks.h"
 
-#include "app/accesscheck.h"
-#include "app/prompt.h"
+#include "base/accesscheck.h"
+#include "base/prompt.h"
 #include "data/tdm.h"
 
 using dataset::DataSet;

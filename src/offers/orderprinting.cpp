@@ -1,7 +1,7 @@
 #include "orderprinting.h"
 #include "platform/text/savefile.h"
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "browsercommon.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"

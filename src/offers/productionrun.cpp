@@ -1,6 +1,6 @@
 #include "productionrun.h"
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "platform/fb/fb.h"
 #include "platform/text/text.h"
 

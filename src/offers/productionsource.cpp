@@ -1,6 +1,6 @@
 #include "productionsource.h"
 
-#include "calculation/tform4.h"
+#include "calculation/calculationrun.h"
 #include "panel/constructionpanel.h"
 #include "panel/panelsession.h"
 
@@ -31,7 +31,7 @@ void readPieceMarks(ProductionConstruction& c, const calc::CutImageKeyLists& key
 std::vector<OrderPane> ConstructionPanes(const panel::ConstructionPanel& p, int quantity, bool panels,
                                          bool noGlass) {
     std::vector<OrderPane> out;
-    const calc::TForm4* run = p.lastRun;
+    const calc::CalculationRun* run = p.lastRun;
     if (!run)
         return out;
     const geometry::ModelGeometry& m = p.model;
@@ -89,7 +89,7 @@ ProductionConstruction ProductionFromPanel(const panel::ConstructionPanel& p,
     c.glazingText = p.choices.glazingText;
     for (int i = 1; i <= m.LineCount; ++i)
         ++(m.LineRecords[i].Shtulp ? c.shtulpLines : c.mullionLines);
-    const calc::TForm4* run = p.lastRun;
+    const calc::CalculationRun* run = p.lastRun;
     if (!run)
         return c;
     c.sashCells = int(run->SashRecords.size());

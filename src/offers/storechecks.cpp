@@ -1,7 +1,7 @@
 #include "offers/storechecks.h"
 
-#include "app/accesscheck.h"
-#include "app/prompt.h"
+#include "base/accesscheck.h"
+#include "base/prompt.h"
 #include "data/trmsrv.h"
 #include "offers/browsercommon.h"
 #include "platform/fb/fb.h"

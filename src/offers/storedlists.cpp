@@ -1,6 +1,6 @@
 #include "storedlists.h"
 
-#include "catalogue/streamcompression.h"
+#include "constructionfile/streamcompression.h"
 #include "platform/text/text.h"
 
 namespace offers {

@@ -6,7 +6,7 @@
 
 #include "geometry/modelgeometry.h"
 #include "geometry/outline.h"
-#include "panel/panelchoices.h"
+#include "calculation/panelchoices.h"
 #include "panel/profilefilter.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "panel/barsplit.h"
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "geometry/lineplacer.h"
 #include "geometry/tolerance.h"
 

@@ -2,15 +2,15 @@
 
 #include "calculation/constrmatlists.h"
 #include "calculation/productiondata.h"
-#include "calculation/tdmr.h"
-#include "calculation/tform4.h"
+#include "calculation/matlistdata.h"
+#include "calculation/calculationrun.h"
 #include "drawing/constructiondrawing.h"
 #include "panel/calcwiring.h"
 #include "panel/productionsession.h"
 
 namespace panel {
 
-void prepareTForm4(calc::TForm4& run, const ConstructionPanel& panel, const CalculationServices& services,
+void prepareCalculationRun(calc::CalculationRun& run, const ConstructionPanel& panel, const CalculationServices& services,
                    calc::MatListPricing& pricing) {
     run.choices = panel.choices;
     run.choices.quantity = panel.ConstructionQuantity;
@@ -58,7 +58,7 @@ void prepareTForm4(calc::TForm4& run, const ConstructionPanel& panel, const Calc
     m.pricing = &pricing;
 }
 
-std::vector<GlazingUnitBox> glazingUnitBoxes(const calc::TForm4& run) {
+std::vector<GlazingUnitBox> glazingUnitBoxes(const calc::CalculationRun& run) {
     std::vector<GlazingUnitBox> out;
     const auto& units = run.glazing.GlazingUnits;
     out.reserve(units.size());
@@ -71,7 +71,7 @@ std::vector<GlazingUnitBox> glazingUnitBoxes(const calc::TForm4& run) {
 }
 
 CalculationRun::CalculationRun(geometry::ModelGeometry& model, CalculationServices services)
-    : services_(std::move(services)), run_(std::make_unique<calc::TForm4>(model)),
+    : services_(std::move(services)), run_(std::make_unique<calc::CalculationRun>(model)),
       recorder_(std::make_unique<calc::ProductionData>(*run_)) {
     run_->recorder = recorder_.get();
 }
@@ -79,7 +79,7 @@ CalculationRun::CalculationRun(geometry::ModelGeometry& model, CalculationServic
 CalculationRun::~CalculationRun() = default;
 
 MaterialList CalculationRun::operator()(ConstructionPanel& panel) {
-    calc::TForm4& run = *run_;
+    calc::CalculationRun& run = *run_;
     pricing_ = std::make_unique<PanelMatListPricing>(panel.priceRules);
     pricing_->ruleCoefK = &run.RuleCoefK;
     pricing_->slantedImpostFactor = &run.ConstrFactor;
@@ -87,7 +87,7 @@ MaterialList CalculationRun::operator()(ConstructionPanel& panel) {
     run.ConstrCalculated = done_ && panel.ConstrCalculated;
     if (!run.ConstrCalculated)
         run.ConstrFactor = 1.0;
-    prepareTForm4(run, panel, services_, *pricing_);
+    prepareCalculationRun(run, panel, services_, *pricing_);
     run.glazing.SysFurnPrefix = panel.prefixes.SysFurnPrefix;
     if (services_.production)
         services_.production->prepare(run, *recorder_, services_.drawing);
@@ -114,7 +114,7 @@ MaterialList CalculationRun::operator()(ConstructionPanel& panel) {
     panel.glazingUnits = glazingUnitBoxes(run);
     panel.lastRun = &run;
     panel.rebuildLastRun = [this] {
-        calc::TForm4& f = *run_;
+        calc::CalculationRun& f = *run_;
         if (f.dmr) {
             calc::MatListPasses passes(f, *f.dmr);
             passes.MakeSG1(true);
@@ -130,7 +130,7 @@ MaterialList CalculationRun::operator()(ConstructionPanel& panel) {
     return run.TotalMatList;
 }
 
-CalculationRunner makeTForm4Runner(CalculationServices services) {
+CalculationRunner makeCalculationRunner(CalculationServices services) {
     return [services = std::move(services)](ConstructionPanel& panel) {
         // The run stays alive with the panel's hook that rebuilds its lists.
         auto run = std::make_shared<CalculationRun>(panel.model, services);
@@ -141,7 +141,7 @@ CalculationRunner makeTForm4Runner(CalculationServices services) {
     };
 }
 
-GroupExpander tdmrExpander(TDMr& dmr) {
+GroupExpander matListExpander(MatListData& dmr) {
     return [&dmr](MaterialList& list, const QString& group, const QStringList& params, double qty) {
         dmr.GetMatList(list, list.maxIndex(), group, params, qty, 0, 0, QString(), QString(), false,
                        QString(), QString());

@@ -14,10 +14,10 @@
 #include <functional>
 #include <memory>
 
-class TDMr;
+class MatListData;
 class CalcPrompt;
 namespace calc {
-class TForm4;
+class CalculationRun;
 class MatListPricing;
 class ProductionData;
 } // namespace calc
@@ -34,7 +34,7 @@ class PanelMatListPricing;
 class ProductionSession;
 
 struct CalculationServices {
-    TDMr* dmr = nullptr;
+    MatListData* dmr = nullptr;
     CalcPrompt* prompt = nullptr;
     calc::CalcSettings settings;           // calcSettingsFrom the settings rows
     calc::GlazingSettings glazingSettings; // glazingSettingsFrom the same rows
@@ -49,7 +49,7 @@ struct CalculationServices {
     // machining operations, production records, cut images) and leave their data there.
     ProductionSession* production = nullptr;
     // Reads the finished run (cut list, glazing units, lists) before it goes away.
-    std::function<void(const calc::TForm4&)> onCalculated;
+    std::function<void(const calc::CalculationRun&)> onCalculated;
     // Where a complete run leaves its finished pictures; a refresh of an unchanged construction
     // leaves them as they are.
     PictureRow* pictureRow = nullptr;
@@ -57,11 +57,11 @@ struct CalculationServices {
 
 // Fills a run from the panel and the services; `pricing` prices its lists and glazing bars and must
 // outlive the run.
-void prepareTForm4(calc::TForm4& run, const ConstructionPanel& panel, const CalculationServices& services,
+void prepareCalculationRun(calc::CalculationRun& run, const ConstructionPanel& panel, const CalculationServices& services,
                    calc::MatListPricing& pricing);
 
 // The glazing units of a finished run by cell, as the panel's tabs read them.
-std::vector<GlazingUnitBox> glazingUnitBoxes(const calc::TForm4& run);
+std::vector<GlazingUnitBox> glazingUnitBoxes(const calc::CalculationRun& run);
 
 // The calculation of one panel, alive as long as the panel: an unchanged construction only
 // refreshes its rule parameters, and the piece counter continues when the batch flags ask for it.
@@ -76,25 +76,25 @@ public:
     // Runs (or refreshes) the calculation for the panel's applied choices; raises EMathError.
     MaterialList operator()(ConstructionPanel& panel);
 
-    calc::TForm4& form() { return *run_; }
-    const calc::TForm4& form() const { return *run_; }
+    calc::CalculationRun& form() { return *run_; }
+    const calc::CalculationRun& form() const { return *run_; }
     // True once a run went through to the end.
     bool done() const { return done_; }
     CalculationServices& services() { return services_; }
 
 private:
     CalculationServices services_;
-    std::unique_ptr<calc::TForm4> run_;
+    std::unique_ptr<calc::CalculationRun> run_;
     std::unique_ptr<PanelMatListPricing> pricing_;
     std::unique_ptr<calc::ProductionData> recorder_;
     bool done_ = false;
 };
 
-// A runner over a fresh TForm4 for each run; the panel's ConstrCalculated follows the run's result, and a
+// A runner over a fresh CalculationRun for each run; the panel's ConstrCalculated follows the run's result, and a
 // failed run raises its EMathError to the action.
-CalculationRunner makeTForm4Runner(CalculationServices services);
+CalculationRunner makeCalculationRunner(CalculationServices services);
 
 // PrizeOf's rule groups expanded by the material-list service (blank texts, zero angles).
-GroupExpander tdmrExpander(TDMr& dmr);
+GroupExpander matListExpander(MatListData& dmr);
 
 } // namespace panel

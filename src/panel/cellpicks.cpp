@@ -1,6 +1,6 @@
 #include "panel/cellpicks.h"
 
-#include "calculation/errors.h"
+#include "base/errors.h"
 #include "geometry/arcdrawing.h"
 #include "geometry/polygonregion.h"
 #include "geometry/tolerance.h"

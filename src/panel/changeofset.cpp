@@ -1,6 +1,6 @@
 #include "panel/changeofset.h"
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "platform/text/text.h"
 
 #include <set>

@@ -3,7 +3,7 @@
 // its limits, allowed widths and defaults taken from the catalogue row, and the construction row
 // it makes on OK. Components fixed to one sash or pane go through the placement dialog instead.
 
-#include "panel/panelchoices.h"
+#include "calculation/panelchoices.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "panel/componentplacement.h"
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "geometry/polygonregion.h"
 #include "geometry/tolerance.h"
 #include "panel/cellpicks.h"

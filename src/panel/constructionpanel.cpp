@@ -1,7 +1,7 @@
 #include "panel/constructionpanel.h"
 
-#include "calculation/errors.h"
-#include "calculation/tform4.h"
+#include "base/errors.h"
+#include "calculation/calculationrun.h"
 #include "geometry/geometrykernel.h"
 #include "geometry/modelgeometry.h"
 #include "geometry/tolerance.h"
@@ -30,7 +30,7 @@ const QStringList& builtInColours() {
     return names;
 }
 
-ChangeOfSetLists changeOfSetLists(calc::TForm4& f) {
+ChangeOfSetLists changeOfSetLists(calc::CalculationRun& f) {
     ChangeOfSetLists l;
     l.ConstrMatList = &f.lists.ConstrMatList;
     l.SashMatList = &f.lists.SashMatList;

@@ -4,7 +4,7 @@
 // loader run, shown or not. The calculation runs only from the calculating actions; a change of a
 // choice only marks the construction as not calculated and not priced.
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "calculation/matlist.h"
 #include "panel/additionalprofiles.h"
 #include "panel/barsplit.h"
@@ -14,7 +14,7 @@
 #include "panel/componentplacement.h"
 #include "panel/money.h"
 #include "panel/orderheader.h"
-#include "panel/panelchoices.h"
+#include "calculation/panelchoices.h"
 #include "panel/pricedialog.h"
 #include "panel/pricing.h"
 #include "panel/profileapply.h"
@@ -33,7 +33,7 @@ namespace geometry {
 class ModelGeometry;
 }
 namespace calc {
-class TForm4;
+class CalculationRun;
 }
 namespace settings {
 class Registry;
@@ -221,7 +221,7 @@ public:
 
     // ---- Results of the last calculation
     std::vector<GlazingUnitBox> glazingUnits; // by cell
-    calc::TForm4* lastRun = nullptr;          // owned by the panel's calculation, alive while the panel is
+    calc::CalculationRun* lastRun = nullptr;          // owned by the panel's calculation, alive while the panel is
     // Rebuilds the last run's cut list and merged list after its lists were changed.
     std::function<MaterialList()> rebuildLastRun;
 

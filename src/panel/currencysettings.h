@@ -2,7 +2,7 @@
 // The additional and offer currencies, kept in the registry per firm, and the currency dialog's
 // state with its nine cost-price rates kept in the settings rows.
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 
 #include <QString>
 #include <array>

@@ -1,6 +1,6 @@
 #include "panel/editorpicture.h"
 
-#include "calculation/tform4.h"
+#include "calculation/calculationrun.h"
 #include "drawing/constructiondrawing.h"
 #include "geometry/geometrykernel.h"
 #include "geometry/modelgeometry.h"

@@ -1,7 +1,7 @@
 #include "panel/offerbuffer.h"
 #include "platform/text/savefile.h"
 
-#include "catalogue/streamcompression.h"
+#include "constructionfile/streamcompression.h"
 
 #include <QDir>
 #include <QFile>

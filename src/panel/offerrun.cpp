@@ -2,7 +2,7 @@
 
 #include "calculation/calcexpression.h"
 #include "calculation/ruleparams.h"
-#include "calculation/tform4.h"
+#include "calculation/calculationrun.h"
 #include "data/settingsrows.h"
 #include "data/tdm.h"
 #include "geometry/constructionsummary.h"
@@ -64,7 +64,7 @@ DiscountSpins DiscountSpinsOf(const PriceDialogState& d) {
     return s;
 }
 
-OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState& dialog, const calc::TForm4& run,
+OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState& dialog, const calc::CalculationRun& run,
                           const data::SettingsValues& settings, const OfferReference& ref,
                           const geometry::ConstructionSummary& summary, const CostRates& costRates,
                           QChar sep) {
@@ -343,7 +343,7 @@ WaybillReference WaybillReferenceOf(const data::TDM& dm) {
     return r;
 }
 
-WaybillInputs WaybillInputsOf(const ConstructionPanel& panel, const calc::TForm4& run,
+WaybillInputs WaybillInputsOf(const ConstructionPanel& panel, const calc::CalculationRun& run,
                               const calc::ConstructionSizes& sizes, const WaybillReference& ref) {
     WaybillInputs w;
     const int type = panel.model.ModelType;

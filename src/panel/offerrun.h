@@ -13,7 +13,7 @@
 #include <optional>
 
 namespace calc {
-class TForm4;
+class CalculationRun;
 }
 namespace data {
 struct ReportPosition;
@@ -81,7 +81,7 @@ DiscountSpins DiscountSpinsOf(const PriceDialogState& dialog);
 
 // Everything one offer run needs. `run` is the finished calculation of the panel's construction.
 OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState& dialog,
-                          const calc::TForm4& run, const data::SettingsValues& settings,
+                          const calc::CalculationRun& run, const data::SettingsValues& settings,
                           const OfferReference& reference, const geometry::ConstructionSummary& summary,
                           const CostRates& costRates, QChar separator);
 
@@ -95,7 +95,7 @@ struct WaybillReference {
 WaybillReference WaybillReferenceOf(const data::TDM& dm);
 
 // The waybill inputs of the panel's calculated construction.
-WaybillInputs WaybillInputsOf(const ConstructionPanel& panel, const calc::TForm4& run,
+WaybillInputs WaybillInputsOf(const ConstructionPanel& panel, const calc::CalculationRun& run,
                               const calc::ConstructionSizes& sizes, const WaybillReference& reference);
 
 // The offer template's variables after the fixed block, and the row count of its item table.

@@ -1,6 +1,6 @@
 #include "panel/panelhelpers.h"
 
-#include "calculation/errors.h"
+#include "base/errors.h"
 #include "geometry/modelgeometry.h"
 #include "panel/currencysettings.h"
 

@@ -2,7 +2,7 @@
 // Small routines of the construction panel that other windows call: the offer-rate check, the
 // area and count of opening sashes, and the sort of the profile material lists.
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "calculation/matlist.h"
 
 namespace geometry {

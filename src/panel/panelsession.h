@@ -14,7 +14,7 @@
 #include <functional>
 
 namespace calc {
-class TForm4;
+class CalculationRun;
 }
 
 namespace panel {
@@ -45,7 +45,7 @@ struct PanelSessionState {
     std::function<void()> bufferChanged;
     // Reads every finished calculation of a panel (the order exports that need a stored
     // construction's hardware, cells and sizes watch a recalculation through it).
-    std::function<void(const calc::TForm4&)> calculated;
+    std::function<void(const calc::CalculationRun&)> calculated;
     // Set while the combined waybill reads an order: each priced construction adds its lines.
     WaybillLists* waybill = nullptr;
     // Set while production reads stored constructions: told, when a reloaded panel is freed,

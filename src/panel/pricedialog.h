@@ -2,7 +2,7 @@
 // The price dialog without its window: six discounts by price group, the mounting choices and
 // rates, which rows are shown, and the buttons that run the panel's pricing actions.
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "panel/currencysettings.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "panel/pricegroupsettings.h"
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "panel/money.h"
 #include "platform/text/text.h"
 

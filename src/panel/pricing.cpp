@@ -1,6 +1,6 @@
 #include "panel/pricing.h"
 
-#include "calculation/errors.h"
+#include "base/errors.h"
 #include "platform/settings/registry.h"
 #include "platform/text/text.h"
 

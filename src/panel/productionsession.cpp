@@ -1,6 +1,6 @@
 #include "panel/productionsession.h"
 
-#include "calculation/tform4.h"
+#include "calculation/calculationrun.h"
 #include "data/settingsrows.h"
 #include "drawing/constructiondrawing.h"
 #include "platform/dataset/dataset.h"
@@ -40,7 +40,7 @@ void ProductionSession::end() {
     pieceCounterFrom = 0;
 }
 
-void ProductionSession::prepare(calc::TForm4& run, calc::ProductionData& recorder,
+void ProductionSession::prepare(calc::CalculationRun& run, calc::ProductionData& recorder,
                                 drawing::ConstructionDrawing* drawing) {
     run.recorder = &recorder;
     calc::CalcFlags& f = run.flags;
@@ -70,7 +70,7 @@ void ProductionSession::prepare(calc::TForm4& run, calc::ProductionData& recorde
     cutImages.CfgDrawingFontSize = run.settings.CfgDrawingFontSize;
 }
 
-void ProductionSession::collect(const calc::TForm4& run, const calc::ProductionData& recorder) {
+void ProductionSession::collect(const calc::CalculationRun& run, const calc::ProductionData& recorder) {
     if (!active_ || !run.flags.productionFlag)
         return;
     last.constructionKey = run.flags.orderItemKey;

@@ -69,9 +69,9 @@ public:
 
     // --- Used by the calculation run ------------------------------------------------------------
     // Before a run: the run's production switches and recorder follow the session.
-    void prepare(calc::TForm4& run, calc::ProductionData& recorder, drawing::ConstructionDrawing* drawing);
+    void prepare(calc::CalculationRun& run, calc::ProductionData& recorder, drawing::ConstructionDrawing* drawing);
     // After a run that went through: its production data become `last`.
-    void collect(const calc::TForm4& run, const calc::ProductionData& recorder);
+    void collect(const calc::CalculationRun& run, const calc::ProductionData& recorder);
 
     // The marked drawing of a piece, or a null image when the key has none.
     QImage markedDrawing(const QString& key) const;

@@ -1,6 +1,6 @@
 #include "panel/profileapply.h"
 
-#include "calculation/errors.h"
+#include "base/errors.h"
 #include "geometry/modelgeometry.h"
 
 #include <algorithm>

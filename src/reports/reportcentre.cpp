@@ -2,7 +2,7 @@
 #include "platform/text/savefile.h"
 #include "reports/reportvariables.h"
 
-#include "catalogue/streamcompression.h"
+#include "constructionfile/streamcompression.h"
 #include "data/trmsrv.h"
 #include "platform/fb/fb.h"
 #include "platform/settings/registry.h"

@@ -2,7 +2,7 @@
 // first), register what the script needs, compile (the message names the script, its source, the
 // line and column), set the variables in, run, read the variables out.
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "platform/dataset/dataset.h"
 #include "scriptautomation.h"
 #include "scriptdataset.h"

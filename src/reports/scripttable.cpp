@@ -1,6 +1,6 @@
 #include "scripttable.h"
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "pcxwriter.h"
 #include "platform/dataset/dataset.h"
 #include "platform/text/text.h"

@@ -3,8 +3,8 @@
 // panel, the cut list, the price, "В буфер", and the buffered construction file read back and priced
 // again. A mullion cut short against the arc, arch sizes that never reach the calculation or the
 // file, or a refusal on the way fail here although the calculation's own tests pass.
-#include "catalogue/constructionfile.h"
-#include "catalogue/ui/sessionpanels.h"
+#include "constructionfile/constructionfile.h"
+#include "app/ui/sessionpanels.h"
 #include "geometry/lineplacer.h"
 #include "geometry/sizesform.h"
 #include "panel/offerbuffer.h"
@@ -117,7 +117,7 @@ Walked walkArch(const ArchCase& c) {
         storeArchModel(*session.RMSRV(), c);
         catalogue::MainWindowRun run;
         run.buildNo = 424;
-        run.started = [&robot, &c](catalogue::Tmain& window) {
+        run.started = [&robot, &c](catalogue::MainWindow& window) {
             robot.start();
             QTimer::singleShot(0, &window, [&window, &c] {
                 window.Edit1()->setText(QString::fromUtf8(c.name));

@@ -6,14 +6,14 @@
 // fails here although each library passes alone.
 #include "app/serverlogin.h"
 #include "app/session.h"
-#include "catalogue/constructionfile.h"
+#include "constructionfile/constructionfile.h"
 #include "catalogue/modelgenerator.h"
-#include "catalogue/ui/mainwindowrun.h"
-#include "catalogue/ui/sessionpanels.h"
+#include "app/ui/mainwindowrun.h"
+#include "app/ui/sessionpanels.h"
 #include "catalogue/storedmodel.h"
-#include "catalogue/mainwindowstate.h"
-#include "catalogue/ui/tmain.h"
-#include "components/ui/tkdbgrid.h"
+#include "app/mainwindowstate.h"
+#include "app/ui/mainwindow.h"
+#include "components/ui/datagrid.h"
 #include "data/jpegcodec.h"
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
@@ -24,12 +24,12 @@
 #include "panel/panelsession.h"
 #include "offers/orderbatch.h"
 #include "offers/ui/batchwindows.h"
-#include "offers/ui/tviewoffersf.h"
+#include "offers/ui/orderbrowserwindow.h"
 #include "panel/ui/panelwindow.h"
-#include "panel/ui/tctrl.h"
-#include "panel/ui/tprformf.h"
-#include "panel/ui/tsettingsf.h"
-#include "app/accesscheck.h"
+#include "panel/ui/constructionpanelwindow.h"
+#include "panel/ui/pricewindow.h"
+#include "panel/ui/pricegroupwindow.h"
+#include "base/accesscheck.h"
 #include "platform/fb/fb.h"
 #include "platform/report/preparedreport.h"
 #include "platform/settings/registry.h"
@@ -38,7 +38,7 @@
 #include "reports/glasscuttingoptions.h"
 #include "reports/scriptlibrary.h"
 #include "reports/scripttable.h"
-#include "reports/ui/tchpanef.h"
+#include "reports/ui/glasscuttingdialog.h"
 #include "platform/script/pascalengine.h"
 #include "support/demowindow.h"
 #include "support/tempdb.h"
@@ -151,14 +151,14 @@ struct Program {
         return id;
     }
 
-    void run(catalogue::MainWindowRun& r, const std::function<void(offers::TViewOffersF&)>& steps) {
+    void run(catalogue::MainWindowRun& r, const std::function<void(offers::OrderBrowserWindow&)>& steps) {
         r.buildNo = 7;
-        r.browserShown = [this, &steps](offers::TViewOffersF& browser) {
+        r.browserShown = [this, &steps](offers::OrderBrowserWindow& browser) {
             session->DM()->offers->refresh(); // the orders were stored after the session opened its list
             steps(browser);
             browser.accept();
         };
-        r.started = [](catalogue::Tmain& window) {
+        r.started = [](catalogue::MainWindow& window) {
             QTimer::singleShot(0, &window, [&window] {
                 window.action(catalogue::MainAction::OffersView)->trigger();
                 window.close();
@@ -168,7 +168,7 @@ struct Program {
     }
 
     // Selects the orders in the browser's grid, in this order.
-    void select(offers::TViewOffersF& browser, const std::vector<long long>& orders) {
+    void select(offers::OrderBrowserWindow& browser, const std::vector<long long>& orders) {
         dataset::DataSet& o = *session->DM()->offers;
         components::TBookmarkList& selection = browser.KDBGrid1->SelectedRows();
         selection.Clear();
@@ -206,7 +206,7 @@ struct ModalAnswers {
         timer.setInterval(20);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!d || qobject_cast<offers::TViewOffersF*>(d))
+            if (!d || qobject_cast<offers::OrderBrowserWindow*>(d))
                 return;
             seen << QString::fromLatin1(d->metaObject()->className());
             if (answer)
@@ -306,7 +306,7 @@ TEST(BatchPath, GlazingOfTheCurrentOrderChangedWhateverIsSelectedAndAStoppedRunK
         if (w.panel())
             w.panel()->run(catalogue::ConstructionPanelHost::Action::FilterP);
     };
-    p.run(run, [&](offers::TViewOffersF& browser) {
+    p.run(run, [&](offers::OrderBrowserWindow& browser) {
         const auto selectAll = [&] { p.select(browser, orders); };
         selectAll();
         browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
@@ -453,7 +453,7 @@ TEST(BatchPath, DiscountsOfSelectedOrdersChangeThroughThePriceDialog) {
     bool cancel = false;
     ModalAnswers answers;
     answers.answer = [&](QDialog& d) {
-        auto* price = qobject_cast<panel::TPrFormf*>(&d);
+        auto* price = qobject_cast<panel::PriceWindow*>(&d);
         if (!price) {
             d.reject();
             return;
@@ -467,7 +467,7 @@ TEST(BatchPath, DiscountsOfSelectedOrdersChangeThroughThePriceDialog) {
     QStringList doneAfterChange, errorsAfterCancel;
     catalogue::MainWindowRun run;
     run.batchProgress = [] { return std::make_unique<StoppingProgress>(-1); };
-    p.run(run, [&](offers::TViewOffersF& browser) {
+    p.run(run, [&](offers::OrderBrowserWindow& browser) {
         p.select(browser, orders);
         browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
         recalculated = state();
@@ -538,7 +538,7 @@ TEST(BatchPath, OrdersKeepTheWorkUnitsOfTheirConstructions) {
     const long long order = p.order(601, {testsupport::demoWindow(), testsupport::demoWindow()});
     catalogue::MainWindowRun run;
     run.batchProgress = [] { return std::make_unique<StoppingProgress>(-1); };
-    p.run(run, [&](offers::TViewOffersF& browser) {
+    p.run(run, [&](offers::OrderBrowserWindow& browser) {
         p.select(browser, {order});
         browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
     });
@@ -569,7 +569,7 @@ TEST(BatchPath, MarkupSetInSettingsWhileThePanelIsOpenRepricesIt) {
     catalogue::LoadModelFromBytes(testsupport::demoWindow(), windows->model(), windows->choices(), windows->side());
     auto* panelWindow = dynamic_cast<panel::PanelWindow*>(windows->panel());
     ASSERT_TRUE(panelWindow);
-    panel::TCtrl& ctrl = panelWindow->window();
+    panel::ConstructionPanelWindow& ctrl = panelWindow->window();
     ctrl.show();
     ctrl.PageControl1->setCurrentIndex(int(panel::PanelTab::Summary));
     auto* price = ctrl.findChild<QLabel*>(QStringLiteral("price"));
@@ -581,10 +581,10 @@ TEST(BatchPath, MarkupSetInSettingsWhileThePanelIsOpenRepricesIt) {
 
     ModalAnswers answers;
     answers.answer = [&](QDialog& d) {
-        if (auto* settings = qobject_cast<panel::Tsettingsf*>(&d)) {
+        if (auto* settings = qobject_cast<panel::PriceGroupWindow*>(&d)) {
             settings->i[0]->setValue(10); // "Наценка, %" of "Изделие"
             settings->BitBtn1->click();
-        } else if (auto* dialog = qobject_cast<panel::TPrFormf*>(&d)) {
+        } else if (auto* dialog = qobject_cast<panel::PriceWindow*>(&d)) {
             dialog->BitBtn2->click(); // "Цена"
             dialog->accept();
         } else {
@@ -630,7 +630,7 @@ TEST(BatchPath, BufferButtonOpensTheBufferWindowExceptForAnOrdersConstruction) {
                                       windows->side());
         auto* panelWindow = dynamic_cast<panel::PanelWindow*>(windows->panel());
         ASSERT_TRUE(panelWindow);
-        panel::TCtrl& ctrl = panelWindow->window();
+        panel::ConstructionPanelWindow& ctrl = panelWindow->window();
         ctrl.show();
         ctrl.PageControl1->setCurrentIndex(int(panel::PanelTab::Summary));
         EXPECT_EQ(ctrl.BitBtn8->isVisible(), c.shown);
@@ -650,7 +650,7 @@ TEST(BatchPath, AnUnseenRecalculationStoresWhatADrawnOneWould) {
     const long long order = p.order(301, {testsupport::demoWindow(QStringLiteral("4-16-4"), 1),
                                           testsupport::demoWindow(QStringLiteral("4-16-4"), 2)});
     catalogue::MainWindowRun run;
-    p.run(run, [&](offers::TViewOffersF& browser) {
+    p.run(run, [&](offers::OrderBrowserWindow& browser) {
         p.select(browser, {order});
         browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
     });
@@ -714,7 +714,7 @@ TEST(BatchPath, SizeAndModelChangesRebuildThePositionAndStoreItsNewPrice) {
         run.chooseModel = [chosen](catalogue::ModelCatalogue&) { return std::optional<int>(chosen); };
         edittest::EditorCloser step;
         step.width = QString::fromLatin1(c.width);
-        p.run(run, [&](offers::TViewOffersF& browser) {
+        p.run(run, [&](offers::OrderBrowserWindow& browser) {
             p.select(browser, {order});
             browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
             before = offers::constructionTotals(p.store->LoadConstructionLists(id)).sum;
@@ -801,7 +801,7 @@ TEST(BatchPath, ManufactureMarkWaybillsPerProfileFamilyAndMovingOrders) {
     catalogue::MainWindowRun run;
     run.showReport = [&waybills](const report::PreparedReport& r) { waybills.push_back(texts(r)); };
     std::map<long long, std::size_t> waybillsOf;
-    p.run(run, [&](offers::TViewOffersF& browser) {
+    p.run(run, [&](offers::OrderBrowserWindow& browser) {
         dataset::DataSet& o = *p.session->DM()->offers;
         p.select(browser, {a, b});
         browser.qaction(QStringLiteral("MakeOfA"))->trigger();
@@ -902,7 +902,7 @@ TEST(BatchPath, ReadyDateAndPositionTextsAreStoredInTheConstructions) {
     };
     std::map<long long, double> sums;
     std::vector<panel::PanelChoices> afterDate, byPieces, byRows, byIds;
-    p.run(run, [&](offers::TViewOffersF& browser) {
+    p.run(run, [&](offers::OrderBrowserWindow& browser) {
         p.select(browser, {a, b});
         browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
         sums = {{a, sum(a)}, {b, sum(b)}};
@@ -981,7 +981,7 @@ TEST(BatchPath, StoreAndPaymentChecksWithTheirAccessChecks) {
     bool paysShownBefore = false, paysShownRefused = false, paysShownAfter = false;
     QStringList infosRefused, errorsRefused;
     catalogue::MainWindowRun run;
-    p.run(run, [&](offers::TViewOffersF& browser) {
+    p.run(run, [&](offers::OrderBrowserWindow& browser) {
         p.select(browser, {a});
         browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
         p.prompt.infos.clear();
@@ -1083,7 +1083,7 @@ TEST(BatchPath, WaybillIssuedInPartsThroughItsHistoryWindow) {
     std::vector<QStringList> printed;
     catalogue::MainWindowRun run;
     run.showReport = [&printed](const report::PreparedReport& r) { printed.push_back(texts(r)); };
-    p.run(run, [&](offers::TViewOffersF& browser) {
+    p.run(run, [&](offers::OrderBrowserWindow& browser) {
         ASSERT_TRUE(p.session->DM()->offers->locate(QStringLiteral("ID"), a));
         browser.qaction(QStringLiteral("TotNaklA"))->trigger(); // 1 of 3
         browser.qaction(QStringLiteral("TotNaklA"))->trigger(); // 5 refused, then 2
@@ -1125,7 +1125,7 @@ TEST(BatchPath, ExtraGoodsOnlyInTheWaybillPlus) {
     std::vector<QStringList> waybills;
     catalogue::MainWindowRun run;
     run.showReport = [&waybills](const report::PreparedReport& r) { waybills.push_back(texts(r)); };
-    p.run(run, [&](offers::TViewOffersF& browser) {
+    p.run(run, [&](offers::OrderBrowserWindow& browser) {
         ASSERT_TRUE(p.session->DM()->offers->locate(QStringLiteral("ID"), a));
         browser.qaction(QStringLiteral("TotNaklA"))->trigger();
         browser.qaction(QStringLiteral("TotNaklPA"))->trigger();
@@ -1175,7 +1175,7 @@ TEST(BatchPath, DrawingSetJoinsEveryPartAndManufactureInOneDocumentMarksTheOrder
     std::vector<QStringList> shown;
     catalogue::MainWindowRun run;
     run.showReport = [&shown](const report::PreparedReport& r) { shown.push_back(texts(r)); };
-    p.run(run, [&](offers::TViewOffersF& browser) {
+    p.run(run, [&](offers::OrderBrowserWindow& browser) {
         p.select(browser, {a, b, c});
         browser.qaction(QStringLiteral("PrintOfferA"))->trigger();
         QAction* once = browser.qaction(QStringLiteral("MakeOfA_OD"));
@@ -1234,12 +1234,12 @@ TEST(BatchPath, AGlassExportScriptAsksItsOptionsInTheRunningProgram) {
     QString error;
     std::vector<script::Value> got;
     catalogue::MainWindowRun run;
-    p.run(run, [&](offers::TViewOffersF&) {
+    p.run(run, [&](offers::OrderBrowserWindow&) {
         reports::ScriptLibrary* library = p.session->Scripts();
         ASSERT_NE(library, nullptr);
         // The user picks the second glass type and 18 cells per trolley.
         QTimer::singleShot(0, [] {
-            auto* d = qobject_cast<reports::Tchpanef*>(QApplication::activeModalWidget());
+            auto* d = qobject_cast<reports::GlassCuttingDialog*>(QApplication::activeModalWidget());
             if (!d)
                 return;
             d->ListBox1->setCurrentRow(1);
@@ -1281,7 +1281,7 @@ TEST(BatchPath, AnOrderPutIntoTheBufferIsPricedWithItsSystem) {
     panel::OfferBuffer& buffer = p.session->panels().buffer;
     const int before = buffer.count();
     catalogue::MainWindowRun run;
-    p.run(run, [&](offers::TViewOffersF& browser) {
+    p.run(run, [&](offers::OrderBrowserWindow& browser) {
         ASSERT_TRUE(p.session->DM()->offers->locate(QStringLiteral("ID"), order));
         p.session->DM()->ds_offersDataChange();
         browser.qaction(QStringLiteral("OfToBufA"))->trigger();

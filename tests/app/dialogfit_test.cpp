@@ -12,9 +12,9 @@
 #include "panel/pricedialog.h"
 #include "panel/pricegroupsettings.h"
 #include "panel/ui/panelpartdialogs.h"
-#include "panel/ui/toverstf.h"
-#include "panel/ui/tprformf.h"
-#include "panel/ui/tsettingsf.h"
+#include "panel/ui/currencywindow.h"
+#include "panel/ui/pricewindow.h"
+#include "panel/ui/pricegroupwindow.h"
 
 
 namespace {
@@ -84,8 +84,8 @@ struct Dialogs {
 TEST(DialogFit, TheConstructionPanelsSmallerDialogsFitTheSmallestScreen) {
     Dialogs d;
     const std::vector<std::pair<QString, std::function<std::unique_ptr<QDialog>()>>> dialogs{
-        {"price dialog", [&] { return std::make_unique<panel::TPrFormf>(*d.price, d.prompt); }},
-        {"currency dialog", [&] { return std::make_unique<panel::TOverStf>(*d.currencyDialog); }},
+        {"price dialog", [&] { return std::make_unique<panel::PriceWindow>(*d.price, d.prompt); }},
+        {"currency dialog", [&] { return std::make_unique<panel::CurrencyWindow>(*d.currencyDialog); }},
         {"component dialog", [&] { return std::make_unique<panel::TKompF>(d.component); }},
         {"expansion profile dialog", [&] { return std::make_unique<panel::TRasprF>(d.profiles, false); }},
         {"special profile proposal", [&] { return std::make_unique<panel::TPricprF>(d.profiles); }},
@@ -93,7 +93,7 @@ TEST(DialogFit, TheConstructionPanelsSmallerDialogsFitTheSmallestScreen) {
         {"component placement", [&] { return std::make_unique<panel::TSetStvKomplF>(*d.placement, d.prompt); }},
         {"price group settings",
          [&] {
-             return std::make_unique<panel::Tsettingsf>(
+             return std::make_unique<panel::PriceGroupWindow>(
                  d.groups, panel::PriceGroupSettingsState::Targets{&d.discounts, &d.markups, &d.requisites, nullptr, {}},
                  d.prompt);
          }},

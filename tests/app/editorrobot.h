@@ -7,7 +7,7 @@
 #include "geometry/ui/editorview.h"
 #include "geometry/ui/sizesformdialog.h"
 #include "panel/ui/panelpartdialogs.h"
-#include "panel/ui/tctrl.h"
+#include "panel/ui/constructionpanelwindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -41,7 +41,7 @@ public:
                 size->accept();
             } else if (auto* profile = qobject_cast<panel::TRasprF*>(w)) {
                 profile->reject(); // "Без изменений"
-            } else if (auto* ctrl = qobject_cast<panel::TCtrl*>(w)) {
+            } else if (auto* ctrl = qobject_cast<panel::ConstructionPanelWindow*>(w)) {
                 if (!clicked_.contains(ctrl)) {
                     clicked_ << ctrl;
                     ++panels;

@@ -2,7 +2,7 @@
 // Stand-ins for the user and the database, so the login and access logic run without dialogs.
 
 #include "app/logindatabase.h"
-#include "app/prompt.h"
+#include "base/prompt.h"
 
 #include <QStringList>
 #include <deque>

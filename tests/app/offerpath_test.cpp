@@ -4,8 +4,8 @@
 // the second piece was assembled for nothing, the buffer window printed an empty header, the
 // order's offer had no total, no amount in words and no currency, and texts ran into each other.
 #include "app/session.h"
-#include "catalogue/constructionfile.h"
-#include "catalogue/ui/sessionpanels.h"
+#include "constructionfile/constructionfile.h"
+#include "app/ui/sessionpanels.h"
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
@@ -17,8 +17,8 @@
 #include "panel/orderheader.h"
 #include "panel/panelsession.h"
 #include "panel/ui/panelwindow.h"
-#include "panel/ui/tctrl.h"
-#include "panel/ui/tprformf.h"
+#include "panel/ui/constructionpanelwindow.h"
+#include "panel/ui/pricewindow.h"
 #include "panelrobot.h"
 #include "platform/report/reportrenderer.h"
 #include "platform/settings/registry.h"
@@ -515,12 +515,12 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
                                           windows->side());
             auto* panelWindow = dynamic_cast<panel::PanelWindow*>(windows->panel());
             ASSERT_TRUE(panelWindow);
-            panel::TCtrl& ctrl = panelWindow->window();
+            panel::ConstructionPanelWindow& ctrl = panelWindow->window();
             ctrl.show();
             ctrl.PageControl1->setCurrentIndex(int(panel::PanelTab::Summary));
             shown = {};
             answers.answer = [&](QDialog& d) {
-                auto* price = qobject_cast<panel::TPrFormf*>(&d);
+                auto* price = qobject_cast<panel::PriceWindow*>(&d);
                 if (!price) {
                     d.reject();
                     return;

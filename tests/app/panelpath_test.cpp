@@ -9,24 +9,24 @@
 #include "app/session.h"
 #include "catalogue/modelgenerator.h"
 #include "catalogue/storedmodel.h"
-#include "catalogue/ui/mainwindowrun.h"
+#include "app/ui/mainwindowrun.h"
 #include "catalogue/ui/modeleditorwindow.h"
-#include "catalogue/ui/tmain.h"
-#include "components/ui/tdictfrm.h"
+#include "app/ui/mainwindow.h"
+#include "components/ui/dictionarywindow.h"
 #include "data/shippeddatabases.h"
 #include "data/trmsrv.h"
 #include "geometry/ui/editorview.h"
 #include "geometry/ui/sizesformdialog.h"
 #include "offers/bufferwindowstate.h"
 #include "offers/orderconstructionstore.h"
-#include "offers/ui/taddtomanf.h"
-#include "offers/ui/tcustinfof.h"
-#include "offers/ui/tviewoffersf.h"
+#include "offers/ui/productionwindow.h"
+#include "offers/ui/commercialinfowindow.h"
+#include "offers/ui/orderbrowserwindow.h"
 #include "panel/money.h"
 #include "panel/panelsession.h"
 #include "panel/ui/panelpartdialogs.h"
-#include "panel/ui/tctrl.h"
-#include "panel/ui/tprformf.h"
+#include "panel/ui/constructionpanelwindow.h"
+#include "panel/ui/pricewindow.h"
 #include "platform/settings/registry.h"
 #include "platform/workbook/workbook.h"
 #include "reports/reportcentre.h"
@@ -94,7 +94,7 @@ private:
             box->accept();
             return;
         }
-        if (auto* production = qobject_cast<offers::TAddToManf*>(w)) {
+        if (auto* production = qobject_cast<offers::ProductionWindow*>(w)) {
             productionSeen = true;
             if (!production->BitBtn1->isEnabled() && stage_ < 2)
                 return; // still processing or cutting
@@ -136,7 +136,7 @@ private:
                 production->MakeStoreA->click(); // "Списать со склада"
                 // The robot's own timer does not fire inside its step: another one closes the dictionary.
                 QTimer::singleShot(100, this, [this] {
-                    if (auto* leftovers = qobject_cast<components::TDictFrm*>(QApplication::activeModalWidget())) {
+                    if (auto* leftovers = qobject_cast<components::DictionaryWindow*>(QApplication::activeModalWidget())) {
                         leftoverTitle = leftovers->windowTitle();
                         leftoverFolders =
                             leftovers->state().folders() ? leftovers->state().folders()->recordCount() : -1;
@@ -171,7 +171,7 @@ private:
             }
             return;
         }
-        if (auto* info = qobject_cast<offers::TCustInfoF*>(w)) {
+        if (auto* info = qobject_cast<offers::CommercialInfoWindow*>(w)) {
             if (info->cutting())
                 return;
             for (const offers::CuttingRow& r : info->info().cutting)
@@ -183,7 +183,7 @@ private:
             info->accept();
             return;
         }
-        if (auto* browser = qobject_cast<offers::TViewOffersF*>(w)) {
+        if (auto* browser = qobject_cast<offers::OrderBrowserWindow*>(w)) {
             browserSeen = true;
             if (stage_ == 3) {
                 // Then the commercial information of the same order.
@@ -207,7 +207,7 @@ private:
         }
         if (!w && asked_ && stage_ >= 5 && !finished_) {
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* main = qobject_cast<catalogue::Tmain*>(top); main && main->isVisible()) {
+                if (auto* main = qobject_cast<catalogue::MainWindow*>(top); main && main->isVisible()) {
                     finished_ = true;
                     QTimer::singleShot(0, main, &QWidget::close);
                 }
@@ -267,7 +267,7 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
         catalogue::MainWindowRun second;
         second.buildNo = 424;
         second.ignoreBuffer = true;
-        second.started = [&production](catalogue::Tmain& window) {
+        second.started = [&production](catalogue::MainWindow& window) {
             production.start();
             QTimer::singleShot(0, &window, [&window] {
                 window.action(catalogue::MainAction::OffersView)->trigger();

@@ -3,22 +3,22 @@
 // panel, price dialog, offer preview) one step per timer tick, and the prompt that answers yes.
 
 #include "catalogue/ui/modeleditorwindow.h"
-#include "catalogue/ui/tmain.h"
+#include "app/ui/mainwindow.h"
 #include "geometry/ui/editorview.h"
 #include "geometry/ui/sizesformdialog.h"
 #include "panel/panelsession.h"
 #include "panel/ui/panelpartdialogs.h"
-#include "panel/ui/tctrl.h"
-#include "panel/ui/tprformf.h"
-#include "offers/ui/tbufviewf.h"
+#include "panel/ui/constructionpanelwindow.h"
+#include "panel/ui/pricewindow.h"
+#include "offers/ui/bufferwindow.h"
 #include "reports/ui/reportpreview.h"
 #include "app/loginstate.h"
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "app/serverlogin.h"
 #include "app/session.h"
 #include "catalogue/modelgenerator.h"
 #include "catalogue/storedmodel.h"
-#include "catalogue/ui/mainwindowrun.h"
+#include "app/ui/mainwindowrun.h"
 #include "data/trmsrv.h"
 #include "platform/settings/registry.h"
 
@@ -198,7 +198,7 @@ private:
         } else if (auto* profile = qobject_cast<panel::TRasprF*>(w)) {
             seen.insert(QStringLiteral("additional profile"));
             profile->reject(); // "Без изменений"
-        } else if (auto* d = qobject_cast<QDialog*>(w); d && !qobject_cast<panel::TCtrl*>(w)) {
+        } else if (auto* d = qobject_cast<QDialog*>(w); d && !qobject_cast<panel::ConstructionPanelWindow*>(w)) {
             // Anything else would wait for an answer nobody gives.
             failures << QStringLiteral("unexpected window while walking the tabs: ") +
                             QString::fromLatin1(d->metaObject()->className());
@@ -256,12 +256,12 @@ private:
             preview->accept();
             return;
         }
-        if (auto* buffer = qobject_cast<offers::TBufViewF*>(w)) {
+        if (auto* buffer = qobject_cast<offers::BufferWindow*>(w)) {
             seen.insert(QStringLiteral("buffer"));
             buffer->reject();
             return;
         }
-        if (auto* price = qobject_cast<panel::TPrFormf*>(w)) {
+        if (auto* price = qobject_cast<panel::PriceWindow*>(w)) {
             seen.insert(QStringLiteral("price dialog"));
             switch (priceStep++) {
             case 0:
@@ -293,7 +293,7 @@ private:
             later(split->BitBtn3); // "Ручная разбивка"
             return;
         }
-        if (auto* ctrl = qobject_cast<panel::TCtrl*>(w)) {
+        if (auto* ctrl = qobject_cast<panel::ConstructionPanelWindow*>(w)) {
             seen.insert(QStringLiteral("panel"));
             panelStepOn(*ctrl);
             return;
@@ -325,7 +325,7 @@ private:
         }
         if (!w && panelStep >= 4 && !finished) {
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* main = qobject_cast<catalogue::Tmain*>(top); main && main->isVisible()) {
+                if (auto* main = qobject_cast<catalogue::MainWindow*>(top); main && main->isVisible()) {
                     finished = true;
                     QTimer::singleShot(0, main, &QWidget::close);
                 }
@@ -339,7 +339,7 @@ private:
         tooLarge.removeDuplicates();
     }
 
-    void panelStepOn(panel::TCtrl& ctrl) {
+    void panelStepOn(panel::ConstructionPanelWindow& ctrl) {
         switch (panelStep) {
         case 0: {
             // System and hardware from the "Системы" tab, glazing and colour on theirs.
@@ -536,7 +536,7 @@ inline void walkPanelPath(app::Session& session, Robot& robot) {
     }));
     catalogue::MainWindowRun run;
     run.buildNo = 424;
-    run.started = [&robot](catalogue::Tmain& window) {
+    run.started = [&robot](catalogue::MainWindow& window) {
         robot.start();
         QTimer::singleShot(0, &window, [&window] {
             window.Edit1()->setText(QStringLiteral("Окно две створки"));
@@ -552,7 +552,7 @@ inline void walkPanelPath(app::Session& session, Robot& robot) {
 inline void walkCatalogueModel(app::Session& session, Robot& robot, const QString& configuration) {
     catalogue::MainWindowRun run;
     run.buildNo = 424;
-    run.started = [&robot, configuration](catalogue::Tmain& window) {
+    run.started = [&robot, configuration](catalogue::MainWindow& window) {
         robot.start();
         QTimer::singleShot(0, &window, [&window, configuration] {
             window.Edit1()->setText(configuration);

@@ -1,6 +1,6 @@
 // The program itself, started as a user or a script would: an /AUTOLOAD that waited on a dialog or
 // reported success after a failed login would break every unattended start.
-#include "app/accesscheck.h"
+#include "base/accesscheck.h"
 #include "data/shippeddatabases.h"
 #include "platform/settings/registry.h"
 #include "support/tempdb.h"

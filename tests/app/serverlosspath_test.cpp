@@ -8,13 +8,13 @@
 // are its own, and it cuts only the attachments to them, so tests running beside it go on.
 #include "app/serverlogin.h"
 #include "app/session.h"
-#include "catalogue/ui/mainwindowrun.h"
-#include "catalogue/ui/tmain.h"
-#include "components/ui/tkdbgrid.h"
+#include "app/ui/mainwindowrun.h"
+#include "app/ui/mainwindow.h"
+#include "components/ui/datagrid.h"
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
-#include "offers/ui/tviewoffersf.h"
+#include "offers/ui/orderbrowserwindow.h"
 #include "platform/fb/fb.h"
 #include "platform/settings/registry.h"
 #include "support/tempdb.h"
@@ -103,15 +103,15 @@ protected:
     }
 
     // Starts the main window, opens "Заказы" and runs the steps in the order browser.
-    void run(const std::function<void(offers::TViewOffersF&)>& steps) {
+    void run(const std::function<void(offers::OrderBrowserWindow&)>& steps) {
         catalogue::MainWindowRun r;
         r.buildNo = 7;
-        r.browserShown = [this, &steps](offers::TViewOffersF& browser) {
+        r.browserShown = [this, &steps](offers::OrderBrowserWindow& browser) {
             session->DM()->offers->refresh(); // the order was stored after the session opened its list
             steps(browser);
             browser.accept();
         };
-        r.started = [](catalogue::Tmain& window) {
+        r.started = [](catalogue::MainWindow& window) {
             QTimer::singleShot(0, &window, [&window] {
                 window.action(catalogue::MainAction::OffersView)->trigger();
                 window.close();
@@ -129,7 +129,7 @@ protected:
     std::unique_ptr<data::TRMSRV> killer;
 };
 
-int columnOf(components::TKDBGrid& grid, const QString& field) {
+int columnOf(components::DataGrid& grid, const QString& field) {
     for (int i = 0; i < grid.Columns().count(); ++i)
         if (grid.Columns().GetColumn(i)->FieldName().compare(field, Qt::CaseInsensitive) == 0)
             return i;
@@ -143,8 +143,8 @@ TEST_F(ServerLossPath, AGridEditDuringALostConnectionIsKeptAndStoredWhenMadeAgai
          "values (1001, 1, 'N1', 0, 0, ?, 0, 1)",
          {QDateTime(QDate(2026, 3, 2), QTime(0, 0))});
     bool walked = false;
-    run([&](offers::TViewOffersF& browser) {
-        components::TKDBGrid& grid = *browser.KDBGrid1;
+    run([&](offers::OrderBrowserWindow& browser) {
+        components::DataGrid& grid = *browser.KDBGrid1;
         dataset::DataSet& offers = *session->DM()->offers;
         ASSERT_TRUE(offers.locate(QStringLiteral("ID"), 1001));
         const int column = columnOf(grid, QStringLiteral("NoText"));

@@ -1,7 +1,7 @@
 // Without these, the session could lose the server module it takes over at login or ask for
 // access codes the installation never set.
 #include "app/session.h"
-#include "calculation/errors.h"
+#include "base/errors.h"
 #include "fakes.h"
 
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // with the editor's tool - and calculated. Without these, a mullion ending on the arch was cut with
 // an end angle of 1 degree (more than a metre short), and the arch's own sizes never reached the
 // frame and bent pieces.
-#include "calculation/tform4.h"
-#include "catalogue/constructionfile.h"
+#include "calculation/calculationrun.h"
+#include "constructionfile/constructionfile.h"
 #include "drawing/constructiondrawing.h"
 #include "geometry/cellfinder.h"
 #include "geometry/lineplacer.h"

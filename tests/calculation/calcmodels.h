@@ -3,7 +3,7 @@
 // the model (ModelScale 10, so 100 units are 1000 mm) with a profile system like the demo "DEMO 60".
 
 #include "calculation/calcprompt.h"
-#include "calculation/tform4.h"
+#include "calculation/calculationrun.h"
 #include "geometry/modelgeometry.h"
 
 #include <QStringList>
@@ -134,12 +134,12 @@ inline calc::ProfileParams demoProfile() {
 // A calculation run over a model with the demo profile system and the constructions' defaults.
 struct CalcRun {
     Model model;
-    std::unique_ptr<calc::TForm4> form;
+    std::unique_ptr<calc::CalculationRun> form;
     RecordingPrompt prompt;
 
     explicit CalcRun(int modelType = 0) : model(modelType) {
-        form = std::make_unique<calc::TForm4>(model.m);
-        calc::TForm4& f = *form;
+        form = std::make_unique<calc::CalculationRun>(model.m);
+        calc::CalculationRun& f = *form;
         f.profile = demoProfile();
         f.reference.profileSystem.id = 7;
         f.reference.profileSystem.PROFNAME = QStringLiteral("DEMO 60");
@@ -156,8 +156,8 @@ struct CalcRun {
         f.sizes.form.Rectangle = {1000, 1000};
         f.prompt = &prompt;
     }
-    calc::TForm4& operator*() { return *form; }
-    calc::TForm4* operator->() { return form.get(); }
+    calc::CalculationRun& operator*() { return *form; }
+    calc::CalculationRun* operator->() { return form.get(); }
 };
 
 // Rows of the cut list as "article mark length a1 a2 quantity" texts, without the header.

@@ -2,8 +2,8 @@
 // sizes form (other scale, other vertex order, signed arc radii) or a material-list module that
 // never sees the rule parameters would go unnoticed.
 #include "calculation/memorymatlistrepository.h"
-#include "calculation/tdmr.h"
-#include "calculation/tform4.h"
+#include "calculation/matlistdata.h"
+#include "calculation/calculationrun.h"
 #include "geometry/cellfinder.h"
 #include "geometry/outline.h"
 
@@ -78,7 +78,7 @@ TEST(CalculationOutline, RuleParametersReachTheMaterialListModule) {
     openCell(r);
     r->sizes.form.Rectangle = {1000, 1400};
     r->sizes.summary.Area = 1.4;
-    TDMr dmr(MemoryMatListRepository::factory(std::make_shared<MemoryMatListData>()));
+    MatListData dmr(MemoryMatListRepository::factory(std::make_shared<MemoryMatListData>()));
     r->dmr = &dmr;
     r->FormActivate();
     ASSERT_EQ(dmr.RuleParamNames, r->RuleParamNames);

@@ -1,6 +1,6 @@
 // Without these, a run on an unchanged construction would recut it (or not refresh its prices),
 // bad models would be calculated instead of refused, and a failed run would pass for calculated.
-#include "calculation/tform4.h"
+#include "calculation/calculationrun.h"
 #include "drawing/constructiondrawing.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +12,11 @@ using calctest::CalcRun;
 
 namespace {
 
-QString param(const TForm4& f, const char* name) {
+QString param(const CalculationRun& f, const char* name) {
     return f.RuleParamValues.value(f.RuleParamNames.indexOf(QString::fromLatin1(name)));
 }
 
-QString messageOf(TForm4& f) {
+QString messageOf(CalculationRun& f) {
     try {
         f.FormActivate();
     } catch (const EMathError& e) {
@@ -239,7 +239,7 @@ TEST(CalculationRun, ASecondRunCannotStartWhileOneRuns) {
         if (value != 1 || reentered)
             return;
         reentered = true;
-        TForm4 second(r.model.m);
+        CalculationRun second(r.model.m);
         second.profile = r->profile;
         second.reference = r->reference;
         second.choices = r->choices;

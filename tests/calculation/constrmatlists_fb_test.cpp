@@ -2,8 +2,8 @@
 // hand-worked quantities and prices, or the store list would merge them into the wrong totals.
 #include "calculation/constrmatlists.h"
 #include "calculation/fbmatlistrepository.h"
-#include "calculation/tdmr.h"
-#include "calculation/tform4.h"
+#include "calculation/matlistdata.h"
+#include "calculation/calculationrun.h"
 #include "data/shippeddatabases.h"
 #include "support/tempdb.h"
 
@@ -46,7 +46,7 @@ TEST(DemoWindowLists, QuantitiesPricesAndTheStoreList) {
     fb::ConnectParams params;
     params.database = folder.file("RMGlobal.fdb");
     params.dialect = 1;
-    TDMr dm(FbMatListRepository::factory(params));
+    MatListData dm(FbMatListRepository::factory(params));
     dm.RuleParamNames = {"PSID", "C", "CT", "CV", "CN", "M", "F", "QTY", "ZS", "ZP", "MV"};
     dm.RuleParamValues = {"1", "1", "1", "0", "0", "1", "0", "1", "1.82", "5.4", "1"};
 

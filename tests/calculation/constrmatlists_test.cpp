@@ -2,8 +2,8 @@
 // quantities, hardware would not fold, the store list would merge different prices, and the
 // bill of materials would lose its group totals or its components.
 #include "calculation/constrmatlists.h"
-#include "calculation/tdmr.h"
-#include "calculation/tform4.h"
+#include "calculation/matlistdata.h"
+#include "calculation/calculationrun.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace {
 struct Passes {
     CalcRun r;
     TestCatalogue cat;
-    std::unique_ptr<TDMr> dm;
+    std::unique_ptr<MatListData> dm;
     ::RecordingPrompt dmPrompt;
     int nextId = 1;
 
@@ -39,7 +39,7 @@ struct Passes {
         return id;
     }
     MatListPasses& start() {
-        dm = std::make_unique<TDMr>(cat.factory(), &dmPrompt);
+        dm = std::make_unique<MatListData>(cat.factory(), &dmPrompt);
         r->dmr = dm.get();
         passes_ = std::make_unique<MatListPasses>(*r, *dm);
         return *passes_;

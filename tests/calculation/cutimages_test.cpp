@@ -2,7 +2,7 @@
 // repeat a picture row for a piece met again, or lose the sash's components.
 #include "calculation/cutimages.h"
 #include "calculation/productiondata.h"
-#include "calculation/tdmr.h"
+#include "calculation/matlistdata.h"
 #include "drawing/constructiondrawing.h"
 
 #include <QImage>
@@ -141,7 +141,7 @@ TEST(CutImageRows, EveryCopyOfEveryPieceOfARunGetsItsRow) {
     r->choices.accessories = {calctest::accessory(1, 3, "A", {}), calctest::accessory(1, 3, "B", {}),
                               calctest::accessory(1, 1, "C", {})};
     r->flags.productionFlag = true;
-    TDMr dm(TestCatalogue{}.factory());
+    MatListData dm(TestCatalogue{}.factory());
     r->dmr = &dm;
     CutImages images;
     ProductionData data(*r);

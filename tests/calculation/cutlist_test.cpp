@@ -1,7 +1,7 @@
 // Without these, equal pieces stay on separate rows (or unequal ones merge), labels come out in
 // text order (R 10 before R 2) and ids drift away from their labels.
 #include "calculation/cutlist.h"
-#include "calculation/errors.h"
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Without these, the demo window would not expand on a real database, or its quantities and prices would
 // drift from the hand-worked figures.
 #include "calculation/fbmatlistrepository.h"
-#include "calculation/tdmr.h"
+#include "calculation/matlistdata.h"
 #include "data/shippeddatabases.h"
 #include "support/tempdb.h"
 
@@ -49,7 +49,7 @@ const QString kFurn = QStringLiteral("DEMO_");
 const QString kSysFurn = QStringLiteral("DEMO 60_DEMO_");
 
 struct Builder {
-    TDMr& dm;
+    MatListData& dm;
     int rows = 0;
     void start() {
         rows = 0;
@@ -115,7 +115,7 @@ protected:
         p.dialect = 1;
         return p;
     }
-    static void setRuleParams(TDMr& dm) {
+    static void setRuleParams(MatListData& dm) {
         dm.RuleParamNames = {"PSID", "C", "CT", "CV", "CN", "M", "F", "QTY", "ZS", "ZP", "MV"};
         dm.RuleParamValues = {"1", "1", "1", "0", "0", "1", "0", "1", "1.82", "5.4", "1"};
     }
@@ -127,7 +127,7 @@ testsupport::TempFolder* DemoWindow::folder_ = nullptr;
 } // namespace
 
 TEST_F(DemoWindow, ProfilesWorksAndPacking) {
-    TDMr dm(FbMatListRepository::factory(globalParams()));
+    MatListData dm(FbMatListRepository::factory(globalParams()));
     setRuleParams(dm);
     Builder b{dm};
     b.start();
@@ -162,7 +162,7 @@ TEST_F(DemoWindow, ProfilesWorksAndPacking) {
 }
 
 TEST_F(DemoWindow, AccessoriesAndGlazingCellBlocks) {
-    TDMr dm(FbMatListRepository::factory(globalParams()));
+    MatListData dm(FbMatListRepository::factory(globalParams()));
     setRuleParams(dm);
     Builder b{dm};
     b.start();
@@ -197,7 +197,7 @@ TEST_F(DemoWindow, AccessoriesAndGlazingCellBlocks) {
 // The glazing-unit pass asks for the unit by its name ("4-16-4", then "стеклопакет 4-16-4") with the
 // unit's width and height first: the demo glass is found that way, by its area.
 TEST_F(DemoWindow, GlazingUnitPricedByItsOwnName) {
-    TDMr dm(FbMatListRepository::factory(globalParams()));
+    MatListData dm(FbMatListRepository::factory(globalParams()));
     setRuleParams(dm);
     const QStringList unit{"532", "1232", "1", "1", "1", "0", "0", "0", "0", "0", "0", "0", "1"};
     MaterialList list;
@@ -210,7 +210,7 @@ TEST_F(DemoWindow, GlazingUnitPricedByItsOwnName) {
 }
 
 TEST_F(DemoWindow, SashHardwareFollowsTheOpening) {
-    TDMr dm(FbMatListRepository::factory(globalParams()));
+    MatListData dm(FbMatListRepository::factory(globalParams()));
     setRuleParams(dm);
     Builder b{dm};
     b.start();
@@ -238,7 +238,7 @@ TEST_F(DemoWindow, SashHardwareFollowsTheOpening) {
 }
 
 TEST_F(DemoWindow, TooWideSashIsRefused) {
-    TDMr dm(FbMatListRepository::factory(globalParams()));
+    MatListData dm(FbMatListRepository::factory(globalParams()));
     setRuleParams(dm);
     MaterialList list;
     try {
@@ -278,7 +278,7 @@ TEST_F(DemoWindow, SettingsRowsDuplicatedNamesAndUpgradeOnADatabaseOfItsOwn) {
                     {550, "ДУБЛЬ", "ДУБЛЬ", "5", 1});
         tr.commit();
     }
-    TDMr dm(FbMatListRepository::factory(p));
+    MatListData dm(FbMatListRepository::factory(p));
     setRuleParams(dm);
     MaterialList list;
     dm.GetMatList(list, 10000, "Main", {}, 1, 0, 0, "*", "*", true, {}, {});
@@ -296,7 +296,7 @@ TEST_F(DemoWindow, MissingDatabaseFailsRequestsClearly) {
     fb::ConnectParams p;
     p.database = folder_->file("нет такой.fdb");
     p.dialect = 1;
-    TDMr dm(FbMatListRepository::factory(p));
+    MatListData dm(FbMatListRepository::factory(p));
     MaterialList list;
     try {
         dm.GetMatList(list, 10000, "Main", {}, 1, 0, 0, "*", "*", true, {}, {});

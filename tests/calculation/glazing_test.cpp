@@ -2,7 +2,7 @@
 // and additional profiles would be cut to wrong lengths.
 #include "calcmodels.h"
 #include "calculation/glazing.h"
-#include "calculation/tdmr.h"
+#include "calculation/matlistdata.h"
 #include "geometry/cellfinder.h"
 #include "geometry/outline.h"
 #include "matlisttestdata.h"
@@ -32,7 +32,7 @@ struct PaneRun : CalcRun {
         } else {
             model.cell({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
         }
-        calc::TForm4& f = **this;
+        calc::CalculationRun& f = **this;
         f.profile.FramePar3 = 5;
         f.profile.ImpostPar3 = 8;
         f.profile.SashPar2Frame = 40;
@@ -224,14 +224,14 @@ TEST(PanePolygon, CollinearPointMovesByTheOffsetOnly) {
 
 struct UnitRun : PaneRun {
     TestCatalogue cat;
-    std::unique_ptr<TDMr> dm;
+    std::unique_ptr<MatListData> dm;
     explicit UnitRun(double cellW = 100, double cellH = 100) {
         model.m.ContourCount = 0;
         model.frame({{0, 0}, {cellW, 0}, {cellW, cellH}, {0, cellH}});
         model.cell({{0, 0}, {cellW, 0}, {cellW, cellH}, {0, cellH}});
     }
-    TDMr& service() {
-        dm = std::make_unique<TDMr>(cat.factory());
+    MatListData& service() {
+        dm = std::make_unique<MatListData>(cat.factory());
         dm->waitForCaches();
         form->dmr = dm.get();
         return *dm;

@@ -1,6 +1,6 @@
 // Without these, curved lines would be cut as mullions, incompatible profiles and unknown profile
 // names would pass unnoticed, and the piece passes would read wrong corner angles.
-#include "calculation/tform4.h"
+#include "calculation/calculationrun.h"
 
 #include <gtest/gtest.h>
 

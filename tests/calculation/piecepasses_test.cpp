@@ -1,6 +1,6 @@
 // Without these, frames, mullions, sashes, shtulps, bent pieces and beads would be cut to the wrong
 // length or angle, a mullion on the threshold would be built, and labels would not match the pieces.
-#include "calculation/tform4.h"
+#include "calculation/calculationrun.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ QString labelsOf(const CutList& cut, const QString& article) {
     return out.join(u" | ");
 }
 
-QString failure(TForm4& f) {
+QString failure(CalculationRun& f) {
     try {
         f.FormActivate();
     } catch (const EMathError& e) {
@@ -685,13 +685,13 @@ TEST(PieceIdentifiers, UniqueForAnyKeyAndPieceNumber) {
     for (int key : {0, 1, 35, 36, 37, 1295, 1296, 46657}) {
         const QString code = IntToBase36Padded(key, 1);
         for (int piece = 1; piece <= 50000; piece += piece < 3000 ? 1 : 97) {
-            seen.insert(TForm4::PieceIdentifier(code, piece));
+            seen.insert(CalculationRun::PieceIdentifier(code, piece));
             ++made;
         }
     }
     EXPECT_EQ(seen.size(), made);
-    EXPECT_NE(TForm4::PieceIdentifier("1", 1297), TForm4::PieceIdentifier("11", 1));
+    EXPECT_NE(CalculationRun::PieceIdentifier("1", 1297), CalculationRun::PieceIdentifier("11", 1));
     // Identifiers of up to 1295 pieces stay as they were.
-    EXPECT_EQ(TForm4::PieceIdentifier("1", 1), "101");
-    EXPECT_EQ(TForm4::PieceIdentifier("1", 1295), "1ZZ");
+    EXPECT_EQ(CalculationRun::PieceIdentifier("1", 1), "101");
+    EXPECT_EQ(CalculationRun::PieceIdentifier("1", 1295), "1ZZ");
 }

@@ -2,7 +2,7 @@
 // zones kept clear for other operations, place junctions on the wrong side of a bar, and production
 // records would lose their pieces.
 #include "calculation/productiondata.h"
-#include "calculation/tdmr.h"
+#include "calculation/matlistdata.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ const QStringList kBarParams{"X1", "Y1", "X2", "Y2", "U1", "V1", "U2", "V2", "L"
 struct Production {
     CalcRun r;
     TestCatalogue cat;
-    std::unique_ptr<TDMr> dm;
+    std::unique_ptr<MatListData> dm;
     std::unique_ptr<ProductionData> data;
     int nextId = 1;
 
@@ -46,7 +46,7 @@ struct Production {
             cat.param(id, p);
     }
     ProductionData& start() {
-        dm = std::make_unique<TDMr>(cat.factory());
+        dm = std::make_unique<MatListData>(cat.factory());
         r->dmr = dm.get();
         r->flags.productionFlag = true;
         data = std::make_unique<ProductionData>(*r);

@@ -2,9 +2,9 @@
 // changes", leave its switches set for the next load, or a reopened construction be read wrongly.
 #include "catalogue/constructionreload.h"
 
-#include "catalogue/streamcompression.h"
-#include "constructionfixture.h"
-#include "legacyfixture.h"
+#include "constructionfile/streamcompression.h"
+#include "constructionfile/constructionfixture.h"
+#include "constructionfile/legacyfixture.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/inmemoryprovider.h"
 

@@ -1,12 +1,12 @@
 // Without these, the controls could show another state than their objects hold: titles that do not
 // sort, an Insert that inserts mid-table, lost layouts or positions, or a picker that returns a key
 // after Cancel.
-#include "components/ui/tdictfrm.h"
-#include "components/ui/tfindkeyf.h"
-#include "components/ui/tfrminf.h"
-#include "components/ui/tkbitbtn.h"
-#include "components/ui/tkdbgrid.h"
-#include "components/ui/tlumdbtreeview.h"
+#include "components/ui/dictionarywindow.h"
+#include "components/ui/fieldsearchdialog.h"
+#include "components/ui/placementkeeper.h"
+#include "components/ui/glyphbutton.h"
+#include "components/ui/datagrid.h"
+#include "components/ui/datatreeview.h"
 #include "testdata.h"
 
 #include <QApplication>
@@ -53,12 +53,12 @@ public:
 };
 
 // Point inside title button pos of a column, in header coordinates.
-QPoint titleButtonPoint(TKDBGrid& g, int column, int pos) {
-    auto* h = static_cast<TKTitleHeader*>(g.horizontalHeader());
+QPoint titleButtonPoint(DataGrid& g, int column, int pos) {
+    auto* h = static_cast<DataGridHeader*>(g.horizontalHeader());
     return h->titleButtonsOf(column).buttonRect(pos).center();
 }
 
-void showGrid(TKDBGrid& g) {
+void showGrid(DataGrid& g) {
     g.resize(600, 300);
     g.show();
     for (int i = 0; i < g.Columns().count(); ++i)
@@ -70,7 +70,7 @@ void showGrid(TKDBGrid& g) {
 
 TEST_F(UiTest, TitleButtonsSortAndCtrlAddsASecondKey) {
     Table t = clientsTable();
-    TKDBGrid g(nullptr, layoutCtx, QStringLiteral("TTestForm"));
+    DataGrid g(nullptr, layoutCtx, QStringLiteral("TTestForm"));
     g.setObjectName(QStringLiteral("KDBGrid1"));
     g.setDataSource(t.ds.get());
     showGrid(g);
@@ -88,7 +88,7 @@ TEST_F(UiTest, TitleButtonsSortAndCtrlAddsASecondKey) {
 TEST_F(UiTest, SearchButtonAndShiftClickOpenTheFieldSearch) {
     Table t = clientsTable();
     t->fieldByName(QStringLiteral("CITY")).setDisplayLabel(QStringLiteral("Город"));
-    TKDBGrid g;
+    DataGrid g;
     g.setDataSource(t.ds.get());
     QStringList opened;
     g.showFindKey = [&](dataset::DataSet*, const QString& f, const QString& l) { opened << f + u'/' + l; };
@@ -107,7 +107,7 @@ TEST_F(UiTest, SearchButtonAndShiftClickOpenTheFieldSearch) {
 
 TEST_F(UiTest, InsertAppendsOnlyWhenEditingIsAllowed) {
     Table t = clientsTable();
-    TKDBGrid g;
+    DataGrid g;
     g.setDataSource(t.ds.get());
     showGrid(g);
     t->first();
@@ -134,7 +134,7 @@ TEST_F(UiTest, InsertAppendsOnlyWhenEditingIsAllowed) {
 // into was another row with all its values (the holidays grid of the readiness settings).
 TEST_F(UiTest, InsertedRowIsTheCurrentRowAndStartsEmpty) {
     Table t = clientsTable();
-    TKDBGrid g;
+    DataGrid g;
     g.setDataSource(t.ds.get());
     showGrid(g);
     t->first();
@@ -164,7 +164,7 @@ TEST_F(UiTest, InsertedRowIsTheCurrentRowAndStartsEmpty) {
 TEST_F(UiTest, LayoutIsSavedOnDestructionAndLoadedOnShow) {
     {
         Table t = clientsTable();
-        TKDBGrid g(nullptr, layoutCtx, QStringLiteral("TTestForm"));
+        DataGrid g(nullptr, layoutCtx, QStringLiteral("TTestForm"));
         g.setObjectName(QStringLiteral("KDBGrid1"));
         g.setDataSource(t.ds.get());
         showGrid(g);
@@ -173,7 +173,7 @@ TEST_F(UiTest, LayoutIsSavedOnDestructionAndLoadedOnShow) {
         t->setIndexFieldNames(QStringLiteral("CITY"));
     }
     Table t = clientsTable();
-    TKDBGrid g(nullptr, layoutCtx, QStringLiteral("TTestForm"));
+    DataGrid g(nullptr, layoutCtx, QStringLiteral("TTestForm"));
     g.setObjectName(QStringLiteral("KDBGrid1"));
     g.setDataSource(t.ds.get());
     EXPECT_FALSE(g.LayoutLoaded());
@@ -186,7 +186,7 @@ TEST_F(UiTest, LayoutIsSavedOnDestructionAndLoadedOnShow) {
 
 TEST_F(UiTest, CtrlClicksSelectRowsAndTheFocusedColumnGivesTheField) {
     Table t = clientsTable();
-    TKDBGrid g;
+    DataGrid g;
     g.setOptions(g.Options() | dgMultiSelect);
     g.setDataSource(t.ds.get());
     showGrid(g);
@@ -209,7 +209,7 @@ TEST_F(UiTest, CtrlClicksSelectRowsAndTheFocusedColumnGivesTheField) {
 TEST_F(UiTest, FieldSearchDialogMovesWhileTypingAndEscapeKeepsTheRecord) {
     Table t = clientsTable();
     FieldSearch s(t.ds.get(), QStringLiteral("NAME"), QStringLiteral("Имя"));
-    TFindKeyf dlg(s);
+    FieldSearchDialog dlg(s);
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Поиск по полю Имя"));
     dlg.show();
     dlg.Edit1()->insert(QStringLiteral("с"));
@@ -221,9 +221,9 @@ TEST_F(UiTest, FieldSearchDialogMovesWhileTypingAndEscapeKeepsTheRecord) {
 }
 
 TEST_F(UiTest, ColouredButtonPaintsItsFaceAndRepaintsOnlyOnChange) {
-    TKBitBtn b;
+    GlyphButton b;
     b.resize(90, 30);
-    QSignalSpy spy(&b, &TKBitBtn::buttonColorChanged);
+    QSignalSpy spy(&b, &GlyphButton::buttonColorChanged);
     b.setButtonColor(b.ButtonColor());
     EXPECT_EQ(spy.count(), 0);
     b.setButtonColor(QColor(200, 30, 30));
@@ -234,7 +234,7 @@ TEST_F(UiTest, ColouredButtonPaintsItsFaceAndRepaintsOnlyOnChange) {
     EXPECT_EQ(b.grab().toImage().pixelColor(6, 15), QColor(200, 30, 30));
 
     QDialog dlg;
-    TKBitBtn ok(&dlg);
+    GlyphButton ok(&dlg);
     ok.setKind(BitBtnKind::OK);
     EXPECT_EQ(ok.text(), QStringLiteral("OK"));
     EXPECT_EQ(ok.ModalResult, mrOk);
@@ -248,17 +248,17 @@ TEST_F(UiTest, FormPositionComesBackForDesignedForms) {
     {
         QWidget form;
         form.setObjectName(QStringLiteral("TEnterSZ"));
-        TFrmInf keeper(form, &reg, QStringLiteral("ramoset"));
+        PlacementKeeper keeper(form, &reg, QStringLiteral("ramoset"));
         form.move(123, 77);
     }
     QWidget form;
     form.setObjectName(QStringLiteral("TEnterSZ"));
-    TFrmInf keeper(form, &reg, QStringLiteral("ramoset"));
+    PlacementKeeper keeper(form, &reg, QStringLiteral("ramoset"));
     EXPECT_EQ(form.pos(), QPoint(123, 77));
     QWidget centred;
     centred.setObjectName(QStringLiteral("TEnterSZ"));
     centred.move(5, 5);
-    TFrmInf other(centred, &reg, QStringLiteral("ramoset"), false);
+    PlacementKeeper other(centred, &reg, QStringLiteral("ramoset"), false);
     EXPECT_EQ(centred.pos(), QPoint(5, 5));
 }
 
@@ -270,7 +270,7 @@ TEST_F(UiTest, TreeWidgetExpandsThroughItsStateAndReportsClicks) {
                         {{1, 0, QStringLiteral("Клиенты")},
                          {2, 0, QStringLiteral("Поставщики")},
                          {3, 1, QStringLiteral("Оптовые")}});
-    TLumDBTreeView tv;
+    DataTreeView tv;
     tv.state().setMasterTreeKeyField(QStringLiteral("ID"));
     tv.state().setMasterChildField(QStringLiteral("PID"));
     tv.state().setMasterDisplayField(QStringLiteral("NAME"));
@@ -283,7 +283,7 @@ TEST_F(UiTest, TreeWidgetExpandsThroughItsStateAndReportsClicks) {
     clients->setExpanded(true);
     ASSERT_EQ(clients->childCount(), 1);
     EXPECT_EQ(clients->child(0)->text(0), QStringLiteral("Оптовые"));
-    QSignalSpy clicked(&tv, &TLumDBTreeView::nodeClicked);
+    QSignalSpy clicked(&tv, &DataTreeView::nodeClicked);
     QTest::mouseClick(tv.viewport(), Qt::LeftButton, {}, tv.visualItemRect(clients->child(0)).center());
     EXPECT_EQ(clicked.count(), 1);
     EXPECT_EQ(currentName(*f), QStringLiteral("Оптовые"));
@@ -310,7 +310,7 @@ TEST_F(UiTest, DictionaryReturnsThePickedKeyOnlyOnOk) {
     QString seenCaption;
     int seenRows = -1;
     QTimer::singleShot(0, [&] {
-        auto* frm = qobject_cast<TDictFrm*>(ctx.DictFormInstance.data());
+        auto* frm = qobject_cast<DictionaryWindow*>(ctx.DictFormInstance.data());
         ASSERT_NE(frm, nullptr);
         seenCaption = frm->windowTitle();
         QTreeWidgetItem* suppliers = frm->LumDBTreeView1->topLevelItem(1);
@@ -329,7 +329,7 @@ TEST_F(UiTest, DictionaryReturnsThePickedKeyOnlyOnOk) {
     EXPECT_EQ(items->recordCount(), 2);
 
     QTimer::singleShot(0, [&] {
-        auto* frm = qobject_cast<TDictFrm*>(ctx.DictFormInstance.data());
+        auto* frm = qobject_cast<DictionaryWindow*>(ctx.DictFormInstance.data());
         ASSERT_NE(frm, nullptr);
         EXPECT_FALSE(frm->Move->isVisible()); // a flat dictionary: no folders to move to
         EXPECT_FALSE(frm->catpanel->isVisible());
@@ -345,7 +345,7 @@ TEST_F(UiTest, DictionaryReturnsThePickedKeyOnlyOnOk) {
 
 TEST_F(UiTest, DraggedColumnMovesItsFieldAndKeepsTheHeaderInModelOrder) {
     Table t = clientsTable();
-    TKDBGrid g;
+    DataGrid g;
     g.setDataSource(t.ds.get());
     showGrid(g);
     ASSERT_TRUE(g.AllowColumnDrag());
@@ -359,7 +359,7 @@ TEST_F(UiTest, DraggedColumnMovesItsFieldAndKeepsTheHeaderInModelOrder) {
 
 TEST_F(UiTest, CellDrawingEventSeesRowColumnAndDefaultDrawing) {
     Table t = clientsTable();
-    TKDBGrid g;
+    DataGrid g;
     g.setDataSource(t.ds.get());
     QStringList seen;
     g.OnDrawColumnCell = [&](DrawColumnCellArgs& a) {
@@ -377,7 +377,7 @@ TEST_F(UiTest, CellDrawingEventSeesRowColumnAndDefaultDrawing) {
 
 TEST_F(UiTest, ShiftArrowsExtendTheSelection) {
     Table t = clientsTable();
-    TKDBGrid g;
+    DataGrid g;
     g.setOptions(g.Options() | dgMultiSelect);
     g.setDataSource(t.ds.get());
     showGrid(g);
@@ -393,7 +393,7 @@ TEST_F(UiTest, ShiftArrowsExtendTheSelection) {
 
 TEST_F(UiTest, CellEditsGoThroughTheDatasetAndRefusalsAreReported) {
     Table t = clientsTable();
-    TKDBGrid g;
+    DataGrid g;
     g.setDataSource(t.ds.get());
     QStringList refused;
     g.OnEditError = [&](const QString& m) { refused << m; };
@@ -415,7 +415,7 @@ TEST_F(UiTest, CellEditsGoThroughTheDatasetAndRefusalsAreReported) {
 // during the readiness check before the post): Qt aborted the program and the typed value was lost.
 TEST_F(UiTest, AnEditTheDatabaseCouldNotCheckIsReportedAndKeptForTheNextPost) {
     Table t = clientsTable();
-    TKDBGrid g;
+    DataGrid g;
     g.setDataSource(t.ds.get());
     QStringList refused;
     g.OnEditError = [&](const QString& m) { refused << m; };

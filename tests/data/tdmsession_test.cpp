@@ -1,6 +1,6 @@
 // The session after login: without the client data module every window would find its datasets
 // closed, and a start the databases cannot serve must end with its message, not run on half-made.
-#include "calculation/tdmr.h"
+#include "calculation/matlistdata.h"
 #include "reports/reportcentre.h"
 #include "reports/reportvariables.h"
 #include "panel/panelsession.h"

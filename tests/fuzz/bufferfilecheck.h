@@ -2,7 +2,7 @@
 // What every buffer file (BUF/*.tmp) must satisfy: the buffer's reading, which inflates the file or
 // takes it as plain text, either refuses it with the program's own error or gives construction file
 // bytes that the construction file check accepts.
-#include "catalogue/streamcompression.h"
+#include "constructionfile/streamcompression.h"
 #include "constructionfilecheck.h"
 
 namespace fuzzcheck {

@@ -2,7 +2,7 @@
 // What must hold for any stored bytes: reading either refuses them with the program's own error or
 // gives a construction that writes, reads and writes again to the same text.
 
-#include "catalogue/constructionfile.h"
+#include "constructionfile/constructionfile.h"
 
 #include <QByteArray>
 

@@ -2,8 +2,8 @@
 // A logged-in session on freshly made demo databases, with a prompt that records what it was
 // asked and answers as the test says.
 
-#include "app/accesscheck.h"
-#include "app/prompt.h"
+#include "base/accesscheck.h"
+#include "base/prompt.h"
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"

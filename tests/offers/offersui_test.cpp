@@ -1,10 +1,10 @@
 // The browser windows over their state: an action shown enabled that cannot run, a filter switch
 // that does not show its panel or a settings window that drops what was typed would each mislead
 // the user.
-#include "components/ui/tkdbgrid.h"
-#include "offers/ui/tautoreadyf.h"
-#include "offers/ui/tmrkfrm.h"
-#include "offers/ui/tviewoffersf.h"
+#include "components/ui/datagrid.h"
+#include "offers/ui/readinesssettingswindow.h"
+#include "offers/ui/selectbynumberwindow.h"
+#include "offers/ui/orderbrowserwindow.h"
 #include "offersfixture.h"
 
 #include <QAction>
@@ -43,7 +43,7 @@ TEST_F(OffersUiTest, BrowserShowsOrdersAndDisablesActionsOfMissingParts) {
     order(1);
     order(2, 1);
     reread();
-    TViewOffersF w({*dm, *srv, prompt, *access, options, ViewOrders, {}, &marking});
+    OrderBrowserWindow w({*dm, *srv, prompt, *access, options, ViewOrders, {}, &marking});
     w.show();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Заказы"));
     EXPECT_EQ(w.KDBGrid1->model()->rowCount(), 1);
@@ -69,7 +69,7 @@ TEST_F(OffersUiTest, BrowserShowsOrdersAndDisablesActionsOfMissingParts) {
 // which reads as one choice with two answers: each choice of the planning panel is framed with its
 // caption and has exactly one button checked.
 TEST_F(OffersUiTest, EachChoiceOfThePlanningPanelIsFramedWithOneButtonChecked) {
-    TViewOffersF w({*dm, *srv, prompt, *access, options, ViewOrders, {}, &marking});
+    OrderBrowserWindow w({*dm, *srv, prompt, *access, options, ViewOrders, {}, &marking});
     w.showAsProduction();
     std::map<QWidget*, int> checked, buttons;
     for (QRadioButton* r : w.Panel7->findChildren<QRadioButton*>()) {
@@ -87,7 +87,7 @@ TEST_F(OffersUiTest, EachChoiceOfThePlanningPanelIsFramedWithOneButtonChecked) {
 }
 
 TEST_F(OffersUiTest, ReadinessWindowWritesWhatWasTypedOnOk) {
-    TAutoReadyF f(*dm, *srv);
+    ReadinessSettingsWindow f(*dm, *srv);
     f.autoPlan->setChecked(true);
     f.countLimit->setValue(12);
     f.BitBtn1Click();
@@ -100,7 +100,7 @@ TEST_F(OffersUiTest, ReadinessWindowWritesWhatWasTypedOnOk) {
 // Before, the holiday grid showed the raw names D, M, Y, Q next to the keys, and without a
 // navigator a holiday could not be added at all.
 TEST_F(OffersUiTest, HolidayGridShowsItsCaptionsAndAddsARow) {
-    TAutoReadyF f(*dm, *srv);
+    ReadinessSettingsWindow f(*dm, *srv);
     QStringList heads;
     QAbstractItemModel* m = f.HolidayGrid->model();
     ASSERT_NE(m, nullptr);
@@ -125,7 +125,7 @@ TEST_F(OffersUiTest, MarkingWindowAddsTypedNumbersAndSelects) {
     reread();
     components::TBookmarkList selection;
     selection.setDataSet(dm->offers);
-    TMrkFrm f(marking, *dm, selection);
+    SelectByNumberWindow f(marking, *dm, selection);
     f.Edit1->setText("12, 15");
     f.BitBtn3Click();
     EXPECT_EQ(f.Memo1->toPlainText(), QStringLiteral("12\n15"));

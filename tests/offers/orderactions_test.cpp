@@ -1,7 +1,7 @@
 // Bulk changes and deletions of orders: a status left without its password, a password asked per
 // order, a deletion that leaves side rows or audit rows behind, or order totals that keep a deleted
 // construction would each corrupt the firm's order book.
-#include "catalogue/streamcompression.h"
+#include "constructionfile/streamcompression.h"
 #include "offers/orderdeletion.h"
 #include "offers/ordermarks.h"
 #include "offersfixture.h"

@@ -2,7 +2,7 @@
 // offer buffer. A calculation that counts no products, a grouped workbook that forgets an order,
 // a document row written twice, a report said to be ready after its script failed, or a
 // per-position amount taken from another order would each put wrong figures on paper.
-#include "catalogue/streamcompression.h"
+#include "constructionfile/streamcompression.h"
 #include "offers/batchengine.h"
 #include "offers/bufferwindowstate.h"
 #include "offers/orderdocuments.h"

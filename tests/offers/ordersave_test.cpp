@@ -1,7 +1,7 @@
 // Orders made from the offer buffer and carried in order files: a save that half-writes an order,
 // numbers it wrongly, counts positions that were not ticked, or a file reader that stores part of
 // a damaged file or turns a calculation into an order would each corrupt the firm's order book.
-#include "catalogue/streamcompression.h"
+#include "constructionfile/streamcompression.h"
 #include "offers/bufferwindowstate.h"
 #include "offers/closehooks.h"
 #include "offers/ordersave.h"

@@ -3,8 +3,8 @@
 // settings kept for the next opening, and the commercial information filled from the worker
 // while the window is shown. A window that shows other figures than its state would mislead.
 #include "components/bookmarklist.h"
-#include "offers/ui/taddtomanf.h"
-#include "offers/ui/tcustinfof.h"
+#include "offers/ui/productionwindow.h"
+#include "offers/ui/commercialinfowindow.h"
 #include "offersfixture.h"
 #include "platform/settings/registry.h"
 #include "productionfakes.h"
@@ -67,7 +67,7 @@ TEST_F(ProductionWindowTest, ProcessesCutsAndShowsTheFiguresOfEveryProfile) {
         s.profiles = {row};
         s.leftovers = &leftovers;
         s.workFolder = work.path() + QStringLiteral("/");
-        TAddToManf w(std::move(s));
+        ProductionWindow w(std::move(s));
         w.ResreshOffers({productionOrder(1, 7, {"A"})});
         ASSERT_EQ(w.groupBoxes.size(), 1u);
         EXPECT_TRUE(w.groupBoxes[0]->text().endsWith(QStringLiteral(" - 1шт.")));
@@ -77,7 +77,7 @@ TEST_F(ProductionWindowTest, ProcessesCutsAndShowsTheFiguresOfEveryProfile) {
         EXPECT_EQ(w.BitBtn1->text(), QStringLiteral("Оптимизация"));
         ASSERT_EQ(w.profileRows.size(), 1u);
         ASSERT_EQ(w.profileRows[0].size(), 1u);
-        const TAddToManf::ProfileRow& r = w.profileRows[0][0];
+        const ProductionWindow::ProfileRow& r = w.profileRows[0][0];
         EXPECT_EQ(r.name->objectName(), QStringLiteral("ProfName0102"));
         EXPECT_EQ(r.qty->text(), QStringLiteral("9.900"));
         EXPECT_EQ(r.count->text(), QStringLiteral("2")); // 9.9 m + 5 % on 6 m bars
@@ -89,7 +89,7 @@ TEST_F(ProductionWindowTest, ProcessesCutsAndShowsTheFiguresOfEveryProfile) {
     }
     // The window's settings come back at the next opening.
     ProductionWindowServices s{prompt, source, registry, 1};
-    TAddToManf again(std::move(s));
+    ProductionWindow again(std::move(s));
     EXPECT_EQ(again.DeltaCells->value(), 3);
 }
 
@@ -168,7 +168,7 @@ TEST_F(ProductionWindowTest, FirmsOwnJobScriptUsesTheOrderDataAndTheBatchsProfil
     s.scripts = &runner;
     s.workFolder = work.path() + QStringLiteral("/");
     s.calendarDate = QDate(2026, 12, 17);
-    TAddToManf w(std::move(s));
+    ProductionWindow w(std::move(s));
     w.ResreshOffers({productionOrder(7, 70, {"A"})});
     w.BitBtn1->click();
     ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
@@ -224,7 +224,7 @@ TEST_F(ProductionWindowTest, EachBatchShowsTheDrawingSheetsOfItsPortions) {
         h.NONAKL = QString::number(orderId * 10);
         return h;
     };
-    TAddToManf w(std::move(s));
+    ProductionWindow w(std::move(s));
     w.ResreshOffers({productionOrder(7, 70, {"A"})});
     // Two cells a piece, four to a batch: the three pieces go into two batches.
     w.CellCount->setValue(4);
@@ -257,7 +257,7 @@ TEST_F(ProductionWindowTest, CommercialInformationFillsItsTablesFromTheWorker) {
     CommercialCutting::Profile job;
     job.pieces = {{2000, 3, 1}, {1500, 2, 2}, {900, 1, 3}};
     job.stock = {{6000}};
-    TCustInfoF w(info, {job});
+    CommercialInfoWindow w(info, {job});
     w.show();
     QElapsedTimer timer;
     timer.start();

@@ -9,7 +9,7 @@
 // databases of its own and cuts only its own attachments, so tests running beside it are not
 // touched.
 #include "batchfakes.h"
-#include "catalogue/streamcompression.h"
+#include "constructionfile/streamcompression.h"
 #include "offers/bufferwindowstate.h"
 #include "offers/orderdeletion.h"
 #include "offers/orderfileexchange.h"

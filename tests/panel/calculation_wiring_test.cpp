@@ -1,8 +1,8 @@
 // Without this, a window applied on the panel over the demo data could calculate with empty settings,
 // unpriced lists or a blank picture, each piece passing alone while the whole run stays broken.
 #include "calculation/fbmatlistrepository.h"
-#include "calculation/tdmr.h"
-#include "calculation/tform4.h"
+#include "calculation/matlistdata.h"
+#include "calculation/calculationrun.h"
 #include "data/settingsrows.h"
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
@@ -83,7 +83,7 @@ protected:
         fb::ConnectParams params;
         params.database = dir.file("RMGlobal.fdb");
         params.dialect = 1;
-        dmr = std::make_unique<TDMr>(FbMatListRepository::factory(params));
+        dmr = std::make_unique<MatListData>(FbMatListRepository::factory(params));
 
         data::SettingsValues stored;
         services.dmr = dmr.get();
@@ -115,7 +115,7 @@ protected:
     std::unique_ptr<TdmPanelReference> reference;
     calctest::Model model;
     std::unique_ptr<ConstructionPanel> panel;
-    std::unique_ptr<TDMr> dmr;
+    std::unique_ptr<MatListData> dmr;
     drawing::ConstructionDrawing picture;
     CalculationServices services;
     ProductionSession session;
@@ -127,7 +127,7 @@ TEST_F(DemoWindow, WithMullionAndTwoSashesCalculatesAndPrices) {
     ConstructionPanel& panel = *this->panel;
     bool seen = false;
     double unitArea = 0;
-    services.onCalculated = [&](const calc::TForm4& run) {
+    services.onCalculated = [&](const calc::CalculationRun& run) {
         seen = true;
         EXPECT_TRUE(run.ConstrCalculated);
         const calc::ProfileParams& p = panel.profiles.params;
@@ -155,12 +155,12 @@ TEST_F(DemoWindow, WithMullionAndTwoSashesCalculatesAndPrices) {
     // The pieces themselves, on a copy of the model by a run without material lists.
     {
         geometry::ModelGeometry copy = model.m;
-        calc::TForm4 cut(copy);
+        calc::CalculationRun cut(copy);
         CalculationServices noLists = services;
         noLists.dmr = nullptr;
         noLists.drawing = nullptr;
         PanelMatListPricing pricing(panel.priceRules);
-        prepareTForm4(cut, panel, noLists, pricing);
+        prepareCalculationRun(cut, panel, noLists, pricing);
         cut.FormActivate();
         const calc::ProfileParams& p = panel.profiles.params;
         for (const QString& article : {p.FrameArticle, p.ImpostArticle, p.SashArticle, p.SashBeadArticle})
@@ -168,7 +168,7 @@ TEST_F(DemoWindow, WithMullionAndTwoSashesCalculatesAndPrices) {
         EXPECT_EQ(cut.SashRecords.size(), 2u);
     }
 
-    MaterialList total = makeTForm4Runner(services)(panel);
+    MaterialList total = makeCalculationRunner(services)(panel);
     ASSERT_TRUE(seen);
     EXPECT_GT(total.count(), 0);
     EXPECT_GT(SumTotals(total).PriceTotal, 0);
@@ -185,7 +185,7 @@ TEST_F(DemoWindow, WithMullionAndTwoSashesCalculatesAndPrices) {
 namespace {
 
 // The items of the construction's lists that carry the piece identifier.
-std::vector<const matlist*> itemsOf(const calc::TForm4& run, const QString& id) {
+std::vector<const matlist*> itemsOf(const calc::CalculationRun& run, const QString& id) {
     std::vector<const matlist*> out;
     for (const MaterialList* list : {&run.lists.ConstrMatList, &run.lists.PMatList, &run.lists.SashMatList})
         for (const matlist& item : list->items())
@@ -223,7 +223,7 @@ TEST_F(DemoWindow, ForProductionEveryPieceGetsItsRecordAndCutImages) {
 
     CalculationRun run(model.m, services);
     (void)run(*panel);
-    const calc::TForm4& f = run.form();
+    const calc::CalculationRun& f = run.form();
     ASSERT_EQ(f.glazing.GlazingUnits.size(), offer.form().glazing.GlazingUnits.size());
     for (std::size_t u = 0; u < f.glazing.GlazingUnits.size(); ++u) {
         EXPECT_DOUBLE_EQ(f.glazing.GlazingUnits[u].Width, offer.form().glazing.GlazingUnits[u].Width);

@@ -1,7 +1,7 @@
 // The calculating actions through the real calculation: if Apply's values or the panel's choices
 // did not reach the run, the panel would price a construction it never calculated.
 #include "calculation/calcprompt.h"
-#include "calculation/tdmr.h"
+#include "calculation/matlistdata.h"
 #include "geometry/modelgeometry.h"
 #include "panel/calculationrunner.h"
 
@@ -107,7 +107,7 @@ TEST(CalculationRunner, DrawingRunsTheCalculationWithTheAppliedProfiles) {
     SilentPrompt prompt;
     DemoLike reference;
     ConstructionPanel panel(w.model, windowSettings(),
-                            ConstructionPanel::Services(prompt, reference, makeTForm4Runner(w.services)));
+                            ConstructionPanel::Services(prompt, reference, makeCalculationRunner(w.services)));
     panel.FormCreate({});
     ASSERT_NO_THROW(panel.Resul()) << w.calcPrompt.texts.join(u'\n').toStdString();
     EXPECT_TRUE(panel.ConstrCalculated);
@@ -121,13 +121,13 @@ TEST(CalculationRunner, RuleCoefficientOfTheRunMarksUpThePrice) {
     TestCatalogue cat;
     cat.material(1, QStringLiteral("Main"), QStringLiteral("1")).GoodP_o5 = 100; // 100 per construction
     cat.material(2, QStringLiteral("ДОСТАВКА_K"), QStringLiteral("0.5"));
-    TDMr dmr(cat.factory());
+    MatListData dmr(cat.factory());
     OneCellWindow w;
     w.services.dmr = &dmr;
     SilentPrompt prompt;
     DemoLike reference;
     ConstructionPanel panel(w.model, windowSettings(),
-                            ConstructionPanel::Services(prompt, reference, makeTForm4Runner(w.services)));
+                            ConstructionPanel::Services(prompt, reference, makeCalculationRunner(w.services)));
     panel.FormCreate({});
     AccessoryRow delivery;
     delivery.NAME = QStringLiteral("ДОСТАВКА");
@@ -146,11 +146,11 @@ TEST(CalculationRunner, AdditionalProfilePricedFromTheRuleGroups) {
     g.GoodP_o5 = 10; // per metre
     g.GoodP_IN = 6;
     g.ZGroup = 1;
-    TDMr dmr(cat.factory());
+    MatListData dmr(cat.factory());
     PriceRules rules;
     rules.GroupMarkups[3] = 20;
     rules.GroupDiscounts[3] = 10;
-    const GroupExpander expand = tdmrExpander(dmr);
+    const GroupExpander expand = matListExpander(dmr);
     // No "s", "f", "p" or "o" groups: the article's own group is the profile itself.
     EXPECT_NEAR(PrizeOf(QStringLiteral("Подставочный профиль"), {}, false, rules, expand), 1.5 * 10 * 1.2,
                 1e-9);

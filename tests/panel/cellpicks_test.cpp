@@ -1,7 +1,7 @@
 // The equalise tab: picks that land in the wrong cell, a row/column check that lets a diagonal
 // through, or an equalisation that moves the outer frame would each change the construction the
 // user did not ask to change.
-#include "calculation/errors.h"
+#include "base/errors.h"
 #include "geometry/geometrykernel.h"
 #include "geometry/tolerance.h"
 #include "panel/cellpicks.h"

@@ -1,7 +1,7 @@
 // The panel's state and actions: a calculation that runs on every change (or never), a wizard that
 // walks into hidden tabs, a Shift drawing that calculates before the access check, or markups
 // priced without the grant would each surprise the user with wrong or unauthorised prices.
-#include "calculation/errors.h"
+#include "base/errors.h"
 #include "geometry/modelgeometry.h"
 #include "panel/constructionpanel.h"
 #include "platform/settings/registry.h"

@@ -1,6 +1,6 @@
 // Panel helpers: a zero divide-mode rate let through would print infinite prices; a wrong sash area
 // or count would misprice the offer's per-sash lines; an unstable sort would reorder cut lists.
-#include "calculation/errors.h"
+#include "base/errors.h"
 #include "geometry/modelgeometry.h"
 #include "panel/currencysettings.h"
 #include "panel/panelhelpers.h"

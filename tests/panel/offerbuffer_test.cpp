@@ -1,9 +1,9 @@
 // Without these, a buffered construction could come back different from the one priced, a full
 // buffer could overwrite entries, or writing back an order's construction could eat a buffer slot.
-#include "../catalogue/constructionfixture.h"
+#include "constructionfile/constructionfixture.h"
 
-#include "catalogue/constructionfile.h"
-#include "catalogue/streamcompression.h"
+#include "constructionfile/constructionfile.h"
+#include "constructionfile/streamcompression.h"
 #include "panel/offerbuffer.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 // "calculation" measures the glazing units from the cell contours, so that a moved line shows in
 // the next run as it would in the real one.
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "geometry/modelgeometry.h"
 #include "panel/constructionpanel.h"
 

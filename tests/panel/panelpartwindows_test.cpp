@@ -3,7 +3,7 @@
 // user with a window that does something else than it shows.
 #include "panel/ui/panelpartdialogs.h"
 #include "panel/ui/panelparttabs.h"
-#include "panel/ui/tsettingsf.h"
+#include "panel/ui/pricegroupwindow.h"
 #include "panelmodels.h"
 
 #include <QApplication>
@@ -184,7 +184,7 @@ TEST(PanelPartWindows, SettingsDialogStaysOpenOnAWrongAmountAndAppliesOnOk) {
     state.FormCreate({QStringLiteral("Изделие"), {}, {}, {}, {}, {}}, discounts, markups, requisites, true, 0,
                      {}, {}, {{1, QStringLiteral("Отлив"), 1}});
     RecordingPrompt prompt;
-    Tsettingsf dialog(state, {&discounts, &markups, &requisites, nullptr, {}}, prompt);
+    PriceGroupWindow dialog(state, {&discounts, &markups, &requisites, nullptr, {}}, prompt);
     dialog.show();
     EXPECT_TRUE(dialog.groups[0]->isVisible());
     EXPECT_FALSE(dialog.groups[2]->isVisible());

@@ -1,10 +1,10 @@
 // The panel's windows: a button wired to the wrong action, a hidden tab shown, or a dialog that
 // closes on a bad rate would leave the user with a window that lies about the construction.
 #include "geometry/modelgeometry.h"
-#include "panel/ui/tctrl.h"
-#include "panel/ui/toverstf.h"
-#include "panel/ui/tprformf.h"
-#include "panel/ui/ttempf.h"
+#include "panel/ui/constructionpanelwindow.h"
+#include "panel/ui/currencywindow.h"
+#include "panel/ui/pricewindow.h"
+#include "panel/ui/orderheaderwindow.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -65,7 +65,7 @@ TEST(PanelWindows, ConstructionPanelWalksTheStateAndMarksChanges) {
                                 return MaterialList{};
                             }));
     state.FormCreate({});
-    TCtrl w(state, prompt);
+    ConstructionPanelWindow w(state, prompt);
     EXPECT_EQ(w.ComboBox2->count(), 12); // the built-in colours without a colour table
     EXPECT_FALSE(w.PageControl1->isTabVisible(int(PanelTab::Equalise)));
     w.BitBtn19->click();
@@ -87,7 +87,7 @@ TEST(PanelWindows, CurrencyDialogStaysOpenOnABadRate) {
     CurrencySettings c;
     CostRates rates{};
     CurrencyDialogState state(c, rates, false, {prompt, {}, {}, {}});
-    TOverStf d(state);
+    CurrencyWindow d(state);
     EXPECT_FALSE(d.costPanel->isVisibleTo(&d));
     d.Edit1->setText(QStringLiteral("abc"));
     d.BitBtn1Click();
@@ -103,7 +103,7 @@ TEST(PanelWindows, PriceDialogHidesUnnamedGroups) {
     RecordingPrompt prompt;
     CurrencySettings c;
     PriceDialogState state(PriceDialogSettings{}, c, prompt, {{}, [] { return 12.5; }, {}, {}, {}, {}});
-    TPrFormf d(state, prompt);
+    PriceWindow d(state, prompt);
     EXPECT_TRUE(d.Spins[0]->isVisibleTo(&d));
     EXPECT_FALSE(d.Spins[4]->isVisibleTo(&d));
     d.BitBtn2->click();
@@ -115,7 +115,7 @@ TEST(PanelWindows, OrderHeaderPanelsCarryTheHeader) {
     form.assemblers = {{4, QStringLiteral("Иванов")}};
     form.edit44 = QStringLiteral("Менеджер 1");
     form.edit7Key = 4;
-    TTempF t(form);
+    OrderHeaderWindow t(form);
     t.toControls();
     EXPECT_EQ(t.edit7->currentText(), QStringLiteral("Иванов"));
     t.Edit14->setText(QStringLiteral("555"));
@@ -131,7 +131,7 @@ TEST(PanelWindows, OrderHeaderPanelsCarryTheHeader) {
 // the one typed.
 TEST(PanelWindows, HeaderDictionaryButtonTakesThePickedClient) {
     OrderHeaderForm form;
-    TTempF t(form);
+    OrderHeaderWindow t(form);
     t.clients = [] { return std::vector<std::pair<int, QString>>{{3, QStringLiteral("Петров")}}; };
     t.toControls();
     t.Edit14->setText(QStringLiteral("555"));

@@ -1,6 +1,6 @@
 // The profile filter and Apply: a wrong kind set, a profile row kept after its system changed, or
 // an offset taken from the wrong article would size every glazing unit and cut wrongly.
-#include "calculation/errors.h"
+#include "base/errors.h"
 #include "geometry/modelgeometry.h"
 #include "panel/profileapply.h"
 #include "panel/profilefilter.h"

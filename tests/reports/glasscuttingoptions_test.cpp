@@ -2,7 +2,7 @@
 // registry value for a number, or lose the values when the user cancels.
 #include "platform/settings/registry.h"
 #include "reports/glasscuttingoptions.h"
-#include "reports/ui/tchpanef.h"
+#include "reports/ui/glasscuttingdialog.h"
 #include "support/tempdb.h"
 
 #include <QApplication>
@@ -89,7 +89,7 @@ TEST_F(GlassCuttingTest, DialogShowsWhatTheCallerAsksAndCancelStillSaves) {
     o.showStart = true;
     registry.writeString(GlassCuttingOptions::kRegistryKey, QStringLiteral("Cells"), QStringLiteral("20"));
     {
-        Tchpanef dialog(o, registry);
+        GlassCuttingDialog dialog(o, registry);
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Раскрой"));
         dialog.show();
         EXPECT_EQ(dialog.ListBox1->currentRow(), 0);
@@ -123,7 +123,7 @@ TEST_F(GlassCuttingTest, AScriptGetsTheChoiceOrNothingWhenCancelled) {
     for (const bool ok : {true, false}) {
         SCOPED_TRACE(ok);
         QTimer::singleShot(0, [ok] {
-            auto* d = qobject_cast<Tchpanef*>(QApplication::activeModalWidget());
+            auto* d = qobject_cast<GlassCuttingDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
             EXPECT_TRUE(d->SpinEdit2->isVisible());
             d->ListBox1->setCurrentRow(1);

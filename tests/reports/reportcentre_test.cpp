@@ -1,7 +1,7 @@
 // Without these, a firm's own template could lose to the built-in one (or to the wrong override), a
 // variant could stick to later prints, stored page sets could come back damaged, and grouped offers
 // printed from the browser would leave no trace in the audit log.
-#include "catalogue/streamcompression.h"
+#include "constructionfile/streamcompression.h"
 #include "data/shippeddatabases.h"
 #include "data/trmsrv.h"
 #include "platform/fb/fb.h"

@@ -5,7 +5,7 @@
 // The file size limit (ulimit -f) stands in for a full disk: with SIGXFSZ ignored a write past the
 // limit fails with EFBIG, as it fails with ENOSPC on a full file system. A limit of 0 is a disk
 // with no room at all; a small one a nearly full disk, where the first bytes still fit.
-#include "catalogue/constructionfile.h"
+#include "constructionfile/constructionfile.h"
 #include "platform/report/reportrenderer.h"
 #include "platform/text/savefile.h"
 #include "platform/workbook/workbook.h"

@@ -3,7 +3,7 @@
 // would call them with other arities), could not walk and edit the orders, would lose its
 // Cyrillic when stored in cp1251, or would fail with a message that names neither the script nor
 // the place.
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/script/pascalengine.h"

@@ -1,7 +1,7 @@
 // The window of a long script run. The engine runs on the window's own thread, so without the
 // engine's hook the window would never paint nor answer its button, and a firm's script that
 // never ends would freeze the program until the wall clock ran out.
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "platform/text/text.h"
 #include "reports/scriptlibrary.h"
 #include "reports/scriptrunwatch.h"

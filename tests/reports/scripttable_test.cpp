@@ -1,7 +1,7 @@
 // Without these, an installation's own script could be ignored or beaten by the wrong source, a
 // broken script could run half-way, and the production scripts could name or fill the cutting job
 // workbooks differently from what the optimiser and the labels expect.
-#include "app/prompt.h"
+#include "base/prompt.h"
 #include "platform/dataset/dataset.h"
 #include "platform/text/text.h"
 #include "platform/workbook/workbook.h"

@@ -4,7 +4,7 @@
 // hardware DEMO and the glazing 4-16-4, 1400 x 1400 mm, compressed as the buffer files hold it.
 // demoWindow() gives it with another glazing or quantity.
 
-#include "catalogue/constructionfile.h"
+#include "constructionfile/constructionfile.h"
 
 #include <QByteArray>
 

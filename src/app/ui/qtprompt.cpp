@@ -1,6 +1,6 @@
 #include "app/ui/qtprompt.h"
 
-#include "app/ui/tinppsw.h"
+#include "app/ui/passworddialog.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -54,6 +54,6 @@ std::optional<QString> QtPrompt::textInput(const QString& caption, const QString
 }
 
 bool QtPrompt::password(const app::PasswordRequest& request) {
-    TInpPsw dialog(request, parent_);
+    PasswordDialog dialog(request, parent_);
     return dialog.exec() == QDialog::Accepted;
 }

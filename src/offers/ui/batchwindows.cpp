@@ -1,6 +1,6 @@
 #include "batchwindows.h"
 
-#include "app/prompt.h"
+#include "base/prompt.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

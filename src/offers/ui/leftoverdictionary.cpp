@@ -1,8 +1,8 @@
 #include "leftoverdictionary.h"
 
-#include "app/prompt.h"
-#include "components/ui/tdictfrm.h"
-#include "components/ui/tkdbgrid.h"
+#include "base/prompt.h"
+#include "components/ui/dictionarywindow.h"
+#include "components/ui/datagrid.h"
 #include "data/tdm.h"
 #include "offers/leftoveredits.h"
 #include "platform/dataset/dataset.h"
@@ -119,7 +119,7 @@ void ShowLeftoverDictionary(components::DictionaryServices& services, data::TDM&
 
     const QStringList sides = LeftoverSides();
     auto edit = [&services, leftovers, &colours, sides] {
-        auto* frm = qobject_cast<components::TDictFrm*>(services.context.DictFormInstance.data());
+        auto* frm = qobject_cast<components::DictionaryWindow*>(services.context.DictFormInstance.data());
         if (!frm)
             return;
         const dataset::Field* f = frm->DBGrid1->SelectedField();

@@ -1,11 +1,11 @@
 #include "offers/ui/orderwindows.h"
 
-#include "app/prompt.h"
-#include "components/ui/tdictfrm.h"
+#include "base/prompt.h"
+#include "components/ui/dictionarywindow.h"
 #include "data/tdm.h"
 #include "offers/browsercommon.h"
-#include "offers/ui/tbufviewf.h"
-#include "panel/ui/ttempf.h"
+#include "offers/ui/bufferwindow.h"
+#include "panel/ui/orderheaderwindow.h"
 #include "reports/reportcentre.h"
 #include "reports/ui/reportpreview.h"
 
@@ -95,7 +95,7 @@ void OrderWindows::runBufferWindow(QWidget* parent, bool append) {
     panel::OrderHeaderForm form;
     if (s_.header)
         form.LoadOfParamsFromVars(*s_.header);
-    panel::TTempF header(form);
+    panel::OrderHeaderWindow header(form);
     header.clients = [this] { return s_.dm.ClientNames(); };
     if (s_.pickClient)
         header.pickClient = [this, parent]() -> std::optional<std::tuple<int, QString, QString>> {
@@ -106,7 +106,7 @@ void OrderWindows::runBufferWindow(QWidget* parent, bool append) {
         };
     BufferWindowState state(bufferServices(form));
     {
-        TBufViewF window(state, &header, parent);
+        BufferWindow window(state, &header, parent);
         state.BufferAppendMode = append;
         window.exec();
         header.fromControls();

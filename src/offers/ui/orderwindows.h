@@ -17,7 +17,7 @@ namespace components {
 struct DictionaryServices;
 }
 namespace panel {
-class TTempF;
+class OrderHeaderWindow;
 }
 namespace reports {
 class TReportsF;

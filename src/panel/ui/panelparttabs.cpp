@@ -1,6 +1,6 @@
 #include "panel/ui/panelparttabs.h"
 
-#include "calculation/errors.h"
+#include "base/errors.h"
 #include "geometry/canvas.h"
 #include "geometry/tolerance.h"
 

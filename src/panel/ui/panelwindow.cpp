@@ -1,12 +1,12 @@
 #include "panel/ui/panelwindow.h"
 
 #include "calculation/calcprompt.h"
-#include "calculation/errors.h"
-#include "calculation/tform4.h"
+#include "base/errors.h"
+#include "calculation/calculationrun.h"
 #include "catalogue/batchswitches.h"
-#include "catalogue/constructionfile.h"
-#include "catalogue/enhstringlist.h"
-#include "catalogue/streamcompression.h"
+#include "constructionfile/constructionfile.h"
+#include "constructionfile/enhstringlist.h"
+#include "constructionfile/streamcompression.h"
 #include "data/tdm.h"
 #include "drawing/drawcanvas.h"
 #include "geometry/constructionsummary.h"
@@ -16,16 +16,16 @@
 #include "geometry/ui/editorview.h"
 #include "geometry/ui/openingeditordialog.h"
 #include "calculation/glazing.h"
-#include "calculation/tdmr.h"
+#include "calculation/matlistdata.h"
 #include "panel/calcwiring.h"
 #include "panel/calculationrunner.h"
 #include "panel/editorpicture.h"
 #include "panel/money.h"
 #include "panel/panelservices.h"
 #include "panel/ui/panelpartdialogs.h"
-#include "panel/ui/tctrl.h"
-#include "panel/ui/tprformf.h"
-#include "panel/ui/ttempf.h"
+#include "panel/ui/constructionpanelwindow.h"
+#include "panel/ui/pricewindow.h"
+#include "panel/ui/orderheaderwindow.h"
 #include "reports/reportcentre.h"
 #include "reports/reportvariables.h"
 #include "reports/ui/reportpreview.h"
@@ -281,7 +281,7 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
         return !(b.calcMode.batch && catalogue::WritesBack(b) && !b.flags.Print && !services_.session.productionCapture);
     };
     cs.production = &services_.session.production;
-    cs.onCalculated = [this](const calc::TForm4& run) {
+    cs.onCalculated = [this](const calc::CalculationRun& run) {
         if (services_.session.calculated)
             services_.session.calculated(run);
     };
@@ -332,8 +332,8 @@ calc::CalcReference PanelWindow::calculationReference() const {
 void PanelWindow::buildWindow() {
     if (window_)
         return;
-    window_ = std::make_unique<TCtrl>(*state_, services_.prompt, services_.parent);
-    headerForm_ = std::make_unique<TTempF>(header_);
+    window_ = std::make_unique<ConstructionPanelWindow>(*state_, services_.prompt, services_.parent);
+    headerForm_ = std::make_unique<OrderHeaderWindow>(header_);
     // The customer the buffer window chose stays chosen: without the list the header would
     // read it back as none.
     headerForm_->clients = [this] { return services_.dm.ClientNames(); };
@@ -559,8 +559,8 @@ void PanelWindow::dialogFromChoices() {
 bool PanelWindow::askPrices() {
     bool accepted = false;
     {
-        TPrFormf dialog(*price_, services_.prompt, window_ ? window_.get() : services_.parent,
-                        TPrFormf::Mode::AskOnly);
+        PriceWindow dialog(*price_, services_.prompt, window_ ? window_.get() : services_.parent,
+                        PriceWindow::Mode::AskOnly);
         accepted = dialog.exec() == QDialog::Accepted;
     }
     if (accepted)
@@ -735,11 +735,11 @@ OfferReference PanelWindow::offerReference() const {
                 return bars->valueAt(i, *duplex).toInt();
         return std::nullopt;
     };
-    if (TDMr* dmr = run_ ? run_->form().dmr : nullptr) {
-        calc::TForm4* form = &run_->form();
+    if (MatListData* dmr = run_ ? run_->form().dmr : nullptr) {
+        calc::CalculationRun* form = &run_->form();
         r.prizeOf = [this, dmr, form](const QString& article, const QStringList& params, bool useDiscount) {
             return PrizeOf(
-                article, params, useDiscount, state_->priceRules, tdmrExpander(*dmr),
+                article, params, useDiscount, state_->priceRules, matListExpander(*dmr),
                 [form](MaterialList& list) { calc::AutoChangeLam(*form, list, 200); },
                 [this](const QString& message) { services_.prompt.error(message); });
         };
@@ -768,7 +768,7 @@ OfferReference PanelWindow::offerReference() const {
 }
 
 void PanelWindow::showPriceDialog() {
-    TPrFormf dialog(*price_, services_.prompt, window_ ? window_.get() : services_.parent);
+    PriceWindow dialog(*price_, services_.prompt, window_ ? window_.get() : services_.parent);
     dialog.exec();
     syncDialog();
 }
@@ -896,7 +896,7 @@ void PanelWindow::showResults() {
     if (!results_)
         return;
     const bool done = run_->done() && state_->ConstrCalculated;
-    const calc::TForm4& f = run_->form();
+    const calc::CalculationRun& f = run_->form();
     // The cut list without its hidden flag column.
     const int cutRows = done ? std::max(0, f.sg1.rowCount() - 1) : 0;
     cutList_->setRowCount(cutRows);

@@ -5,7 +5,7 @@
 // per-model windows create one for each model and free it when the model is done.
 
 #include "calculation/ruleparams.h"
-#include "catalogue/constructionfile.h"
+#include "constructionfile/constructionfile.h"
 #include "catalogue/constructionreload.h"
 #include "drawing/constructiondrawing.h"
 #include "panel/calculationrunner.h"
@@ -25,7 +25,7 @@
 #include <functional>
 #include <memory>
 
-class TDMr;
+class MatListData;
 class CalcPrompt;
 class QLabel;
 class QTableWidget;
@@ -50,8 +50,8 @@ class Registry;
 namespace panel {
 
 class FittedPicture;
-class TCtrl;
-class TTempF;
+class ConstructionPanelWindow;
+class OrderHeaderWindow;
 
 // What the session hands every panel.
 struct PanelWindowServices {
@@ -60,7 +60,7 @@ struct PanelWindowServices {
     app::Prompt& prompt;
     settings::Registry& registry;
     PanelSessionState& session;
-    TDMr* dmr = nullptr;
+    MatListData* dmr = nullptr;
     std::function<bool(int slot)> checkAccess{};
     // The session's switches for the calculation (the slot-0 grant lets some checks only warn).
     std::function<calc::CalcFlags()> calcFlags{};
@@ -131,7 +131,7 @@ public:
 
     ConstructionPanel& state() { return *state_; }
     // The window, built now if the panel has had none so far.
-    TCtrl& window() {
+    ConstructionPanelWindow& window() {
         buildWindow();
         return *window_;
     }
@@ -200,9 +200,9 @@ private:
     std::unique_ptr<PriceDialogState> price_;
     OfferModeFlags flags_;
     std::optional<double> lastPrice_;
-    std::unique_ptr<TCtrl> window_;
+    std::unique_ptr<ConstructionPanelWindow> window_;
     // After the window: freed first, while the window still holds the borrowed panels.
-    std::unique_ptr<TTempF> headerForm_;
+    std::unique_ptr<OrderHeaderWindow> headerForm_;
     QPointer<QWidget> results_;
     FittedPicture* picture_ = nullptr;
     QLabel* priceLabel_ = nullptr;

@@ -1,3 +1,0 @@
-#include "app/log.h"
-
-Q_LOGGING_CATEGORY(lcApp, "ramoset.app")

@@ -1,0 +1,25 @@
+#pragma once
+// The password dialog of protected actions: stays open until an accepted text or Escape.
+
+#include "base/prompt.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class PasswordDialog : public QDialog {
+    Q_OBJECT
+public:
+    PasswordDialog(const app::PasswordRequest& request, QWidget* parent = nullptr);
+
+    QLineEdit* maskEdit1() const { return MaskEdit1; }
+    void BitBtn1Click();
+
+private:
+    app::PasswordRequest request_;
+    QLabel* Panel2;
+    QLineEdit* MaskEdit1;
+    QPushButton* BitBtn1;
+};

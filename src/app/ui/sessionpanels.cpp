@@ -1,0 +1,140 @@
+#include "app/ui/sessionpanels.h"
+
+#include "app/session.h"
+#include "catalogue/constructionreload.h"
+#include "data/tdm.h"
+#include "data/trmsrv.h"
+#include "offers/browsercommon.h"
+#include "offers/ordersave.h"
+#include "panel/panelsession.h"
+#include "panel/ui/panelwindow.h"
+#include "platform/dataset/dataset.h"
+#include "platform/settings/registry.h"
+
+#include <QApplication>
+
+namespace catalogue {
+
+SessionPanels::SessionPanels(app::Session& session, geometry::ModelGeometry& model, Options options)
+    : session_(session), options_(std::move(options)) {
+    data::TRMSRV& server = *session.RMSRV();
+    data::TDM& dm = *session.DM();
+    panel::PanelSessionState& panels = session.panels();
+    store_ = std::make_unique<offers::DbConstructionStore>(server);
+
+    offers::PanelCloseHooks::Services hs{panels.batch, counters_, session.prompt(), panels.buffer, nullptr, nullptr, {}, {}, {}, {}};
+    hs.srv = &server;
+    hs.store = store_.get();
+    // The construction opened from an order is the browser's current one.
+    hs.order = [&dm] {
+        offers::ClosingOrder o;
+        o.orderId = offers::currentOrderId(*dm.offers);
+        dataset::DataSet& c = *dm.constructions;
+        if (c.active() && !c.isEmpty()) {
+            o.constructionId = c.value(QStringLiteral("ID")).toLongLong();
+            o.recNo = c.recNo();
+            o.rowCount = c.recordCount();
+        }
+        return o;
+    };
+    // A batch run names each order once: its number and client do not change while it runs.
+    hs.auditName = [this, &dm, &server](long long orderId) {
+        if (!batchRunning_)
+            return offers::orderAuditName(dm, server, orderId);
+        auto it = auditNames_.find(orderId);
+        if (it == auditNames_.end())
+            it = auditNames_.emplace(orderId, offers::orderAuditName(dm, server, orderId)).first;
+        return it->second;
+    };
+    // The browser shows the order's new sums and the construction's new picture.
+    hs.written = [&dm, &session](const offers::ClosingOrder& o) {
+        try {
+            dm.offers->refresh();
+            dm.offers->locate(QStringLiteral("ID"), o.orderId);
+            dm.ds_offersDataChange();
+            dm.constructions->locate(QStringLiteral("ID"), o.constructionId);
+        } catch (const std::exception& e) {
+            session.prompt().error(QString::fromUtf8(e.what()));
+        }
+    };
+    closeHooks_ = std::make_unique<offers::PanelCloseHooks>(std::move(hs));
+
+    ConstructionPanelFactory factory = [this, &dm, &server](const PanelFor& f) -> std::unique_ptr<ConstructionPanelHost> {
+        app::Session& s = session_;
+        panel::PanelWindowServices w{dm, server, s.prompt(), s.registry(), s.panels()};
+        w.dmr = s.DMr();
+        w.checkAccess = [&s](int slot) { return s.access().CheckAccess(slot); };
+        w.calcFlags = [&s] { return s.calcFlags(); };
+        w.reports = s.Reports();
+        w.reportVars = s.ReportVars();
+        w.groupDiscounts = options_.groupDiscounts;
+        w.groupMarkups = options_.groupMarkups;
+        w.clientNumber = options_.clientNumber;
+        w.buildNo = options_.buildNo;
+        w.referenceUpdate = options_.referenceUpdate;
+        w.currency = options_.currency;
+        w.settings = options_.settings;
+        w.viewBuffer = options_.viewBuffer;
+        w.showReport = options_.showReport;
+        w.saveFileName = options_.saveFileName;
+        w.closing = [this](panel::ClosingPanel& p) { closeHooks_->close(p); };
+        w.parent = QApplication::activeWindow();
+        return std::make_unique<panel::PanelWindow>(panel::PanelModel{f.model, f.sizesForm, f.side, f.startBarDrawing, f.redrawEditor},
+                                                    std::move(w));
+    };
+    perModel_ = std::make_unique<PerModelWindows>(server, model, nullptr, std::move(factory));
+
+    // Stored constructions are priced by the panel into the next buffer entry, which the order takes.
+    recalculator_ = std::make_unique<offers::BufferRecalculator>(panels.buffer, [this](const QByteArray& stored) {
+        BatchState& batch = session_.panels().batch;
+        batch.calcMode.buffer = batch.calcMode.batch = true;
+        batch.flags.RecalcOnClose = true;
+        struct Reset {
+            BatchState& b;
+            ~Reset() { b.calcMode = {}; }
+        } reset{batch};
+        ConstructionReloader(batch).load(stored, perModel_->reloadWindows());
+    });
+}
+
+SessionPanels::~SessionPanels() {
+    setBatchRunning(false);
+}
+
+void SessionPanels::setBatchRunning(bool running) {
+    if (running == batchRunning_)
+        return;
+    batchRunning_ = running;
+    auditNames_.clear();
+    if (running) {
+        session_.registry().holdFlush();
+    } else if (!session_.registry().releaseFlush()) {
+        session_.prompt().error(QStringLiteral("Не удалось записать настройки в файл ") + session_.registry().filePath());
+    }
+}
+
+bool SessionPanels::loadIntoBuffer(const QByteArray& stored) {
+    return priceIntoBuffer([&](ConstructionReloader& r) { r.load(stored, perModel_->reloadWindows()); });
+}
+
+bool SessionPanels::loadFileIntoBuffer(const QString& path) {
+    return priceIntoBuffer([&](ConstructionReloader& r) { r.loadFile(path, perModel_->reloadWindows()); });
+}
+
+bool SessionPanels::priceIntoBuffer(const std::function<void(ConstructionReloader&)>& load) {
+    panel::PanelSessionState& panels = session_.panels();
+    const int before = panels.buffer.count();
+    BatchState& batch = panels.batch;
+    batch.calcMode.buffer = batch.calcMode.batch = true;
+    batch.flags.RecalcOnClose = true;
+    try {
+        ConstructionReloader reloader(batch);
+        load(reloader);
+    } catch (const EConstructionFile& e) {
+        session_.prompt().error(e.message());
+    }
+    batch.calcMode = {};
+    return panels.buffer.count() > before;
+}
+
+} // namespace catalogue

@@ -1,8 +1,0 @@
-#pragma once
-#include <QDialog>
-
-class TAboutBox : public QDialog {
-    Q_OBJECT
-public:
-    explicit TAboutBox(int buildNo, QWidget* parent = nullptr);
-};

@@ -1,0 +1,33 @@
+#pragma once
+// The currency dialog "Валюта" over a CurrencyDialogState.
+
+#include "panel/currencysettings.h"
+
+#include <QDialog>
+#include <array>
+
+class QLineEdit;
+class QRadioButton;
+class QGroupBox;
+
+namespace panel {
+
+class CurrencyWindow : public QDialog {
+    Q_OBJECT
+public:
+    CurrencyWindow(CurrencyDialogState& state, QWidget* parent = nullptr);
+
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr;
+    QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr, *RadioButton3 = nullptr,
+                 *RadioButton4 = nullptr;
+    std::array<QLineEdit*, kCostRateCount> costEdits{};
+    QGroupBox* costPanel = nullptr;
+
+    // OK: closes only when every step succeeded.
+    void BitBtn1Click();
+
+private:
+    CurrencyDialogState& state_;
+};
+
+} // namespace panel

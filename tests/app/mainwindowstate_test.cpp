@@ -1,0 +1,207 @@
+// Without these a window that does not exist yet could be offered, the report editor could open
+// without its password, "Просчеты" could leave the offer browser in calculations mode, or the buffer
+// files of the last run could be deleted without being reloaded.
+#include "base/prompt.h"
+#include "app/mainwindowstate.h"
+#include "base/workfolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+class ScriptedPrompt : public app::Prompt {
+public:
+    bool answer = true;
+    QStringList asked;
+    void info(const QString&) override {}
+    void warning(const QString&) override {}
+    void error(const QString&) override {}
+    bool question(const QString& m) override {
+        asked << m;
+        return answer;
+    }
+    bool password(const app::PasswordRequest&) override { return false; }
+};
+
+using catalogue::MainAction;
+
+TEST(MainWindowState, WindowsThatDoNotExistYetAreDisabledWithAReason) {
+    catalogue::MainWindows w;
+    w.about = [] {};
+    catalogue::MainWindowState s(w, {});
+    EXPECT_TRUE(s.enabled(MainAction::About));
+    for (MainAction a :
+         {MainAction::LoadFromFile, MainAction::EditReport, MainAction::DesignReport, MainAction::ChCurr,
+          MainAction::Settings, MainAction::ViewBuf, MainAction::OffersView, MainAction::CalcsView}) {
+        SCOPED_TRACE(int(a));
+        EXPECT_FALSE(s.enabled(a));
+        // The reason names the work the window waits for, never a bare "not available".
+        EXPECT_EQ(s.disabledReason(a), catalogue::pendingWindowReason(a));
+        EXPECT_FALSE(s.disabledReason(a).isEmpty());
+        EXPECT_FALSE(s.disabledReason(a).contains(QStringLiteral("недоступ")));
+        EXPECT_FALSE(s.execute(a));
+    }
+}
+
+TEST(MainWindowState, ProductionNeedsTheProductionFieldOfTheOrders) {
+    catalogue::MainWindows w;
+    int shown = 0;
+    w.production = [&] { ++shown; };
+    catalogue::MainWindowState s(w, {});
+    EXPECT_FALSE(s.enabled(MainAction::ManView));
+    EXPECT_FALSE(s.execute(MainAction::ManView));
+    s.setProductionDataPresent(true);
+    EXPECT_TRUE(s.execute(MainAction::ManView));
+    EXPECT_EQ(shown, 1);
+}
+
+TEST(MainWindowState, TheReportEditorAsksForAccessSlotThree) {
+    for (const bool granted : {false, true}) {
+        SCOPED_TRACE(granted);
+        catalogue::MainWindows w;
+        std::vector<bool> previews;
+        w.reportPreview = [&](bool allowEdit) { previews.push_back(allowEdit); };
+        std::vector<int> askedSlots;
+        catalogue::MainWindowState s(w, [&](int slot) {
+            askedSlots.push_back(slot);
+            return granted;
+        });
+        EXPECT_TRUE(s.enabled(MainAction::EditReport));
+        EXPECT_EQ(s.execute(MainAction::EditReport), granted);
+        EXPECT_EQ(askedSlots, std::vector<int>{3});
+        EXPECT_EQ(previews, granted ? std::vector<bool>{true} : std::vector<bool>{});
+    }
+}
+
+TEST(MainWindowState, CalculationsModeEndsEvenWhenTheOfferBrowserFails) {
+    catalogue::MainWindows w;
+    catalogue::MainWindowState* state = nullptr;
+    int seenMode = -1;
+    bool fail = false;
+    w.offers = [&] {
+        seenMode = state->OffersViewMode();
+        if (fail)
+            throw std::runtime_error("browser failed");
+    };
+    catalogue::MainWindowState s(w, {});
+    state = &s;
+    EXPECT_TRUE(s.execute(MainAction::CalcsView));
+    EXPECT_EQ(seenMode, 1);
+    EXPECT_EQ(s.OffersViewMode(), 0);
+    fail = true;
+    EXPECT_THROW(s.execute(MainAction::CalcsView), std::runtime_error);
+    EXPECT_EQ(s.OffersViewMode(), 0);
+    fail = false;
+    EXPECT_TRUE(s.execute(MainAction::OffersView));
+    EXPECT_EQ(seenMode, 0);
+}
+
+TEST(MainWindowState, ClosingWithBufferedConstructionsAsksFirst) {
+    ScriptedPrompt prompt;
+    EXPECT_TRUE(catalogue::MainWindowState::FormCloseQuery(0, prompt));
+    EXPECT_TRUE(prompt.asked.isEmpty());
+    prompt.answer = false;
+    EXPECT_FALSE(catalogue::MainWindowState::FormCloseQuery(1, prompt));
+    EXPECT_EQ(prompt.asked, QStringList{"В буфере находятся конструкции. Все равно выйти?"});
+    prompt.answer = true;
+    EXPECT_TRUE(catalogue::MainWindowState::FormCloseQuery(1, prompt));
+}
+
+TEST(TrayState, MinimisingHidesAndATrayClickShowsUnlessAnotherWindowIsActive) {
+    catalogue::TrayState t;
+    t.minimizeRequested();
+    EXPECT_FALSE(t.windowVisible());
+    EXPECT_TRUE(t.ClickOnTray(false));
+    EXPECT_TRUE(t.windowVisible());
+    // A modal dialog of the program in front: nothing happens.
+    EXPECT_FALSE(t.ClickOnTray(true));
+    EXPECT_TRUE(t.windowVisible());
+    EXPECT_TRUE(t.ClickOnTray(false));
+    EXPECT_FALSE(t.windowVisible());
+    // Hidden, the click shows it even while another window is active.
+    EXPECT_TRUE(t.ClickOnTray(true));
+    EXPECT_TRUE(t.windowVisible());
+}
+
+TEST(HelpLinksTimer, FiresOnceAndHidesTheLinks) {
+    catalogue::HelpLinksTimer t;
+    EXPECT_TRUE(t.linksVisible());
+    EXPECT_TRUE(t.Timer2Timer());
+    EXPECT_FALSE(t.running());
+    EXPECT_FALSE(t.linksVisible());
+    EXPECT_FALSE(t.Timer2Timer());
+}
+
+TEST(MainWindowLabels, Texts) {
+    EXPECT_EQ(catalogue::versionLabel(7), "3.0 Сборка 007");
+    EXPECT_EQ(catalogue::versionLabel(424), "3.0 Сборка 424");
+    EXPECT_EQ(catalogue::updateStampLabel(QString("12"), QString("01.02.2026")), "№12 ( 01.02.2026 )");
+    EXPECT_EQ(catalogue::updateStampLabel(std::nullopt, std::nullopt), "N/A");
+    EXPECT_EQ(catalogue::mainTitle("Ramoset 3.0", 2), "Ramoset 3.0 - № 2");
+    EXPECT_EQ(catalogue::trayTip(2), "Программа расчета окон Ramoset - база № 2");
+}
+
+TEST(TrayBalloon, ComesOncePerLogonSession) {
+    QTemporaryDir runtime;
+    EXPECT_TRUE(catalogue::firstStartThisLogon(runtime.path()));
+    EXPECT_FALSE(catalogue::firstStartThisLogon(runtime.path()));
+    EXPECT_FALSE(catalogue::firstStartThisLogon(QString()));
+}
+
+class BufferReload : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    catalogue::WorkFolders folders = catalogue::WorkFolders::make(dir.path());
+    ScriptedPrompt prompt;
+    void SetUp() override {
+        for (const char* n : {"a.tmp", "b.tmp", "c.txt"}) {
+            QFile f(folders.Buf + QString::fromLatin1(n));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+    }
+    int left() const { return int(QDir(folders.Buf).entryList({"*.tmp"}, QDir::Files).size()); }
+};
+
+TEST_F(BufferReload, WorkFoldersCreateOnlyTheBufferFolder) {
+    EXPECT_EQ(folders.Buf, dir.path() + "/BUF/");
+    EXPECT_TRUE(QDir(folders.Buf).exists());
+    EXPECT_FALSE(QDir(folders.Reports).exists());
+    EXPECT_EQ(folders.Scripts, dir.path() + "/SCRIPTS/");
+}
+
+TEST_F(BufferReload, IgnoredOrRefusedFilesStay) {
+    int loads = 0;
+    auto load = [&](const QString&) { return ++loads, true; };
+    EXPECT_EQ(catalogue::reloadBufferFiles(folders.Buf, true, prompt, load), 0);
+    EXPECT_TRUE(prompt.asked.isEmpty());
+    prompt.answer = false;
+    EXPECT_EQ(catalogue::reloadBufferFiles(folders.Buf, false, prompt, load), 0);
+    EXPECT_EQ(prompt.asked, QStringList{catalogue::kBufferReloadQuestion});
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(left(), 2);
+}
+
+TEST_F(BufferReload, ReloadedFilesAreDeletedAndFailedOnesKept) {
+    QStringList loaded;
+    auto load = [&](const QString& path) {
+        loaded << QFileInfo(path).fileName();
+        return !path.endsWith("b.tmp");
+    };
+    EXPECT_EQ(catalogue::reloadBufferFiles(folders.Buf, false, prompt, load), 1);
+    EXPECT_EQ(loaded, (QStringList{"a.tmp", "b.tmp"}));
+    EXPECT_EQ(QDir(folders.Buf).entryList({"*.tmp"}, QDir::Files), QStringList{"b.tmp"});
+    EXPECT_TRUE(QFile::exists(folders.Buf + "c.txt"));
+}
+
+TEST_F(BufferReload, NoQuestionWithoutBufferFiles) {
+    QFile::remove(folders.Buf + "a.tmp");
+    QFile::remove(folders.Buf + "b.tmp");
+    EXPECT_EQ(catalogue::reloadBufferFiles(folders.Buf, false, prompt, {}), 0);
+    EXPECT_TRUE(prompt.asked.isEmpty());
+}
+
+} // namespace
