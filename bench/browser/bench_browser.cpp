@@ -8,7 +8,7 @@
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
-#include "offers/offerbrowserstate.h"
+#include "orders/offerbrowserstate.h"
 #include "platform/fb/fb.h"
 
 #include <QImage>
@@ -79,7 +79,7 @@ int main() {
     SilentPrompt prompt;
     data::TDM dm(*srv, data::TDM::Services{prompt, {}, 0, 1});
     dm.DataModuleCreate();
-    offers::BrowserOptions options;
+    orders::BrowserOptions options;
 
     auto decodePictures = [](const std::vector<QByteArray>& blobs) {
         int n = 0;
@@ -90,7 +90,7 @@ int main() {
 
     // The browser: the list read again, its mode's filter and sort, the totals, the pictures.
     const double browser = medianMs(5, [&] {
-        offers::OfferBrowserState b(dm, *srv, prompt, options, offers::ViewOrders);
+        orders::OfferBrowserState b(dm, *srv, prompt, options, orders::ViewOrders);
         dm.offers->refresh();
         b.FormCreate();
         dm.offers->setIndexFieldNames(QStringLiteral("ACTDATE;NONAKL"));

@@ -15,8 +15,8 @@
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
-#include "offers/orderbatch.h"
-#include "offers/ui/orderbrowserwindow.h"
+#include "orders/orderbatch.h"
+#include "orders/ui/orderbrowserwindow.h"
 #include "platform/fb/fb.h"
 #include "platform/settings/registry.h"
 #include "support/demowindow.h"
@@ -82,11 +82,11 @@ int main(int argc, char** argv) {
     context.userName = QStringLiteral("DEMO");
     app::Session session(context, std::move(db), app::Session::Services{prompt, registry, {}});
     data::TRMSRV& srv = *session.RMSRV();
-    offers::DbConstructionStore store(srv);
+    orders::DbConstructionStore store(srv);
     std::vector<long long> orders;
     {
         const QByteArray model = testsupport::demoWindow();
-        offers::OffersWrite w(srv);
+        orders::OffersWrite w(srv);
         for (int o = 0; o < kOrders; ++o) {
             const long long id = srv.GenIdOffers(QStringLiteral("offers"));
             fb::execute(w.tr(),
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
                         {id, o + 1, QDateTime::currentDateTime()});
             orders.push_back(id);
             for (int k = 0; k < kPerOrder; ++k) {
-                offers::StoredConstruction c;
+                orders::StoredConstruction c;
                 c.orderId = id;
                 c.model = model;
                 c.withSideRows = false;
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     double recalc = std::numeric_limits<double>::infinity();
     int done = 0;
     catalogue::MainWindowRun run;
-    run.browserShown = [&](offers::OrderBrowserWindow& browser) {
+    run.browserShown = [&](orders::OrderBrowserWindow& browser) {
         dataset::DataSet& o = *session.DM()->offers;
         components::TBookmarkList& selection = browser.KDBGrid1->SelectedRows();
         o.refresh(); // the orders were stored after the session opened its list
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         const auto t0 = std::chrono::steady_clock::now();
         for (long long order : orders)
             for (long long id : store.constructionIds(order)) {
-                offers::StoredConstruction c;
+                orders::StoredConstruction c;
                 c.orderId = order;
                 c.model = store.model(id);
                 c.picture = store.picture(id);
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
                 c.lastMaterial = int(c.materials.size()) - 1;
                 c.reportValues = store.LoadOffersRep(id);
                 sideRows += c.lastMaterial + 1;
-                offers::OffersWrite w(srv);
+                orders::OffersWrite w(srv);
                 store.rewriteConstruction(w, id, c, false);
                 w.commit();
                 ++done;

@@ -114,7 +114,7 @@ public:
     // Runs a kept statement with positional values, in the database's transaction.
     void executePrepared(int databaseNo, const QString& sql, const std::vector<QVariant>& values);
 
-    // Units of work on the offers database open now (see offers::OffersWrite): an inner unit
+    // Units of work on the offers database open now (see orders::OffersWrite): an inner unit
     // becomes part of the outer one and is committed with it.
     int& openWrites(int databaseNo) { return connection(databaseNo).openWrites; }
 

@@ -5,7 +5,7 @@
 // piece its production record, and each piece a cut sketch and a marked drawing for its label.
 //
 // The session's one instance is session.panels().production. The production window begins it
-// when it opens and ends it when it closes; in between offers::PanelProductionSource recalculates
+// when it opens and ends it when it closes; in between orders::PanelProductionSource recalculates
 // each stored construction of a batch through the program's own panel without showing it, setting
 // the key, the numbering start and the piece counter the batch asks for, and reads back:
 //   production.begin(productionSettingsFrom(dm.settings()), dm.GMGS);   // when its window opens

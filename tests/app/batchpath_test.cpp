@@ -18,13 +18,13 @@
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
-#include "offers/bufferrecalculator.h"
-#include "offers/orderconstructionstore.h"
+#include "orders/bufferrecalculator.h"
+#include "orders/orderconstructionstore.h"
 #include "panel/offerbuffer.h"
 #include "panel/panelsession.h"
-#include "offers/orderbatch.h"
-#include "offers/ui/batchwindows.h"
-#include "offers/ui/orderbrowserwindow.h"
+#include "orders/orderbatch.h"
+#include "orders/ui/batchwindows.h"
+#include "orders/ui/orderbrowserwindow.h"
 #include "panel/ui/panelwindow.h"
 #include "panel/ui/constructionpanelwindow.h"
 #include "panel/ui/pricewindow.h"
@@ -79,7 +79,7 @@ public:
 };
 
 // A progress window that stops the run before construction `stopAt` (never when negative).
-class StoppingProgress : public offers::BatchProgress {
+class StoppingProgress : public orders::BatchProgress {
 public:
     explicit StoppingProgress(int stopAt) : stopAt_(stopAt) {}
     bool next(int index, const QString&) override { return stopAt_ < 0 || index < stopAt_; }
@@ -98,7 +98,7 @@ struct Program {
     std::unique_ptr<settings::Registry> registry;
     ScriptedPrompt prompt;
     std::unique_ptr<app::Session> session;
-    std::unique_ptr<offers::DbConstructionStore> store;
+    std::unique_ptr<orders::DbConstructionStore> store;
 
     // prepare: changes the demo databases before the session opens them.
     explicit Program(const std::function<void(data::TRMSRV&)>& prepare = {}) {
@@ -123,7 +123,7 @@ struct Program {
         app::LoginContext context;
         context.userName = QStringLiteral("DEMO");
         session = std::make_unique<app::Session>(context, std::move(db), app::Session::Services{prompt, *registry, {}});
-        store = std::make_unique<offers::DbConstructionStore>(srv());
+        store = std::make_unique<orders::DbConstructionStore>(srv());
     }
     ~Program() {
         store.reset();
@@ -134,14 +134,14 @@ struct Program {
 
     // An order numbered `number` of the given stored constructions.
     long long order(int number, const std::vector<QByteArray>& models) {
-        offers::OffersWrite w(srv());
+        orders::OffersWrite w(srv());
         const long long id = srv().GenIdOffers(QStringLiteral("offers"));
         fb::execute(w.tr(),
                     QStringLiteral("insert into OFFERS (ID, NONAKL, ACTDATE, ZTYPE, ZSUM, ZSQR, ZQTY, OE) "
                                    "values (?, ?, ?, 0, 0, 0, 0, 0)"),
                     {id, number, QDateTime::currentDateTime()});
         for (const QByteArray& m : models) {
-            offers::StoredConstruction c;
+            orders::StoredConstruction c;
             c.orderId = id;
             c.model = m;
             c.withSideRows = false;
@@ -151,9 +151,9 @@ struct Program {
         return id;
     }
 
-    void run(catalogue::MainWindowRun& r, const std::function<void(offers::OrderBrowserWindow&)>& steps) {
+    void run(catalogue::MainWindowRun& r, const std::function<void(orders::OrderBrowserWindow&)>& steps) {
         r.buildNo = 7;
-        r.browserShown = [this, &steps](offers::OrderBrowserWindow& browser) {
+        r.browserShown = [this, &steps](orders::OrderBrowserWindow& browser) {
             session->DM()->offers->refresh(); // the orders were stored after the session opened its list
             steps(browser);
             browser.accept();
@@ -168,7 +168,7 @@ struct Program {
     }
 
     // Selects the orders in the browser's grid, in this order.
-    void select(offers::OrderBrowserWindow& browser, const std::vector<long long>& orders) {
+    void select(orders::OrderBrowserWindow& browser, const std::vector<long long>& orders) {
         dataset::DataSet& o = *session->DM()->offers;
         components::TBookmarkList& selection = browser.KDBGrid1->SelectedRows();
         selection.Clear();
@@ -206,7 +206,7 @@ struct ModalAnswers {
         timer.setInterval(20);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!d || qobject_cast<offers::OrderBrowserWindow*>(d))
+            if (!d || qobject_cast<orders::OrderBrowserWindow*>(d))
                 return;
             seen << QString::fromLatin1(d->metaObject()->className());
             if (answer)
@@ -230,7 +230,7 @@ QStringList cellTexts(QWidget& w) {
 }
 
 // Choices stored with each construction of an order, in order.
-std::vector<panel::PanelChoices> storedChoices(offers::DbConstructionStore& store, long long order) {
+std::vector<panel::PanelChoices> storedChoices(orders::DbConstructionStore& store, long long order) {
     std::vector<panel::PanelChoices> out;
     for (long long id : store.constructionIds(order)) {
         geometry::ModelGeometry m;
@@ -249,7 +249,7 @@ std::vector<panel::PanelChoices> storedChoices(offers::DbConstructionStore& stor
 TEST(BatchPath, GlazingOfTheCurrentOrderChangedWhateverIsSelectedAndAStoppedRunKeepsWhatItFinished) {
     Program p;
     data::TRMSRV& srv = p.srv();
-    offers::DbConstructionStore& store = *p.store;
+    orders::DbConstructionStore& store = *p.store;
     ScriptedPrompt& prompt = p.prompt;
 
     // Three orders of 2, 1 and 2 windows, stored as they come from an order file: not yet priced.
@@ -270,7 +270,7 @@ TEST(BatchPath, GlazingOfTheCurrentOrderChangedWhateverIsSelectedAndAStoppedRunK
                 panel::PanelChoices c;
                 catalogue::ConstructionSideValues side;
                 catalogue::LoadModelFromBytes(store.model(id), m, c, side);
-                out.push_back({c.glazingText, offers::constructionTotals(store.LoadConstructionLists(id)).sum});
+                out.push_back({c.glazingText, orders::constructionTotals(store.LoadConstructionLists(id)).sum});
             }
         return out;
     };
@@ -306,7 +306,7 @@ TEST(BatchPath, GlazingOfTheCurrentOrderChangedWhateverIsSelectedAndAStoppedRunK
         if (w.panel())
             w.panel()->run(catalogue::ConstructionPanelHost::Action::FilterP);
     };
-    p.run(run, [&](offers::OrderBrowserWindow& browser) {
+    p.run(run, [&](orders::OrderBrowserWindow& browser) {
         const auto selectAll = [&] { p.select(browser, orders); };
         selectAll();
         browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
@@ -441,7 +441,7 @@ TEST(BatchPath, DiscountsOfSelectedOrdersChangeThroughThePriceDialog) {
             for (const panel::PanelChoices& c : storedChoices(*p.store, order))
                 s.discounts.push_back(c.discounts[0]);
             for (long long id : p.store->constructionIds(order))
-                s.prices.push_back(offers::constructionTotals(p.store->LoadConstructionLists(id)).sum);
+                s.prices.push_back(orders::constructionTotals(p.store->LoadConstructionLists(id)).sum);
             s.sums.push_back(p.value(QStringLiteral("select ZSUM from OFFERS where ID = ?"), {order}).toDouble());
         }
         return s;
@@ -467,7 +467,7 @@ TEST(BatchPath, DiscountsOfSelectedOrdersChangeThroughThePriceDialog) {
     QStringList doneAfterChange, errorsAfterCancel;
     catalogue::MainWindowRun run;
     run.batchProgress = [] { return std::make_unique<StoppingProgress>(-1); };
-    p.run(run, [&](offers::OrderBrowserWindow& browser) {
+    p.run(run, [&](orders::OrderBrowserWindow& browser) {
         p.select(browser, orders);
         browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
         recalculated = state();
@@ -538,13 +538,13 @@ TEST(BatchPath, OrdersKeepTheWorkUnitsOfTheirConstructions) {
     const long long order = p.order(601, {testsupport::demoWindow(), testsupport::demoWindow()});
     catalogue::MainWindowRun run;
     run.batchProgress = [] { return std::make_unique<StoppingProgress>(-1); };
-    p.run(run, [&](offers::OrderBrowserWindow& browser) {
+    p.run(run, [&](orders::OrderBrowserWindow& browser) {
         p.select(browser, {order});
         browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
     });
     EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
     for (long long id : p.store->constructionIds(order))
-        EXPECT_NEAR(offers::constructionTotals(p.store->LoadConstructionLists(id)).oe, 1.5, 1e-9) << id;
+        EXPECT_NEAR(orders::constructionTotals(p.store->LoadConstructionLists(id)).oe, 1.5, 1e-9) << id;
     EXPECT_NEAR(p.value(QStringLiteral("select OE from OFFERS where ID = ?"), {order}).toDouble(), 3.0, 1e-9);
 }
 
@@ -650,7 +650,7 @@ TEST(BatchPath, AnUnseenRecalculationStoresWhatADrawnOneWould) {
     const long long order = p.order(301, {testsupport::demoWindow(QStringLiteral("4-16-4"), 1),
                                           testsupport::demoWindow(QStringLiteral("4-16-4"), 2)});
     catalogue::MainWindowRun run;
-    p.run(run, [&](offers::OrderBrowserWindow& browser) {
+    p.run(run, [&](orders::OrderBrowserWindow& browser) {
         p.select(browser, {order});
         browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
     });
@@ -668,12 +668,12 @@ TEST(BatchPath, AnUnseenRecalculationStoresWhatADrawnOneWould) {
     for (long long id : ids) {
         SCOPED_TRACE(id);
         const QByteArray stored = p.store->model(id);
-        const offers::StoredConstruction drawn = panels.recalculator().recalculate(stored, order);
+        const orders::StoredConstruction drawn = panels.recalculator().recalculate(stored, order);
         EXPECT_EQ(drawn.model, stored);
         ASSERT_FALSE(drawn.picture.isNull());
         EXPECT_EQ(p.value(QStringLiteral("select CONSTR from CONSTRUCTIONS where ID = ?"), {id}).toByteArray(),
                   data::encodeJpeg(drawn.picture));
-        const offers::ConstructionLists lists = p.store->LoadConstructionLists(id);
+        const orders::ConstructionLists lists = p.store->LoadConstructionLists(id);
         for (int k = 0; k <= 8; ++k)
             EXPECT_EQ(lists[std::size_t(k)], drawn.lists[std::size_t(k)]) << "list " << k;
         EXPECT_EQ(p.value(QStringLiteral("select count(*) from CALCREP where PID = ?"), {id}).toInt(),
@@ -714,10 +714,10 @@ TEST(BatchPath, SizeAndModelChangesRebuildThePositionAndStoreItsNewPrice) {
         run.chooseModel = [chosen](catalogue::ModelCatalogue&) { return std::optional<int>(chosen); };
         edittest::EditorCloser step;
         step.width = QString::fromLatin1(c.width);
-        p.run(run, [&](offers::OrderBrowserWindow& browser) {
+        p.run(run, [&](orders::OrderBrowserWindow& browser) {
             p.select(browser, {order});
             browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
-            before = offers::constructionTotals(p.store->LoadConstructionLists(id)).sum;
+            before = orders::constructionTotals(p.store->LoadConstructionLists(id)).sum;
             p.prompt.questions.clear();
             ASSERT_TRUE(p.session->DM()->offers->locate(QStringLiteral("ID"), order));
             p.session->DM()->ds_offersDataChange();
@@ -745,7 +745,7 @@ TEST(BatchPath, SizeAndModelChangesRebuildThePositionAndStoreItsNewPrice) {
         EXPECT_EQ(stored.ModelCellCount, c.cells);
         EXPECT_EQ(storedChoices.glazingText, QStringLiteral("4-16-4")); // the choices stay
         // Priced anew: the catalogue model's own fixed panes at the new width, not the stored price.
-        const double after = offers::constructionTotals(p.store->LoadConstructionLists(id)).sum;
+        const double after = orders::constructionTotals(p.store->LoadConstructionLists(id)).sum;
         EXPECT_GT(after, 0);
         EXPECT_GT(std::abs(after - before), 0.01);
         EXPECT_NEAR(p.value(QStringLiteral("select ZSUM from OFFERS where ID = ?"), {order}).toDouble(), after, 0.005);
@@ -801,7 +801,7 @@ TEST(BatchPath, ManufactureMarkWaybillsPerProfileFamilyAndMovingOrders) {
     catalogue::MainWindowRun run;
     run.showReport = [&waybills](const report::PreparedReport& r) { waybills.push_back(texts(r)); };
     std::map<long long, std::size_t> waybillsOf;
-    p.run(run, [&](offers::OrderBrowserWindow& browser) {
+    p.run(run, [&](orders::OrderBrowserWindow& browser) {
         dataset::DataSet& o = *p.session->DM()->offers;
         p.select(browser, {a, b});
         browser.qaction(QStringLiteral("MakeOfA"))->trigger();
@@ -902,7 +902,7 @@ TEST(BatchPath, ReadyDateAndPositionTextsAreStoredInTheConstructions) {
     };
     std::map<long long, double> sums;
     std::vector<panel::PanelChoices> afterDate, byPieces, byRows, byIds;
-    p.run(run, [&](offers::OrderBrowserWindow& browser) {
+    p.run(run, [&](orders::OrderBrowserWindow& browser) {
         p.select(browser, {a, b});
         browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
         sums = {{a, sum(a)}, {b, sum(b)}};
@@ -962,7 +962,7 @@ TEST(BatchPath, StoreAndPaymentChecksWithTheirAccessChecks) {
     QStringList storeChoice, shortage, payments;
     int workbooks = 0;
     modal.answer = [&](QDialog& d) {
-        if (auto* stores = dynamic_cast<offers::TSelectStoresF*>(&d)) {
+        if (auto* stores = dynamic_cast<orders::TSelectStoresF*>(&d)) {
             for (int i = 0; i < stores->CheckListBox1->count(); ++i)
                 storeChoice << stores->CheckListBox1->item(i)->text();
             d.accept();
@@ -981,7 +981,7 @@ TEST(BatchPath, StoreAndPaymentChecksWithTheirAccessChecks) {
     bool paysShownBefore = false, paysShownRefused = false, paysShownAfter = false;
     QStringList infosRefused, errorsRefused;
     catalogue::MainWindowRun run;
-    p.run(run, [&](offers::OrderBrowserWindow& browser) {
+    p.run(run, [&](orders::OrderBrowserWindow& browser) {
         p.select(browser, {a});
         browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
         p.prompt.infos.clear();
@@ -1061,7 +1061,7 @@ TEST(BatchPath, WaybillIssuedInPartsThroughItsHistoryWindow) {
     bool cancelNext = false;
     ModalAnswers modal;
     modal.answer = [&](QDialog& d) {
-        auto* h = dynamic_cast<offers::TTNHistoryF*>(&d);
+        auto* h = dynamic_cast<orders::TTNHistoryF*>(&d);
         if (!h || cancelNext) {
             d.reject();
             return;
@@ -1083,7 +1083,7 @@ TEST(BatchPath, WaybillIssuedInPartsThroughItsHistoryWindow) {
     std::vector<QStringList> printed;
     catalogue::MainWindowRun run;
     run.showReport = [&printed](const report::PreparedReport& r) { printed.push_back(texts(r)); };
-    p.run(run, [&](offers::OrderBrowserWindow& browser) {
+    p.run(run, [&](orders::OrderBrowserWindow& browser) {
         ASSERT_TRUE(p.session->DM()->offers->locate(QStringLiteral("ID"), a));
         browser.qaction(QStringLiteral("TotNaklA"))->trigger(); // 1 of 3
         browser.qaction(QStringLiteral("TotNaklA"))->trigger(); // 5 refused, then 2
@@ -1125,7 +1125,7 @@ TEST(BatchPath, ExtraGoodsOnlyInTheWaybillPlus) {
     std::vector<QStringList> waybills;
     catalogue::MainWindowRun run;
     run.showReport = [&waybills](const report::PreparedReport& r) { waybills.push_back(texts(r)); };
-    p.run(run, [&](offers::OrderBrowserWindow& browser) {
+    p.run(run, [&](orders::OrderBrowserWindow& browser) {
         ASSERT_TRUE(p.session->DM()->offers->locate(QStringLiteral("ID"), a));
         browser.qaction(QStringLiteral("TotNaklA"))->trigger();
         browser.qaction(QStringLiteral("TotNaklPA"))->trigger();
@@ -1175,7 +1175,7 @@ TEST(BatchPath, DrawingSetJoinsEveryPartAndManufactureInOneDocumentMarksTheOrder
     std::vector<QStringList> shown;
     catalogue::MainWindowRun run;
     run.showReport = [&shown](const report::PreparedReport& r) { shown.push_back(texts(r)); };
-    p.run(run, [&](offers::OrderBrowserWindow& browser) {
+    p.run(run, [&](orders::OrderBrowserWindow& browser) {
         p.select(browser, {a, b, c});
         browser.qaction(QStringLiteral("PrintOfferA"))->trigger();
         QAction* once = browser.qaction(QStringLiteral("MakeOfA_OD"));
@@ -1234,7 +1234,7 @@ TEST(BatchPath, AGlassExportScriptAsksItsOptionsInTheRunningProgram) {
     QString error;
     std::vector<script::Value> got;
     catalogue::MainWindowRun run;
-    p.run(run, [&](offers::OrderBrowserWindow&) {
+    p.run(run, [&](orders::OrderBrowserWindow&) {
         reports::ScriptLibrary* library = p.session->Scripts();
         ASSERT_NE(library, nullptr);
         // The user picks the second glass type and 18 cells per trolley.
@@ -1281,7 +1281,7 @@ TEST(BatchPath, AnOrderPutIntoTheBufferIsPricedWithItsSystem) {
     panel::OfferBuffer& buffer = p.session->panels().buffer;
     const int before = buffer.count();
     catalogue::MainWindowRun run;
-    p.run(run, [&](offers::OrderBrowserWindow& browser) {
+    p.run(run, [&](orders::OrderBrowserWindow& browser) {
         ASSERT_TRUE(p.session->DM()->offers->locate(QStringLiteral("ID"), order));
         p.session->DM()->ds_offersDataChange();
         browser.qaction(QStringLiteral("OfToBufA"))->trigger();
@@ -1297,10 +1297,10 @@ TEST(BatchPath, AnOrderPutIntoTheBufferIsPricedWithItsSystem) {
         const panel::Buf& e = buffer.slot(before + 1 + k);
         EXPECT_FALSE(e.profSysName.isEmpty());
         EXPECT_GT(e.profSysId, 0);
-        offers::ConstructionLists lists;
+        orders::ConstructionLists lists;
         for (int l = 0; l <= 8; ++l)
             lists[std::size_t(l)] = e.offerLists[std::size_t(l)];
-        EXPECT_NEAR(offers::constructionTotals(lists).sum, prices[k], 0.005);
+        EXPECT_NEAR(orders::constructionTotals(lists).sum, prices[k], 0.005);
         EXPECT_FALSE(e.model.isEmpty());
     }
     // The order itself is left as it was.

@@ -9,9 +9,9 @@
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
-#include "offers/bufferwindowstate.h"
-#include "offers/orderprinting.h"
-#include "offers/ui/orderwindows.h"
+#include "orders/bufferwindowstate.h"
+#include "orders/orderprinting.h"
+#include "orders/ui/orderwindows.h"
 #include "panel/additionalprofiles.h"
 #include "panel/currencysettings.h"
 #include "panel/orderheader.h"
@@ -304,18 +304,18 @@ TEST(OfferPath, TwoPiecesPricedAlikeAndTheOrderOfferFromTheBufferWindowAndTheBro
         geometry::ModelGeometry model;
         catalogue::SessionPanels panels(session, model, {});
         report::PreparedReport shown;
-        offers::OrderWindows::Services ws{dm, *session.RMSRV(), prompt, buffer, *session.Reports(),
+        orders::OrderWindows::Services ws{dm, *session.RMSRV(), prompt, buffer, *session.Reports(),
                                           *session.ReportVars(), &session.panels().currency, {},
                                           &session.panels().headerVars, {}, {}, nullptr, {}, nullptr,
                                           [&shown](const report::PreparedReport& r) { shown = r; }};
-        offers::OrderWindows windows(std::move(ws));
+        orders::OrderWindows windows(std::move(ws));
         panel::OrderHeaderForm form;
         form.SpinEdit2 = 15;            // "№ заказа"
         form.Edit8Key = 1;              // "Заказчик": Петренко Иван
         form.Edit11 = QStringLiteral("ул. Садовая, 5");
         form.Edit14 = QStringLiteral("+380 44 000 00 00");
         form.dt = QDate(2026, 12, 17);
-        offers::BufferWindowState window(windows.bufferServices(form));
+        orders::BufferWindowState window(windows.bufferServices(form));
         window.FormCreate();
         ASSERT_TRUE(window.BisnesOfferA());
         const QString bufferPdf = work.filePath(QStringLiteral("buffer.pdf"));
@@ -551,7 +551,7 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
         ASSERT_EQ(buffer.count(), 3);
 
         // The buffer window with the header typed there.
-        offers::OrderWindows::Services ws{dm,
+        orders::OrderWindows::Services ws{dm,
                                           *session.RMSRV(),
                                           prompt,
                                           buffer,
@@ -566,14 +566,14 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
                                           {},
                                           nullptr,
                                           [&shown](const report::PreparedReport& r) { shown = r; }};
-        offers::OrderWindows orderWindows(std::move(ws));
+        orders::OrderWindows orderWindows(std::move(ws));
         panel::OrderHeaderForm form;
         form.SpinEdit2 = 15;
         form.Edit8Key = 1;
         form.Edit11 = QStringLiteral("ул. Садовая, 5");
         form.Edit14 = QStringLiteral("+380 44 000 00 00");
         form.dt = QDate::currentDate();
-        offers::BufferWindowState window(orderWindows.bufferServices(form));
+        orders::BufferWindowState window(orderWindows.bufferServices(form));
         window.FormCreate();
         shown = {};
         ASSERT_TRUE(window.BisnesOfferA());

@@ -9,10 +9,10 @@
 #include "app/ui/mainwindow.h"
 #include "data/tdm.h"
 #include "catalogue/modelsdbfixture.h"
-#include "offers/bufferwindowstate.h"
-#include "offers/orderconstructionstore.h"
+#include "orders/bufferwindowstate.h"
+#include "orders/orderconstructionstore.h"
 #include "components/ui/datagrid.h"
-#include "offers/ui/orderbrowserwindow.h"
+#include "orders/ui/orderbrowserwindow.h"
 #include "panel/panelsession.h"
 #include "platform/fb/fb.h"
 #include "platform/workbook/workbook.h"
@@ -80,7 +80,7 @@ public:
 private:
     void look() {
         QWidget* w = QApplication::activeModalWidget();
-        if (!w || !out || qobject_cast<offers::OrderBrowserWindow*>(w) || qobject_cast<catalogue::MainWindow*>(w))
+        if (!w || !out || qobject_cast<orders::OrderBrowserWindow*>(w) || qobject_cast<catalogue::MainWindow*>(w))
             return;
         if (auto* p = qobject_cast<reports::ReportPreview*>(w)) {
             int texts = 0;
@@ -192,8 +192,8 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
     };
     // Saves the buffer as order `number` through the buffer window and empties the buffer.
     const auto saveOrder = [&](int number) {
-        offers::DbConstructionStore store(srv);
-        offers::BufferWindowState::Services s{dm, srv, *prompt, buffer, store, nullptr, {}, {}, {}, {}, {}, {}};
+        orders::DbConstructionStore store(srv);
+        orders::BufferWindowState::Services s{dm, srv, *prompt, buffer, store, nullptr, {}, {}, {}, {}, {}, {}};
         s.header = [number] {
             panel::OrderHeaderVars h;
             h.ActDate = QStringLiteral("02.03.2026");
@@ -203,7 +203,7 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
         };
         s.viewMode = [] { return 0; };
         s.setViewMode = [](int) {};
-        offers::BufferWindowState window(std::move(s));
+        orders::BufferWindowState window(std::move(s));
         window.FormCreate();
         const std::optional<long long> id = window.SaveOfferA();
         EXPECT_TRUE(id) << (prompt->errors + prompt->asked).join(u'\n').toStdString();
@@ -221,7 +221,7 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
     const long long matrixOrder = saveOrder(502);
     ASSERT_NE(matrixOrder, 0);
     {
-        offers::OffersWrite w(srv);
+        orders::OffersWrite w(srv);
         fb::execute(w.tr(), QStringLiteral("update OFFERS set ZREM = '3*2' where ID = ?"), {matrixOrder});
         w.commit();
         dm.offers->refresh();
@@ -243,12 +243,12 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
         QTimer walker;
         walker.setInterval(50);
         QObject::connect(&walker, &QTimer::timeout, [&] {
-            auto* browser = qobject_cast<offers::OrderBrowserWindow*>(QApplication::activeModalWidget());
+            auto* browser = qobject_cast<orders::OrderBrowserWindow*>(QApplication::activeModalWidget());
             if (!browser || walked)
                 return;
             walked = true;
             ASSERT_TRUE(dm.offers->locate(QStringLiteral("NONAKL"), 501));
-            for (const offers::BrowserAction& a : browser->state().actions()) {
+            for (const orders::BrowserAction& a : browser->state().actions()) {
                 static const QStringList menus = {"SDocumentA", "SCalcA", "STotalA", "SInternalA", "SExpA"};
                 bool inMenu = false;
                 for (const char* item :

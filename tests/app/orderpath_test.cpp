@@ -14,13 +14,13 @@
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
-#include "offers/bufferwindowstate.h"
-#include "offers/batchengine.h"
-#include "offers/offerbrowserstate.h"
-#include "offers/orderbatchactions.h"
-#include "offers/orderfileexchange.h"
-#include "offers/orderprinting.h"
-#include "offers/reportbufferprinter.h"
+#include "orders/bufferwindowstate.h"
+#include "orders/batchengine.h"
+#include "orders/offerbrowserstate.h"
+#include "orders/orderbatchactions.h"
+#include "orders/orderfileexchange.h"
+#include "orders/orderprinting.h"
+#include "orders/reportbufferprinter.h"
 #include "panel/panelsession.h"
 #include "editorrobot.h"
 #include "panelrobot.h"
@@ -70,10 +70,10 @@ struct OrderPicture {
     long long sum = 0, area = 0, oe = 0, pieces = 0;
 };
 
-OrderPicture pictureOf(app::Session& s, offers::DbConstructionStore& store, long long orderId) {
+OrderPicture pictureOf(app::Session& s, orders::DbConstructionStore& store, long long orderId) {
     OrderPicture p;
     for (long long id : store.constructionIds(orderId)) {
-        const offers::ConstructionLists l = store.LoadConstructionLists(id);
+        const orders::ConstructionLists l = store.LoadConstructionLists(id);
         p.lists.push_back({l[0], l[7], l[8]});
     }
     p.sum = number(s, "select cast(ZSUM * 100 as integer) from OFFERS where ID = ?", {orderId});
@@ -103,21 +103,21 @@ TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallat
         data::TRMSRV& srv = *session.RMSRV();
         geometry::ModelGeometry model;
         catalogue::SessionPanels panels(session, model, {});
-        offers::DbConstructionStore& store = panels.store();
+        orders::DbConstructionStore& store = panels.store();
 
         // "Сохранить в заказы" of the buffer window.
-        offers::BufferWindowState::Services bs{dm, srv, a.prompt, buffer, store, nullptr, {}, {}, {}, {}, {}, {}};
+        orders::BufferWindowState::Services bs{dm, srv, a.prompt, buffer, store, nullptr, {}, {}, {}, {}, {}, {}};
         bs.header = [] {
             panel::OrderHeaderVars h;
             h.NONAKL = QStringLiteral("15");
             h.ClientID = 1;
             return h;
         };
-        offers::BufferWindowState window(std::move(bs));
+        orders::BufferWindowState window(std::move(bs));
         window.FormCreate();
         const auto orderId = window.SaveOfferA();
         ASSERT_TRUE(orderId);
-        ASSERT_EQ(offers::currentOrderId(*dm.offers), *orderId);
+        ASSERT_EQ(orders::currentOrderId(*dm.offers), *orderId);
         dm.ds_offersDataChange();
         ASSERT_EQ(dm.constructions->recordCount(), 1);
         const long long constructionId = dm.constructions->value(QStringLiteral("ID")).toLongLong();
@@ -126,11 +126,11 @@ TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallat
         ASSERT_GT(saved.sum, 0);
 
         // "Просмотр": the stored order's commercial offer, to PDF.
-        offers::ReportBufferPrinter printer(*session.Reports(), *session.ReportVars(), buffer);
+        orders::ReportBufferPrinter printer(*session.Reports(), *session.ReportVars(), buffer);
         report::PreparedReport shown;
         printer.show = [&](const report::PreparedReport& r) { shown = r; };
-        offers::OrderPrinting::Services ps{dm, srv, a.prompt, buffer, store, &printer, nullptr, {}, 0, {}, {}, {}, {}};
-        offers::OrderPrinting printing(std::move(ps));
+        orders::OrderPrinting::Services ps{dm, srv, a.prompt, buffer, store, &printer, nullptr, {}, 0, {}, {}, {}, {}};
+        orders::OrderPrinting printing(std::move(ps));
         ASSERT_TRUE(printing.ViewCurOfferA());
         pdf = a.work.filePath(QStringLiteral("order.pdf"));
         report::exportPdf(shown, pdf, 96);
@@ -149,9 +149,9 @@ TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallat
 
         // "Редактировать": the construction opens in the editor; closing it runs the close hooks,
         // which ask and write the construction back into the order, as they do for batch changes.
-        offers::PanelBatchEngine engine({session.panels().batch, panels.closeHooks(), session.panels().headerVars,
+        orders::PanelBatchEngine engine({session.panels().batch, panels.closeHooks(), session.panels().headerVars,
                                          panels.perModel().reloadWindows(), {}, {}});
-        offers::OrderBatchActions actions({dm, srv, a.prompt, session.access(), store, engine});
+        orders::OrderBatchActions actions({dm, srv, a.prompt, session.access(), store, engine});
         a.prompt.questions.clear();
         a.prompt.infos.clear();
         panels.counters() = {};
@@ -179,9 +179,9 @@ TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallat
         EXPECT_EQ(edited.lists, saved.lists);
 
         // Written to an order file.
-        offers::OrderFileExchange::Services fs{dm, srv, a.prompt, store, {}, {}, nullptr, {}, {}, {}};
+        orders::OrderFileExchange::Services fs{dm, srv, a.prompt, store, {}, {}, nullptr, {}, {}, {}};
         fs.offerPages = [&](long long id) { return printing.offerPages(id).value_or(QByteArray()); };
-        offers::OrderFileExchange exchange(std::move(fs));
+        orders::OrderFileExchange exchange(std::move(fs));
         ASSERT_EQ(exchange.SaveOffersA(file, {*orderId}), QStringList{file});
         fromA = pictureOf(session, store, *orderId);
     });
@@ -195,7 +195,7 @@ TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallat
         data::TDM& dm = *session.DM();
         geometry::ModelGeometry model;
         catalogue::SessionPanels panels(session, model, {});
-        offers::OrderFileExchange::Services fs{dm, *session.RMSRV(), b.prompt, panels.store(), {}, {}, nullptr,
+        orders::OrderFileExchange::Services fs{dm, *session.RMSRV(), b.prompt, panels.store(), {}, {}, nullptr,
                                                {}, {}, {}};
         fs.recalc = &panels.recalculator();
         int previews = 0;
@@ -203,7 +203,7 @@ TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallat
             previews += reports::TReportsF::UnpackPreparedPages(pages).isEmpty() ? 0 : 1;
             return true;
         };
-        offers::OrderFileExchange exchange(std::move(fs));
+        orders::OrderFileExchange exchange(std::move(fs));
         const std::vector<long long> loaded = exchange.LoadOfferA({file});
         ASSERT_EQ(loaded.size(), 1u);
         EXPECT_EQ(previews, 1);
@@ -253,7 +253,7 @@ TEST(OrderPath, ACatalogueModelOfThreePiecesKeepsItsPriceInTheOrder) {
         data::TDM& dm = *session.DM();
         geometry::ModelGeometry model;
         catalogue::SessionPanels panels(session, model, {});
-        offers::BufferWindowState::Services bs{dm, *session.RMSRV(), a.prompt, buffer, panels.store(), nullptr,
+        orders::BufferWindowState::Services bs{dm, *session.RMSRV(), a.prompt, buffer, panels.store(), nullptr,
                                                {}, {}, {}, {}, {}, {}};
         bs.header = [] {
             panel::OrderHeaderVars h;
@@ -261,15 +261,15 @@ TEST(OrderPath, ACatalogueModelOfThreePiecesKeepsItsPriceInTheOrder) {
             h.ClientID = 1;
             return h;
         };
-        offers::BufferWindowState window(std::move(bs));
+        orders::BufferWindowState window(std::move(bs));
         window.FormCreate();
         const auto orderId = window.SaveOfferA();
         ASSERT_TRUE(orderId);
         saved = pictureOf(session, panels.store(), *orderId);
 
         // The totals line of "Производство" over the orders listed there.
-        offers::BrowserOptions options;
-        offers::OfferBrowserState production(dm, *session.RMSRV(), a.prompt, options, offers::ViewOrders, {});
+        orders::BrowserOptions options;
+        orders::OfferBrowserState production(dm, *session.RMSRV(), a.prompt, options, orders::ViewOrders, {});
         production.FormCreate();
         production.planningVisible = true;
         production.CalcOfParams();

@@ -17,11 +17,11 @@
 #include "data/trmsrv.h"
 #include "geometry/ui/editorview.h"
 #include "geometry/ui/sizesformdialog.h"
-#include "offers/bufferwindowstate.h"
-#include "offers/orderconstructionstore.h"
-#include "offers/ui/productionwindow.h"
-#include "offers/ui/commercialinfowindow.h"
-#include "offers/ui/orderbrowserwindow.h"
+#include "orders/bufferwindowstate.h"
+#include "orders/orderconstructionstore.h"
+#include "orders/ui/productionwindow.h"
+#include "orders/ui/commercialinfowindow.h"
+#include "orders/ui/orderbrowserwindow.h"
 #include "panel/money.h"
 #include "panel/panelsession.h"
 #include "panel/ui/panelpartdialogs.h"
@@ -94,7 +94,7 @@ private:
             box->accept();
             return;
         }
-        if (auto* production = qobject_cast<offers::ProductionWindow*>(w)) {
+        if (auto* production = qobject_cast<orders::ProductionWindow*>(w)) {
             productionSeen = true;
             if (!production->BitBtn1->isEnabled() && stage_ < 2)
                 return; // still processing or cutting
@@ -171,10 +171,10 @@ private:
             }
             return;
         }
-        if (auto* info = qobject_cast<offers::CommercialInfoWindow*>(w)) {
+        if (auto* info = qobject_cast<orders::CommercialInfoWindow*>(w)) {
             if (info->cutting())
                 return;
-            for (const offers::CuttingRow& r : info->info().cutting)
+            for (const orders::CuttingRow& r : info->info().cutting)
                 if (r.done)
                     commercial << QStringList{r.name, QString::number(r.metres, 'f', 3),
                                               QString::number(r.achievedWaste, 'f', 2) + QStringLiteral(" %")}
@@ -183,7 +183,7 @@ private:
             info->accept();
             return;
         }
-        if (auto* browser = qobject_cast<offers::OrderBrowserWindow*>(w)) {
+        if (auto* browser = qobject_cast<orders::OrderBrowserWindow*>(w)) {
             browserSeen = true;
             if (stage_ == 3) {
                 // Then the commercial information of the same order.
@@ -250,13 +250,13 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
             return;
 
         // The buffered construction becomes an order through the buffer window's save.
-        offers::DbConstructionStore store(*session.RMSRV());
-        offers::BufferWindowState::Services bs{*session.DM(), *session.RMSRV(), prompt,
+        orders::DbConstructionStore store(*session.RMSRV());
+        orders::BufferWindowState::Services bs{*session.DM(), *session.RMSRV(), prompt,
                                session.panels().buffer, store, nullptr, {}, {}, {}, {}, {}, {}};
         bs.header = [&session] { return session.panels().headerVars; };
         bs.viewMode = [] { return 0; };
         bs.setViewMode = [](int) {};
-        offers::BufferWindowState bufferWindow(std::move(bs));
+        orders::BufferWindowState bufferWindow(std::move(bs));
         bufferWindow.FormCreate();
         orderSaved = bufferWindow.SaveOfferA().has_value();
         if (!orderSaved)

@@ -10,7 +10,7 @@
 #include "panel/ui/panelpartdialogs.h"
 #include "panel/ui/constructionpanelwindow.h"
 #include "panel/ui/pricewindow.h"
-#include "offers/ui/bufferwindow.h"
+#include "orders/ui/bufferwindow.h"
 #include "reports/ui/reportpreview.h"
 #include "app/loginstate.h"
 #include "base/prompt.h"
@@ -256,7 +256,7 @@ private:
             preview->accept();
             return;
         }
-        if (auto* buffer = qobject_cast<offers::BufferWindow*>(w)) {
+        if (auto* buffer = qobject_cast<orders::BufferWindow*>(w)) {
             seen.insert(QStringLiteral("buffer"));
             buffer->reject();
             return;

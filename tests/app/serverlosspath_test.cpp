@@ -14,7 +14,7 @@
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
-#include "offers/ui/orderbrowserwindow.h"
+#include "orders/ui/orderbrowserwindow.h"
 #include "platform/fb/fb.h"
 #include "platform/settings/registry.h"
 #include "support/tempdb.h"
@@ -103,10 +103,10 @@ protected:
     }
 
     // Starts the main window, opens "Заказы" and runs the steps in the order browser.
-    void run(const std::function<void(offers::OrderBrowserWindow&)>& steps) {
+    void run(const std::function<void(orders::OrderBrowserWindow&)>& steps) {
         catalogue::MainWindowRun r;
         r.buildNo = 7;
-        r.browserShown = [this, &steps](offers::OrderBrowserWindow& browser) {
+        r.browserShown = [this, &steps](orders::OrderBrowserWindow& browser) {
             session->DM()->offers->refresh(); // the order was stored after the session opened its list
             steps(browser);
             browser.accept();
@@ -143,7 +143,7 @@ TEST_F(ServerLossPath, AGridEditDuringALostConnectionIsKeptAndStoredWhenMadeAgai
          "values (1001, 1, 'N1', 0, 0, ?, 0, 1)",
          {QDateTime(QDate(2026, 3, 2), QTime(0, 0))});
     bool walked = false;
-    run([&](offers::OrderBrowserWindow& browser) {
+    run([&](orders::OrderBrowserWindow& browser) {
         components::DataGrid& grid = *browser.KDBGrid1;
         dataset::DataSet& offers = *session->DM()->offers;
         ASSERT_TRUE(offers.locate(QStringLiteral("ID"), 1001));

@@ -14,22 +14,22 @@
 #include "data/trmsrv.h"
 #include "geometry/modelgeometry.h"
 #include "components/ui/dictionarywindow.h"
-#include "offers/offerbrowserstate.h"
-#include "offers/browsercommon.h"
-#include "offers/ordersave.h"
-#include "offers/bufferrecalculator.h"
-#include "offers/orderbatch.h"
-#include "offers/orderbatchactions.h"
-#include "offers/orderexports.h"
-#include "offers/waybillrun.h"
-#include "offers/ui/batchwindows.h"
+#include "orders/offerbrowserstate.h"
+#include "orders/browsercommon.h"
+#include "orders/ordersave.h"
+#include "orders/bufferrecalculator.h"
+#include "orders/orderbatch.h"
+#include "orders/orderbatchactions.h"
+#include "orders/orderexports.h"
+#include "orders/waybillrun.h"
+#include "orders/ui/batchwindows.h"
 #include "reports/scripttable.h"
-#include "offers/ordermarking.h"
-#include "offers/orderdocuments.h"
-#include "offers/drawingset.h"
-#include "offers/ui/orderwindows.h"
-#include "offers/ui/productiondialogs.h"
-#include "offers/ui/orderbrowserwindow.h"
+#include "orders/ordermarking.h"
+#include "orders/orderdocuments.h"
+#include "orders/drawingset.h"
+#include "orders/ui/orderwindows.h"
+#include "orders/ui/productiondialogs.h"
+#include "orders/ui/orderbrowserwindow.h"
 #include "panel/currencysettings.h"
 #include "panel/panelservices.h"
 #include "panel/panelsession.h"
@@ -192,11 +192,11 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
     PerModelWindows& perModel = sessionPanels ? sessionPanels->perModel() : bare;
 
     // The browser's options live in the main window's settings.
-    offers::BrowserOptions browserOptions{settings.ColCountInOffers, quint8(settings.ViewByReady),
+    orders::BrowserOptions browserOptions{settings.ColCountInOffers, quint8(settings.ViewByReady),
                                           settings.ShowPDays, settings.ViewQTY, quint8(settings.StartFromCurrent)};
     bool firstBrowser = true;
     // The order-marking list and the pickers of the client and maker columns live for the session.
-    offers::TMrkState marking(session.prompt());
+    orders::TMrkState marking(session.prompt());
     components::DictionaryContext dictionaryContext;
     components::DictionaryServices dictionary{
         dictionaryContext,
@@ -209,17 +209,17 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         {}};
     MainWindowState* statePtr = nullptr;
     // Production reads stored constructions the same way, without pricing them.
-    offers::PanelProductionSource productionSource(panels, [&](const QByteArray& stored) {
+    orders::PanelProductionSource productionSource(panels, [&](const QByteArray& stored) {
         ConstructionReloader(panels.batch).load(stored, perModel.reloadWindows());
     });
-    std::unique_ptr<offers::OrderWindows> orderWindows;
+    std::unique_ptr<orders::OrderWindows> orderWindows;
     if (data::TDM* dm = session.DM(); dm && sessionPanels && session.Reports() && session.ReportVars()) {
-        offers::OrderWindows::Services s{*dm,     *server, session.prompt(), panels.buffer, *session.Reports(),
+        orders::OrderWindows::Services s{*dm,     *server, session.prompt(), panels.buffer, *session.Reports(),
                                          *session.ReportVars(), nullptr, {}, nullptr, {}, {}, nullptr, {}};
         s.currency = &panels.currency;
         s.reloadCurrency = [&] { panel::LoadCurrencySettings(session.registry(), clientNumber, panels.currency); };
         s.header = &panels.headerVars;
-        s.viewMode = [&statePtr] { return statePtr ? statePtr->OffersViewMode() : offers::ViewOrders; };
+        s.viewMode = [&statePtr] { return statePtr ? statePtr->OffersViewMode() : orders::ViewOrders; };
         s.recalc = &sessionPanels->recalculator();
         s.production = &productionSource;
         s.showReport = run.showReport;
@@ -235,29 +235,29 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
                 const panel::OrderHeaderVars kept;
                 ~KeepHeader() { vars = kept; }
             } keep{panels.headerVars, panels.headerVars};
-            panels.headerVars = offers::orderHeaderOf(*server, orderId);
+            panels.headerVars = orders::orderHeaderOf(*server, orderId);
             return sessionPanels->loadIntoBuffer(model);
         };
-        orderWindows = std::make_unique<offers::OrderWindows>(std::move(s));
+        orderWindows = std::make_unique<orders::OrderWindows>(std::move(s));
     }
     // The batch changes of stored orders run every construction through the same windows, headless.
     // The session's close hooks write each construction back as its panel is freed.
-    std::unique_ptr<offers::PanelBatchEngine> batchEngine;
+    std::unique_ptr<orders::PanelBatchEngine> batchEngine;
     if (sessionPanels)
-        batchEngine = std::make_unique<offers::PanelBatchEngine>(offers::PanelBatchEngine::Services{
+        batchEngine = std::make_unique<orders::PanelBatchEngine>(orders::PanelBatchEngine::Services{
             panels.batch, sessionPanels->closeHooks(), panels.headerVars, perModel.reloadWindows(), run.batchEditor,
             [&sessionPanels](bool running) { sessionPanels->setBatchRunning(running); },
             [&panels](panel::WaybillLists* lines) { panels.waybill = lines; }});
-    std::unique_ptr<offers::DbStoreDatabase> storeDb;
-    std::unique_ptr<offers::OrderBatchActions> batchActions;
+    std::unique_ptr<orders::DbStoreDatabase> storeDb;
+    std::unique_ptr<orders::OrderBatchActions> batchActions;
     if (data::TDM* dm = session.DM(); dm && orderWindows) {
-        storeDb = std::make_unique<offers::DbStoreDatabase>(*server);
-        offers::OrderBatchActions::Services s{*dm, *server, session.prompt(), session.access(),
+        storeDb = std::make_unique<orders::DbStoreDatabase>(*server);
+        orders::OrderBatchActions::Services s{*dm, *server, session.prompt(), session.access(),
                                               orderWindows->store(), *batchEngine};
-        s.progress = [&run]() -> std::unique_ptr<offers::BatchProgress> {
+        s.progress = [&run]() -> std::unique_ptr<orders::BatchProgress> {
             if (run.batchProgress)
                 return run.batchProgress();
-            return std::make_unique<offers::BatchProgressWindow>(QApplication::activeWindow());
+            return std::make_unique<orders::BatchProgressWindow>(QApplication::activeWindow());
         };
         s.input = [&run](const QString& caption, const QString& label,
                          const QString& value) -> std::optional<QString> {
@@ -268,8 +268,8 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
                 QInputDialog::getText(QApplication::activeWindow(), caption, label, QLineEdit::Normal, value, &ok);
             return ok ? std::optional<QString>(t) : std::nullopt;
         };
-        s.chooseStores = [](offers::StoreChoice& choice) {
-            offers::TSelectStoresF dialog(choice, QApplication::activeWindow());
+        s.chooseStores = [](orders::StoreChoice& choice) {
+            orders::TSelectStoresF dialog(choice, QApplication::activeWindow());
             return dialog.exec() == QDialog::Accepted;
         };
         s.storeDb = storeDb.get();
@@ -285,21 +285,21 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
             r.in = vars;
             runner->run(r);
         };
-        s.waybillHistory = [server, &session](offers::WaybillHistory& history, offers::WaybillLists& lists) {
-            const long long order = session.DM() ? offers::currentOrderId(*session.DM()->offers) : 0;
-            offers::TTNHistoryF dialog(
-                history, lists, [server, order] { offers::clearWaybillHistory(*server, order); }, session.prompt(),
+        s.waybillHistory = [server, &session](orders::WaybillHistory& history, orders::WaybillLists& lists) {
+            const long long order = session.DM() ? orders::currentOrderId(*session.DM()->offers) : 0;
+            orders::TTNHistoryF dialog(
+                history, lists, [server, order] { orders::clearWaybillHistory(*server, order); }, session.prompt(),
                 QApplication::activeWindow());
             return dialog.exec() == QDialog::Accepted;
         };
-        s.showWaybill = [&session, &run, server](const QString& family, const offers::WaybillLists& lists,
+        s.showWaybill = [&session, &run, server](const QString& family, const orders::WaybillLists& lists,
                                                  long long orderId) {
             reports::TReportsF* centre = session.Reports();
             reports::ReportVariables* vars = session.ReportVars();
             if (!centre || !vars)
                 throw std::runtime_error("Отчеты недоступны: накладная не напечатана.");
-            const report::PreparedReport pages = offers::prepareWaybill(
-                *centre, *vars, lists, family, offers::orderReportHeaderOf(*server, session.DM(), orderId));
+            const report::PreparedReport pages = orders::prepareWaybill(
+                *centre, *vars, lists, family, orders::orderReportHeaderOf(*server, session.DM(), orderId));
             if (run.showReport) {
                 run.showReport(pages);
                 return;
@@ -308,12 +308,12 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
             preview.setWindowTitle(QStringLiteral("Общая накладная"));
             preview.exec();
         };
-        s.prepareWaybill = [&session, server](const QString& family, const offers::WaybillLists& lists,
+        s.prepareWaybill = [&session, server](const QString& family, const orders::WaybillLists& lists,
                                               long long orderId) {
             if (!session.Reports() || !session.ReportVars())
                 throw std::runtime_error("Отчеты недоступны: накладная не напечатана.");
-            return offers::prepareWaybill(*session.Reports(), *session.ReportVars(), lists, family,
-                                          offers::orderReportHeaderOf(*server, session.DM(), orderId));
+            return orders::prepareWaybill(*session.Reports(), *session.ReportVars(), lists, family,
+                                          orders::orderReportHeaderOf(*server, session.DM(), orderId));
         };
         s.computerName = server->ComputerName;
         s.chooseModel = [&models, &run]() -> std::optional<int> {
@@ -321,7 +321,7 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
                 return run.chooseModel(models);
             return ChooseCatalogueModel(models, QApplication::activeWindow());
         };
-        batchActions = std::make_unique<offers::OrderBatchActions>(std::move(s));
+        batchActions = std::make_unique<orders::OrderBatchActions>(std::move(s));
     }
     // The order documents, report scripts and exports; the workbooks scripts show open in the
     // program's viewer from the EXTREP folder.
@@ -367,9 +367,9 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
             }
         }
     } dialogsOff{session.Scripts()};
-    std::unique_ptr<offers::OrderDocuments> documents;
+    std::unique_ptr<orders::OrderDocuments> documents;
     if (data::TDM* dm = session.DM(); dm && orderWindows) {
-        offers::OrderDocuments::Services s{*dm, *server, session.prompt(), orderWindows->store()};
+        orders::OrderDocuments::Services s{*dm, *server, session.prompt(), orderWindows->store()};
         s.checkAccess = [&session](int slot) { return session.access().CheckAccess(slot); };
         s.reports = session.Reports();
         s.scripts = session.ScriptRunner();
@@ -389,15 +389,15 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
                 c->setText(line);
         };
         s.calculate = [&panels, &sessionPanels, &orderWindows](long long orderId, long long constructionId) {
-            offers::CalculatedConstruction out;
+            orders::CalculatedConstruction out;
             auto saved = std::move(panels.calculated);
-            panels.calculated = [&out](const calc::CalculationRun& run) { out = offers::calculatedFrom(run); };
+            panels.calculated = [&out](const calc::CalculationRun& run) { out = orders::calculatedFrom(run); };
             struct Restore {
                 panel::PanelSessionState& p;
                 std::function<void(const calc::CalculationRun&)>& saved;
                 ~Restore() { p.calculated = std::move(saved); }
             } restore{panels, saved};
-            offers::StoredConstruction stored =
+            orders::StoredConstruction stored =
                 sessionPanels->recalculator().recalculate(orderWindows->store().model(constructionId), orderId);
             out.stored = std::move(stored);
             return out;
@@ -407,16 +407,16 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         };
         s.offerCurrency = [&panels] { return std::pair<double, bool>{panels.currency.DKurs, panels.currency.DMultKurs}; };
         s.header = &panels.headerVars;
-        documents = std::make_unique<offers::OrderDocuments>(std::move(s));
+        documents = std::make_unique<orders::OrderDocuments>(std::move(s));
     }
     // The exports that recalculate the orders' constructions for a stored script.
-    offers::PanelExportSource exportSource(
+    orders::PanelExportSource exportSource(
         panels,
         [&](const QByteArray& stored) { ConstructionReloader(panels.batch).load(stored, perModel.reloadWindows()); },
         sessionPanels ? &sessionPanels->recalculator() : nullptr);
-    std::unique_ptr<offers::OrderExports> exports;
+    std::unique_ptr<orders::OrderExports> exports;
     if (data::TDM* dm = session.DM(); dm && documents) {
-        offers::OrderExports::Services s{*dm, *server, session.prompt(), orderWindows->store()};
+        orders::OrderExports::Services s{*dm, *server, session.prompt(), orderWindows->store()};
         s.source = &exportSource;
         s.engine = batchEngine.get();
         s.model = [&orderWindows](long long id) { return orderWindows->store().model(id); };
@@ -438,17 +438,17 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
             window.exec();
         };
         s.officeNames = [&session, clientNumber] {
-            return offers::OfficeNames(session.registry(), clientNumber);
+            return orders::OfficeNames(session.registry(), clientNumber);
         };
         s.currency = &panels.currency;
         s.priceMessage = [&orderWindows] { orderWindows->run(QStringLiteral("USDA")); };
         s.processEvents = [] { QCoreApplication::processEvents(); };
-        exports = std::make_unique<offers::OrderExports>(std::move(s));
+        exports = std::make_unique<orders::OrderExports>(std::move(s));
     }
-    offers::DocumentActionList documentActions({documents.get(), exports.get()});
-    std::unique_ptr<offers::ProductionWindows> productionWindows;
+    orders::DocumentActionList documentActions({documents.get(), exports.get()});
+    std::unique_ptr<orders::ProductionWindows> productionWindows;
     if (data::TDM* dm = session.DM())
-        productionWindows = std::make_unique<offers::ProductionWindows>(offers::ProductionWindows::Services{
+        productionWindows = std::make_unique<orders::ProductionWindows>(orders::ProductionWindows::Services{
             *dm, *server, session.prompt(), session.access(), productionSource, &sessionPanels->recalculator(), session.registry(),
             clientNumber, session.ScriptRunner(), session.Reports(), session.ReportVars(), folders.Work,
             folders.ExtRep, &panels.production});
@@ -457,18 +457,18 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
     // "Подготовить чертежи" joins what the production run, the waybill, the glass list, the
     // calculation print and the drawing sheets make.
     if (data::TDM* dm = session.DM(); dm && orderWindows && session.Reports() && session.ReportVars())
-        orderWindows->printing().drawingSet() = offers::MakeDrawingSetParts(
+        orderWindows->printing().drawingSet() = orders::MakeDrawingSetParts(
             {*dm, *server, session.prompt(), *session.Reports(), *session.ReportVars(), productionSource,
              batchActions.get(), documents.get(), &session.registry(), clientNumber,
-             [server] { return offers::LoadOptProfiles(server->transaction(data::DbGlobal)); }});
-    auto showBrowser = [&](offers::BrowserEntry entry) {
+             [server] { return orders::LoadOptProfiles(server->transaction(data::DbGlobal)); }});
+    auto showBrowser = [&](orders::BrowserEntry entry) {
         data::TDM* dm = session.DM();
         if (!dm)
             return;
-        offers::OrderBrowserWindow::Services services{*dm,         *server,        session.prompt(), session.access(),
-                                                browserOptions, offers::ViewOrders, {},       &marking,
+        orders::OrderBrowserWindow::Services services{*dm,         *server,        session.prompt(), session.access(),
+                                                browserOptions, orders::ViewOrders, {},       &marking,
                                                 &dictionary, nullptr};
-        services.viewMode = statePtr ? statePtr->OffersViewMode() : offers::ViewOrders;
+        services.viewMode = statePtr ? statePtr->OffersViewMode() : orders::ViewOrders;
         services.firstActivation = &firstBrowser;
         services.marking = &marking;
         services.subsystems = {batchActions.get(), orderWindows.get(), nullptr, orderWindows.get(), orderWindows.get(),
@@ -476,7 +476,7 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         services.shown = run.browserShown;
         services.subsystems.documents = &documentActions;
         services.subsystems.manufacture = productionWindows.get();
-        offers::ShowOffersBrowser(services, entry, QApplication::activeWindow());
+        orders::ShowOffersBrowser(services, entry, QApplication::activeWindow());
         settings.ColCountInOffers = browserOptions.ColCountInOffers;
         settings.ViewByReady = browserOptions.ViewByReady;
         settings.ShowPDays = browserOptions.ShowPDays;
@@ -537,10 +537,10 @@ void runMainWindow(app::Session& session, const MainWindowRun& run) {
         };
     }
     windows.offers = [&] {
-        const bool calculations = statePtr && statePtr->OffersViewMode() == offers::ViewCalculations;
-        showBrowser(calculations ? offers::BrowserEntry::Calculations : offers::BrowserEntry::Orders);
+        const bool calculations = statePtr && statePtr->OffersViewMode() == orders::ViewCalculations;
+        showBrowser(calculations ? orders::BrowserEntry::Calculations : orders::BrowserEntry::Orders);
     };
-    windows.production = [&] { showBrowser(offers::BrowserEntry::Production); };
+    windows.production = [&] { showBrowser(orders::BrowserEntry::Production); };
     if (orderWindows)
         windows.offerBuffer = [&] {
             orderWindows->showBuffer(QApplication::activeWindow());

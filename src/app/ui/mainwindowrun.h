@@ -12,10 +12,10 @@ class Session;
 namespace report {
 class PreparedReport;
 }
-namespace offers {
+namespace orders {
 class BatchProgress;
 class OrderBrowserWindow;
-} // namespace offers
+} // namespace orders
 namespace catalogue {
 
 class ModelCatalogue;
@@ -36,12 +36,12 @@ struct MainWindowRun {
     // Replace the editor the first construction of a batch change shows, the progress window of
     // batch runs and the answers to text inputs (tests); empty: the real windows.
     std::function<void(ReloadWindows&)> batchEditor{};
-    std::function<std::unique_ptr<offers::BatchProgress>()> batchProgress{};
+    std::function<std::unique_ptr<orders::BatchProgress>()> batchProgress{};
     std::function<std::optional<QString>(const QString& caption, const QString& label)> input{};
     // Replaces the model choice of "Изменить модель" (tests); empty: the real dialog.
     std::function<std::optional<int>(ModelCatalogue&)> chooseModel{};
     // Called with the order browser once it is shown (tests drive it from here).
-    std::function<void(offers::OrderBrowserWindow&)> browserShown{};
+    std::function<void(orders::OrderBrowserWindow&)> browserShown{};
     // Tests look at the window built on the session instead of running it.
     std::function<void(MainWindow&)> inspect{};
 };

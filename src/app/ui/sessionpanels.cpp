@@ -4,8 +4,8 @@
 #include "catalogue/constructionreload.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
-#include "offers/browsercommon.h"
-#include "offers/ordersave.h"
+#include "orders/browsercommon.h"
+#include "orders/ordersave.h"
 #include "panel/panelsession.h"
 #include "panel/ui/panelwindow.h"
 #include "platform/dataset/dataset.h"
@@ -20,15 +20,15 @@ SessionPanels::SessionPanels(app::Session& session, geometry::ModelGeometry& mod
     data::TRMSRV& server = *session.RMSRV();
     data::TDM& dm = *session.DM();
     panel::PanelSessionState& panels = session.panels();
-    store_ = std::make_unique<offers::DbConstructionStore>(server);
+    store_ = std::make_unique<orders::DbConstructionStore>(server);
 
-    offers::PanelCloseHooks::Services hs{panels.batch, counters_, session.prompt(), panels.buffer, nullptr, nullptr, {}, {}, {}, {}};
+    orders::PanelCloseHooks::Services hs{panels.batch, counters_, session.prompt(), panels.buffer, nullptr, nullptr, {}, {}, {}, {}};
     hs.srv = &server;
     hs.store = store_.get();
     // The construction opened from an order is the browser's current one.
     hs.order = [&dm] {
-        offers::ClosingOrder o;
-        o.orderId = offers::currentOrderId(*dm.offers);
+        orders::ClosingOrder o;
+        o.orderId = orders::currentOrderId(*dm.offers);
         dataset::DataSet& c = *dm.constructions;
         if (c.active() && !c.isEmpty()) {
             o.constructionId = c.value(QStringLiteral("ID")).toLongLong();
@@ -40,14 +40,14 @@ SessionPanels::SessionPanels(app::Session& session, geometry::ModelGeometry& mod
     // A batch run names each order once: its number and client do not change while it runs.
     hs.auditName = [this, &dm, &server](long long orderId) {
         if (!batchRunning_)
-            return offers::orderAuditName(dm, server, orderId);
+            return orders::orderAuditName(dm, server, orderId);
         auto it = auditNames_.find(orderId);
         if (it == auditNames_.end())
-            it = auditNames_.emplace(orderId, offers::orderAuditName(dm, server, orderId)).first;
+            it = auditNames_.emplace(orderId, orders::orderAuditName(dm, server, orderId)).first;
         return it->second;
     };
     // The browser shows the order's new sums and the construction's new picture.
-    hs.written = [&dm, &session](const offers::ClosingOrder& o) {
+    hs.written = [&dm, &session](const orders::ClosingOrder& o) {
         try {
             dm.offers->refresh();
             dm.offers->locate(QStringLiteral("ID"), o.orderId);
@@ -57,7 +57,7 @@ SessionPanels::SessionPanels(app::Session& session, geometry::ModelGeometry& mod
             session.prompt().error(QString::fromUtf8(e.what()));
         }
     };
-    closeHooks_ = std::make_unique<offers::PanelCloseHooks>(std::move(hs));
+    closeHooks_ = std::make_unique<orders::PanelCloseHooks>(std::move(hs));
 
     ConstructionPanelFactory factory = [this, &dm, &server](const PanelFor& f) -> std::unique_ptr<ConstructionPanelHost> {
         app::Session& s = session_;
@@ -85,7 +85,7 @@ SessionPanels::SessionPanels(app::Session& session, geometry::ModelGeometry& mod
     perModel_ = std::make_unique<PerModelWindows>(server, model, nullptr, std::move(factory));
 
     // Stored constructions are priced by the panel into the next buffer entry, which the order takes.
-    recalculator_ = std::make_unique<offers::BufferRecalculator>(panels.buffer, [this](const QByteArray& stored) {
+    recalculator_ = std::make_unique<orders::BufferRecalculator>(panels.buffer, [this](const QByteArray& stored) {
         BatchState& batch = session_.panels().batch;
         batch.calcMode.buffer = batch.calcMode.batch = true;
         batch.flags.RecalcOnClose = true;

@@ -6,9 +6,9 @@
 // piece, so that they recalculate exactly alike.
 
 #include "catalogue/ui/modeleditorwindow.h"
-#include "offers/bufferrecalculator.h"
-#include "offers/closehooks.h"
-#include "offers/orderconstructionstore.h"
+#include "orders/bufferrecalculator.h"
+#include "orders/closehooks.h"
+#include "orders/orderconstructionstore.h"
 
 #include <QString>
 #include <array>
@@ -51,10 +51,10 @@ public:
     SessionPanels& operator=(const SessionPanels&) = delete;
 
     PerModelWindows& perModel() { return *perModel_; }
-    offers::BufferRecalculator& recalculator() { return *recalculator_; }
-    offers::PanelCloseHooks& closeHooks() { return *closeHooks_; }
-    offers::BatchCounters& counters() { return counters_; }
-    offers::DbConstructionStore& store() { return *store_; }
+    orders::BufferRecalculator& recalculator() { return *recalculator_; }
+    orders::PanelCloseHooks& closeHooks() { return *closeHooks_; }
+    orders::BatchCounters& counters() { return counters_; }
+    orders::DbConstructionStore& store() { return *store_; }
 
     // A run of many constructions begins or ends: what each panel keeps for the next one goes to
     // the settings file once, at the end.
@@ -73,11 +73,11 @@ private:
     Options options_;
     bool batchRunning_ = false;
     std::map<long long, QString> auditNames_; // by order, while a batch runs
-    offers::BatchCounters counters_;
-    std::unique_ptr<offers::DbConstructionStore> store_;
-    std::unique_ptr<offers::PanelCloseHooks> closeHooks_;
+    orders::BatchCounters counters_;
+    std::unique_ptr<orders::DbConstructionStore> store_;
+    std::unique_ptr<orders::PanelCloseHooks> closeHooks_;
     std::unique_ptr<PerModelWindows> perModel_;
-    std::unique_ptr<offers::BufferRecalculator> recalculator_;
+    std::unique_ptr<orders::BufferRecalculator> recalculator_;
 };
 
 } // namespace catalogue

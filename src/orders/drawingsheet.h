@@ -1,0 +1,45 @@
+#pragma once
+// The production drawing sheet of a construction (the report "drawing"): what the sheet reads of
+// the construction's calculation, kept as data so that the sheets of a production batch or of the
+// order browser's drawing set are made when they are wanted, and the one preparation of sheets
+// that both use.
+
+#include "platform/report/preparedreport.h"
+#include "reports/reportvariables.h"
+
+#include <QImage>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace panel {
+class ConstructionPanel;
+}
+namespace reports {
+class TReportsF;
+}
+
+namespace orders {
+
+struct DrawingSheet {
+    long long orderId = 0;
+    long long constructionId = 0;
+    reports::DrawingTables tables; // its variables, glazing units and cut list
+    QImage picture;                // the construction with its profiles and dimensions
+    std::vector<QImage> arcImages; // each arched frame edge alone, beside its row of arc details
+    // Height and width of each part of the construction (mm), the first the overall one when it
+    // has no parts of its own.
+    std::vector<std::pair<double, double>> parts;
+};
+
+// What the panel's last calculation shows of its construction.
+DrawingSheet DrawingSheetFromPanel(const panel::ConstructionPanel& p);
+
+// The sheets one after the other, each with its order's header. `variant` > 0 prints the firm's
+// variant of the template ("drawing" + variant); the report centre gets its base template back
+// afterwards, also when a sheet fails.
+report::PreparedReport PrepareDrawingSheets(reports::TReportsF& centre, reports::ReportVariables& vars,
+                                            const std::vector<DrawingSheet>& sheets, int variant,
+                                            const std::function<reports::OrderReportHeader(long long)>& header);
+
+} // namespace orders

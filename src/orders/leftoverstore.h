@@ -1,0 +1,60 @@
+#pragma once
+// The stored profile leftovers (ostprofiles) and their saved states. Every value goes to the
+// database as a bound parameter: a colour or side name is data, never filter text. Each change
+// of one batch, and each restore of a saved state, is one transaction: it is stored whole or not
+// at all.
+
+#include "profilecutting.h"
+
+#include <QDate>
+#include <QString>
+#include <vector>
+
+namespace fb {
+class Database;
+}
+
+namespace orders {
+
+// Only a leftover of positive length and bar count is stored: anything else is a typing mistake
+// or a remainder already used up.
+inline bool LeftoverStorable(long long length, long long bars) {
+    return length > 0 && bars > 0;
+}
+
+class LeftoverStore {
+public:
+    explicit LeftoverStore(fb::Database& offers) : db_(offers) {}
+
+    // The rows of one profile, colour and side, in their stored order.
+    std::vector<StoredLeftover> load(long long profileId, const QString& colour, const QString& side) const;
+
+    // One batch's changes: stored bars taken (rows that reach 0 are deleted) and leftovers
+    // booked (added to the row of the same profile, length, colour and side, or a new row).
+    // Bookings that are not storable are ignored.
+    struct BatchChange {
+        long long profileId = 0;
+        QString colour, side;
+        std::vector<LeftoverTake> takes;
+        std::vector<LeftoverBooking> bookings;
+    };
+    void apply(const std::vector<BatchChange>& changes);
+
+    // Saves the whole table as a history entry; returns its ID.
+    long long saveHistory(const QString& name, const QDate& date);
+    // Replaces the table by a saved entry; saved rows that are not storable are left out. Returns
+    // the number of rows restored.
+    int restoreHistory(long long historyId);
+
+    struct HistoryEntry {
+        long long id = 0;
+        QString name;
+        QDate date;
+    };
+    std::vector<HistoryEntry> history() const;
+
+private:
+    fb::Database& db_;
+};
+
+} // namespace orders

@@ -1,0 +1,135 @@
+#include "reportbufferprinter.h"
+
+#include "reports/reportcentre.h"
+#include "reports/reportvariables.h"
+#include "platform/text/text.h"
+
+namespace orders {
+
+report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
+                                                    const std::vector<int>& printSlots, bool selectionMode,
+                                                    const std::vector<LabelPieces>* labels) {
+    if (prepareVariables)
+        prepareVariables(vars_);
+    reports::HandlerDataSource source;
+    const int n = int(printSlots.size());
+    for (const char* ds : {"ds_grouprep", "imagegroup_u1"})
+        source.setRowCount(QString::fromLatin1(ds), n);
+    reports::OfferValueLists lists(10);
+    // Running totals of the rows printed so far, for the totals line under the table.
+    double totalQty = 0, totalSqr = 0, totalSum = 0;
+    const auto number = [this](const QString& name) {
+        return text::parseNumber(vars_.value(name).value_or(QString()).remove(u' ')).value_or(0);
+    };
+    const QDate day = today ? today() : QDate::currentDate();
+    const auto loadRow = [&](const QString& ds, int row) {
+        const panel::Buf& e = buffer_.slot(printSlots[std::size_t(row)]);
+        lists.assign(e.offerLists.begin(), e.offerLists.end());
+        const reports::GroupedConstructionBlock block =
+            reports::ds_grouprepFirst(vars_, lists, selectionMode, day);
+        source.setRowCount(QStringLiteral("offer_g_u1"), block.offerRows);
+        source.setRowCount(QStringLiteral("offer_g_u2"), block.fillerRows);
+        if (ds == QStringLiteral("ds_grouprep")) {
+            totalQty += number(QStringLiteral("ZQTY"));
+            // ZSQR is the area of one piece; the order's area counts every piece, as its sums do.
+            totalSqr += number(QStringLiteral("ZSQR")) * number(QStringLiteral("ZQTY"));
+            totalSum += number(QStringLiteral("Total"));
+        }
+        // The entry's preview picture; I2 is the calculation's last drawing, which a grouped
+        // print does not have.
+        source.setPicture(QStringLiteral("I1"), e.picture);
+        if (labels) {
+            // What a label shows of its construction besides the part size.
+            const int pieces = row < int(labels->size()) ? (*labels)[std::size_t(row)].pieces : 0;
+            vars_.set(QStringLiteral("ZCOUNT"), QString::number(pieces));
+            vars_.set(QStringLiteral("ZPOS"), vars_.value(QStringLiteral("POS")).value_or(QString()));
+        }
+    };
+    source.onRow = [&](const QString& dataset, int row) {
+        const QString ds = dataset.toLower();
+        if ((ds != QStringLiteral("ds_grouprep") && ds != QStringLiteral("imagegroup_u1")) || row < 0 ||
+            row >= n)
+            return;
+        loadRow(ds, row);
+    };
+    source.setHandler([&](const QString& name) -> std::optional<QString> {
+        const QString upper = name.toUpper();
+        if (upper == QStringLiteral("TOTALQTY"))
+            return text::formatNumber(totalQty);
+        if (upper == QStringLiteral("TOTALSQR"))
+            return text::formatNumber(totalSqr, 3);
+        if (upper == QStringLiteral("TOTALSUM"))
+            return text::formatNumber(totalSum, 2);
+        if (upper == QStringLiteral("PIECEPRICE"))
+            return reports::piecePriceText(vars_.value(QStringLiteral("Total")).value_or(QString()),
+                                           vars_.value(QStringLiteral("ZQTY")).value_or(QString()));
+        if (upper == QStringLiteral("TOTALWORDS"))
+            return reports::amountInWordsText(totalSum, vars_.value(QStringLiteral("DSVALStr")).value_or(QString()));
+        return reports::offer_gGetValue(vars_, lists, source.currentRow(QStringLiteral("offer_g_u1")), name);
+    });
+
+    // Labels: every row of the label band takes the next piece over the rows of grouprep.
+    int labelRow = 0;
+    QString lastLabel = QStringLiteral("0");
+    std::optional<reports::ConstructionLabelRun> run;
+    if (labels && n > 0) {
+        const auto piecesOf = [labels](int row) {
+            return row < int(labels->size()) ? (*labels)[std::size_t(row)] : LabelPieces{};
+        };
+        reports::ConstructionLabelRun::Hooks hooks;
+        hooks.next = [&] {
+            if (labelRow < n)
+                ++labelRow;
+            if (labelRow < n)
+                loadRow(QString(), labelRow);
+        };
+        hooks.eof = [&] { return labelRow >= n; };
+        hooks.isLastRow = [&] { return labelRow == n - 1; };
+        hooks.loadCurrent = [&] { return piecesOf(labelRow).pieces; };
+        hooks.parts = [&] { return piecesOf(std::min(labelRow, n - 1)).parts; };
+        run.emplace(std::move(hooks));
+        loadRow(QString(), 0);
+        run->start(piecesOf(0).pieces);
+        const auto first = piecesOf(0).parts;
+        const auto part = first.empty() ? std::pair{0.0, 0.0} : first.front();
+        vars_.set(QStringLiteral("CURH"), reports::reportFloatText(part.first));
+        vars_.set(QStringLiteral("CURW"), reports::reportFloatText(part.second));
+        int total = 0;
+        for (const LabelPieces& p : *labels)
+            total += std::max(0, p.pieces);
+        source.setRowCount(QStringLiteral("labels"), std::max(total, 1));
+        const auto previous = source.onRow;
+        source.onRow = [&, previous](const QString& dataset, int row) {
+            if (dataset.toLower() == QStringLiteral("labels"))
+                lastLabel = run->NEXT(vars_);
+            else
+                previous(dataset, row);
+        };
+        source.onStop = [&] { return lastLabel == QStringLiteral("1"); };
+    }
+    report::PreparedReport r = centre_.Prepare(templateName, source);
+    vars_.SetReportVariables(false); // what this print added goes
+    return r;
+}
+
+QByteArray ReportBufferPrinter::print(const QString& templateName, const std::vector<int>& printSlots,
+                                      bool keepPages, bool selectionMode) {
+    report::PreparedReport r = prepare(templateName, printSlots, selectionMode);
+    if (keepPages)
+        return reports::TReportsF::PackPreparedPages(r);
+    if (show)
+        show(r);
+    return {};
+}
+
+QByteArray ReportBufferPrinter::printLabels(const QString& templateName, const std::vector<int>& printSlots,
+                                            const std::vector<LabelPieces>& pieces, bool keepPages) {
+    report::PreparedReport r = prepare(templateName, printSlots, false, &pieces);
+    if (keepPages)
+        return reports::TReportsF::PackPreparedPages(r);
+    if (show)
+        show(r);
+    return {};
+}
+
+} // namespace orders

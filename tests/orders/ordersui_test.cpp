@@ -1,0 +1,137 @@
+// The browser windows over their state: an action shown enabled that cannot run, a filter switch
+// that does not show its panel or a settings window that drops what was typed would each mislead
+// the user.
+#include "components/ui/datagrid.h"
+#include "orders/ui/readinesssettingswindow.h"
+#include "orders/ui/selectbynumberwindow.h"
+#include "orders/ui/orderbrowserwindow.h"
+#include "ordersfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+
+using namespace orders;
+using namespace orderstest;
+
+namespace {
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "offers_ui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+class OffersUiTest : public OffersTest {
+protected:
+    void SetUp() override {
+        application();
+        OffersTest::SetUp();
+    }
+    BrowserOptions options;
+    TMrkState marking{prompt};
+};
+
+TEST_F(OffersUiTest, BrowserShowsOrdersAndDisablesActionsOfMissingParts) {
+    order(1);
+    order(2, 1);
+    reread();
+    OrderBrowserWindow w({*dm, *srv, prompt, *access, options, ViewOrders, {}, &marking});
+    w.show();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Заказы"));
+    EXPECT_EQ(w.KDBGrid1->model()->rowCount(), 1);
+    QAction* calc = w.qaction("CalculA");
+    ASSERT_NE(calc, nullptr);
+    EXPECT_FALSE(calc->isEnabled());
+    EXPECT_FALSE(calc->toolTip().isEmpty());
+    EXPECT_TRUE(w.qaction("DeleteA")->isEnabled());
+    EXPECT_EQ(w.qaction("MoveToOffersA")->text(), QStringLiteral("Перенести в просчеты"));
+    // The period switch shows its panel and filters.
+    EXPECT_FALSE(w.Panel5->isVisibleTo(&w));
+    w.qaction("ShowHideFilter")->trigger();
+    EXPECT_TRUE(w.Panel5->isVisibleTo(&w));
+    w.qaction("ShowHideFilter")->trigger();
+    EXPECT_FALSE(w.Panel5->isVisibleTo(&w));
+    w.showAsProduction();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Производство"));
+    EXPECT_TRUE(w.Panel7->isVisibleTo(&w));
+    w.reject();
+}
+
+// Before, "Кол-во" and "Текущей" of the load chart stood checked side by side in one plain row,
+// which reads as one choice with two answers: each choice of the planning panel is framed with its
+// caption and has exactly one button checked.
+TEST_F(OffersUiTest, EachChoiceOfThePlanningPanelIsFramedWithOneButtonChecked) {
+    OrderBrowserWindow w({*dm, *srv, prompt, *access, options, ViewOrders, {}, &marking});
+    w.showAsProduction();
+    std::map<QWidget*, int> checked, buttons;
+    for (QRadioButton* r : w.Panel7->findChildren<QRadioButton*>()) {
+        ++buttons[r->parentWidget()];
+        checked[r->parentWidget()] += r->isChecked() ? 1 : 0;
+    }
+    EXPECT_EQ(buttons.size(), 3u); // date field, chart value, chart start
+    for (const auto& [parent, n] : buttons) {
+        auto* box = qobject_cast<QGroupBox*>(parent);
+        ASSERT_NE(box, nullptr) << n << " buttons without a frame";
+        EXPECT_FALSE(box->title().isEmpty());
+        EXPECT_EQ(checked[parent], 1) << box->title().toStdString();
+    }
+    w.reject();
+}
+
+TEST_F(OffersUiTest, ReadinessWindowWritesWhatWasTypedOnOk) {
+    ReadinessSettingsWindow f(*dm, *srv);
+    f.autoPlan->setChecked(true);
+    f.countLimit->setValue(12);
+    f.BitBtn1Click();
+    EXPECT_EQ(dm->settings().CfgReadyAuto, 1);
+    EXPECT_EQ(dm->settings().CfgReadyCountLimit, 12);
+    fb::Transaction& tr = srv->transaction(data::DbGlobal);
+    EXPECT_EQ(fb::selectValue(tr, "select I1 from USERCONFIG where ID = 1506", {})->toInt(), 12);
+}
+
+// Before, the holiday grid showed the raw names D, M, Y, Q next to the keys, and without a
+// navigator a holiday could not be added at all.
+TEST_F(OffersUiTest, HolidayGridShowsItsCaptionsAndAddsARow) {
+    ReadinessSettingsWindow f(*dm, *srv);
+    QStringList heads;
+    QAbstractItemModel* m = f.HolidayGrid->model();
+    ASSERT_NE(m, nullptr);
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (!f.HolidayGrid->isColumnHidden(c))
+            heads << m->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(heads, (QStringList{"Наименование", "Число", "Месяц", "Год", "Дл."}));
+    f.HolidayAdd->trigger();
+    dataset::DataSet& h = *dm->Holidays;
+    h.fieldByName("NAME").setValue(QStringLiteral("Новый год"));
+    h.fieldByName("D").setValue(1);
+    h.fieldByName("M").setValue(1);
+    h.fieldByName("Q").setValue(8);
+    f.HolidayPost->trigger();
+    fb::Transaction& tr = srv->transaction(data::DbOffers);
+    EXPECT_EQ(fb::selectValue(tr, "select Q from HOLIDAYS where NAME = ?", {QStringLiteral("Новый год")})->toInt(), 8);
+}
+
+TEST_F(OffersUiTest, MarkingWindowAddsTypedNumbersAndSelects) {
+    order(12);
+    order(15);
+    reread();
+    components::TBookmarkList selection;
+    selection.setDataSet(dm->offers);
+    SelectByNumberWindow f(marking, *dm, selection);
+    f.Edit1->setText("12, 15");
+    f.BitBtn3Click();
+    EXPECT_EQ(f.Memo1->toPlainText(), QStringLiteral("12\n15"));
+    EXPECT_EQ(f.Edit1->selectedText(), QStringLiteral("12, 15"));
+    f.BitBtn4Click();
+    EXPECT_EQ(selection.GetCount(), 2);
+}
+
+} // namespace

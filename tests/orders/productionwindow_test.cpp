@@ -1,0 +1,275 @@
+// The production and commercial information windows over their state: the group check boxes,
+// "Обработать" turning into "Оптимизация", the figures of every profile after the cutting, the
+// settings kept for the next opening, and the commercial information filled from the worker
+// while the window is shown. A window that shows other figures than its state would mislead.
+#include "components/bookmarklist.h"
+#include "orders/ui/productionwindow.h"
+#include "orders/ui/commercialinfowindow.h"
+#include "ordersfixture.h"
+#include "platform/settings/registry.h"
+#include "productionfakes.h"
+#include "support/reporttexts.h"
+#include "reports/reportcentre.h"
+#include "reports/reportvariables.h"
+#include "reports/scriptlibrary.h"
+#include "reports/scripttable.h"
+#include "platform/workbook/workbook.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+using namespace orders;
+using namespace productiontest;
+
+namespace {
+
+void application() {
+    static int argc = 1;
+    static char name[] = "offers_ui_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance())
+        new QApplication(argc, argv); // lives as long as the process
+}
+
+class ProductionWindowTest : public orderstest::OffersTest {
+protected:
+    void SetUp() override {
+        application();
+        OffersTest::SetUp();
+        ASSERT_TRUE(work.isValid());
+    }
+    QTemporaryDir work;
+    FakeSource source;
+};
+
+} // namespace
+
+TEST_F(ProductionWindowTest, ProcessesCutsAndShowsTheFiguresOfEveryProfile) {
+    source.constructions["A"] = window(1, 1, 2,
+                                       {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 3),
+                                        piece(QStringLiteral("Профиль рамы D60-101"), 1500, 2),
+                                        piece(QStringLiteral("Профиль рамы D60-101"), 900, 1)});
+    settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
+    LeftoverStore leftovers(srv->database(data::DbOffers));
+    OptProfileRow row = frameProfile();
+    row.zLength = QStringLiteral("6000");
+    {
+        ProductionWindowServices s{prompt, source, registry, 1};
+        s.profiles = {row};
+        s.leftovers = &leftovers;
+        s.workFolder = work.path() + QStringLiteral("/");
+        ProductionWindow w(std::move(s));
+        w.ResreshOffers({productionOrder(1, 7, {"A"})});
+        ASSERT_EQ(w.groupBoxes.size(), 1u);
+        EXPECT_TRUE(w.groupBoxes[0]->text().endsWith(QStringLiteral(" - 1шт.")));
+        w.DeltaCells->setValue(3);
+        w.CutKerf->setValue(4);
+        w.BitBtn1->click();
+        EXPECT_EQ(w.BitBtn1->text(), QStringLiteral("Оптимизация"));
+        ASSERT_EQ(w.profileRows.size(), 1u);
+        ASSERT_EQ(w.profileRows[0].size(), 1u);
+        const ProductionWindow::ProfileRow& r = w.profileRows[0][0];
+        EXPECT_EQ(r.name->objectName(), QStringLiteral("ProfName0102"));
+        EXPECT_EQ(r.qty->text(), QStringLiteral("9.900"));
+        EXPECT_EQ(r.count->text(), QStringLiteral("2")); // 9.9 m + 5 % on 6 m bars
+        w.BitBtn1->click();
+        EXPECT_EQ(r.count->text(), QStringLiteral("2"));
+        EXPECT_EQ(r.rec->text(), QStringLiteral("17.50 %"));
+        EXPECT_FALSE(w.BitBtn1->isEnabled());
+        EXPECT_TRUE(prompt.infos.contains(QStringLiteral("Оптимизация раскроя завершена.")));
+    }
+    // The window's settings come back at the next opening.
+    ProductionWindowServices s{prompt, source, registry, 1};
+    ProductionWindow again(std::move(s));
+    EXPECT_EQ(again.DeltaCells->value(), 3);
+}
+
+// A firm's own job workbook script, as a firm writes it in its own copy: it numbers its profile by
+// IndexOfProfile, reads the order's customer from the order datasets, saves a piece's cut sketch and
+// shows its marked drawing.
+const char* const kFirmMakeBeforeOptim = R"(var
+  Q, PRRC, QPR, FDIR, SDATE, LDATE, SN, QP, QO, RC, RCO: variant;
+  XL, WB, S: variant;
+  p: integer;
+  folder: string;
+begin
+  XL := CreateOleObject('Excel.Application');
+  WB := XL.Workbooks.Add;
+  S := WB.Worksheets[1];
+  p := IndexOfProfile('профиль рамы d60-101');
+  S.Cells[1, 1].Value := p;
+  S.Cells[1, 2].Value := QPR[p];
+  S.Cells[1, 3].Value := IndexOfProfile('стеклопакеты');
+  S.Cells[1, 4].Value := IndexOfProfile('нет такого');
+  if offers.Locate('ID', 7, [loCaseInsensitive]) then
+    S.Cells[2, 1].Value := offers.FieldByName('_ClientName').AsString;
+  folder := VarToStr(FDIR) + 'CUTS/' + VarToStr(SDATE);
+  CreateDir(VarToStr(FDIR) + 'CUTS');
+  CreateDir(folder);
+  SaveIDImageToPCX('0000001', folder + '/0000001.pcx');
+  LoadIDImageToIMG('0000001');
+  WB.SaveAs(folder + '/' + VarToStr(LDATE) + '-' + VarToStr(SN) + '.xlsx');
+  WB.Close;
+  XL.Quit;
+end.
+)";
+
+// "Обработать" runs the firm's own job workbook script with everything it may use: the order
+// datasets, IndexOfProfile over the batch's entries and the cut-image functions. Without the
+// batch's entries IndexOfProfile answered 0, and the cut-image functions did nothing.
+TEST_F(ProductionWindowTest, FirmsOwnJobScriptUsesTheOrderDataAndTheBatchsProfiles) {
+    source.constructions["A"] = window(1, 1, 2,
+                                       {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 3),
+                                        piece(QStringLiteral("Профиль рамы D60-101"), 900, 1)});
+    QDir(work.path()).mkpath(QStringLiteral("SCRIPTS"));
+    {
+        QFile f(QDir(work.path()).filePath(QStringLiteral("SCRIPTS/MakeBeforeOptim.txt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kFirmMakeBeforeOptim);
+    }
+    dataset::DataSet orders(QStringLiteral("offers"));
+    orders.addField({"ID", dataset::FieldType::Integer});
+    orders.addField({"_ClientName", dataset::FieldType::String});
+    orders.createDataSet();
+    orders.appendRecord({6, QStringLiteral("Петров")});
+    orders.appendRecord({7, QStringLiteral("Иванов")});
+    QImage shown;
+    reports::ScriptTable table;
+    reports::ScriptLibrary library;
+    library.paths().setWorkFolders(reports::scriptWorkFolders(work.path()));
+    reports::ScriptRunner runner(table, library, &prompt);
+    reports::ScriptOverrides overrides;
+    overrides.workFolder = work.path();
+    runner.setOverrides(overrides);
+    reports::MainScriptServices main;
+    main.dataSet = [&orders](const QString& name) { return name == u"offers" ? &orders : nullptr; };
+    main.cutImage = [](const QString& key) {
+        QImage img(8, 4, QImage::Format_RGB888);
+        img.fill(Qt::black);
+        return key == u"0000001" ? img : QImage();
+    };
+    main.loadIDImageToIMG = [&shown](const QString& key) {
+        shown = QImage(key == u"0000001" ? 16 : 1, 16, QImage::Format_RGB888);
+    };
+    runner.setMainServices(main);
+
+    settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
+    ProductionWindowServices s{prompt, source, registry, 1};
+    s.profiles = {frameProfile()};
+    s.scripts = &runner;
+    s.workFolder = work.path() + QStringLiteral("/");
+    s.calendarDate = QDate(2026, 12, 17);
+    ProductionWindow w(std::move(s));
+    w.ResreshOffers({productionOrder(7, 70, {"A"})});
+    w.BitBtn1->click();
+    ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+    ASSERT_EQ(w.run().batches.size(), 1u);
+
+    // SDATE "12.2026", LDATE "17.12.2026", SN = start batch 1 + batch 1 - 1 = 1.
+    const QString folder = work.filePath(QStringLiteral("CUTS/12.2026/"));
+    const workbook::Workbook book = workbook::Workbook::load(folder + QStringLiteral("17.12.2026-1.xlsx"));
+    const workbook::Sheet& sheet = book.sheet(1);
+    // Entries: 1 "стеклопакеты", 2 "этикетки", 3 the frame profile.
+    EXPECT_EQ(sheet.value(1, 1).toInt(), 3);
+    EXPECT_EQ(sheet.value(1, 2).toInt(), 2); // QPR[3]: two piece rows, 2000 × 3 and 900 × 1
+    EXPECT_EQ(sheet.value(1, 3).toInt(), 1);
+    EXPECT_EQ(sheet.value(1, 4).toInt(), 0);
+    EXPECT_EQ(sheet.text(2, 1), QStringLiteral("Иванов"));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("0000001.pcx")));
+    EXPECT_EQ(shown.width(), 16);
+}
+
+// Each batch shows the drawing sheets of its own portions, in the firm's template variant when
+// one is set, each with its order's header; without this the batches had no drawings at all.
+TEST_F(ProductionWindowTest, EachBatchShowsTheDrawingSheetsOfItsPortions) {
+    ProductionConstruction c = window(3, 1, 2, {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 3)});
+    c.drawing.tables.DrawingVarNames = {QStringLiteral("Rem")};
+    c.drawing.tables.DrawingVarValues = {QStringLiteral("поз. A")};
+    c.drawing.tables.cutList = {{}, {QStringLiteral("D60-101")}};
+    source.constructions["A"] = c;
+    QDir folder(work.path());
+    folder.mkpath(QStringLiteral("REPORTS"));
+    {
+        QFile f(folder.filePath(QStringLiteral("REPORTS/drawing2.json")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"format": "ramoset-report", "version": 1, "name": "drawing2",
+            "page": {"width": 210, "height": 297, "margins": [10, 10, 10, 10]},
+            "bands": [{"type": "reportTitle", "height": 10, "objects": [{"type": "text", "x": 0, "y": 0,
+                        "w": 150, "h": 8, "text": "Вариант [NoNakl] [Rem]"}]},
+                      {"type": "data", "height": 6, "dataset": "drawing_u3", "objects": [{"type": "text",
+                        "x": 0, "y": 0, "w": 150, "h": 5, "text": "Отрезок [c21]"}]}]})");
+    }
+    reports::ReportFolders folders;
+    folders.reportsFolder = folder.filePath(QStringLiteral("REPORTS"));
+    reports::TReportsF centre(folders);
+    reports::ReportVariables vars;
+    vars.SetReportVariables(true, {});
+    settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
+    ProductionWindowServices s{prompt, source, registry, 1};
+    s.profiles = {frameProfile()};
+    s.reports = &centre;
+    s.reportVars = &vars;
+    s.drawingVariant = 2;
+    s.orderHeader = [](long long orderId) {
+        reports::OrderReportHeader h;
+        h.NONAKL = QString::number(orderId * 10);
+        return h;
+    };
+    ProductionWindow w(std::move(s));
+    w.ResreshOffers({productionOrder(7, 70, {"A"})});
+    // Two cells a piece, four to a batch: the three pieces go into two batches.
+    w.CellCount->setValue(4);
+    w.DeltaCells->setValue(0);
+    w.BitBtn1->click();
+    ASSERT_EQ(w.run().batches.size(), 2u);
+    for (int batch = 1; batch <= 2; ++batch) {
+        SCOPED_TRACE(batch);
+        const auto pages = w.batchDrawings(batch);
+        ASSERT_TRUE(pages);
+        const std::vector<QString> texts = allTexts(*pages);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), QStringLiteral("Вариант 70 поз. A")), 1);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), QStringLiteral("Отрезок D60-101")), 1);
+    }
+    EXPECT_EQ(centre.DrawingVariant, 0);
+    EXPECT_EQ(vars.value(QStringLiteral("NoNakl")), QString());
+    EXPECT_FALSE(w.batchDrawings(3));
+}
+
+// The worker's rows reach the tables on the window's thread; unchecking "Порезка" takes the
+// saving out of the total.
+TEST_F(ProductionWindowTest, CommercialInformationFillsItsTablesFromTheWorker) {
+    CommercialInfo info;
+    info.constructions = {{QStringLiteral("Изделие"), 150}};
+    CuttingRow row;
+    row.name = QStringLiteral("Профиль рамы D60-101");
+    row.price = 4.2;
+    row.catalogueWaste = 5;
+    info.cutting = {row};
+    CommercialCutting::Profile job;
+    job.pieces = {{2000, 3, 1}, {1500, 2, 2}, {900, 1, 3}};
+    job.stock = {{6000}};
+    CommercialInfoWindow w(info, {job});
+    w.show();
+    QElapsedTimer timer;
+    timer.start();
+    while ((w.cutting() || !w.info().cutting[0].done) && timer.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(w.info().cutting[0].done);
+    EXPECT_EQ(w.OptRes->item(0, 4)->text(), QStringLiteral("17.50"));
+    EXPECT_EQ(w.OptRes->item(0, 5)->text(), QStringLiteral("-5.20"));
+    EXPECT_EQ(w.Edit6->text(), QStringLiteral("155.20"));
+    w.CheckBox2->setChecked(false);
+    EXPECT_EQ(w.Edit6->text(), QStringLiteral("150.00"));
+    w.Edit7->setText(QStringLiteral("10"));
+    emit w.Edit7->textEdited(QStringLiteral("10"));
+    EXPECT_EQ(w.Edit8->text(), QStringLiteral("165.00"));
+}
