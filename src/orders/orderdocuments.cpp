@@ -9,7 +9,7 @@
 #include "orderbatch.h"
 #include "orderfileexchange.h"
 #include "panel/orderheader.h"
-#include "panel/money.h"
+#include "pricing/money.h"
 #include "platform/fb/fb.h"
 #include "platform/text/text.h"
 #include "platform/workbook/workbook.h"

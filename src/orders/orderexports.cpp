@@ -5,7 +5,7 @@
 #include "platform/settings/registry.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
-#include "panel/currencysettings.h"
+#include "pricing/currencysettings.h"
 #include "platform/text/text.h"
 #include "platform/workbook/workbook.h"
 #include "productionrun.h"

@@ -6,7 +6,7 @@
 
 #include "browsercommon.h"
 #include "bufferwindowstate.h"
-#include "panel/currencysettings.h"
+#include "pricing/currencysettings.h"
 #include "platform/report/preparedreport.h"
 #include "reports/reportvariables.h"
 

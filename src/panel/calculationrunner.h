@@ -9,7 +9,7 @@
 #include "calculation/ruleparams.h"
 #include "panel/constructionpanel.h"
 #include "panel/panelsession.h"
-#include "panel/pricing.h"
+#include "pricing/pricing.h"
 
 #include <functional>
 #include <memory>

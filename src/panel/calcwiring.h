@@ -7,7 +7,7 @@
 #include "calculation/constrmatlists.h"
 #include "calculation/glazing.h"
 #include "data/settingsrows.h"
-#include "panel/pricing.h"
+#include "pricing/pricing.h"
 
 namespace panel {
 

@@ -1,6 +1,6 @@
 #include "panel/commercialoffer.h"
 
-#include "panel/money.h"
+#include "pricing/money.h"
 #include "platform/text/text.h"
 
 #include <cmath>

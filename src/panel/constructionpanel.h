@@ -12,11 +12,11 @@
 #include "panel/changeofset.h"
 #include "panel/componentdialog.h"
 #include "panel/componentplacement.h"
-#include "panel/money.h"
+#include "pricing/money.h"
 #include "panel/orderheader.h"
 #include "calculation/panelchoices.h"
 #include "panel/pricedialog.h"
-#include "panel/pricing.h"
+#include "pricing/pricing.h"
 #include "panel/profileapply.h"
 #include "panel/profilefilter.h"
 

@@ -7,7 +7,7 @@
 #include "data/tdm.h"
 #include "geometry/constructionsummary.h"
 #include "geometry/modelgeometry.h"
-#include "panel/money.h"
+#include "pricing/money.h"
 #include "platform/text/text.h"
 #include "reports/reportvariables.h"
 

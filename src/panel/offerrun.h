@@ -5,7 +5,7 @@
 
 #include "panel/commercialoffer.h"
 #include "panel/constructionpanel.h"
-#include "panel/currencysettings.h"
+#include "pricing/currencysettings.h"
 #include "panel/pricedialog.h"
 
 #include <QChar>

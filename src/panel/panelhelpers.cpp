@@ -2,7 +2,7 @@
 
 #include "base/errors.h"
 #include "geometry/modelgeometry.h"
-#include "panel/currencysettings.h"
+#include "pricing/currencysettings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // The panel's ties to the databases: the audit rows and stored cost rates of the currency dialog
 // and the latest store receipts that the cost price may be taken from.
 
-#include "panel/currencysettings.h"
-#include "panel/pricing.h"
+#include "pricing/currencysettings.h"
+#include "pricing/pricing.h"
 
 namespace data {
 class TRMSRV;

@@ -5,7 +5,7 @@
 
 #include "catalogue/constructionreload.h"
 #include "panel/constructionpanel.h"
-#include "panel/currencysettings.h"
+#include "pricing/currencysettings.h"
 #include "panel/offerbuffer.h"
 #include "panel/orderheader.h"
 #include "panel/productionsession.h"

@@ -1,7 +1,7 @@
 #include "panel/pricedialog.h"
 
 #include "data/settingsrows.h"
-#include "panel/money.h"
+#include "pricing/money.h"
 #include "panel/panelhelpers.h"
 
 #include <algorithm>

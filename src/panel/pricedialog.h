@@ -3,7 +3,7 @@
 // rates, which rows are shown, and the buttons that run the panel's pricing actions.
 
 #include "base/prompt.h"
-#include "panel/currencysettings.h"
+#include "pricing/currencysettings.h"
 
 #include <QString>
 #include <array>

@@ -13,7 +13,7 @@
 #include "orders/orderprinting.h"
 #include "orders/ui/orderwindows.h"
 #include "panel/additionalprofiles.h"
-#include "panel/currencysettings.h"
+#include "pricing/currencysettings.h"
 #include "panel/orderheader.h"
 #include "panel/panelsession.h"
 #include "panel/ui/panelwindow.h"

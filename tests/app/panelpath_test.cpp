@@ -22,7 +22,7 @@
 #include "orders/ui/productionwindow.h"
 #include "orders/ui/commercialinfowindow.h"
 #include "orders/ui/orderbrowserwindow.h"
-#include "panel/money.h"
+#include "pricing/money.h"
 #include "panel/panelsession.h"
 #include "panel/ui/panelpartdialogs.h"
 #include "panel/ui/constructionpanelwindow.h"

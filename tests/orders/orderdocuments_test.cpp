@@ -7,7 +7,7 @@
 #include "orders/bufferwindowstate.h"
 #include "orders/orderdocuments.h"
 #include "orders/orderexports.h"
-#include "panel/currencysettings.h"
+#include "pricing/currencysettings.h"
 #include "panel/orderheader.h"
 #include "orders/orderfileexchange.h"
 #include "ordersfixture.h"

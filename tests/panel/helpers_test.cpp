@@ -2,7 +2,7 @@
 // or count would misprice the offer's per-sash lines; an unstable sort would reorder cut lists.
 #include "base/errors.h"
 #include "geometry/modelgeometry.h"
-#include "panel/currencysettings.h"
+#include "pricing/currencysettings.h"
 #include "panel/panelhelpers.h"
 
 #include <gtest/gtest.h>

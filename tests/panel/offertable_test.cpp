@@ -2,7 +2,7 @@
 // discount the wrong items or charge mounting that was not ordered.
 #include "data/settingsrows.h"
 #include "panel/commercialoffer.h"
-#include "panel/money.h"
+#include "pricing/money.h"
 #include "panel/offerrun.h"
 #include "panel/offertable.h"
 

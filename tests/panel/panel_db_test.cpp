@@ -7,7 +7,7 @@
 #include "geometry/modelgeometry.h"
 #include "panel/constructionpanel.h"
 #include "panel/panelservices.h"
-#include "panel/pricegroupsettingsstore.h"
+#include "pricing/pricegroupsettingsstore.h"
 #include "panel/tdmpanelreference.h"
 #include "platform/fb/fb.h"
 #include "support/tempdb.h"

@@ -1,7 +1,7 @@
 // The price dialog: a row left showing without its inputs, mounting defaults from the wrong half of
 // MONT, or a second-currency price converted the wrong way would mislead the price given to a client.
 #include "base/errors.h"
-#include "panel/money.h"
+#include "pricing/money.h"
 #include "panel/pricedialog.h"
 
 #include <QLocale>

@@ -30,7 +30,7 @@
 #include "orders/ui/orderwindows.h"
 #include "orders/ui/productiondialogs.h"
 #include "orders/ui/orderbrowserwindow.h"
-#include "panel/currencysettings.h"
+#include "pricing/currencysettings.h"
 #include "panel/panelservices.h"
 #include "panel/panelsession.h"
 #include "panel/ui/panelwindow.h"

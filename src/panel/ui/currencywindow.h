@@ -1,7 +1,7 @@
 #pragma once
 // The currency dialog "Валюта" over a CurrencyDialogState.
 
-#include "panel/currencysettings.h"
+#include "pricing/currencysettings.h"
 
 #include <QDialog>
 #include <array>

@@ -20,7 +20,7 @@
 #include "panel/calcwiring.h"
 #include "panel/calculationrunner.h"
 #include "panel/editorpicture.h"
-#include "panel/money.h"
+#include "pricing/money.h"
 #include "panel/panelservices.h"
 #include "panel/ui/panelpartdialogs.h"
 #include "panel/ui/constructionpanelwindow.h"

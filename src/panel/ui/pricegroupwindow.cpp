@@ -1,7 +1,7 @@
 #include "panel/ui/pricegroupwindow.h"
 
 #include "data/tdm.h"
-#include "panel/pricegroupsettingsstore.h"
+#include "pricing/pricegroupsettingsstore.h"
 #include "platform/dataset/dataset.h"
 #include "platform/text/text.h"
 

@@ -2,7 +2,7 @@
 // The price group settings dialog "Настройки" over a PriceGroupSettingsState. OK applies through
 // the state and closes only when everything was taken.
 
-#include "panel/pricegroupsettings.h"
+#include "pricing/pricegroupsettings.h"
 
 #include <QDialog>
 #include <array>

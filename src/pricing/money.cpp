@@ -1,4 +1,4 @@
-#include "panel/money.h"
+#include "pricing/money.h"
 
 #include "platform/text/text.h"
 

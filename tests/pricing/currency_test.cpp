@@ -1,6 +1,6 @@
 // Currency settings: rates lost between runs, the older key ignored after an upgrade, a typed
 // "8,5" refused, or a rate change without its audit row would each cost a firm real money.
-#include "panel/currencysettings.h"
+#include "pricing/currencysettings.h"
 #include "platform/settings/registry.h"
 
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "panel/pricegroupsettingsstore.h"
+#include "pricing/pricegroupsettingsstore.h"
 
 #include "data/tdm.h"
 #include "data/trmsrv.h"

@@ -1,6 +1,6 @@
 // Money texts and rounding: a sum rounded away from even, or a typed "12,5" read as 125 under one
 // locale and 12.5 under another, would make the same construction cost differently per computer.
-#include "panel/money.h"
+#include "pricing/money.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

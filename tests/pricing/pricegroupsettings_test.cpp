@@ -1,7 +1,7 @@
 // Price group settings: a wrong money text that applies half the dialog, percentages stored the
 // wrong way round or a flag left set for zero amounts would change every later price.
-#include "panel/pricegroupsettings.h"
-#include "panelmodels.h"
+#include "pricing/pricegroupsettings.h"
+#include "panel/panelmodels.h"
 
 #include <gtest/gtest.h>
 

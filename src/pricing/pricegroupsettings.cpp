@@ -1,7 +1,7 @@
-#include "panel/pricegroupsettings.h"
+#include "pricing/pricegroupsettings.h"
 
 #include "base/prompt.h"
-#include "panel/money.h"
+#include "pricing/money.h"
 #include "platform/text/text.h"
 
 #include <cmath>

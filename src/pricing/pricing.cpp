@@ -1,4 +1,4 @@
-#include "panel/pricing.h"
+#include "pricing/pricing.h"
 
 #include "base/errors.h"
 #include "platform/settings/registry.h"

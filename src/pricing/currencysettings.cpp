@@ -1,6 +1,6 @@
-#include "panel/currencysettings.h"
+#include "pricing/currencysettings.h"
 
-#include "panel/money.h"
+#include "pricing/money.h"
 #include "platform/settings/registry.h"
 #include "platform/text/text.h"
 

@@ -3,7 +3,7 @@
 // components' mounting values in the global database, and settings rows 14 and 18.
 
 #include "data/settingsrows.h"
-#include "panel/pricegroupsettings.h"
+#include "pricing/pricegroupsettings.h"
 
 namespace data {
 class TRMSRV;

@@ -1,7 +1,7 @@
 // Pricing by price group: a markup applied to the wrong group, waste counted on weight, rows with
 // no amount summed, or discounts lost from the registry would put wrong prices on every offer.
-#include "panel/money.h"
-#include "panel/pricing.h"
+#include "pricing/money.h"
+#include "pricing/pricing.h"
 #include "platform/settings/registry.h"
 
 #include <QTemporaryDir>
