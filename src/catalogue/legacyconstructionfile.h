@@ -2,7 +2,9 @@
 // Reader of the older construction text format, still found in order items stored by earlier
 // versions: no magic line, no section counts, numbers as blank-separated tokens with ".".
 
-#include "catalogue/constructionfile.h"
+#include "catalogue/constructiondata.h"
+#include "geometry/modelgeometry.h"
+#include "panel/panelchoices.h"
 
 #include <QByteArray>
 #include <QStringList>
