@@ -1,7 +1,6 @@
 #include "catalogue/constructionreload.h"
 
 #include "catalogue/batchswitches.h"
-#include "catalogue/legacyconstructionfile.h"
 #include "catalogue/streamcompression.h"
 #include "geometry/constructionsummary.h"
 #include "geometry/geometrykernel.h"
