@@ -1,7 +1,6 @@
 #include "catalogue/constructionreload.h"
 
 #include "catalogue/batchswitches.h"
-#include "constructionfile/legacyconstructionfile.h"
 #include "constructionfile/streamcompression.h"
 #include "geometry/constructionsummary.h"
 #include "geometry/geometrykernel.h"

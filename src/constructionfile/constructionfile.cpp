@@ -259,26 +259,22 @@ void checkWritable(const ModelGeometry& m, const PanelChoices& c, const Construc
         cannotSave(QStringLiteral("неверная нумерация контуров"));
 }
 
-void writeAll(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& c,
-              const ConstructionSideValues& side, const ConstructionFileWriterInfo& info) {
-    Writer w(list, info.separator);
-    const ContoursToWrite contours(m);
-
-    w.t(QString::fromLatin1(kConstructionFileMagic));
-
-    // 1 header
+void writeHeader(Writer& w, const ConstructionFileWriterInfo& info) {
     w.i(kHeaderN);
     w.t(QStringLiteral("1.0"));
     w.t(QString(info.separator));
     w.i(info.clientNumber);
     w.i(info.buildNumber);
     w.t(info.referenceUpdate);
+}
 
-    // 2 editor picture and scale
+void writePictureAndScale(Writer& w, const ModelGeometry& m, const ConstructionSideValues& side) {
     w.i(kPictureN);
     w.i(side.pictureWidth), w.i(side.pictureHeight), w.f(m.ModelScale);
+}
 
-    // 3 main choices
+void writeMainChoices(Writer& w, const PanelChoices& c, const ConstructionSideValues& side,
+                      const ConstructionFileWriterInfo& info) {
     w.i(kMainChoicesN);
     w.i(c.profileSystemId), w.i(c.hardwareId);
     w.i(c.glazingIndex), w.i(c.laminationColourIndex), w.i(c.laminationSideIndex), w.i(c.trimPlacementIndex),
@@ -291,21 +287,19 @@ void writeAll(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& 
     w.i(0);
     w.t(info.completedBy);
     w.f(side.width), w.f(side.height);
+}
 
-    // 4, 5 expansion and special profiles
-    writeExpansion(w, c.expansionProfiles);
-    writeSpecial(w, c.specialProfiles);
-
-    // 6 accessories
-    w.i(qsizetype(c.accessories.size()));
+void writeAccessories(Writer& w, const std::vector<panel::AccessoryRow>& accessories) {
+    w.i(qsizetype(accessories.size()));
     w.i(kAccessoriesN);
-    for (const auto& a : c.accessories) {
+    for (const auto& a : accessories) {
         w.i(a.PAR1), w.i(a.PAR2), w.i(a.COL), w.i(a.TIP), w.f(a.MONT), w.f(a.DEMONT);
         w.t(a.SKSSIZE), w.t(a.NAME), w.t(a.MAT), w.t(a.ZDESC);
         w.i(a.PAR3), w.i(a.SKP), w.i(a.TN);
     }
+}
 
-    // 7 segments, 8 nodes
+void writeSegmentsAndNodes(Writer& w, const ModelGeometry& m) {
     w.i(m.t1.count());
     w.i(kSegmentsN);
     for (const auto& s : m.t1.rows) {
@@ -316,8 +310,9 @@ void writeAll(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& 
     w.i(kNodesN);
     for (const auto& n : m.t.inIndexOrder())
         w.i(n.ID), w.f(n.X), w.f(n.Y);
+}
 
-    // 9 line records
+void writeLineRecords(Writer& w, const ModelGeometry& m) {
     w.i(m.LineCount);
     w.i(kLineRecordsN);
     for (int k = 1; k <= m.LineCount; ++k) {
@@ -326,21 +321,25 @@ void writeAll(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& 
         w.i(r.StartFree), w.i(r.EndFree), w.i(r.StartOnPlain), w.i(r.EndOnPlain), w.i(r.StartOnShtulp),
             w.i(r.EndOnShtulp), w.i(r.NASTVOR), w.i(r.Shtulp), w.i(r.TYP), w.i(r.Cell1), w.i(r.Cell2);
     }
+}
 
-    // 10 glazing-bar lines
+void writeGlazingBarLines(Writer& w, const ModelGeometry& m) {
     w.i(m.ShprossCount);
     w.i(kBarsN);
     for (int k = 1; k <= m.ShprossCount; ++k) {
         const auto& b = m.ShprossLines[k];
         w.f(b.X1), w.f(b.Y1), w.f(b.X2), w.f(b.Y2), w.i(b.Kind), w.i(b.Width), w.t(b.Name);
     }
+}
 
-    // 11 threshold line
+void writeThresholdLine(Writer& w, const ModelGeometry& m) {
     w.i(kThresholdN);
     w.f(m.ThresholdLine.X1), w.f(m.ThresholdLine.Y1), w.f(m.ThresholdLine.X2), w.f(m.ThresholdLine.Y2);
     w.i(m.ThresholdLine.Flag);
+}
 
-    // 12 cells and contours
+void writeContoursAndCells(Writer& w, const ModelGeometry& m) {
+    const ContoursToWrite contours(m);
     w.i(kCellsN);
     w.i(m.CurveLow), w.i(m.ModelCellCount), w.i(m.ContourCount);
     for (int k = 1; k <= m.ContourCount; ++k)
@@ -355,58 +354,59 @@ void writeAll(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& 
         w.i(m.CellHasBars[k]);
     for (int k = m.CurveLow; k <= m.ContourCount; ++k)
         w.contour(k, contours.X(k), contours.Y(k), contours.Arcs(k), contours.Aux(k));
+}
 
-    // 13 fictitious articles
-    w.i(qsizetype(c.articles.size()));
+void writeArticles(Writer& w, const std::vector<panel::FictitiousArticleRow>& articles) {
+    w.i(qsizetype(articles.size()));
     w.i(kArticlesN);
-    for (const auto& a : c.articles)
+    for (const auto& a : articles)
         w.i(a.PARENTTIP), w.t(a.NART), w.i(a.ARTICULID);
+}
 
-    // 14 model identity
+void writeIdentity(Writer& w, const ModelGeometry& m, const ConstructionSideValues& side) {
     w.i(kIdentityN);
     w.t(side.sizeText), w.i(m.ModelType), w.t(m.ModelName);
+}
 
-    // 15, 16 capture values
+void writeCaptureValues(Writer& w, const ModelGeometry& m) {
     w.i(kCaptureIdsN);
     for (int k = 1; k <= kCaptureIdsN; ++k)
         w.i(m.CaptureIds[k]);
     w.i(kCapturePointsN);
     for (int k = 1; k <= kCapturePointsN; ++k)
         w.f(m.CapturePoints[k]);
+}
 
-    // 17 quantity, discounts and price options
+void writeQuantityAndPriceOptions(Writer& w, const PanelChoices& c) {
     w.i(kQuantityN);
     // The ranges of the panel's boxes, which the reader also holds values to.
     w.i(std::clamp(c.quantity, 1, 10000));
     for (int d : c.discounts)
         w.i(std::clamp(d, -100, 100));
     w.b(c.mountingAndDismounting), w.b(c.mounting), w.b(c.dismounting), w.b(c.costByLastReceipts);
+}
 
-    // 18, 19 contour snapshots
-    for (int s = 1; s <= 2; ++s) {
-        const auto& snap = m.ContourSnapshots[s];
-        if (snap.isEmpty()) {
-            w.i(0);
-            continue;
-        }
-        const int n = std::clamp(snap.Count, 0, 2);
-        w.i(kSnapshotN);
-        w.i(n), w.i(snap.Flag1), w.i(snap.Flag2);
-        for (int k = 0; k <= n; ++k) {
-            const auto i = size_t(k);
-            w.contour(k, snap.X[i], snap.Y[i], snap.Arcs[i], snap.Aux[i]);
-        }
+void writeSnapshot(Writer& w, const geometry::ContourSnapshot& snap) {
+    if (snap.isEmpty()) {
+        w.i(0);
+        return;
     }
+    const int n = std::clamp(snap.Count, 0, 2);
+    w.i(kSnapshotN);
+    w.i(n), w.i(snap.Flag1), w.i(snap.Flag2);
+    for (int k = 0; k <= n; ++k) {
+        const auto i = size_t(k);
+        w.contour(k, snap.X[i], snap.Y[i], snap.Arcs[i], snap.Aux[i]);
+    }
+}
 
-    // 20 sizes of the model type
-    writeSizes(w, m.ModelType, side.sizes);
-
-    // 21 texts, area and arch values
+void writeTextsAreaAndArch(Writer& w, const PanelChoices& c, const ConstructionSideValues& side) {
     w.i(kTextsN);
     w.t(c.position), w.t(c.offerConditions), w.t(c.drawingConditions);
     w.f(side.area), w.f(side.ArchSideExtension), w.f(side.ArchSeamMullionY), w.f(side.ArchHeight);
+}
 
-    // 22 extra lines
+void writeExtraLines(Writer& w, const ModelGeometry& m) {
     w.i(m.ExtraLineCount);
     w.i(kExtraLinesN);
     for (int k = 1; k <= m.ExtraLineCount; ++k) {
@@ -414,13 +414,16 @@ void writeAll(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& 
         w.f(e.X1), w.f(e.Y1), w.f(e.X2), w.f(e.Y2);
         w.i(e.ArticleKey), w.i(e.Kind), w.i(e.Flag1), w.i(e.Flag2), w.i(e.Outer), w.i(e.Present);
     }
+}
 
-    // 23 group markups
+void writeGroupMarkups(Writer& w, const ConstructionFileWriterInfo& info) {
     w.i(kMarkupsN);
     for (int v : info.groupMarkups)
         w.i(v);
+}
 
-    // 24..28, always written; older files may end before any of them
+// Always written; older files may end before any of them.
+void writeLaterSections(Writer& w, const PanelChoices& c) {
     w.i(kMountingPercentN);
     w.i(c.mountingPercent), w.i(c.dismountingPercent);
     w.i(kTrimColourN);
@@ -434,30 +437,36 @@ void writeAll(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& 
     w.b(c.fictitiousFrame), w.b(c.fictitiousSash), w.b(c.fictitiousBeads);
 }
 
+// The sections in file order; the number after each is the section's place in the file.
+void writeAll(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& c,
+              const ConstructionSideValues& side, const ConstructionFileWriterInfo& info) {
+    Writer w(list, info.separator);
+    w.t(QString::fromLatin1(kConstructionFileMagic));
+    writeHeader(w, info);                    // 1
+    writePictureAndScale(w, m, side);        // 2
+    writeMainChoices(w, c, side, info);      // 3
+    writeExpansion(w, c.expansionProfiles);  // 4
+    writeSpecial(w, c.specialProfiles);      // 5
+    writeAccessories(w, c.accessories);      // 6
+    writeSegmentsAndNodes(w, m);             // 7, 8
+    writeLineRecords(w, m);                  // 9
+    writeGlazingBarLines(w, m);              // 10
+    writeThresholdLine(w, m);                // 11
+    writeContoursAndCells(w, m);             // 12
+    writeArticles(w, c.articles);            // 13
+    writeIdentity(w, m, side);               // 14
+    writeCaptureValues(w, m);                // 15, 16
+    writeQuantityAndPriceOptions(w, c);      // 17
+    writeSnapshot(w, m.ContourSnapshots[1]); // 18
+    writeSnapshot(w, m.ContourSnapshots[2]); // 19
+    writeSizes(w, m.ModelType, side.sizes);  // 20
+    writeTextsAreaAndArch(w, c, side);       // 21
+    writeExtraLines(w, m);                   // 22
+    writeGroupMarkups(w, info);              // 23
+    writeLaterSections(w, c);                // 24..28
+}
+
 } // namespace
-
-void SetArchSideValues(ConstructionSideValues& side, const geometry::ArchSizes& arch) {
-    side.sizes.arch = {int(std::lround(arch.Height)), int(std::lround(arch.Width)),
-                       int(std::lround(arch.RectHeight))};
-    side.sizes.archSeamMullion = arch.SeamMullion;
-    try {
-        const geometry::ArchOutline values = geometry::ArchOutlineOf(arch);
-        side.ArchSideExtension = values.ArchSideExtension;
-        side.ArchSeamMullionY = values.ArchSeamMullionY;
-        side.ArchHeight = values.ArchHeight;
-    } catch (const geometry::EGeometryInput&) {
-        // Sizes that make no arch built no arch either: nothing to carry.
-    }
-}
-
-geometry::ArchSizes ArchSizesOf(const ModelTypeSizes& sizes) {
-    geometry::ArchSizes arch;
-    arch.Height = sizes.arch[0];
-    arch.Width = sizes.arch[1];
-    arch.RectHeight = sizes.arch[2];
-    arch.SeamMullion = sizes.archSeamMullion;
-    return arch;
-}
 
 void SaveModelToStringList(TEnhStringList& list, const ModelGeometry& m, const PanelChoices& c,
                            const ConstructionSideValues& side, const ConstructionFileWriterInfo& info) {
@@ -762,6 +771,220 @@ void readSegmentsAndNodes(Reader& r, ModelGeometry& m, ConstructionSideValues& s
     records::readNodes(r, nodes, m);
 }
 
+ConstructionFileHeader readHeader(Reader& r) {
+    ConstructionFileHeader header;
+    r.version(kHeaderN);
+    header.formatVersion = r.line();
+    const QString sep = r.line();
+    if (sep.isEmpty() || !usableSeparator(sep[0]))
+        r.damaged(QStringLiteral("неверный десятичный разделитель"));
+    header.separator = sep[0];
+    r.setSeparator(header.separator);
+    header.clientNumber = r.integer();
+    header.buildNumber = r.integer();
+    header.referenceUpdate = r.line();
+    return header;
+}
+
+void readPictureAndScale(Reader& r, ModelGeometry& m, ConstructionSideValues& side) {
+    r.version(kPictureN);
+    side.pictureWidth = r.integer();
+    side.pictureHeight = r.integer();
+    m.ModelScale = r.real();
+}
+
+void readMainChoices(Reader& r, PanelChoices& c, ConstructionSideValues& side) {
+    r.version(kMainChoicesN);
+    c.profileSystemId = r.integer();
+    c.hardwareId = r.integer();
+    c.glazingIndex = r.integer();
+    c.laminationColourIndex = r.integer();
+    c.laminationSideIndex = r.integer();
+    c.trimPlacementIndex = r.integer();
+    c.constructionKindIndex = r.integer();
+    // Only 2 selects the special lamination entry; a damaged value reads as the ordinary kind.
+    c.laminationKind = r.integer() == 2 ? 2 : 1;
+    c.glazingVariantText = r.line();
+    c.readinessDate = r.real();
+    c.glazingText = r.line();
+    r.integer();
+    r.line(); // "Укомплектовал" is not read back
+    side.width = r.real();
+    side.height = r.real();
+}
+
+void readAccessories(Reader& r, std::vector<panel::AccessoryRow>& accessories) {
+    const int count = r.count(std::numeric_limits<int>::max());
+    const int n = r.version(kAccessoriesN, {11, 12, 13});
+    r.requireLines(count, n);
+    accessories.assign(size_t(count), {});
+    for (auto& a : accessories) {
+        a.PAR1 = r.integer(), a.PAR2 = r.integer(), a.COL = r.integer(), a.TIP = r.integer();
+        a.MONT = r.real(), a.DEMONT = r.real();
+        a.SKSSIZE = r.line(), a.NAME = r.line(), a.MAT = r.line(), a.ZDESC = r.line();
+        a.PAR3 = r.integer();
+        if (n > 11)
+            a.SKP = r.integer();
+        if (n > 12)
+            a.TN = r.integer();
+    }
+}
+
+void readLineRecords(Reader& r, ModelGeometry& m) {
+    const int count = r.count(geometry::MaxRecords);
+    r.version(kLineRecordsN);
+    r.requireLines(count, kLineRecordsN);
+    m.LineCount = count;
+    for (int k = 1; k <= count; ++k)
+        records::readLineRecord(r, m.LineRecords[k]);
+}
+
+void readGlazingBarLines(Reader& r, ModelGeometry& m) {
+    const int count = r.count(geometry::MaxRecords);
+    r.version(kBarsN);
+    r.requireLines(count, kBarsN);
+    m.ShprossCount = count;
+    for (int k = 1; k <= count; ++k) {
+        auto& b = m.ShprossLines[k];
+        b.X1 = r.real(), b.Y1 = r.real(), b.X2 = r.real(), b.Y2 = r.real();
+        b.Kind = r.byteValue(), b.Width = r.integer(), b.Name = r.line();
+    }
+}
+
+void readThresholdLine(Reader& r, ModelGeometry& m) {
+    r.version(kThresholdN);
+    m.ThresholdLine.X1 = r.real(), m.ThresholdLine.Y1 = r.real();
+    m.ThresholdLine.X2 = r.real(), m.ThresholdLine.Y2 = r.real();
+    m.ThresholdLine.Flag = r.integer();
+}
+
+// Matched to the panel's rows when the choices are resolved.
+void readArticles(Reader& r, std::vector<panel::FictitiousArticleRow>& articles) {
+    const int count = r.count(std::numeric_limits<int>::max());
+    const int n = r.version(kArticlesN, {2, 3});
+    r.requireLines(count, n);
+    articles.assign(size_t(count), {});
+    for (auto& a : articles) {
+        a.PARENTTIP = r.integer();
+        a.NART = r.line();
+        if (n > 2)
+            a.ARTICULID = r.integer();
+    }
+}
+
+void readIdentity(Reader& r, ModelGeometry& m, ConstructionSideValues& side) {
+    r.version(kIdentityN);
+    side.sizeText = r.line();
+    m.ModelType = r.integer();
+    m.ModelName = r.line();
+}
+
+// As many as the writer had.
+void readCaptureValues(Reader& r, ModelGeometry& m) {
+    const int n = r.version(kCaptureIdsN, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    for (int k = 1; k <= n; ++k)
+        m.CaptureIds[k] = r.integer();
+    const int p = r.version(kCapturePointsN, {0, 1, 2, 3, 4, 5, 6, 7, 8});
+    for (int k = 1; k <= p; ++k)
+        m.CapturePoints[k] = r.real();
+}
+
+void readQuantityAndPriceOptions(Reader& r, PanelChoices& c) {
+    const int n = r.version(kQuantityN, {10, 11});
+    c.quantity = std::clamp(r.integer(), 1, 10000);
+    for (int& d : c.discounts)
+        d = std::clamp(r.integer(), -100, 100);
+    c.mountingAndDismounting = r.flag();
+    c.mounting = r.flag();
+    c.dismounting = r.flag();
+    if (n > 10)
+        c.costByLastReceipts = r.flag();
+}
+
+void readTextsAreaAndArch(Reader& r, PanelChoices& c, ConstructionSideValues& side) {
+    r.version(kTextsN);
+    c.position = r.line();
+    c.offerConditions = r.line();
+    c.drawingConditions = r.line();
+    side.area = r.real();
+    side.ArchSideExtension = r.real();
+    side.ArchSeamMullionY = r.real();
+    side.ArchHeight = r.real();
+}
+
+void readExtraLines(Reader& r, ModelGeometry& m) {
+    const int count = r.count(geometry::MaxRecords);
+    r.version(kExtraLinesN);
+    r.requireLines(count, kExtraLinesN);
+    m.ExtraLineCount = count;
+    for (int k = 1; k <= count; ++k)
+        records::readExtraLine(r, m.ExtraLines[k]);
+}
+
+// Kept apart from the session's current markups.
+void readStoredGroupMarkups(Reader& r, ConstructionSideValues& side) {
+    const int n = r.version(kMarkupsN, {0, 1, 2, 3, 4, 5, 6});
+    for (int k = 0; k < n; ++k)
+        side.storedGroupMarkups[size_t(k)] = r.integer();
+}
+
+// Older files end earlier; a missing section keeps what the panel had. Lines after these sections
+// belong to newer ones and are left alone.
+void readLaterSections(Reader& r, PanelChoices& c) {
+    auto optional = [&r](int known) { return r.atEnd() ? -1 : r.version(known, {0, known}); };
+    if (optional(kMountingPercentN) > 0) {
+        c.mountingPercent = std::clamp(r.integer(), 0, 100);
+        c.dismountingPercent = std::clamp(r.integer(), 0, 100);
+    }
+    if (optional(kTrimColourN) > 0) {
+        c.trimColourIndex = r.integer();
+        c.trimColourText = r.line();
+    }
+    if (optional(kMountingRatesN) > 0) {
+        c.mountingPerSquareMetre = r.line();
+        c.dismountingPerSquareMetre = r.line();
+        c.mountingPerMetre = r.line();
+        c.dismountingPerMetre = r.line();
+    }
+    if (optional(kSealColourN) > 0) {
+        c.sealColourText = r.line();
+        c.sealColourIndex = r.integer();
+    }
+    if (optional(kFictitiousN) > 0) {
+        c.fictitiousFrame = r.flag();
+        c.fictitiousSash = r.flag();
+        c.fictitiousBeads = r.flag();
+    }
+}
+
+// The sections after the magic line, in file order; the number after each is its place in the file.
+ConstructionFileHeader readSections(Reader& r, ModelGeometry& m, PanelChoices& c,
+                                    ConstructionSideValues& side) {
+    ConstructionFileHeader header = readHeader(r); // 1
+    readPictureAndScale(r, m, side);               // 2
+    readMainChoices(r, c, side);                   // 3
+    readExpansion(r, c.expansionProfiles);         // 4
+    readSpecial(r, c.specialProfiles);             // 5
+    readAccessories(r, c.accessories);             // 6
+    readSegmentsAndNodes(r, m, side);              // 7, 8
+    readLineRecords(r, m);                         // 9
+    readGlazingBarLines(r, m);                     // 10
+    readThresholdLine(r, m);                       // 11
+    readContoursAndCells(r, m);                    // 12
+    readArticles(r, c.articles);                   // 13
+    readIdentity(r, m, side);                      // 14
+    readCaptureValues(r, m);                       // 15, 16
+    readQuantityAndPriceOptions(r, c);             // 17
+    readSnapshot(r, m.ContourSnapshots[1]);        // 18
+    readSnapshot(r, m.ContourSnapshots[2]);        // 19
+    readSizes(r, m.ModelType, side.sizes);         // 20
+    readTextsAreaAndArch(r, c, side);              // 21
+    readExtraLines(r, m);                          // 22
+    readStoredGroupMarkups(r, side);               // 23
+    readLaterSections(r, c);                       // 24..28
+    return header;
+}
+
 } // namespace
 
 ConstructionFileHeader LoadModelFromStringList(const TEnhStringList& list, ModelGeometry& model,
@@ -772,219 +995,11 @@ ConstructionFileHeader LoadModelFromStringList(const TEnhStringList& list, Model
         throw EConstructionFile(Kind::WrongFormat, QStringLiteral("Неверный формат файла!"));
     r.line();
 
-    // Everything goes into copies; the caller's objects change only after a complete read.
-    ModelGeometry m = model;
-    PanelChoices c = choices;
-    ConstructionSideValues side = sideValues;
     ConstructionFileHeader header;
-
-    try {
-        // 1 header
-        r.version(kHeaderN);
-        header.formatVersion = r.line();
-        const QString sep = r.line();
-        if (sep.isEmpty() || !usableSeparator(sep[0]))
-            r.damaged(QStringLiteral("неверный десятичный разделитель"));
-        header.separator = sep[0];
-        r.setSeparator(header.separator);
-        header.clientNumber = r.integer();
-        header.buildNumber = r.integer();
-        header.referenceUpdate = r.line();
-
-        // 2 editor picture and scale
-        r.version(kPictureN);
-        side.pictureWidth = r.integer();
-        side.pictureHeight = r.integer();
-        m.ModelScale = r.real();
-
-        // 3 main choices
-        r.version(kMainChoicesN);
-        c.profileSystemId = r.integer();
-        c.hardwareId = r.integer();
-        c.glazingIndex = r.integer();
-        c.laminationColourIndex = r.integer();
-        c.laminationSideIndex = r.integer();
-        c.trimPlacementIndex = r.integer();
-        c.constructionKindIndex = r.integer();
-        // Only 2 selects the special lamination entry; a damaged value reads as the ordinary kind.
-        c.laminationKind = r.integer() == 2 ? 2 : 1;
-        c.glazingVariantText = r.line();
-        c.readinessDate = r.real();
-        c.glazingText = r.line();
-        r.integer();
-        r.line(); // "Укомплектовал" is not read back
-        side.width = r.real();
-        side.height = r.real();
-
-        // 4, 5 expansion and special profiles
-        readExpansion(r, c.expansionProfiles);
-        readSpecial(r, c.specialProfiles);
-
-        // 6 accessories
-        {
-            const int count = r.count(std::numeric_limits<int>::max());
-            const int n = r.version(kAccessoriesN, {11, 12, 13});
-            r.requireLines(count, n);
-            c.accessories.assign(size_t(count), {});
-            for (auto& a : c.accessories) {
-                a.PAR1 = r.integer(), a.PAR2 = r.integer(), a.COL = r.integer(), a.TIP = r.integer();
-                a.MONT = r.real(), a.DEMONT = r.real();
-                a.SKSSIZE = r.line(), a.NAME = r.line(), a.MAT = r.line(), a.ZDESC = r.line();
-                a.PAR3 = r.integer();
-                if (n > 11)
-                    a.SKP = r.integer();
-                if (n > 12)
-                    a.TN = r.integer();
-            }
-        }
-
-        // 7, 8 segments and nodes
-        readSegmentsAndNodes(r, m, side);
-
-        // 9 line records
-        {
-            const int count = r.count(geometry::MaxRecords);
-            r.version(kLineRecordsN);
-            r.requireLines(count, kLineRecordsN);
-            m.LineCount = count;
-            for (int k = 1; k <= count; ++k)
-                records::readLineRecord(r, m.LineRecords[k]);
-        }
-
-        // 10 glazing-bar lines
-        {
-            const int count = r.count(geometry::MaxRecords);
-            r.version(kBarsN);
-            r.requireLines(count, kBarsN);
-            m.ShprossCount = count;
-            for (int k = 1; k <= count; ++k) {
-                auto& b = m.ShprossLines[k];
-                b.X1 = r.real(), b.Y1 = r.real(), b.X2 = r.real(), b.Y2 = r.real();
-                b.Kind = r.byteValue(), b.Width = r.integer(), b.Name = r.line();
-            }
-        }
-
-        // 11 threshold line
-        r.version(kThresholdN);
-        m.ThresholdLine.X1 = r.real(), m.ThresholdLine.Y1 = r.real();
-        m.ThresholdLine.X2 = r.real(), m.ThresholdLine.Y2 = r.real();
-        m.ThresholdLine.Flag = r.integer();
-
-        // 12 cells and contours
-        readContoursAndCells(r, m);
-
-        // 13 fictitious articles, matched to the panel's rows when the choices are resolved
-        {
-            const int count = r.count(std::numeric_limits<int>::max());
-            const int n = r.version(kArticlesN, {2, 3});
-            r.requireLines(count, n);
-            c.articles.assign(size_t(count), {});
-            for (auto& a : c.articles) {
-                a.PARENTTIP = r.integer();
-                a.NART = r.line();
-                if (n > 2)
-                    a.ARTICULID = r.integer();
-            }
-        }
-
-        // 14 model identity
-        r.version(kIdentityN);
-        side.sizeText = r.line();
-        m.ModelType = r.integer();
-        m.ModelName = r.line();
-
-        // 15, 16 capture values: as many as the writer had
-        {
-            const int n = r.version(kCaptureIdsN, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
-            for (int k = 1; k <= n; ++k)
-                m.CaptureIds[k] = r.integer();
-            const int p = r.version(kCapturePointsN, {0, 1, 2, 3, 4, 5, 6, 7, 8});
-            for (int k = 1; k <= p; ++k)
-                m.CapturePoints[k] = r.real();
-        }
-
-        // 17 quantity, discounts and price options
-        {
-            const int n = r.version(kQuantityN, {10, 11});
-            c.quantity = std::clamp(r.integer(), 1, 10000);
-            for (int& d : c.discounts)
-                d = std::clamp(r.integer(), -100, 100);
-            c.mountingAndDismounting = r.flag();
-            c.mounting = r.flag();
-            c.dismounting = r.flag();
-            if (n > 10)
-                c.costByLastReceipts = r.flag();
-        }
-
-        // 18, 19 contour snapshots
-        readSnapshot(r, m.ContourSnapshots[1]);
-        readSnapshot(r, m.ContourSnapshots[2]);
-
-        // 20 sizes of the model type
-        readSizes(r, m.ModelType, side.sizes);
-
-        // 21 texts, area and arch values
-        r.version(kTextsN);
-        c.position = r.line();
-        c.offerConditions = r.line();
-        c.drawingConditions = r.line();
-        side.area = r.real();
-        side.ArchSideExtension = r.real();
-        side.ArchSeamMullionY = r.real();
-        side.ArchHeight = r.real();
-
-        // 22 extra lines
-        {
-            const int count = r.count(geometry::MaxRecords);
-            r.version(kExtraLinesN);
-            r.requireLines(count, kExtraLinesN);
-            m.ExtraLineCount = count;
-            for (int k = 1; k <= count; ++k)
-                records::readExtraLine(r, m.ExtraLines[k]);
-        }
-
-        // 23 group markups, kept apart from the session's current ones
-        {
-            const int n = r.version(kMarkupsN, {0, 1, 2, 3, 4, 5, 6});
-            for (int k = 0; k < n; ++k)
-                side.storedGroupMarkups[size_t(k)] = r.integer();
-        }
-
-        // 24..28: older files end earlier; a missing section keeps what the panel had. Lines after
-        // section 28 belong to newer sections and are left alone.
-        auto optional = [&r](int known) { return r.atEnd() ? -1 : r.version(known, {0, known}); };
-        if (optional(kMountingPercentN) > 0) {
-            c.mountingPercent = std::clamp(r.integer(), 0, 100);
-            c.dismountingPercent = std::clamp(r.integer(), 0, 100);
-        }
-        if (optional(kTrimColourN) > 0) {
-            c.trimColourIndex = r.integer();
-            c.trimColourText = r.line();
-        }
-        if (optional(kMountingRatesN) > 0) {
-            c.mountingPerSquareMetre = r.line();
-            c.dismountingPerSquareMetre = r.line();
-            c.mountingPerMetre = r.line();
-            c.dismountingPerMetre = r.line();
-        }
-        if (optional(kSealColourN) > 0) {
-            c.sealColourText = r.line();
-            c.sealColourIndex = r.integer();
-        }
-        if (optional(kFictitiousN) > 0) {
-            c.fictitiousFrame = r.flag();
-            c.fictitiousSash = r.flag();
-            c.fictitiousBeads = r.flag();
-        }
-    } catch (const geometry::EGeometryRange& e) {
-        throw EConstructionFile(
-            Kind::Damaged,
-            QStringLiteral("Файл конструкции поврежден: %1").arg(QString::fromStdString(e.what())));
-    }
-
-    model = std::move(m);
-    choices = std::move(c);
-    sideValues = std::move(side);
+    records::readAllOrNothing(model, choices, sideValues,
+                              [&](ModelGeometry& m, PanelChoices& c, ConstructionSideValues& side) {
+                                  header = readSections(r, m, c, side);
+                              });
     return header;
 }
 

@@ -2,15 +2,37 @@
 // Record layouts that the current and the old construction readers share. Each helper takes the
 // reader: anything with integer(), real(), byteValue(), contourList() and damaged().
 
-#include "constructionfile/constructionfile.h"
+#include "constructionfile/constructiondata.h"
 #include "geometry/modelgeometry.h"
+#include "calculation/panelchoices.h"
 
 #include <QString>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace catalogue::records {
+
+// Runs read over copies of the caller's objects, which change only when it completes. A value too
+// large for the model's tables is a damaged file like any other.
+template <class Read>
+void readAllOrNothing(geometry::ModelGeometry& model, panel::PanelChoices& choices,
+                      ConstructionSideValues& side, Read read) {
+    geometry::ModelGeometry m = model;
+    panel::PanelChoices c = choices;
+    ConstructionSideValues s = side;
+    try {
+        read(m, c, s);
+    } catch (const geometry::EGeometryRange& e) {
+        throw EConstructionFile(
+            EConstructionFile::Kind::Damaged,
+            QStringLiteral("Файл конструкции поврежден: %1").arg(QString::fromStdString(e.what())));
+    }
+    model = std::move(m);
+    choices = std::move(c);
+    side = std::move(s);
+}
 
 template <class Reader> void readLineRecord(Reader& r, geometry::LineRecord& l) {
     l.X1 = r.real(), l.Y1 = r.real(), l.X2 = r.real(), l.Y2 = r.real();

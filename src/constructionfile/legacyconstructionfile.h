@@ -2,7 +2,9 @@
 // Reader of the older construction text format, still found in order items stored by earlier
 // versions: no magic line, no section counts, numbers as blank-separated tokens with ".".
 
-#include "constructionfile/constructionfile.h"
+#include "constructionfile/constructiondata.h"
+#include "geometry/modelgeometry.h"
+#include "calculation/panelchoices.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 // The production window "Оптимизация раскроя профилей": the group list of the chosen orders, the
 // window's settings, the batches with their profiles and figures, and the cutting of the checked
-// profiles with its progress. The run itself is the state's (offers/productionrun).
+// profiles with its progress. The run itself is the state's (orders/productionrun).
 
 #include "orders/productionrun.h"
 #include "platform/report/preparedreport.h"
