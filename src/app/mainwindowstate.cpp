@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 
-namespace catalogue {
+namespace app {
 
 QString pendingWindowReason(MainAction action) {
     switch (action) {
@@ -195,4 +195,4 @@ int reloadBufferFiles(const QString& bufferFolder, bool ignoreBuffer, app::Promp
     return reloaded;
 }
 
-} // namespace catalogue
+} // namespace app

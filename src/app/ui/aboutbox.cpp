@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace app {
+
 AboutBox::AboutBox(int buildNo, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("О программе"));
     auto* layout = new QVBoxLayout(this);
@@ -28,3 +30,5 @@ AboutBox::AboutBox(int buildNo, QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
 }
+
+} // namespace app

@@ -1,8 +1,12 @@
 #pragma once
 #include <QDialog>
 
+namespace app {
+
 class AboutBox : public QDialog {
     Q_OBJECT
 public:
     explicit AboutBox(int buildNo, QWidget* parent = nullptr);
 };
+
+} // namespace app

@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace app {
+
 LoginWindow::LoginWindow(app::LoginState& state, int buildNo, QStringList arguments, QWidget* parent)
     : QMainWindow(parent), state_(state), buildNo_(buildNo), arguments_(std::move(arguments)) {
     setObjectName(QStringLiteral("LoginF"));
@@ -177,3 +179,5 @@ void LoginWindow::N1Click() {
     AboutBox about(buildNo_, this);
     about.exec();
 }
+
+} // namespace app

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace app {
+
 PasswordDialog::PasswordDialog(const app::PasswordRequest& request, QWidget* parent) : QDialog(parent), request_(request) {
     setWindowTitle(request.caption);
     auto* layout = new QVBoxLayout(this); // owned by the dialog
@@ -27,3 +29,5 @@ void PasswordDialog::BitBtn1Click() {
         accept();
     // A wrong text leaves the dialog open.
 }
+
+} // namespace app

@@ -6,6 +6,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+namespace app {
+
 namespace {
 QString title() {
     return QApplication::applicationDisplayName();
@@ -57,3 +59,5 @@ bool QtPrompt::password(const app::PasswordRequest& request) {
     PasswordDialog dialog(request, parent_);
     return dialog.exec() == QDialog::Accepted;
 }
+
+} // namespace app

@@ -3,6 +3,8 @@
 
 class QWidget;
 
+namespace app {
+
 // Questions and messages shown as dialogs over a parent window.
 class QtPrompt : public app::Prompt {
 public:
@@ -21,3 +23,5 @@ public:
 private:
     QWidget* parent_;
 };
+
+} // namespace app
