@@ -1,3 +1,5 @@
+// The main window's behaviour without the window: its actions, the tray, the help timer, the
+// label texts and the buffer files of the previous run.
 #include "app/mainwindowstate.h"
 
 #include "base/prompt.h"

@@ -1,3 +1,4 @@
+// The window "О программе".
 #include "app/ui/aboutbox.h"
 
 #include <QDialogButtonBox>

@@ -1,4 +1,6 @@
 #pragma once
+// The window "О программе": the program's name and build.
+
 #include <QDialog>
 
 namespace app {

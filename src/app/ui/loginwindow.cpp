@@ -1,3 +1,4 @@
+// The login window's widgets over its state.
 #include "app/ui/loginwindow.h"
 
 #include "app/ui/aboutbox.h"

@@ -1,3 +1,4 @@
+// The main window's widgets over the catalogue and the main window's state.
 #include "app/ui/mainwindow.h"
 
 #include "base/prompt.h"

@@ -124,8 +124,8 @@ void wireOrderWindows(MainWindows& windows, Session& session, const MainWindowRu
         showBrowser(calculations ? orders::BrowserEntry::Calculations : orders::BrowserEntry::Orders);
     };
     windows.production = [showBrowser] { showBrowser(orders::BrowserEntry::Production); };
-    if (OrderWiring& orderWiring = subsystems.orderWiring; orderWiring.orderWindows)
-        windows.offerBuffer = [&orderWiring, &panels = basics.panels] {
+    if (subsystems.orderWiring.orderWindows)
+        windows.offerBuffer = [&orderWiring = subsystems.orderWiring, &panels = basics.panels] {
             orderWiring.orderWindows->showBuffer(QApplication::activeWindow());
             if (panels.bufferChanged)
                 panels.bufferChanged();

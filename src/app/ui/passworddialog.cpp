@@ -1,3 +1,4 @@
+// The password dialog of protected actions.
 #include "app/ui/passworddialog.h"
 
 #include <QLabel>

@@ -1,3 +1,4 @@
+// Questions and messages of the program shown as dialogs.
 #include "app/ui/qtprompt.h"
 
 #include "app/ui/passworddialog.h"

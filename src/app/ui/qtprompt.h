@@ -1,4 +1,6 @@
 #pragma once
+// The program's prompt as dialogs: questions and messages over a parent window.
+
 #include "base/prompt.h"
 
 class QWidget;

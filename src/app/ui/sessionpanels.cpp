@@ -1,3 +1,4 @@
+// The construction panels of a logged-in session.
 #include "app/ui/sessionpanels.h"
 
 #include "app/session.h"
