@@ -40,18 +40,20 @@ std::unique_ptr<orders::PanelBatchEngine> makeBatchEngine(const MainWindowRun& r
 }
 
 // The windows a batch change asks through: its progress, text inputs, stores and the model.
-void batchDialogs(orders::OrderBatchActions::Services& s, const MainWindowRun& run, CatalogueWiring& catalogueWiring) {
+void batchDialogs(orders::OrderBatchActions::Services& s, const MainWindowRun& run,
+                  CatalogueWiring& catalogueWiring) {
     s.progress = [&run]() -> std::unique_ptr<orders::BatchProgress> {
         if (run.batchProgress)
             return run.batchProgress();
         return std::make_unique<orders::BatchProgressWindow>(QApplication::activeWindow());
     };
-    s.input = [&run](const QString& caption, const QString& label, const QString& value) -> std::optional<QString> {
+    s.input = [&run](const QString& caption, const QString& label,
+                     const QString& value) -> std::optional<QString> {
         if (run.input)
             return run.input(caption, label);
         bool ok = false;
-        const QString t =
-            QInputDialog::getText(QApplication::activeWindow(), caption, label, QLineEdit::Normal, value, &ok);
+        const QString t = QInputDialog::getText(QApplication::activeWindow(), caption, label,
+                                                QLineEdit::Normal, value, &ok);
         return ok ? std::optional<QString>(t) : std::nullopt;
     };
     s.chooseStores = [](orders::StoreChoice& choice) {
@@ -62,8 +64,8 @@ void batchDialogs(orders::OrderBatchActions::Services& s, const MainWindowRun& r
 }
 
 // The scripts a batch action runs and the waybill it prints.
-void batchScriptsAndWaybill(orders::OrderBatchActions::Services& s, Session& session, const MainWindowRun& run,
-                            data::TRMSRV* server) {
+void batchScriptsAndWaybill(orders::OrderBatchActions::Services& s, Session& session,
+                            const MainWindowRun& run, data::TRMSRV* server) {
     s.runScript = [&session](int slot, const QString& file,
                              const std::vector<std::pair<QString, script::Value>>& vars) {
         reports::ScriptRunner* runner = session.ScriptRunner();
@@ -79,8 +81,8 @@ void batchScriptsAndWaybill(orders::OrderBatchActions::Services& s, Session& ses
     s.waybillHistory = [server, &session](orders::WaybillHistory& history, orders::WaybillLists& lists) {
         const long long order = session.DM() ? orders::currentOrderId(*session.DM()->offers) : 0;
         orders::TTNHistoryF dialog(
-            history, lists, [server, order] { orders::clearWaybillHistory(*server, order); }, session.prompt(),
-            QApplication::activeWindow());
+            history, lists, [server, order] { orders::clearWaybillHistory(*server, order); },
+            session.prompt(), QApplication::activeWindow());
         return dialog.exec() == QDialog::Accepted;
     };
     s.showWaybill = [&session, &run, server](const QString& family, const orders::WaybillLists& lists,
@@ -118,8 +120,8 @@ BatchWiring::BatchWiring(Session& session, const MainWindowRun& run, const RunSe
         return;
     data::TRMSRV* server = &basics.server;
     storeDb = std::make_unique<orders::DbStoreDatabase>(*server);
-    orders::OrderBatchActions::Services s{*dm,     *server, session.prompt(), session.access(),
-                                          orderWiring.orderWindows->store(), *batchEngine};
+    orders::OrderBatchActions::Services s{
+        *dm, *server, session.prompt(), session.access(), orderWiring.orderWindows->store(), *batchEngine};
     batchDialogs(s, run, catalogueWiring);
     s.storeDb = storeDb.get();
     batchScriptsAndWaybill(s, session, run, server);

@@ -19,8 +19,8 @@ struct PanelWiring;
 struct RunSettings;
 
 struct BatchWiring {
-    BatchWiring(Session& session, const MainWindowRun& run, const RunSettings& basics, CatalogueWiring& catalogueWiring,
-                PanelWiring& panelWiring, OrderWiring& orderWiring);
+    BatchWiring(Session& session, const MainWindowRun& run, const RunSettings& basics,
+                CatalogueWiring& catalogueWiring, PanelWiring& panelWiring, OrderWiring& orderWiring);
     BatchWiring(const BatchWiring&) = delete;
     BatchWiring& operator=(const BatchWiring&) = delete;
 

@@ -17,7 +17,8 @@ CatalogueWiring::CatalogueWiring(Session& session, data::TRMSRV& server) : model
     try {
         models.refresh();
     } catch (const std::exception& e) {
-        session.prompt().error(QStringLiteral("Каталог моделей недоступен: %1").arg(QString::fromUtf8(e.what())));
+        session.prompt().error(
+            QStringLiteral("Каталог моделей недоступен: %1").arg(QString::fromUtf8(e.what())));
     }
 }
 
@@ -36,7 +37,8 @@ std::function<void()> loadFromFileWindow(Session& session, const RunSettings& ba
     };
 }
 
-std::function<std::optional<int>()> chooseModelWindow(catalogue::ModelCatalogue& models, const MainWindowRun& run) {
+std::function<std::optional<int>()> chooseModelWindow(catalogue::ModelCatalogue& models,
+                                                      const MainWindowRun& run) {
     return [&models, &run]() -> std::optional<int> {
         if (run.chooseModel)
             return run.chooseModel(models);

@@ -35,6 +35,7 @@ std::function<void()> loadFromFileWindow(Session& session, const RunSettings& ba
                                          catalogue::PerModelWindows& perModel);
 
 // "Изменить модель" of the batch changes: the run's choice (tests) or the catalogue's dialog.
-std::function<std::optional<int>()> chooseModelWindow(catalogue::ModelCatalogue& models, const MainWindowRun& run);
+std::function<std::optional<int>()> chooseModelWindow(catalogue::ModelCatalogue& models,
+                                                      const MainWindowRun& run);
 
 } // namespace app

@@ -24,9 +24,8 @@ namespace app {
 namespace {
 
 // Recalculates a stored construction headless, reporting what the calculation run showed.
-std::function<orders::CalculatedConstruction(long long, long long)> calculateStored(panel::PanelSessionState& panels,
-                                                                                    PanelWiring& panelWiring,
-                                                                                    OrderWiring& orderWiring) {
+std::function<orders::CalculatedConstruction(long long, long long)>
+calculateStored(panel::PanelSessionState& panels, PanelWiring& panelWiring, OrderWiring& orderWiring) {
     return [&panels, &panelWiring, &orderWiring](long long orderId, long long constructionId) {
         orders::CalculatedConstruction out;
         auto saved = std::move(panels.calculated);
@@ -45,16 +44,19 @@ std::function<orders::CalculatedConstruction(long long, long long)> calculateSto
 
 std::unique_ptr<orders::OrderDocuments> makeDocuments(Session& session, const MainWindowRun& run,
                                                       const RunSettings& basics, PanelWiring& panelWiring,
-                                                      OrderWiring& orderWiring, const ReportWiring& reportWiring) {
+                                                      OrderWiring& orderWiring,
+                                                      const ReportWiring& reportWiring) {
     data::TDM* dm = session.DM();
     if (!dm || !orderWiring.orderWindows)
         return nullptr;
     panel::PanelSessionState& panels = basics.panels;
-    orders::OrderDocuments::Services s{*dm, basics.server, session.prompt(), orderWiring.orderWindows->store()};
+    orders::OrderDocuments::Services s{*dm, basics.server, session.prompt(),
+                                       orderWiring.orderWindows->store()};
     s.checkAccess = [&session](int slot) { return session.access().CheckAccess(slot); };
     s.reports = session.Reports();
     s.scripts = session.ScriptRunner();
-    s.showReport = run.showReport ? run.showReport : std::function<void(const report::PreparedReport&)>(previewReport);
+    s.showReport =
+        run.showReport ? run.showReport : std::function<void(const report::PreparedReport&)>(previewReport);
     s.recalc = panelWiring.recalculator();
     s.model = [&orderWiring](long long id) { return orderWiring.orderWindows->store().model(id); };
     s.extrepFolder = reportWiring.extrep;
@@ -67,14 +69,17 @@ std::unique_ptr<orders::OrderDocuments> makeDocuments(Session& session, const Ma
     s.saveFileName = [&basics](const QString& caption, const QString& filter) {
         return basics.fileName(caption, filter, true);
     };
-    s.offerCurrency = [&panels] { return std::pair<double, bool>{panels.currency.DKurs, panels.currency.DMultKurs}; };
+    s.offerCurrency = [&panels] {
+        return std::pair<double, bool>{panels.currency.DKurs, panels.currency.DMultKurs};
+    };
     s.header = &panels.headerVars;
     return std::make_unique<orders::OrderDocuments>(std::move(s));
 }
 
 std::unique_ptr<orders::OrderExports> makeExports(Session& session, const RunSettings& basics,
                                                   OrderWiring& orderWiring, BatchWiring& batchWiring,
-                                                  const ReportWiring& reportWiring, OrderDocumentWiring& documentWiring) {
+                                                  const ReportWiring& reportWiring,
+                                                  OrderDocumentWiring& documentWiring) {
     data::TDM* dm = session.DM();
     if (!dm || !documentWiring.documents)
         return nullptr;
@@ -107,8 +112,9 @@ std::unique_ptr<orders::OrderExports> makeExports(Session& session, const RunSet
 
 } // namespace
 
-OrderDocumentWiring::OrderDocumentWiring(Session& session, const MainWindowRun& run, const RunSettings& basics,
-                                         PanelWiring& panelWiring, OrderWiring& orderWiring, BatchWiring& batchWiring,
+OrderDocumentWiring::OrderDocumentWiring(Session& session, const MainWindowRun& run,
+                                         const RunSettings& basics, PanelWiring& panelWiring,
+                                         OrderWiring& orderWiring, BatchWiring& batchWiring,
                                          const ReportWiring& reportWiring)
     : documents(makeDocuments(session, run, basics, panelWiring, orderWiring, reportWiring)),
       exportSource(basics.panels, panelWiring.reader(basics.panels), panelWiring.recalculator()),

@@ -25,8 +25,9 @@ namespace app {
 namespace {
 
 // What the main window's menu opens.
-MainWindows mainWindows(Session& session, const MainWindowRun& run, RunSettings& basics, PanelWiring& panelWiring,
-                        OrderBrowserWiring& browserWiring, const OrderSubsystems& subsystems) {
+MainWindows mainWindows(Session& session, const MainWindowRun& run, RunSettings& basics,
+                        PanelWiring& panelWiring, OrderBrowserWiring& browserWiring,
+                        const OrderSubsystems& subsystems) {
     MainWindows windows;
     if (session.DM()) {
         wirePanelWindows(panelWiring, session, basics, windows);
@@ -82,23 +83,24 @@ void runMainWindow(Session& session, const MainWindowRun& run) {
     OrderWiring orderWiring(session, run, basics, panelWiring, browserWiring, productionSource);
     BatchWiring batchWiring(session, run, basics, catalogueWiring, panelWiring, orderWiring);
     ReportWiring reportWiring(session, basics, browserWiring.dictionary);
-    OrderDocumentWiring documentWiring(session, run, basics, panelWiring, orderWiring, batchWiring, reportWiring);
+    OrderDocumentWiring documentWiring(session, run, basics, panelWiring, orderWiring, batchWiring,
+                                       reportWiring);
     const std::unique_ptr<orders::ProductionWindows> productionWindows =
         makeProductionWindows(session, basics, panelWiring, browserWiring, productionSource);
     wireDrawingSet(session, basics, orderWiring, batchWiring, documentWiring, productionSource);
 
-    MainWindowState state(
-        mainWindows(session, run, basics, panelWiring, browserWiring,
-                    {orderWiring, batchWiring, documentWiring, productionWindows.get()}),
-        [&session](int slot) { return session.access().CheckAccess(slot); });
+    MainWindowState state(mainWindows(session, run, basics, panelWiring, browserWiring,
+                                      {orderWiring, batchWiring, documentWiring, productionWindows.get()}),
+                          [&session](int slot) { return session.access().CheckAccess(slot); });
     state.setProductionDataPresent(basics.productionData);
     browserWiring.mainState = &state;
 
     // Buffer files of the previous run go back into the offer buffer, each recalculated.
     if (!run.unattended && session.DM())
-        reloadBufferFiles(basics.folders.Buf, run.ignoreBuffer, session.prompt(), [&panelWiring](const QString& path) {
-            return panelWiring.sessionPanels && panelWiring.sessionPanels->loadFileIntoBuffer(path);
-        });
+        reloadBufferFiles(
+            basics.folders.Buf, run.ignoreBuffer, session.prompt(), [&panelWiring](const QString& path) {
+                return panelWiring.sessionPanels && panelWiring.sessionPanels->loadFileIntoBuffer(path);
+            });
 
     showMainWindow(session, run, basics, catalogueWiring, panelWiring, state);
     saveRunSettings(session, basics);

@@ -33,8 +33,19 @@ std::unique_ptr<orders::OrderWindows> makeOrderWindows(Session& session, const M
         return nullptr;
     data::TRMSRV* server = &basics.server;
     panel::PanelSessionState& panels = basics.panels;
-    orders::OrderWindows::Services s{*dm,     *server, session.prompt(), panels.buffer, *session.Reports(),
-                                     *session.ReportVars(), nullptr, {}, nullptr, {}, {}, nullptr, {}};
+    orders::OrderWindows::Services s{*dm,
+                                     *server,
+                                     session.prompt(),
+                                     panels.buffer,
+                                     *session.Reports(),
+                                     *session.ReportVars(),
+                                     nullptr,
+                                     {},
+                                     nullptr,
+                                     {},
+                                     {},
+                                     nullptr,
+                                     {}};
     s.currency = &panels.currency;
     s.reloadCurrency = [&session, &basics] {
         panel::LoadCurrencySettings(session.registry(), basics.clientNumber, basics.panels.currency);
@@ -48,7 +59,8 @@ std::unique_ptr<orders::OrderWindows> makeOrderWindows(Session& session, const M
     s.showReport = run.showReport;
     s.pickClient = [&browserWiring, dm](QWidget* parent) {
         return components::ShowDictionary(browserWiring.dictionary, nullptr, dm->Clients, true, nullptr,
-                                          QStringLiteral("clients"), {}, false, QString(), nullptr, true, parent);
+                                          QStringLiteral("clients"), {}, false, QString(), nullptr, true,
+                                          parent);
     };
     s.priceIntoBuffer = [&panels, &panelWiring, server](long long orderId, const QByteArray& model) {
         // Priced with the order's own header (customer, manager, ready date); the user's is back after.
@@ -72,15 +84,20 @@ void showOrderBrowser(Session& session, const MainWindowRun& run, RunSettings& b
         return;
     orders::BrowserOptions& options = browserWiring.browserOptions;
     OrderWiring& orderWiring = subsystems.orderWiring;
-    orders::OrderBrowserWindow::Services services{*dm,     basics.server,      session.prompt(), session.access(),
-                                                  options, orders::ViewOrders, {},               &browserWiring.marking,
-                                                  &browserWiring.dictionary, nullptr};
-    services.viewMode = browserWiring.mainState ? browserWiring.mainState->OffersViewMode() : orders::ViewOrders;
+    orders::OrderBrowserWindow::Services services{
+        *dm, basics.server,          session.prompt(),          session.access(), options, orders::ViewOrders,
+        {},  &browserWiring.marking, &browserWiring.dictionary, nullptr};
+    services.viewMode =
+        browserWiring.mainState ? browserWiring.mainState->OffersViewMode() : orders::ViewOrders;
     services.firstActivation = &browserWiring.firstBrowser;
     services.marking = &browserWiring.marking;
     orders::OrderBatchActions* batchActions = subsystems.batchWiring.batchActions.get();
-    services.subsystems = {batchActions, orderWiring.orderWindows.get(), nullptr, orderWiring.orderWindows.get(),
-                           orderWiring.orderWindows.get(), batchActions};
+    services.subsystems = {batchActions,
+                           orderWiring.orderWindows.get(),
+                           nullptr,
+                           orderWiring.orderWindows.get(),
+                           orderWiring.orderWindows.get(),
+                           batchActions};
     services.shown = run.browserShown;
     services.subsystems.documents = &subsystems.documentWiring.documentActions;
     services.subsystems.manufacture = subsystems.production;
@@ -96,8 +113,9 @@ void showOrderBrowser(Session& session, const MainWindowRun& run, RunSettings& b
 } // namespace
 
 OrderBrowserWiring::OrderBrowserWiring(Session& session, const RunSettings& basics)
-    : browserOptions{basics.settings.ColCountInOffers, quint8(basics.settings.ViewByReady), basics.settings.ShowPDays,
-                     basics.settings.ViewQTY, quint8(basics.settings.StartFromCurrent)},
+    : browserOptions{basics.settings.ColCountInOffers, quint8(basics.settings.ViewByReady),
+                     basics.settings.ShowPDays, basics.settings.ViewQTY,
+                     quint8(basics.settings.StartFromCurrent)},
       marking(session.prompt()),
       dictionary{dictionaryContext,
                  session.prompt(),
@@ -114,8 +132,10 @@ OrderWiring::OrderWiring(Session& session, const MainWindowRun& run, const RunSe
     : orderWindows(makeOrderWindows(session, run, basics, panelWiring, browserWiring, productionSource)) {}
 
 void wireOrderWindows(MainWindows& windows, Session& session, const MainWindowRun& run, RunSettings& basics,
-                      PanelWiring& panelWiring, OrderBrowserWiring& browserWiring, OrderSubsystems subsystems) {
-    const auto showBrowser = [&session, &run, &basics, &browserWiring, subsystems](orders::BrowserEntry entry) {
+                      PanelWiring& panelWiring, OrderBrowserWiring& browserWiring,
+                      OrderSubsystems subsystems) {
+    const auto showBrowser = [&session, &run, &basics, &browserWiring,
+                              subsystems](orders::BrowserEntry entry) {
         showOrderBrowser(session, run, basics, browserWiring, subsystems, entry);
     };
     windows.offers = [showBrowser, &browserWiring] {

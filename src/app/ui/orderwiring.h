@@ -47,8 +47,9 @@ struct OrderBrowserWiring {
 // The order windows: the buffer, the order files and prints; none without the client data
 // module, the panels or the reports.
 struct OrderWiring {
-    OrderWiring(Session& session, const MainWindowRun& run, const RunSettings& basics, PanelWiring& panelWiring,
-                OrderBrowserWiring& browserWiring, orders::PanelProductionSource& productionSource);
+    OrderWiring(Session& session, const MainWindowRun& run, const RunSettings& basics,
+                PanelWiring& panelWiring, OrderBrowserWiring& browserWiring,
+                orders::PanelProductionSource& productionSource);
     OrderWiring(const OrderWiring&) = delete;
     OrderWiring& operator=(const OrderWiring&) = delete;
 
@@ -65,6 +66,7 @@ struct OrderSubsystems {
 
 // "Заказы", "Просчеты", "Производство" and "Буфер" of the main window's menu.
 void wireOrderWindows(MainWindows& windows, Session& session, const MainWindowRun& run, RunSettings& basics,
-                      PanelWiring& panelWiring, OrderBrowserWiring& browserWiring, OrderSubsystems subsystems);
+                      PanelWiring& panelWiring, OrderBrowserWiring& browserWiring,
+                      OrderSubsystems subsystems);
 
 } // namespace app

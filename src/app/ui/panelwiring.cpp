@@ -34,8 +34,9 @@ QString labelDocuments(Session& session, data::TRMSRV& server, int buildNo) {
     return referenceUpdate;
 }
 
-std::unique_ptr<SessionPanels> makeSessionPanels(PanelWiring& wiring, Session& session, const MainWindowRun& run,
-                                                 const RunSettings& basics, geometry::ModelGeometry& model) {
+std::unique_ptr<SessionPanels> makeSessionPanels(PanelWiring& wiring, Session& session,
+                                                 const MainWindowRun& run, const RunSettings& basics,
+                                                 geometry::ModelGeometry& model) {
     if (!session.DM())
         return nullptr;
     SessionPanels::Options o;
@@ -109,8 +110,12 @@ void wirePanelWindows(PanelWiring& wiring, Session& session, RunSettings& basics
     };
     windows.currency = wiring.currencyDialog;
     wiring.settingsDialog = [&session, &basics, &wiring] {
-        const panel::PriceGroupSettingsInputs in{basics.server,         session.DM(), basics.settings.GroupDiscounts,
-                                                 basics.settings.GroupMarkups, wiring.firmRequisites, {}};
+        const panel::PriceGroupSettingsInputs in{basics.server,
+                                                 session.DM(),
+                                                 basics.settings.GroupDiscounts,
+                                                 basics.settings.GroupMarkups,
+                                                 wiring.firmRequisites,
+                                                 {}};
         if (panel::ShowPriceGroupSettings(in, session.prompt(), QApplication::activeWindow()) &&
             session.ReportVars()) {
             session.ReportVars()->inputs().FirmRequisitesText = wiring.firmRequisites;

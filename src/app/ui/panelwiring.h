@@ -23,7 +23,8 @@ struct MainWindows;
 struct RunSettings;
 
 struct PanelWiring {
-    PanelWiring(Session& session, const MainWindowRun& run, const RunSettings& basics, CatalogueWiring& catalogueWiring);
+    PanelWiring(Session& session, const MainWindowRun& run, const RunSettings& basics,
+                CatalogueWiring& catalogueWiring);
     PanelWiring(const PanelWiring&) = delete;
     PanelWiring& operator=(const PanelWiring&) = delete;
 

@@ -21,14 +21,14 @@ struct RunSettings;
 orders::PanelProductionSource productionSourceOf(const RunSettings& basics, PanelWiring& panelWiring);
 
 // The production windows, with the leftovers' colour picker; none without the client data module.
-std::unique_ptr<orders::ProductionWindows> makeProductionWindows(Session& session, const RunSettings& basics,
-                                                                 PanelWiring& panelWiring,
-                                                                 OrderBrowserWiring& browserWiring,
-                                                                 orders::PanelProductionSource& productionSource);
+std::unique_ptr<orders::ProductionWindows>
+makeProductionWindows(Session& session, const RunSettings& basics, PanelWiring& panelWiring,
+                      OrderBrowserWiring& browserWiring, orders::PanelProductionSource& productionSource);
 
 // "Подготовить чертежи" joins what the production run, the waybill, the glass list, the
 // calculation print and the drawing sheets make.
-void wireDrawingSet(Session& session, const RunSettings& basics, OrderWiring& orderWiring, BatchWiring& batchWiring,
-                    OrderDocumentWiring& documentWiring, orders::PanelProductionSource& productionSource);
+void wireDrawingSet(Session& session, const RunSettings& basics, OrderWiring& orderWiring,
+                    BatchWiring& batchWiring, OrderDocumentWiring& documentWiring,
+                    orders::PanelProductionSource& productionSource);
 
 } // namespace app

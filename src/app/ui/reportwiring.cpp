@@ -58,8 +58,9 @@ void exportDictionaryGrid(Session& session, const QString& extrep, components::D
             r.grid1.columns.push_back({c->FieldName(), c->Title().GetCaption(), {}});
     try {
         const std::shared_ptr<workbook::Workbook> wb = reports::ExportGridsToExcel(r);
-        reports::showWorkbookWindow(*wb, extrep, QStringLiteral("справочник"),
-                                    [&session](const QString& m) { session.prompt().error(m); }, window);
+        reports::showWorkbookWindow(
+            *wb, extrep, QStringLiteral("справочник"),
+            [&session](const QString& m) { session.prompt().error(m); }, window);
     } catch (const std::exception& e) {
         session.prompt().error(QString::fromUtf8(e.what()));
     }
@@ -67,14 +68,15 @@ void exportDictionaryGrid(Session& session, const QString& extrep, components::D
 
 } // namespace
 
-ReportWiring::ReportWiring(Session& session, const RunSettings& basics, components::DictionaryServices& dictionary)
+ReportWiring::ReportWiring(Session& session, const RunSettings& basics,
+                           components::DictionaryServices& dictionary)
     : extrep(QDir::current().filePath(QStringLiteral("EXTREP"))), scriptDialogs(basics.fileName),
       scripts_(session.Scripts()) {
     if (scripts_)
         scripts_->setShowWorkbook([&session, extrep = extrep](const std::shared_ptr<workbook::Workbook>& wb) {
-            reports::showWorkbookWindow(*wb, extrep, QStringLiteral("книга"),
-                                        [&session](const QString& m) { session.prompt().error(m); },
-                                        QApplication::activeWindow());
+            reports::showWorkbookWindow(
+                *wb, extrep, QStringLiteral("книга"),
+                [&session](const QString& m) { session.prompt().error(m); }, QApplication::activeWindow());
         });
     dictionary.exportGrid = [&session, extrep = extrep](components::DataGrid& grid, dataset::DataSet& ds) {
         exportDictionaryGrid(session, extrep, grid, ds);
@@ -102,7 +104,8 @@ void wireReportWindows(Session& session, MainWindows& windows) {
     // The report editor: the main window's own collector in a preview whose texts can be edited,
     // where saved pages are opened, changed and saved again.
     windows.reportPreview = [centre](bool allowEdit) {
-        reports::ReportPreview preview(centre->collector(reports::Collector::TREP3), QApplication::activeWindow());
+        reports::ReportPreview preview(centre->collector(reports::Collector::TREP3),
+                                       QApplication::activeWindow());
         preview.setWindowTitle(QStringLiteral("Редактор отчета"));
         preview.setEditable(allowEdit);
         preview.exec();

@@ -49,7 +49,7 @@ RunSettings loadRunSettings(Session& session, const MainWindowRun& run) {
 
     // What the panels share: the currencies as the main window keeps them and the cost rates.
     panel::PanelSessionState& panels = session.panels();
-    panels.currency = {settings.SVALStr, settings.Kurs, settings.MultKurs != 0, settings.DSVALStr,
+    panels.currency = {settings.SVALStr, settings.Kurs,           settings.MultKurs != 0, settings.DSVALStr,
                        settings.DKurs,   settings.DMultKurs != 0, settings.DSDSC};
     try {
         data::SettingsTable userconfig = data::SettingsTable::userconfig(server);
