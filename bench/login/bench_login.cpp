@@ -81,10 +81,10 @@ int loginOnce(int argc, char** argv, const QString& databases, const QString& wo
                 app::Session session(context, std::move(server), {prompt, registry, {}});
                 if (session.failed())
                     return;
-                catalogue::MainWindowRun run;
+                app::MainWindowRun run;
                 run.buildNo = 424;
                 run.ignoreBuffer = true;
-                run.started = [&](catalogue::MainWindow& window) {
+                run.started = [&](app::MainWindow& window) {
                     // Ready once the shown window's loop takes its first event.
                     QTimer::singleShot(0, &window, [&window, &readyMs, t0] {
                         readyMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
@@ -92,7 +92,7 @@ int loginOnce(int argc, char** argv, const QString& databases, const QString& wo
                         window.close();
                     });
                 };
-                catalogue::runMainWindow(session, run);
+                app::runMainWindow(session, run);
             },
         .processEvents = [] { QApplication::processEvents(); },
     });

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
 
     double recalc = std::numeric_limits<double>::infinity();
     int done = 0;
-    catalogue::MainWindowRun run;
+    app::MainWindowRun run;
     run.browserShown = [&](orders::OrderBrowserWindow& browser) {
         dataset::DataSet& o = *session.DM()->offers;
         components::TBookmarkList& selection = browser.KDBGrid1->SelectedRows();
@@ -129,13 +129,13 @@ int main(int argc, char** argv) {
         }
         browser.accept();
     };
-    run.started = [](catalogue::MainWindow& window) {
+    run.started = [](app::MainWindow& window) {
         QTimer::singleShot(0, &window, [&window] {
-            window.action(catalogue::MainAction::OffersView)->trigger();
+            window.action(app::MainAction::OffersView)->trigger();
             window.close();
         });
     };
-    catalogue::runMainWindow(session, run);
+    app::runMainWindow(session, run);
 
     // The plain rewrite: every construction read with its lists and side rows and stored again,
     // one transaction each, as the recalculation's write-back does.

@@ -1,3 +1,4 @@
+// Reading the build number the installation keeps beside the program.
 #include "app/buildinfo.h"
 
 #include "platform/text/text.h"

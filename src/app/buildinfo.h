@@ -1,4 +1,6 @@
 #pragma once
+// The program's title and its build number as the installation gives it.
+
 #include <QString>
 
 namespace app {

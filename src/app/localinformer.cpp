@@ -1,3 +1,4 @@
+// Finding and starting the informer service installed on this computer.
 #include "app/localinformer.h"
 
 #include "base/log.h"

@@ -1,3 +1,4 @@
+// The login window's values read from and written to the registry stand-in.
 #include "app/loginsettings.h"
 
 #include "platform/text/text.h"

@@ -1,3 +1,5 @@
+// The login window's behaviour: the server text, the informer's answer, the user check and
+// the start of the session.
 #include "app/loginstate.h"
 
 #include "base/log.h"

@@ -73,14 +73,14 @@ int main(int argc, char* argv[]) {
     settings::Registry registry;
     // RAMOSET_BATCH=1: unattended run, messages go to the error stream instead of dialogs.
     const bool batch = qEnvironmentVariableIntValue("RAMOSET_BATCH") != 0;
-    QtPrompt dialogs;
+    app::QtPrompt dialogs;
     app::StreamPrompt stream;
     app::EndingPrompt prompt(batch ? static_cast<app::Prompt&>(stream) : dialogs);
     // The server data module exists before any login; the session takes it over afterwards.
     std::unique_ptr<app::LoginDatabase> server = std::make_unique<app::ServerModuleLogin>();
     app::LoginDatabase& serverRef = *server;
     std::unique_ptr<app::Session> session;
-    LoginWindow* window = nullptr;
+    app::LoginWindow* window = nullptr;
     int sessionExitCode = 0; // 1 when the session could not start: the program ends
 
     const informer::InformerClient informer;
@@ -115,7 +115,7 @@ int main(int argc, char* argv[]) {
                 }
                 // The main window's modal loop is the user's working loop; when it closes, the
                 // login window closes and the program ends.
-                catalogue::runMainWindow(*session, {.buildNo = buildNo,
+                app::runMainWindow(*session, {.buildNo = buildNo,
                                                     .ignoreBuffer = state.ignoreBuffer(),
                                                     .autoHide = context.autoHide,
                                                     .unattended = batch});
@@ -124,7 +124,7 @@ int main(int argc, char* argv[]) {
         .processEvents = [] { QApplication::processEvents(); },
     });
 
-    LoginWindow loginWindow(state, buildNo, arguments);
+    app::LoginWindow loginWindow(state, buildNo, arguments);
     window = &loginWindow;
     // SIGTERM or SIGINT: every window closes as if the user closed it, open questions first, and
     // so does any window that opens afterwards while the program is ending.

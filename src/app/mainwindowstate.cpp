@@ -1,3 +1,5 @@
+// The main window's behaviour without the window: its actions, the tray, the help timer, the
+// label texts and the buffer files of the previous run.
 #include "app/mainwindowstate.h"
 
 #include "base/prompt.h"
@@ -7,7 +9,7 @@
 #include <QDir>
 #include <QFile>
 
-namespace catalogue {
+namespace app {
 
 QString pendingWindowReason(MainAction action) {
     switch (action) {
@@ -195,4 +197,4 @@ int reloadBufferFiles(const QString& bufferFolder, bool ignoreBuffer, app::Promp
     return reloaded;
 }
 
-} // namespace catalogue
+} // namespace app

@@ -16,7 +16,7 @@ namespace data {
 class TRMSRV;
 }
 
-namespace catalogue {
+namespace app {
 
 enum class MainAction {
     LoadFromFile, // "Загрузить конструкцию"
@@ -139,4 +139,4 @@ struct ArchBendingMaterial {
     double SalePrice = 25.0;
 };
 
-} // namespace catalogue
+} // namespace app

@@ -1,3 +1,4 @@
+// The login through the server data module.
 #include "app/serverlogin.h"
 
 #include "data/trmsrv.h"

@@ -1,3 +1,4 @@
+// Reading the login window's server text.
 #include "app/servertext.h"
 
 #include "platform/text/text.h"

@@ -1,4 +1,6 @@
 #pragma once
+// The login window's server text: a host with its database sets, or a local folder.
+
 #include <QString>
 
 namespace app {

@@ -1,3 +1,4 @@
+// The logged-in run: the program-wide modules made at login in their fixed order.
 #include "app/session.h"
 
 #include "base/log.h"

@@ -1,3 +1,4 @@
+// SIGTERM and SIGINT turned into the program's own orderly ending.
 #include "app/signalquit.h"
 
 #include "base/log.h"

@@ -1,3 +1,4 @@
+// The prompts of unattended runs and of a program that is ending.
 #include "app/streamprompt.h"
 
 #include <cstdio>

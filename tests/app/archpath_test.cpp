@@ -115,16 +115,16 @@ Walked walkArch(const ArchCase& c) {
     withDemoSession(databases.path(), work.path(), prompt, registry, [&](app::Session& session) {
         robot.panels = &session.panels();
         storeArchModel(*session.RMSRV(), c);
-        catalogue::MainWindowRun run;
+        app::MainWindowRun run;
         run.buildNo = 424;
-        run.started = [&robot, &c](catalogue::MainWindow& window) {
+        run.started = [&robot, &c](app::MainWindow& window) {
             robot.start();
             QTimer::singleShot(0, &window, [&window, &c] {
                 window.Edit1()->setText(QString::fromUtf8(c.name));
                 window.BitBtn1Click();
             });
         };
-        catalogue::runMainWindow(session, run);
+        app::runMainWindow(session, run);
         robot.stop();
         panel::OfferBuffer& buffer = session.panels().buffer;
         out.bufferCount = buffer.count();
@@ -145,7 +145,7 @@ Walked walkArch(const ArchCase& c) {
             out.endAngle = model.LineRecords[i].EndAngle;
         // And priced again from that file into the next buffer entry by the program's own panel.
         geometry::ModelGeometry scratch;
-        catalogue::SessionPanels panels(session, scratch, {});
+        app::SessionPanels panels(session, scratch, {});
         if (panels.loadFileIntoBuffer(files[0]) && buffer.count() == 2)
             out.materialsAgain = materialsOf(buffer.slot(2));
     });

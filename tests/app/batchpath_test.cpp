@@ -151,20 +151,20 @@ struct Program {
         return id;
     }
 
-    void run(catalogue::MainWindowRun& r, const std::function<void(orders::OrderBrowserWindow&)>& steps) {
+    void run(app::MainWindowRun& r, const std::function<void(orders::OrderBrowserWindow&)>& steps) {
         r.buildNo = 7;
         r.browserShown = [this, &steps](orders::OrderBrowserWindow& browser) {
             session->DM()->offers->refresh(); // the orders were stored after the session opened its list
             steps(browser);
             browser.accept();
         };
-        r.started = [](catalogue::MainWindow& window) {
+        r.started = [](app::MainWindow& window) {
             QTimer::singleShot(0, &window, [&window] {
-                window.action(catalogue::MainAction::OffersView)->trigger();
+                window.action(app::MainAction::OffersView)->trigger();
                 window.close();
             });
         };
-        catalogue::runMainWindow(*session, r);
+        app::runMainWindow(*session, r);
     }
 
     // Selects the orders in the browser's grid, in this order.
@@ -296,7 +296,7 @@ TEST(BatchPath, GlazingOfTheCurrentOrderChangedWhateverIsSelectedAndAStoppedRunK
     int editorShown = 0;
     int stopAt = -1;
 
-    catalogue::MainWindowRun run;
+    app::MainWindowRun run;
     run.batchProgress = [&stopAt] { return std::make_unique<StoppingProgress>(stopAt); };
     run.batchEditor = [&editorShown](catalogue::ReloadWindows& w) {
         // The user picks the other glazing on the first construction's panel.
@@ -465,7 +465,7 @@ TEST(BatchPath, DiscountsOfSelectedOrdersChangeThroughThePriceDialog) {
     };
     State recalculated, changed, cancelled;
     QStringList doneAfterChange, errorsAfterCancel;
-    catalogue::MainWindowRun run;
+    app::MainWindowRun run;
     run.batchProgress = [] { return std::make_unique<StoppingProgress>(-1); };
     p.run(run, [&](orders::OrderBrowserWindow& browser) {
         p.select(browser, orders);
@@ -536,7 +536,7 @@ TEST(BatchPath, OrdersKeepTheWorkUnitsOfTheirConstructions) {
         g.commit();
     });
     const long long order = p.order(601, {testsupport::demoWindow(), testsupport::demoWindow()});
-    catalogue::MainWindowRun run;
+    app::MainWindowRun run;
     run.batchProgress = [] { return std::make_unique<StoppingProgress>(-1); };
     p.run(run, [&](orders::OrderBrowserWindow& browser) {
         p.select(browser, {order});
@@ -556,7 +556,7 @@ TEST(BatchPath, MarkupSetInSettingsWhileThePanelIsOpenRepricesIt) {
     std::array<int, 6> discounts{}, markups{};
     QString requisites;
     geometry::ModelGeometry model;
-    catalogue::SessionPanels::Options options;
+    app::SessionPanels::Options options;
     options.groupDiscounts = &discounts;
     options.groupMarkups = &markups;
     // As the main window's "Настройки": the real dialog over the main window's values.
@@ -564,7 +564,7 @@ TEST(BatchPath, MarkupSetInSettingsWhileThePanelIsOpenRepricesIt) {
         const panel::PriceGroupSettingsInputs in{p.srv(), p.session->DM(), discounts, markups, requisites, {}};
         panel::ShowPriceGroupSettings(in, p.prompt, QApplication::activeWindow());
     };
-    catalogue::SessionPanels panels(*p.session, model, options);
+    app::SessionPanels panels(*p.session, model, options);
     std::unique_ptr<catalogue::ReloadWindows> windows = panels.perModel().reloadWindows()();
     catalogue::LoadModelFromBytes(testsupport::demoWindow(), windows->model(), windows->choices(), windows->side());
     auto* panelWindow = dynamic_cast<panel::PanelWindow*>(windows->panel());
@@ -615,9 +615,9 @@ TEST(BatchPath, BufferButtonOpensTheBufferWindowExceptForAnOrdersConstruction) {
     Program p;
     geometry::ModelGeometry model;
     int bufferWindows = 0;
-    catalogue::SessionPanels::Options options;
+    app::SessionPanels::Options options;
     options.viewBuffer = [&bufferWindows] { ++bufferWindows; };
-    catalogue::SessionPanels panels(*p.session, model, options);
+    app::SessionPanels panels(*p.session, model, options);
     struct Case {
         bool fromOrder;
         bool shown;
@@ -649,7 +649,7 @@ TEST(BatchPath, AnUnseenRecalculationStoresWhatADrawnOneWould) {
     Program p;
     const long long order = p.order(301, {testsupport::demoWindow(QStringLiteral("4-16-4"), 1),
                                           testsupport::demoWindow(QStringLiteral("4-16-4"), 2)});
-    catalogue::MainWindowRun run;
+    app::MainWindowRun run;
     p.run(run, [&](orders::OrderBrowserWindow& browser) {
         p.select(browser, {order});
         browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
@@ -659,10 +659,10 @@ TEST(BatchPath, AnUnseenRecalculationStoresWhatADrawnOneWould) {
     // The same constructions priced into the buffer, every picture drawn, by panels that write
     // the files as the main window's do.
     geometry::ModelGeometry model;
-    catalogue::SessionPanels::Options options;
+    app::SessionPanels::Options options;
     options.buildNo = run.buildNo;
-    options.referenceUpdate = catalogue::updateStampFromParams(p.srv());
-    catalogue::SessionPanels panels(*p.session, model, options);
+    options.referenceUpdate = app::updateStampFromParams(p.srv());
+    app::SessionPanels panels(*p.session, model, options);
     const std::vector<long long> ids = p.store->constructionIds(order);
     ASSERT_EQ(ids.size(), 2u);
     for (long long id : ids) {
@@ -710,7 +710,7 @@ TEST(BatchPath, SizeAndModelChangesRebuildThePositionAndStoreItsNewPrice) {
             chosen = catalogue::FindStoredModel(p.srv(), QString::fromLatin1(c.model))->Row.ID;
         }
         double before = 0;
-        catalogue::MainWindowRun run;
+        app::MainWindowRun run;
         run.chooseModel = [chosen](catalogue::ModelCatalogue&) { return std::optional<int>(chosen); };
         edittest::EditorCloser step;
         step.width = QString::fromLatin1(c.width);
@@ -798,7 +798,7 @@ TEST(BatchPath, ManufactureMarkWaybillsPerProfileFamilyAndMovingOrders) {
     p.prompt.answer = [](const QString& q) { return !q.contains(QStringLiteral("уже изготовливался")); };
 
     std::vector<QStringList> waybills;
-    catalogue::MainWindowRun run;
+    app::MainWindowRun run;
     run.showReport = [&waybills](const report::PreparedReport& r) { waybills.push_back(texts(r)); };
     std::map<long long, std::size_t> waybillsOf;
     p.run(run, [&](orders::OrderBrowserWindow& browser) {
@@ -894,7 +894,7 @@ TEST(BatchPath, ReadyDateAndPositionTextsAreStoredInTheConstructions) {
         return p.value(QStringLiteral("select ZSUM from OFFERS where ID = ?"), {id}).toDouble();
     };
     QStringList typed{QStringLiteral("31.02.2026"), QStringLiteral("25.12.2026")};
-    catalogue::MainWindowRun run;
+    app::MainWindowRun run;
     run.input = [&typed](const QString& caption, const QString&) -> std::optional<QString> {
         if (caption != QStringLiteral("Ввод даты") || typed.isEmpty())
             return std::nullopt;
@@ -980,7 +980,7 @@ TEST(BatchPath, StoreAndPaymentChecksWithTheirAccessChecks) {
     };
     bool paysShownBefore = false, paysShownRefused = false, paysShownAfter = false;
     QStringList infosRefused, errorsRefused;
-    catalogue::MainWindowRun run;
+    app::MainWindowRun run;
     p.run(run, [&](orders::OrderBrowserWindow& browser) {
         p.select(browser, {a});
         browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
@@ -1081,7 +1081,7 @@ TEST(BatchPath, WaybillIssuedInPartsThroughItsHistoryWindow) {
         h->BitBtn1->click();
     };
     std::vector<QStringList> printed;
-    catalogue::MainWindowRun run;
+    app::MainWindowRun run;
     run.showReport = [&printed](const report::PreparedReport& r) { printed.push_back(texts(r)); };
     p.run(run, [&](orders::OrderBrowserWindow& browser) {
         ASSERT_TRUE(p.session->DM()->offers->locate(QStringLiteral("ID"), a));
@@ -1123,7 +1123,7 @@ TEST(BatchPath, ExtraGoodsOnlyInTheWaybillPlus) {
     });
     const long long a = p.order(701, {testsupport::demoWindow()});
     std::vector<QStringList> waybills;
-    catalogue::MainWindowRun run;
+    app::MainWindowRun run;
     run.showReport = [&waybills](const report::PreparedReport& r) { waybills.push_back(texts(r)); };
     p.run(run, [&](orders::OrderBrowserWindow& browser) {
         ASSERT_TRUE(p.session->DM()->offers->locate(QStringLiteral("ID"), a));
@@ -1173,7 +1173,7 @@ TEST(BatchPath, DrawingSetJoinsEveryPartAndManufactureInOneDocumentMarksTheOrder
     const long long c = p.order(303, {laminatedWindow()});
 
     std::vector<QStringList> shown;
-    catalogue::MainWindowRun run;
+    app::MainWindowRun run;
     run.showReport = [&shown](const report::PreparedReport& r) { shown.push_back(texts(r)); };
     p.run(run, [&](orders::OrderBrowserWindow& browser) {
         p.select(browser, {a, b, c});
@@ -1233,7 +1233,7 @@ TEST(BatchPath, AGlassExportScriptAsksItsOptionsInTheRunningProgram) {
     Program p;
     QString error;
     std::vector<script::Value> got;
-    catalogue::MainWindowRun run;
+    app::MainWindowRun run;
     p.run(run, [&](orders::OrderBrowserWindow&) {
         reports::ScriptLibrary* library = p.session->Scripts();
         ASSERT_NE(library, nullptr);
@@ -1280,7 +1280,7 @@ TEST(BatchPath, AnOrderPutIntoTheBufferIsPricedWithItsSystem) {
                                           testsupport::demoWindow(QStringLiteral("4-16-4"), 2)});
     panel::OfferBuffer& buffer = p.session->panels().buffer;
     const int before = buffer.count();
-    catalogue::MainWindowRun run;
+    app::MainWindowRun run;
     p.run(run, [&](orders::OrderBrowserWindow& browser) {
         ASSERT_TRUE(p.session->DM()->offers->locate(QStringLiteral("ID"), order));
         p.session->DM()->ds_offersDataChange();

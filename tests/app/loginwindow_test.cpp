@@ -50,7 +50,7 @@ protected:
 
 TEST_F(LoginWindowTest, TypedUserNameTurnsIntoCapitalsAndReachesTheState) {
     app::LoginState state(env());
-    LoginWindow w(state, 12, {});
+    app::LoginWindow w(state, 12, {});
     w.edit1()->clear();
     QTest::keyClicks(w.edit1(), QStringLiteral("ivanov"));
     EXPECT_EQ(w.edit1()->text(), QStringLiteral("IVANOV"));
@@ -64,7 +64,7 @@ TEST_F(LoginWindowTest, ServerMenuFillsTheServerField) {
     reg.writeString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("UsedServers"),
                     QStringLiteral("srv:2;"));
     app::LoginState state(env());
-    LoginWindow w(state, 12, {});
+    app::LoginWindow w(state, 12, {});
     emit w.popupMenu1()->aboutToShow();
     QStringList texts;
     for (QAction* a : w.popupMenu1()->actions())
@@ -80,7 +80,7 @@ TEST_F(LoginWindowTest, ServerMenuFillsTheServerField) {
 
 TEST_F(LoginWindowTest, AutoloadLogsInFromTheCommandLineAndCloses) {
     app::LoginState state(env());
-    LoginWindow w(state, 12, {QStringLiteral("/SERVER=\\") + dir.path(), QStringLiteral("/AUTOLOAD")});
+    app::LoginWindow w(state, 12, {QStringLiteral("/SERVER=\\") + dir.path(), QStringLiteral("/AUTOLOAD")});
     w.show();
     QTest::qWait(400);
     ASSERT_EQ(sessions.size(), 1u);
@@ -92,7 +92,7 @@ TEST_F(LoginWindowTest, AutoloadLogsInFromTheCommandLineAndCloses) {
 
 TEST_F(LoginWindowTest, FailedAttemptLeavesTheWindowUsable) {
     app::LoginState state(env());
-    LoginWindow w(state, 12, {});
+    app::LoginWindow w(state, 12, {});
     w.show();
     state.setServerText(QStringLiteral("far:2"));
     w.bitBtn2()->click();
@@ -105,7 +105,7 @@ TEST_F(LoginWindowTest, FailedAttemptLeavesTheWindowUsable) {
 // Before, Enter in the password field did nothing: the login window has no default button.
 TEST_F(LoginWindowTest, EnterInThePasswordFieldLogsIn) {
     app::LoginState state(env());
-    LoginWindow w(state, 12, {});
+    app::LoginWindow w(state, 12, {});
     w.show();
     state.setServerText(QStringLiteral("\\") + dir.path());
     QTest::keyClicks(w.edit2(), QStringLiteral("demo"));
@@ -127,7 +127,7 @@ TEST(PasswordDialogTest, EnterChecksTheTextAndOnlyTheRightOneCloses) {
         ++checks;
         return t == QStringLiteral("k43");
     };
-    PasswordDialog dialog(request);
+    app::PasswordDialog dialog(request);
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Введите пароль"));
     EXPECT_EQ(dialog.maskEdit1()->property("tag").toInt(), 43);
@@ -212,7 +212,7 @@ TEST(ScreenFit, AWindowLargerThanItsScreenOpensWithinIt) {
 TEST(PasswordDialogTest, EscapeClosesWithoutGrant) {
     app::PasswordRequest request;
     request.accept = [](const QString&) { return true; };
-    PasswordDialog dialog(request);
+    app::PasswordDialog dialog(request);
     dialog.show();
     QTest::keyClick(dialog.maskEdit1(), Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());

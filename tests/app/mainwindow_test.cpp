@@ -108,9 +108,9 @@ protected:
         windows.about = [this] { ++aboutShown; };
     }
 
-    std::unique_ptr<catalogue::MainWindow> makeWindow(bool withModelWindows = true) {
-        state = std::make_unique<catalogue::MainWindowState>(windows, [](int) { return false; });
-        return std::make_unique<catalogue::MainWindow>(catalogue::MainWindowSetup{
+    std::unique_ptr<app::MainWindow> makeWindow(bool withModelWindows = true) {
+        state = std::make_unique<app::MainWindowState>(windows, [](int) { return false; });
+        return std::make_unique<app::MainWindow>(app::MainWindowSetup{
             catalogue, *state, settings, *prompt, withModelWindows ? &modelWindows : nullptr,
             [this](const QString& text) {
                 generated << text;
@@ -127,8 +127,8 @@ protected:
     }
 
     catalogue::ModelCatalogue catalogue{*session->RMSRV()};
-    catalogue::MainWindows windows;
-    std::unique_ptr<catalogue::MainWindowState> state;
+    app::MainWindows windows;
+    std::unique_ptr<app::MainWindowState> state;
     catalogue::AppSettings settings;
     RecordingWindows modelWindows;
     QStringList generated;
@@ -139,17 +139,17 @@ protected:
 TEST_F(MainWindowTest, WindowsNotBuiltYetAreDisabledWithATooltip) {
     auto w = makeWindow();
     EXPECT_EQ(w->windowTitle(), "Выбор модели");
-    EXPECT_TRUE(w->action(catalogue::MainAction::About)->isEnabled());
-    w->action(catalogue::MainAction::About)->trigger();
+    EXPECT_TRUE(w->action(app::MainAction::About)->isEnabled());
+    w->action(app::MainAction::About)->trigger();
     EXPECT_EQ(aboutShown, 1);
-    for (auto a : {catalogue::MainAction::OffersView, catalogue::MainAction::EditReport,
-                   catalogue::MainAction::ManView}) {
+    for (auto a : {app::MainAction::OffersView, app::MainAction::EditReport,
+                   app::MainAction::ManView}) {
         SCOPED_TRACE(int(a));
         EXPECT_FALSE(w->action(a)->isEnabled());
         EXPECT_FALSE(w->action(a)->toolTip().isEmpty());
     }
-    const QString reason = catalogue::pendingWindowReason(catalogue::MainAction::OffersView);
-    EXPECT_EQ(w->action(catalogue::MainAction::OffersView)->toolTip(), reason);
+    const QString reason = app::pendingWindowReason(app::MainAction::OffersView);
+    EXPECT_EQ(w->action(app::MainAction::OffersView)->toolTip(), reason);
     for (QPushButton* b : w->findChildren<QPushButton*>()) {
         if (b->text() == "Заказы") {
             EXPECT_FALSE(b->isEnabled());
@@ -228,8 +228,8 @@ TEST_F(MainWindowTest, StandardModelsFromTheGridAreGeneratedStoredAndOpenedInThe
     exec("delete from UGOLS");
     catalogue.refresh();
     EditorWindows editor(*session->RMSRV());
-    state = std::make_unique<catalogue::MainWindowState>(windows, [](int) { return false; });
-    catalogue::MainWindow w(catalogue::MainWindowSetup{catalogue, *state, settings, *prompt, &editor,
+    state = std::make_unique<app::MainWindowState>(windows, [](int) { return false; });
+    app::MainWindow w(app::MainWindowSetup{catalogue, *state, settings, *prompt, &editor,
                                              catalogue::StandardModelGenerator(*session->RMSRV()),
                                              [] { return 0; }, 1, 424, true, QStringLiteral("N/A")});
     struct Case {
@@ -293,7 +293,7 @@ TEST_F(MainWindowTest, ClosingWithBufferedConstructionsAsksAndCancelKeepsTheWind
     auto w = makeWindow();
     w->show();
     int closedCount = 0;
-    QObject::connect(w.get(), &catalogue::MainWindow::closed, [&] { ++closedCount; });
+    QObject::connect(w.get(), &app::MainWindow::closed, [&] { ++closedCount; });
     buffered = 1;
     EXPECT_FALSE(w->close());
     EXPECT_TRUE(w->isVisible());

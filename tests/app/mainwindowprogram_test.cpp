@@ -75,7 +75,7 @@ private:
 
 TEST_F(MainWindowProgramTest, EveryMenuActionWorksOrSaysWhatItWaitsFor) {
     bool inspected = false;
-    catalogue::MainWindowRun run;
+    app::MainWindowRun run;
     run.buildNo = 7;
     QTemporaryDir files;
     const QString damagedFile = files.filePath(QStringLiteral("damaged.rmm"));
@@ -90,7 +90,7 @@ TEST_F(MainWindowProgramTest, EveryMenuActionWorksOrSaysWhatItWaitsFor) {
         ++asked;
         return chosenFile;
     };
-    run.inspect = [&](catalogue::MainWindow& w) {
+    run.inspect = [&](app::MainWindow& w) {
         inspected = true;
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Выбор модели"));
         // Every action: enabled, or disabled with its reason, and never "not available".
@@ -100,8 +100,8 @@ TEST_F(MainWindowProgramTest, EveryMenuActionWorksOrSaysWhatItWaitsFor) {
             if (menu->menu())
                 all << menu->menu()->actions();
         }
-        for (int a = 0; a < int(catalogue::MainAction::Count); ++a)
-            all << w.action(catalogue::MainAction(a));
+        for (int a = 0; a < int(app::MainAction::Count); ++a)
+            all << w.action(app::MainAction(a));
         for (QAction* act : all) {
             SCOPED_TRACE(act->text().toStdString());
             if (act->menu())
@@ -116,8 +116,8 @@ TEST_F(MainWindowProgramTest, EveryMenuActionWorksOrSaysWhatItWaitsFor) {
                 EXPECT_FALSE(b->toolTip().isEmpty()) << b->text().toStdString();
 
         // On the demo databases nothing is missing: every action is enabled.
-        using catalogue::MainAction;
-        for (int a = 0; a < int(catalogue::MainAction::Count); ++a)
+        using app::MainAction;
+        for (int a = 0; a < int(app::MainAction::Count); ++a)
             EXPECT_TRUE(w.action(MainAction(a))->isEnabled())
                 << a << " " << w.action(MainAction(a))->toolTip().toStdString();
 
@@ -169,7 +169,7 @@ TEST_F(MainWindowProgramTest, EveryMenuActionWorksOrSaysWhatItWaitsFor) {
         EXPECT_LE(w.height(), 768);
         w.hide();
     };
-    catalogue::runMainWindow(*session, run);
+    app::runMainWindow(*session, run);
     EXPECT_TRUE(inspected);
 }
 
@@ -177,10 +177,10 @@ TEST_F(MainWindowProgramTest, EveryMenuActionWorksOrSaysWhatItWaitsFor) {
 // report editor asks for the password and then shows the main window's pages in an editable preview.
 TEST_F(MainWindowProgramTest, TheReportActionsOpenTheDesignerAndTheReportEditor) {
     bool inspected = false;
-    catalogue::MainWindowRun run;
-    run.inspect = [&](catalogue::MainWindow& w) {
+    app::MainWindowRun run;
+    run.inspect = [&](app::MainWindow& w) {
         inspected = true;
-        using catalogue::MainAction;
+        using app::MainAction;
         struct Case {
             MainAction action;
             bool passwordRight;
@@ -233,7 +233,7 @@ TEST_F(MainWindowProgramTest, TheReportActionsOpenTheDesignerAndTheReportEditor)
             EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.join("; ").toStdString();
         }
     };
-    catalogue::runMainWindow(*session, run);
+    app::runMainWindow(*session, run);
     EXPECT_TRUE(inspected);
 }
 
@@ -275,9 +275,9 @@ TEST_F(MainWindowProgramTest, AStoredConstructionRecalculatedHeadlessMakesItsPro
     production.orderItemKey = 37;
     prompt->reset();
     prompt->answer = true; // reload the buffer files
-    catalogue::MainWindowRun run;
-    run.inspect = [](catalogue::MainWindow&) {};
-    catalogue::runMainWindow(*session, run);
+    app::MainWindowRun run;
+    run.inspect = [](app::MainWindow&) {};
+    app::runMainWindow(*session, run);
     QDir::setCurrent(previous);
 
     EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.join("; ").toStdString();

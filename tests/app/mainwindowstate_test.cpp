@@ -27,12 +27,12 @@ public:
     bool password(const app::PasswordRequest&) override { return false; }
 };
 
-using catalogue::MainAction;
+using app::MainAction;
 
 TEST(MainWindowState, WindowsThatDoNotExistYetAreDisabledWithAReason) {
-    catalogue::MainWindows w;
+    app::MainWindows w;
     w.about = [] {};
-    catalogue::MainWindowState s(w, {});
+    app::MainWindowState s(w, {});
     EXPECT_TRUE(s.enabled(MainAction::About));
     for (MainAction a :
          {MainAction::LoadFromFile, MainAction::EditReport, MainAction::DesignReport, MainAction::ChCurr,
@@ -40,7 +40,7 @@ TEST(MainWindowState, WindowsThatDoNotExistYetAreDisabledWithAReason) {
         SCOPED_TRACE(int(a));
         EXPECT_FALSE(s.enabled(a));
         // The reason names the work the window waits for, never a bare "not available".
-        EXPECT_EQ(s.disabledReason(a), catalogue::pendingWindowReason(a));
+        EXPECT_EQ(s.disabledReason(a), app::pendingWindowReason(a));
         EXPECT_FALSE(s.disabledReason(a).isEmpty());
         EXPECT_FALSE(s.disabledReason(a).contains(QStringLiteral("недоступ")));
         EXPECT_FALSE(s.execute(a));
@@ -48,10 +48,10 @@ TEST(MainWindowState, WindowsThatDoNotExistYetAreDisabledWithAReason) {
 }
 
 TEST(MainWindowState, ProductionNeedsTheProductionFieldOfTheOrders) {
-    catalogue::MainWindows w;
+    app::MainWindows w;
     int shown = 0;
     w.production = [&] { ++shown; };
-    catalogue::MainWindowState s(w, {});
+    app::MainWindowState s(w, {});
     EXPECT_FALSE(s.enabled(MainAction::ManView));
     EXPECT_FALSE(s.execute(MainAction::ManView));
     s.setProductionDataPresent(true);
@@ -62,11 +62,11 @@ TEST(MainWindowState, ProductionNeedsTheProductionFieldOfTheOrders) {
 TEST(MainWindowState, TheReportEditorAsksForAccessSlotThree) {
     for (const bool granted : {false, true}) {
         SCOPED_TRACE(granted);
-        catalogue::MainWindows w;
+        app::MainWindows w;
         std::vector<bool> previews;
         w.reportPreview = [&](bool allowEdit) { previews.push_back(allowEdit); };
         std::vector<int> askedSlots;
-        catalogue::MainWindowState s(w, [&](int slot) {
+        app::MainWindowState s(w, [&](int slot) {
             askedSlots.push_back(slot);
             return granted;
         });
@@ -78,8 +78,8 @@ TEST(MainWindowState, TheReportEditorAsksForAccessSlotThree) {
 }
 
 TEST(MainWindowState, CalculationsModeEndsEvenWhenTheOfferBrowserFails) {
-    catalogue::MainWindows w;
-    catalogue::MainWindowState* state = nullptr;
+    app::MainWindows w;
+    app::MainWindowState* state = nullptr;
     int seenMode = -1;
     bool fail = false;
     w.offers = [&] {
@@ -87,7 +87,7 @@ TEST(MainWindowState, CalculationsModeEndsEvenWhenTheOfferBrowserFails) {
         if (fail)
             throw std::runtime_error("browser failed");
     };
-    catalogue::MainWindowState s(w, {});
+    app::MainWindowState s(w, {});
     state = &s;
     EXPECT_TRUE(s.execute(MainAction::CalcsView));
     EXPECT_EQ(seenMode, 1);
@@ -102,17 +102,17 @@ TEST(MainWindowState, CalculationsModeEndsEvenWhenTheOfferBrowserFails) {
 
 TEST(MainWindowState, ClosingWithBufferedConstructionsAsksFirst) {
     ScriptedPrompt prompt;
-    EXPECT_TRUE(catalogue::MainWindowState::FormCloseQuery(0, prompt));
+    EXPECT_TRUE(app::MainWindowState::FormCloseQuery(0, prompt));
     EXPECT_TRUE(prompt.asked.isEmpty());
     prompt.answer = false;
-    EXPECT_FALSE(catalogue::MainWindowState::FormCloseQuery(1, prompt));
+    EXPECT_FALSE(app::MainWindowState::FormCloseQuery(1, prompt));
     EXPECT_EQ(prompt.asked, QStringList{"В буфере находятся конструкции. Все равно выйти?"});
     prompt.answer = true;
-    EXPECT_TRUE(catalogue::MainWindowState::FormCloseQuery(1, prompt));
+    EXPECT_TRUE(app::MainWindowState::FormCloseQuery(1, prompt));
 }
 
 TEST(TrayState, MinimisingHidesAndATrayClickShowsUnlessAnotherWindowIsActive) {
-    catalogue::TrayState t;
+    app::TrayState t;
     t.minimizeRequested();
     EXPECT_FALSE(t.windowVisible());
     EXPECT_TRUE(t.ClickOnTray(false));
@@ -128,7 +128,7 @@ TEST(TrayState, MinimisingHidesAndATrayClickShowsUnlessAnotherWindowIsActive) {
 }
 
 TEST(HelpLinksTimer, FiresOnceAndHidesTheLinks) {
-    catalogue::HelpLinksTimer t;
+    app::HelpLinksTimer t;
     EXPECT_TRUE(t.linksVisible());
     EXPECT_TRUE(t.Timer2Timer());
     EXPECT_FALSE(t.running());
@@ -137,19 +137,19 @@ TEST(HelpLinksTimer, FiresOnceAndHidesTheLinks) {
 }
 
 TEST(MainWindowLabels, Texts) {
-    EXPECT_EQ(catalogue::versionLabel(7), "3.0 Сборка 007");
-    EXPECT_EQ(catalogue::versionLabel(424), "3.0 Сборка 424");
-    EXPECT_EQ(catalogue::updateStampLabel(QString("12"), QString("01.02.2026")), "№12 ( 01.02.2026 )");
-    EXPECT_EQ(catalogue::updateStampLabel(std::nullopt, std::nullopt), "N/A");
-    EXPECT_EQ(catalogue::mainTitle("Ramoset 3.0", 2), "Ramoset 3.0 - № 2");
-    EXPECT_EQ(catalogue::trayTip(2), "Программа расчета окон Ramoset - база № 2");
+    EXPECT_EQ(app::versionLabel(7), "3.0 Сборка 007");
+    EXPECT_EQ(app::versionLabel(424), "3.0 Сборка 424");
+    EXPECT_EQ(app::updateStampLabel(QString("12"), QString("01.02.2026")), "№12 ( 01.02.2026 )");
+    EXPECT_EQ(app::updateStampLabel(std::nullopt, std::nullopt), "N/A");
+    EXPECT_EQ(app::mainTitle("Ramoset 3.0", 2), "Ramoset 3.0 - № 2");
+    EXPECT_EQ(app::trayTip(2), "Программа расчета окон Ramoset - база № 2");
 }
 
 TEST(TrayBalloon, ComesOncePerLogonSession) {
     QTemporaryDir runtime;
-    EXPECT_TRUE(catalogue::firstStartThisLogon(runtime.path()));
-    EXPECT_FALSE(catalogue::firstStartThisLogon(runtime.path()));
-    EXPECT_FALSE(catalogue::firstStartThisLogon(QString()));
+    EXPECT_TRUE(app::firstStartThisLogon(runtime.path()));
+    EXPECT_FALSE(app::firstStartThisLogon(runtime.path()));
+    EXPECT_FALSE(app::firstStartThisLogon(QString()));
 }
 
 class BufferReload : public ::testing::Test {
@@ -176,11 +176,11 @@ TEST_F(BufferReload, WorkFoldersCreateOnlyTheBufferFolder) {
 TEST_F(BufferReload, IgnoredOrRefusedFilesStay) {
     int loads = 0;
     auto load = [&](const QString&) { return ++loads, true; };
-    EXPECT_EQ(catalogue::reloadBufferFiles(folders.Buf, true, prompt, load), 0);
+    EXPECT_EQ(app::reloadBufferFiles(folders.Buf, true, prompt, load), 0);
     EXPECT_TRUE(prompt.asked.isEmpty());
     prompt.answer = false;
-    EXPECT_EQ(catalogue::reloadBufferFiles(folders.Buf, false, prompt, load), 0);
-    EXPECT_EQ(prompt.asked, QStringList{catalogue::kBufferReloadQuestion});
+    EXPECT_EQ(app::reloadBufferFiles(folders.Buf, false, prompt, load), 0);
+    EXPECT_EQ(prompt.asked, QStringList{app::kBufferReloadQuestion});
     EXPECT_EQ(loads, 0);
     EXPECT_EQ(left(), 2);
 }
@@ -191,7 +191,7 @@ TEST_F(BufferReload, ReloadedFilesAreDeletedAndFailedOnesKept) {
         loaded << QFileInfo(path).fileName();
         return !path.endsWith("b.tmp");
     };
-    EXPECT_EQ(catalogue::reloadBufferFiles(folders.Buf, false, prompt, load), 1);
+    EXPECT_EQ(app::reloadBufferFiles(folders.Buf, false, prompt, load), 1);
     EXPECT_EQ(loaded, (QStringList{"a.tmp", "b.tmp"}));
     EXPECT_EQ(QDir(folders.Buf).entryList({"*.tmp"}, QDir::Files), QStringList{"b.tmp"});
     EXPECT_TRUE(QFile::exists(folders.Buf + "c.txt"));
@@ -200,7 +200,7 @@ TEST_F(BufferReload, ReloadedFilesAreDeletedAndFailedOnesKept) {
 TEST_F(BufferReload, NoQuestionWithoutBufferFiles) {
     QFile::remove(folders.Buf + "a.tmp");
     QFile::remove(folders.Buf + "b.tmp");
-    EXPECT_EQ(catalogue::reloadBufferFiles(folders.Buf, false, prompt, {}), 0);
+    EXPECT_EQ(app::reloadBufferFiles(folders.Buf, false, prompt, {}), 0);
     EXPECT_TRUE(prompt.asked.isEmpty());
 }
 

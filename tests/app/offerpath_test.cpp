@@ -302,7 +302,7 @@ TEST(OfferPath, TwoPiecesPricedAlikeAndTheOrderOfferFromTheBufferWindowAndTheBro
 
         // The buffer window prints the header typed into it.
         geometry::ModelGeometry model;
-        catalogue::SessionPanels panels(session, model, {});
+        app::SessionPanels panels(session, model, {});
         report::PreparedReport shown;
         orders::OrderWindows::Services ws{dm, *session.RMSRV(), prompt, buffer, *session.Reports(),
                                           *session.ReportVars(), &session.panels().currency, {},
@@ -502,9 +502,9 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
 
         geometry::ModelGeometry model;
         report::PreparedReport shown;
-        catalogue::SessionPanels::Options options;
+        app::SessionPanels::Options options;
         options.showReport = [&shown](const report::PreparedReport& r) { shown = r; };
-        catalogue::SessionPanels panels(session, model, options);
+        app::SessionPanels panels(session, model, options);
         panel::OfferBuffer& buffer = session.panels().buffer;
         ModalAnswers answers;
         for (std::size_t k = 0; k < pieces.size(); ++k) {

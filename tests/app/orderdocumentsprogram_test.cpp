@@ -80,7 +80,7 @@ public:
 private:
     void look() {
         QWidget* w = QApplication::activeModalWidget();
-        if (!w || !out || qobject_cast<orders::OrderBrowserWindow*>(w) || qobject_cast<catalogue::MainWindow*>(w))
+        if (!w || !out || qobject_cast<orders::OrderBrowserWindow*>(w) || qobject_cast<app::MainWindow*>(w))
             return;
         if (auto* p = qobject_cast<reports::ReportPreview*>(w)) {
             int texts = 0;
@@ -235,11 +235,11 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
     prompt->answer = true;
     prompt->passwordAnswer = true;
 
-    catalogue::MainWindowRun run;
+    app::MainWindowRun run;
     run.fileName = [&work](const QString& caption, const QString&, bool) {
         return work.filePath(QStringLiteral("EXTREP/") + QString(caption).replace(u' ', u'_'));
     };
-    run.inspect = [&](catalogue::MainWindow& w) {
+    run.inspect = [&](app::MainWindow& w) {
         QTimer walker;
         walker.setInterval(50);
         QObject::connect(&walker, &QTimer::timeout, [&] {
@@ -324,11 +324,11 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
         });
         walker.start();
         watcher.start();
-        w.action(catalogue::MainAction::OffersView)->trigger();
+        w.action(app::MainAction::OffersView)->trigger();
         walker.stop();
 
         // The main window's report actions.
-        for (catalogue::MainAction a : {catalogue::MainAction::DesignReport, catalogue::MainAction::EditReport}) {
+        for (app::MainAction a : {app::MainAction::DesignReport, app::MainAction::EditReport}) {
             Outcome& o = outcomes[QStringLiteral("main %1").arg(int(a))];
             prompt->reset();
             QTimer closer;
@@ -352,7 +352,7 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
         }
         watcher.stop();
     };
-    catalogue::runMainWindow(*session, run);
+    app::runMainWindow(*session, run);
     QDir::setCurrent(previous);
     ASSERT_TRUE(walked);
 

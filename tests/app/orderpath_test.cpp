@@ -102,7 +102,7 @@ TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallat
         data::TDM& dm = *session.DM();
         data::TRMSRV& srv = *session.RMSRV();
         geometry::ModelGeometry model;
-        catalogue::SessionPanels panels(session, model, {});
+        app::SessionPanels panels(session, model, {});
         orders::DbConstructionStore& store = panels.store();
 
         // "Сохранить в заказы" of the buffer window.
@@ -194,7 +194,7 @@ TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallat
     b.run([&](app::Session& session) {
         data::TDM& dm = *session.DM();
         geometry::ModelGeometry model;
-        catalogue::SessionPanels panels(session, model, {});
+        app::SessionPanels panels(session, model, {});
         orders::OrderFileExchange::Services fs{dm, *session.RMSRV(), b.prompt, panels.store(), {}, {}, nullptr,
                                                {}, {}, {}};
         fs.recalc = &panels.recalculator();
@@ -252,7 +252,7 @@ TEST(OrderPath, ACatalogueModelOfThreePiecesKeepsItsPriceInTheOrder) {
 
         data::TDM& dm = *session.DM();
         geometry::ModelGeometry model;
-        catalogue::SessionPanels panels(session, model, {});
+        app::SessionPanels panels(session, model, {});
         orders::BufferWindowState::Services bs{dm, *session.RMSRV(), a.prompt, buffer, panels.store(), nullptr,
                                                {}, {}, {}, {}, {}, {}};
         bs.header = [] {

@@ -207,7 +207,7 @@ private:
         }
         if (!w && asked_ && stage_ >= 5 && !finished_) {
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* main = qobject_cast<catalogue::MainWindow*>(top); main && main->isVisible()) {
+                if (auto* main = qobject_cast<app::MainWindow*>(top); main && main->isVisible()) {
                     finished_ = true;
                     QTimer::singleShot(0, main, &QWidget::close);
                 }
@@ -264,17 +264,17 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
 
         // Production from the order browser on that order.
         production.session = &session.panels().production;
-        catalogue::MainWindowRun second;
+        app::MainWindowRun second;
         second.buildNo = 424;
         second.ignoreBuffer = true;
-        second.started = [&production](catalogue::MainWindow& window) {
+        second.started = [&production](app::MainWindow& window) {
             production.start();
             QTimer::singleShot(0, &window, [&window] {
-                window.action(catalogue::MainAction::OffersView)->trigger();
+                window.action(app::MainAction::OffersView)->trigger();
             });
         };
         session.DM()->settings().CfgSaveLabelsOnOptimisation = 1; // the cutting saves its labels
-        catalogue::runMainWindow(session, second);
+        app::runMainWindow(session, second);
         production.stop();
     });
 

@@ -325,7 +325,7 @@ private:
         }
         if (!w && panelStep >= 4 && !finished) {
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* main = qobject_cast<catalogue::MainWindow*>(top); main && main->isVisible()) {
+                if (auto* main = qobject_cast<app::MainWindow*>(top); main && main->isVisible()) {
                     finished = true;
                     QTimer::singleShot(0, main, &QWidget::close);
                 }
@@ -534,32 +534,32 @@ inline void walkPanelPath(app::Session& session, Robot& robot) {
         row.NAME = QStringLiteral("Окно две створки");
         return true;
     }));
-    catalogue::MainWindowRun run;
+    app::MainWindowRun run;
     run.buildNo = 424;
-    run.started = [&robot](catalogue::MainWindow& window) {
+    run.started = [&robot](app::MainWindow& window) {
         robot.start();
         QTimer::singleShot(0, &window, [&window] {
             window.Edit1()->setText(QStringLiteral("Окно две створки"));
             window.BitBtn1Click();
         });
     };
-    catalogue::runMainWindow(session, run);
+    app::runMainWindow(session, run);
     robot.stop();
 }
 
 // The same road from a standard model typed into the catalogue window by its configuration text
 // ("1PL"), which the catalogue generates when it does not hold it yet.
 inline void walkCatalogueModel(app::Session& session, Robot& robot, const QString& configuration) {
-    catalogue::MainWindowRun run;
+    app::MainWindowRun run;
     run.buildNo = 424;
-    run.started = [&robot, configuration](catalogue::MainWindow& window) {
+    run.started = [&robot, configuration](app::MainWindow& window) {
         robot.start();
         QTimer::singleShot(0, &window, [&window, configuration] {
             window.Edit1()->setText(configuration);
             window.BitBtn1Click();
         });
     };
-    catalogue::runMainWindow(session, run);
+    app::runMainWindow(session, run);
     robot.stop();
 }
 

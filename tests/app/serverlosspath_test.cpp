@@ -104,20 +104,20 @@ protected:
 
     // Starts the main window, opens "Заказы" and runs the steps in the order browser.
     void run(const std::function<void(orders::OrderBrowserWindow&)>& steps) {
-        catalogue::MainWindowRun r;
+        app::MainWindowRun r;
         r.buildNo = 7;
         r.browserShown = [this, &steps](orders::OrderBrowserWindow& browser) {
             session->DM()->offers->refresh(); // the order was stored after the session opened its list
             steps(browser);
             browser.accept();
         };
-        r.started = [](catalogue::MainWindow& window) {
+        r.started = [](app::MainWindow& window) {
             QTimer::singleShot(0, &window, [&window] {
-                window.action(catalogue::MainAction::OffersView)->trigger();
+                window.action(app::MainAction::OffersView)->trigger();
                 window.close();
             });
         };
-        catalogue::runMainWindow(*session, r);
+        app::runMainWindow(*session, r);
     }
 
     testsupport::TempFolder databases;

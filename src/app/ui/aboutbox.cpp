@@ -1,8 +1,11 @@
+// The window "О программе".
 #include "app/ui/aboutbox.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QVBoxLayout>
+
+namespace app {
 
 AboutBox::AboutBox(int buildNo, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("О программе"));
@@ -28,3 +31,5 @@ AboutBox::AboutBox(int buildNo, QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
 }
+
+} // namespace app

@@ -1,3 +1,4 @@
+// The login window's widgets over its state.
 #include "app/ui/loginwindow.h"
 
 #include "app/ui/aboutbox.h"
@@ -16,6 +17,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace app {
 
 LoginWindow::LoginWindow(app::LoginState& state, int buildNo, QStringList arguments, QWidget* parent)
     : QMainWindow(parent), state_(state), buildNo_(buildNo), arguments_(std::move(arguments)) {
@@ -177,3 +180,5 @@ void LoginWindow::N1Click() {
     AboutBox about(buildNo_, this);
     about.exec();
 }
+
+} // namespace app

@@ -14,6 +14,8 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 
+namespace app {
+
 class LoginWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -61,3 +63,5 @@ private:
     QPushButton* BitBtn1;
     QTimer* Timer1;
 };
+
+} // namespace app

@@ -1,3 +1,4 @@
+// The main window's widgets over the catalogue and the main window's state.
 #include "app/ui/mainwindow.h"
 
 #include "base/prompt.h"
@@ -34,7 +35,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
-namespace catalogue {
+namespace app {
 
 namespace {
 
@@ -59,7 +60,7 @@ protected:
 
 // The small picture of a grid code: the template picture of a one-cell model.
 QPixmap codePicture(const QString& code) {
-    const QImage image = vivodshablon(QStringLiteral("1") + code, 36, 36);
+    const QImage image = catalogue::vivodshablon(QStringLiteral("1") + code, 36, 36);
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image.scaled(26, 30));
 }
 
@@ -101,7 +102,7 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget* parent) : QMainWindow(par
     radio4_->setChecked(setup_.settings.VertI);
     radio3_->setChecked(!setup_.settings.VertI);
     refreshList();
-    if (const ModelRow* r = setup_.catalogue.current())
+    if (const catalogue::ModelRow* r = setup_.catalogue.current())
         edit1_->setText(r->NAME);
 }
 
@@ -221,7 +222,7 @@ QWidget* MainWindow::buildCatalogue() {
         if (updating_)
             return;
         const QString name = item->text().trimmed().toUpper();
-        const ModelRow* r = setup_.catalogue.current();
+        const catalogue::ModelRow* r = setup_.catalogue.current();
         if (!r || name == r->NAME)
             return;
         if (!setup_.catalogue.renameCurrent(name))
@@ -258,7 +259,7 @@ QWidget* MainWindow::buildCatalogue() {
 QWidget* MainWindow::buildConfiguration() {
     auto* box = new QGroupBox(QStringLiteral("Поле для набора конфигурации модели"), this);
     auto* v = new QVBoxLayout(box);
-    sg1_ = new QTableWidget(ConfigurationGrid::RowCount, ConfigurationGrid::ColCount, box);
+    sg1_ = new QTableWidget(catalogue::ConfigurationGrid::RowCount, catalogue::ConfigurationGrid::ColCount, box);
     sg1_->setObjectName(QStringLiteral("SG1"));
     sg1_->horizontalHeader()->hide();
     sg1_->verticalHeader()->hide();
@@ -267,10 +268,10 @@ QWidget* MainWindow::buildConfiguration() {
     sg1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sg1_->horizontalHeader()->setDefaultSectionSize(41);
     sg1_->verticalHeader()->setDefaultSectionSize(38);
-    sg1_->setFixedSize(41 * ConfigurationGrid::ColCount + 4, 38 * ConfigurationGrid::RowCount + 4);
+    sg1_->setFixedSize(41 * catalogue::ConfigurationGrid::ColCount + 4, 38 * catalogue::ConfigurationGrid::RowCount + 4);
     sg1_->setContextMenuPolicy(Qt::CustomContextMenu);
-    for (int r = 0; r < ConfigurationGrid::RowCount; ++r)
-        for (int c = 0; c < ConfigurationGrid::ColCount; ++c)
+    for (int r = 0; r < catalogue::ConfigurationGrid::RowCount; ++r)
+        for (int c = 0; c < catalogue::ConfigurationGrid::ColCount; ++c)
             sg1_->setItem(r, c, new QTableWidgetItem);
     connect(sg1_, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         // The popup acts on the clicked cell when it is outside the selection.
@@ -363,7 +364,7 @@ QWidget* MainWindow::buildBottom() {
 void MainWindow::refreshList() {
     updating_ = true;
     grid_->clear();
-    for (const ModelRow& r : setup_.catalogue.rows()) {
+    for (const catalogue::ModelRow& r : setup_.catalogue.rows()) {
         auto* item = new QListWidgetItem(r.NAME, grid_);
         item->setFlags(item->flags() | Qt::ItemIsEditable);
     }
@@ -373,7 +374,7 @@ void MainWindow::refreshList() {
 }
 
 void MainWindow::currentChanged() {
-    const ModelRow* r = setup_.catalogue.current();
+    const catalogue::ModelRow* r = setup_.catalogue.current();
     if (r && catalogueNameSync_) {
         const bool was = updating_;
         updating_ = true;
@@ -387,7 +388,7 @@ void MainWindow::drawThumbnails() {
     std::vector<geometry::CatalogueLine> lines;
     std::vector<geometry::CatalogueMark> marks;
     try {
-        if (const ModelRow* r = setup_.catalogue.current()) {
+        if (const catalogue::ModelRow* r = setup_.catalogue.current()) {
             lines = setup_.catalogue.lines(r->ID);
             marks = setup_.catalogue.marks(r->ID);
         }
@@ -398,7 +399,7 @@ void MainWindow::drawThumbnails() {
     geometry::vivodris(model, lines, marks);
     image2_->setPixmap(QPixmap::fromImage(model));
     if (!templateText_.isEmpty()) {
-        const QImage t = vivodshablon(templateText_, ThumbnailBox, ThumbnailBox);
+        const QImage t = catalogue::vivodshablon(templateText_, ThumbnailBox, ThumbnailBox);
         if (!t.isNull()) {
             image3_->setPixmap(QPixmap::fromImage(t));
             return;
@@ -408,11 +409,11 @@ void MainWindow::drawThumbnails() {
 }
 
 void MainWindow::ApplyFilter() {
-    CatalogueFilter f;
+    catalogue::CatalogueFilter f;
     f.nameOn = checkBox2_->isChecked();
     f.nameText = edit2_->text();
     f.nameMode =
-        radio1_->isChecked() ? CatalogueFilter::NameMode::Contains : CatalogueFilter::NameMode::StartsWith;
+        radio1_->isChecked() ? catalogue::CatalogueFilter::NameMode::Contains : catalogue::CatalogueFilter::NameMode::StartsWith;
     f.sashOn = checkBox1_->isChecked();
     f.sashCount = spinEdit1_->value();
     setup_.catalogue.setFilter(f);
@@ -438,16 +439,16 @@ void MainWindow::F1Click(const QString& code) {
     }
     for (const auto& range : ranges)
         config_.setCells(range.leftColumn(), range.topRow(), range.rightColumn(), range.bottomRow(), code);
-    for (int r = 0; r < ConfigurationGrid::RowCount; ++r)
-        for (int c = 0; c < ConfigurationGrid::ColCount; ++c)
+    for (int r = 0; r < catalogue::ConfigurationGrid::RowCount; ++r)
+        for (int c = 0; c < catalogue::ConfigurationGrid::ColCount; ++c)
             drawCell(r, c);
     FindModelExecute();
 }
 
 void MainWindow::N1Click() {
     config_.clear();
-    for (int r = 0; r < ConfigurationGrid::RowCount; ++r)
-        for (int c = 0; c < ConfigurationGrid::ColCount; ++c)
+    for (int r = 0; r < catalogue::ConfigurationGrid::RowCount; ++r)
+        for (int c = 0; c < catalogue::ConfigurationGrid::ColCount; ++c)
             drawCell(r, c);
 }
 
@@ -467,10 +468,10 @@ void MainWindow::FindModelExecute() {
         setup_.catalogue.locate(text);
         refreshList();
         edit1_->setText(text);
-        const ModelRow* r = setup_.catalogue.current();
+        const catalogue::ModelRow* r = setup_.catalogue.current();
         if (!r || r->NAME.compare(text, Qt::CaseInsensitive) != 0)
             templateText_ = text;
-    } else if (const ModelRow* r = setup_.catalogue.current()) {
+    } else if (const catalogue::ModelRow* r = setup_.catalogue.current()) {
         edit1_->setText(r->NAME);
     }
     drawThumbnails();
@@ -481,7 +482,7 @@ void MainWindow::BitBtn1Click() {
     if (text.isEmpty())
         return;
     try {
-        const LoadDecision d = setup_.catalogue.resolveLoad(text, setup_.generateModel);
+        const catalogue::LoadDecision d = setup_.catalogue.resolveLoad(text, setup_.generateModel);
         refreshList();
         if (!d.modelId) {
             if (!d.error.isEmpty())
@@ -492,7 +493,7 @@ void MainWindow::BitBtn1Click() {
             setup_.prompt.info(QStringLiteral("Редактор моделей не подключен."));
             return;
         }
-        const ModelRow model = *setup_.catalogue.current();
+        const catalogue::ModelRow model = *setup_.catalogue.current();
         setup_.modelWindows->openModel(model);
         setup_.catalogue.refresh();
         refreshList();
@@ -629,4 +630,4 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-} // namespace catalogue
+} // namespace app

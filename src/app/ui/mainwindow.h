@@ -25,21 +25,21 @@ class QSystemTrayIcon;
 class QTableWidget;
 class QTimer;
 
-namespace app {
-class Prompt;
+namespace catalogue {
+class ModelWindows;
 }
 
-namespace catalogue {
+namespace app {
 
-class ModelWindows;
+class Prompt;
 
 struct MainWindowSetup {
-    ModelCatalogue& catalogue;
+    catalogue::ModelCatalogue& catalogue;
     MainWindowState& state;
-    AppSettings& settings;
+    catalogue::AppSettings& settings;
     app::Prompt& prompt;
-    ModelWindows* modelWindows = nullptr;    // null until the per-model windows exist
-    ModelCatalogue::Generator generateModel; // empty until the standard model generator exists
+    catalogue::ModelWindows* modelWindows = nullptr;    // null until the per-model windows exist
+    catalogue::ModelCatalogue::Generator generateModel; // empty until the standard model generator exists
     std::function<int()> offerBufferCount;   // constructions in the offer buffer
     int serverSetNo = 1;
     int buildNo = 0;
@@ -71,7 +71,7 @@ public:
     QLabel* Image3() const { return image3_; }
     QLabel* Label9() const { return label9_; }
     QPushButton* BitBtn1() const { return bitBtn1_; }
-    ConfigurationGrid& configurationGrid() { return config_; }
+    catalogue::ConfigurationGrid& configurationGrid() { return config_; }
 
     // Handlers the widgets call; public so that tests drive them as a user would.
     void F1Click(const QString& code); // a code picked from the grid's popup
@@ -107,7 +107,7 @@ private:
     void ClickOnTray();
 
     MainWindowSetup setup_;
-    ConfigurationGrid config_;
+    catalogue::ConfigurationGrid config_;
     TrayState tray_;
     HelpLinksTimer helpTimer_;
     bool catalogueNameSync_ = true;
@@ -137,4 +137,4 @@ private:
     QString templateText_; // the configuration text shown under "Будет загружена", empty for the model
 };
 
-} // namespace catalogue
+} // namespace app

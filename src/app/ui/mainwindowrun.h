@@ -6,9 +6,6 @@
 #include <memory>
 #include <optional>
 
-namespace app {
-class Session;
-}
 namespace report {
 class PreparedReport;
 }
@@ -17,10 +14,14 @@ class BatchProgress;
 class OrderBrowserWindow;
 } // namespace orders
 namespace catalogue {
-
 class ModelCatalogue;
 class ReloadWindows;
+} // namespace catalogue
+
+namespace app {
+
 class MainWindow;
+class Session;
 
 struct MainWindowRun {
     int buildNo = 0;
@@ -35,11 +36,11 @@ struct MainWindowRun {
     std::function<void(MainWindow&)> started{};
     // Replace the editor the first construction of a batch change shows, the progress window of
     // batch runs and the answers to text inputs (tests); empty: the real windows.
-    std::function<void(ReloadWindows&)> batchEditor{};
+    std::function<void(catalogue::ReloadWindows&)> batchEditor{};
     std::function<std::unique_ptr<orders::BatchProgress>()> batchProgress{};
     std::function<std::optional<QString>(const QString& caption, const QString& label)> input{};
     // Replaces the model choice of "Изменить модель" (tests); empty: the real dialog.
-    std::function<std::optional<int>(ModelCatalogue&)> chooseModel{};
+    std::function<std::optional<int>(catalogue::ModelCatalogue&)> chooseModel{};
     // Called with the order browser once it is shown (tests drive it from here).
     std::function<void(orders::OrderBrowserWindow&)> browserShown{};
     // Tests look at the window built on the session instead of running it.
@@ -47,6 +48,6 @@ struct MainWindowRun {
 };
 
 // Returns when the user closes the main window; the registry settings are saved by then.
-void runMainWindow(app::Session& session, const MainWindowRun& run);
+void runMainWindow(Session& session, const MainWindowRun& run);
 
-} // namespace catalogue
+} // namespace app

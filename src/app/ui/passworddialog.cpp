@@ -1,9 +1,12 @@
+// The password dialog of protected actions.
 #include "app/ui/passworddialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace app {
 
 PasswordDialog::PasswordDialog(const app::PasswordRequest& request, QWidget* parent) : QDialog(parent), request_(request) {
     setWindowTitle(request.caption);
@@ -27,3 +30,5 @@ void PasswordDialog::BitBtn1Click() {
         accept();
     // A wrong text leaves the dialog open.
 }
+
+} // namespace app

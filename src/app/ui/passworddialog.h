@@ -9,6 +9,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace app {
+
 class PasswordDialog : public QDialog {
     Q_OBJECT
 public:
@@ -23,3 +25,5 @@ private:
     QLineEdit* MaskEdit1;
     QPushButton* BitBtn1;
 };
+
+} // namespace app

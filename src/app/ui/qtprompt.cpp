@@ -1,3 +1,4 @@
+// Questions and messages of the program shown as dialogs.
 #include "app/ui/qtprompt.h"
 
 #include "app/ui/passworddialog.h"
@@ -5,6 +6,8 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+
+namespace app {
 
 namespace {
 QString title() {
@@ -57,3 +60,5 @@ bool QtPrompt::password(const app::PasswordRequest& request) {
     PasswordDialog dialog(request, parent_);
     return dialog.exec() == QDialog::Accepted;
 }
+
+} // namespace app

@@ -1,7 +1,11 @@
 #pragma once
+// The program's prompt as dialogs: questions and messages over a parent window.
+
 #include "base/prompt.h"
 
 class QWidget;
+
+namespace app {
 
 // Questions and messages shown as dialogs over a parent window.
 class QtPrompt : public app::Prompt {
@@ -21,3 +25,5 @@ public:
 private:
     QWidget* parent_;
 };
+
+} // namespace app

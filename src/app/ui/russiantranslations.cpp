@@ -1,3 +1,4 @@
+// Qt's own texts in Russian.
 #include "app/ui/russiantranslations.h"
 
 #include <QCalendarWidget>

@@ -1,3 +1,4 @@
+// Fitting every window of the program within its screen.
 #include "app/ui/screenfit.h"
 
 #include "components/formplacement.h"

@@ -1,3 +1,4 @@
+// The construction panels of a logged-in session.
 #include "app/ui/sessionpanels.h"
 
 #include "app/session.h"
@@ -13,9 +14,9 @@
 
 #include <QApplication>
 
-namespace catalogue {
+namespace app {
 
-SessionPanels::SessionPanels(app::Session& session, geometry::ModelGeometry& model, Options options)
+SessionPanels::SessionPanels(Session& session, geometry::ModelGeometry& model, Options options)
     : session_(session), options_(std::move(options)) {
     data::TRMSRV& server = *session.RMSRV();
     data::TDM& dm = *session.DM();
@@ -59,8 +60,8 @@ SessionPanels::SessionPanels(app::Session& session, geometry::ModelGeometry& mod
     };
     closeHooks_ = std::make_unique<orders::PanelCloseHooks>(std::move(hs));
 
-    ConstructionPanelFactory factory = [this, &dm, &server](const PanelFor& f) -> std::unique_ptr<ConstructionPanelHost> {
-        app::Session& s = session_;
+    catalogue::ConstructionPanelFactory factory = [this, &dm, &server](const catalogue::PanelFor& f) -> std::unique_ptr<catalogue::ConstructionPanelHost> {
+        Session& s = session_;
         panel::PanelWindowServices w{dm, server, s.prompt(), s.registry(), s.panels()};
         w.dmr = s.DMr();
         w.checkAccess = [&s](int slot) { return s.access().CheckAccess(slot); };
@@ -82,18 +83,18 @@ SessionPanels::SessionPanels(app::Session& session, geometry::ModelGeometry& mod
         return std::make_unique<panel::PanelWindow>(panel::PanelModel{f.model, f.sizesForm, f.side, f.startBarDrawing, f.redrawEditor},
                                                     std::move(w));
     };
-    perModel_ = std::make_unique<PerModelWindows>(server, model, nullptr, std::move(factory));
+    perModel_ = std::make_unique<catalogue::PerModelWindows>(server, model, nullptr, std::move(factory));
 
     // Stored constructions are priced by the panel into the next buffer entry, which the order takes.
     recalculator_ = std::make_unique<orders::BufferRecalculator>(panels.buffer, [this](const QByteArray& stored) {
-        BatchState& batch = session_.panels().batch;
+        catalogue::BatchState& batch = session_.panels().batch;
         batch.calcMode.buffer = batch.calcMode.batch = true;
         batch.flags.RecalcOnClose = true;
         struct Reset {
-            BatchState& b;
+            catalogue::BatchState& b;
             ~Reset() { b.calcMode = {}; }
         } reset{batch};
-        ConstructionReloader(batch).load(stored, perModel_->reloadWindows());
+        catalogue::ConstructionReloader(batch).load(stored, perModel_->reloadWindows());
     });
 }
 
@@ -114,27 +115,27 @@ void SessionPanels::setBatchRunning(bool running) {
 }
 
 bool SessionPanels::loadIntoBuffer(const QByteArray& stored) {
-    return priceIntoBuffer([&](ConstructionReloader& r) { r.load(stored, perModel_->reloadWindows()); });
+    return priceIntoBuffer([&](catalogue::ConstructionReloader& r) { r.load(stored, perModel_->reloadWindows()); });
 }
 
 bool SessionPanels::loadFileIntoBuffer(const QString& path) {
-    return priceIntoBuffer([&](ConstructionReloader& r) { r.loadFile(path, perModel_->reloadWindows()); });
+    return priceIntoBuffer([&](catalogue::ConstructionReloader& r) { r.loadFile(path, perModel_->reloadWindows()); });
 }
 
-bool SessionPanels::priceIntoBuffer(const std::function<void(ConstructionReloader&)>& load) {
+bool SessionPanels::priceIntoBuffer(const std::function<void(catalogue::ConstructionReloader&)>& load) {
     panel::PanelSessionState& panels = session_.panels();
     const int before = panels.buffer.count();
-    BatchState& batch = panels.batch;
+    catalogue::BatchState& batch = panels.batch;
     batch.calcMode.buffer = batch.calcMode.batch = true;
     batch.flags.RecalcOnClose = true;
     try {
-        ConstructionReloader reloader(batch);
+        catalogue::ConstructionReloader reloader(batch);
         load(reloader);
-    } catch (const EConstructionFile& e) {
+    } catch (const catalogue::EConstructionFile& e) {
         session_.prompt().error(e.message());
     }
     batch.calcMode = {};
     return panels.buffer.count() > before;
 }
 
-} // namespace catalogue
+} // namespace app

@@ -16,9 +16,6 @@
 #include <map>
 #include <memory>
 
-namespace app {
-class Session;
-}
 namespace geometry {
 class ModelGeometry;
 }
@@ -26,7 +23,9 @@ namespace report {
 class PreparedReport;
 }
 
-namespace catalogue {
+namespace app {
+
+class Session;
 
 class SessionPanels {
 public:
@@ -45,12 +44,12 @@ public:
     };
 
     // The session must have its client data module.
-    SessionPanels(app::Session& session, geometry::ModelGeometry& model, Options options);
+    SessionPanels(Session& session, geometry::ModelGeometry& model, Options options);
     ~SessionPanels();
     SessionPanels(const SessionPanels&) = delete;
     SessionPanels& operator=(const SessionPanels&) = delete;
 
-    PerModelWindows& perModel() { return *perModel_; }
+    catalogue::PerModelWindows& perModel() { return *perModel_; }
     orders::BufferRecalculator& recalculator() { return *recalculator_; }
     orders::PanelCloseHooks& closeHooks() { return *closeHooks_; }
     orders::BatchCounters& counters() { return counters_; }
@@ -67,17 +66,17 @@ public:
     bool loadFileIntoBuffer(const QString& path);
 
 private:
-    bool priceIntoBuffer(const std::function<void(ConstructionReloader&)>& load);
+    bool priceIntoBuffer(const std::function<void(catalogue::ConstructionReloader&)>& load);
 
-    app::Session& session_;
+    Session& session_;
     Options options_;
     bool batchRunning_ = false;
     std::map<long long, QString> auditNames_; // by order, while a batch runs
     orders::BatchCounters counters_;
     std::unique_ptr<orders::DbConstructionStore> store_;
     std::unique_ptr<orders::PanelCloseHooks> closeHooks_;
-    std::unique_ptr<PerModelWindows> perModel_;
+    std::unique_ptr<catalogue::PerModelWindows> perModel_;
     std::unique_ptr<orders::BufferRecalculator> recalculator_;
 };
 
-} // namespace catalogue
+} // namespace app
