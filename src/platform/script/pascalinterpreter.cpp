@@ -9,33 +9,6 @@ namespace script::pascal {
 
 namespace {
 
-// The "E" of "on E: Exception do".
-class ExceptionObject : public HostObject {
-public:
-    ExceptionObject(QString cls, QString message) : cls_(std::move(cls)), message_(std::move(message)) {}
-    QString className() const override { return cls_; }
-    bool hasMember(const QString& name) const override {
-        return name.compare(QLatin1String("Message"), Qt::CaseInsensitive) == 0 ||
-               name.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0;
-    }
-    Variant get(const QString& name, const Variants&) override {
-        if (name.compare(QLatin1String("Message"), Qt::CaseInsensitive) == 0)
-            return message_;
-        if (name.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0)
-            return cls_;
-        unknownMember(*this, name);
-    }
-    void set(const QString& name, const Variants&, const Variant& value) override {
-        if (name.compare(QLatin1String("Message"), Qt::CaseInsensitive) != 0)
-            unknownMember(*this, name);
-        message_ = value.toString();
-    }
-
-private:
-    QString cls_;
-    QString message_;
-};
-
 template <typename F>
 auto placed(Position where, F&& f) -> decltype(f()) {
     try {
@@ -903,7 +876,7 @@ Flow TryExceptStmt::exec(Interpreter& in) const {
         if (!chosen)
             throw;
         if (handler && handler->slot >= 0)
-            in.slot(handler->level, handler->slot) = Variant(std::make_shared<ExceptionObject>(e.className(), e.message()));
+            in.slot(handler->level, handler->slot) = Variant(makeExceptionObject(e.className(), e.message()));
         in.handling.push_back(e);
         struct Pop {
             Interpreter& in;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -126,6 +127,9 @@ public:
     std::size_t heldBytes() const;
 
 private:
+    // The number this value converts to, kept as an integer or a real; throws as toReal does.
+    std::variant<long long, double> numeric() const;
+
     std::variant<std::monostate, NullTag, bool, long long, double, QString, std::shared_ptr<ArrayData>,
                  std::shared_ptr<HostObject>>
         v_;
@@ -167,6 +171,9 @@ public:
 private:
     std::size_t offset(const Variants& indices) const;
     std::size_t chargeFor(std::size_t elements) const;
+    // Moves the charge for something held from oldBytes to newBytes; throws EStop when it grows
+    // past the budget, with nothing changed.
+    void recharge(std::size_t oldBytes, std::size_t newBytes);
 
     std::vector<Bound> bounds_;
     std::vector<Variant> elements_;
@@ -196,5 +203,13 @@ Variant plainValue(const Variant& v);
 
 // A member the object does not have.
 [[noreturn]] void unknownMember(const HostObject& o, const QString& name);
+
+// Whether the name a script wrote is this member's: the dialect's names ignore case.
+bool isMember(const QString& name, const char* member);
+bool isOneOfMembers(const QString& name, std::initializer_list<const char*> members);
+
+// The object a script's exception handler or Exception.Create gives: its class name and a
+// message the script may change.
+std::shared_ptr<HostObject> makeExceptionObject(QString className, QString message);
 
 } // namespace script::pascal
