@@ -13,10 +13,7 @@ template <typename F>
 auto placed(Position where, F&& f) -> decltype(f()) {
     try {
         return f();
-    } catch (ERunError& e) {
-        e.place(where);
-        throw;
-    } catch (EStop& e) {
+    } catch (ERunFault& e) {
         e.place(where);
         throw;
     }
@@ -535,9 +532,7 @@ Variant NativeCallExpr::eval(Interpreter& in) const {
         Variant result;
         try {
             result = fn->body(ctx, values);
-        } catch (const ERunError&) {
-            throw;
-        } catch (const EStop&) {
+        } catch (const ERunFault&) {
             throw;
         } catch (const std::bad_alloc&) {
             throw EStop(QStringLiteral("Сценарию не хватает памяти"));
@@ -730,10 +725,7 @@ namespace {
 Flow run(Interpreter& in, const Stmt& s) {
     try {
         return s.exec(in);
-    } catch (ERunError& e) {
-        e.place(s.pos);
-        throw;
-    } catch (EStop& e) {
+    } catch (ERunFault& e) {
         e.place(s.pos);
         throw;
     }

@@ -21,43 +21,42 @@ struct Position {
     int column = 0;
 };
 
-// An error the script can catch with try..except: a run-time fault or a raise of its own.
-class ERunError : public std::runtime_error {
+// A fault of a run with the place in the script where it arose; the innermost place found sticks.
+class ERunFault : public std::runtime_error {
 public:
-    explicit ERunError(const QString& message, Position where = {},
-                       QString className = QStringLiteral("Exception"))
-        : std::runtime_error(message.toStdString()), message_(message), className_(std::move(className)),
-          where_(where) {}
     const QString& message() const { return message_; }
-    const QString& className() const { return className_; }
     Position where() const { return where_; }
     void place(Position p) {
         if (where_.line == 0)
             where_ = p;
     }
 
+protected:
+    ERunFault(const QString& message, Position where)
+        : std::runtime_error(message.toStdString()), message_(message), where_(where) {}
+
 private:
     QString message_;
-    QString className_;
     Position where_;
+};
+
+// An error the script can catch with try..except: a run-time fault or a raise of its own.
+class ERunError : public ERunFault {
+public:
+    explicit ERunError(const QString& message, Position where = {},
+                       QString className = QStringLiteral("Exception"))
+        : ERunFault(message, where), className_(std::move(className)) {}
+    const QString& className() const { return className_; }
+
+private:
+    QString className_;
 };
 
 // A bound of the run was passed (steps, time, memory, depth) or the user stopped it: the script
 // cannot catch it, and no script code runs after it.
-class EStop : public std::runtime_error {
+class EStop : public ERunFault {
 public:
-    explicit EStop(const QString& message, Position where = {})
-        : std::runtime_error(message.toStdString()), message_(message), where_(where) {}
-    const QString& message() const { return message_; }
-    Position where() const { return where_; }
-    void place(Position p) {
-        if (where_.line == 0)
-            where_ = p;
-    }
-
-private:
-    QString message_;
-    Position where_;
+    explicit EStop(const QString& message, Position where = {}) : ERunFault(message, where) {}
 };
 
 // Memory a run holds in texts, arrays and lists. Charged before anything is allocated, so a
