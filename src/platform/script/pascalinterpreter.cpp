@@ -31,6 +31,16 @@ Variants evalAll(Interpreter& in, const std::vector<ExprPtr>& args) {
     throw ERunError(QStringLiteral("Значение не является объектом (обращение к %1)").arg(name));
 }
 
+// The indices of idx from `from` on that the array takes, one per dimension.
+Variants arrayIndices(const ArrayData& a, const Variants& idx, std::size_t from) {
+    const auto dims = static_cast<std::size_t>(a.dimensions());
+    if (idx.size() - from < dims)
+        throw ERunError(QStringLiteral("Неверное число индексов массива: %1 вместо %2")
+                            .arg(idx.size() - from)
+                            .arg(dims));
+    return Variants(idx.begin() + static_cast<long>(from), idx.begin() + static_cast<long>(from + dims));
+}
+
 const Variant& element(Interpreter& in, const Variant& base, const Variants& idx, std::size_t from,
                        Variant& holder);
 
@@ -42,12 +52,8 @@ const Variant& element(Interpreter& in, const Variant& base, const Variants& idx
     switch (base.kind()) {
     case Variant::Kind::Array: {
         const ArrayData& a = *base.array();
-        const auto dims = static_cast<std::size_t>(a.dimensions());
-        if (idx.size() - from < dims)
-            throw ERunError(QStringLiteral("Неверное число индексов массива: %1 вместо %2")
-                                .arg(idx.size() - from)
-                                .arg(dims));
-        const Variants mine(idx.begin() + static_cast<long>(from), idx.begin() + static_cast<long>(from + dims));
+        const Variants mine = arrayIndices(a, idx, from);
+        const std::size_t dims = mine.size();
         const Variant& e = a.at(mine);
         if (from + dims == idx.size())
             return e;
@@ -85,24 +91,13 @@ void store(Interpreter& in, Variant& target, const Variants& idx, std::size_t fr
     switch (target.kind()) {
     case Variant::Kind::Array: {
         ArrayData& a = target.arrayForWrite();
-        const auto dims = static_cast<std::size_t>(a.dimensions());
-        if (idx.size() - from < dims)
-            throw ERunError(QStringLiteral("Неверное число индексов массива: %1 вместо %2")
-                                .arg(idx.size() - from)
-                                .arg(dims));
-        const Variants mine(idx.begin() + static_cast<long>(from), idx.begin() + static_cast<long>(from + dims));
-        Variant& e = a.atForWrite(mine);
+        const Variants mine = arrayIndices(a, idx, from);
+        const std::size_t dims = mine.size();
         if (from + dims == idx.size()) {
-            const std::size_t oldBytes = e.heldBytes();
-            const std::size_t newBytes = v.heldBytes();
-            if (in.budget() && newBytes > oldBytes)
-                in.budget()->charge(newBytes - oldBytes);
-            else if (in.budget())
-                in.budget()->release(oldBytes - newBytes);
-            e = std::move(v);
+            a.setAt(mine, std::move(v));
             return;
         }
-        store(in, e, idx, from + dims, std::move(v));
+        store(in, a.atForWrite(mine), idx, from + dims, std::move(v));
         return;
     }
     case Variant::Kind::String: {

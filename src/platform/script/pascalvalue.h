@@ -163,7 +163,10 @@ public:
     const Variant& at(const Variants& indices) const;
     Variant& atForWrite(const Variants& indices);
     const Variant& element(std::size_t i) const { return elements_[i]; }
+    // Writes an element; the array's memory charge follows the text it holds, and comes back
+    // with the array.
     void setElement(std::size_t i, Variant v);
+    void setAt(const Variants& indices, Variant v) { setElement(offset(indices), std::move(v)); }
     // Changes the last dimension's upper bound, keeping the elements that stay.
     void resize(long long newHigh, const Variant& fill = {});
 
