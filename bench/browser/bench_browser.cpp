@@ -4,6 +4,7 @@
 // browser over the raw fetch (at most 2).
 
 #include "base/prompt.h"
+#include "common/timing.h"
 #include "data/jpegcodec.h"
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
@@ -14,10 +15,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -33,17 +31,6 @@ public:
     bool question(const QString&) override { return true; }
     bool password(const app::PasswordRequest&) override { return false; }
 };
-
-double medianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 } // namespace
 
@@ -89,7 +76,7 @@ int main() {
     };
 
     // The browser: the list read again, its mode's filter and sort, the totals, the pictures.
-    const double browser = medianMs(5, [&] {
+    const double browser = bench::medianMs(5, [&] {
         orders::OfferBrowserState b(dm, *srv, prompt, options, orders::ViewOrders);
         dm.offers->refresh();
         b.FormCreate();
@@ -107,7 +94,7 @@ int main() {
         dm.offers->setIndexFieldNames(QString());
     });
     // The raw fetch: the same orders and pictures through the database layer, decoded the same.
-    const double raw = medianMs(5, [&] {
+    const double raw = bench::medianMs(5, [&] {
         std::size_t rows = 0;
         {
             fb::Statement s(srv->transaction(data::DbOffers),

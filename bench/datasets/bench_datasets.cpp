@@ -3,6 +3,7 @@
 // same rows through the database layer. The summary at the end gives the times in milliseconds; a
 // sort must stay under 200 ms and the last line is the dataset fill over the raw fetch.
 
+#include "common/timing.h"
 #include "data/trmsrv.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/inmemoryprovider.h"
@@ -13,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -265,20 +265,6 @@ BENCHMARK(BM_DataSetFill)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SortByTwoFields)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LocatePrefixIgnoringCase)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Median of several runs, in milliseconds; prepare runs untimed before each.
-double medianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -297,16 +283,16 @@ int main(int argc, char** argv) {
 
     auto p = std::make_shared<Prefetched>();
     DataSet ds("offers");
-    const double fetch = medianMs(
+    const double fetch = bench::medianMs(
         5, [] {}, [] { benchmark::DoNotOptimize(source().fetch({}).rows.size()); });
-    const double fill = medianMs(
+    const double fill = bench::medianMs(
         5, [&] { fillFrom(ds, p); }, [&] { ds.open(); });
-    const double sort = medianMs(
+    const double sort = bench::medianMs(
         5, [&] { ds.setIndexFieldNames({}); }, [&] { ds.setIndex("CLIENTNAME;ZSUM", "ZSUM"); });
     const QString last = source().rows().back()[std::size_t(ds.fieldByName("CLIENTNAME").index())].toString();
     const int lastId = source().rows().back()[0].toInt();
     ds.setIndexFieldNames({});
-    const double locate = medianMs(
+    const double locate = bench::medianMs(
         5, [&] { ds.first(); },
         [&] {
             ds.locate("ID;CLIENTNAME", QVariantList{lastId, last.toUpper().left(4)}, {true, true});
@@ -319,9 +305,9 @@ int main(int argc, char** argv) {
 
     DataSet fromDb("offers");
     database().bind(fromDb);
-    const double raw = medianMs(
+    const double raw = bench::medianMs(
         3, [] {}, [] { benchmark::DoNotOptimize(database().rawFetch()); });
-    const double dbFill = medianMs(
+    const double dbFill = bench::medianMs(
         3, [&] { fromDb.close(); }, [&] { fromDb.open(); });
     std::printf("raw fetch through the database layer: %.1f ms\n", raw);
     std::printf("dataset fill from the database: %.1f ms (%d rows)\n", dbFill, fromDb.recordCount());

@@ -5,11 +5,12 @@
 // counted. The last line is the median with the orders over the median without (at most 1.3).
 
 #include "app/loginstate.h"
-#include "base/prompt.h"
 #include "app/serverlogin.h"
 #include "app/session.h"
 #include "app/ui/mainwindowrun.h"
 #include "app/ui/mainwindow.h"
+#include "common/demosession.h"
+#include "common/timing.h"
 #include "data/shippeddatabases.h"
 #include "data/trmsrv.h"
 #include "platform/fb/fb.h"
@@ -33,19 +34,6 @@ namespace {
 constexpr int kOrders = 100000;
 constexpr int kRuns = 5;
 
-class SilentPrompt : public app::Prompt {
-public:
-    int errors = 0;
-    void info(const QString&) override {}
-    void warning(const QString& m) override { std::fprintf(stderr, "%s\n", m.toUtf8().constData()); }
-    void error(const QString& m) override {
-        ++errors;
-        std::fprintf(stderr, "%s\n", m.toUtf8().constData());
-    }
-    bool question(const QString&) override { return false; }
-    bool password(const app::PasswordRequest&) override { return false; }
-};
-
 // Peak resident memory of this process in kilobytes.
 long peakKb() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -62,7 +50,7 @@ int loginOnce(int argc, char** argv, const QString& databases, const QString& wo
     QApplication application(argc, argv);
     QDir::setCurrent(work);
     settings::Registry registry(QDir(work).filePath(QStringLiteral("registry.ini")));
-    SilentPrompt prompt;
+    bench::BenchPrompt prompt(false);
     auto server = std::make_unique<app::ServerModuleLogin>();
     app::LoginDatabase& serverRef = *server;
     double readyMs = -1;
@@ -87,8 +75,7 @@ int loginOnce(int argc, char** argv, const QString& databases, const QString& wo
                 run.started = [&](app::MainWindow& window) {
                     // Ready once the shown window's loop takes its first event.
                     QTimer::singleShot(0, &window, [&window, &readyMs, t0] {
-                        readyMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                                      .count();
+                        readyMs = bench::msSince(t0);
                         window.close();
                     });
                 };
@@ -146,17 +133,11 @@ void addOrders(const QString& folder) {
     tr.commit();
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && QByteArray(argv[1]) == "--one") {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        bench::useOffscreenPlatform();
         return loginOnce(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     QCoreApplication application(argc, argv);
@@ -190,7 +171,7 @@ int main(int argc, char** argv) {
         }
     for (const Set& s : sets)
         std::printf("%s: login to the main window %.0f ms (median of %d), peak memory %.0f MB\n", s.name,
-                    median(s.ms), kRuns, double(s.kb) / 1024);
-    std::printf("ratio %.2f\n", median(sets[1].ms) / median(sets[0].ms));
+                    bench::median(s.ms), kRuns, double(s.kb) / 1024);
+    std::printf("ratio %.2f\n", bench::median(sets[1].ms) / bench::median(sets[0].ms));
     return 0;
 }

@@ -5,60 +5,26 @@
 // reads, in the same run. The last line gives the medians: the rectangular price over the floor
 // (aim at most 20) and the arched price over the rectangular one (aim at most 1.5).
 
-#include "base/prompt.h"
-#include "app/serverlogin.h"
-#include "app/session.h"
 #include "constructionfile/constructionfile.h"
-#include "data/shippeddatabases.h"
+#include "common/demosession.h"
+#include "common/timing.h"
 #include "geometry/cellfinder.h"
 #include "geometry/lineplacer.h"
 #include "geometry/outline.h"
 #include "panel/ui/panelwindow.h"
 #include "panel/ui/pricewindow.h"
-#include "platform/settings/registry.h"
 #include "support/demowindow.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
-#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int kPresses = 30;
-
-class BenchPrompt : public app::Prompt {
-public:
-    int errors = 0;
-    QStringList prices;
-    void info(const QString& m) override { prices << m; }
-    void warning(const QString& m) override { std::fprintf(stderr, "%s\n", m.toUtf8().constData()); }
-    void error(const QString& m) override {
-        ++errors;
-        std::fprintf(stderr, "%s\n", m.toUtf8().constData());
-    }
-    bool question(const QString&) override { return true; }
-    bool password(const app::PasswordRequest&) override { return true; }
-};
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double timeMs(const std::function<void()>& work) {
-    const auto t0 = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // The arched window: 1200 mm wide, 1600 mm high, a half circle of radius 600 mm over 1000 mm of
 // straight sides, a mullion 500 mm from the left from the sill up into the arch, one of the two
@@ -116,30 +82,18 @@ struct Construction {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenPlatform();
     QApplication application(argc, argv);
-    QTemporaryDir dir;
-    data::createShippedDatabases(dir.path());
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    settings::Registry registry(dir.filePath(QStringLiteral("registry.ini")));
-    BenchPrompt prompt;
-    auto db = std::make_unique<app::ServerModuleLogin>();
-    app::ConnectionTarget target;
-    target.folderGlobal = dir.path();
-    target.folderOffers = dir.path();
-    db->setTarget(target);
-    if (!db->login("DEMO", "demo")) {
-        std::fprintf(stderr, "login failed\n");
+    bench::DemoSession demo;
+    if (!demo.loggedIn())
         return 1;
-    }
-    app::LoginContext context;
-    context.userName = QStringLiteral("DEMO");
-    app::Session session(context, std::move(db), app::Session::Services{prompt, registry, {}});
+    app::Session& session = demo.session();
+    settings::Registry& registry = demo.registry();
+    bench::BenchPrompt& prompt = demo.prompt();
 
-    std::vector<Construction> constructions{{"two-sash window", dir.filePath(QStringLiteral("window.rmm")), {}, {}},
-                                            {"arched window", dir.filePath(QStringLiteral("arch.rmm")), {}, {}}};
+    std::vector<Construction> constructions{
+        {"two-sash window", demo.filePath(QStringLiteral("window.rmm")), {}, {}},
+        {"arched window", demo.filePath(QStringLiteral("arch.rmm")), {}, {}}};
     for (const auto& [c, bytes] : {std::pair{&constructions[0], testsupport::demoWindow()},
                                    std::pair{&constructions[1], archedWindow()}}) {
         QFile f(c->file);
@@ -179,12 +133,12 @@ int main(int argc, char** argv) {
         };
         press(); // the first press also loads the material caches
         for (int i = 0; i < kPresses; ++i)
-            c.pressMs.push_back(timeMs(press));
-        c.price = prompt.prices.isEmpty() ? QString() : prompt.prices.back();
+            c.pressMs.push_back(bench::timeMs(press));
+        c.price = prompt.lastInfo;
 
         if (&c == &constructions.front())
             for (int i = 0; i < kPresses; ++i)
-                floorMs.push_back(timeMs([&] {
+                floorMs.push_back(bench::timeMs([&] {
                     QFile again(c.file);
                     again.open(QIODevice::ReadOnly);
                     geometry::ModelGeometry m;
@@ -196,17 +150,16 @@ int main(int argc, char** argv) {
                         std::fprintf(stderr, "nothing read\n");
                 }));
     }
-    QDir::setCurrent(previous);
     if (prompt.errors > 0) {
         std::fprintf(stderr, "the presses reported errors\n");
         return 1;
     }
-    const double floor = median(floorMs);
-    const double rect = median(constructions[0].pressMs);
-    const double arch = median(constructions[1].pressMs);
+    const double floor = bench::median(floorMs);
+    const double rect = bench::median(constructions[0].pressMs);
+    const double arch = bench::median(constructions[1].pressMs);
     std::printf("floor (construction file read and parsed, reference rows read): %.2f ms\n", floor);
     for (const Construction& c : constructions)
-        std::printf("%s: \"Цена\" %.2f ms (median of %d), %s\n", c.name, median(c.pressMs), kPresses,
+        std::printf("%s: \"Цена\" %.2f ms (median of %d), %s\n", c.name, bench::median(c.pressMs), kPresses,
                     c.price.toUtf8().constData());
     std::printf("rect/floor %.1f arch/rect %.2f\n", rect / floor, arch / rect);
     return 0;

@@ -5,27 +5,23 @@
 // times and its fastest round counts. The last line is the recalculation over the plain rewrite
 // (at most 3).
 
-#include "app/serverlogin.h"
-#include "app/session.h"
 #include "constructionfile/constructionfile.h"
 #include "catalogue/modelgenerator.h"
 #include "app/ui/mainwindowrun.h"
 #include "app/ui/mainwindow.h"
+#include "common/demosession.h"
+#include "common/timing.h"
 #include "components/ui/datagrid.h"
-#include "data/shippeddatabases.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
 #include "orders/orderbatch.h"
 #include "orders/ui/orderbrowserwindow.h"
 #include "platform/fb/fb.h"
-#include "platform/settings/registry.h"
 #include "support/demowindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
-#include <QDir>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,47 +36,16 @@ constexpr int kOrders = 20;
 constexpr int kPerOrder = 10;
 constexpr int kRounds = 3; // each side is timed this often; the fastest round counts
 
-class SilentPrompt : public app::Prompt {
-public:
-    int errors = 0;
-    void info(const QString&) override {}
-    void warning(const QString& m) override { std::fprintf(stderr, "%s\n", m.toUtf8().constData()); }
-    void error(const QString& m) override {
-        ++errors;
-        std::fprintf(stderr, "%s\n", m.toUtf8().constData());
-    }
-    bool question(const QString&) override { return true; }
-    bool password(const app::PasswordRequest&) override { return true; }
-};
-
-double since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenPlatform();
     QApplication application(argc, argv);
-    QTemporaryDir dir;
-    data::createShippedDatabases(dir.path());
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    settings::Registry registry(dir.filePath(QStringLiteral("registry.ini")));
-    SilentPrompt prompt;
-    auto db = std::make_unique<app::ServerModuleLogin>();
-    app::ConnectionTarget target;
-    target.folderGlobal = dir.path();
-    target.folderOffers = dir.path();
-    db->setTarget(target);
-    if (!db->login("DEMO", "demo")) {
-        std::fprintf(stderr, "login failed\n");
+    bench::DemoSession demo;
+    if (!demo.loggedIn())
         return 1;
-    }
-    app::LoginContext context;
-    context.userName = QStringLiteral("DEMO");
-    app::Session session(context, std::move(db), app::Session::Services{prompt, registry, {}});
+    app::Session& session = demo.session();
+    const bench::BenchPrompt& prompt = demo.prompt();
     data::TRMSRV& srv = *session.RMSRV();
     orders::DbConstructionStore store(srv);
     std::vector<long long> orders;
@@ -125,7 +90,7 @@ int main(int argc, char** argv) {
             selectAll();
             const auto t0 = std::chrono::steady_clock::now();
             browser.qaction(QStringLiteral("RecalcOfA"))->trigger();
-            recalc = std::min(recalc, since(t0));
+            recalc = std::min(recalc, bench::msSince(t0));
         }
         browser.accept();
     };
@@ -159,9 +124,8 @@ int main(int argc, char** argv) {
                 w.commit();
                 ++done;
             }
-        plain = std::min(plain, since(t0));
+        plain = std::min(plain, bench::msSince(t0));
     }
-    QDir::setCurrent(previous);
     if (prompt.errors > 0 || done != kRounds * kOrders * kPerOrder || sideRows == 0 || !std::isfinite(recalc))
         std::fprintf(stderr, "the runs did not complete\n");
     std::printf("recalculation of %d stored constructions: %.1f ms\n", kOrders * kPerOrder, recalc);

@@ -23,16 +23,6 @@ constexpr auto kComponentMessage =
 
 constexpr int kOpens = OpeningTurnLeft | OpeningTurnRight | 4 | 8;
 
-std::vector<Point> cellPoints(const ModelGeometry& m, int c) {
-    std::vector<Point> pts;
-    const int n = ContourVertexCount(m, c);
-    for (int k = 0; k < n; ++k)
-        pts.push_back(ContourVertex(m, c, k).value_or(Point{}));
-    if (pts.size() > 1 && !samePoint(pts.front(), pts.back()))
-        pts.push_back(pts.front());
-    return pts;
-}
-
 bool inside(const std::vector<Point>& poly, Point p) {
     bool in = false;
     for (std::size_t i = 0, j = poly.size() ? poly.size() - 1 : 0; i < poly.size(); j = i++) {
@@ -236,7 +226,7 @@ PaneInfo MatListPasses::pane(int k) const {
         return p;
     }
     // No glazing unit in this cell: its outline in millimetres.
-    const std::vector<Point> pts = cellPoints(f.model, k);
+    const std::vector<Point> pts = ClosedContourVertices(f.model, k);
     if (pts.empty())
         return p;
     double x0 = pts[0].X, x1 = x0, y0 = pts[0].Y, y1 = y0;
@@ -283,9 +273,9 @@ QStringList MatListPasses::cellParams8(int k) const {
 }
 
 int MatListPasses::partOfCell(int c) const {
-    const Point p = centre(cellPoints(f.model, c));
+    const Point p = centre(ClosedContourVertices(f.model, c));
     for (int i = f.model.CurveLow; i <= 0; ++i)
-        if (inside(cellPoints(f.model, i), p))
+        if (inside(ClosedContourVertices(f.model, i), p))
             return i - f.model.CurveLow;
     return -1;
 }
@@ -294,7 +284,7 @@ int MatListPasses::partOfLine(int i) const {
     const LineRecord& l = f.model.LineRecords[i];
     const Point p{(l.X1 + l.X2) / 2, (l.Y1 + l.Y2) / 2};
     for (int c = f.model.CurveLow; c <= 0; ++c)
-        if (inside(cellPoints(f.model, c), p))
+        if (inside(ClosedContourVertices(f.model, c), p))
             return c - f.model.CurveLow;
     return -1;
 }
@@ -340,7 +330,7 @@ void MatListPasses::mullionEndRows() {
         for (int c = 1; c <= m.ContourCount && c <= MaxContour; ++c) {
             if (!(anyCell || (m.OpeningCode[c] & kOpens)) || m.CellIsOrthogonal[c] == 0)
                 continue;
-            const std::vector<Point> pts = cellPoints(m, c);
+            const std::vector<Point> pts = ClosedContourVertices(m, c);
             for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
                 const Segment edge = Segment::of(pts[k], pts[k + 1]);
                 if (Online(edge, e1, e2)) {
@@ -534,7 +524,7 @@ void MatListPasses::addSlantedSashRecords(std::vector<QStringList>& out) {
     for (int c = 1; c <= m.ModelCellCount && c <= MaxContour; ++c) {
         if (!cellOpens(c) || m.CellIsOrthogonal[c] != 0)
             continue;
-        const std::vector<Point> pts = cellPoints(m, c);
+        const std::vector<Point> pts = ClosedContourVertices(m, c);
         const int n = int(pts.size());
         if (n < 3)
             continue;
@@ -542,7 +532,7 @@ void MatListPasses::addSlantedSashRecords(std::vector<QStringList>& out) {
         auto distance = [&](Point a, Point b) {
             double d = p.ImpostPar4 + 20;
             for (int i = m.CurveLow; i <= 0; ++i) {
-                const std::vector<Point> fr = cellPoints(m, i);
+                const std::vector<Point> fr = ClosedContourVertices(m, i);
                 for (std::size_t k = 0; k + 1 < fr.size(); ++k)
                     if (Online(Segment::of(fr[k], fr[k + 1]), a, b))
                         d = p.FramePar4 + 20;

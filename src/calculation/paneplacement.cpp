@@ -17,16 +17,6 @@ constexpr auto kPaneOnThresholdMessage = u"Пакет не может устан
 constexpr double kPi = std::numbers::pi;
 constexpr byte kOpeningBits = OpeningTurnLeft | OpeningTurnRight | OpeningBottom | OpeningTilt;
 
-std::vector<Point> contourPoints(const ModelGeometry& m, int contour) {
-    std::vector<Point> pts;
-    const int n = ContourVertexCount(m, contour);
-    for (int k = 0; k < n; ++k)
-        pts.push_back(ContourVertex(m, contour, k).value_or(Point{}));
-    if (pts.size() > 1 && !samePoint(pts.front(), pts.back()))
-        pts.push_back(pts.front());
-    return pts;
-}
-
 double arcOf(const ModelGeometry& m, int contour, int k) {
     const QStringList& arcs = m.ContourArcs[contour];
     if (k < 0 || k >= arcs.size() || arcs[k] == u"0")
@@ -36,7 +26,7 @@ double arcOf(const ModelGeometry& m, int contour, int k) {
 
 bool onFrameEdge(const ModelGeometry& m, Point a, Point b) {
     for (int c = m.CurveLow; c <= 0; ++c) {
-        const std::vector<Point> pts = contourPoints(m, c);
+        const std::vector<Point> pts = ClosedContourVertices(m, c);
         for (int k = 0; k + 1 < int(pts.size()); ++k)
             if (arcOf(m, c, k) == 0 &&
                 Online(Segment::of(pts[std::size_t(k)], pts[std::size_t(k + 1)]), a, b))
@@ -129,7 +119,7 @@ EdgeOffsets PaneOffsets(const CalculationRun& f, bool sash) {
 PanePlacement PlacePane(CalculationRun& f, int cell) {
     const ModelGeometry& m = f.model;
     PanePlacement r;
-    const std::vector<Point> pts = contourPoints(m, cell);
+    const std::vector<Point> pts = ClosedContourVertices(m, cell);
     if (pts.empty())
         return r;
     r.left = r.right = pts[0].X;
@@ -209,7 +199,7 @@ PanePolygon BuildPolygon(const CalculationRun& f, int cell, const EdgeOffsets& o
     const ModelGeometry& m = f.model;
     const double scale = m.ModelScale > 0 ? m.ModelScale : 1;
     PanePolygon poly;
-    std::vector<Point> pts = contourPoints(m, cell);
+    std::vector<Point> pts = ClosedContourVertices(m, cell);
     if (pts.size() < 3)
         return poly;
     const int n = int(pts.size()); // the last repeats the first
@@ -392,7 +382,7 @@ void RecomputeHalfAngles(const CalculationRun& f, PanePolygon& poly) {
 
 void DropFoldedSides(const CalculationRun& f, int cell, PanePolygon& poly) {
     const ModelGeometry& m = f.model;
-    const std::vector<Point> pts = contourPoints(m, cell);
+    const std::vector<Point> pts = ClosedContourVertices(m, cell);
     const double scale = m.ModelScale > 0 ? m.ModelScale : 1;
     auto& all = poly.vertices;
     if (all.size() < 4)
@@ -465,7 +455,7 @@ void DropFoldedSides(const CalculationRun& f, int cell, PanePolygon& poly) {
 
 void CheckPolygon(const CalculationRun& f, int cell, const PanePolygon& poly, const QString& piece) {
     const ModelGeometry& m = f.model;
-    const std::vector<Point> pts = contourPoints(m, cell);
+    const std::vector<Point> pts = ClosedContourVertices(m, cell);
     const double scale = m.ModelScale > 0 ? m.ModelScale : 1;
     const auto& v = poly.vertices;
     double contourArea = 0, polyArea = 0;

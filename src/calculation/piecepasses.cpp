@@ -29,16 +29,6 @@ double halfAngle(const QStringList& aux, int k) {
     return v ? *v / 2 : 45;
 }
 
-std::vector<Point> vertices(const ModelGeometry& m, int contour) {
-    std::vector<Point> pts;
-    const int n = ContourVertexCount(m, contour);
-    for (int k = 0; k < n; ++k)
-        pts.push_back(ContourVertex(m, contour, k).value_or(Point{}));
-    if (pts.size() > 1 && !samePoint(pts.front(), pts.back()))
-        pts.push_back(pts.front());
-    return pts;
-}
-
 // Vertices without the closing repeat of the first.
 int distinctCount(const std::vector<Point>& pts) {
     int d = int(pts.size());
@@ -80,7 +70,7 @@ bool CalculationRun::sideOnThreshold(Point a, Point b) const {
 
 bool CalculationRun::sideOnFrame(Point a, Point b) const {
     for (int c = model.CurveLow; c <= 0; ++c) {
-        const std::vector<Point> pts = vertices(model, c);
+        const std::vector<Point> pts = ClosedContourVertices(model, c);
         const QStringList& arcs = model.ContourArcs[c];
         for (int k = 0; k + 1 < int(pts.size()); ++k)
             if (isStraight(arcs, k) &&
@@ -125,7 +115,7 @@ void CalculationRun::FramePieces() {
     const QString generic = reference.SysPrefix() + QStringLiteral("рама");
 
     for (int i = model.CurveLow; i <= 0; ++i) {
-        const std::vector<Point> pts = vertices(model, i);
+        const std::vector<Point> pts = ClosedContourVertices(model, i);
         const int d = distinctCount(pts);
         const QStringList& arcs = model.ContourArcs[i];
         const QStringList& aux = model.ContourAux[i];
@@ -400,7 +390,7 @@ void CalculationRun::SashPieces() {
         const bool opening = (code & (OpeningTurnLeft | OpeningTurnRight | OpeningBottom | OpeningTilt)) != 0;
         if (!opening && !slidingWithoutFrame)
             continue;
-        const std::vector<Point> pts = vertices(model, cell);
+        const std::vector<Point> pts = ClosedContourVertices(model, cell);
         const int d = distinctCount(pts);
         if (d < 2)
             continue;
@@ -531,7 +521,7 @@ void CalculationRun::GlazingBeads() {
     for (int cell = 1; cell <= model.ContourCount && cell <= MaxContour; ++cell) {
         if (model.FixedAllowed[cell] == 0 || model.CellIsOrthogonal[cell] == 0)
             continue;
-        const std::vector<Point> pts = vertices(model, cell);
+        const std::vector<Point> pts = ClosedContourVertices(model, cell);
         if (pts.empty())
             continue;
         double xmin = pts[0].X, xmax = pts[0].X, ymin = pts[0].Y, ymax = pts[0].Y;

@@ -148,24 +148,13 @@ void DrawElipse(Canvas& canvas, double x1, double y1, double x2, double y2, doub
         std::swap(s, e);
     }
     const double radius = std::fabs(r);
-    const double m = (e.X - s.X) / 2;
-    const double g = (e.Y - s.Y) / 2;
-    const double half2 = m * m + g * g;
-    double k = 0;
-    if (half2 > 0) {
-        const double under = radius * radius / half2 - 1;
-        if (under >= 0 && std::isfinite(under)) {
-            k = std::sqrt(under);
-        }
-    }
-    const double cx = (s.X + e.X) / 2 + g * k;
-    const double cy = (s.Y + e.Y) / 2 - m * k;
+    const Point c = GetArcCenter({x1, y1}, {x2, y2}, r);
     const QPoint start = pixel(s.X, s.Y);
     const QPoint end = pixel(e.X, e.Y);
     if (start == end) {
         return;
     }
-    canvas.drawArc({px(cx - radius), px(cy - radius), px(cx + radius), px(cy + radius)}, start, end);
+    canvas.drawArc({px(c.X - radius), px(c.Y - radius), px(c.X + radius), px(c.Y + radius)}, start, end);
 }
 
 void FillBetweenEllipses(Canvas& canvas, const PixelArc& first, const PixelArc& second) {

@@ -51,12 +51,8 @@ std::optional<double> arcAngle(const ContourEdge& e) {
     if (!(half2 > 0)) {
         return std::nullopt;
     }
-    double k = 0;
-    const double under = e.r * e.r / half2 - 1;
-    if (under >= 0 && std::isfinite(under)) {
-        k = std::sqrt(under);
-    }
-    const Point c{(e.a.X + e.b.X) / 2 + k * v, (e.a.Y + e.b.Y) / 2 - k * u};
+    // Either side of the chord gives the same angle.
+    const Point c = GetArcCenter(e.a, e.b, std::fabs(e.r));
     const double ax = e.a.X - c.X, ay = e.a.Y - c.Y;
     const double bx = e.b.X - c.X, by = e.b.Y - c.Y;
     const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);

@@ -377,6 +377,16 @@ int ContourVertexCount(const ModelGeometry& m, int contour) {
     return static_cast<int>(std::min(m.ContourX[contour].size(), m.ContourY[contour].size()));
 }
 
+std::vector<Point> ClosedContourVertices(const ModelGeometry& m, int contour) {
+    std::vector<Point> pts;
+    const int n = ContourVertexCount(m, contour);
+    for (int k = 0; k < n; ++k)
+        pts.push_back(ContourVertex(m, contour, k).value_or(Point{}));
+    if (pts.size() > 1 && !samePoint(pts.front(), pts.back()))
+        pts.push_back(pts.front());
+    return pts;
+}
+
 bool OnImpost(const ModelGeometry& m, Point p) {
     for (int i = 1; i <= m.LineCount; ++i) {
         const LineRecord& l = m.LineRecords[i];

@@ -8,6 +8,7 @@
 #include "geometry/tolerance.h"
 
 #include <optional>
+#include <vector>
 #include <utility>
 
 namespace geometry {
@@ -102,6 +103,9 @@ int GetProfType(const Segment& s);
 // Vertex k (0-based) of contour c; empty when missing or not a number.
 std::optional<Point> ContourVertex(const ModelGeometry& m, int contour, int k);
 int ContourVertexCount(const ModelGeometry& m, int contour);
+// The vertices of a contour in order, closed by the first again at the end; a missing vertex or one
+// that is not a number stands at (0, 0).
+std::vector<Point> ClosedContourVertices(const ModelGeometry& m, int contour);
 
 bool OnImpost(const ModelGeometry& m, Point p);
 bool OnShtulp(const ModelGeometry& m, Point p);

@@ -57,16 +57,9 @@ long long indexOf(int rgb) {
 }
 constexpr int MaxRows = 1048576, MaxColumns = 16384;
 
-bool is(const QString& name, const char* member) {
-    return name.compare(QLatin1String(member), Qt::CaseInsensitive) == 0;
-}
-
-bool oneOf(const QString& name, std::initializer_list<const char*> members) {
-    for (const char* m : members)
-        if (is(name, m))
-            return true;
-    return false;
-}
+// Short names for the member tests every host object here makes.
+constexpr auto is = &pas::isMember;
+constexpr auto oneOf = &pas::isOneOfMembers;
 
 [[noreturn]] void fail(const QString& message) {
     throw ERunError(message);

@@ -3,30 +3,22 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/errors.h"
 #include "platform/dataset/field.h"
+#include "platform/script/pascallibrary.h"
 
-#include <QDate>
 #include <QDateTime>
-#include <cmath>
 
 namespace reports {
-
-
-namespace {
-
-const QDate DayZero(1899, 12, 30);
-
-bool isDateField(const dataset::Field& f) {
-    return f.type() == dataset::FieldType::Date || f.type() == dataset::FieldType::DateTime;
-}
-
-} // namespace
 
 namespace {
 
 namespace pas = script::pascal;
 
-bool is(const QString& name, const char* member) {
-    return name.compare(QLatin1String(member), Qt::CaseInsensitive) == 0;
+// Short names for the member tests every host object here makes.
+constexpr auto is = &pas::isMember;
+constexpr auto oneOf = &pas::isOneOfMembers;
+
+bool isDateField(const dataset::Field& f) {
+    return f.type() == dataset::FieldType::Date || f.type() == dataset::FieldType::DateTime;
 }
 
 // Field values as the dialect sees them: dates and time stamps as day numbers, null as Null.
@@ -45,10 +37,10 @@ pas::Variant fromField(const QVariant& v) {
     case QMetaType::Float:
         return v.toDouble();
     case QMetaType::QDate:
-        return static_cast<double>(DayZero.daysTo(v.toDate()));
+        return pas::toDateTime(v.toDate());
     case QMetaType::QDateTime: {
         const QDateTime t = v.toDateTime();
-        return static_cast<double>(DayZero.daysTo(t.date())) + t.time().msecsSinceStartOfDay() / 86400000.0;
+        return pas::toDateTime(t.date(), t.time());
     }
     default:
         return v.toString();
@@ -60,10 +52,10 @@ QVariant toField(const dataset::Field& f, const pas::Variant& v) {
         return {};
     if (isDateField(f) && v.isNumber()) {
         const double days = v.toReal();
-        const QDate d = DayZero.addDays(static_cast<qint64>(std::floor(days)));
+        const QDate d = pas::dateOf(days);
         if (f.type() == dataset::FieldType::Date)
             return d;
-        return QDateTime(d, QTime::fromMSecsSinceStartOfDay(static_cast<int>(std::llround((days - std::floor(days)) * 86400000.0) % 86400000)));
+        return QDateTime(d, pas::timeOf(days));
     }
     switch (v.kind()) {
     case pas::Variant::Kind::Boolean:
@@ -93,10 +85,7 @@ public:
     FieldHostObject(dataset::DataSet* ds, QString name) : ds_(ds), name_(std::move(name)) {}
     QString className() const override { return QStringLiteral("TField"); }
     bool hasMember(const QString& n) const override {
-        for (const char* m : {"Value", "AsString", "AsInteger", "AsFloat", "AsDateTime", "IsNull", "FieldName"})
-            if (is(n, m))
-                return true;
-        return false;
+        return oneOf(n, {"Value", "AsString", "AsInteger", "AsFloat", "AsDateTime", "IsNull", "FieldName"});
     }
     pas::Variant get(const QString& n, const pas::Variants&) override {
         return guarded([&]() -> pas::Variant {
@@ -142,12 +131,9 @@ public:
     explicit DataSetHostObject(dataset::DataSet* ds) : ds_(ds) {}
     QString className() const override { return ds_->name(); }
     bool hasMember(const QString& n) const override {
-        for (const char* m : {"First", "Next", "Prior", "Last", "Eof", "Bof", "RecordCount", "IsEmpty", "RecNo",
-                              "FieldByName", "FindField", "Locate", "Edit", "Append", "Insert", "Post", "Cancel",
-                              "Delete", "Tag", "Active", "Name", "FieldValues"})
-            if (is(n, m))
-                return true;
-        return false;
+        return oneOf(n, {"First", "Next", "Prior", "Last", "Eof", "Bof", "RecordCount", "IsEmpty", "RecNo",
+                         "FieldByName", "FindField", "Locate", "Edit", "Append", "Insert", "Post", "Cancel",
+                         "Delete", "Tag", "Active", "Name", "FieldValues"});
     }
     pas::Variant get(const QString& n, const pas::Variants& a) override {
         pas::Variants args = a;

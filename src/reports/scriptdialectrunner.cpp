@@ -222,10 +222,7 @@ std::optional<std::map<QString, Value>> ScriptRunner::run(const ScriptRun& r) {
     } catch (const pas::EScriptFailure& e) {
         library_.closeTextFiles(false);
         throw EScriptError(e.message());
-    } catch (const pas::ERunError& e) { // a value the script's declared type refuses
-        library_.closeTextFiles(false);
-        throw EScriptError(engine.describe({}, e.message()));
-    } catch (const pas::EStop& e) {
+    } catch (const pas::ERunFault& e) { // a value the script's declared type refuses, or too large
         library_.closeTextFiles(false);
         throw EScriptError(engine.describe({}, e.message()));
     } catch (...) {

@@ -24,27 +24,7 @@ public:
     void error(const QString& m) override { errors << m; }
 };
 
-void rectangleOutline(ModelGeometry& m, double W, double H) {
-    m.ModelScale = std::max(W, H) / 160;
-    const double s = m.ModelScale;
-    const double x1 = W >= H ? 160 : W * 160 / H;
-    const double y1 = H >= W ? 160 : H * 160 / W;
-    m.AddNode(0, 0);
-    m.AddNode(0, y1 * s);
-    m.AddNode(x1 * s, 0);
-    m.AddNode(x1 * s, y1 * s);
-    m.AddSegment(0, 0, x1 * s, 0, 0);
-    m.AddSegment(x1 * s, 0, x1 * s, y1 * s, 0);
-    m.AddSegment(x1 * s, y1 * s, 0, y1 * s, 0);
-    m.AddSegment(0, y1 * s, 0, 0, 0);
-    using geometry::ContourText;
-    m.ContourX[0] = {ContourText(0), ContourText(x1), ContourText(x1), ContourText(0), ContourText(0)};
-    m.ContourY[0] = {ContourText(0), ContourText(0), ContourText(y1), ContourText(y1), ContourText(0)};
-    m.ContourArcs[0] = QStringList(5, QStringLiteral("0"));
-    m.ContourAux[0] = QStringList(4, QStringLiteral("90"));
-    m.CellIsOrthogonal[0] = 1;
-    m.CurveLow = 0;
-}
+using cataloguetest::rectangleOutline;
 
 class FakeHooks : public ModelEditorHooks {
 public:

@@ -27,31 +27,13 @@ public:
     void error(const QString& m) override { errors << m; }
 };
 
-// The frame the sizes form builds for a rectangle, the way the standard model generator draws it.
+// The rectangle's frame on a model cleared of any frame it held.
 void rectangleOutline(ModelGeometry& m, double W, double H) {
     m.ClearEditorTables();
     m.LineCount = 0;
     m.ModelCellCount = 0;
     m.ContourCount = 0;
-    m.ModelScale = std::max(W, H) / 160;
-    const double s = m.ModelScale;
-    const double x1 = W >= H ? 160 : W * 160 / H;
-    const double y1 = H >= W ? 160 : H * 160 / W;
-    m.AddNode(0, 0);
-    m.AddNode(0, y1 * s);
-    m.AddNode(x1 * s, 0);
-    m.AddNode(x1 * s, y1 * s);
-    m.AddSegment(0, 0, x1 * s, 0, 0);
-    m.AddSegment(x1 * s, 0, x1 * s, y1 * s, 0);
-    m.AddSegment(x1 * s, y1 * s, 0, y1 * s, 0);
-    m.AddSegment(0, y1 * s, 0, 0, 0);
-    using geometry::ContourText;
-    m.ContourX[0] = {ContourText(0), ContourText(x1), ContourText(x1), ContourText(0), ContourText(0)};
-    m.ContourY[0] = {ContourText(0), ContourText(0), ContourText(y1), ContourText(y1), ContourText(0)};
-    m.ContourArcs[0] = QStringList(5, QStringLiteral("0"));
-    m.ContourAux[0] = QStringList(4, QStringLiteral("90"));
-    m.CellIsOrthogonal[0] = 1;
-    m.CurveLow = 0;
+    cataloguetest::rectangleOutline(m, W, H);
 }
 
 StoredModel fromGenerated(const GeneratedModel& g) {

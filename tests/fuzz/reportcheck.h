@@ -10,7 +10,11 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryFile>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 
 namespace fuzzcheck {
 
@@ -78,6 +82,21 @@ inline bool CheckXlsxInput(const QByteArray& bytes) {
     } catch (const workbook::EWorkbookError&) {
         return true;
     }
+}
+
+// One fuzz input through a check; aborts when the check fails. Fonts and pictures need the
+// application object: it is made at the first input and lives for the whole run.
+inline int FuzzWithApplication(const std::uint8_t* data, std::size_t size, bool (*check)(const QByteArray&)) {
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(argc, argv);
+    (void)offscreen;
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (!check(bytes))
+        std::abort();
+    return 0;
 }
 
 } // namespace fuzzcheck

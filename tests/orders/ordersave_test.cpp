@@ -93,6 +93,39 @@ protected:
         return count("select count(*) from OFFERSSTAT where ZMAKE = ?", {code});
     }
 
+    // This program saves a buffered construction as a new order while another program, logged in on
+    // the same databases, has numbered and stored a new order of its own and commits it only a
+    // moment later. Gives the number the other program took and this program's saved order.
+    void saveBesideAnotherProgram(long long& otherNumber, std::optional<long long>& id) {
+        dm->settings().CfgAutoNumberOrders = 1;
+        data::TRMSRV otherSrv;
+        otherSrv.DbFolderGlobal = dir.path();
+        otherSrv.DbFolderOffers = dir.path();
+        ASSERT_EQ(otherSrv.Login("DEMO", "demo"), 0);
+        RecordingPrompt otherPrompt;
+        data::TDM otherDm(otherSrv, data::TDM::Services{otherPrompt, {}, 0, 1});
+        otherDm.DataModuleCreate();
+        otherDm.settings().CfgAutoNumberOrders = 1;
+
+        std::promise<void> numbered;
+        std::thread other([&] {
+            OffersWrite w(otherSrv);
+            otherNumber = nextOrderNumber(otherDm, otherSrv, w).value_or(0);
+            fb::execute(w.tr(), QStringLiteral("insert into OFFERS (ID, NONAKL, CLIENTID) values (?, ?, 1)"),
+                        {1000, otherNumber});
+            numbered.set_value();
+            // Still storing its positions while this program saves.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            w.commit();
+        });
+        numbered.get_future().wait();
+        addEntry(10);
+        BufferWindowState w = window();
+        w.FormCreate();
+        id = w.SaveOfferA();
+        other.join();
+    }
+
     std::unique_ptr<panel::OfferBuffer> buffer;
     std::unique_ptr<DbConstructionStore> store;
     panel::OrderHeaderVars header{"02.03.2026", "77", "T-1", 1, QDate(2026, 3, 20), "Мария", "", "ул. Лесная", "555",
@@ -212,35 +245,9 @@ TEST_F(BufferSaveTest, TheFilterTextOfTheNumberingIsMatchedAsItStands) {
 // before either had committed, and the order book got two orders with one number.
 TEST_F(BufferSaveTest, TwoProgramsSavingNewOrdersAtOnceGetDistinctNumbers) {
     order(40);
-    dm->settings().CfgAutoNumberOrders = 1;
-    // The other program, logged in on the same databases.
-    data::TRMSRV otherSrv;
-    otherSrv.DbFolderGlobal = dir.path();
-    otherSrv.DbFolderOffers = dir.path();
-    ASSERT_EQ(otherSrv.Login("DEMO", "demo"), 0);
-    RecordingPrompt otherPrompt;
-    data::TDM otherDm(otherSrv, data::TDM::Services{otherPrompt, {}, 0, 1});
-    otherDm.DataModuleCreate();
-    otherDm.settings().CfgAutoNumberOrders = 1;
-
-    std::promise<void> numbered;
     long long otherNumber = 0;
-    std::thread other([&] {
-        OffersWrite w(otherSrv);
-        otherNumber = nextOrderNumber(otherDm, otherSrv, w).value_or(0);
-        fb::execute(w.tr(), QStringLiteral("insert into OFFERS (ID, NONAKL, CLIENTID) values (?, ?, 1)"),
-                    {1000, otherNumber});
-        numbered.set_value();
-        // Still storing its positions while this program saves.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        w.commit();
-    });
-    numbered.get_future().wait();
-    addEntry(10);
-    BufferWindowState w = window();
-    w.FormCreate();
-    const auto id = w.SaveOfferA();
-    other.join();
+    std::optional<long long> id;
+    ASSERT_NO_FATAL_FAILURE(saveBesideAnotherProgram(otherNumber, id));
     ASSERT_TRUE(id) << prompt.errors.join(u'\n').toStdString();
     EXPECT_EQ(otherNumber, 41);                                               // 40 + 1
     EXPECT_EQ(count("select NONAKL from OFFERS where ID = ?", {*id}), 42);    // after the other's 41
@@ -251,33 +258,9 @@ TEST_F(BufferSaveTest, TwoProgramsSavingNewOrdersAtOnceGetDistinctNumbers) {
 // and both programs read "no number yet" and gave number 1 twice.
 TEST_F(BufferSaveTest, TwoProgramsSavingTheFirstOrdersOfAnEmptyBookGetDistinctNumbers) {
     ASSERT_EQ(count("select count(*) from OFFERS"), 0);
-    dm->settings().CfgAutoNumberOrders = 1;
-    data::TRMSRV otherSrv;
-    otherSrv.DbFolderGlobal = dir.path();
-    otherSrv.DbFolderOffers = dir.path();
-    ASSERT_EQ(otherSrv.Login("DEMO", "demo"), 0);
-    RecordingPrompt otherPrompt;
-    data::TDM otherDm(otherSrv, data::TDM::Services{otherPrompt, {}, 0, 1});
-    otherDm.DataModuleCreate();
-    otherDm.settings().CfgAutoNumberOrders = 1;
-
-    std::promise<void> numbered;
     long long otherNumber = 0;
-    std::thread other([&] {
-        OffersWrite w(otherSrv);
-        otherNumber = nextOrderNumber(otherDm, otherSrv, w).value_or(0);
-        fb::execute(w.tr(), QStringLiteral("insert into OFFERS (ID, NONAKL, CLIENTID) values (?, ?, 1)"),
-                    {1000, otherNumber});
-        numbered.set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        w.commit();
-    });
-    numbered.get_future().wait();
-    addEntry(10);
-    BufferWindowState w = window();
-    w.FormCreate();
-    const auto id = w.SaveOfferA();
-    other.join();
+    std::optional<long long> id;
+    ASSERT_NO_FATAL_FAILURE(saveBesideAnotherProgram(otherNumber, id));
     ASSERT_TRUE(id) << prompt.errors.join(u'\n').toStdString();
     EXPECT_EQ(otherNumber, 1);                                             // none yet: 0 + 1
     EXPECT_EQ(count("select NONAKL from OFFERS where ID = ?", {*id}), 2); // after the other's 1

@@ -100,29 +100,12 @@ Statement bindParams(const QString& sql, const std::vector<Param>& params) {
         const QChar c = sql[i];
         if (c == u'\'' || c == u'"') {
             // Quoted text or identifier, copied as it stands.
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
+            const qsizetype j = text::sqlClosingQuote(sql, i);
             st.sql += sql.mid(i, j + 1 - i);
             i = j + 1;
-        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            const qsizetype end = sql.indexOf(u'\n', i);
-            const qsizetype stop = end < 0 ? n : end;
-            st.sql += sql.mid(i, stop - i);
-            i = stop;
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
-            const qsizetype stop = end < 0 ? n : end + 2;
-            st.sql += sql.mid(i, stop - i);
-            i = stop;
+        } else if (const qsizetype end = text::sqlCommentEnd(sql, i); end > i) {
+            st.sql += sql.mid(i, end - i);
+            i = end;
         } else if (c == u'?') {
             st.params.push_back(nextPositional());
             st.sql += c;

@@ -1,5 +1,7 @@
 #include "script.h"
 
+#include "platform/text/text.h"
+
 #include <QRegularExpression>
 
 namespace fb {
@@ -36,28 +38,15 @@ QStringList splitScript(const QString& script, const QString& terminator)
     for (int i = 0; i < n;) {
         const QChar c = script[i];
         if (c == u'\'' || c == u'"') {
-            int j = i + 1;
-            while (j < n) {
-                if (script[j] == c) {
-                    if (j + 1 < n && script[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
+            const int j = int(text::sqlClosingQuote(script, i));
             current += script.mid(i, j - i + 1);
             i = j + 1;
-        } else if (c == u'-' && i + 1 < n && script[i + 1] == u'-') {
-            int j = script.indexOf(u'\n', i);
-            if (j < 0)
-                j = n;
-            i = j; // comments do not reach the server
-        } else if (c == u'/' && i + 1 < n && script[i + 1] == u'*') {
-            const int j = script.indexOf(QStringLiteral("*/"), i + 2);
-            i = j < 0 ? n : j + 2;
-            current += u' ';
+        } else if (const int end = int(text::sqlCommentEnd(script, i)); end > i) {
+            // Comments do not reach the server; a block comment still parts the words around it
+            // (a line comment's line break does that).
+            if (script[i + 1] == u'*')
+                current += u' ';
+            i = end;
         } else if (script.mid(i, term.size()) == term) {
             flush();
             i += int(term.size());

@@ -88,11 +88,7 @@ std::optional<QString> Engine::compile(const QString& source) {
         errorPosition_ = e.where();
         program_.reset();
         return describe(e.where(), e.message());
-    } catch (const EStop& e) { // a starting array larger than the memory allowed
-        errorPosition_ = e.where();
-        program_.reset();
-        return describe(e.where(), e.message());
-    } catch (const ERunError& e) {
+    } catch (const ERunFault& e) { // a starting value refused, or larger than the memory allowed
         errorPosition_ = e.where();
         program_.reset();
         return describe(e.where(), e.message());

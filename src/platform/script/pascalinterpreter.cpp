@@ -9,41 +9,11 @@ namespace script::pascal {
 
 namespace {
 
-// The "E" of "on E: Exception do".
-class ExceptionObject : public HostObject {
-public:
-    ExceptionObject(QString cls, QString message) : cls_(std::move(cls)), message_(std::move(message)) {}
-    QString className() const override { return cls_; }
-    bool hasMember(const QString& name) const override {
-        return name.compare(QLatin1String("Message"), Qt::CaseInsensitive) == 0 ||
-               name.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0;
-    }
-    Variant get(const QString& name, const Variants&) override {
-        if (name.compare(QLatin1String("Message"), Qt::CaseInsensitive) == 0)
-            return message_;
-        if (name.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0)
-            return cls_;
-        unknownMember(*this, name);
-    }
-    void set(const QString& name, const Variants&, const Variant& value) override {
-        if (name.compare(QLatin1String("Message"), Qt::CaseInsensitive) != 0)
-            unknownMember(*this, name);
-        message_ = value.toString();
-    }
-
-private:
-    QString cls_;
-    QString message_;
-};
-
 template <typename F>
 auto placed(Position where, F&& f) -> decltype(f()) {
     try {
         return f();
-    } catch (ERunError& e) {
-        e.place(where);
-        throw;
-    } catch (EStop& e) {
+    } catch (ERunFault& e) {
         e.place(where);
         throw;
     }
@@ -61,6 +31,16 @@ Variants evalAll(Interpreter& in, const std::vector<ExprPtr>& args) {
     throw ERunError(QStringLiteral("Значение не является объектом (обращение к %1)").arg(name));
 }
 
+// The indices of idx from `from` on that the array takes, one per dimension.
+Variants arrayIndices(const ArrayData& a, const Variants& idx, std::size_t from) {
+    const auto dims = static_cast<std::size_t>(a.dimensions());
+    if (idx.size() - from < dims)
+        throw ERunError(QStringLiteral("Неверное число индексов массива: %1 вместо %2")
+                            .arg(idx.size() - from)
+                            .arg(dims));
+    return Variants(idx.begin() + static_cast<long>(from), idx.begin() + static_cast<long>(from + dims));
+}
+
 const Variant& element(Interpreter& in, const Variant& base, const Variants& idx, std::size_t from,
                        Variant& holder);
 
@@ -72,12 +52,8 @@ const Variant& element(Interpreter& in, const Variant& base, const Variants& idx
     switch (base.kind()) {
     case Variant::Kind::Array: {
         const ArrayData& a = *base.array();
-        const auto dims = static_cast<std::size_t>(a.dimensions());
-        if (idx.size() - from < dims)
-            throw ERunError(QStringLiteral("Неверное число индексов массива: %1 вместо %2")
-                                .arg(idx.size() - from)
-                                .arg(dims));
-        const Variants mine(idx.begin() + static_cast<long>(from), idx.begin() + static_cast<long>(from + dims));
+        const Variants mine = arrayIndices(a, idx, from);
+        const std::size_t dims = mine.size();
         const Variant& e = a.at(mine);
         if (from + dims == idx.size())
             return e;
@@ -115,24 +91,13 @@ void store(Interpreter& in, Variant& target, const Variants& idx, std::size_t fr
     switch (target.kind()) {
     case Variant::Kind::Array: {
         ArrayData& a = target.arrayForWrite();
-        const auto dims = static_cast<std::size_t>(a.dimensions());
-        if (idx.size() - from < dims)
-            throw ERunError(QStringLiteral("Неверное число индексов массива: %1 вместо %2")
-                                .arg(idx.size() - from)
-                                .arg(dims));
-        const Variants mine(idx.begin() + static_cast<long>(from), idx.begin() + static_cast<long>(from + dims));
-        Variant& e = a.atForWrite(mine);
+        const Variants mine = arrayIndices(a, idx, from);
+        const std::size_t dims = mine.size();
         if (from + dims == idx.size()) {
-            const std::size_t oldBytes = e.heldBytes();
-            const std::size_t newBytes = v.heldBytes();
-            if (in.budget() && newBytes > oldBytes)
-                in.budget()->charge(newBytes - oldBytes);
-            else if (in.budget())
-                in.budget()->release(oldBytes - newBytes);
-            e = std::move(v);
+            a.setAt(mine, std::move(v));
             return;
         }
-        store(in, e, idx, from + dims, std::move(v));
+        store(in, a.atForWrite(mine), idx, from + dims, std::move(v));
         return;
     }
     case Variant::Kind::String: {
@@ -562,9 +527,7 @@ Variant NativeCallExpr::eval(Interpreter& in) const {
         Variant result;
         try {
             result = fn->body(ctx, values);
-        } catch (const ERunError&) {
-            throw;
-        } catch (const EStop&) {
+        } catch (const ERunFault&) {
             throw;
         } catch (const std::bad_alloc&) {
             throw EStop(QStringLiteral("Сценарию не хватает памяти"));
@@ -757,10 +720,7 @@ namespace {
 Flow run(Interpreter& in, const Stmt& s) {
     try {
         return s.exec(in);
-    } catch (ERunError& e) {
-        e.place(s.pos);
-        throw;
-    } catch (EStop& e) {
+    } catch (ERunFault& e) {
         e.place(s.pos);
         throw;
     }
@@ -903,7 +863,7 @@ Flow TryExceptStmt::exec(Interpreter& in) const {
         if (!chosen)
             throw;
         if (handler && handler->slot >= 0)
-            in.slot(handler->level, handler->slot) = Variant(std::make_shared<ExceptionObject>(e.className(), e.message()));
+            in.slot(handler->level, handler->slot) = Variant(makeExceptionObject(e.className(), e.message()));
         in.handling.push_back(e);
         struct Pop {
             Interpreter& in;

@@ -520,7 +520,9 @@ QString formatFloat(CallContext& c, const QString& format, double value) {
 
 const QDate DateZero(1899, 12, 30);
 
-double toDateTime(const QDate& d, const QTime& t = QTime(0, 0)) {
+} // namespace
+
+double toDateTime(const QDate& d, const QTime& t) {
     return static_cast<double>(DateZero.daysTo(d)) + t.msecsSinceStartOfDay() / 86400000.0;
 }
 
@@ -535,6 +537,8 @@ QTime timeOf(double v) {
         ms = 86399999;
     return QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
 }
+
+namespace {
 
 const char* const ShortMonths[] = {"янв", "фев", "мар", "апр", "май", "июн", "июл", "авг", "сен", "окт", "ноя", "дек"};
 const char* const LongMonths[] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
@@ -906,31 +910,6 @@ public:
 private:
     QString name_;
     Factory factory_;
-};
-
-class RaisedException : public HostObject {
-public:
-    RaisedException(QString cls, QString message) : cls_(std::move(cls)), message_(std::move(message)) {}
-    QString className() const override { return cls_; }
-    bool hasMember(const QString& name) const override {
-        return name.compare(QLatin1String("Message"), Qt::CaseInsensitive) == 0;
-    }
-    Variant get(const QString& name, const Variants&) override {
-        if (name.compare(QLatin1String("Message"), Qt::CaseInsensitive) == 0)
-            return message_;
-        if (name.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0)
-            return cls_;
-        unknownMember(*this, name);
-    }
-    void set(const QString& name, const Variants&, const Variant& v) override {
-        if (name.compare(QLatin1String("Message"), Qt::CaseInsensitive) != 0)
-            unknownMember(*this, name);
-        message_ = v.toString();
-    }
-
-private:
-    QString cls_;
-    QString message_;
 };
 
 // Length, High and Low of texts and arrays.
@@ -1468,8 +1447,8 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
         s.value = Variant(std::make_shared<ClassObject>(
             QStringLiteral("Exception"), [](const QString& method, Variants& args) -> Variant {
                 if (method.compare(QLatin1String("Create"), Qt::CaseInsensitive) == 0)
-                    return Variant(std::make_shared<RaisedException>(
-                        QStringLiteral("Exception"), args.empty() ? QString() : args[0].toString()));
+                    return Variant(makeExceptionObject(QStringLiteral("Exception"),
+                                                       args.empty() ? QString() : args[0].toString()));
                 throw ERunError(QStringLiteral("У Exception нет метода %1").arg(method));
             }));
         n[QStringLiteral("exception")] = s;

@@ -1139,9 +1139,7 @@ private:
         try {
             Interpreter scratch;
             return e.eval(scratch);
-        } catch (const ERunError& err) {
-            throw ECompileError(err.message(), e.pos);
-        } catch (const EStop& err) {
+        } catch (const ERunFault& err) {
             throw ECompileError(err.message(), e.pos);
         }
     }

@@ -91,26 +91,26 @@ bool Variant::toBool() const {
     throw ERunError(QStringLiteral("Значение нельзя преобразовать в логическое"));
 }
 
-long long Variant::toInteger() const {
+std::variant<long long, double> Variant::numeric() const {
     if (isObject())
         if (const auto v = object()->valueOf())
-            return v->toInteger();
+            return v->numeric();
     switch (kind()) {
     case Kind::Empty:
-        return 0;
+        return 0LL;
     case Kind::Null:
         throw ERunError(QStringLiteral("Значение Null нельзя преобразовать в число"));
     case Kind::Boolean:
-        return std::get<bool>(v_) ? -1 : 0;
+        return std::get<bool>(v_) ? -1LL : 0LL;
     case Kind::Integer:
         return std::get<long long>(v_);
     case Kind::Real:
-        return roundHalfEven(std::get<double>(v_));
+        return std::get<double>(v_);
     case Kind::String: {
         Variant n;
         if (!textToNumber(string(), n))
             throw ERunError(notANumber(string()), {}, QStringLiteral("EConvertError"));
-        return n.toInteger();
+        return n.numeric();
     }
     case Kind::Array:
     case Kind::Object:
@@ -119,32 +119,18 @@ long long Variant::toInteger() const {
     throw ERunError(QStringLiteral("Массив или объект нельзя преобразовать в число"));
 }
 
+long long Variant::toInteger() const {
+    const auto n = numeric();
+    if (const double* real = std::get_if<double>(&n))
+        return roundHalfEven(*real);
+    return std::get<long long>(n);
+}
+
 double Variant::toReal() const {
-    if (isObject())
-        if (const auto v = object()->valueOf())
-            return v->toReal();
-    switch (kind()) {
-    case Kind::Empty:
-        return 0;
-    case Kind::Null:
-        throw ERunError(QStringLiteral("Значение Null нельзя преобразовать в число"));
-    case Kind::Boolean:
-        return std::get<bool>(v_) ? -1 : 0;
-    case Kind::Integer:
-        return static_cast<double>(std::get<long long>(v_));
-    case Kind::Real:
-        return std::get<double>(v_);
-    case Kind::String: {
-        Variant n;
-        if (!textToNumber(string(), n))
-            throw ERunError(notANumber(string()), {}, QStringLiteral("EConvertError"));
-        return n.toReal();
-    }
-    case Kind::Array:
-    case Kind::Object:
-        break;
-    }
-    throw ERunError(QStringLiteral("Массив или объект нельзя преобразовать в число"));
+    const auto n = numeric();
+    if (const double* real = std::get_if<double>(&n))
+        return *real;
+    return static_cast<double>(std::get<long long>(n));
 }
 
 QString Variant::toString(QChar decimalSeparator) const {
@@ -194,17 +180,12 @@ ArrayData::ArrayData(std::vector<Bound> bounds, std::shared_ptr<MemoryBudget> bu
         throw ERunError(QStringLiteral("Слишком большой массив"));
     }
     const auto n = static_cast<std::size_t>(total);
-    const std::size_t bytes = chargeFor(n) + n * fill.heldBytes();
-    if (budget_)
-        budget_->charge(bytes);
-    charged_ = bytes;
+    recharge(0, chargeFor(n) + n * fill.heldBytes());
     elements_.assign(n, fill);
 }
 
 ArrayData::ArrayData(const ArrayData& other) : bounds_(other.bounds_), budget_(other.budget_) {
-    if (budget_)
-        budget_->charge(other.charged_);
-    charged_ = other.charged_;
+    recharge(0, other.charged_);
     elements_ = other.elements_;
 }
 
@@ -215,6 +196,14 @@ ArrayData::~ArrayData() {
 
 std::size_t ArrayData::chargeFor(std::size_t elements) const {
     return 64 + elements * sizeof(Variant);
+}
+
+void ArrayData::recharge(std::size_t oldBytes, std::size_t newBytes) {
+    if (budget_ && newBytes > oldBytes)
+        budget_->charge(newBytes - oldBytes);
+    else if (budget_)
+        budget_->release(oldBytes - newBytes);
+    charged_ = charged_ + newBytes - oldBytes;
 }
 
 std::size_t ArrayData::offset(const Variants& indices) const {
@@ -245,13 +234,7 @@ Variant& ArrayData::atForWrite(const Variants& indices) {
 }
 
 void ArrayData::setElement(std::size_t i, Variant v) {
-    const std::size_t oldBytes = elements_[i].heldBytes();
-    const std::size_t newBytes = v.heldBytes();
-    if (budget_ && newBytes > oldBytes)
-        budget_->charge(newBytes - oldBytes);
-    else if (budget_)
-        budget_->release(oldBytes - newBytes);
-    charged_ = charged_ + newBytes - oldBytes;
+    recharge(elements_[i].heldBytes(), v.heldBytes());
     elements_[i] = std::move(v);
 }
 
@@ -266,13 +249,7 @@ void ArrayData::resize(long long newHigh, const Variant& fill) {
     if (inner != 0 && newCount > std::numeric_limits<std::size_t>::max() / 64 / inner)
         throw ERunError(QStringLiteral("Слишком большой массив"));
     const std::size_t newTotal = inner * newCount;
-    if (newTotal > elements_.size()) {
-        if (budget_)
-            budget_->charge(chargeFor(newTotal) - chargeFor(elements_.size()));
-    } else if (budget_) {
-        budget_->release(chargeFor(elements_.size()) - chargeFor(newTotal));
-    }
-    charged_ = charged_ - chargeFor(elements_.size()) + chargeFor(newTotal);
+    recharge(chargeFor(elements_.size()), chargeFor(newTotal));
     if (bounds_.size() == 1) {
         elements_.resize(newTotal, fill);
     } else {
@@ -295,6 +272,50 @@ Variant plainValue(const Variant& v) {
 
 void unknownMember(const HostObject& o, const QString& name) {
     throw ERunError(QStringLiteral("У объекта %1 нет свойства или метода %2").arg(o.className(), name));
+}
+
+bool isMember(const QString& name, const char* member) {
+    return name.compare(QLatin1String(member), Qt::CaseInsensitive) == 0;
+}
+
+bool isOneOfMembers(const QString& name, std::initializer_list<const char*> members) {
+    for (const char* m : members)
+        if (isMember(name, m))
+            return true;
+    return false;
+}
+
+namespace {
+
+class ExceptionObject : public HostObject {
+public:
+    ExceptionObject(QString cls, QString message) : cls_(std::move(cls)), message_(std::move(message)) {}
+    QString className() const override { return cls_; }
+    bool hasMember(const QString& name) const override {
+        return isOneOfMembers(name, {"Message", "ClassName"});
+    }
+    Variant get(const QString& name, const Variants&) override {
+        if (isMember(name, "Message"))
+            return message_;
+        if (isMember(name, "ClassName"))
+            return cls_;
+        unknownMember(*this, name);
+    }
+    void set(const QString& name, const Variants&, const Variant& value) override {
+        if (!isMember(name, "Message"))
+            unknownMember(*this, name);
+        message_ = value.toString();
+    }
+
+private:
+    QString cls_;
+    QString message_;
+};
+
+} // namespace
+
+std::shared_ptr<HostObject> makeExceptionObject(QString className, QString message) {
+    return std::make_shared<ExceptionObject>(std::move(className), std::move(message));
 }
 
 } // namespace script::pascal

@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -20,43 +21,42 @@ struct Position {
     int column = 0;
 };
 
-// An error the script can catch with try..except: a run-time fault or a raise of its own.
-class ERunError : public std::runtime_error {
+// A fault of a run with the place in the script where it arose; the innermost place found sticks.
+class ERunFault : public std::runtime_error {
 public:
-    explicit ERunError(const QString& message, Position where = {},
-                       QString className = QStringLiteral("Exception"))
-        : std::runtime_error(message.toStdString()), message_(message), className_(std::move(className)),
-          where_(where) {}
     const QString& message() const { return message_; }
-    const QString& className() const { return className_; }
     Position where() const { return where_; }
     void place(Position p) {
         if (where_.line == 0)
             where_ = p;
     }
 
+protected:
+    ERunFault(const QString& message, Position where)
+        : std::runtime_error(message.toStdString()), message_(message), where_(where) {}
+
 private:
     QString message_;
-    QString className_;
     Position where_;
+};
+
+// An error the script can catch with try..except: a run-time fault or a raise of its own.
+class ERunError : public ERunFault {
+public:
+    explicit ERunError(const QString& message, Position where = {},
+                       QString className = QStringLiteral("Exception"))
+        : ERunFault(message, where), className_(std::move(className)) {}
+    const QString& className() const { return className_; }
+
+private:
+    QString className_;
 };
 
 // A bound of the run was passed (steps, time, memory, depth) or the user stopped it: the script
 // cannot catch it, and no script code runs after it.
-class EStop : public std::runtime_error {
+class EStop : public ERunFault {
 public:
-    explicit EStop(const QString& message, Position where = {})
-        : std::runtime_error(message.toStdString()), message_(message), where_(where) {}
-    const QString& message() const { return message_; }
-    Position where() const { return where_; }
-    void place(Position p) {
-        if (where_.line == 0)
-            where_ = p;
-    }
-
-private:
-    QString message_;
-    Position where_;
+    explicit EStop(const QString& message, Position where = {}) : ERunFault(message, where) {}
 };
 
 // Memory a run holds in texts, arrays and lists. Charged before anything is allocated, so a
@@ -126,6 +126,9 @@ public:
     std::size_t heldBytes() const;
 
 private:
+    // The number this value converts to, kept as an integer or a real; throws as toReal does.
+    std::variant<long long, double> numeric() const;
+
     std::variant<std::monostate, NullTag, bool, long long, double, QString, std::shared_ptr<ArrayData>,
                  std::shared_ptr<HostObject>>
         v_;
@@ -160,13 +163,19 @@ public:
     const Variant& at(const Variants& indices) const;
     Variant& atForWrite(const Variants& indices);
     const Variant& element(std::size_t i) const { return elements_[i]; }
+    // Writes an element; the array's memory charge follows the text it holds, and comes back
+    // with the array.
     void setElement(std::size_t i, Variant v);
+    void setAt(const Variants& indices, Variant v) { setElement(offset(indices), std::move(v)); }
     // Changes the last dimension's upper bound, keeping the elements that stay.
     void resize(long long newHigh, const Variant& fill = {});
 
 private:
     std::size_t offset(const Variants& indices) const;
     std::size_t chargeFor(std::size_t elements) const;
+    // Moves the charge for something held from oldBytes to newBytes; throws EStop when it grows
+    // past the budget, with nothing changed.
+    void recharge(std::size_t oldBytes, std::size_t newBytes);
 
     std::vector<Bound> bounds_;
     std::vector<Variant> elements_;
@@ -196,5 +205,13 @@ Variant plainValue(const Variant& v);
 
 // A member the object does not have.
 [[noreturn]] void unknownMember(const HostObject& o, const QString& name);
+
+// Whether the name a script wrote is this member's: the dialect's names ignore case.
+bool isMember(const QString& name, const char* member);
+bool isOneOfMembers(const QString& name, std::initializer_list<const char*> members);
+
+// The object a script's exception handler or Exception.Create gives: its class name and a
+// message the script may change.
+std::shared_ptr<HostObject> makeExceptionObject(QString className, QString message);
 
 } // namespace script::pascal

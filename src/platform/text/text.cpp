@@ -141,4 +141,38 @@ bool isPlainIdentifier(QStringView name)
     return true;
 }
 
+qsizetype sqlClosingQuote(QStringView sql, qsizetype open)
+{
+    const QChar quote = sql[open];
+    const qsizetype n = sql.size();
+    qsizetype j = open + 1;
+    while (j < n) {
+        if (sql[j] == quote) {
+            if (j + 1 < n && sql[j + 1] == quote) {
+                j += 2;
+                continue;
+            }
+            break;
+        }
+        ++j;
+    }
+    return j;
+}
+
+qsizetype sqlCommentEnd(QStringView sql, qsizetype i)
+{
+    const qsizetype n = sql.size();
+    if (i + 1 >= n)
+        return i;
+    if (sql[i] == u'-' && sql[i + 1] == u'-') {
+        const qsizetype end = sql.indexOf(u'\n', i);
+        return end < 0 ? n : end;
+    }
+    if (sql[i] == u'/' && sql[i + 1] == u'*') {
+        const qsizetype end = sql.indexOf(u"*/", i + 2);
+        return end < 0 ? n : end + 2;
+    }
+    return i;
+}
+
 } // namespace text

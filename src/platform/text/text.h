@@ -27,4 +27,11 @@ QString formatNumber(double value, int decimals = -1, QChar separator = u'.');
 // "_", at most 63 characters.
 bool isPlainIdentifier(QStringView name);
 
+// Scanning SQL text. The index of the quote that closes the quoted text or name opened at `open`
+// (a doubled quote inside stands for itself), or the text's size when it is never closed.
+qsizetype sqlClosingQuote(QStringView sql, qsizetype open);
+// Just past the comment that starts at i ("--" up to its line break, which stays outside;
+// "/* */" with its end), or i itself when no comment starts there.
+qsizetype sqlCommentEnd(QStringView sql, qsizetype i);
+
 } // namespace text

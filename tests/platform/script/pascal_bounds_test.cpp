@@ -87,6 +87,24 @@ TEST(PascalBounds, MemoryIsGivenBackWhenArraysAndListsGo) {
     EXPECT_EQ(shown(o.r).toStdString(), "S:done");
 }
 
+// Before, a text written into an array element was charged to the run but not to the array, so
+// it was never given back when the array went: 200 rounds of one 100 000-character text (200 000
+// bytes each, 40 MB in all) passed the 16 MB budget although one round holds about 0.2 MB.
+TEST(PascalBounds, TextsWrittenIntoArraysAreGivenBackWithTheArray) {
+    Engine e(small());
+    const Outcome o = run(e, QStringLiteral("var R, a, s: variant; i: integer;\nbegin\n"
+                                            "  s := StringOfChar('x', 100000);\n"
+                                            "  for i := 1 to 200 do begin\n"
+                                            "    a := VarArrayCreate([0, 1], varVariant);\n"
+                                            "    a[0] := s + IntToStr(i);\n"
+                                            "    a[1] := s;\n"
+                                            "    a[1] := '';\n" // overwritten: its charge goes at once
+                                            "  end;\n"
+                                            "  R := 'done';\nend."));
+    EXPECT_TRUE(o.runError.isEmpty()) << o.runError.toStdString();
+    EXPECT_EQ(shown(o.r).toStdString(), "S:done");
+}
+
 TEST(PascalBounds, DeepNestingOfTheSourceIsACompileError) {
     const struct {
         const char* what;
