@@ -23,13 +23,13 @@ namespace {
 constexpr int kOrders = 100000;
 constexpr int kConstructions = 6;
 
-class SilentPrompt : public app::Prompt {
+class SilentPrompt : public base::Prompt {
 public:
     void info(const QString&) override {}
     void warning(const QString&) override {}
     void error(const QString&) override {}
     bool question(const QString&) override { return true; }
-    bool password(const app::PasswordRequest&) override { return false; }
+    bool password(const base::PasswordRequest&) override { return false; }
 };
 
 } // namespace

@@ -7,7 +7,7 @@
 
 namespace bench {
 
-class BenchPrompt : public app::Prompt {
+class BenchPrompt : public base::Prompt {
 public:
     explicit BenchPrompt(bool answer) : answer_(answer) {}
 
@@ -18,7 +18,7 @@ public:
     void warning(const QString& m) override;
     void error(const QString& m) override;
     bool question(const QString&) override { return answer_; }
-    bool password(const app::PasswordRequest&) override { return answer_; }
+    bool password(const base::PasswordRequest&) override { return answer_; }
 
 private:
     bool answer_;

@@ -42,7 +42,7 @@ public:
 
     struct Environment {
         settings::Registry& registry;
-        Prompt& prompt;
+        base::Prompt& prompt;
         LoginDatabase& database;
         InformerLookup informer;
         QString currentFolder;

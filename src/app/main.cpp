@@ -51,7 +51,7 @@ int setAccessCode(const QStringList& args) {
     QTextStream in(stdin);
     const QString code = in.readLine().trimmed();
     settings::Registry registry;
-    app::AccessCodes::store(registry, tag, code);
+    base::AccessCodes::store(registry, tag, code);
     std::fputs(code.isEmpty() ? "access code removed\n" : "access code stored\n", stdout);
     return 0;
 }
@@ -75,7 +75,7 @@ int main(int argc, char* argv[]) {
     const bool batch = qEnvironmentVariableIntValue("RAMOSET_BATCH") != 0;
     app::QtPrompt dialogs;
     app::StreamPrompt stream;
-    app::EndingPrompt prompt(batch ? static_cast<app::Prompt&>(stream) : dialogs);
+    app::EndingPrompt prompt(batch ? static_cast<base::Prompt&>(stream) : dialogs);
     // The server data module exists before any login; the session takes it over afterwards.
     std::unique_ptr<app::LoginDatabase> server = std::make_unique<app::ServerModuleLogin>();
     app::LoginDatabase& serverRef = *server;

@@ -99,7 +99,7 @@ bool MainWindowState::execute(MainAction action) {
     }
 }
 
-bool MainWindowState::FormCloseQuery(int offerBufferCount, app::Prompt& prompt) {
+bool MainWindowState::FormCloseQuery(int offerBufferCount, base::Prompt& prompt) {
     if (offerBufferCount <= 0)
         return true;
     return prompt.question(QStringLiteral("В буфере находятся конструкции. Все равно выйти?"));
@@ -178,7 +178,7 @@ QStringList bufferFiles(const QString& bufferFolder) {
     return out;
 }
 
-int reloadBufferFiles(const QString& bufferFolder, bool ignoreBuffer, app::Prompt& prompt,
+int reloadBufferFiles(const QString& bufferFolder, bool ignoreBuffer, base::Prompt& prompt,
                       const std::function<bool(const QString& path)>& load) {
     if (ignoreBuffer)
         return 0;

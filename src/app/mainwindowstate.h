@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-namespace app {
+namespace base {
 class Prompt;
 }
 namespace data {
@@ -68,7 +68,7 @@ public:
     int OffersViewMode() const { return offersViewMode_; }
 
     // Closing with constructions in the offer buffer asks first; false keeps the window open.
-    static bool FormCloseQuery(int offerBufferCount, app::Prompt& prompt);
+    static bool FormCloseQuery(int offerBufferCount, base::Prompt& prompt);
 
 private:
     const std::function<void()>* plain(MainAction action) const;
@@ -129,7 +129,7 @@ inline const QString kBufferReloadQuestion =
 // Offers the buffer files for reload. `load` reloads one file into the offer buffer and returns
 // whether it succeeded; a reloaded file is deleted, one that failed stays for the next start.
 // Returns the number of files reloaded.
-int reloadBufferFiles(const QString& bufferFolder, bool ignoreBuffer, app::Prompt& prompt,
+int reloadBufferFiles(const QString& bufferFolder, bool ignoreBuffer, base::Prompt& prompt,
                       const std::function<bool(const QString& path)>& load);
 
 // The material the calculation prices arch bending with, or the defaults when it is missing.

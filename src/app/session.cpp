@@ -21,9 +21,9 @@ namespace app {
 
 Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Services services)
     : context_(std::move(context)), services_(std::move(services)), server_(std::move(server)),
-      access_(services_.prompt, AccessCodes::load(services_.registry)),
-      appSettings_(std::make_unique<catalogue::AppSettings>()) {
-    access_.setUserRights(UserRights::load(services_.registry, context_.userName));
+      access_(services_.prompt, base::AccessCodes::load(services_.registry)),
+      appSettings_(std::make_unique<base::AppSettings>()) {
+    access_.setUserRights(base::UserRights::load(services_.registry, context_.userName));
     // Modules join here in the order of the logged-in run: calculation data module, client data
     // module, report centre, order marking, order header, main window.
     progress(5);
@@ -89,7 +89,7 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
         scripts_->paths().setWorkFolders(reports::scriptWorkFolders(work));
         scripts_->setUserRegistry(&services_.registry);
         scripts_->setRegistryKeys(reports::scriptRegistryKeys(client));
-        Prompt* prompt = &services_.prompt;
+        base::Prompt* prompt = &services_.prompt;
         scripts_->setShowWorkbook(reports::openWithDesktop(QDir(work).filePath(QStringLiteral("EXTREP")),
                                                            [prompt](const QString& m) { prompt->error(m); }));
         scriptTable_ = std::make_unique<reports::ScriptTable>();
@@ -124,7 +124,7 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
 panel::PanelSessionState& Session::panels() {
     if (!panels_) {
         panels_ = std::make_unique<panel::PanelSessionState>(
-            catalogue::WorkFolders::make(QDir::currentPath()).Buf);
+            base::WorkFolders::make(QDir::currentPath()).Buf);
         showFirmLogo(*panels_);
     }
     return *panels_;

@@ -17,7 +17,7 @@ class TDM;
 namespace panel {
 struct PanelSessionState;
 }
-namespace catalogue {
+namespace base {
 struct AppSettings;
 }
 namespace reports {
@@ -34,7 +34,7 @@ namespace app {
 class Session {
 public:
     struct Services {
-        Prompt& prompt;
+        base::Prompt& prompt;
         settings::Registry& registry;
         std::function<void(int)> progress; // the login window's gauge
     };
@@ -63,16 +63,16 @@ public:
     // Runs the stored scripts (with their overrides) on the library above; null when the session
     // failed.
     reports::ScriptRunner* ScriptRunner() { return scriptRunner_.get(); }
-    AccessCheck& access() { return access_; }
+    base::AccessCheck& access() { return access_; }
     // The offer buffer and what the construction panels keep between constructions; made on first
     // use with the buffer folder below the working folder.
     panel::PanelSessionState& panels();
     // The main window's settings kept in the registry (loaded and saved by the main window).
-    catalogue::AppSettings& appSettings() { return *appSettings_; }
+    base::AppSettings& appSettings() { return *appSettings_; }
     // The session flags a calculation run reads: a grant of slot 0 lets some checks warn
     // instead of ending the run.
     calc::CalcFlags calcFlags() const;
-    Prompt& prompt() { return services_.prompt; }
+    base::Prompt& prompt() { return services_.prompt; }
     settings::Registry& registry() { return services_.registry; }
 
 private:
@@ -82,7 +82,7 @@ private:
     LoginContext context_;
     Services services_;
     std::unique_ptr<LoginDatabase> server_;
-    AccessCheck access_;
+    base::AccessCheck access_;
     // After the server module: the datasets and the loader go before the connections they read through.
     std::unique_ptr<MatListData> dmr_;
     std::unique_ptr<data::TDM> dm_;
@@ -92,7 +92,7 @@ private:
     std::unique_ptr<reports::ScriptLibrary> scripts_;
     std::unique_ptr<reports::ScriptTable> scriptTable_;
     std::unique_ptr<reports::ScriptRunner> scriptRunner_;
-    std::unique_ptr<catalogue::AppSettings> appSettings_;
+    std::unique_ptr<base::AppSettings> appSettings_;
     std::unique_ptr<panel::PanelSessionState> panels_;
     bool failed_ = false;
 };

@@ -25,7 +25,7 @@ bool StreamPrompt::question(const QString& message) {
     say("question (answered no)", message);
     return false;
 }
-bool StreamPrompt::password(const PasswordRequest& request) {
+bool StreamPrompt::password(const base::PasswordRequest& request) {
     say("password refused, nobody to type it", request.caption);
     return false;
 }
@@ -45,7 +45,7 @@ bool EndingPrompt::question(const QString& message) {
     say("question while the program ends (answered yes)", message);
     return true;
 }
-bool EndingPrompt::password(const PasswordRequest& request) {
+bool EndingPrompt::password(const base::PasswordRequest& request) {
     return ending_ ? stream_.password(request) : normal_.password(request);
 }
 std::optional<QString> EndingPrompt::textInput(const QString& caption, const QString& label,

@@ -8,20 +8,20 @@
 
 namespace app {
 
-class StreamPrompt : public Prompt {
+class StreamPrompt : public base::Prompt {
 public:
     void info(const QString& message) override;
     void warning(const QString& message) override;
     void error(const QString& message) override;
     bool question(const QString& message) override;
-    bool password(const PasswordRequest& request) override;
+    bool password(const base::PasswordRequest& request) override;
 };
 
 // The program's prompt: dialogs (or the stream) until the program is asked to end by a signal.
 // From then on nobody is there to answer: messages go to the error stream, the questions that
 // closing asks ("exit anyway?", "save?") are answered yes so that it ends with everything saved,
 // and no password is typed.
-class EndingPrompt : public Prompt {
+class EndingPrompt : public base::Prompt {
 public:
     explicit EndingPrompt(Prompt& normal) : normal_(normal) {}
     void startEnding() { ending_ = true; }
@@ -31,7 +31,7 @@ public:
     void warning(const QString& message) override;
     void error(const QString& message) override;
     bool question(const QString& message) override;
-    bool password(const PasswordRequest& request) override;
+    bool password(const base::PasswordRequest& request) override;
     std::optional<QString> textInput(const QString& caption, const QString& label,
                                      const QString& text) override;
 

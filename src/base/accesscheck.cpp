@@ -8,7 +8,7 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 
-namespace app {
+namespace base {
 
 namespace {
 
@@ -150,4 +150,4 @@ bool AccessCheck::CheckAccess(int slot, const QString& prompt, const QString& pa
     return granted;
 }
 
-} // namespace app
+} // namespace base

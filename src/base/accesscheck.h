@@ -12,7 +12,7 @@
 #include <map>
 #include <optional>
 
-namespace app {
+namespace base {
 
 // The installation's access codes by dialog tag (firm number * 10 + slot). Codes are kept in
 // the settings as salted PBKDF2 digests, never as the codes themselves.
@@ -94,4 +94,4 @@ private:
     QString expected_;
 };
 
-} // namespace app
+} // namespace base

@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-namespace catalogue {
+namespace base {
 
 QString appSettingsKey(int clientNumber) {
     return QStringLiteral("\\Software\\K\\Ramoset_1_") + QString::number(clientNumber);
@@ -194,4 +194,4 @@ void SaveParams(const AppSettings& s, settings::Registry& registry, int clientNu
     registry.flush();
 }
 
-} // namespace catalogue
+} // namespace base

@@ -10,7 +10,7 @@ namespace settings {
 class Registry;
 }
 
-namespace catalogue {
+namespace base {
 
 struct AppSettings {
     QString owntel;
@@ -53,4 +53,4 @@ void LoadParams(AppSettings& s, const settings::Registry& registry, int clientNu
 // Removes the older key and writes every value into the current key.
 void SaveParams(const AppSettings& s, settings::Registry& registry, int clientNumber);
 
-} // namespace catalogue
+} // namespace base

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-namespace app {
+namespace base {
 
 struct PasswordRequest {
     QString caption;
@@ -40,4 +40,4 @@ public:
     }
 };
 
-} // namespace app
+} // namespace base

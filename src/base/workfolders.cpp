@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-namespace catalogue {
+namespace base {
 
 WorkFolders WorkFolders::make(const QString& current, bool* bufferReady) {
     WorkFolders f;
@@ -25,4 +25,4 @@ QStringList LamSideNames() {
             QStringLiteral("ламинация")};
 }
 
-} // namespace catalogue
+} // namespace base

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace catalogue {
+namespace base {
 
 struct WorkFolders {
     QString Work;    // the working folder, with a trailing separator
@@ -23,4 +23,4 @@ struct WorkFolders {
 // Lamination sides in the order the production transfer numbers them.
 QStringList LamSideNames();
 
-} // namespace catalogue
+} // namespace base

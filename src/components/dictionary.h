@@ -54,7 +54,7 @@ public:
     };
     struct Services {
         DictionaryContext* context = nullptr;
-        app::Prompt* prompt = nullptr;
+        base::Prompt* prompt = nullptr;
         KeySource keys;
         QueryNameFn queryName;
     };
@@ -116,7 +116,7 @@ private:
     bool createFolder(bool sub);
     void rebuildFolderLevel();
     void reapplySearch();
-    app::Prompt& prompt() const { return *services_.prompt; }
+    base::Prompt& prompt() const { return *services_.prompt; }
 
     Options options_;
     Services services_;

@@ -78,7 +78,7 @@ class TDM : public QObject {
     Q_OBJECT
 public:
     struct Services {
-        app::Prompt& prompt;
+        base::Prompt& prompt;
         std::function<void(int)> progress; // the login window's gauge
         int clientNumber = 0;              // replaced by setting 1 once the catalogue is loaded
         int serverSetNo = 1;
@@ -97,7 +97,7 @@ public:
     void DataModuleDestroy();
 
     // Where the data rules tell the user about refusals; windows over these datasets say theirs there too.
-    app::Prompt& prompt() const { return services_.prompt; }
+    base::Prompt& prompt() const { return services_.prompt; }
 
     // ---- Datasets (owned here)
     // Reaching the orders by name, by their data source or in the list of all opens them first.

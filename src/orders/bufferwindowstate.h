@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-namespace app {
+namespace base {
 class Prompt;
 }
 namespace data {
@@ -54,7 +54,7 @@ public:
     struct Services {
         data::TDM& dm;
         data::TRMSRV& srv;
-        app::Prompt& prompt;
+        base::Prompt& prompt;
         panel::OfferBuffer& buffer;
         DbConstructionStore& store;
         BufferPrinter* printer = nullptr;

@@ -15,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-namespace app {
+namespace base {
 class Prompt;
 }
 namespace data {
@@ -92,7 +92,7 @@ public:
     struct Services {
         catalogue::BatchState& batch;
         BatchCounters& counters;
-        app::Prompt& prompt;
+        base::Prompt& prompt;
         panel::OfferBuffer& buffer;
         // The order side; without it an order construction is counted but not written back.
         data::TRMSRV* srv = nullptr;

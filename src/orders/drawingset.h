@@ -25,7 +25,7 @@ class OrderDocuments;
 struct DrawingSetSources {
     data::TDM& dm;
     data::TRMSRV& srv;
-    app::Prompt& prompt;
+    base::Prompt& prompt;
     reports::TReportsF& reports;
     reports::ReportVariables& vars;
     // Stored constructions recalculated without being shown: their colours, panes and drawings.

@@ -29,7 +29,7 @@ QString profileName(const std::vector<OptProfileRow>& profiles, const dataset::F
 
 } // namespace
 
-int StoreLeftoverEdits(dataset::DataSet& ds, app::Prompt& prompt,
+int StoreLeftoverEdits(dataset::DataSet& ds, base::Prompt& prompt,
                        const std::vector<OptProfileRow>& profiles) {
     if (!ds.active())
         return 0;

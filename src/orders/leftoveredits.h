@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace app {
+namespace base {
 class Prompt;
 }
 namespace dataset {
@@ -19,7 +19,7 @@ namespace orders {
 // length and dropped otherwise; a new or changed row whose length or count is not above zero is put
 // back as it was read and named to the user in one warning; every other change is applied. A change
 // the database refuses is reported as an error. Returns the number of rows left out.
-int StoreLeftoverEdits(dataset::DataSet& leftovers, app::Prompt& prompt,
+int StoreLeftoverEdits(dataset::DataSet& leftovers, base::Prompt& prompt,
                        const std::vector<OptProfileRow>& profiles);
 
 } // namespace orders

@@ -67,7 +67,7 @@ std::pair<QDate, QDate> monthBefore(QDate day) {
     return {first, first.addMonths(1).addDays(-1)};
 }
 
-OfferBrowserState::OfferBrowserState(data::TDM& dm, data::TRMSRV& srv, app::Prompt& prompt,
+OfferBrowserState::OfferBrowserState(data::TDM& dm, data::TRMSRV& srv, base::Prompt& prompt,
                                      BrowserOptions& options, int viewMode, BrowserSubsystems subsystems)
     : dm_(dm), srv_(srv), prompt_(prompt), options_(options), viewMode_(viewMode),
       savedZTypeFilter_(dm.OffersZTypeFilter), subsystems_(subsystems) {

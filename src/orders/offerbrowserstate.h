@@ -19,7 +19,7 @@
 namespace data {
 class TRMSRV;
 }
-namespace app {
+namespace base {
 class Prompt;
 }
 
@@ -139,7 +139,7 @@ std::optional<ChosenClient> chosenClient(data::TDM& dm, long long clientId);
 
 class OfferBrowserState : public data::TDMOfferBrowser {
 public:
-    OfferBrowserState(data::TDM& dm, data::TRMSRV& srv, app::Prompt& prompt, BrowserOptions& options,
+    OfferBrowserState(data::TDM& dm, data::TRMSRV& srv, base::Prompt& prompt, BrowserOptions& options,
                       int viewMode, BrowserSubsystems subsystems = {});
     ~OfferBrowserState() override;
     OfferBrowserState(const OfferBrowserState&) = delete;
@@ -258,7 +258,7 @@ private:
 
     data::TDM& dm_;
     data::TRMSRV& srv_;
-    app::Prompt& prompt_;
+    base::Prompt& prompt_;
     BrowserOptions& options_;
     int viewMode_;
     int savedZTypeFilter_;

@@ -19,10 +19,10 @@
 #include <optional>
 #include <vector>
 
-namespace app {
+namespace base {
 class AccessCheck;
 class Prompt;
-} // namespace app
+} // namespace base
 namespace data {
 class TDM;
 class TRMSRV;

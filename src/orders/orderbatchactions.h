@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-namespace app {
+namespace base {
 class AccessCheck;
 }
 namespace reports {
@@ -30,8 +30,8 @@ public:
     struct Services {
         data::TDM& dm;
         data::TRMSRV& srv;
-        app::Prompt& prompt;
-        app::AccessCheck& access;
+        base::Prompt& prompt;
+        base::AccessCheck& access;
         DbConstructionStore& store;
         BatchEngine& engine;
         // The progress window of one run.

@@ -27,7 +27,7 @@ QString failureText(const std::exception& e) {
 
 } // namespace
 
-OrderDeletion::OrderDeletion(data::TDM& dm, data::TRMSRV& srv, app::Prompt& prompt, app::AccessCheck& access,
+OrderDeletion::OrderDeletion(data::TDM& dm, data::TRMSRV& srv, base::Prompt& prompt, base::AccessCheck& access,
                              ConstructionStore& store, const components::TBookmarkList& selection,
                              PanelSwitch panels)
     : dm_(dm), srv_(srv), prompt_(prompt), access_(access), store_(store), selection_(selection),

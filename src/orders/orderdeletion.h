@@ -8,10 +8,10 @@
 #include <QStringList>
 #include <array>
 
-namespace app {
+namespace base {
 class AccessCheck;
 class Prompt;
-} // namespace app
+} // namespace base
 namespace data {
 class TDM;
 class TRMSRV;
@@ -21,7 +21,7 @@ namespace orders {
 
 class OrderDeletion {
 public:
-    OrderDeletion(data::TDM& dm, data::TRMSRV& srv, app::Prompt& prompt, app::AccessCheck& access,
+    OrderDeletion(data::TDM& dm, data::TRMSRV& srv, base::Prompt& prompt, base::AccessCheck& access,
                   ConstructionStore& store, const components::TBookmarkList& selection,
                   PanelSwitch panels = {});
 
@@ -39,8 +39,8 @@ private:
 
     data::TDM& dm_;
     data::TRMSRV& srv_;
-    app::Prompt& prompt_;
-    app::AccessCheck& access_;
+    base::Prompt& prompt_;
+    base::AccessCheck& access_;
     ConstructionStore& store_;
     const components::TBookmarkList& selection_;
     PanelSwitch panels_;

@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-namespace app {
+namespace base {
 class Prompt;
 }
 namespace reports {
@@ -95,7 +95,7 @@ public:
     struct Services {
         data::TDM& dm;
         data::TRMSRV& srv;
-        app::Prompt& prompt;
+        base::Prompt& prompt;
         ConstructionStore& store;
         std::function<bool(int slot)> checkAccess{};
         reports::TReportsF* reports = nullptr;

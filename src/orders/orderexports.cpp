@@ -146,7 +146,7 @@ int PriceMatrixSize(double first, double last, int n, int k) {
 QStringList OfficeNames(const settings::Registry& registry, int clientNumber) {
     QStringList out;
     for (int i = 1; i <= 4; ++i)
-        out << registry.readString(catalogue::appSettingsKey(clientNumber), QStringLiteral("Office%1").arg(i))
+        out << registry.readString(base::appSettingsKey(clientNumber), QStringLiteral("Office%1").arg(i))
                    .value_or(QString())
                    .trimmed();
     return out;

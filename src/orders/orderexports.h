@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-namespace app {
+namespace base {
 class Prompt;
 }
 namespace panel {
@@ -95,7 +95,7 @@ public:
     struct Services {
         data::TDM& dm;
         data::TRMSRV& srv;
-        app::Prompt& prompt;
+        base::Prompt& prompt;
         ConstructionStore& store;
         ExportSource* source = nullptr;
         // Prices stored constructions as waybill runs (the request sheets read their lines).

@@ -156,11 +156,11 @@ std::vector<long long> OrderFileExchange::LoadOfferA(QStringList files) {
             if (!s_.showPages || !s_.showPages(d.pages))
                 s_.prompt.error(QStringLiteral("Невозможно отобразить коммерческое предложение!"));
             const auto answer = s_.prompt.questionForAll(QStringLiteral("Загрузить этот заказ?"));
-            if (answer == app::Prompt::Answer::NoToAll)
+            if (answer == base::Prompt::Answer::NoToAll)
                 break;
-            if (answer == app::Prompt::Answer::No)
+            if (answer == base::Prompt::Answer::No)
                 continue;
-            yesToAll = answer == app::Prompt::Answer::YesToAll;
+            yesToAll = answer == base::Prompt::Answer::YesToAll;
         }
         const auto id = loadOne(d, todayDate, newNumbers);
         if (!id) {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-namespace app {
+namespace base {
 class Prompt;
 }
 namespace data {
@@ -37,7 +37,7 @@ public:
     struct Services {
         data::TDM& dm;
         data::TRMSRV& srv;
-        app::Prompt& prompt;
+        base::Prompt& prompt;
         DbConstructionStore& store;
         // The grouped offer's prepared pages of an order (packed); empty when it cannot be printed.
         std::function<QByteArray(long long orderId)> offerPages;

@@ -7,7 +7,7 @@
 
 #include <QStringList>
 
-namespace app {
+namespace base {
 class Prompt;
 }
 namespace data {
@@ -18,7 +18,7 @@ namespace orders {
 
 class TMrkState {
 public:
-    explicit TMrkState(app::Prompt& prompt) : prompt_(prompt) {}
+    explicit TMrkState(base::Prompt& prompt) : prompt_(prompt) {}
 
     QStringList lines; // the list, one order number a line
 
@@ -30,7 +30,7 @@ public:
     void BitBtn4Click(data::TDM& dm, components::TBookmarkList& selection, bool appendMode);
 
 private:
-    app::Prompt& prompt_;
+    base::Prompt& prompt_;
 };
 
 } // namespace orders

@@ -9,7 +9,7 @@ using dataset::Field;
 
 namespace orders {
 
-OrderMarks::OrderMarks(data::TDM& dm, app::Prompt& prompt, app::AccessCheck& access,
+OrderMarks::OrderMarks(data::TDM& dm, base::Prompt& prompt, base::AccessCheck& access,
                        const components::TBookmarkList& selection, PanelSwitch panels)
     : dm_(dm), prompt_(prompt), access_(access), selection_(selection), panels_(std::move(panels)) {}
 

@@ -7,10 +7,10 @@
 
 #include <map>
 
-namespace app {
+namespace base {
 class AccessCheck;
 class Prompt;
-} // namespace app
+} // namespace base
 namespace data {
 class TDM;
 }
@@ -19,7 +19,7 @@ namespace orders {
 
 class OrderMarks {
 public:
-    OrderMarks(data::TDM& dm, app::Prompt& prompt, app::AccessCheck& access,
+    OrderMarks(data::TDM& dm, base::Prompt& prompt, base::AccessCheck& access,
                const components::TBookmarkList& selection, PanelSwitch panels = {});
 
     // Each returns false when the user declined the question or no order was selected (then said so).
@@ -34,8 +34,8 @@ private:
     void setField(const QString& field, const QVariant& value, bool skipStatusCheck);
 
     data::TDM& dm_;
-    app::Prompt& prompt_;
-    app::AccessCheck& access_;
+    base::Prompt& prompt_;
+    base::AccessCheck& access_;
     const components::TBookmarkList& selection_;
     PanelSwitch panels_;
 };

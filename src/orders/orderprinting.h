@@ -35,7 +35,7 @@ public:
     struct Services {
         data::TDM& dm;
         data::TRMSRV& srv;
-        app::Prompt& prompt;
+        base::Prompt& prompt;
         panel::OfferBuffer& buffer;
         DbConstructionStore& store;
         BufferPrinter* printer = nullptr;

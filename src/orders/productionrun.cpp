@@ -861,7 +861,7 @@ WriteOffResult WriteOffProfiles(fb::Database& store, fb::Transaction& global,
     return r;
 }
 
-bool RestoreLeftoverHistory(LeftoverStore& store, app::Prompt& prompt, long long historyId,
+bool RestoreLeftoverHistory(LeftoverStore& store, base::Prompt& prompt, long long historyId,
                             const QString& saveName, const QDate& date) {
     if (!prompt.question(QStringLiteral("Восстановить остатки из истории?")))
         return false;

@@ -28,7 +28,7 @@
 #include <optional>
 #include <vector>
 
-namespace app {
+namespace base {
 class Prompt;
 }
 namespace fb {
@@ -192,7 +192,7 @@ class ProductionRun {
 public:
     struct Services {
         ProductionSource& source;
-        app::Prompt& prompt;
+        base::Prompt& prompt;
         std::vector<OptProfileRow> profiles;
         LeftoverStore* leftovers = nullptr;       // none: no leftovers used or booked
         std::function<void()> processEvents = {}; // keeps the window alive between constructions
@@ -314,7 +314,7 @@ WriteOffResult WriteOffProfiles(fb::Database& store, fb::Transaction& global,
 // "История остатков": after "Восстановить остатки из истории?" the current table may be kept
 // first (under `saveName`), then it is replaced by the chosen saved state in one transaction.
 // True when it was restored.
-bool RestoreLeftoverHistory(LeftoverStore& store, app::Prompt& prompt, long long historyId,
+bool RestoreLeftoverHistory(LeftoverStore& store, base::Prompt& prompt, long long historyId,
                             const QString& saveName, const QDate& date);
 
 // The job sheet of one profile entry: row 0 the name, the date and order numbers, the stock lengths

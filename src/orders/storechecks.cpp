@@ -146,7 +146,7 @@ QString WriteOffMismatchMessage(const QString& orderNumber, int constructions, l
            u':' + QString::number(invoices) + QStringLiteral(" !");
 }
 
-bool CheckStoreA(app::AccessCheck& access, app::Prompt& prompt, StoreDatabase& store,
+bool CheckStoreA(base::AccessCheck& access, base::Prompt& prompt, StoreDatabase& store,
                  const std::vector<OrderCheckRow>& orders) {
     // The store password is asked at every run, not once per program run.
     access.AccessGrantedFlags()[kStoreAccessSlot] = 0;
@@ -174,7 +174,7 @@ ComparePaysVariables(const std::vector<OrderCheckRow>& orders) {
     return {{QStringLiteral("O"), std::move(o)}, {QStringLiteral("CO"), script::Value(k)}};
 }
 
-bool ChPaysA(app::Prompt& prompt, const std::vector<OrderCheckRow>& orders,
+bool ChPaysA(base::Prompt& prompt, const std::vector<OrderCheckRow>& orders,
              const std::function<void(const std::vector<std::pair<QString, script::Value>>&)>& run) {
     if (orders.empty() || !prompt.question(kPrepareReport))
         return false;

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-namespace app {
+namespace base {
 class AccessCheck;
 class Prompt;
-} // namespace app
+} // namespace base
 namespace components {
 class TBookmarkList;
 }
@@ -120,7 +120,7 @@ std::vector<OrderCheckRow> ReadSelectedOrders(dataset::DataSet& offers,
 
 // "Проверить склад": the store access is asked at every run; one message per order whose invoices
 // do not match its constructions. Orders without a number are skipped. False when access was refused.
-bool CheckStoreA(app::AccessCheck& access, app::Prompt& prompt, StoreDatabase& store,
+bool CheckStoreA(base::AccessCheck& access, base::Prompt& prompt, StoreDatabase& store,
                  const std::vector<OrderCheckRow>& orders);
 QString WriteOffMismatchMessage(const QString& orderNumber, int constructions, long long invoices);
 
@@ -130,7 +130,7 @@ std::vector<std::pair<QString, script::Value>> ComparePaysVariables(const std::v
 
 // "Проверить оплаты": nothing without selected orders; otherwise asks and gives the variables to
 // `run` (the script runner of slot 620). False when nothing was run.
-bool ChPaysA(app::Prompt& prompt, const std::vector<OrderCheckRow>& orders,
+bool ChPaysA(base::Prompt& prompt, const std::vector<OrderCheckRow>& orders,
              const std::function<void(const std::vector<std::pair<QString, script::Value>>&)>& run);
 
 } // namespace orders

@@ -14,7 +14,7 @@ void BarSplitDialogState::FormShow() {
         material = 0;
 }
 
-bool BarSplitDialogState::BitBtn1Click(app::Prompt& prompt) {
+bool BarSplitDialogState::BitBtn1Click(base::Prompt& prompt) {
     if (horizontal == 0 && vertical == 0) {
         prompt.error(QStringLiteral("Не заданы параметры для автоматической разбивки!"));
         return false;

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace app {
+namespace base {
 class Prompt;
 }
 
@@ -43,7 +43,7 @@ struct BarSplitDialogState {
 
     void FormShow();
     // "OK": false with the message shown while both numbers are 0.
-    bool BitBtn1Click(app::Prompt& prompt);
+    bool BitBtn1Click(base::Prompt& prompt);
     void BitBtn2Click() { cancelled = true; }
     const BarMaterial* chosen() const;
 };

@@ -58,7 +58,7 @@ std::vector<const ChangeOfSetState::Item*> ChangeOfSetState::visible() const {
     return out;
 }
 
-bool ChangeOfSetState::BitBtn3Click(int row, app::Prompt& prompt) {
+bool ChangeOfSetState::BitBtn3Click(int row, base::Prompt& prompt) {
     const auto rows = visible();
     if (row < 0 || row >= int(rows.size()))
         return false;

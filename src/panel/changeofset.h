@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-namespace app {
+namespace base {
 class Prompt;
 }
 
@@ -52,7 +52,7 @@ public:
 
     bool confirmDeletion = true; // "Подтверждение на удаление"
     // "Удалить" on visible row `row`; asks first when confirmation is on. False when nothing was deleted.
-    bool BitBtn3Click(int row, app::Prompt& prompt);
+    bool BitBtn3Click(int row, base::Prompt& prompt);
 
     // OK: rebuilds the lists and the grid from the remaining rows; `reprice` then runs once.
     void BitBtn1Click(const std::function<void()>& reprice);

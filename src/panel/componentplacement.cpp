@@ -74,7 +74,7 @@ bool ComponentPlacementState::doubleClick(int x, int y) {
     return false;
 }
 
-bool ComponentPlacementState::BitBtn1Click(app::Prompt& prompt) const {
+bool ComponentPlacementState::BitBtn1Click(base::Prompt& prompt) const {
     if (candidatePasses(number))
         return true;
     prompt.error(QStringLiteral("На эту створку невозможно установить!"));

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace app {
+namespace base {
 class Prompt;
 }
 
@@ -37,7 +37,7 @@ public:
     // A double click on picture pixel (x, y) picks the candidate under it; false when none.
     bool doubleClick(int x, int y);
     // OK: true when the number may take the component; otherwise the message is shown.
-    bool BitBtn1Click(app::Prompt& prompt) const;
+    bool BitBtn1Click(base::Prompt& prompt) const;
 
 private:
     const geometry::ModelGeometry& model_;

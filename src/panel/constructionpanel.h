@@ -127,9 +127,9 @@ using CalculationRunner = std::function<MaterialList(ConstructionPanel&)>;
 class ConstructionPanel {
 public:
     struct Services {
-        Services(app::Prompt& p, PanelReference& r, CalculationRunner run = {})
+        Services(base::Prompt& p, PanelReference& r, CalculationRunner run = {})
             : prompt(p), reference(r), runCalculation(std::move(run)) {}
-        app::Prompt& prompt;
+        base::Prompt& prompt;
         PanelReference& reference;
         CalculationRunner runCalculation;
         std::function<bool(int slot)> checkAccess; // throws EMathError for a refused right

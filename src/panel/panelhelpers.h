@@ -15,7 +15,7 @@ struct CurrencySettings;
 
 // A zero rate: dividing by it is refused with EMathError "Неверный курс!"; multiplying by it only
 // warns "Курс равен нулю!" and lets the caller go on.
-void CheckRate(const CurrencySettings& currency, app::Prompt& prompt);
+void CheckRate(const CurrencySettings& currency, base::Prompt& prompt);
 
 struct OpeningSashes {
     double OpeningSashArea = 0; // m²

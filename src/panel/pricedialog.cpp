@@ -26,7 +26,7 @@ PriceDialogSettings PriceDialogSettings::from(const data::SettingsValues& v, dou
 }
 
 PriceDialogState::PriceDialogState(const PriceDialogSettings& s, const CurrencySettings& currency,
-                                   app::Prompt& prompt, Actions actions)
+                                   base::Prompt& prompt, Actions actions)
     : currency_(currency), prompt_(prompt), actions_(std::move(actions)) {
     const QString zero = formatMoneyValue(0);
     SpinEdit9 = SpinEdit10 = Spinedit11 = Spinedit12 = zero;

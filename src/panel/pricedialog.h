@@ -48,7 +48,7 @@ public:
     };
 
     PriceDialogState(const PriceDialogSettings& settings, const CurrencySettings& currency,
-                     app::Prompt& prompt, Actions actions);
+                     base::Prompt& prompt, Actions actions);
 
     // Controls.
     std::array<int, 6> SpinEdit{}; // SpinEdit1..SpinEdit6, -100..100
@@ -80,7 +80,7 @@ public:
 
 private:
     const CurrencySettings& currency_;
-    app::Prompt& prompt_;
+    base::Prompt& prompt_;
     Actions actions_;
 };
 

@@ -53,7 +53,7 @@ struct RateAudit {
 class CurrencyDialogState {
 public:
     struct Services {
-        app::Prompt& prompt;
+        base::Prompt& prompt;
         std::function<void(const RateAudit&)> logChange;      // writes the audit row
         std::function<void(const CostRates&)> storeCostRates; // settings rows 1601..1609
         std::function<void()> invalidatePrices;               // clears the calculated and priced flags

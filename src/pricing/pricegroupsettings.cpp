@@ -36,7 +36,7 @@ void PriceGroupSettingsState::FormCreate(const std::array<QString, 6>& names,
     original_ = components;
 }
 
-bool PriceGroupSettingsState::BitBtn1Click(const Targets& t, app::Prompt& prompt) const {
+bool PriceGroupSettingsState::BitBtn1Click(const Targets& t, base::Prompt& prompt) const {
     // Every typed amount first: a wrong one leaves everything as it was.
     std::array<double, 4> money{};
     if (mountingPagesVisible) {

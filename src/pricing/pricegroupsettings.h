@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace app {
+namespace base {
 class Prompt;
 }
 
@@ -75,7 +75,7 @@ public:
         std::function<void()> invalidatePrices; // ConstrCalculated and PricesCalculated cleared
     };
     // OK: false, with the message shown and nothing applied, when a typed amount is not a number.
-    bool BitBtn1Click(const Targets& targets, app::Prompt& prompt) const;
+    bool BitBtn1Click(const Targets& targets, base::Prompt& prompt) const;
 
 private:
     std::vector<ComponentMounting> original_;

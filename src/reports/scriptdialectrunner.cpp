@@ -73,7 +73,7 @@ Value arrayToTable(const pas::ArrayData& a, int d, std::size_t& offset) {
 // asks for its line through the prompt, and gets its default text when the user cancels.
 class PromptDialogs : public pas::Dialogs {
 public:
-    explicit PromptDialogs(app::Prompt* p) : prompt_(p) {}
+    explicit PromptDialogs(base::Prompt* p) : prompt_(p) {}
     void showMessage(const QString& text) override {
         if (prompt_)
             prompt_->info(text);
@@ -102,7 +102,7 @@ public:
     }
 
 private:
-    app::Prompt* prompt_;
+    base::Prompt* prompt_;
 };
 
 } // namespace

@@ -117,7 +117,7 @@ void LoadScript(ScriptTable& table, const ScriptOverrides& o, int id, int slot, 
                 }
 }
 
-ScriptRunner::ScriptRunner(ScriptTable& table, ScriptLibrary& library, app::Prompt* prompt)
+ScriptRunner::ScriptRunner(ScriptTable& table, ScriptLibrary& library, base::Prompt* prompt)
     : table_(table), library_(library), prompt_(prompt) {}
 
 void ScriptRunner::saveIDImageToPCX(const QString& key, const QString& fileName) {

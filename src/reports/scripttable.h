@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-namespace app {
+namespace base {
 class Prompt;
 }
 namespace dataset {
@@ -105,7 +105,7 @@ struct ScriptRun {
 
 class ScriptRunner {
 public:
-    ScriptRunner(ScriptTable& table, ScriptLibrary& library, app::Prompt* prompt);
+    ScriptRunner(ScriptTable& table, ScriptLibrary& library, base::Prompt* prompt);
 
     void setOverrides(ScriptOverrides o) { overrides_ = std::move(o); }
     void setMainServices(MainScriptServices s) { main_ = std::move(s); }
@@ -140,7 +140,7 @@ private:
 
     ScriptTable& table_;
     ScriptLibrary& library_;
-    app::Prompt* prompt_;
+    base::Prompt* prompt_;
     ScriptOverrides overrides_;
     MainScriptServices main_;
     script::pascal::RunLimits limits_ = defaultLimits();

@@ -64,7 +64,7 @@
 
 namespace {
 
-class ScriptedPrompt : public app::Prompt {
+class ScriptedPrompt : public base::Prompt {
 public:
     QStringList infos, warnings, errors, questions;
     std::function<bool(const QString&)> answer; // Yes unless it says otherwise
@@ -75,7 +75,7 @@ public:
         questions << q;
         return !answer || answer(q);
     }
-    bool password(const app::PasswordRequest&) override { return true; }
+    bool password(const base::PasswordRequest&) override { return true; }
 };
 
 // A progress window that stops the run before construction `stopAt` (never when negative).
@@ -975,8 +975,8 @@ TEST(BatchPath, StoreAndPaymentChecksWithTheirAccessChecks) {
     };
     const auto setRight = [&p](int slot, bool allowed) {
         settings::Registry& r = *p.registry;
-        app::UserRights::store(r, QStringLiteral("DEMO"), slot, allowed);
-        p.session->access().setUserRights(app::UserRights::load(r, QStringLiteral("DEMO")));
+        base::UserRights::store(r, QStringLiteral("DEMO"), slot, allowed);
+        p.session->access().setUserRights(base::UserRights::load(r, QStringLiteral("DEMO")));
     };
     bool paysShownBefore = false, paysShownRefused = false, paysShownAfter = false;
     QStringList infosRefused, errorsRefused;

@@ -16,13 +16,13 @@ inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
 
-class FakePrompt : public app::Prompt {
+class FakePrompt : public base::Prompt {
 public:
     QStringList infos, warnings, errors, questions;
     std::deque<bool> questionAnswers;   // default: Yes
     std::deque<QString> typedPasswords; // tried in turn; when they run out the user presses Escape
     int passwordDialogs = 0;
-    std::vector<app::PasswordRequest> requests;
+    std::vector<base::PasswordRequest> requests;
 
     void info(const QString& m) override { infos << m; }
     void warning(const QString& m) override { warnings << m; }
@@ -35,7 +35,7 @@ public:
         questionAnswers.pop_front();
         return a;
     }
-    bool password(const app::PasswordRequest& r) override {
+    bool password(const base::PasswordRequest& r) override {
         ++passwordDialogs;
         requests.push_back(r);
         while (!typedPasswords.empty()) {

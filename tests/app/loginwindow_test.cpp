@@ -119,7 +119,7 @@ TEST_F(LoginWindowTest, EnterInThePasswordFieldLogsIn) {
 
 TEST(PasswordDialogTest, EnterChecksTheTextAndOnlyTheRightOneCloses) {
     int checks = 0;
-    app::PasswordRequest request;
+    base::PasswordRequest request;
     request.caption = QStringLiteral("Введите пароль");
     request.prompt = QStringLiteral("Изменение оплаты");
     request.tag = 43;
@@ -210,7 +210,7 @@ TEST(ScreenFit, AWindowLargerThanItsScreenOpensWithinIt) {
 }
 
 TEST(PasswordDialogTest, EscapeClosesWithoutGrant) {
-    app::PasswordRequest request;
+    base::PasswordRequest request;
     request.accept = [](const QString&) { return true; };
     app::PasswordDialog dialog(request);
     dialog.show();

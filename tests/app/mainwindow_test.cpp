@@ -129,7 +129,7 @@ protected:
     catalogue::ModelCatalogue catalogue{*session->RMSRV()};
     app::MainWindows windows;
     std::unique_ptr<app::MainWindowState> state;
-    catalogue::AppSettings settings;
+    base::AppSettings settings;
     RecordingWindows modelWindows;
     QStringList generated;
     int buffered = 0;

@@ -13,7 +13,7 @@
 
 namespace {
 
-class ScriptedPrompt : public app::Prompt {
+class ScriptedPrompt : public base::Prompt {
 public:
     bool answer = true;
     QStringList asked;
@@ -24,7 +24,7 @@ public:
         asked << m;
         return answer;
     }
-    bool password(const app::PasswordRequest&) override { return false; }
+    bool password(const base::PasswordRequest&) override { return false; }
 };
 
 using app::MainAction;
@@ -155,7 +155,7 @@ TEST(TrayBalloon, ComesOncePerLogonSession) {
 class BufferReload : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    catalogue::WorkFolders folders = catalogue::WorkFolders::make(dir.path());
+    base::WorkFolders folders = base::WorkFolders::make(dir.path());
     ScriptedPrompt prompt;
     void SetUp() override {
         for (const char* n : {"a.tmp", "b.tmp", "c.txt"}) {

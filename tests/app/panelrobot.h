@@ -46,7 +46,7 @@
 namespace paneltest {
 
 // Answers every question with yes and keeps every message.
-class ScriptedPrompt : public app::Prompt {
+class ScriptedPrompt : public base::Prompt {
 public:
     QStringList infos, warnings, errors, questions;
     void info(const QString& m) override { infos << m; }
@@ -56,7 +56,7 @@ public:
         questions << q;
         return true;
     }
-    bool password(const app::PasswordRequest&) override { return true; }
+    bool password(const base::PasswordRequest&) override { return true; }
 };
 
 inline QString pdfText(const QString& pdf) {
@@ -494,7 +494,7 @@ private:
 
 // Logs in as DEMO on the databases of the folder `databases`, with `work` as the working folder, and
 // runs fn on the session.
-inline void withDemoSession(const QString& databases, const QString& work, app::Prompt& prompt,
+inline void withDemoSession(const QString& databases, const QString& work, base::Prompt& prompt,
                             settings::Registry& registry, const std::function<void(app::Session&)>& fn) {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(work);

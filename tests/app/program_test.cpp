@@ -174,7 +174,7 @@ TEST(Program, SetAccessCodeStoresOnlyItsDigest) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_FALSE(f.readAll().contains("q7z2k"));
     settings::Registry reg(registryFile);
-    const auto codes = app::AccessCodes::load(reg);
+    const auto codes = base::AccessCodes::load(reg);
     EXPECT_TRUE(codes.accepts(43, QStringLiteral("q7z2k")));
     EXPECT_FALSE(codes.accepts(43, QString()));
 }

@@ -30,7 +30,7 @@ namespace {
 
 const QString kLost = QStringLiteral("Связь с сервером базы данных потеряна");
 
-class ScriptedPrompt : public app::Prompt {
+class ScriptedPrompt : public base::Prompt {
 public:
     QStringList infos, warnings, errors, questions;
     void info(const QString& m) override { infos << m; }
@@ -40,7 +40,7 @@ public:
         questions << q;
         return true;
     }
-    bool password(const app::PasswordRequest&) override { return true; }
+    bool password(const base::PasswordRequest&) override { return true; }
     bool toldLost() const {
         return std::any_of(errors.begin(), errors.end(), [](const QString& e) { return e.contains(kLost); });
     }

@@ -10,7 +10,7 @@
 TEST(Session, TakesOverTheServerModuleAndReadsTheAccessCodes) {
     QTemporaryDir dir;
     settings::Registry reg(dir.filePath(QStringLiteral("r.ini")));
-    app::AccessCodes::store(reg, 2, QStringLiteral("c2"));
+    base::AccessCodes::store(reg, 2, QStringLiteral("c2"));
     FakePrompt prompt;
     auto db = std::make_unique<FakeDatabase>();
     FakeDatabase* raw = db.get();
@@ -40,9 +40,9 @@ TEST(Session, TakesOverTheServerModuleAndReadsTheAccessCodes) {
 TEST(Session, UserRightsDecideSlotsAndTheSlot0GrantReachesTheCalculation) {
     QTemporaryDir dir;
     settings::Registry reg(dir.filePath(QStringLiteral("r.ini")));
-    app::UserRights::store(reg, QStringLiteral("PETROV"), 0, true);
-    app::UserRights::store(reg, QStringLiteral("PETROV"), 1, false);
-    app::UserRights::store(reg, QStringLiteral("IVANOV"), 0, false);
+    base::UserRights::store(reg, QStringLiteral("PETROV"), 0, true);
+    base::UserRights::store(reg, QStringLiteral("PETROV"), 1, false);
+    base::UserRights::store(reg, QStringLiteral("IVANOV"), 0, false);
     FakePrompt prompt;
     app::LoginContext ctx;
     ctx.userName = QStringLiteral("PETROV");

@@ -15,9 +15,9 @@ protected:
 };
 
 TEST_F(AccessCheckTest, AGrantIsAskedOnceAndWithdrawnByAnotherRequest) {
-    app::AccessCodes::store(reg, 41, QStringLiteral("k41"));
-    app::AccessCodes::store(reg, 42, QStringLiteral("k42"));
-    app::AccessCheck access(prompt, app::AccessCodes::load(reg), 4);
+    base::AccessCodes::store(reg, 41, QStringLiteral("k41"));
+    base::AccessCodes::store(reg, 42, QStringLiteral("k42"));
+    base::AccessCheck access(prompt, base::AccessCodes::load(reg), 4);
 
     prompt.typedPasswords = {QStringLiteral("k41")};
     EXPECT_TRUE(access.CheckAccess(1));
@@ -37,8 +37,8 @@ TEST_F(AccessCheckTest, AGrantIsAskedOnceAndWithdrawnByAnotherRequest) {
 }
 
 TEST_F(AccessCheckTest, WrongTextsKeepTheDialogOpenUntilTheRightOne) {
-    app::AccessCodes::store(reg, 3, QStringLiteral("abc12"));
-    app::AccessCheck access(prompt, app::AccessCodes::load(reg), 0);
+    base::AccessCodes::store(reg, 3, QStringLiteral("abc12"));
+    base::AccessCheck access(prompt, base::AccessCodes::load(reg), 0);
     prompt.typedPasswords = {QStringLiteral(""), QStringLiteral("ABC12"), QStringLiteral("abc12")};
     EXPECT_TRUE(access.CheckAccess(3, QStringLiteral("Редактор отчета")));
     EXPECT_TRUE(prompt.typedPasswords.empty());
@@ -46,7 +46,7 @@ TEST_F(AccessCheckTest, WrongTextsKeepTheDialogOpenUntilTheRightOne) {
 }
 
 TEST_F(AccessCheckTest, CallersPasswordIsComparedExactly) {
-    app::AccessCheck access(prompt, app::AccessCodes::defaults(), 1);
+    base::AccessCheck access(prompt, base::AccessCodes::defaults(), 1);
     struct Case {
         const char16_t* typed;
         bool granted;
@@ -60,7 +60,7 @@ TEST_F(AccessCheckTest, CallersPasswordIsComparedExactly) {
 }
 
 TEST_F(AccessCheckTest, WithoutACodeOnlyTheEmptyTextOpens) {
-    app::AccessCheck access(prompt, app::AccessCodes::load(reg), 2);
+    base::AccessCheck access(prompt, base::AccessCodes::load(reg), 2);
     prompt.typedPasswords = {QStringLiteral("x")};
     EXPECT_FALSE(access.CheckAccess(4));
     prompt.typedPasswords = {QString()};
@@ -68,23 +68,23 @@ TEST_F(AccessCheckTest, WithoutACodeOnlyTheEmptyTextOpens) {
 }
 
 TEST_F(AccessCheckTest, CodesAreStoredAsDigestsAndAnUnreadableEntryOpensNothing) {
-    app::AccessCodes::store(reg, 43, QStringLiteral("secret7"));
-    const auto stored = reg.readString(app::AccessCodes::Key, QStringLiteral("43"));
+    base::AccessCodes::store(reg, 43, QStringLiteral("secret7"));
+    const auto stored = reg.readString(base::AccessCodes::Key, QStringLiteral("43"));
     ASSERT_TRUE(stored);
     EXPECT_FALSE(stored->contains(QStringLiteral("secret7")));
     // A code written by hand in clear is not trusted as a code, nor does it open with an empty text.
-    reg.writeString(app::AccessCodes::Key, QStringLiteral("44"), QStringLiteral("plain"));
-    const auto codes = app::AccessCodes::load(reg);
+    reg.writeString(base::AccessCodes::Key, QStringLiteral("44"), QStringLiteral("plain"));
+    const auto codes = base::AccessCodes::load(reg);
     EXPECT_TRUE(codes.accepts(43, QStringLiteral("secret7")));
     EXPECT_FALSE(codes.accepts(43, QStringLiteral("secret")));
     EXPECT_FALSE(codes.accepts(44, QStringLiteral("plain")));
     EXPECT_FALSE(codes.accepts(44, QString()));
-    app::AccessCodes::store(reg, 43, QString());
-    EXPECT_FALSE(app::AccessCodes::load(reg).hasCode(43));
+    base::AccessCodes::store(reg, 43, QString());
+    EXPECT_FALSE(base::AccessCodes::load(reg).hasCode(43));
 }
 
 TEST_F(AccessCheckTest, SlotsOutsideTheTableAreRefusedWithoutAsking) {
-    app::AccessCheck access(prompt, app::AccessCodes::defaults(), 0);
+    base::AccessCheck access(prompt, base::AccessCodes::defaults(), 0);
     prompt.typedPasswords = {QString()};
     EXPECT_FALSE(access.CheckAccess(11));
     EXPECT_FALSE(access.CheckAccess(-1));

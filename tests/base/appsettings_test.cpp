@@ -13,8 +13,8 @@ protected:
     QTemporaryDir dir;
     settings::Registry registry{dir.filePath(QStringLiteral("registry.ini"))};
     const int client = 7;
-    QString current() const { return catalogue::appSettingsKey(client); }
-    QString older() const { return catalogue::olderAppSettingsKey(client); }
+    QString current() const { return base::appSettingsKey(client); }
+    QString older() const { return base::olderAppSettingsKey(client); }
 };
 
 TEST_F(AppSettingsTest, KeysCarryTheClientNumber) {
@@ -23,9 +23,9 @@ TEST_F(AppSettingsTest, KeysCarryTheClientNumber) {
 }
 
 TEST_F(AppSettingsTest, AFirstStartKeepsDefaultsAndTheFirstSaveWritesEveryValue) {
-    catalogue::AppSettings s;
+    base::AppSettings s;
     s.owntel = "kept";
-    catalogue::LoadParams(s, registry, client, 1);
+    base::LoadParams(s, registry, client, 1);
     EXPECT_EQ(s.owntel, "kept");
     EXPECT_EQ(s.NoBill, "0");
     EXPECT_EQ(s.nonakl, "0");
@@ -33,7 +33,7 @@ TEST_F(AppSettingsTest, AFirstStartKeepsDefaultsAndTheFirstSaveWritesEveryValue)
     EXPECT_EQ(s.DSVALStr, "$");
     EXPECT_EQ(s.DSDSC, "USD");
     EXPECT_FALSE(registry.keyExists(current()));
-    catalogue::SaveParams(s, registry, client);
+    base::SaveParams(s, registry, client);
     const QStringList names = registry.valueNames(current());
     for (const char* n : {"owntel",
                           "Telef",
@@ -73,14 +73,14 @@ TEST_F(AppSettingsTest, TheOlderKeyIsReadFirstAndRemovedOnSave) {
     registry.writeString(older(), "GR2", "5");
     registry.writeString(current(), "Telef", "new phone");
     registry.writeString(current(), "GR2", "9");
-    catalogue::AppSettings s;
-    catalogue::LoadParams(s, registry, client, 0);
+    base::AppSettings s;
+    base::LoadParams(s, registry, client, 0);
     EXPECT_EQ(s.Telef, "old phone");
     EXPECT_EQ(s.GroupDiscounts[1], 5);
-    catalogue::SaveParams(s, registry, client);
+    base::SaveParams(s, registry, client);
     EXPECT_FALSE(registry.keyExists(older()));
-    catalogue::AppSettings again;
-    catalogue::LoadParams(again, registry, client, 0);
+    base::AppSettings again;
+    base::LoadParams(again, registry, client, 0);
     EXPECT_EQ(again.Telef, "old phone");
     EXPECT_EQ(again.GroupDiscounts[1], 5);
 }
@@ -89,7 +89,7 @@ TEST_F(AppSettingsTest, UnusableTextsTakeTheirFallbacks) {
     struct Case {
         const char* name;
         const char* text;
-        std::function<bool(const catalogue::AppSettings&)> check;
+        std::function<bool(const base::AppSettings&)> check;
     };
     const Case cases[] = {
         {"ColCountInOffers", "7", [](const auto& s) { return s.ColCountInOffers == 2; }},
@@ -110,15 +110,15 @@ TEST_F(AppSettingsTest, UnusableTextsTakeTheirFallbacks) {
         registry.deleteKey(current());
         registry.writeString(current(), "GI1", "4");
         registry.writeString(current(), k.name, k.text);
-        catalogue::AppSettings s;
+        base::AppSettings s;
         s.Kurs = 9.0;
-        catalogue::LoadParams(s, registry, client, 0);
+        base::LoadParams(s, registry, client, 0);
         EXPECT_TRUE(k.check(s));
     }
 }
 
 TEST_F(AppSettingsTest, EveryValueSurvivesARoundTrip) {
-    catalogue::AppSettings s;
+    base::AppSettings s;
     s.owntel = "tel";
     s.Telef = "t";
     s.Rules = "r";
@@ -145,9 +145,9 @@ TEST_F(AppSettingsTest, EveryValueSurvivesARoundTrip) {
     s.StartFromCurrent = 1;
     s.GroupDiscounts = {1, 2, 3, 4, 5, 6};
     s.GroupMarkups = {6, 5, 4, 3, 2, 1};
-    catalogue::SaveParams(s, registry, client);
-    catalogue::AppSettings r;
-    catalogue::LoadParams(r, registry, client, 2);
+    base::SaveParams(s, registry, client);
+    base::AppSettings r;
+    base::LoadParams(r, registry, client, 2);
     EXPECT_EQ(r.owntel, s.owntel);
     EXPECT_EQ(r.Telef, s.Telef);
     EXPECT_EQ(r.Rules, s.Rules);
@@ -182,24 +182,24 @@ TEST_F(AppSettingsTest, ValueNamesMatchWithoutRegardToCase) {
     registry.writeString(current(), "NoNakl", "15");
     registry.writeString(current(), "NoText", "text");
     registry.writeString(current(), "KURS", "3");
-    catalogue::AppSettings s;
-    catalogue::LoadParams(s, registry, client, 0);
+    base::AppSettings s;
+    base::LoadParams(s, registry, client, 0);
     EXPECT_EQ(s.remark, "note");
     EXPECT_EQ(s.nonakl, "15");
     EXPECT_EQ(s.notext, "text");
     EXPECT_EQ(s.Kurs, 3.0);
-    catalogue::SaveParams(s, registry, client);
+    base::SaveParams(s, registry, client);
     EXPECT_FALSE(registry.valueNames(current()).contains("KURS"));
     EXPECT_TRUE(registry.valueNames(current()).contains("Kurs"));
 }
 
 TEST_F(AppSettingsTest, LoadResetsTheValuesThatAreNotCarriedOver) {
-    catalogue::AppSettings s;
+    base::AppSettings s;
     s.Telef = "left over";
     s.GroupDiscounts[0] = 8;
     s.DKurs = 3.0;
     s.ColCountInOffers = 4;
-    catalogue::LoadParams(s, registry, client, 2);
+    base::LoadParams(s, registry, client, 2);
     EXPECT_TRUE(s.Telef.isEmpty());
     EXPECT_EQ(s.GroupDiscounts[0], 0);
     EXPECT_EQ(s.DKurs, 1.0);

@@ -42,7 +42,7 @@ inline void rectangleOutline(geometry::ModelGeometry& m, double W, double H) {
 }
 
 // Records every message and answers questions with `answer`.
-class SilentPrompt : public app::Prompt {
+class SilentPrompt : public base::Prompt {
 public:
     QStringList errors;
     QStringList infos;
@@ -61,7 +61,7 @@ public:
         asked << m;
         return answer;
     }
-    bool password(const app::PasswordRequest&) override {
+    bool password(const base::PasswordRequest&) override {
         ++passwordsAsked;
         return passwordAnswer;
     }

@@ -42,14 +42,14 @@ protected:
                                 [] { return QStringLiteral("-1"); }};
 };
 
-class FakePrompt : public app::Prompt {
+class FakePrompt : public base::Prompt {
 public:
     QStringList errors;
     void info(const QString&) override {}
     void warning(const QString&) override {}
     void error(const QString& m) override { errors << m; }
     bool question(const QString&) override { return true; }
-    bool password(const app::PasswordRequest&) override { return false; }
+    bool password(const base::PasswordRequest&) override { return false; }
 };
 
 // Point inside title button pos of a column, in header coordinates.

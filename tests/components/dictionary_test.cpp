@@ -11,7 +11,7 @@ using dataset::FieldType;
 
 namespace {
 
-class FakePrompt : public app::Prompt {
+class FakePrompt : public base::Prompt {
 public:
     QStringList errors, questions;
     std::deque<bool> answers;
@@ -26,7 +26,7 @@ public:
         answers.pop_front();
         return a;
     }
-    bool password(const app::PasswordRequest&) override { return false; }
+    bool password(const base::PasswordRequest&) override { return false; }
 };
 
 Table folders() {

@@ -12,14 +12,14 @@ using namespace components;
 
 namespace {
 
-class NoPrompt : public app::Prompt {
+class NoPrompt : public base::Prompt {
 public:
     QStringList errors;
     void info(const QString&) override {}
     void warning(const QString&) override {}
     void error(const QString& m) override { errors << m; }
     bool question(const QString&) override { return true; }
-    bool password(const app::PasswordRequest&) override { return false; }
+    bool password(const base::PasswordRequest&) override { return false; }
 };
 
 void makeDatabase(const testsupport::TempFolder& dir, const QString& file, const char* sql) {

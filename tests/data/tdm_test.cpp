@@ -21,14 +21,14 @@ using dataset::DataSet;
 
 namespace {
 
-class RecordingPrompt : public app::Prompt {
+class RecordingPrompt : public base::Prompt {
 public:
     QStringList infos, warnings, errors;
     void info(const QString& m) override { infos << m; }
     void warning(const QString& m) override { warnings << m; }
     void error(const QString& m) override { errors << m; }
     bool question(const QString&) override { return true; }
-    bool password(const app::PasswordRequest&) override { return false; }
+    bool password(const base::PasswordRequest&) override { return false; }
 };
 
 // One logged-in user with the client data module created.

@@ -25,14 +25,14 @@ QString program(const QString& name) {
     return build + QStringLiteral("/bin/") + name;
 }
 
-class RecordingPrompt : public app::Prompt {
+class RecordingPrompt : public base::Prompt {
 public:
     QStringList messages;
     void info(const QString& m) override { messages << m; }
     void warning(const QString& m) override { messages << m; }
     void error(const QString& m) override { messages << m; }
     bool question(const QString&) override { return false; }
-    bool password(const app::PasswordRequest&) override { return false; }
+    bool password(const base::PasswordRequest&) override { return false; }
 };
 
 // Counts the attempts, to tell a login through the server from one that fell back to the files.

@@ -60,7 +60,7 @@ private:
 // priced is written back by the program's own close hooks, as the panel's engine does.
 class FakeEngine : public BatchEngine {
 public:
-    FakeEngine(data::TRMSRV& srv, DbConstructionStore& store, app::Prompt& prompt, const QString& folder)
+    FakeEngine(data::TRMSRV& srv, DbConstructionStore& store, base::Prompt& prompt, const QString& folder)
         : buffer(folder), hooks([&] {
               PanelCloseHooks::Services s{state, counters, prompt, buffer, &srv, &store, {}, {}, {}, {}};
               s.auditName = [](long long) { return QStringLiteral("11  :PC1"); };

@@ -566,7 +566,7 @@ TEST_F(OrderFileTest, AnswersPerFileAndForAll) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(writeOrderFile(d));
     }
-    using A = app::Prompt::Answer;
+    using A = base::Prompt::Answer;
     struct Case {
         std::vector<A> answers;
         std::size_t loaded;

@@ -16,7 +16,7 @@
 
 namespace orderstest {
 
-class RecordingPrompt : public app::Prompt {
+class RecordingPrompt : public base::Prompt {
 public:
     QStringList infos, warnings, errors, questions, passwords;
     bool answer = true;
@@ -28,7 +28,7 @@ public:
         questions << m;
         return answer;
     }
-    bool password(const app::PasswordRequest& r) override {
+    bool password(const base::PasswordRequest& r) override {
         passwords << r.prompt;
         return r.accept && r.accept(typed);
     }
@@ -46,7 +46,7 @@ protected:
         dm = std::make_unique<data::TDM>(*srv, data::TDM::Services{prompt, {}, 0, 1});
         dm->today = [] { return QDate(2026, 3, 2); };
         dm->DataModuleCreate();
-        access = std::make_unique<app::AccessCheck>(prompt, app::AccessCodes::defaults());
+        access = std::make_unique<base::AccessCheck>(prompt, base::AccessCodes::defaults());
     }
     void TearDown() override {
         access.reset();
@@ -105,7 +105,7 @@ protected:
     RecordingPrompt prompt;
     std::unique_ptr<data::TRMSRV> srv;
     std::unique_ptr<data::TDM> dm;
-    std::unique_ptr<app::AccessCheck> access;
+    std::unique_ptr<base::AccessCheck> access;
 
 private:
     long long lastOrder_ = 1000;

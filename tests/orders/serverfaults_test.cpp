@@ -81,7 +81,7 @@ protected:
         dm = std::make_unique<data::TDM>(*srv, data::TDM::Services{prompt, {}, 0, 1});
         dm->today = [] { return QDate(2026, 3, 2); };
         dm->DataModuleCreate();
-        access = std::make_unique<app::AccessCheck>(prompt, app::AccessCodes::defaults());
+        access = std::make_unique<base::AccessCheck>(prompt, base::AccessCodes::defaults());
         store = std::make_unique<DbConstructionStore>(*srv);
         killer = std::make_unique<data::TRMSRV>();
         configure(*killer);
@@ -145,7 +145,7 @@ protected:
     FaultPrompt prompt;
     std::unique_ptr<data::TRMSRV> srv;
     std::unique_ptr<data::TDM> dm;
-    std::unique_ptr<app::AccessCheck> access;
+    std::unique_ptr<base::AccessCheck> access;
     std::unique_ptr<DbConstructionStore> store;
     std::unique_ptr<data::TRMSRV> killer;
     components::TBookmarkList selection;

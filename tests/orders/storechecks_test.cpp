@@ -114,7 +114,7 @@ TEST(StoreCheck, ShortageScriptGetsOneTenPlaceEntryPerRecord) {
 // message would not say which order is wrong.
 TEST(StoreCheck, WriteOffCheckSkipsOrdersWithoutNumberAndNamesMismatches) {
     orderstest::RecordingPrompt prompt;
-    app::AccessCheck access(prompt, app::AccessCodes::defaults());
+    base::AccessCheck access(prompt, base::AccessCodes::defaults());
     FakeStore store;
     store.invoices["101"] = 2;
     store.invoices["102"] = 1;
@@ -138,7 +138,7 @@ TEST(StoreCheck, WriteOffCheckSkipsOrdersWithoutNumberAndNamesMismatches) {
 TEST(StoreCheck, RefusedAccessChecksNothing) {
     orderstest::RecordingPrompt prompt;
     prompt.typed = "wrong";
-    app::AccessCheck access(prompt, app::AccessCodes::defaults());
+    base::AccessCheck access(prompt, base::AccessCodes::defaults());
     FakeStore store;
     std::vector<OrderCheckRow> orders(1);
     orders[0].NONAKL = "7";

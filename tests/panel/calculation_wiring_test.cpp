@@ -27,14 +27,14 @@ using namespace panel;
 
 namespace {
 
-class SilentPrompt : public app::Prompt {
+class SilentPrompt : public base::Prompt {
 public:
     QStringList warnings;
     void info(const QString&) override {}
     void warning(const QString& m) override { warnings << m; }
     void error(const QString&) override {}
     bool question(const QString&) override { return true; }
-    bool password(const app::PasswordRequest&) override { return false; }
+    bool password(const base::PasswordRequest&) override { return false; }
 };
 
 bool hasArticle(const calc::CutList& cut, const QString& article) {

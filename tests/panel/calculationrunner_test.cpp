@@ -13,14 +13,14 @@ using namespace panel;
 
 namespace {
 
-class SilentPrompt : public app::Prompt {
+class SilentPrompt : public base::Prompt {
 public:
     QStringList warnings, errors;
     void info(const QString&) override {}
     void warning(const QString& m) override { warnings << m; }
     void error(const QString& m) override { errors << m; }
     bool question(const QString&) override { return true; }
-    bool password(const app::PasswordRequest&) override { return false; }
+    bool password(const base::PasswordRequest&) override { return false; }
 };
 
 struct CalcWarnings : CalcPrompt {

@@ -14,7 +14,7 @@ using namespace panel;
 
 namespace {
 
-class RecordingPrompt : public app::Prompt {
+class RecordingPrompt : public base::Prompt {
 public:
     QStringList infos, warnings;
     void info(const QString& m) override { infos << m; }
@@ -22,7 +22,7 @@ public:
     void error(const QString&) override {}
     bool answer = true;
     bool question(const QString&) override { return answer; }
-    bool password(const app::PasswordRequest&) override { return false; }
+    bool password(const base::PasswordRequest&) override { return false; }
 };
 
 class FakeReference : public PanelReference {

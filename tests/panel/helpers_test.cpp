@@ -11,14 +11,14 @@ using namespace panel;
 
 namespace {
 
-class RecordingPrompt : public app::Prompt {
+class RecordingPrompt : public base::Prompt {
 public:
     QStringList warnings;
     void info(const QString&) override {}
     void warning(const QString& m) override { warnings << m; }
     void error(const QString&) override {}
     bool question(const QString&) override { return true; }
-    bool password(const app::PasswordRequest&) override { return false; }
+    bool password(const base::PasswordRequest&) override { return false; }
 };
 
 void setRect(geometry::ModelGeometry& m, int cell, double x1, double y1, double x2, double y2) {

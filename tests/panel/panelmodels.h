@@ -15,7 +15,7 @@
 
 namespace paneltest {
 
-class RecordingPrompt : public app::Prompt {
+class RecordingPrompt : public base::Prompt {
 public:
     QStringList infos, warnings, errors, questions;
     bool answer = true;
@@ -26,7 +26,7 @@ public:
         questions << m;
         return answer;
     }
-    bool password(const app::PasswordRequest&) override { return false; }
+    bool password(const base::PasswordRequest&) override { return false; }
 };
 
 class Reference : public panel::PanelReference {

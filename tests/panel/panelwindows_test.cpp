@@ -18,14 +18,14 @@ using namespace panel;
 
 namespace {
 
-class RecordingPrompt : public app::Prompt {
+class RecordingPrompt : public base::Prompt {
 public:
     QStringList infos, errors;
     void info(const QString& m) override { infos << m; }
     void warning(const QString&) override {}
     void error(const QString& m) override { errors << m; }
     bool question(const QString&) override { return true; }
-    bool password(const app::PasswordRequest&) override { return false; }
+    bool password(const base::PasswordRequest&) override { return false; }
 };
 
 class OneSystem : public PanelReference {

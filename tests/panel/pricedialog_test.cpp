@@ -11,14 +11,14 @@ using namespace panel;
 
 namespace {
 
-class RecordingPrompt : public app::Prompt {
+class RecordingPrompt : public base::Prompt {
 public:
     QStringList infos, warnings;
     void info(const QString& m) override { infos << m; }
     void warning(const QString& m) override { warnings << m; }
     void error(const QString&) override {}
     bool question(const QString&) override { return true; }
-    bool password(const app::PasswordRequest&) override { return false; }
+    bool password(const base::PasswordRequest&) override { return false; }
 };
 
 } // namespace

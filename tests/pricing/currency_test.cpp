@@ -11,14 +11,14 @@ using namespace panel;
 
 namespace {
 
-class RecordingPrompt : public app::Prompt {
+class RecordingPrompt : public base::Prompt {
 public:
     QStringList errors;
     void info(const QString&) override {}
     void warning(const QString&) override {}
     void error(const QString& m) override { errors << m; }
     bool question(const QString&) override { return true; }
-    bool password(const app::PasswordRequest&) override { return false; }
+    bool password(const base::PasswordRequest&) override { return false; }
 };
 
 class CurrencyTest : public ::testing::Test {

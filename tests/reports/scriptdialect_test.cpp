@@ -22,7 +22,7 @@ namespace pas = script::pascal;
 
 namespace {
 
-class RecordingPrompt : public app::Prompt {
+class RecordingPrompt : public base::Prompt {
 public:
     QStringList infos, errors, questions;
     bool answer = true;
@@ -33,7 +33,7 @@ public:
         questions << m;
         return answer;
     }
-    bool password(const app::PasswordRequest&) override { return false; }
+    bool password(const base::PasswordRequest&) override { return false; }
     // What the user types into a text entry; nullopt cancels it.
     std::optional<QString> typed;
     QStringList entries; // caption | label | starting text of each entry asked for

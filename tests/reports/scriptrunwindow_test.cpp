@@ -23,14 +23,14 @@ using namespace reports;
 
 namespace {
 
-class SilentPrompt : public app::Prompt {
+class SilentPrompt : public base::Prompt {
 public:
     QStringList errors;
     void info(const QString&) override {}
     void warning(const QString&) override {}
     void error(const QString& m) override { errors << m; }
     bool question(const QString&) override { return false; }
-    bool password(const app::PasswordRequest&) override { return false; }
+    bool password(const base::PasswordRequest&) override { return false; }
 };
 
 ScriptRunWindow* shownRunWindow() {

@@ -19,14 +19,14 @@ using script::Value;
 
 namespace {
 
-class RecordingPrompt : public app::Prompt {
+class RecordingPrompt : public base::Prompt {
 public:
     QStringList infos, errors;
     void info(const QString& m) override { infos << m; }
     void warning(const QString& m) override { infos << m; }
     void error(const QString& m) override { errors << m; }
     bool question(const QString&) override { return true; }
-    bool password(const app::PasswordRequest&) override { return false; }
+    bool password(const base::PasswordRequest&) override { return false; }
 };
 
 void writeFile(const QString& path, const QByteArray& bytes) {

@@ -29,15 +29,17 @@ namespace catalogue {
 class ModelWindows;
 }
 
-namespace app {
-
+namespace base {
 class Prompt;
+}
+
+namespace app {
 
 struct MainWindowSetup {
     catalogue::ModelCatalogue& catalogue;
     MainWindowState& state;
-    catalogue::AppSettings& settings;
-    app::Prompt& prompt;
+    base::AppSettings& settings;
+    base::Prompt& prompt;
     catalogue::ModelWindows* modelWindows = nullptr;    // null until the per-model windows exist
     catalogue::ModelCatalogue::Generator generateModel; // empty until the standard model generator exists
     std::function<int()> offerBufferCount;   // constructions in the offer buffer

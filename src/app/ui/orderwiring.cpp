@@ -102,7 +102,7 @@ void showOrderBrowser(Session& session, const MainWindowRun& run, RunSettings& b
     services.subsystems.documents = &subsystems.documentWiring.documentActions;
     services.subsystems.manufacture = subsystems.production;
     orders::ShowOffersBrowser(services, entry, QApplication::activeWindow());
-    catalogue::AppSettings& settings = basics.settings;
+    base::AppSettings& settings = basics.settings;
     settings.ColCountInOffers = options.ColCountInOffers;
     settings.ViewByReady = options.ViewByReady;
     settings.ShowPDays = options.ShowPDays;

@@ -85,7 +85,7 @@ void wirePanelWindows(PanelWiring& wiring, Session& session, RunSettings& basics
     // "Валюта": what OK stores is also what the main window saves when it closes.
     wiring.currencyDialog = [&session, &basics, server] {
         panel::PanelSessionState& panels = basics.panels;
-        catalogue::AppSettings& settings = basics.settings;
+        base::AppSettings& settings = basics.settings;
         panel::CurrencyDialogState::Services services{
             session.prompt(),
             [server](const panel::RateAudit& audit) { panel::logRateChange(*server, audit); },

@@ -8,7 +8,7 @@
 
 namespace app {
 
-PasswordDialog::PasswordDialog(const app::PasswordRequest& request, QWidget* parent) : QDialog(parent), request_(request) {
+PasswordDialog::PasswordDialog(const base::PasswordRequest& request, QWidget* parent) : QDialog(parent), request_(request) {
     setWindowTitle(request.caption);
     auto* layout = new QVBoxLayout(this); // owned by the dialog
     Panel2 = new QLabel(request.prompt, this);

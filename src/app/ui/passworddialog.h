@@ -14,13 +14,13 @@ namespace app {
 class PasswordDialog : public QDialog {
     Q_OBJECT
 public:
-    PasswordDialog(const app::PasswordRequest& request, QWidget* parent = nullptr);
+    PasswordDialog(const base::PasswordRequest& request, QWidget* parent = nullptr);
 
     QLineEdit* maskEdit1() const { return MaskEdit1; }
     void BitBtn1Click();
 
 private:
-    app::PasswordRequest request_;
+    base::PasswordRequest request_;
     QLabel* Panel2;
     QLineEdit* MaskEdit1;
     QPushButton* BitBtn1;

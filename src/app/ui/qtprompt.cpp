@@ -32,7 +32,7 @@ bool QtPrompt::question(const QString& message) {
            QMessageBox::Yes;
 }
 
-app::Prompt::Answer QtPrompt::questionForAll(const QString& message) {
+base::Prompt::Answer QtPrompt::questionForAll(const QString& message) {
     switch (QMessageBox::question(parent_, title(), message,
                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::YesToAll)) {
     case QMessageBox::Yes:
@@ -56,7 +56,7 @@ std::optional<QString> QtPrompt::textInput(const QString& caption, const QString
     return typed;
 }
 
-bool QtPrompt::password(const app::PasswordRequest& request) {
+bool QtPrompt::password(const base::PasswordRequest& request) {
     PasswordDialog dialog(request, parent_);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -8,7 +8,7 @@ class QWidget;
 namespace app {
 
 // Questions and messages shown as dialogs over a parent window.
-class QtPrompt : public app::Prompt {
+class QtPrompt : public base::Prompt {
 public:
     explicit QtPrompt(QWidget* parent = nullptr) : parent_(parent) {}
     void setParent(QWidget* parent) { parent_ = parent; }
@@ -17,7 +17,7 @@ public:
     void warning(const QString& message) override;
     void error(const QString& message) override;
     bool question(const QString& message) override;
-    bool password(const app::PasswordRequest& request) override;
+    bool password(const base::PasswordRequest& request) override;
     Answer questionForAll(const QString& message) override;
     std::optional<QString> textInput(const QString& caption, const QString& label,
                                      const QString& text) override;

@@ -28,7 +28,7 @@ RunSettings loadRunSettings(Session& session, const MainWindowRun& run) {
     QApplication::setApplicationDisplayName(mainTitle(QString::fromLatin1(ApplicationTitle), setNo));
 
     bool bufferReady = false;
-    const catalogue::WorkFolders folders = catalogue::WorkFolders::make(QDir::currentPath(), &bufferReady);
+    const base::WorkFolders folders = base::WorkFolders::make(QDir::currentPath(), &bufferReady);
     if (!bufferReady)
         session.prompt().warning(QStringLiteral("Не удалось создать папку буфера %1").arg(folders.Buf));
 
@@ -44,8 +44,8 @@ RunSettings loadRunSettings(Session& session, const MainWindowRun& run) {
     if (reports::ScriptRunner* scripts = session.ScriptRunner())
         scripts->setWatch(reports::ScriptRunWindow::watch());
 
-    catalogue::AppSettings& settings = session.appSettings();
-    catalogue::LoadParams(settings, session.registry(), clientNumber, baseCurrency);
+    base::AppSettings& settings = session.appSettings();
+    base::LoadParams(settings, session.registry(), clientNumber, baseCurrency);
 
     // What the panels share: the currencies as the main window keeps them and the cost rates.
     panel::PanelSessionState& panels = session.panels();
@@ -68,7 +68,7 @@ RunSettings loadRunSettings(Session& session, const MainWindowRun& run) {
 }
 
 void saveRunSettings(Session& session, const RunSettings& basics) {
-    catalogue::SaveParams(basics.settings, session.registry(), basics.clientNumber);
+    base::SaveParams(basics.settings, session.registry(), basics.clientNumber);
 }
 
 } // namespace app

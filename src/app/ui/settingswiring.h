@@ -27,11 +27,11 @@ using FileChoice = std::function<QString(const QString& caption, const QString& 
 struct RunSettings {
     data::TRMSRV& server;
     int setNo = 1;
-    catalogue::WorkFolders folders;
+    base::WorkFolders folders;
     int clientNumber = 0;
     int baseCurrency = 0;
     bool productionData = false; // the orders have the production field "MANDATA"
-    catalogue::AppSettings& settings;
+    base::AppSettings& settings;
     panel::PanelSessionState& panels; // what the panels share: currencies, cost rates, the buffer
     FileChoice fileName;
 };

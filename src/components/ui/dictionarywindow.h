@@ -25,7 +25,7 @@ class DataTreeView;
 
 struct DictionaryServices {
     DictionaryContext& context;
-    app::Prompt& prompt;
+    base::Prompt& prompt;
     KeySource keys;
     GridLayoutContext layout;
     // "Печать": exports the item grid with its dataset to a workbook; none disables the action.

@@ -85,7 +85,7 @@ void TSelectStoresF::done(int result) {
 }
 
 TTNHistoryF::TTNHistoryF(WaybillHistory& history, WaybillLists& lists, std::function<void()> clearHistory,
-                         app::Prompt& prompt, QWidget* parent)
+                         base::Prompt& prompt, QWidget* parent)
     : QDialog(parent), history_(history), lists_(lists), prompt_(prompt) {
     setWindowTitle(QStringLiteral("Подготовка общей накладной"));
     auto* l = new QVBoxLayout(this);

@@ -52,7 +52,7 @@ private:
 class TTNHistoryF : public QDialog {
 public:
     TTNHistoryF(WaybillHistory& history, WaybillLists& lists, std::function<void()> clearHistory,
-                app::Prompt& prompt, QWidget* parent = nullptr);
+                base::Prompt& prompt, QWidget* parent = nullptr);
     QTableWidget* grid = nullptr;
     QPushButton* BitBtn1 = nullptr;
 
@@ -60,7 +60,7 @@ private:
     void BitBtn1Click();
     WaybillHistory& history_;
     WaybillLists& lists_;
-    app::Prompt& prompt_;
+    base::Prompt& prompt_;
 };
 
 } // namespace orders

@@ -53,7 +53,7 @@ void labelLeftoverColumns(dataset::DataSet& ds) {
 } // namespace
 
 std::optional<long long> PickLeftoverHistory(components::DictionaryServices& services, data::TDM& dm,
-                                             app::Prompt& prompt, QWidget* parent) {
+                                             base::Prompt& prompt, QWidget* parent) {
     dataset::DataSet* states = dm.OstProfilesHistory;
     dataset::DataSet* rows = dm.OstProfilesProfiles;
     if (!states || !rows)
@@ -79,7 +79,7 @@ std::optional<long long> PickLeftoverHistory(components::DictionaryServices& ser
     return std::nullopt;
 }
 
-void ShowLeftoverDictionary(components::DictionaryServices& services, data::TDM& dm, app::Prompt& prompt,
+void ShowLeftoverDictionary(components::DictionaryServices& services, data::TDM& dm, base::Prompt& prompt,
                             const std::vector<OptProfileRow>& profiles, const QStringList& colours,
                             QWidget* parent) {
     dataset::DataSet* leftovers = dm.ostprofiles;

@@ -11,7 +11,7 @@
 
 class QWidget;
 
-namespace app {
+namespace base {
 class Prompt;
 }
 namespace components {
@@ -27,13 +27,13 @@ namespace orders {
 QStringList LeftoverSides();
 
 // Shows the leftover table; its unstored changes are dropped first and its changes stored after.
-void ShowLeftoverDictionary(components::DictionaryServices& services, data::TDM& dm, app::Prompt& prompt,
+void ShowLeftoverDictionary(components::DictionaryServices& services, data::TDM& dm, base::Prompt& prompt,
                             const std::vector<OptProfileRow>& profiles, const QStringList& colours,
                             QWidget* parent);
 
 // "История остатков": the saved states in the dictionary window, each state a folder with its
 // saved rows. The state chosen with OK, or nothing.
 std::optional<long long> PickLeftoverHistory(components::DictionaryServices& services, data::TDM& dm,
-                                             app::Prompt& prompt, QWidget* parent);
+                                             base::Prompt& prompt, QWidget* parent);
 
 } // namespace orders

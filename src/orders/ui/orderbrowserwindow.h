@@ -22,7 +22,7 @@ class QSpinBox;
 class QTabWidget;
 class QWidget;
 
-namespace app {
+namespace base {
 class AccessCheck;
 }
 namespace components {
@@ -42,8 +42,8 @@ public:
     struct Services {
         data::TDM& dm;
         data::TRMSRV& srv;
-        app::Prompt& prompt;
-        app::AccessCheck& access;
+        base::Prompt& prompt;
+        base::AccessCheck& access;
         BrowserOptions& options;
         int viewMode = ViewOrders;
         BrowserSubsystems subsystems;

@@ -31,7 +31,7 @@ public:
     struct Services {
         data::TDM& dm;
         data::TRMSRV& srv;
-        app::Prompt& prompt;
+        base::Prompt& prompt;
         panel::OfferBuffer& buffer;
         reports::TReportsF& reports;
         reports::ReportVariables& vars;

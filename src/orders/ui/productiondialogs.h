@@ -9,7 +9,7 @@
 #include <QString>
 #include <functional>
 
-namespace app {
+namespace base {
 class AccessCheck;
 }
 namespace reports {
@@ -35,8 +35,8 @@ public:
     struct Services {
         data::TDM& dm;
         data::TRMSRV& srv;
-        app::Prompt& prompt;
-        app::AccessCheck& access;
+        base::Prompt& prompt;
+        base::AccessCheck& access;
         PanelProductionSource& source;
         ConstructionRecalculator* priced = nullptr; // the order's prices (commercial information)
         settings::Registry& registry;

@@ -19,7 +19,7 @@ class QScrollArea;
 class QSpinBox;
 class QVBoxLayout;
 
-namespace app {
+namespace base {
 class Prompt;
 }
 namespace fb {
@@ -38,7 +38,7 @@ class Registry;
 namespace orders {
 
 struct ProductionWindowServices {
-    app::Prompt& prompt;
+    base::Prompt& prompt;
     ProductionSource& source;
     settings::Registry& registry;
     int clientNumber = 0;

@@ -77,7 +77,7 @@ QTableWidget* listGrid(const QString& heading, QWidget* parent) {
 
 } // namespace
 
-ConstructionPanelWindow::ConstructionPanelWindow(ConstructionPanel& state, app::Prompt& prompt, QWidget* parent)
+ConstructionPanelWindow::ConstructionPanelWindow(ConstructionPanel& state, base::Prompt& prompt, QWidget* parent)
     : QDialog(parent), state_(state), prompt_(prompt) {
     setWindowTitle(QStringLiteral("Панель расчета изделия"));
     // As large as a 1024 x 768 screen allows, so that the summary shows its price and results.

@@ -26,7 +26,7 @@ namespace panel {
 class ConstructionPanelWindow : public QDialog {
     Q_OBJECT
 public:
-    ConstructionPanelWindow(ConstructionPanel& state, app::Prompt& prompt, QWidget* parent = nullptr);
+    ConstructionPanelWindow(ConstructionPanel& state, base::Prompt& prompt, QWidget* parent = nullptr);
 
     // Shows the state's values again (after an action or a load).
     void refresh();
@@ -74,7 +74,7 @@ private:
     void buildMenu(QLayout* top);
     void refreshArticles();
     ConstructionPanel& state_;
-    app::Prompt& prompt_;
+    base::Prompt& prompt_;
     QWidget* summary_ = nullptr;
     std::array<QWidget*, kPanelTabCount> places_{};
     bool filling_ = false;

@@ -226,7 +226,7 @@ ProfileDialogAnswer TRasprF::ask(int preset) {
 
 // ---- TRasbIn -----------------------------------------------------------------------------------
 
-TRasbIn::TRasbIn(BarSplitDialogState& state, app::Prompt& prompt, QWidget* parent)
+TRasbIn::TRasbIn(BarSplitDialogState& state, base::Prompt& prompt, QWidget* parent)
     : QDialog(parent), state_(state), prompt_(prompt) {
     setWindowTitle(QStringLiteral("Параметры разбивки"));
     state_.FormShow();
@@ -298,7 +298,7 @@ void TRasbIn::take() {
 
 // ---- TChIntegrF --------------------------------------------------------------------------------
 
-TChIntegrF::TChIntegrF(ChangeOfSetState& state, app::Prompt& prompt, std::function<void()> reprice,
+TChIntegrF::TChIntegrF(ChangeOfSetState& state, base::Prompt& prompt, std::function<void()> reprice,
                        QWidget* parent)
     : QDialog(parent), state_(state), prompt_(prompt), reprice_(std::move(reprice)) {
     setWindowTitle(QStringLiteral("Изменение комплектации"));
@@ -376,7 +376,7 @@ void TChIntegrF::refresh() {
 
 // ---- TSetStvKomplF -----------------------------------------------------------------------------
 
-TSetStvKomplF::TSetStvKomplF(ComponentPlacementState& state, app::Prompt& prompt, QWidget* parent)
+TSetStvKomplF::TSetStvKomplF(ComponentPlacementState& state, base::Prompt& prompt, QWidget* parent)
     : QDialog(parent), state_(state), prompt_(prompt) {
     setWindowTitle(state.caption());
     auto* top = new QVBoxLayout(this);
@@ -467,7 +467,7 @@ std::function<std::optional<QString>(int)> chooseFromReference(data::TDM& dm,
 
 // ---- Services ----------------------------------------------------------------------------------
 
-void installPanelPartDialogs(ConstructionPanel::Services& s, app::Prompt& prompt,
+void installPanelPartDialogs(ConstructionPanel::Services& s, base::Prompt& prompt,
                              std::function<QWidget*()> parent,
                              std::function<std::optional<QString>(int)> choose,
                              std::function<void(const QString&, double)> manualSplit) {

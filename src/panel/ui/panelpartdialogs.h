@@ -89,7 +89,7 @@ public:
 class TRasbIn : public QDialog {
     Q_OBJECT
 public:
-    TRasbIn(BarSplitDialogState& state, app::Prompt& prompt, QWidget* parent = nullptr);
+    TRasbIn(BarSplitDialogState& state, base::Prompt& prompt, QWidget* parent = nullptr);
 
     QComboBox* ComboBox1 = nullptr;
     QSpinBox *SpinEdit1 = nullptr, *SpinEdit2 = nullptr;
@@ -101,13 +101,13 @@ public:
 private:
     void take();
     BarSplitDialogState& state_;
-    app::Prompt& prompt_;
+    base::Prompt& prompt_;
 };
 
 class TChIntegrF : public QDialog {
     Q_OBJECT
 public:
-    TChIntegrF(ChangeOfSetState& state, app::Prompt& prompt, std::function<void()> reprice,
+    TChIntegrF(ChangeOfSetState& state, base::Prompt& prompt, std::function<void()> reprice,
                QWidget* parent = nullptr);
 
     QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr, *RadioButton3 = nullptr;
@@ -119,14 +119,14 @@ public:
 
 private:
     ChangeOfSetState& state_;
-    app::Prompt& prompt_;
+    base::Prompt& prompt_;
     std::function<void()> reprice_;
 };
 
 class TSetStvKomplF : public QDialog {
     Q_OBJECT
 public:
-    TSetStvKomplF(ComponentPlacementState& state, app::Prompt& prompt, QWidget* parent = nullptr);
+    TSetStvKomplF(ComponentPlacementState& state, base::Prompt& prompt, QWidget* parent = nullptr);
 
     CellPictureLabel* Image4 = nullptr;
     QSpinBox *SpinEdit1 = nullptr, *SpinEdit2 = nullptr;
@@ -135,7 +135,7 @@ public:
 
 private:
     ComponentPlacementState& state_;
-    app::Prompt& prompt_;
+    base::Prompt& prompt_;
 };
 
 // The component dialog's "Выбрать" over the client data module: a material of the store's goods
@@ -146,7 +146,7 @@ std::function<std::optional<QString>(int tag)> chooseFromReference(data::TDM& dm
 // Puts the dialogs above behind the panel's services. `parent` gives the window they open over;
 // `choose` is the component dialog's picker; `manualSplit` runs when the split dialog hands over
 // to the editor's manual bars.
-void installPanelPartDialogs(ConstructionPanel::Services& services, app::Prompt& prompt,
+void installPanelPartDialogs(ConstructionPanel::Services& services, base::Prompt& prompt,
                              std::function<QWidget*()> parent,
                              std::function<std::optional<QString>(int tag)> choose = {},
                              std::function<void(const QString&, double)> manualSplit = {});

@@ -18,7 +18,7 @@
 
 namespace panel {
 
-bool runPanelAction(app::Prompt& prompt, const std::function<void()>& action) {
+bool runPanelAction(base::Prompt& prompt, const std::function<void()>& action) {
     try {
         action();
         return true;
@@ -77,7 +77,7 @@ QLabel* picture(QWidget* parent) {
 
 // ---- "Доп. профили" ----------------------------------------------------------------------------
 
-AddProfilesTab::AddProfilesTab(ConstructionPanel& panel, app::Prompt& prompt, QWidget* parent)
+AddProfilesTab::AddProfilesTab(ConstructionPanel& panel, base::Prompt& prompt, QWidget* parent)
     : QWidget(parent), panel_(panel), prompt_(prompt) {
     auto* top = new QVBoxLayout(this);
     auto* pictures = new QHBoxLayout;
@@ -138,7 +138,7 @@ void AddProfilesTab::markLine(bool special, const ProfileLine& line, bool red) {
 
 // ---- "Уравнять" --------------------------------------------------------------------------------
 
-EqualiseTab::EqualiseTab(ConstructionPanel& panel, app::Prompt& prompt, QWidget* parent)
+EqualiseTab::EqualiseTab(ConstructionPanel& panel, base::Prompt& prompt, QWidget* parent)
     : QWidget(parent), panel_(panel), prompt_(prompt) {
     auto* top = new QHBoxLayout(this);
     Image1 = new CellPictureLabel(this);
@@ -191,7 +191,7 @@ void EqualiseTab::redraw() {
 
 // ---- "Шпроссы" ---------------------------------------------------------------------------------
 
-BarsTab::BarsTab(ConstructionPanel& panel, app::Prompt& prompt, QWidget* parent)
+BarsTab::BarsTab(ConstructionPanel& panel, base::Prompt& prompt, QWidget* parent)
     : QWidget(parent), panel_(panel), prompt_(prompt) {
     auto* top = new QHBoxLayout(this);
     Image4 = new CellPictureLabel(this);
@@ -232,7 +232,7 @@ void BarsTab::redraw() {
 
 // ---- "Комплектующие" ---------------------------------------------------------------------------
 
-ComponentsTab::ComponentsTab(ConstructionPanel& panel, app::Prompt& prompt, QWidget* parent)
+ComponentsTab::ComponentsTab(ConstructionPanel& panel, base::Prompt& prompt, QWidget* parent)
     : QWidget(parent), panel_(panel), prompt_(prompt) {
     auto* top = new QVBoxLayout(this);
     DBGrid3 = new QTableWidget(this);
@@ -311,7 +311,7 @@ void PanelPartTabs::refresh() {
 }
 
 PanelPartTabs placePanelPartTabs(QTabWidget* tabs, const std::function<QWidget*(PanelTab)>& place,
-                                 ConstructionPanel& panel, app::Prompt& prompt) {
+                                 ConstructionPanel& panel, base::Prompt& prompt) {
     PanelPartTabs t;
     const auto put = [&](PanelTab tab, QWidget* w) {
         QWidget* host = place ? place(tab) : nullptr;

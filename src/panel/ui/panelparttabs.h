@@ -17,12 +17,12 @@ class QToolButton;
 namespace panel {
 
 // Runs a panel action and shows what it raises; false when it failed.
-bool runPanelAction(app::Prompt& prompt, const std::function<void()>& action);
+bool runPanelAction(base::Prompt& prompt, const std::function<void()>& action);
 
 class AddProfilesTab : public QWidget {
     Q_OBJECT
 public:
-    AddProfilesTab(ConstructionPanel& panel, app::Prompt& prompt, QWidget* parent = nullptr);
+    AddProfilesTab(ConstructionPanel& panel, base::Prompt& prompt, QWidget* parent = nullptr);
     void shown();   // TabSheet4Show
     void Vvedris(); // redraws both pictures
     // The line a question is about, drawn in red on its picture (black again once answered).
@@ -33,13 +33,13 @@ public:
 
 private:
     ConstructionPanel& panel_;
-    app::Prompt& prompt_;
+    base::Prompt& prompt_;
 };
 
 class EqualiseTab : public QWidget {
     Q_OBJECT
 public:
-    EqualiseTab(ConstructionPanel& panel, app::Prompt& prompt, QWidget* parent = nullptr);
+    EqualiseTab(ConstructionPanel& panel, base::Prompt& prompt, QWidget* parent = nullptr);
     void shown(); // TabSheet5Show
     void redraw();
 
@@ -50,13 +50,13 @@ public:
 
 private:
     ConstructionPanel& panel_;
-    app::Prompt& prompt_;
+    base::Prompt& prompt_;
 };
 
 class BarsTab : public QWidget {
     Q_OBJECT
 public:
-    BarsTab(ConstructionPanel& panel, app::Prompt& prompt, QWidget* parent = nullptr);
+    BarsTab(ConstructionPanel& panel, base::Prompt& prompt, QWidget* parent = nullptr);
     void shown(); // TabSheet8Show
     void redraw();
 
@@ -65,13 +65,13 @@ public:
 
 private:
     ConstructionPanel& panel_;
-    app::Prompt& prompt_;
+    base::Prompt& prompt_;
 };
 
 class ComponentsTab : public QWidget {
     Q_OBJECT
 public:
-    ComponentsTab(ConstructionPanel& panel, app::Prompt& prompt, QWidget* parent = nullptr);
+    ComponentsTab(ConstructionPanel& panel, base::Prompt& prompt, QWidget* parent = nullptr);
     void shown(); // reads the catalogue of the chosen system
     void refresh();
 
@@ -80,7 +80,7 @@ public:
 
 private:
     ConstructionPanel& panel_;
-    app::Prompt& prompt_;
+    base::Prompt& prompt_;
     std::vector<ComponentCatalogueRow> catalogue_;
 };
 
@@ -95,6 +95,6 @@ struct PanelPartTabs {
     void refresh();
 };
 PanelPartTabs placePanelPartTabs(QTabWidget* tabs, const std::function<QWidget*(PanelTab)>& place,
-                                 ConstructionPanel& panel, app::Prompt& prompt);
+                                 ConstructionPanel& panel, base::Prompt& prompt);
 
 } // namespace panel

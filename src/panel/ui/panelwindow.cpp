@@ -46,12 +46,12 @@ namespace {
 // The calculation's warnings and errors go to the user like every other message.
 class PromptCalcMessages : public CalcPrompt {
 public:
-    explicit PromptCalcMessages(app::Prompt& prompt) : prompt_(prompt) {}
+    explicit PromptCalcMessages(base::Prompt& prompt) : prompt_(prompt) {}
     void warning(const QString& text) override { prompt_.warning(text); }
     void error(const QString& text) override { prompt_.error(text); }
 
 private:
-    app::Prompt& prompt_;
+    base::Prompt& prompt_;
 };
 
 const dataset::Field* fieldOf(const dataset::DataSet* ds, const char* name) {

@@ -57,7 +57,7 @@ class OrderHeaderWindow;
 struct PanelWindowServices {
     data::TDM& dm;
     data::TRMSRV& server;
-    app::Prompt& prompt;
+    base::Prompt& prompt;
     settings::Registry& registry;
     PanelSessionState& session;
     MatListData* dmr = nullptr;

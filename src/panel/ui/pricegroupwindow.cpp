@@ -22,7 +22,7 @@
 namespace panel {
 
 PriceGroupWindow::PriceGroupWindow(PriceGroupSettingsState& state, PriceGroupSettingsState::Targets targets,
-                       app::Prompt& prompt, QWidget* parent)
+                       base::Prompt& prompt, QWidget* parent)
     : QDialog(parent), state_(state), targets_(std::move(targets)), prompt_(prompt) {
     setWindowTitle(QStringLiteral("Настройки"));
     auto* top = new QVBoxLayout(this);
@@ -152,7 +152,7 @@ bool PriceGroupWindow::take() {
 
 namespace panel {
 
-bool ShowPriceGroupSettings(const PriceGroupSettingsInputs& in, app::Prompt& prompt, QWidget* parent) {
+bool ShowPriceGroupSettings(const PriceGroupSettingsInputs& in, base::Prompt& prompt, QWidget* parent) {
     std::array<QString, 6> names;
     bool userMounting = false;
     double mont = 0;

@@ -33,12 +33,12 @@ struct PriceGroupSettingsInputs {
     std::function<void()> invalidatePrices; // the open panel's construction is priced again
 };
 // Opens the dialog over the current values; true when OK applied them.
-bool ShowPriceGroupSettings(const PriceGroupSettingsInputs& in, app::Prompt& prompt, QWidget* parent);
+bool ShowPriceGroupSettings(const PriceGroupSettingsInputs& in, base::Prompt& prompt, QWidget* parent);
 
 class PriceGroupWindow : public QDialog {
     Q_OBJECT
 public:
-    PriceGroupWindow(PriceGroupSettingsState& state, PriceGroupSettingsState::Targets targets, app::Prompt& prompt,
+    PriceGroupWindow(PriceGroupSettingsState& state, PriceGroupSettingsState::Targets targets, base::Prompt& prompt,
                QWidget* parent = nullptr);
 
     QTabWidget* PageControl1 = nullptr;
@@ -56,7 +56,7 @@ private:
     bool take();
     PriceGroupSettingsState& state_;
     PriceGroupSettingsState::Targets targets_;
-    app::Prompt& prompt_;
+    base::Prompt& prompt_;
 };
 
 } // namespace panel

@@ -13,7 +13,7 @@
 
 namespace panel {
 
-PriceWindow::PriceWindow(PriceDialogState& state, app::Prompt& prompt, QWidget* parent, Mode mode)
+PriceWindow::PriceWindow(PriceDialogState& state, base::Prompt& prompt, QWidget* parent, Mode mode)
     : QDialog(parent), state_(state), prompt_(prompt) {
     setWindowTitle(QStringLiteral("Расчет цены"));
     auto* top = new QVBoxLayout(this);

@@ -21,7 +21,7 @@ public:
     // AskOnly: a batch run asks for the values only; the pricing buttons give way to OK and
     // "Отмена".
     enum class Mode { Pricing, AskOnly };
-    PriceWindow(PriceDialogState& state, app::Prompt& prompt, QWidget* parent = nullptr,
+    PriceWindow(PriceDialogState& state, base::Prompt& prompt, QWidget* parent = nullptr,
              Mode mode = Mode::Pricing);
 
     std::array<QLabel*, 6> Labels{};
@@ -36,7 +36,7 @@ public:
 private:
     void run(const std::function<void()>& action);
     PriceDialogState& state_;
-    app::Prompt& prompt_;
+    base::Prompt& prompt_;
 };
 
 } // namespace panel
