@@ -1,6 +1,7 @@
 #include "reports/reportcentre.h"
 #include "platform/text/savefile.h"
 #include "reports/reportvariables.h"
+#include "reports/scripttable.h"
 
 #include "constructionfile/streamcompression.h"
 #include "data/trmsrv.h"
@@ -178,8 +179,11 @@ bool isOtherFormatTemplate(const QByteArray& bytes) {
 }
 
 QStringList overrideFileStems(const QString& stem) {
+    // The installations keep the item sheet's template under the name of its export script (622).
+    constexpr int kItemSheetScript = 622;
     if (stem.compare(QStringLiteral("itemsheet"), Qt::CaseInsensitive) == 0)
-        return {stem, QStringLiteral("specification")};
+        if (const BuiltInScript* script = ScriptTable::builtIn(kItemSheetScript))
+            return {stem, QFileInfo(QString::fromLatin1(script->fileName)).completeBaseName()};
     return {stem};
 }
 

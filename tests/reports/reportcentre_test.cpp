@@ -9,11 +9,13 @@
 #include "platform/settings/registry.h"
 #include "reports/reportcentre.h"
 #include "reports/reportvariables.h"
+#include "reports/scripttable.h"
 #include "support/tempdb.h"
 #include "support/reporttexts.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace reports;
@@ -497,39 +499,43 @@ TEST_F(ReportCentreTest, TemplateInTheEarlierFormatBesideAUsableOneLetsThatOnePr
     EXPECT_TRUE(told[0].contains(QStringLiteral("другого источника"))) << told[0].toStdString();
 }
 
-// The item sheet's override files may also carry the name the installations gave them.
+// The item sheet's override files may also carry the name the installations gave them: that of
+// the item sheet's export script 622 without its ".txt", in either case.
 TEST_F(ReportCentreTest, ItemSheetTakesItsOverrideByEitherName) {
+    const BuiltInScript* script = ScriptTable::builtIn(622);
+    ASSERT_NE(script, nullptr);
+    const QString theirs = QFileInfo(QString::fromLatin1(script->fileName)).completeBaseName();
+    ASSERT_FALSE(theirs.isEmpty());
+    const QString theirsCapitalised = theirs.left(1).toUpper() + theirs.mid(1);
     struct Case {
         const char* name;
-        const char* reportsFile;
-        const char* clientFile;
-        const char* expected;
+        QString reportsFile;
+        QString clientFile;
     };
     const Case cases[] = {
-        {"installations' name", "specification.json", nullptr, "spec"},
-        {"the program's name", "itemsheet.json", nullptr, "spec"},
-        {"client folder", nullptr, "Specification.json", "spec"},
+        {"installations' name", theirs + QStringLiteral(".json"), {}},
+        {"the program's name", QStringLiteral("itemsheet.json"), {}},
+        {"client folder", {}, theirsCapitalised + QStringLiteral(".json")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TempFolder caseDir;
         ReportFolders f{caseDir.file(QStringLiteral("REPORTS")), caseDir.file(QStringLiteral("clients")), 7};
-        if (c.reportsFile)
-            writeFile(QDir(f.reportsFolder).filePath(QString::fromUtf8(c.reportsFile)),
-                      markedTemplate(QStringLiteral("spec")));
-        if (c.clientFile)
-            writeFile(QDir(f.clientReportsFolder()).filePath(QString::fromUtf8(c.clientFile)),
-                      markedTemplate(QStringLiteral("spec")));
+        if (!c.reportsFile.isEmpty())
+            writeFile(QDir(f.reportsFolder).filePath(c.reportsFile), markedTemplate(QStringLiteral("spec")));
+        if (!c.clientFile.isEmpty())
+            writeFile(QDir(f.clientReportsFolder()).filePath(c.clientFile), markedTemplate(QStringLiteral("spec")));
         TReportsF centre(f);
         EXPECT_EQ(centre.tagOf(QStringLiteral("itemsheet")), 658);
         EXPECT_EQ(firstText(print(centre, QStringLiteral("itemsheet"))), QStringLiteral("spec Иванов"));
     }
     // A template in the XML format is told by its own file name.
-    writeFile(reportsFile(QStringLiteral("specification.fr3")), OtherFormatTemplate);
+    const QString otherFormat = theirs + QStringLiteral(".fr3");
+    writeFile(reportsFile(otherFormat), OtherFormatTemplate);
     TReportsF centre(folders);
     std::vector<QString> told;
     centre.setNotice([&told](const QString& m) { told.push_back(m); });
     print(centre, QStringLiteral("itemsheet"));
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_TRUE(told[0].contains(QStringLiteral("specification.fr3"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(otherFormat)) << told[0].toStdString();
 }
