@@ -75,7 +75,7 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
         // The order header and the currencies the panels share, as they are at each print.
         inputs.headerNow = [this] { return panels().headerVars.toReportValues(); };
         inputs.currencyNow = [this] {
-            const panel::CurrencySettings& c = panels().currency;
+            const pricing::CurrencySettings& c = panels().currency;
             return reports::ReportCurrency{c.SVALStr,  c.Kurs,  quint8(c.MultKurs ? 1 : 0),
                                            c.DSVALStr, c.DKurs, quint8(c.DMultKurs ? 1 : 0), c.DSDSC};
         };

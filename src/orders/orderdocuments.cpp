@@ -66,7 +66,7 @@ Value scriptValue(const QVariant& v) {
 
 // "0.##"
 QString shortMoney(double v) {
-    QString t = QString::number(panel::RoundTo2(v), 'f', 2);
+    QString t = QString::number(pricing::RoundTo2(v), 'f', 2);
     while (t.endsWith(u'0'))
         t.chop(1);
     if (t.endsWith(u'.'))
@@ -884,7 +884,7 @@ std::optional<QString> OrderDocuments::ActA() {
                 line.name = i == 1 ? position + QStringLiteral(" K") + QString::number(k)
                                    : position + u' ' + text::formatNumber(v[10]) + u'*' + text::formatNumber(v[11]);
                 line.q = q;
-                line.price = panel::RoundTo2(v[1] / q * g);
+                line.price = pricing::RoundTo2(v[1] / q * g);
                 s += line.q * line.price;
                 if (i == 1)
                     ActPositionAmounts[{o.id, c}] += line.price * q;
@@ -893,8 +893,8 @@ std::optional<QString> OrderDocuments::ActA() {
                     Line mount;
                     mount.name = QStringLiteral("монтаж ") + position + QStringLiteral(" K") + QString::number(k);
                     mount.q = q;
-                    mount.price = i != 1 ? panel::RoundTo2(v[3] / q * g)
-                                         : panel::RoundTo2((v[3] / q - d - std::sqrt(v[5]) * p * 0.48) * g);
+                    mount.price = i != 1 ? pricing::RoundTo2(v[3] / q * g)
+                                         : pricing::RoundTo2((v[3] / q - d - std::sqrt(v[5]) * p * 0.48) * g);
                     m += mount.q * mount.price;
                     if (i == 1) {
                         dowels += 2 * q;
@@ -904,10 +904,10 @@ std::optional<QString> OrderDocuments::ActA() {
                 }
             }
         }
-    lines.push_back({QStringLiteral("Дюбель"), dowels, panel::RoundTo2(d * g)});
+    lines.push_back({QStringLiteral("Дюбель"), dowels, pricing::RoundTo2(d * g)});
     s += dowels * lines.back().price;
     foam = std::floor(foam) + 1;
-    lines.push_back({QStringLiteral("Пена (750мл)"), foam, panel::RoundTo2(p * g)});
+    lines.push_back({QStringLiteral("Пена (750мл)"), foam, pricing::RoundTo2(p * g)});
     s += foam * lines.back().price;
 
     shiftDown(sheet, r, int(lines.size()));
@@ -920,8 +920,8 @@ std::optional<QString> OrderDocuments::ActA() {
         sheet.setFormula(r, 9, QStringLiteral("G%1*H%1").arg(r));
         ++r;
     }
-    sheet.setValue(r, 9, panel::RoundTo2(m + s));
-    sheet.setValue(r + 2, 9, panel::RoundTo2(s));
+    sheet.setValue(r, 9, pricing::RoundTo2(m + s));
+    sheet.setValue(r + 2, 9, pricing::RoundTo2(s));
     wb.recalculate();
     const QString path = reports::saveForViewing(wb, s_.extrepFolder, QStringLiteral("act"));
     if (s_.showWorkbook)

@@ -695,7 +695,7 @@ void OrderExports::EUROA() {
         return;
     // The extra currency's rate comes back however the price message ends.
     struct Restore {
-        panel::CurrencySettings& c;
+        pricing::CurrencySettings& c;
         double kurs;
         ~Restore() { c.Kurs = kurs; }
     } restore{*s_.currency, s_.currency->Kurs};

@@ -20,7 +20,7 @@
 namespace base {
 class Prompt;
 }
-namespace panel {
+namespace pricing {
 struct CurrencySettings;
 }
 namespace reports {
@@ -114,7 +114,7 @@ public:
         // The four offices of the office sheet.
         std::function<QStringList()> officeNames{};
         // "$": the order's price message; the rate it reads is the extra currency's.
-        panel::CurrencySettings* currency = nullptr;
+        pricing::CurrencySettings* currency = nullptr;
         std::function<void()> priceMessage{};
         std::function<void()> processEvents{};
     };

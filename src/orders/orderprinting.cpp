@@ -153,8 +153,8 @@ bool OrderPrinting::ManListOfConstrA() {
 bool OrderPrinting::ViewOffersPA() {
     if (!s_.currency)
         return ViewCurOfferA().has_value();
-    panel::CurrencySettings& c = *s_.currency;
-    const panel::CurrencySettings saved = c;
+    pricing::CurrencySettings& c = *s_.currency;
+    const pricing::CurrencySettings saved = c;
     c.SVALStr = c.DSVALStr;
     c.Kurs = c.DKurs;
     c.MultKurs = c.DMultKurs;
@@ -178,8 +178,8 @@ bool OrderPrinting::ViewOffersPA() {
     }
     // The offer currency comes back whatever happens to the print.
     struct Restore {
-        panel::CurrencySettings& c;
-        const panel::CurrencySettings& saved;
+        pricing::CurrencySettings& c;
+        const pricing::CurrencySettings& saved;
         const std::function<void()>& reload;
         ~Restore() {
             c = saved;

@@ -39,7 +39,7 @@ public:
         panel::OfferBuffer& buffer;
         DbConstructionStore& store;
         BufferPrinter* printer = nullptr;
-        panel::CurrencySettings* currency = nullptr; // the session's currencies
+        pricing::CurrencySettings* currency = nullptr; // the session's currencies
         std::function<void()> reloadCurrency;        // from the registry
         int baseCurrency = 0;                        // CfgBaseCurrency
         std::function<void(bool)> offerGroupVariant; // the grouped offer's first alternative

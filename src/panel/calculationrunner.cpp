@@ -141,7 +141,7 @@ CalculationRunner makeCalculationRunner(CalculationServices services) {
     };
 }
 
-GroupExpander matListExpander(MatListData& dmr) {
+pricing::GroupExpander matListExpander(MatListData& dmr) {
     return [&dmr](MaterialList& list, const QString& group, const QStringList& params, double qty) {
         dmr.GetMatList(list, list.maxIndex(), group, params, qty, 0, 0, QString(), QString(), false,
                        QString(), QString());

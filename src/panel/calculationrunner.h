@@ -95,6 +95,6 @@ private:
 CalculationRunner makeCalculationRunner(CalculationServices services);
 
 // PrizeOf's rule groups expanded by the material-list service (blank texts, zero angles).
-GroupExpander matListExpander(MatListData& dmr);
+pricing::GroupExpander matListExpander(MatListData& dmr);
 
 } // namespace panel

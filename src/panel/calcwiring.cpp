@@ -39,8 +39,8 @@ calc::GlazingSettings glazingSettingsFrom(const data::SettingsValues& s) {
     return g;
 }
 
-PriceRules PanelMatListPricing::current() const {
-    PriceRules r = rules;
+pricing::PriceRules PanelMatListPricing::current() const {
+    pricing::PriceRules r = rules;
     if (ruleCoefK)
         r.RuleCoefK = *ruleCoefK;
     if (slantedImpostFactor)
@@ -49,11 +49,11 @@ PriceRules PanelMatListPricing::current() const {
 }
 
 double PanelMatListPricing::ApplyMarkup(int priceGroup, double sale, double cost) {
-    return panel::ApplyMarkup(current(), priceGroup, sale, cost);
+    return pricing::ApplyMarkup(current(), priceGroup, sale, cost);
 }
 
 double PanelMatListPricing::ApplyDiscount(int priceGroup, double sale, double cost) {
-    return panel::ApplyDiscount(current(), priceGroup, sale, cost);
+    return pricing::ApplyDiscount(current(), priceGroup, sale, cost);
 }
 
 void PanelMatListPricing::SortSp(MaterialList& pList, MaterialList& sashList) {
@@ -61,7 +61,7 @@ void PanelMatListPricing::SortSp(MaterialList& pList, MaterialList& sashList) {
 }
 
 void PanelMatListPricing::TransfPr(MaterialList& total) {
-    panel::TransfPr(total, current());
+    pricing::TransfPr(total, current());
 }
 
 } // namespace panel

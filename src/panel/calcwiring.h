@@ -17,7 +17,7 @@ calc::GlazingSettings glazingSettingsFrom(const data::SettingsValues& s);
 // The material passes' markups, discounts, ordering and store-list repricing by the panel's rules.
 class PanelMatListPricing : public calc::MatListPricing {
 public:
-    explicit PanelMatListPricing(PriceRules r) : rules(std::move(r)) {}
+    explicit PanelMatListPricing(pricing::PriceRules r) : rules(std::move(r)) {}
     // The run's rule coefficient ("_K" groups) and slanted-impost factor, read at each call: the
     // run computes them before the passes that price with them.
     const double* ruleCoefK = nullptr;
@@ -27,10 +27,10 @@ public:
     void SortSp(MaterialList& pList, MaterialList& sashList) override;
     void TransfPr(MaterialList& total) override;
 
-    PriceRules rules;
+    pricing::PriceRules rules;
 
 private:
-    PriceRules current() const;
+    pricing::PriceRules current() const;
 };
 
 } // namespace panel

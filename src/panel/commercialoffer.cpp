@@ -120,7 +120,7 @@ std::vector<std::pair<QString, QString>> OfferReportVariables(const OfferValueLi
         {QStringLiteral("ColorPrize"), t.cell(3, 4)},
         {QStringLiteral("ColorRed"), t.cell(3, 5)},
         {QStringLiteral("ColorOstPrize"), t.cell(3, 6)},
-        {QStringLiteral("Total"), text::formatNumber(RoundTo2(price), -1, separator)},
+        {QStringLiteral("Total"), text::formatNumber(pricing::RoundTo2(price), -1, separator)},
         {QStringLiteral("OtherCond"), t.cell(n - 3, 1)},
         {QStringLiteral("Weight"), t.cell(n - 2, 1)},
         {QStringLiteral("ShtapType"), t.cell(4, 1)},
@@ -157,8 +157,8 @@ OfferRun RunCommercialOffer(const OfferInputs& in, RepTable& constrRep, RepTable
 
     b.addConstructionValues(in.curveLow, in.area, in.openingSashArea, in.openingSashCount, in.currencyFactor,
                             in.cells);
-    b.ProductPrice = RoundTo2(in.priceTotal);
-    b.ProductCost = RoundTo2(in.costTotal);
+    b.ProductPrice = pricing::RoundTo2(in.priceTotal);
+    b.ProductCost = pricing::RoundTo2(in.costTotal);
 
     b.addTitleRow(in.title);
     b.addHeadingRow(MountHeading(in.separateMontage, in.mount, in.dismount), in.profilePercents.mount,

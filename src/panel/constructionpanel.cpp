@@ -130,7 +130,7 @@ void ConstructionPanel::FormCreate(const KeptPanelTexts& kept) {
         services_.header->LoadOfParamsFromVars(*services_.headerVars);
     try {
         LoadRedict();
-    } catch (const EConvertError& e) {
+    } catch (const pricing::EConvertError& e) {
         services_.prompt.error(e.text); // the spins keep their values
     }
 
@@ -430,18 +430,19 @@ void ConstructionPanel::PrizeCC() {
     if (PricesCalculated)
         return;
     calculate();
-    if (markupsNeedAccess(priceRules)) {
+    if (pricing::markupsNeedAccess(priceRules)) {
         if (!services_.checkAccess || !services_.checkAccess(4))
             throw EMathError(QStringLiteral("Расчет с наценками требует пароля!"));
     }
-    totals = SumTotals(TotalMatList, costByLastReceipts ? services_.receipts : ReceiptCost{});
+    totals =
+        pricing::SumTotals(TotalMatList, costByLastReceipts ? services_.receipts : pricing::ReceiptCost{});
     PricesCalculated = true;
 }
 
 void ConstructionPanel::Prize() {
     PrizeCC();
     services_.prompt.info(QStringLiteral("Себестоимость данной конструкции: ") +
-                          formatMoneyValue(totals.CostTotal));
+                          pricing::formatMoneyValue(totals.CostTotal));
 }
 
 void ConstructionPanel::KomPred() {
@@ -451,7 +452,7 @@ void ConstructionPanel::KomPred() {
 }
 
 void ConstructionPanel::TransfPr() {
-    panel::TransfPr(TotalMatList, priceRules);
+    pricing::TransfPr(TotalMatList, priceRules);
 }
 
 void ConstructionPanel::Resul() {
@@ -632,7 +633,8 @@ void ConstructionPanel::ChIntegrA() {
             TotalMatList = rebuildLastRun();
         TransfPr();
         PricesCalculated = false;
-        totals = SumTotals(TotalMatList, costByLastReceipts ? services_.receipts : ReceiptCost{});
+        totals = pricing::SumTotals(TotalMatList,
+                                    costByLastReceipts ? services_.receipts : pricing::ReceiptCost{});
         PricesCalculated = true;
     });
 }
@@ -779,12 +781,12 @@ QString ConstructionPanel::GetTempFEdit44Text() const {
 
 void ConstructionPanel::SaveRedict() {
     if (services_.registry)
-        panel::SaveRedict(*services_.registry, services_.clientNumber, dialogDiscounts);
+        pricing::SaveRedict(*services_.registry, services_.clientNumber, dialogDiscounts);
 }
 
 void ConstructionPanel::LoadRedict() {
     if (services_.registry)
-        panel::LoadRedict(*services_.registry, services_.clientNumber, dialogDiscounts);
+        pricing::LoadRedict(*services_.registry, services_.clientNumber, dialogDiscounts);
 }
 
 bool ConstructionPanel::SaveToBmpA(const QString& path,
@@ -814,7 +816,7 @@ PriceDialogState::Actions ConstructionPanel::priceDialogActions(std::function<bo
         takeOption();
         KomPred();
     };
-    a.price = [this] { return RoundTo2(totals.PriceTotal); };
+    a.price = [this] { return pricing::RoundTo2(totals.PriceTotal); };
     a.prize = [this, takeOption] {
         takeOption();
         Prize();

@@ -133,7 +133,7 @@ public:
         PanelReference& reference;
         CalculationRunner runCalculation;
         std::function<bool(int slot)> checkAccess; // throws EMathError for a refused right
-        ReceiptCost receipts;                      // with the last-receipts cost option
+        pricing::ReceiptCost receipts;             // with the last-receipts cost option
         std::function<void()> showPriceDialog;     // "Расчет цены"
         std::function<void()> offer;               // KomPred after the totals
         // The order header form and the values it is kept in between constructions.
@@ -238,9 +238,9 @@ public:
     int ConstructionQuantity = 1;
 
     // ---- Pricing
-    PriceRules priceRules;
+    pricing::PriceRules priceRules;
     bool costByLastReceipts = false; // the price dialog's CheckBox4
-    PriceTotals totals;
+    pricing::PriceTotals totals;
     MaterialList TotalMatList;
 
     // ---- Wizard
@@ -310,7 +310,7 @@ public:
     void LoadRedict();
 
     // The price dialog's discounts by group (its SpinEdit1..SpinEdit6).
-    std::array<int, kPriceGroupEntries> dialogDiscounts{};
+    std::array<int, pricing::kPriceGroupEntries> dialogDiscounts{};
     // "Сохранить рисунок": an existing file is replaced only when the user confirms; then the
     // construction is calculated and its picture written by savePicture (false: not written).
     bool SaveToBmpA(const QString& path, const std::function<bool(const QString&)>& savePicture);

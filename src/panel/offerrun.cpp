@@ -35,7 +35,7 @@ ReportPositions ReportPositionsOf(const std::array<data::ReportPosition, 10>& ro
     return out;
 }
 
-std::optional<double> OfferCurrencyFactor(const CurrencySettings& currency) {
+std::optional<double> OfferCurrencyFactor(const pricing::CurrencySettings& currency) {
     if (currency.DMultKurs)
         return currency.DKurs;
     // A rate of 0 that divides gives no factor at all.
@@ -54,7 +54,7 @@ std::optional<double> EvaluatedP1(const QString& p1) {
 
 void NormaliseMoneyEdits(PriceDialogState& d, QChar sep) {
     for (QString* t : {&d.SpinEdit9, &d.SpinEdit10, &d.Spinedit11, &d.Spinedit12})
-        *t = FormatMoney(*t, sep);
+        *t = pricing::FormatMoney(*t, sep);
 }
 
 DiscountSpins DiscountSpinsOf(const PriceDialogState& d) {
@@ -64,10 +64,10 @@ DiscountSpins DiscountSpinsOf(const PriceDialogState& d) {
     return s;
 }
 
-OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState& dialog, const calc::CalculationRun& run,
-                          const data::SettingsValues& settings, const OfferReference& ref,
-                          const geometry::ConstructionSummary& summary, const CostRates& costRates,
-                          QChar sep) {
+OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState& dialog,
+                          const calc::CalculationRun& run, const data::SettingsValues& settings,
+                          const OfferReference& ref, const geometry::ConstructionSummary& summary,
+                          const pricing::CostRates& costRates, QChar sep) {
     const geometry::ModelGeometry& m = panel.model;
     const calc::ProfileParams& p = panel.profiles.params;
     OfferInputs in;
@@ -237,7 +237,7 @@ OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState
     MountInputs& mi = in.mountInputs;
     mi.area = summary.Area;
     mi.outlineLength = summary.Perimeter;
-    const PriceRules& r = panel.priceRules;
+    const pricing::PriceRules& r = panel.priceRules;
     const int k = std::max(0, panel.choices.constructionKindIndex);
     const double kindK = k < int(r.ConstrTypeK.size()) ? r.ConstrTypeK[std::size_t(k)] : 1.0;
     mi.G = kindK * (r.modelMarkup * r.SlantedImpostFactor * r.RuleCoefK);
@@ -395,10 +395,11 @@ void AddOfferReportVariables(reports::ReportVariables& vars, const OfferRun& run
     for (const auto& [name, value] : OfferReportVariables(run.lists, run.ConstructionPrice, sep))
         vars.add(name, value);
     // For the reader who checks the arithmetic: one piece, and the total in words.
-    vars.add(QStringLiteral("PiecePrice"),
-             reports::piecePriceText(formatMoneyValue(run.ConstructionPrice, sep), run.lists.cell(5, 3)));
+    vars.add(
+        QStringLiteral("PiecePrice"),
+        reports::piecePriceText(pricing::formatMoneyValue(run.ConstructionPrice, sep), run.lists.cell(5, 3)));
     vars.add(QStringLiteral("TotalWords"),
-             reports::amountInWordsText(RoundTo2(run.ConstructionPrice),
+             reports::amountInWordsText(pricing::RoundTo2(run.ConstructionPrice),
                                         vars.value(QStringLiteral("DSVALStr")).value_or(QString())));
 }
 

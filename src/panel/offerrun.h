@@ -68,7 +68,7 @@ ReportPositions ReportPositionsOf(const std::array<data::ReportPosition, 10>& ro
 
 // Row 0's currency factor of the report values: the offer currency's rate, or its inverse when the
 // rate divides; nothing for a dividing rate of 0.
-std::optional<double> OfferCurrencyFactor(const CurrencySettings& currency);
+std::optional<double> OfferCurrencyFactor(const pricing::CurrencySettings& currency);
 
 // A component's p1 as a number for the report values; nothing when it does not evaluate.
 std::optional<double> EvaluatedP1(const QString& p1);
@@ -83,7 +83,7 @@ DiscountSpins DiscountSpinsOf(const PriceDialogState& dialog);
 OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState& dialog,
                           const calc::CalculationRun& run, const data::SettingsValues& settings,
                           const OfferReference& reference, const geometry::ConstructionSummary& summary,
-                          const CostRates& costRates, QChar separator);
+                          const pricing::CostRates& costRates, QChar separator);
 
 // The combined waybill's reference lists. The extra goods lists are read only while they are
 // open: the waybill with extra goods opens them for its run.

@@ -352,7 +352,7 @@ OfferTableBuilder::OfferTableBuilder(OfferValueLists& lists, RepTable& constrRep
     : lists_(lists), constrRep_(constrRep), orderRep_(orderRep), sep_(separator) {}
 
 QString OfferTableBuilder::money(double v) const {
-    return formatMoneyValue(v, sep_);
+    return pricing::formatMoneyValue(v, sep_);
 }
 QString OfferTableBuilder::metres(double v) const {
     return text::formatNumber(v, 3, sep_);
@@ -371,7 +371,7 @@ void OfferTableBuilder::addRow(const std::array<QString, kOfferListCount>& cells
 }
 
 void OfferTableBuilder::addPrice(double amount) {
-    ConstructionPrice += RoundTo2(amount);
+    ConstructionPrice += pricing::RoundTo2(amount);
 }
 
 void OfferTableBuilder::addRep(int position, int column, double value) {
@@ -510,7 +510,7 @@ void OfferTableBuilder::addComponentRow(const OfferComponent& c, int position) {
         t = c.col * c.par1 * (-c.mont) / 1000;
     if (c.skp == 1) {
         v = 0;
-        HiddenMounting += RoundTo2(q * r * DismountOn) + RoundTo2(q * t * MountOn);
+        HiddenMounting += pricing::RoundTo2(q * r * DismountOn) + pricing::RoundTo2(q * t * MountOn);
         r = t = 0;
     }
     const double a = q * v * (1 - d / 100.0);

@@ -9,7 +9,7 @@
 
 namespace panel {
 
-void CheckRate(const CurrencySettings& currency, base::Prompt& prompt) {
+void CheckRate(const pricing::CurrencySettings& currency, base::Prompt& prompt) {
     if (currency.Kurs != 0)
         return;
     if (!currency.MultKurs)

@@ -9,13 +9,15 @@ namespace geometry {
 class ModelGeometry;
 }
 
-namespace panel {
-
+namespace pricing {
 struct CurrencySettings;
+}
+
+namespace panel {
 
 // A zero rate: dividing by it is refused with EMathError "Неверный курс!"; multiplying by it only
 // warns "Курс равен нулю!" and lets the caller go on.
-void CheckRate(const CurrencySettings& currency, base::Prompt& prompt);
+void CheckRate(const pricing::CurrencySettings& currency, base::Prompt& prompt);
 
 struct OpeningSashes {
     double OpeningSashArea = 0; // m²

@@ -12,27 +12,27 @@ Q_LOGGING_CATEGORY(lcPanel, "ramoset.panel")
 
 namespace panel {
 
-void logRateChange(data::TRMSRV& srv, const RateAudit& audit) {
+void logRateChange(data::TRMSRV& srv, const pricing::RateAudit& audit) {
     srv.LogOfferChange(-1, -1, 5, QString(), QString(), audit.oldText, audit.newText, srv.ComputerName, 0);
 }
 
-void storeCostRates(data::SettingsTable& userconfig, const CostRates& rates) {
-    for (int i = 0; i < kCostRateCount; ++i) {
+void storeCostRates(data::SettingsTable& userconfig, const pricing::CostRates& rates) {
+    for (int i = 0; i < pricing::kCostRateCount; ++i) {
         double v = rates[std::size_t(i)];
         data::UserCfgFloat(userconfig, 1601 + i, v, QStringLiteral("Расчет цены"),
-                           costRateNames()[std::size_t(i)], QString(), true);
+                           pricing::costRateNames()[std::size_t(i)], QString(), true);
     }
 }
 
-CostRates loadCostRates(data::SettingsTable& userconfig) {
-    CostRates rates{};
-    for (int i = 0; i < kCostRateCount; ++i)
+pricing::CostRates loadCostRates(data::SettingsTable& userconfig) {
+    pricing::CostRates rates{};
+    for (int i = 0; i < pricing::kCostRateCount; ++i)
         data::UserCfgFloat(userconfig, 1601 + i, rates[std::size_t(i)], QStringLiteral("Расчет цены"),
-                           costRateNames()[std::size_t(i)], QString(), false);
+                           pricing::costRateNames()[std::size_t(i)], QString(), false);
     return rates;
 }
 
-ReceiptCost latestReceipts(data::TRMSRV& srv) {
+pricing::ReceiptCost latestReceipts(data::TRMSRV& srv) {
     auto prices = std::make_shared<std::map<int, double>>();
     // Stores that keep receipts in a second currency have CURZVALUE, the rate of the receipt.
     const auto read = [&](bool withRate) {

@@ -30,8 +30,8 @@ struct PanelSessionState {
     catalogue::BatchState batch; // the switches of stored constructions reloaded in a run
     OrderHeaderVars headerVars;
     KeptPanelTexts kept; // position, offer and drawing terms of the previous panel
-    CurrencySettings currency;
-    CostRates costRates{};
+    pricing::CurrencySettings currency;
+    pricing::CostRates costRates{};
     RepTable orderRep{}; // grows with every offer until the offer browser clears it
     QStringList LaminationColourNames; // colour names by colour index, for the production transfer
     // Switched on by the production transfer: the panels' runs then make production data and cut images.

@@ -25,10 +25,10 @@ PriceDialogSettings PriceDialogSettings::from(const data::SettingsValues& v, dou
     return s;
 }
 
-PriceDialogState::PriceDialogState(const PriceDialogSettings& s, const CurrencySettings& currency,
+PriceDialogState::PriceDialogState(const PriceDialogSettings& s, const pricing::CurrencySettings& currency,
                                    base::Prompt& prompt, Actions actions)
     : currency_(currency), prompt_(prompt), actions_(std::move(actions)) {
-    const QString zero = formatMoneyValue(0);
+    const QString zero = pricing::formatMoneyValue(0);
     SpinEdit9 = SpinEdit10 = Spinedit11 = Spinedit12 = zero;
     if (s.separateMontage) {
         CheckBox1Visible = false;
@@ -43,11 +43,11 @@ PriceDialogState::PriceDialogState(const PriceDialogSettings& s, const CurrencyS
         SpinEdit7 = int(mont % 100);
         SpinEdit8 = int(mont / 100);
     } else if (s.montageM2 && !s.montageRm) {
-        SpinEdit9 = formatMoneyValue(s.montageM2Mount);
-        SpinEdit10 = formatMoneyValue(s.montageM2Dismount);
+        SpinEdit9 = pricing::formatMoneyValue(s.montageM2Mount);
+        SpinEdit10 = pricing::formatMoneyValue(s.montageM2Dismount);
     } else {
-        Spinedit11 = formatMoneyValue(s.montageRmMount);
-        Spinedit12 = formatMoneyValue(s.montageRmDismount);
+        Spinedit11 = pricing::formatMoneyValue(s.montageRmMount);
+        Spinedit12 = pricing::formatMoneyValue(s.montageRmDismount);
     }
     for (int n = 0; n < 6; ++n) {
         const QString& name = s.groupNames[std::size_t(n)];
@@ -90,7 +90,7 @@ void PriceDialogState::BitBtn2Click() {
     if (actions_.komPred)
         actions_.komPred();
     const double price = actions_.price ? actions_.price() : 0;
-    prompt_.info(QStringLiteral("Цена данной конструкции: ") + formatMoneyValue(price));
+    prompt_.info(QStringLiteral("Цена данной конструкции: ") + pricing::formatMoneyValue(price));
 }
 
 void PriceDialogState::Button1Click() {
@@ -102,7 +102,7 @@ void PriceDialogState::Button1Click() {
     double converted = currency_.MultKurs ? price * currency_.Kurs : price / currency_.Kurs;
     if (!std::isfinite(converted))
         converted = 0; // a zero rate in multiply mode was only warned about
-    prompt_.info(QStringLiteral("Цена данной конструкции: ") + formatMoneyValue(converted));
+    prompt_.info(QStringLiteral("Цена данной конструкции: ") + pricing::formatMoneyValue(converted));
 }
 
 void PriceDialogState::BitBtn1Click() {

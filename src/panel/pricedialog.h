@@ -47,7 +47,7 @@ public:
         std::function<void()> invalidate; // clears ConstrCalculated and PricesCalculated
     };
 
-    PriceDialogState(const PriceDialogSettings& settings, const CurrencySettings& currency,
+    PriceDialogState(const PriceDialogSettings& settings, const pricing::CurrencySettings& currency,
                      base::Prompt& prompt, Actions actions);
 
     // Controls.
@@ -79,7 +79,7 @@ public:
     void setSpin(int group, int value); // group 1..6, kept within -100..100
 
 private:
-    const CurrencySettings& currency_;
+    const pricing::CurrencySettings& currency_;
     base::Prompt& prompt_;
     Actions actions_;
 };

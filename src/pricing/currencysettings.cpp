@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-namespace panel {
+namespace pricing {
 
 QString currencyRegistryKey(int clientNumber) {
     return QStringLiteral("\\Software\\K\\Ramoset_1_") + QString::number(clientNumber);
@@ -153,4 +153,4 @@ bool CurrencyDialogState::BitBtn1Click() {
     return ok;
 }
 
-} // namespace panel
+} // namespace pricing

@@ -12,7 +12,7 @@ namespace settings {
 class Registry;
 }
 
-namespace panel {
+namespace pricing {
 
 struct CurrencySettings {
     QString SVALStr;       // additional currency sign
@@ -81,4 +81,4 @@ private:
     double previousDKurs_;
 };
 
-} // namespace panel
+} // namespace pricing

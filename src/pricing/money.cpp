@@ -6,7 +6,7 @@
 #include <cfenv>
 #include <cmath>
 
-namespace panel {
+namespace pricing {
 
 double RoundTo2(double x) {
     // nearbyint follows the current rounding mode; the program never leaves to-nearest-even, but a
@@ -53,4 +53,4 @@ std::optional<QString> FormatRate(const QString& typed, QChar separator) {
     return formatRateValue(*v, separator);
 }
 
-} // namespace panel
+} // namespace pricing

@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-namespace panel {
+namespace pricing {
 
 // Hundredths, exact halves to the even neighbour: 0.125 -> 0.12, 0.375 -> 0.38.
 double RoundTo2(double x);
@@ -23,4 +23,4 @@ QString formatMoneyValue(double value, QChar separator = systemDecimalSeparator(
 std::optional<QString> FormatRate(const QString& text, QChar separator = systemDecimalSeparator());
 QString formatRateValue(double value, QChar separator = systemDecimalSeparator());
 
-} // namespace panel
+} // namespace pricing

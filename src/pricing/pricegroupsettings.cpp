@@ -7,7 +7,7 @@
 #include <cmath>
 #include <exception>
 
-namespace panel {
+namespace pricing {
 
 bool PriceGroupSettingsState::groupVisible(int group) const {
     return group >= 1 && group <= 6 && groupHasInputs(group) && !groupNames[std::size_t(group - 1)].isEmpty();
@@ -95,4 +95,4 @@ bool PriceGroupSettingsState::BitBtn1Click(const Targets& t, base::Prompt& promp
     return true;
 }
 
-} // namespace panel
+} // namespace pricing

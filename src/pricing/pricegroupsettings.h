@@ -16,7 +16,7 @@ namespace base {
 class Prompt;
 }
 
-namespace panel {
+namespace pricing {
 
 // Mounting values of one component (kompl row).
 struct ComponentMounting {
@@ -81,4 +81,4 @@ private:
     std::vector<ComponentMounting> original_;
 };
 
-} // namespace panel
+} // namespace pricing

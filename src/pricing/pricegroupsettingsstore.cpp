@@ -4,7 +4,7 @@
 #include "data/trmsrv.h"
 #include "platform/fb/fb.h"
 
-namespace panel {
+namespace pricing {
 
 DatabasePriceGroupSettingsStore::DatabasePriceGroupSettingsStore(data::TRMSRV& srv, data::TDM* dm,
                                                                  data::SettingsValues* values)
@@ -48,4 +48,4 @@ MountingMoney mountingMoneyOf(const data::MontageRate& rate) {
     return {rate.flag != 0, rate.mount, rate.dismount};
 }
 
-} // namespace panel
+} // namespace pricing

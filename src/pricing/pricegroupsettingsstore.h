@@ -10,7 +10,7 @@ class TRMSRV;
 class TDM;
 } // namespace data
 
-namespace panel {
+namespace pricing {
 
 class DatabasePriceGroupSettingsStore : public PriceGroupSettingsStore {
 public:
@@ -30,4 +30,4 @@ private:
 // The mounting values of the settings rows as the dialog shows them.
 MountingMoney mountingMoneyOf(const data::MontageRate& rate);
 
-} // namespace panel
+} // namespace pricing

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace panel {
+namespace pricing {
 
 int priceGroupOf(int kind) {
     return kind % 100;
@@ -166,4 +166,4 @@ void LoadRedict(const settings::Registry& registry, int clientNumber,
     }
 }
 
-} // namespace panel
+} // namespace pricing

@@ -16,7 +16,7 @@ namespace settings {
 class Registry;
 }
 
-namespace panel {
+namespace pricing {
 
 inline constexpr int kPriceGroupEntries = 6;
 
@@ -93,4 +93,4 @@ public:
     QString text;
 };
 
-} // namespace panel
+} // namespace pricing

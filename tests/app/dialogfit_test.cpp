@@ -24,10 +24,10 @@ using paneltest::ScriptedPrompt;
 // Every dialog with every optional row switched on and long lists.
 struct Dialogs {
     ScriptedPrompt prompt;
-    panel::CurrencySettings currency;
-    panel::CostRates rates{};
+    pricing::CurrencySettings currency;
+    pricing::CostRates rates{};
     std::unique_ptr<panel::PriceDialogState> price;
-    std::unique_ptr<panel::CurrencyDialogState> currencyDialog;
+    std::unique_ptr<pricing::CurrencyDialogState> currencyDialog;
     panel::ComponentDialogState component;
     std::vector<panel::AdditionalProfileRow> profiles;
     MaterialList constrMats, sashMats, profileMats, furnMats, paneMats;
@@ -35,7 +35,7 @@ struct Dialogs {
     std::unique_ptr<panel::ChangeOfSetState> changeOfSet;
     geometry::ModelGeometry model;
     std::unique_ptr<panel::ComponentPlacementState> placement;
-    panel::PriceGroupSettingsState groups;
+    pricing::PriceGroupSettingsState groups;
     std::array<int, 6> discounts{}, markups{};
     QString requisites;
     panel::BarSplitDialogState bars;
@@ -47,8 +47,8 @@ struct Dialogs {
         s.montageM2 = true;
         s.montageRm = true;
         price = std::make_unique<panel::PriceDialogState>(s, currency, prompt, panel::PriceDialogState::Actions{});
-        currencyDialog = std::make_unique<panel::CurrencyDialogState>(currency, rates, true,
-                                                                      panel::CurrencyDialogState::Services{prompt, {}, {}, {}});
+        currencyDialog = std::make_unique<pricing::CurrencyDialogState>(
+            currency, rates, true, pricing::CurrencyDialogState::Services{prompt, {}, {}, {}});
         component.depthVisible = true;
         component.dataPanelVisible = true;
         component.chooseButtonVisible = true;
@@ -89,12 +89,16 @@ TEST(DialogFit, TheConstructionPanelsSmallerDialogsFitTheSmallestScreen) {
         {"component dialog", [&] { return std::make_unique<panel::TKompF>(d.component); }},
         {"expansion profile dialog", [&] { return std::make_unique<panel::TRasprF>(d.profiles, false); }},
         {"special profile proposal", [&] { return std::make_unique<panel::TPricprF>(d.profiles); }},
-        {"change of set", [&] { return std::make_unique<panel::TChIntegrF>(*d.changeOfSet, d.prompt, [] {}); }},
-        {"component placement", [&] { return std::make_unique<panel::TSetStvKomplF>(*d.placement, d.prompt); }},
+        {"change of set",
+         [&] { return std::make_unique<panel::TChIntegrF>(*d.changeOfSet, d.prompt, [] {}); }},
+        {"component placement",
+         [&] { return std::make_unique<panel::TSetStvKomplF>(*d.placement, d.prompt); }},
         {"price group settings",
          [&] {
              return std::make_unique<panel::PriceGroupWindow>(
-                 d.groups, panel::PriceGroupSettingsState::Targets{&d.discounts, &d.markups, &d.requisites, nullptr, {}},
+                 d.groups,
+                 pricing::PriceGroupSettingsState::Targets{
+                     &d.discounts, &d.markups, &d.requisites, nullptr, {}},
                  d.prompt);
          }},
         {"glazing-bar split", [&] { return std::make_unique<panel::TRasbIn>(d.bars, d.prompt); }},

@@ -255,9 +255,9 @@ TEST(OfferPath, TwoPiecesPricedAlikeAndTheOrderOfferFromTheBufferWindowAndTheBro
         // The offer in euro at rate 1, and dollars as the second currency (a euro is 0.5 dollars
         // divided: 1 / 0.5 = 2 dollars), as "Валюта" stores them.
         const int client = dm.settings().ClientNumber;
-        panel::SaveCurrencySettings(registry, client,
-                                    {QStringLiteral("$"), 0.5, false, QStringLiteral("€"), 1.0, true,
-                                     QStringLiteral("EURO")});
+        pricing::SaveCurrencySettings(
+            registry, client,
+            {QStringLiteral("$"), 0.5, false, QStringLiteral("€"), 1.0, true, QStringLiteral("EURO")});
         // The requisites as "Настройки" leaves them for the prints of this run.
         session.ReportVars()->inputs().FirmRequisitesText = QStringLiteral("ООО «Демо-окна», Киев");
 
@@ -487,10 +487,10 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
         data::TDM& dm = *session.DM();
         // The offer in euro at rate 1, dollars as the second currency at 0.5 divided: 1 / 0.5 = 2,
         // as "Валюта" stores them and hands them to the program.
-        panel::SaveCurrencySettings(
+        pricing::SaveCurrencySettings(
             registry, dm.settings().ClientNumber,
             {QStringLiteral("$"), 0.5, false, QStringLiteral("€"), 1.0, true, QStringLiteral("EURO")});
-        panel::LoadCurrencySettings(registry, dm.settings().ClientNumber, session.panels().currency);
+        pricing::LoadCurrencySettings(registry, dm.settings().ClientNumber, session.panels().currency);
         session.ReportVars()->inputs().FirmRequisitesText = QStringLiteral("ООО «Демо-окна», Киев");
         // The order header as the panel's "Заказ" tab keeps it for the next construction.
         panel::OrderHeaderVars& h = session.panels().headerVars;

@@ -753,7 +753,7 @@ protected:
         QString failOn; // a construction of this model name cannot be recalculated
     };
     Source source;
-    panel::CurrencySettings currency;
+    pricing::CurrencySettings currency;
     std::function<void()> priceMessage;
 
     OrderExports& exports() {

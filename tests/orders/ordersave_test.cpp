@@ -971,9 +971,9 @@ TEST_F(BufferSaveTest, TheCurrencyComesBackWhenPrintingFails) {
     BufferWindowState w = window();
     w.FormCreate();
     ASSERT_TRUE(w.SaveOfferA());
-    panel::CurrencySettings currency{QStringLiteral("грн"), 40.0, true, QStringLiteral("евро"), 0.5, false,
-                                     QStringLiteral("EURO")};
-    const panel::CurrencySettings before = currency;
+    pricing::CurrencySettings currency{QStringLiteral("грн"), 40.0, true, QStringLiteral("евро"), 0.5, false,
+                                       QStringLiteral("EURO")};
+    const pricing::CurrencySettings before = currency;
     FailingPrinter printer;
     int reloads = 0;
     OrderPrinting::Services ps{*dm, *srv, prompt, *buffer, *store, &printer, &currency, {}, 1, {}, {}, {}, {}};

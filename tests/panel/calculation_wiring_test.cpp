@@ -171,7 +171,7 @@ TEST_F(DemoWindow, WithMullionAndTwoSashesCalculatesAndPrices) {
     MaterialList total = makeCalculationRunner(services)(panel);
     ASSERT_TRUE(seen);
     EXPECT_GT(total.count(), 0);
-    EXPECT_GT(SumTotals(total).PriceTotal, 0);
+    EXPECT_GT(pricing::SumTotals(total).PriceTotal, 0);
     // The store list buys each glazing unit once: its glass is the units' area, not twice that.
     double glass = 0;
     for (const matlist& item : total.items())

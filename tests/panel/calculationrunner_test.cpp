@@ -147,13 +147,13 @@ TEST(CalculationRunner, AdditionalProfilePricedFromTheRuleGroups) {
     g.GoodP_IN = 6;
     g.ZGroup = 1;
     MatListData dmr(cat.factory());
-    PriceRules rules;
+    pricing::PriceRules rules;
     rules.GroupMarkups[3] = 20;
     rules.GroupDiscounts[3] = 10;
-    const GroupExpander expand = matListExpander(dmr);
+    const pricing::GroupExpander expand = matListExpander(dmr);
     // No "s", "f", "p" or "o" groups: the article's own group is the profile itself.
-    EXPECT_NEAR(PrizeOf(QStringLiteral("Подставочный профиль"), {}, false, rules, expand), 1.5 * 10 * 1.2,
-                1e-9);
-    EXPECT_NEAR(PrizeOf(QStringLiteral("Подставочный профиль"), {}, true, rules, expand), 1.5 * 10 * 0.9,
-                1e-9);
+    EXPECT_NEAR(pricing::PrizeOf(QStringLiteral("Подставочный профиль"), {}, false, rules, expand),
+                1.5 * 10 * 1.2, 1e-9);
+    EXPECT_NEAR(pricing::PrizeOf(QStringLiteral("Подставочный профиль"), {}, true, rules, expand),
+                1.5 * 10 * 0.9, 1e-9);
 }

@@ -166,7 +166,7 @@ TEST(ConstructionPanel, MarkupsWithoutTheGrantStopThePricing) {
     f.grantSlot4 = true;
     p.Prize();
     EXPECT_EQ(f.prompt.infos.back(),
-              QStringLiteral("Себестоимость данной конструкции: ") + formatMoneyValue(105));
+              QStringLiteral("Себестоимость данной конструкции: ") + pricing::formatMoneyValue(105));
 }
 
 TEST(ConstructionPanel, OrderConstructionHidesTheBufferButton) {
@@ -201,7 +201,7 @@ TEST(ConstructionPanel, SavingThePictureOverAFileNeedsConsent) {
 TEST(ConstructionPanel, HeaderAndDiscountsComeBackWithTheNextPanel) {
     QTemporaryDir dir;
     settings::Registry registry(dir.filePath(QStringLiteral("r.ini")));
-    SaveRedict(registry, 5, {1, 2, 3, 4, 5, 6});
+    pricing::SaveRedict(registry, 5, {1, 2, 3, 4, 5, 6});
     OrderHeaderForm header;
     OrderHeaderVars vars;
     vars.NONAKL = QStringLiteral("77");
@@ -303,12 +303,13 @@ TEST(ConstructionPanel, EmptySlotsStayEmptyWhenProfilesAreRenamed) {
 TEST(ConstructionPanel, PriceDialogButtonsPriceThisPanel) {
     PanelFixture f;
     ConstructionPanel& p = *f.panel;
-    CurrencySettings currency;
+    pricing::CurrencySettings currency;
     PriceDialogState dialog(PriceDialogSettings{}, currency, f.prompt,
                             p.priceDialogActions([] { return false; }));
     dialog.BitBtn2Click();
     EXPECT_EQ(f.events, QStringList{QStringLiteral("calc")});
-    EXPECT_EQ(f.prompt.infos.back(), QStringLiteral("Цена данной конструкции: ") + formatMoneyValue(150));
+    EXPECT_EQ(f.prompt.infos.back(),
+              QStringLiteral("Цена данной конструкции: ") + pricing::formatMoneyValue(150));
     dialog.BitBtn2Click(); // nothing changed: no new calculation
     EXPECT_EQ(f.events.size(), 1);
     dialog.CheckBox2 = true;

@@ -32,7 +32,7 @@ void setRect(geometry::ModelGeometry& m, int cell, double x1, double y1, double 
 
 TEST(PanelHelpers, CheckRateRefusesOnlyDividingByZero) {
     RecordingPrompt prompt;
-    CurrencySettings c;
+    pricing::CurrencySettings c;
     c.Kurs = 0;
     c.MultKurs = false;
     EXPECT_THROW(CheckRate(c, prompt), EMathError);

@@ -268,7 +268,7 @@ TEST(OfferTable, ComponentMountingFromItsRate) {
         comp.par1 = c.par1;
         comp.col = c.col;
         t.addComponentRow(comp, 1);
-        EXPECT_EQ(lists.cell(0, 7), formatMoneyValue(c.expected, u'.'));
+        EXPECT_EQ(lists.cell(0, 7), pricing::formatMoneyValue(c.expected, u'.'));
     }
 }
 
@@ -789,7 +789,7 @@ TEST(OfferInputs, CurrencyFactorOfTheOfferCurrency) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
-        CurrencySettings s;
+        pricing::CurrencySettings s;
         s.DKurs = c.rate;
         s.DMultKurs = c.multiply;
         EXPECT_EQ(OfferCurrencyFactor(s), c.factor);
@@ -813,7 +813,7 @@ TEST_F(PricedConstruction, ReportValuesOfTheConfiguredPositions) {
     std::array<data::ReportPosition, 10> rows{};
     rows[6] = {0, {QStringLiteral("откосы"), QStringLiteral("ОТК"), QStringLiteral("Откос ПВХ"), QString()}};
     in.positions = ReportPositionsOf(rows);
-    CurrencySettings currency;
+    pricing::CurrencySettings currency;
     currency.DKurs = 4;
     currency.DMultKurs = false;
     in.currencyFactor = OfferCurrencyFactor(currency);

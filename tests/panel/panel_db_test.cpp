@@ -128,15 +128,15 @@ TEST_F(PanelOnDemoData, ApplyFillsTheProfileValuesFromTheDemoArticles) {
 }
 
 TEST_F(PanelOnDemoData, RateChangesAreAuditedAndCostRatesStored) {
-    CurrencySettings currency;
+    pricing::CurrencySettings currency;
     currency.DKurs = 40;
-    CostRates rates{};
+    pricing::CostRates rates{};
     data::SettingsTable userconfig = data::SettingsTable::userconfig(*srv);
-    CurrencyDialogState d(currency, rates, true,
-                          {prompt,
-                           [&](const RateAudit& a) { logRateChange(*srv, a); },
-                           [&](const CostRates& r) { storeCostRates(userconfig, r); },
-                           {}});
+    pricing::CurrencyDialogState d(currency, rates, true,
+                                   {prompt,
+                                    [&](const pricing::RateAudit& a) { logRateChange(*srv, a); },
+                                    [&](const pricing::CostRates& r) { storeCostRates(userconfig, r); },
+                                    {}});
     d.Edit3 = QStringLiteral("41,5");
     d.costEdits[0] = QStringLiteral("27.5");
     ASSERT_TRUE(d.BitBtn1Click());
@@ -148,7 +148,7 @@ TEST_F(PanelOnDemoData, RateChangesAreAuditedAndCostRatesStored) {
         QStringLiteral("41.5"));
 
     data::SettingsTable again = data::SettingsTable::userconfig(*srv);
-    const CostRates back = loadCostRates(again);
+    const pricing::CostRates back = loadCostRates(again);
     EXPECT_EQ(back[0], 27.5);
     EXPECT_EQ(back[8], 0);
 }
@@ -162,7 +162,7 @@ TEST_F(PanelOnDemoData, LatestStoreReceiptGivesTheCost) {
     fb::execute(tr, "insert into INOUT (ID, I_PID, G_ID, ZQTY, P) values (9002, 9002, 77, 1, 12.5)");
     fb::execute(tr, "insert into INOUT (ID, I_PID, G_ID, ZQTY, P) values (9003, 9003, 77, 1, 99)");
     tr.commitRetaining();
-    const ReceiptCost receipts = latestReceipts(*srv);
+    const pricing::ReceiptCost receipts = latestReceipts(*srv);
     EXPECT_EQ(receipts(77), 12.5); // the newest receipt into the store, not the brigade's
     EXPECT_FALSE(receipts(78));
 }
@@ -170,7 +170,7 @@ TEST_F(PanelOnDemoData, LatestStoreReceiptGivesTheCost) {
 // Without it the settings' OK would write MONT into one profile system only, leave the settings
 // rows as they were, or the bar and component lists of the demo system would come back empty.
 TEST_F(PanelOnDemoData, PriceGroupSettingsWriteTheFirmsValues) {
-    DatabasePriceGroupSettingsStore store(*srv, dm.get(), &dm->settings());
+    pricing::DatabasePriceGroupSettingsStore store(*srv, dm.get(), &dm->settings());
     store.setProfileSystemsMont(1510);
     store.writeMountingMoney({true, 12.5, 3}, {false, 0, 0});
     fb::Transaction& tr = srv->transaction(data::DbGlobal);

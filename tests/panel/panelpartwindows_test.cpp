@@ -180,7 +180,7 @@ TEST(PanelPartWindows, PlacementDialogPicksByDoubleClickAndRefusesWrongSashes) {
 TEST(PanelPartWindows, SettingsDialogStaysOpenOnAWrongAmountAndAppliesOnOk) {
     std::array<int, 6> discounts{}, markups{};
     QString requisites = QStringLiteral("старые");
-    PriceGroupSettingsState state;
+    pricing::PriceGroupSettingsState state;
     state.FormCreate({QStringLiteral("Изделие"), {}, {}, {}, {}, {}}, discounts, markups, requisites, true, 0,
                      {}, {}, {{1, QStringLiteral("Отлив"), 1}});
     RecordingPrompt prompt;

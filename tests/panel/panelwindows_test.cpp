@@ -84,9 +84,9 @@ TEST(PanelWindows, ConstructionPanelWalksTheStateAndMarksChanges) {
 
 TEST(PanelWindows, CurrencyDialogStaysOpenOnABadRate) {
     RecordingPrompt prompt;
-    CurrencySettings c;
-    CostRates rates{};
-    CurrencyDialogState state(c, rates, false, {prompt, {}, {}, {}});
+    pricing::CurrencySettings c;
+    pricing::CostRates rates{};
+    pricing::CurrencyDialogState state(c, rates, false, {prompt, {}, {}, {}});
     CurrencyWindow d(state);
     EXPECT_FALSE(d.costPanel->isVisibleTo(&d));
     d.Edit1->setText(QStringLiteral("abc"));
@@ -101,7 +101,7 @@ TEST(PanelWindows, CurrencyDialogStaysOpenOnABadRate) {
 
 TEST(PanelWindows, PriceDialogHidesUnnamedGroups) {
     RecordingPrompt prompt;
-    CurrencySettings c;
+    pricing::CurrencySettings c;
     PriceDialogState state(PriceDialogSettings{}, c, prompt, {{}, [] { return 12.5; }, {}, {}, {}, {}});
     PriceWindow d(state, prompt);
     EXPECT_TRUE(d.Spins[0]->isVisibleTo(&d));

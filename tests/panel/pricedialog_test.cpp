@@ -25,7 +25,7 @@ public:
 
 TEST(PriceDialog, DefaultGroupNamesHideTheLastRow) {
     RecordingPrompt prompt;
-    CurrencySettings c;
+    pricing::CurrencySettings c;
     PriceDialogSettings s;
     s.profileSystemMont = 1510;
     PriceDialogState d(s, c, prompt, {});
@@ -47,7 +47,7 @@ TEST(PriceDialog, DefaultGroupNamesHideTheLastRow) {
     EXPECT_EQ(e.hiddenHeight(30), 0);
     EXPECT_FALSE(e.CheckBox1Visible);
     EXPECT_TRUE(e.CheckBox23Visible);
-    EXPECT_EQ(e.SpinEdit9, formatMoneyValue(12.5));
+    EXPECT_EQ(e.SpinEdit9, pricing::formatMoneyValue(12.5));
     EXPECT_EQ(e.SpinEdit7, 0);
 }
 
@@ -55,7 +55,7 @@ TEST(PriceDialog, PriceInTheSecondCurrency) {
     const QLocale saved;
     QLocale::setDefault(QLocale::c());
     RecordingPrompt prompt;
-    CurrencySettings c;
+    pricing::CurrencySettings c;
     c.Kurs = 2;
     c.MultKurs = false;
     int offers = 0;
@@ -82,7 +82,7 @@ TEST(PriceDialog, PriceInTheSecondCurrency) {
 
 TEST(PriceDialog, MountingTicksInvalidateThePrice) {
     RecordingPrompt prompt;
-    CurrencySettings c;
+    pricing::CurrencySettings c;
     int invalidated = 0;
     PriceDialogState d(PriceDialogSettings{}, c, prompt, {{}, {}, {}, {}, {}, [&] { ++invalidated; }});
     d.CheckBox2 = true;

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace panel;
+using namespace pricing;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
-using namespace panel;
+using namespace pricing;
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace panel;
+using namespace pricing;
 using namespace paneltest;
 
 namespace {

@@ -48,7 +48,7 @@ std::unique_ptr<orders::OrderWindows> makeOrderWindows(Session& session, const M
                                      {}};
     s.currency = &panels.currency;
     s.reloadCurrency = [&session, &basics] {
-        panel::LoadCurrencySettings(session.registry(), basics.clientNumber, basics.panels.currency);
+        pricing::LoadCurrencySettings(session.registry(), basics.clientNumber, basics.panels.currency);
     };
     s.header = &panels.headerVars;
     s.viewMode = [&browserWiring] {

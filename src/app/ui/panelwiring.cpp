@@ -86,20 +86,20 @@ void wirePanelWindows(PanelWiring& wiring, Session& session, RunSettings& basics
     wiring.currencyDialog = [&session, &basics, server] {
         panel::PanelSessionState& panels = basics.panels;
         base::AppSettings& settings = basics.settings;
-        panel::CurrencyDialogState::Services services{
+        pricing::CurrencyDialogState::Services services{
             session.prompt(),
-            [server](const panel::RateAudit& audit) { panel::logRateChange(*server, audit); },
-            [server](const panel::CostRates& rates) {
+            [server](const pricing::RateAudit& audit) { panel::logRateChange(*server, audit); },
+            [server](const pricing::CostRates& rates) {
                 data::SettingsTable userconfig = data::SettingsTable::userconfig(*server);
                 panel::storeCostRates(userconfig, rates);
             },
             {}};
-        panel::CurrencyDialogState state(panels.currency, panels.costRates,
-                                         session.DM()->settings().CfgPriceViaCurrencies != 0, services);
+        pricing::CurrencyDialogState state(panels.currency, panels.costRates,
+                                           session.DM()->settings().CfgPriceViaCurrencies != 0, services);
         panel::CurrencyWindow dialog(state, QApplication::activeWindow());
         if (dialog.exec() != QDialog::Accepted)
             return;
-        panel::SaveCurrencySettings(session.registry(), basics.clientNumber, panels.currency);
+        pricing::SaveCurrencySettings(session.registry(), basics.clientNumber, panels.currency);
         settings.SVALStr = panels.currency.SVALStr;
         settings.Kurs = panels.currency.Kurs;
         settings.MultKurs = panels.currency.MultKurs ? 1 : 0;

@@ -35,7 +35,7 @@ public:
         panel::OfferBuffer& buffer;
         reports::TReportsF& reports;
         reports::ReportVariables& vars;
-        panel::CurrencySettings* currency = nullptr;
+        pricing::CurrencySettings* currency = nullptr;
         std::function<void()> reloadCurrency;
         panel::OrderHeaderVars* header = nullptr; // the order header the panels share
         std::function<int()> viewMode;

@@ -13,7 +13,8 @@
 
 namespace panel {
 
-CurrencyWindow::CurrencyWindow(CurrencyDialogState& state, QWidget* parent) : QDialog(parent), state_(state) {
+CurrencyWindow::CurrencyWindow(pricing::CurrencyDialogState& state, QWidget* parent)
+    : QDialog(parent), state_(state) {
     setWindowTitle(QStringLiteral("Валюта"));
     auto* top = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -55,7 +56,7 @@ CurrencyWindow::CurrencyWindow(CurrencyDialogState& state, QWidget* parent) : QD
     const QStringList heads{QStringLiteral("грн."), QStringLiteral("$"), QStringLiteral("€")};
     for (int c = 0; c < 3; ++c)
         grid->addWidget(new QLabel(heads[c], costPanel), 0, c);
-    for (int i = 0; i < kCostRateCount; ++i) {
+    for (int i = 0; i < pricing::kCostRateCount; ++i) {
         costEdits[std::size_t(i)] = new QLineEdit(state.costEdits[std::size_t(i)], costPanel);
         grid->addWidget(costEdits[std::size_t(i)], 1 + i / 3, i % 3);
     }
@@ -76,12 +77,12 @@ void CurrencyWindow::BitBtn1Click() {
     state_.Edit4 = Edit4->text();
     state_.Edit5 = Edit5->text();
     state_.RadioButton3 = RadioButton3->isChecked();
-    for (int i = 0; i < kCostRateCount; ++i)
+    for (int i = 0; i < pricing::kCostRateCount; ++i)
         state_.costEdits[std::size_t(i)] = costEdits[std::size_t(i)]->text();
     const bool ok = state_.BitBtn1Click();
     Edit1->setText(state_.Edit1);
     Edit3->setText(state_.Edit3);
-    for (int i = 0; i < kCostRateCount; ++i)
+    for (int i = 0; i < pricing::kCostRateCount; ++i)
         costEdits[std::size_t(i)]->setText(state_.costEdits[std::size_t(i)]);
     if (ok)
         accept();

@@ -15,19 +15,19 @@ namespace panel {
 class CurrencyWindow : public QDialog {
     Q_OBJECT
 public:
-    CurrencyWindow(CurrencyDialogState& state, QWidget* parent = nullptr);
+    CurrencyWindow(pricing::CurrencyDialogState& state, QWidget* parent = nullptr);
 
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr;
     QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr, *RadioButton3 = nullptr,
                  *RadioButton4 = nullptr;
-    std::array<QLineEdit*, kCostRateCount> costEdits{};
+    std::array<QLineEdit*, pricing::kCostRateCount> costEdits{};
     QGroupBox* costPanel = nullptr;
 
     // OK: closes only when every step succeeded.
     void BitBtn1Click();
 
 private:
-    CurrencyDialogState& state_;
+    pricing::CurrencyDialogState& state_;
 };
 
 } // namespace panel

@@ -217,7 +217,8 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
     });
     svc.checkAccess = services_.checkAccess;
     // The store's receipts are read once per panel, and only when the cost option asks for them.
-    svc.receipts = [this, cache = std::make_shared<ReceiptCost>()](int goodsId) -> std::optional<double> {
+    svc.receipts = [this,
+                    cache = std::make_shared<pricing::ReceiptCost>()](int goodsId) -> std::optional<double> {
         if (!*cache)
             *cache = latestReceipts(services_.server);
         return (*cache)(goodsId);
@@ -315,7 +316,7 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
         std::make_unique<PriceDialogState>(PriceDialogSettings::from(values, reference_->profileSystemMont()),
                                            services_.session.currency, services_.prompt, std::move(a));
     // The discounts start from those kept for the firm.
-    for (int i = 0; i < kPriceGroupEntries; ++i)
+    for (int i = 0; i < pricing::kPriceGroupEntries; ++i)
         price_->setSpin(i + 1, state_->dialogDiscounts[std::size_t(i)]);
 
     // A construction recalculated unseen in a batch run gets its window only if something shows
@@ -527,7 +528,7 @@ void PanelWindow::restoreLoaded() {
     const PanelChoices stored = state_->choices;
     state_->restoreChoices(stored);
     // The mounting values keep the dialog's own defaults: older files do not carry them.
-    for (int i = 0; i < kPriceGroupEntries && i < int(stored.discounts.size()); ++i)
+    for (int i = 0; i < pricing::kPriceGroupEntries && i < int(stored.discounts.size()); ++i)
         price_->setSpin(i + 1, stored.discounts[std::size_t(i)]);
     price_->CheckBox1 = stored.mountingAndDismounting;
     price_->CheckBox2 = stored.mounting;
@@ -540,7 +541,7 @@ void PanelWindow::restoreLoaded() {
 
 void PanelWindow::dialogFromChoices() {
     const PanelChoices& c = state_->choices;
-    for (int i = 0; i < kPriceGroupEntries && i < int(c.discounts.size()); ++i)
+    for (int i = 0; i < pricing::kPriceGroupEntries && i < int(c.discounts.size()); ++i)
         price_->setSpin(i + 1, c.discounts[std::size_t(i)]);
     price_->CheckBox1 = c.mountingAndDismounting;
     price_->CheckBox2 = c.mounting;
@@ -679,9 +680,9 @@ std::array<int, 6> PanelWindow::groupMarkups() const {
 }
 
 void PanelWindow::fillPriceRules() {
-    PriceRules& r = state_->priceRules;
+    pricing::PriceRules& r = state_->priceRules;
     const std::array<int, 6> discounts = groupDiscounts(), markups = groupMarkups();
-    for (int i = 0; i < kPriceGroupEntries; ++i) {
+    for (int i = 0; i < pricing::kPriceGroupEntries; ++i) {
         r.GroupDiscounts[std::size_t(i + 1)] = discounts[std::size_t(i)];
         r.GroupMarkups[std::size_t(i + 1)] = markups[std::size_t(i)];
     }
@@ -696,11 +697,11 @@ void PanelWindow::fillPriceRules() {
 }
 
 void PanelWindow::syncDialog() {
-    for (int i = 0; i < kPriceGroupEntries; ++i)
+    for (int i = 0; i < pricing::kPriceGroupEntries; ++i)
         state_->dialogDiscounts[std::size_t(i)] = price_->SpinEdit[std::size_t(i)];
     state_->costByLastReceipts = price_->CheckBox4;
     PanelChoices& c = state_->choices;
-    for (int i = 0; i < kPriceGroupEntries && i < int(c.discounts.size()); ++i)
+    for (int i = 0; i < pricing::kPriceGroupEntries && i < int(c.discounts.size()); ++i)
         c.discounts[std::size_t(i)] = price_->SpinEdit[std::size_t(i)];
     c.mountingAndDismounting = price_->CheckBox1;
     c.mounting = price_->CheckBox2;
@@ -738,7 +739,7 @@ OfferReference PanelWindow::offerReference() const {
     if (MatListData* dmr = run_ ? run_->form().dmr : nullptr) {
         calc::CalculationRun* form = &run_->form();
         r.prizeOf = [this, dmr, form](const QString& article, const QStringList& params, bool useDiscount) {
-            return PrizeOf(
+            return pricing::PrizeOf(
                 article, params, useDiscount, state_->priceRules, matListExpander(*dmr),
                 [form](MaterialList& list) { calc::AutoChangeLam(*form, list, 200); },
                 [this](const QString& message) { services_.prompt.error(message); });
@@ -775,7 +776,7 @@ void PanelWindow::showPriceDialog() {
 
 void PanelWindow::offer() {
     syncDialog();
-    const QChar sep = systemDecimalSeparator();
+    const QChar sep = pricing::systemDecimalSeparator();
     NormaliseMoneyEdits(*price_, sep);
     services_.session.kept = state_->keptTexts();
     if (headerForm_)
@@ -794,7 +795,7 @@ void PanelWindow::offer() {
         entry.profSysId = reference_->profileSystemId();
         entry.profSysName = reference_->profileSystemName();
         entry.colourText = state_->LaminationText;
-        for (int i = 0; i < kPriceGroupEntries; ++i)
+        for (int i = 0; i < pricing::kPriceGroupEntries; ++i)
             entry.discounts[std::size_t(i)] = price_->SpinEdit[std::size_t(i)];
         entry.markups = groupMarkups();
         entry.constructionFile = constructionFile();
@@ -844,7 +845,7 @@ void PanelWindow::drawSmallPicture(QImage& image) {
 void PanelWindow::printOffer(const OfferRun& run) {
     if (!services_.reports || !services_.reportVars)
         throw EMathError(QStringLiteral("Отчеты недоступны: коммерческое предложение не напечатано."));
-    const QChar sep = systemDecimalSeparator();
+    const QChar sep = pricing::systemDecimalSeparator();
     reports::ReportVariables& vars = *services_.reportVars;
     vars.RebuildFixedBlock(); // the header just saved, the currencies as they are now
     AddOfferReportVariables(vars, run, sep);
@@ -925,7 +926,7 @@ void PanelWindow::showResults() {
         const double bought = m.value(1.0);
         setRow(materials_, r,
                {m.name, m.unit, QString::number(bought, 'f', 3), QString::number(m.wastePercentage, 'g', 4),
-                formatMoneyValue(m.salePrice), formatMoneyValue(m.value(m.salePrice))});
+                pricing::formatMoneyValue(m.salePrice), pricing::formatMoneyValue(m.value(m.salePrice))});
     }
     if (done) {
         picture_->setImage(drawing_.image(drawing::Image::Image1));
@@ -942,10 +943,10 @@ QString PanelWindow::priceText() const {
     // The price the price dialog's "Цена" gives, for the dialog's values as they are now; a
     // negative discount is priced only once the price dialog was granted it.
     try {
-        return QStringLiteral("Цена: ") + formatMoneyValue(priceOnly());
+        return QStringLiteral("Цена: ") + pricing::formatMoneyValue(priceOnly());
     } catch (const EOfferError& e) {
         if (lastPrice_)
-            return QStringLiteral("Цена: ") + formatMoneyValue(*lastPrice_);
+            return QStringLiteral("Цена: ") + pricing::formatMoneyValue(*lastPrice_);
         return QStringLiteral("Цена: ") + QString::fromUtf8(e.what());
     } catch (const std::exception& e) {
         return QStringLiteral("Цена не рассчитана: ") + QString::fromUtf8(e.what());
@@ -953,15 +954,16 @@ QString PanelWindow::priceText() const {
 }
 
 OfferInputs PanelWindow::offerInputs(const PriceDialogState& dialog) const {
-    OfferInputs in = OfferInputsOf(*state_, dialog, run_->form(), services_.dm.settings(), offerReference(),
-                                   sizes().summary, services_.session.costRates, systemDecimalSeparator());
+    OfferInputs in =
+        OfferInputsOf(*state_, dialog, run_->form(), services_.dm.settings(), offerReference(),
+                      sizes().summary, services_.session.costRates, pricing::systemDecimalSeparator());
     in.currencyFactor = OfferCurrencyFactor(services_.session.currency);
     return in;
 }
 
 double PanelWindow::priceOnly() const {
     PriceDialogState dialog = *price_;
-    const QChar sep = systemDecimalSeparator();
+    const QChar sep = pricing::systemDecimalSeparator();
     NormaliseMoneyEdits(dialog, sep);
     RepTable constrRep{}, orderRep{};
     return RunCommercialOffer(
@@ -1052,7 +1054,7 @@ void PanelWindow::markAllCellsWithBars() {
 
 std::array<int, 6> PanelWindow::discounts() const {
     std::array<int, 6> d{};
-    for (int i = 0; i < kPriceGroupEntries && i < 6; ++i)
+    for (int i = 0; i < pricing::kPriceGroupEntries && i < 6; ++i)
         d[std::size_t(i)] = price_->SpinEdit[std::size_t(i)];
     return d;
 }

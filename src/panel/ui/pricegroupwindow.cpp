@@ -21,8 +21,9 @@
 
 namespace panel {
 
-PriceGroupWindow::PriceGroupWindow(PriceGroupSettingsState& state, PriceGroupSettingsState::Targets targets,
-                       base::Prompt& prompt, QWidget* parent)
+PriceGroupWindow::PriceGroupWindow(pricing::PriceGroupSettingsState& state,
+                                   pricing::PriceGroupSettingsState::Targets targets, base::Prompt& prompt,
+                                   QWidget* parent)
     : QDialog(parent), state_(state), targets_(std::move(targets)), prompt_(prompt) {
     setWindowTitle(QStringLiteral("Настройки"));
     auto* top = new QVBoxLayout(this);
@@ -34,7 +35,7 @@ PriceGroupWindow::PriceGroupWindow(PriceGroupSettingsState& state, PriceGroupSet
     auto* grid = new QGridLayout;
     int place = 0;
     for (int g = 1; g <= 6; ++g) {
-        if (!PriceGroupSettingsState::groupHasInputs(g))
+        if (!pricing::PriceGroupSettingsState::groupHasInputs(g))
             continue;
         const std::size_t n = std::size_t(g - 1);
         auto* box = new QGroupBox(QLatin1Char(' ') + state.groupNames[n] + QLatin1Char(' '), prices);
@@ -156,15 +157,15 @@ bool ShowPriceGroupSettings(const PriceGroupSettingsInputs& in, base::Prompt& pr
     std::array<QString, 6> names;
     bool userMounting = false;
     double mont = 0;
-    MountingMoney m2, rm;
-    std::vector<ComponentMounting> components;
+    pricing::MountingMoney m2, rm;
+    std::vector<pricing::ComponentMounting> components;
     data::SettingsValues* values = nullptr;
     if (in.dm) {
         values = &in.dm->settings();
         names = values->CfgDiscounts;
         userMounting = values->CfgUserMontageSettings != 0;
-        m2 = mountingMoneyOf(values->CfgMontageM2);
-        rm = mountingMoneyOf(values->CfgMontageRm);
+        m2 = pricing::mountingMoneyOf(values->CfgMontageM2);
+        rm = pricing::mountingMoneyOf(values->CfgMontageRm);
         if (in.dm->profsys && in.dm->profsys->active() && !in.dm->profsys->isEmpty())
             mont = in.dm->profsys->value(QStringLiteral("MONT")).toDouble();
         if (const dataset::DataSet* k = in.dm->kompl; k && k->active()) {
@@ -176,10 +177,10 @@ bool ShowPriceGroupSettings(const PriceGroupSettingsInputs& in, base::Prompt& pr
                                       k->valueAt(r, *mounting).toDouble()});
         }
     }
-    PriceGroupSettingsState state;
+    pricing::PriceGroupSettingsState state;
     state.FormCreate(names, in.groupDiscounts, in.groupMarkups, in.requisites, userMounting, mont, m2, rm,
                      std::move(components));
-    DatabasePriceGroupSettingsStore store(in.srv, in.dm, values);
+    pricing::DatabasePriceGroupSettingsStore store(in.srv, in.dm, values);
     PriceGroupWindow dialog(state,
                       {&in.groupDiscounts, &in.groupMarkups, &in.requisites, &store, in.invalidatePrices},
                       prompt, parent);

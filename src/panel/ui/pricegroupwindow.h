@@ -38,8 +38,9 @@ bool ShowPriceGroupSettings(const PriceGroupSettingsInputs& in, base::Prompt& pr
 class PriceGroupWindow : public QDialog {
     Q_OBJECT
 public:
-    PriceGroupWindow(PriceGroupSettingsState& state, PriceGroupSettingsState::Targets targets, base::Prompt& prompt,
-               QWidget* parent = nullptr);
+    PriceGroupWindow(pricing::PriceGroupSettingsState& state,
+                     pricing::PriceGroupSettingsState::Targets targets, base::Prompt& prompt,
+                     QWidget* parent = nullptr);
 
     QTabWidget* PageControl1 = nullptr;
     std::array<QGroupBox*, 6> groups{};                   // g1, g3 .. g6 (g2 stays null)
@@ -54,8 +55,8 @@ public:
 private:
     // Reads the controls into the state; false, with the message shown, for a wrong mounting value.
     bool take();
-    PriceGroupSettingsState& state_;
-    PriceGroupSettingsState::Targets targets_;
+    pricing::PriceGroupSettingsState& state_;
+    pricing::PriceGroupSettingsState::Targets targets_;
     base::Prompt& prompt_;
 };
 
