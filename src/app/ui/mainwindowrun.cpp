@@ -6,6 +6,7 @@
 #include "app/session.h"
 #include "app/ui/aboutbox.h"
 #include "app/ui/batchwiring.h"
+#include "app/ui/browserwiring.h"
 #include "app/ui/cataloguewiring.h"
 #include "app/ui/documentwiring.h"
 #include "app/ui/mainwindow.h"
@@ -33,7 +34,8 @@ MainWindows mainWindows(Session& session, const MainWindowRun& run, RunSettings&
         wirePanelWindows(panelWiring, session, basics, windows);
         windows.loadFromFile = loadFromFileWindow(session, basics, panelWiring.perModel);
     }
-    wireOrderWindows(windows, session, run, basics, panelWiring, browserWiring, subsystems);
+    wireOrderBrowser(windows, session, run, basics, browserWiring, subsystems);
+    wireOrderBuffer(windows, basics, panelWiring, subsystems.orderWiring);
     wireReportWindows(session, windows);
     windows.about = [&run] {
         AboutBox box(run.buildNo, QApplication::activeWindow());

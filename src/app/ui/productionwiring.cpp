@@ -3,6 +3,7 @@
 
 #include "app/session.h"
 #include "app/ui/batchwiring.h"
+#include "app/ui/browserwiring.h"
 #include "app/ui/documentwiring.h"
 #include "app/ui/orderwiring.h"
 #include "app/ui/panelwiring.h"
