@@ -8,8 +8,8 @@
 // are its own, and it cuts only the attachments to them, so tests running beside it go on.
 #include "app/serverlogin.h"
 #include "app/session.h"
-#include "app/ui/mainwindowrun.h"
 #include "app/ui/mainwindow.h"
+#include "app/ui/mainwindowrun.h"
 #include "components/ui/datagrid.h"
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
@@ -17,6 +17,7 @@
 #include "orders/ui/orderbrowserwindow.h"
 #include "platform/fb/fb.h"
 #include "platform/settings/registry.h"
+#include "support/connectioncutter.h"
 #include "support/tempdb.h"
 
 #include <QAction>
@@ -69,37 +70,12 @@ protected:
         context.userName = QStringLiteral("DEMO");
         session = std::make_unique<app::Session>(context, std::move(db),
                                                  app::Session::Services{prompt, *registry, {}});
-        killer = std::make_unique<data::TRMSRV>();
-        killer->DbHostPrefix = host;
-        killer->DbFolderGlobal = databases.path();
-        killer->DbFolderOffers = databases.path();
-        killer->DbUser = testsupport::serverUser();
-        killer->DbPassword = testsupport::serverPassword();
-        killer->SetupConnections();
+        killer = std::make_unique<testsupport::ConnectionCutter>(databases.path());
     }
     void TearDown() override {
         killer.reset();
         session.reset();
         QDir::setCurrent(previous);
-    }
-
-    // Every attachment to this test's databases but the killer's own is cut.
-    void cutConnections() {
-        for (int db : {data::DbGlobal, data::DbOffers}) {
-            fb::execute(killer->transaction(db),
-                        "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
-            killer->transaction(db).commit();
-        }
-    }
-    QVariant stored(const QString& sql, const std::vector<QVariant>& values = {}) {
-        fb::Transaction& tr = killer->transaction(data::DbOffers);
-        const auto v = fb::selectValue(tr, sql, values);
-        tr.commit();
-        return v ? *v : QVariant();
-    }
-    void exec(const QString& sql, const std::vector<QVariant>& values = {}) {
-        fb::execute(killer->transaction(data::DbOffers), sql, values);
-        killer->transaction(data::DbOffers).commit();
     }
 
     // Starts the main window, opens "Заказы" and runs the steps in the order browser.
@@ -126,7 +102,7 @@ protected:
     std::unique_ptr<settings::Registry> registry;
     ScriptedPrompt prompt;
     std::unique_ptr<app::Session> session;
-    std::unique_ptr<data::TRMSRV> killer;
+    std::unique_ptr<testsupport::ConnectionCutter> killer;
 };
 
 int columnOf(components::DataGrid& grid, const QString& field) {
@@ -139,9 +115,9 @@ int columnOf(components::DataGrid& grid, const QString& field) {
 } // namespace
 
 TEST_F(ServerLossPath, AGridEditDuringALostConnectionIsKeptAndStoredWhenMadeAgain) {
-    exec("insert into OFFERS (ID, NONAKL, NOTEXT, ZTYPE, STATUSID, ACTDATE, ZSUM, CLIENTID) "
-         "values (1001, 1, 'N1', 0, 0, ?, 0, 1)",
-         {QDateTime(QDate(2026, 3, 2), QTime(0, 0))});
+    killer->exec("insert into OFFERS (ID, NONAKL, NOTEXT, ZTYPE, STATUSID, ACTDATE, ZSUM, CLIENTID) "
+                 "values (1001, 1, 'N1', 0, 0, ?, 0, 1)",
+                 {QDateTime(QDate(2026, 3, 2), QTime(0, 0))});
     bool walked = false;
     run([&](orders::OrderBrowserWindow& browser) {
         components::DataGrid& grid = *browser.KDBGrid1;
@@ -153,7 +129,7 @@ TEST_F(ServerLossPath, AGridEditDuringALostConnectionIsKeptAndStoredWhenMadeAgai
         const QModelIndex cell = model.index(offers.recNo() - 1, column);
 
         // "№ текст." typed and Enter pressed while the server is gone.
-        cutConnections();
+        killer->cutOthers();
         bool thrown = false;
         try {
             EXPECT_FALSE(model.setData(cell, QStringLiteral("FROM_GRID")));
@@ -166,7 +142,8 @@ TEST_F(ServerLossPath, AGridEditDuringALostConnectionIsKeptAndStoredWhenMadeAgai
         EXPECT_TRUE(browser.isVisible()) << "the browser closed";
         EXPECT_EQ(model.data(model.index(offers.recNo() - 1, column)).toString(), QStringLiteral("FROM_GRID"))
             << "the typed text left the grid";
-        EXPECT_EQ(stored("select NOTEXT from OFFERS where ID = 1001").toString(), QStringLiteral("N1"));
+        EXPECT_EQ(killer->value("select NOTEXT from OFFERS where ID = 1001").toString(),
+                  QStringLiteral("N1"));
 
         // The server answers again: Enter once more connects anew and stores the kept edit.
         prompt.errors.clear();
@@ -174,7 +151,8 @@ TEST_F(ServerLossPath, AGridEditDuringALostConnectionIsKeptAndStoredWhenMadeAgai
             << prompt.errors.join(u'\n').toStdString();
         QApplication::processEvents();
         EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
-        EXPECT_EQ(stored("select NOTEXT from OFFERS where ID = 1001").toString(), QStringLiteral("FROM_GRID"));
+        EXPECT_EQ(killer->value("select NOTEXT from OFFERS where ID = 1001").toString(),
+                  QStringLiteral("FROM_GRID"));
         walked = true;
     });
     EXPECT_TRUE(walked) << "the order browser was never shown";

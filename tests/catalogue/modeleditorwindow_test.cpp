@@ -17,26 +17,6 @@ int argc = 1;
 char arg0[] = "test";
 char* argv[] = {arg0, nullptr};
 
-void rectangleOutline(geometry::ModelGeometry& m) {
-    m.ModelScale = 1500.0 / 160;
-    const double s = m.ModelScale;
-    const double x1 = 700 * 160 / 1500.0, y1 = 160;
-    m.AddNode(0, 0);
-    m.AddNode(0, y1 * s);
-    m.AddNode(x1 * s, 0);
-    m.AddNode(x1 * s, y1 * s);
-    m.AddSegment(0, 0, x1 * s, 0, 0);
-    m.AddSegment(x1 * s, 0, x1 * s, y1 * s, 0);
-    m.AddSegment(x1 * s, y1 * s, 0, y1 * s, 0);
-    m.AddSegment(0, y1 * s, 0, 0, 0);
-    using geometry::ContourText;
-    m.ContourX[0] = {ContourText(0), ContourText(x1), ContourText(x1), ContourText(0), ContourText(0)};
-    m.ContourY[0] = {ContourText(0), ContourText(0), ContourText(y1), ContourText(y1), ContourText(0)};
-    m.ContourArcs[0] = QStringList(5, QStringLiteral("0"));
-    m.ContourAux[0] = QStringList(4, QStringLiteral("90"));
-    m.CurveLow = 0;
-}
-
 // Lets queued calls run until the condition holds or a second has passed.
 template <typename F> bool waitFor(F condition) {
     QElapsedTimer t;
@@ -66,7 +46,7 @@ TEST_F(ModelEditorWindowTest, CatalogueModelStartsWhenShownAndClosesWithoutPanel
     stored.Cells = g->Cells;
     ModelEditorWindow w(model, session->RMSRV(), nullptr, ModelEditor::Start::CatalogueModel, stored);
     w.sizesForm = [this] {
-        rectangleOutline(model);
+        cataloguetest::rectangleOutline(model, 700, 1500);
         return true;
     };
     QStringList said;
@@ -83,7 +63,7 @@ TEST_F(ModelEditorWindowTest, CatalogueModelStartsWhenShownAndClosesWithoutPanel
 TEST_F(ModelEditorWindowTest, NewModelOffersOpeningsAndClosesOnClose) {
     ModelEditorWindow w(model, session->RMSRV(), nullptr, ModelEditor::Start::NewModel, std::nullopt);
     w.sizesForm = [this] {
-        rectangleOutline(model);
+        cataloguetest::rectangleOutline(model, 700, 1500);
         return true;
     };
     w.show();

@@ -16,6 +16,7 @@
 #include "orders/orderfileformat.h"
 #include "ordersfixture.h"
 #include "platform/dataset/datasetmodel.h"
+#include "support/connectioncutter.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,9 +84,7 @@ protected:
         dm->DataModuleCreate();
         access = std::make_unique<base::AccessCheck>(prompt, base::AccessCodes::defaults());
         store = std::make_unique<DbConstructionStore>(*srv);
-        killer = std::make_unique<data::TRMSRV>();
-        configure(*killer);
-        killer->SetupConnections();
+        killer = std::make_unique<testsupport::ConnectionCutter>(dir.path());
         selection.setDataSet(dm->offers);
     }
     void TearDown() override {
@@ -103,36 +102,16 @@ protected:
         s.DbPassword = testsupport::serverPassword();
     }
 
-    // Every attachment to this test's databases but the killer's own is cut, as a restart of the
-    // server does to its clients.
-    void cutConnections() {
-        for (int db : {data::DbGlobal, data::DbOffers}) {
-            fb::execute(killer->transaction(db),
-                        "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
-            killer->transaction(db).commit();
-        }
-    }
-    // What is committed, read through the killer's own connection.
-    QVariant value(const QString& sql, const std::vector<QVariant>& values = {}) {
-        fb::Transaction& tr = killer->transaction(data::DbOffers);
-        const auto v = fb::selectValue(tr, sql, values);
-        tr.commit();
-        return v ? *v : QVariant();
-    }
-    void exec(const QString& sql, const std::vector<QVariant>& values = {}) {
-        fb::execute(killer->transaction(data::DbOffers), sql, values);
-        killer->transaction(data::DbOffers).commit();
-    }
     long long order(long long no) {
         const long long id = 1000 + no;
-        exec("insert into OFFERS (ID, NONAKL, NOTEXT, ZTYPE, STATUSID, ACTDATE, ZSUM, CLIENTID) "
-             "values (?, ?, ?, 0, 0, ?, 0, 1)",
-             {id, no, QStringLiteral("N%1").arg(no), QDateTime(QDate(2026, 3, 2), QTime(0, 0))});
+        killer->exec("insert into OFFERS (ID, NONAKL, NOTEXT, ZTYPE, STATUSID, ACTDATE, ZSUM, CLIENTID) "
+                     "values (?, ?, ?, 0, 0, ?, 0, 1)",
+                     {id, no, QStringLiteral("N%1").arg(no), QDateTime(QDate(2026, 3, 2), QTime(0, 0))});
         return id;
     }
     long long construction(long long orderId, const QByteArray& model) {
         const long long id = ++lastConstruction_;
-        exec("insert into CONSTRUCTIONS (ID, PID, MODEL) values (?, ?, ?)", {id, orderId, model});
+        killer->exec("insert into CONSTRUCTIONS (ID, PID, MODEL) values (?, ?, ?)", {id, orderId, model});
         return id;
     }
     void reread() {
@@ -147,7 +126,7 @@ protected:
     std::unique_ptr<data::TDM> dm;
     std::unique_ptr<base::AccessCheck> access;
     std::unique_ptr<DbConstructionStore> store;
-    std::unique_ptr<data::TRMSRV> killer;
+    std::unique_ptr<testsupport::ConnectionCutter> killer;
     components::TBookmarkList selection;
 
 private:
@@ -167,7 +146,7 @@ TEST_F(ServerFaultTest, GridEditIsKeptAndPostsOnceConnectedAgain) {
     ASSERT_TRUE(offers.locate("ID", o));
     const int row = offers.recNo() - 1;
 
-    cutConnections();
+    killer->cutOthers();
     bool thrown = false;
     try {
         grid.setData(grid.index(row, column), QStringLiteral("FROM_GRID"));
@@ -177,14 +156,15 @@ TEST_F(ServerFaultTest, GridEditIsKeptAndPostsOnceConnectedAgain) {
     EXPECT_FALSE(thrown) << "an exception left the grid's edit";
     EXPECT_TRUE(grid.lastError().contains(kLost) || prompt.toldLost()) << grid.lastError().toStdString();
     EXPECT_EQ(grid.data(grid.index(row, column)).toString(), QStringLiteral("FROM_GRID")) << "the edit is kept";
-    EXPECT_EQ(value("select NOTEXT from OFFERS where ID = ?", {o}).toString(), QStringLiteral("N1"));
+    EXPECT_EQ(killer->value("select NOTEXT from OFFERS where ID = ?", {o}).toString(), QStringLiteral("N1"));
 
     // The next action connects again and posts the kept edit.
     offers.checkBrowseMode();
     if (offers.changeCount() > 0)
         dm->offersApplyUpdates();
     EXPECT_EQ(offers.changeCount(), 0);
-    EXPECT_EQ(value("select NOTEXT from OFFERS where ID = ?", {o}).toString(), QStringLiteral("FROM_GRID"));
+    EXPECT_EQ(killer->value("select NOTEXT from OFFERS where ID = ?", {o}).toString(),
+              QStringLiteral("FROM_GRID"));
 }
 
 TEST_F(ServerFaultTest, BufferSavedAsAnOrderIsWholeOrNothing) {
@@ -207,7 +187,7 @@ TEST_F(ServerFaultTest, BufferSavedAsAnOrderIsWholeOrNothing) {
     s.today = [&] {
         // Asked while the order row is being written: the connection goes at that moment.
         if (std::exchange(armed, false))
-            cutConnections();
+            killer->cutOthers();
         return QDate(2026, 3, 2);
     };
     BufferWindowState w(std::move(s));
@@ -217,13 +197,13 @@ TEST_F(ServerFaultTest, BufferSavedAsAnOrderIsWholeOrNothing) {
     EXPECT_NO_THROW(id = w.SaveOfferA());
     EXPECT_FALSE(id);
     EXPECT_TRUE(prompt.toldLost()) << prompt.errors.join(u'\n').toStdString();
-    EXPECT_EQ(value("select count(*) from OFFERS").toLongLong(), 0) << "half an order was written";
-    EXPECT_EQ(value("select count(*) from CONSTRUCTIONS").toLongLong(), 0);
+    EXPECT_EQ(killer->value("select count(*) from OFFERS").toLongLong(), 0) << "half an order was written";
+    EXPECT_EQ(killer->value("select count(*) from CONSTRUCTIONS").toLongLong(), 0);
 
     prompt.errors.clear();
     EXPECT_NO_THROW(id = w.SaveOfferA());
     ASSERT_TRUE(id) << prompt.errors.join(u'\n').toStdString();
-    EXPECT_EQ(value("select count(*) from CONSTRUCTIONS where PID = ?", {*id}).toLongLong(), 2);
+    EXPECT_EQ(killer->value("select count(*) from CONSTRUCTIONS where PID = ?", {*id}).toLongLong(), 2);
 }
 
 // Two orders of two and three constructions; the connection goes inside the second order's unit.
@@ -243,7 +223,7 @@ TEST_F(ServerFaultTest, BatchChangeOverSeveralOrdersKeepsEachOrderWhole) {
         }
     } progress;
     progress.at = 3; // before the second construction of the second order
-    progress.cut = [this] { cutConnections(); };
+    progress.cut = [this] { killer->cutOthers(); };
     FakeEngine engine(*srv, *store, prompt, dir.path());
     ConstructionRun run;
     run.rebuildOrderTotals = true;
@@ -253,10 +233,10 @@ TEST_F(ServerFaultTest, BatchChangeOverSeveralOrdersKeepsEachOrderWhole) {
     EXPECT_TRUE(out.error.contains(kLost)) << out.error.toStdString();
     ASSERT_EQ(out.done.size(), 2u);
     // The first order is stored whole: 100 + 101; the second not at all.
-    EXPECT_DOUBLE_EQ(value("select ZSUM from OFFERS where ID = ?", {orders[0]}).toDouble(), 201);
-    EXPECT_DOUBLE_EQ(value("select ZSUM from OFFERS where ID = ?", {orders[1]}).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(killer->value("select ZSUM from OFFERS where ID = ?", {orders[0]}).toDouble(), 201);
+    EXPECT_DOUBLE_EQ(killer->value("select ZSUM from OFFERS where ID = ?", {orders[1]}).toDouble(), 0);
     for (std::size_t i = 2; i < ids.size(); ++i)
-        EXPECT_EQ(value("select MODEL from CONSTRUCTIONS where ID = ?", {ids[i]}).toByteArray(),
+        EXPECT_EQ(killer->value("select MODEL from CONSTRUCTIONS where ID = ?", {ids[i]}).toByteArray(),
                   QByteArray("m") + QByteArray::number(qulonglong(i)));
 
     // The next run connects again and changes the second order; a fresh engine prices from 100
@@ -264,25 +244,25 @@ TEST_F(ServerFaultTest, BatchChangeOverSeveralOrdersKeepsEachOrderWhole) {
     FakeEngine again(*srv, *store, prompt, dir.path());
     out = runConstructionBatch({*srv, *store, again, nullptr}, run, constructionsOf(*srv, *store, {orders[1]}));
     EXPECT_TRUE(out.complete()) << out.error.toStdString();
-    EXPECT_DOUBLE_EQ(value("select ZSUM from OFFERS where ID = ?", {orders[1]}).toDouble(), 303);
+    EXPECT_DOUBLE_EQ(killer->value("select ZSUM from OFFERS where ID = ?", {orders[1]}).toDouble(), 303);
 }
 
 TEST_F(ServerFaultTest, DeletingAnOrderIsWholeOrNothing) {
     const long long o = order(1);
     const long long c = construction(o, "m");
-    exec("insert into CALCREP (PID, GID, ZVALUE) values (?, 1, 1)", {c});
+    killer->exec("insert into CALCREP (PID, GID, ZVALUE) values (?, 1, 1)", {c});
     reread();
     ASSERT_TRUE(dm->offers->locate("ID", o));
     dm->ds_offersDataChange();
     OrderDeletion deletion(*dm, *srv, prompt, *access, *store, selection);
-    prompt.onQuestion = [this] { cutConnections(); }; // "Удалить заказ?": yes, as the server goes
+    prompt.onQuestion = [this] { killer->cutOthers(); }; // "Удалить заказ?": yes, as the server goes
     bool deleted = true;
     EXPECT_NO_THROW(deleted = deletion.DeleteA());
     EXPECT_FALSE(deleted);
     EXPECT_TRUE(prompt.toldLost()) << prompt.errors.join(u'\n').toStdString();
-    EXPECT_EQ(value("select count(*) from OFFERS where ID = ?", {o}).toLongLong(), 1);
-    EXPECT_EQ(value("select count(*) from CONSTRUCTIONS where PID = ?", {o}).toLongLong(), 1);
-    EXPECT_EQ(value("select count(*) from CALCREP where PID = ?", {c}).toLongLong(), 1);
+    EXPECT_EQ(killer->value("select count(*) from OFFERS where ID = ?", {o}).toLongLong(), 1);
+    EXPECT_EQ(killer->value("select count(*) from CONSTRUCTIONS where PID = ?", {o}).toLongLong(), 1);
+    EXPECT_EQ(killer->value("select count(*) from CALCREP where PID = ?", {c}).toLongLong(), 1);
 
     prompt.errors.clear();
     reread();
@@ -290,8 +270,8 @@ TEST_F(ServerFaultTest, DeletingAnOrderIsWholeOrNothing) {
     dm->ds_offersDataChange();
     EXPECT_NO_THROW(deleted = deletion.DeleteA());
     EXPECT_TRUE(deleted) << prompt.errors.join(u'\n').toStdString();
-    EXPECT_EQ(value("select count(*) from OFFERS where ID = ?", {o}).toLongLong(), 0);
-    EXPECT_EQ(value("select count(*) from CALCREP where PID = ?", {c}).toLongLong(), 0);
+    EXPECT_EQ(killer->value("select count(*) from OFFERS where ID = ?", {o}).toLongLong(), 0);
+    EXPECT_EQ(killer->value("select count(*) from CALCREP where PID = ?", {c}).toLongLong(), 0);
 }
 
 // Cut while a construction of the file is recalculated. The client library used to wait for ever
@@ -308,7 +288,7 @@ TEST_F(ServerFaultTest, LoadingAnOrderFileIsWholeOrNothing) {
     }
     PricingRecalculator recalc;
     recalc.cutAt = 1; // while the second construction is recalculated
-    recalc.cut = [this] { cutConnections(); };
+    recalc.cut = [this] { killer->cutOthers(); };
     OrderFileExchange::Services s{*dm, *srv, prompt, *store, {}, {}, &recalc, {}, {}, {}};
     s.showPages = [](const QByteArray&) { return true; };
     s.viewMode = [] { return 0; };
@@ -318,11 +298,11 @@ TEST_F(ServerFaultTest, LoadingAnOrderFileIsWholeOrNothing) {
     EXPECT_NO_THROW(loaded = exchange.LoadOfferA({file}));
     EXPECT_TRUE(loaded.empty());
     EXPECT_TRUE(prompt.toldLost()) << prompt.errors.join(u'\n').toStdString();
-    EXPECT_EQ(value("select count(*) from OFFERS").toLongLong(), 0) << "half an order was loaded";
-    EXPECT_EQ(value("select count(*) from CONSTRUCTIONS").toLongLong(), 0);
+    EXPECT_EQ(killer->value("select count(*) from OFFERS").toLongLong(), 0) << "half an order was loaded";
+    EXPECT_EQ(killer->value("select count(*) from CONSTRUCTIONS").toLongLong(), 0);
 
     prompt.errors.clear();
     EXPECT_NO_THROW(loaded = exchange.LoadOfferA({file}));
     ASSERT_EQ(loaded.size(), 1u) << prompt.errors.join(u'\n').toStdString();
-    EXPECT_EQ(value("select count(*) from CONSTRUCTIONS where PID = ?", {loaded[0]}).toLongLong(), 3);
+    EXPECT_EQ(killer->value("select count(*) from CONSTRUCTIONS where PID = ?", {loaded[0]}).toLongLong(), 3);
 }
