@@ -194,26 +194,28 @@ TEST(PascalBounds, ThePeriodicHookRunsWhileTheScriptRunsAndCanStopIt) {
 TEST(PascalBounds, ThePeriodicHookAlsoRunsInsideTheProgramsLongFunctions) {
     // A script that spends its time in one of the program's functions takes few steps of its own;
     // the function's own checks keep the hook called, and a stop from it ends the run there.
+    // The hook interval is zero, so every check is due and nothing depends on the machine's speed.
     RunLimits limits = small();
     limits.wallClock = std::chrono::hours(1);
     Engine e(limits);
     e.setSourceName(Source);
-    int calls = 0;
-    e.setPeriodicHook([&] {
-        ++calls;
-        e.requestStop();
-    }, std::chrono::milliseconds(5));
     int rounds = 0;
+    std::vector<int> roundsSeenByTheHook;
+    e.setPeriodicHook([&] {
+        roundsSeenByTheHook.push_back(rounds);
+        if (rounds == 3)
+            e.requestStop();
+    }, std::chrono::milliseconds(0));
     ASSERT_FALSE(e.declare(QStringLiteral("procedure LongHostWork;"), [&](CallContext& c, Variants&) -> Variant {
                      for (;;) { // only a stop ends this function
                          ++rounds;
-                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
                          c.checkLimits();
                      }
                  }).has_value());
     const Outcome o = run(e, QStringLiteral("var R: variant;\nbegin\n  LongHostWork;\nend."));
-    EXPECT_EQ(calls, 1);
-    EXPECT_GE(rounds, 2); // 5 ms of hook interval against 1 ms rounds: at least a few rounds first
+    // One hook call per round of the function, and none after the round that asked for the stop.
+    EXPECT_EQ(roundsSeenByTheHook, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(rounds, 3);
     EXPECT_TRUE(o.stopped);
     EXPECT_TRUE(o.runError.contains(QStringLiteral("Сценарий остановлен пользователем"))) << o.runError.toStdString();
     EXPECT_TRUE(o.runError.startsWith(Source)) << o.runError.toStdString();
