@@ -43,6 +43,8 @@ public:
                           "insert into CONSTRUCTIONS values (2, 5, 'b');\n"
                           "insert into CONSTRUCTIONS values (3, 6, 'c');\n"
                           "create unique index CONSTRUCTIONS_ID_UQ on CONSTRUCTIONS (ID);\n"
+                          "create table NOTES (ID DID, NOTE blob sub_type 1, PIC DBLOB);\n"
+                          "insert into NOTES values (1, 'старая заметка', 'old picture');\n"
                           "create generator CONSTRUCTIONS_ID;\n");
         make(kStoreFile, "create table PARAMS (ID DID, P_ID DID, NAME DNAME, EXPR DNAME255);\n"
                          "insert into PARAMS (ID, EXPR) values (0, 'v0');\n"
@@ -450,6 +452,59 @@ TEST(TRMSRVDataSets, BoundDataSetAppliesAllChangesOrNoneAndKeepsThemPending)
     }
     EXPECT_EQ(dbs.query(kOffersFile, "select NAME from CONSTRUCTIONS where ID = 1").toString(), QStringLiteral("изменено"));
     EXPECT_EQ(dbs.query(kOffersFile, "select count(*) from CONSTRUCTIONS").toInt(), 4);
+}
+
+// Before, the stale-post check compared plain columns only: a text (memo) or a picture (blob)
+// another user had changed meanwhile was overwritten unseen.
+TEST(TRMSRVDataSets, AStalePostOnAMemoOrBlobColumnIsRefused)
+{
+    const struct {
+        const char* column;
+        QVariant fromA, fromB;
+    } cases[] = {
+        {"NOTE", QStringLiteral("заметка от A"), QStringLiteral("заметка от B")},
+        {"PIC", QByteArray("picture of A"), QByteArray("picture of B")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        Databases dbs({"embedded", false});
+        struct User {
+            TRMSRV srv;
+            QObject owner;
+            dataset::DataSet* notes = nullptr;
+        } a, b;
+        for (User* u : {&a, &b}) {
+            dbs.configure(u->srv);
+            ASSERT_EQ(u->srv.Login("BOSS", "boss"), 0);
+            u->notes = new dataset::DataSet("notes", &u->owner);
+            u->notes->setTag(DbOffers);
+            u->notes->setProviderName("dsp_notes");
+            u->srv.RegisterTable(DbOffers, "notes");
+            u->srv.HookClientDataSets(u->owner);
+            u->notes->open();
+            ASSERT_EQ(u->notes->recordCount(), 1);
+        }
+        std::vector<dataset::ReconcileError> errors;
+        b.notes->onReconcileError = [&](dataset::DataSet&, const dataset::ReconcileError& e) {
+            errors.push_back(e);
+            return dataset::ReconcileAction::Skip;
+        };
+        a.notes->edit();
+        a.notes->setValue(c.column, c.fromA);
+        a.notes->post();
+        ASSERT_EQ(a.notes->applyUpdates(), 0);
+
+        b.notes->edit();
+        b.notes->setValue(c.column, c.fromB);
+        b.notes->post();
+        b.notes->applyUpdates();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].message,
+                  QStringLiteral("Запись изменена или удалена другим пользователем. Обновите данные и повторите."));
+        const QVariant stored = dbs.query(kOffersFile, QStringLiteral("select %1 from NOTES where ID = 1").arg(c.column));
+        EXPECT_EQ(c.fromA.typeId() == QMetaType::QString ? QVariant(stored.toString()) : QVariant(stored.toByteArray()),
+                  c.fromA);
+    }
 }
 
 // A hooked command dataset used to bind itself only when opened: run first with execute(), it

@@ -1347,8 +1347,7 @@ Change DataSet::changeOf(int recordId) const {
             const QVariant& before = r.original[std::size_t(f->slot_)];
             if (compareValues(now, before, f->type()) != 0) {
                 c.values.push_back({f->name(), now});
-                if (f->type() != FieldType::Blob && f->type() != FieldType::Memo)
-                    c.previous.push_back({f->name(), before});
+                c.previous.push_back({f->name(), before});
             }
         }
         break;

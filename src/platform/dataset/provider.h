@@ -59,9 +59,9 @@ struct Change {
     // Insert: every column with a non-null value. Update: the columns that changed, with the
     // new values (a null value sets the column to NULL). Delete: empty.
     std::vector<FieldValue> values;
-    // Update: the changed columns (but blobs) with the values they had when the row was read. The
-    // row is written only while it still holds them: a row another user changed meanwhile is
-    // refused, never overwritten.
+    // Update: the changed columns (texts and pictures too) with the values they had when the row
+    // was read. The row is written only while it still holds them: a row another user changed
+    // meanwhile is refused, never overwritten.
     std::vector<FieldValue> previous{};
 };
 
