@@ -33,6 +33,22 @@ auto translated(F&& f) -> decltype(f())
 
 } // namespace
 
+template <typename F>
+auto FbDataSetProvider::againOnANewConnection(F&& action) -> decltype(action())
+{
+    // A server restarted since the last action left a dead attachment the program has not noticed
+    // yet. An action that meets it before anything of its transaction was written loses nothing:
+    // it is made once more, and the next call attaches anew.
+    const bool clean = !server_.hasUncommittedWrites(provider_.databaseNumber());
+    try {
+        return action();
+    } catch (const fb::EDatabaseError& e) {
+        if (!clean || !fb::isConnectionLost(e.gdsCode()))
+            throw;
+    }
+    return action();
+}
+
 QString changedByOthersMessage(const QString& table) {
     if (table.compare(QLatin1String("OFFERS"), Qt::CaseInsensitive) == 0 ||
         table.compare(QLatin1String("CONSTRUCTIONS"), Qt::CaseInsensitive) == 0)
@@ -91,8 +107,9 @@ dataset::FetchResult FbDataSetProvider::fetch(const dataset::FetchRequest& reque
 {
     return translated([&] {
         takeCommandText(request);
-        FetchedRows rows = provider_.fetch(server_.transaction(provider_.databaseNumber()),
-                                                 toSqlParams(request.params));
+        FetchedRows rows = againOnANewConnection([&] {
+            return provider_.fetch(server_.transaction(provider_.databaseNumber()), toSqlParams(request.params));
+        });
         dataset::FetchResult out;
         out.fields.reserve(rows.columns.size());
         for (const auto& c : rows.columns)
@@ -121,6 +138,23 @@ dataset::FetchResult FbDataSetProvider::fetch(const dataset::FetchRequest& reque
 
 std::vector<dataset::ApplyResult> FbDataSetProvider::apply(const std::vector<dataset::Change>& changes)
 {
+    // An apply is whole or nothing, and a failed one keeps every change pending: when the
+    // attachment was found dead before the commit (the server dropped whatever the apply had done),
+    // the apply is made again once over a new attachment and writes each change once. A commit
+    // whose answer was lost is not repeated: it may have been done.
+    const bool clean = !server_.hasUncommittedWrites(provider_.databaseNumber());
+    bool lostBeforeCommit = false;
+    std::vector<dataset::ApplyResult> results = applyOnce(changes, lostBeforeCommit);
+    if (clean && lostBeforeCommit) {
+        bool again = false;
+        results = applyOnce(changes, again);
+    }
+    return results;
+}
+
+std::vector<dataset::ApplyResult> FbDataSetProvider::applyOnce(const std::vector<dataset::Change>& changes,
+                                                               bool& lostBeforeCommit)
+{
     std::vector<dataset::ApplyResult> results;
     results.reserve(changes.size());
     fb::Transaction* tr = nullptr;
@@ -130,6 +164,7 @@ std::vector<dataset::ApplyResult> FbDataSetProvider::apply(const std::vector<dat
         // retry would write them a second time.
         fb::execute(*tr, QStringLiteral("SAVEPOINT RM_APPLY"));
     } catch (const fb::EDatabaseError& e) {
+        lostBeforeCommit = fb::isConnectionLost(e.gdsCode());
         for (size_t i = 0; i < changes.size(); ++i)
             results.push_back({false, e.message(), false, fb::isConnectionLost(e.gdsCode())});
         return results;
@@ -148,6 +183,7 @@ std::vector<dataset::ApplyResult> FbDataSetProvider::apply(const std::vector<dat
             results.push_back({true, {}});
             any = true;
         } catch (const fb::EDatabaseError& e) {
+            lostBeforeCommit = lostBeforeCommit || fb::isConnectionLost(e.gdsCode());
             results.push_back({false, e.message(), false, fb::isConnectionLost(e.gdsCode())});
         }
     }
@@ -193,8 +229,10 @@ int FbDataSetProvider::execute(const dataset::FetchRequest& request)
         if (!provider_.allowCommandText())
             throw fb::EDatabaseError(QStringLiteral("Провайдер %1 не принимает текст запроса").arg(provider_.name()));
         takeCommandText(request);
-        const long long touched =
-            provider_.executeCommand(server_.transaction(provider_.databaseNumber()), toSqlParams(request.params));
+        const long long touched = againOnANewConnection([&] {
+            return provider_.executeCommand(server_.transaction(provider_.databaseNumber()),
+                                            toSqlParams(request.params));
+        });
         server_.afterApply(provider_);
         return int(touched);
     });

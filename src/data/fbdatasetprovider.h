@@ -27,6 +27,8 @@ public:
     static dataset::FieldDef fieldDef(const fb::ColumnInfo& column);
 
 private:
+    std::vector<dataset::ApplyResult> applyOnce(const std::vector<dataset::Change>& changes, bool& lostBeforeCommit);
+    template <typename F> auto againOnANewConnection(F&& action) -> decltype(action());
     void takeCommandText(const dataset::FetchRequest& request);
 
     TRMSRV& server_;

@@ -692,8 +692,12 @@ dataset::ReconcileAction TDM::offersReconcileError(DataSet& ds, const dataset::R
         services_.prompt.error(e.message);
         return dataset::ReconcileAction::Cancel;
     }
-    // Nothing is dropped without a word: the change stays pending for a later apply.
-    services_.prompt.error(QStringLiteral("Изменения не сохранены (%1): %2").arg(ds.name(), e.message));
+    // Nothing is dropped without a word: the change stays pending for a later apply, and the
+    // message says so (it is written by the next save, once the server is back).
+    services_.prompt.error(
+        QStringLiteral("Изменения (%1) пока не записаны в базу: они остаются в программе и будут записаны при "
+                       "следующем сохранении.\n%2")
+            .arg(ds.name(), e.message));
     return dataset::ReconcileAction::Skip;
 }
 

@@ -188,6 +188,12 @@ fb::Transaction& TRMSRV::transaction(int databaseNo)
     return *c.tr;
 }
 
+bool TRMSRV::hasUncommittedWrites(int databaseNo) const
+{
+    const Connection* c = findConnection(databaseNo);
+    return c && c->tr && c->tr->hasWrites();
+}
+
 bool TRMSRV::isConnected(int databaseNo) const
 {
     const Connection* c = findConnection(databaseNo);

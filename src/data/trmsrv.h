@@ -65,6 +65,9 @@ public:
     fb::Database& database(int databaseNo);
     // The session transaction of a database, connecting it first when it is closed.
     fb::Transaction& transaction(int databaseNo);
+    // The database's transaction holds something not yet committed that a lost attachment would
+    // lose (asks nothing of the server).
+    bool hasUncommittedWrites(int databaseNo) const;
     bool isConnected(int databaseNo) const;
     void closeDatabase(int databaseNo);
     QString databaseFileName(int databaseNo) const;

@@ -677,10 +677,16 @@ namespace {
 
 // Cuts every other attachment of a database, as a server restart does, and keeps the database
 // away (its file renamed) until the returned function brings it back.
-std::function<bool()> takeDatabaseAway(TRMSRV& killer, int databaseNo, const QString& file) {
+// What a restart of the server does to the program: every other attachment to the database is
+// dropped, and the program does not know until it next uses one.
+void cutAttachments(TRMSRV& killer, int databaseNo) {
     fb::execute(killer.transaction(databaseNo),
                 "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
     killer.transaction(databaseNo).commit();
+}
+
+std::function<bool()> takeDatabaseAway(TRMSRV& killer, int databaseNo, const QString& file) {
+    cutAttachments(killer, databaseNo);
     killer.closeDatabase(databaseNo);
     const QString away = file + QStringLiteral(".away");
     if (!QFile::rename(file, away))
@@ -715,6 +721,13 @@ TEST_F(TDMTest, LostServerIsReportedAndTheNextActionConnectsAgain) {
     ASSERT_FALSE(s->prompt.errors.isEmpty());
     EXPECT_TRUE(s->prompt.errors.join(u' ').contains(QStringLiteral("Связь с сервером базы данных потеряна")))
         << s->prompt.errors.join(u'\n').toStdString();
+    // The message says what happens: before, it said the changes were not saved, and then the kept
+    // change was written once the server was back.
+    EXPECT_TRUE(s->prompt.errors.join(u' ').contains(
+        QStringLiteral("Изменения (offers) пока не записаны в базу: они остаются в программе и будут записаны "
+                       "при следующем сохранении.")))
+        << s->prompt.errors.join(u'\n').toStdString();
+    EXPECT_FALSE(s->prompt.errors.join(u' ').contains(QStringLiteral("не сохранены")));
     EXPECT_EQ(s->dm->offers->changeCount(), 1); // kept, not dropped
 
     // Back again: the next action connects anew and the change goes through.
@@ -723,6 +736,32 @@ TEST_F(TDMTest, LostServerIsReportedAndTheNextActionConnectsAgain) {
     EXPECT_EQ(s->dm->offers->changeCount(), 0);
     EXPECT_EQ(value(DbOffers, "select ZREM from OFFERS where ID = ?", {order}).toString(),
               QStringLiteral("после обрыва"));
+}
+
+// After a restart of the server the program had not noticed, its first action failed once with the
+// loss message although the server was there again. An action that finds its attachment dead
+// before it has written anything now attaches anew and goes on, for a save and for a read alike.
+TEST_F(TDMTest, TheFirstActionAfterAServerRestartConnectsAgainAndGoesOn) {
+    auto s = login();
+    const long long order = addOrder(*s->dm, {{"ZREM", QStringLiteral("до перезапуска")}});
+    ASSERT_EQ(s->dm->offers->changeCount(), 0);
+    auto killer = connection();
+
+    cutAttachments(*killer, DbOffers);
+    s->prompt.errors.clear();
+    editRemark(*s->dm, order, QStringLiteral("после перезапуска")); // the post applies at once
+    EXPECT_TRUE(s->prompt.errors.isEmpty()) << s->prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(s->dm->offers->changeCount(), 0);
+    EXPECT_EQ(value(DbOffers, "select ZREM from OFFERS where ID = ?", {order}).toString(),
+              QStringLiteral("после перезапуска"));
+
+    cutAttachments(*killer, DbOffers);
+    exec(DbOffers, "update OFFERS set ZREM = 'из другой программы' where ID = ?", {order});
+    s->dm->offers->close();
+    s->dm->offers->open();
+    EXPECT_TRUE(s->prompt.errors.isEmpty()) << s->prompt.errors.join(u'\n').toStdString();
+    ASSERT_TRUE(s->dm->offers->locate("ID", order));
+    EXPECT_EQ(s->dm->offers->value("ZREM").toString(), QStringLiteral("из другой программы"));
 }
 
 // Closing the program used to drop the changes it could not save without a word.

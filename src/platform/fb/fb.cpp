@@ -472,9 +472,12 @@ unsigned connectionLossCount() { return connectionLosses.load(); }
 
 EDatabaseError connectionLostError(const QString& detail)
 {
+    // What happens: the server drops what the action had not committed. Whatever the program keeps
+    // for a later save (a grid's changes) is the caller's to tell.
     return EDatabaseError(QStringLiteral("Связь с сервером базы данных потеряна: сервер остановлен или недоступен. "
-                                         "Последнее действие не выполнено, изменения не сохранены. Когда сервер "
-                                         "снова будет доступен, следующее действие подключится к нему заново.\n") +
+                                         "Последнее действие не выполнено, на сервере от него ничего не записано. "
+                                         "Когда сервер снова будет доступен, следующее действие подключится к нему "
+                                         "заново.\n") +
                               detail,
                           isc_network_error);
 }
@@ -505,6 +508,7 @@ void keepAttachmentsOnSignals(void (*onSignal)())
 void Database::executeImmediate(Transaction& transaction, const QString& sql)
 {
     transaction.startIfNeeded();
+    transaction.noteWrite();
     const QByteArray text = sql.toUtf8();
     guarded(this, [&] {
         Status st;
@@ -547,6 +551,7 @@ void Transaction::start()
         tpb->insertTag(&st, mode_ == Mode::ReadOnly ? isc_tpb_read : isc_tpb_write);
         transaction_ = database_.handle()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
     });
+    wrote_ = false;
 }
 
 void Transaction::commit()
@@ -558,6 +563,7 @@ void Transaction::commit()
         transaction_->commit(&st);
     });
     transaction_ = nullptr;
+    wrote_ = false;
 }
 
 void Transaction::commitRetaining()
@@ -568,6 +574,7 @@ void Transaction::commitRetaining()
         Status st;
         transaction_->commitRetaining(&st);
     });
+    wrote_ = false;
 }
 
 void Transaction::rollback()
@@ -576,6 +583,7 @@ void Transaction::rollback()
         return;
     ITransaction* t = transaction_;
     transaction_ = nullptr;
+    wrote_ = false;
     if (database_.lost()) {
         // The server rolled it back when it dropped the attachment.
         t->release();
@@ -992,6 +1000,7 @@ void Statement::execute()
         if (isSelect()) {
             d->cursor = d->statement->openCursor(&st, d->transaction->handle(), meta, in.data(), d->outMeta, 0);
         } else {
+            d->transaction->noteWrite();
             d->statement->execute(&st, d->transaction->handle(), meta, in.data(), d->outMeta,
                                   d->outBuffer.empty() ? nullptr : d->outBuffer.data());
             if (!d->columns.empty()) {

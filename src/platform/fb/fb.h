@@ -145,11 +145,16 @@ public:
 
     Database& database() const { return database_; }
     Firebird::ITransaction* handle() const { return transaction_; }
+    // Something other than a read ran since the transaction started or last committed: a lost
+    // attachment would lose it, so an action in it cannot simply be made again elsewhere.
+    bool hasWrites() const { return transaction_ && wrote_; }
+    void noteWrite() { wrote_ = true; }
 
 private:
     Database& database_;
     Mode mode_;
     Firebird::ITransaction* transaction_ = nullptr;
+    bool wrote_ = false;
 };
 
 enum class ColumnType { Integer, BigInt, Double, String, Date, Time, TimeStamp, Blob, Text, Boolean };
