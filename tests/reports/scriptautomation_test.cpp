@@ -319,6 +319,18 @@ TEST(ScriptAutomation, AnOpenedWorkbookSavesBackToItsFile) {
     EXPECT_TRUE(added.error.contains(QStringLiteral("нужен SaveAs"))) << added.error.toStdString();
 }
 
+// Before, a script adding 2,000 sheets took 25 s and overran the run's wall clock: each sheet
+// compared every name with every sheet. Counted in name lookups of the workbook, not in time.
+TEST(ScriptAutomation, TwoThousandSheetsAreAddedAtTheSameCostEach) {
+    const Outcome run = runWith(withStart("for i := 1 to 2000 do WB.Sheets.Add;\n"
+                                          "R := WB.Sheets.Count;\n"));
+    ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
+    EXPECT_EQ(run.r.toInteger(), 2003); // the new book's three sheets and the 2,000 added
+    ASSERT_EQ(run.shown.size(), 1u);
+    // At most two lookups for each of the 2,003 sheets; the old search made about 2,000 * 2,000 / 2.
+    EXPECT_LE(run.shown[0]->sheetNameLookups(), 2 * 2003);
+}
+
 // Before, a damaged .xls opened by a script took the whole program down inside the .xls library, and
 // the script's try … except could not help. Now the script gets the message, and may handle it.
 TEST(ScriptAutomation, ADamagedOldWorkbookEndsTheScriptWithAMessageOrIsCaught) {

@@ -265,18 +265,32 @@ const Sheet& Workbook::sheet(int index) const {
     return const_cast<Workbook*>(this)->sheet(index);
 }
 
-Sheet* Workbook::findSheet(const QString& name) {
+void Workbook::indexSheetNames() {
+    byName_.clear();
+    // The first of two sheets of one name (a damaged file may hold them) is the one found.
     for (auto& s : sheets_)
-        if (s->name().compare(name, Qt::CaseInsensitive) == 0)
-            return s.get();
-    return nullptr;
+        byName_.emplace(s->name().toCaseFolded(), s.get());
+    indexed_ = true;
+    freeFrom_ = 1;
 }
 
-QString Workbook::freeSheetName() const {
-    for (int n = 1;; ++n) {
+Sheet* Workbook::findSheet(const QString& name) {
+    if (!indexed_)
+        indexSheetNames();
+    ++nameLookups_;
+    const auto it = byName_.find(name.toCaseFolded());
+    return it == byName_.end() ? nullptr : it->second;
+}
+
+QString Workbook::freeSheetName() {
+    if (!indexed_)
+        indexSheetNames();
+    for (int n = freeFrom_;; ++n) {
         const QString name = QStringLiteral("Лист%1").arg(n);
-        if (!const_cast<Workbook*>(this)->findSheet(name))
+        if (!findSheet(name)) {
+            freeFrom_ = n + 1; // this one is about to be taken
             return name;
+        }
     }
 }
 
@@ -289,6 +303,8 @@ bool Workbook::validSheetName(const QString& name) {
 Sheet& Workbook::addSheet(const QString& name) {
     const QString n = validSheetName(name) && !findSheet(name) ? name : freeSheetName();
     sheets_.push_back(std::make_unique<Sheet>(n));
+    if (indexed_)
+        byName_.emplace(n.toCaseFolded(), sheets_.back().get());
     return *sheets_.back();
 }
 
@@ -297,6 +313,7 @@ void Workbook::deleteSheet(int index) {
     if (sheetCount() == 1)
         throw EWorkbookError(QStringLiteral("Нельзя удалить единственный лист книги"));
     sheets_.erase(sheets_.begin() + (index - 1));
+    indexed_ = false;
     active_ = std::min(active_, sheetCount());
 }
 
@@ -307,7 +324,11 @@ bool Workbook::renameSheet(int index, const QString& name) {
     const Sheet* other = findSheet(name);
     if (other && other != &s)
         return false;
+    if (const auto it = byName_.find(s.name_.toCaseFolded()); it != byName_.end() && it->second == &s)
+        byName_.erase(it);
     s.name_ = name;
+    byName_.emplace(name.toCaseFolded(), &s);
+    freeFrom_ = 1; // the old name may be a free "ЛистN" now
     return true;
 }
 

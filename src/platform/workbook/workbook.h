@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace workbook {
@@ -203,9 +204,20 @@ public:
 
 private:
     static Workbook loadXls(const QString& path, const ReadLimits& limits);
-    QString freeSheetName() const;
+    QString freeSheetName();
+    // Sheets by their case-folded names, so that finding a name or a free "ЛистN" costs the same
+    // at any number of sheets (a script may add thousands); made again after a delete or a load.
+    void indexSheetNames();
     std::vector<std::unique_ptr<Sheet>> sheets_;
+    std::unordered_map<QString, Sheet*> byName_;
+    bool indexed_ = false;
+    int freeFrom_ = 1; // "Лист1" .. "Лист<freeFrom_ - 1>" are known to be taken
+    long long nameLookups_ = 0;
     int active_ = 1;
+
+public:
+    // Names looked up so far, for tests that count the work of adding sheets.
+    long long sheetNameLookups() const { return nameLookups_; }
 };
 
 // "A" = 1, "Z" = 26, "AA" = 27.

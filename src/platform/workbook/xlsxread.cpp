@@ -425,6 +425,7 @@ Workbook Workbook::load(const QString& path, const ReadLimits& limits) {
         if (!part)
             throw EWorkbookError(QStringLiteral("В книге %1 нет листа %2").arg(path, name));
         wb.sheets_.push_back(std::make_unique<Sheet>(name));
+        wb.indexed_ = false;
         try {
             readSheet(*part, *wb.sheets_.back(), strings, styles, cellsLeft);
         } catch (const EWorkbookError& e) {

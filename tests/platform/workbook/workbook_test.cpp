@@ -424,6 +424,35 @@ TEST(Workbook, DamagedOrOversizedOldWorkbookGivesAMessage) {
     EXPECT_NO_THROW(Workbook::load(oldWorkbook(), fewCells));
 }
 
+// Before, each new sheet looked for its free "ЛистN" by comparing every name with every sheet: a
+// script adding 2,000 sheets took 25 s (the cube of the count) and overran its wall clock. Counted
+// in name lookups, not in time: a new sheet costs one lookup at any count.
+TEST(Workbook, AddingASheetCostsTheSameAtAnyCount) {
+    Workbook wb;
+    const long long start = wb.sheetNameLookups();
+    for (int i = 0; i < 1000; ++i)
+        wb.addSheet();
+    const long long firstThousand = wb.sheetNameLookups() - start;
+    for (int i = 0; i < 1000; ++i)
+        wb.addSheet();
+    const long long secondThousand = wb.sheetNameLookups() - start - firstThousand;
+    EXPECT_EQ(firstThousand, 1000); // one lookup of the next free name per sheet
+    EXPECT_EQ(secondThousand, 1000);
+    ASSERT_EQ(wb.sheetCount(), 2000);
+    EXPECT_EQ(wb.sheet(2000).name(), QStringLiteral("Лист2000"));
+    // The names stay as they were: a deleted or renamed sheet's "ЛистN" is the next one taken, and a
+    // name is found whatever its case.
+    wb.deleteSheet(5);
+    EXPECT_EQ(wb.addSheet().name(), QStringLiteral("Лист5"));
+    ASSERT_EQ(wb.sheet(6).name(), QStringLiteral("Лист7")); // sheet 5 went: the later ones moved up
+    ASSERT_TRUE(wb.renameSheet(6, QStringLiteral("Итог")));
+    EXPECT_EQ(wb.findSheet(QStringLiteral("итог")), &wb.sheet(6));
+    EXPECT_EQ(wb.findSheet(QStringLiteral("Лист7")), nullptr);
+    EXPECT_EQ(wb.addSheet().name(), QStringLiteral("Лист7"));
+    EXPECT_FALSE(wb.renameSheet(1, QStringLiteral("ИТОГ")));
+    EXPECT_EQ(wb.addSheet(QStringLiteral("лист9")).name(), QStringLiteral("Лист2001")); // taken whatever its case
+}
+
 // Before, these three copies of act.xls with a few bytes changed took the whole program down inside
 // the .xls library (libfreexl 1.0.6 reads past its buffers on them), with everything unsaved. The
 // library now reads in a child process: its crash is only a damaged file.
