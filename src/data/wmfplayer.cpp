@@ -126,6 +126,7 @@ private:
     QString decodeText(qsizetype at, int length) const { return text::fromCp1251(b_.mid(at, length)); }
     bool drawText(QPainter& p, QPointF at, const QString& s);
     bool stretchDib(QPainter& p, qsizetype at, qsizetype end);
+    void drawClosed(QPainter& p, const QPainterPath& figure);
     QPolygonF points(qsizetype at, int count) const;
 
     const QByteArray& b_;
@@ -204,6 +205,31 @@ QPolygonF Player::points(qsizetype at, int count) const {
     for (int i = 0; i < count; ++i)
         poly << QPointF(s16(at + 4 * i), s16(at + 4 * i + 2));
     return poly;
+}
+
+void Player::drawClosed(QPainter& p, const QPainterPath& figure) {
+    apply(p);
+    const QTransform t = transform();
+    const QRectF picture(QPointF(0, 0), QSizeF(device_));
+    // The painter fills a figure that reaches far past the picture a thousand times slower than
+    // one within it (a few ellipses of a 274-byte metafile took seconds). Only the part of the fill
+    // within the picture is handed to it; the outline is drawn whole, as it is quick at any size and
+    // keeps its dashes where they were.
+    const double reach = 4096;
+    if (p.brush().style() == Qt::NoBrush ||
+        picture.adjusted(-reach, -reach, reach, reach).contains(t.mapRect(figure.controlPointRect()))) {
+        p.drawPath(figure);
+        return;
+    }
+    QPainterPath inside;
+    inside.addRect(picture.adjusted(-2, -2, 2, 2));
+    const QPainterPath shown = t.inverted().map(t.map(figure).intersected(inside));
+    const QPen pen = p.pen();
+    p.setPen(Qt::NoPen);
+    p.drawPath(shown);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(figure);
 }
 
 bool Player::drawText(QPainter& p, QPointF at, const QString& s) {
@@ -505,11 +531,12 @@ QImage Player::play(QString* error) {
             }
             if (!fits(r.normalized()))
                 return fail(tooLarge);
-            apply(p);
+            QPainterPath figure;
             if (fn == RECTANGLE)
-                p.drawRect(r.normalized());
+                figure.addRect(r.normalized());
             else
-                p.drawEllipse(r.normalized());
+                figure.addEllipse(r.normalized());
+            drawClosed(p, figure);
             break;
         }
         case ROUNDRECT: {
@@ -518,8 +545,9 @@ QImage Player::play(QString* error) {
             const QRectF r(QPointF(s16(prm + 10), s16(prm + 8)), QPointF(s16(prm + 6), s16(prm + 4)));
             if (!fits(r.normalized()))
                 return fail(tooLarge);
-            apply(p);
-            p.drawRoundedRect(r.normalized(), s16(prm + 2) / 2.0, s16(prm) / 2.0);
+            QPainterPath figure;
+            figure.addRoundedRect(r.normalized(), s16(prm + 2) / 2.0, s16(prm) / 2.0);
+            drawClosed(p, figure);
             break;
         }
         case SETPIXEL:
@@ -540,11 +568,16 @@ QImage Player::play(QString* error) {
             const QPolygonF poly = points(prm + 2, count);
             if (!fits(poly.boundingRect()))
                 return fail(tooLarge);
-            apply(p);
-            if (fn == POLYGON)
-                p.drawPolygon(poly, dc_.fill);
-            else
+            if (fn == POLYGON) {
+                QPainterPath figure;
+                figure.setFillRule(dc_.fill);
+                figure.addPolygon(poly);
+                figure.closeSubpath();
+                drawClosed(p, figure);
+            } else {
+                apply(p);
                 p.drawPolyline(poly);
+            }
             break;
         }
         case POLYPOLYGON: {
@@ -566,8 +599,7 @@ QImage Player::play(QString* error) {
             }
             if (!fits(path.boundingRect()))
                 return fail(tooLarge);
-            apply(p);
-            p.drawPath(path);
+            drawClosed(p, path);
             break;
         }
         case TEXTOUT: {
@@ -634,10 +666,13 @@ QImage Player::play(QString* error) {
                 if (fn == CHORD)
                     path.closeSubpath();
             }
-            apply(p);
-            if (fn == ARC)
+            if (fn == ARC) {
+                apply(p);
                 p.setBrush(Qt::NoBrush);
-            p.drawPath(path);
+                p.drawPath(path);
+            } else {
+                drawClosed(p, path);
+            }
             break;
         }
         case STRETCHDIB:

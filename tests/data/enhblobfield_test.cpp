@@ -516,6 +516,41 @@ TEST(Metafile, FiguresScaledFarOutsideThePictureAreRefusedNotDrawn) {
     EXPECT_FALSE(playPlaceableMetafile(redLeftHalf().bytes()).isNull());
 }
 
+// A 274-byte metafile took 2.5 s to show: the painter fills a figure reaching far past the picture
+// a thousand times slower than one within it. Only the part within the picture is filled now; what
+// shows must be what the whole figure shows.
+TEST(Metafile, FiguresFarLargerThanThePictureShowTheirPartOfIt) {
+    // Window extent 10 on a 100-pixel picture: ten pixels a unit. A circle of radius 2000 units
+    // (20,000 pixels) centred at (-1995, 5) ends at x = 5 units = 50 pixels, nearly straight there
+    // (at 50 pixels from its axis it bends by 50² / (2 · 20,000) = 0.06 pixel).
+    const auto circle = [](int pen) {
+        return Wmf()
+            .record(0x020C, {10, 10})
+            .record(0x02FC, {0, 0xff00, 0x0000, 0}) // solid green brush
+            .record(0x012D, {0})
+            .record(0x02FA, {pen, 0, 0, 0, 0})
+            .record(0x012D, {1})
+            .record(0x0418, {2005, 5, -1995, -3995}); // ellipse: bottom, right, top, left
+    };
+    const QRgb green = qRgb(0, 255, 0), white = qRgb(255, 255, 255);
+    QString why;
+    const QImage filled = playPlaceableMetafile(circle(5).bytes(), &why); // no outline
+    ASSERT_FALSE(filled.isNull()) << why.toStdString();
+    for (int y : {0, 50, 99}) {
+        SCOPED_TRACE(y);
+        EXPECT_TRUE(near(filled.pixel(0, y), green, 2));
+        EXPECT_TRUE(near(filled.pixel(47, y), green, 2));
+        EXPECT_TRUE(near(filled.pixel(53, y), white, 2));
+        EXPECT_TRUE(near(filled.pixel(99, y), white, 2));
+    }
+    // With a black outline of one pixel, the line shows at x = 50, and the fill on its left.
+    const QImage outlined = playPlaceableMetafile(circle(0).bytes(), &why);
+    ASSERT_FALSE(outlined.isNull()) << why.toStdString();
+    EXPECT_LT(qGreen(outlined.pixel(50, 50)), 160);
+    EXPECT_TRUE(near(outlined.pixel(45, 50), green, 2));
+    EXPECT_TRUE(near(outlined.pixel(55, 50), white, 2));
+}
+
 // The lowest free slot used to be found by walking the table from slot 0 for every new object:
 // a metafile of 40,000 palettes took most of a minute. Slot reuse must stay as it was.
 TEST(Metafile, NewObjectsTakeTheLowestFreedSlot) {
