@@ -992,16 +992,28 @@ TEST_F(OrderExportsTest, PriceMatrixPricesTheFirstConstructionAtEverySize) {
 
 // "€" shows the price at the rate 1 and leaves the extra currency's rate as it was, also when the
 // price message fails.
+// The price at rate 1 is in the base currency (settings row 2: here 2, the hryvnia), so the message
+// names that one, not the extra currency's sign.
 TEST_F(OrderExportsTest, EuroPriceRestoresTheRate) {
     currency.Kurs = 41.5;
+    currency.SVALStr = QStringLiteral("$");
     double seen = 0;
-    priceMessage = [&] { seen = currency.Kurs; };
-    exports().EUROA();
+    QString sign;
+    priceMessage = [&] {
+        seen = currency.Kurs;
+        sign = currency.SVALStr;
+    };
+    OrderExports& e = exports();
+    dm->settings().CfgBaseCurrency = 2;
+    e.EUROA();
     EXPECT_EQ(seen, 1.0);
+    EXPECT_EQ(sign, QStringLiteral("грн."));
     EXPECT_EQ(currency.Kurs, 41.5);
+    EXPECT_EQ(currency.SVALStr, QStringLiteral("$"));
     priceMessage = [] { throw std::runtime_error("отказ"); };
     EXPECT_THROW(exports().EUROA(), std::runtime_error);
     EXPECT_EQ(currency.Kurs, 41.5);
+    EXPECT_EQ(currency.SVALStr, QStringLiteral("$"));
 }
 
 // The office sheet: an order of a client named after no office and without "(" goes to row 10,
