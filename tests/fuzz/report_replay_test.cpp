@@ -23,6 +23,7 @@ const Reader readers[] = {
     {"reporttemplate", fuzzcheck::CheckReportTemplateInput, 11},
     {"preparedreport", fuzzcheck::CheckPreparedReportInput, 3},
     {"xlsxread", fuzzcheck::CheckXlsxInput, 97},
+    {"xlsread", fuzzcheck::CheckXlsxInput, 97},
 };
 } // namespace
 

@@ -94,6 +94,7 @@ struct BinaryExpr : Expr {
     Op op = Op::Add;
     ExprPtr left;
     ExprPtr right;
+    ~BinaryExpr() override;
     Variant eval(Interpreter& in) const override;
 };
 
