@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "calculation/calculationrun.h"
 #include "catalogue/batchswitches.h"
+#include "components/formplacement.h"
 #include "constructionfile/constructionfile.h"
 #include "constructionfile/enhstringlist.h"
 #include "constructionfile/streamcompression.h"
@@ -244,7 +245,8 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
     };
     installPanelPartDialogs(svc, services_.prompt, owner, chooseFromReference(services_.dm, owner),
                             model_.startBarDrawing ? std::function<void(const QString&, double)>(manualBars)
-                                                   : std::function<void(const QString&, double)>());
+                                                   : std::function<void(const QString&, double)>(),
+                            &services_.registry);
     svc.markAddProfileLine = [this](bool special, const ProfileLine& line, bool red) {
         if (partTabs_.addProfiles)
             partTabs_.addProfiles->markLine(special, line, red);
@@ -257,7 +259,7 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
     svc.openingTypes = [this, owner] {
         geometry::OpeningEditorDialog editor(model_.model, owner());
         editor.exec();
-        geometry::DialogEditorPrompt prompt(owner());
+        geometry::DialogEditorPrompt prompt(owner(), &services_.registry, components::programFileName());
         geometry::SetupShtulp(model_.model, prompt);
     };
     state_ = std::make_unique<ConstructionPanel>(model_.model, ps, std::move(svc));
