@@ -813,6 +813,8 @@ Flow CompoundStmt::exec(Interpreter& in) const {
 
 Flow AssignStmt::exec(Interpreter& in) const {
     in.tick(pos);
+    if (appendToText(in, *this))
+        return Flow::Normal;
     target->assign(in, value->eval(in));
     return Flow::Normal;
 }

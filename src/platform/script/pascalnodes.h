@@ -120,6 +120,10 @@ struct AssignStmt : Stmt {
     Flow exec(Interpreter& in) const override;
 };
 
+// Runs "s := s + a + b ..." by appending to the text s holds; false, with nothing evaluated, when
+// the statement is not of that form or s holds no text.
+bool appendToText(Interpreter& in, const AssignStmt& statement);
+
 struct ExprStmt : Stmt {
     ExprPtr expr;
     Flow exec(Interpreter& in) const override;
