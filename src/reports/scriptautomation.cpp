@@ -1007,10 +1007,26 @@ Variant RangeObject::more(const QString& n, const Variants& a) {
                 r.last.col = r.first.col + (clip->range.last.col - clip->range.first.col);
         }
         st_->charge(static_cast<std::size_t>(s.cells().size()) * 16); // the cells are moved through a copy
-        if (insert)
+        if (insert) {
             s.insertCells(r, down);
-        else
+            // The new cells take the format of the cells above (left of) them, or with
+            // xlFormatFromRightOrBelow of those below (right of) them.
+            const bool fromAfter = !omitted(a, 1) && a[1].toInteger() == 1;
+            const int source = down ? (fromAfter ? r.last.row + 1 : r.first.row - 1)
+                                    : (fromAfter ? r.last.col + 1 : r.first.col - 1);
+            std::vector<std::pair<int, CellFormat>> formats; // by place across the shift
+            if (source >= 1)
+                for (const auto& [ref, c] : s.cells())
+                    if ((down ? ref.row : ref.col) == source && (down ? ref.col : ref.row) >= (down ? r.first.col : r.first.row) &&
+                        (down ? ref.col : ref.row) <= (down ? r.last.col : r.last.row) && !(c.format == CellFormat{}))
+                        formats.emplace_back(down ? ref.col : ref.row, c.format);
+            st_->charge(formats.size() * static_cast<std::size_t>(down ? r.last.row - r.first.row + 1 : r.last.col - r.first.col + 1) * CellCost);
+            for (const auto& [side, f] : formats)
+                for (int k = down ? r.first.row : r.first.col; k <= (down ? r.last.row : r.last.col); ++k)
+                    s.cellForEdit(down ? k : side, down ? side : k).format = f;
+        } else {
             s.deleteCells(r, down);
+        }
         if (clip) {
             workbook::Sheet* from = clip->sheet;
             // The copied rows moved when they lay below the insertion on the same sheet.

@@ -247,6 +247,7 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
                const std::vector<CellFormat>& styles, long long& cellsLeft) {
     QXmlStreamReader r(xml);
     int lastRow = 0; // of the previous row element
+    bool fitToPage = false;
     int nextRow = 1;
     int nextCol = 1;
     auto damaged = [&s] { return EWorkbookError(QStringLiteral("Повреждён лист %1 книги").arg(s.name())); };
@@ -372,10 +373,18 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
             }
         } else if (n == u"autoFilter") {
             s.autoFilter = parseRange(a.value(QLatin1String("ref")).toString());
+        } else if (n == u"pageSetUpPr") {
+            fitToPage = a.value(QLatin1String("fitToPage")) == u"1" || a.value(QLatin1String("fitToPage")) == u"true";
         } else if (n == u"pageSetup") {
             s.pageSetup().landscape = a.value(QLatin1String("orientation")) == u"landscape";
-            s.pageSetup().fitWidth = a.value(QLatin1String("fitToWidth")).toInt();
-            s.pageSetup().fitHeight = a.value(QLatin1String("fitToHeight")).toInt();
+            // Without fitToPage the counts mean nothing; a count left out of a fitted page is 1.
+            auto pages = [&](const char* name) {
+                if (!fitToPage)
+                    return 0;
+                return a.hasAttribute(QLatin1String(name)) ? std::clamp(a.value(QLatin1String(name)).toInt(), 0, 32767) : 1;
+            };
+            s.pageSetup().fitWidth = pages("fitToWidth");
+            s.pageSetup().fitHeight = pages("fitToHeight");
             if (a.hasAttribute(QLatin1String("scale")))
                 s.pageSetup().zoom = std::clamp(a.value(QLatin1String("scale")).toInt(), 10, 400);
         }
