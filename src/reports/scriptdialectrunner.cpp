@@ -229,6 +229,7 @@ std::optional<std::map<QString, Value>> ScriptRunner::run(const ScriptRun& r) {
     engine.setSpreadsheetServer([&spreadsheet](pas::CallContext&) { return spreadsheet.application(); });
     try {
         library_.registerFunctions(engine);
+        addSpreadsheetConstants(engine);
         registerMain(engine, r.registration);
         if (const auto error = engine.compile(table_.slot(slot))) {
             if (prompt_)

@@ -29,6 +29,7 @@ Outcome runWith(const QString& body, const ScriptPathPolicy* paths = nullptr, st
     SpreadsheetAutomation automation(paths, [&out](const std::shared_ptr<workbook::Workbook>& wb) { out.shown.push_back(wb); },
                                      e.budget());
     e.setSpreadsheetServer([&automation](pas::CallContext&) { return automation.application(); });
+    addSpreadsheetConstants(e);
     const auto error = e.compile(QStringLiteral("var R, XL, WB, Sheet: variant; i: integer;\nbegin\n%1\nend.").arg(body));
     if (error) {
         out.error = *error;
@@ -125,6 +126,8 @@ TEST(ScriptAutomation, SheetsAreAddedDeletedAndFoundByNumberAndName) {
         "WB.Sheets[2].Name := 'резерв';\n"
         "WB.Sheets['резерв'].Cells[1, 1] := 'x';\n"
         "WB.Sheets.Item(1).Activate;\n"
+        // Added sheets went before the active one, so the first sheet of the start was deleted.
+        "Sheet := WB.Sheets[1];\n"
         "try Sheet.Name := 'Профиль 60/3'; except Sheet.Name := 'Профиль 60'; end;\n"
         "R := IntToStr(WB.Sheets.Count) + ' ' + XL.ActiveSheet.Name;\n"));
     ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
