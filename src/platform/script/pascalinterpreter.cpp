@@ -567,9 +567,9 @@ Variant WithNameExpr::eval(Interpreter& in) const {
     return placed(pos, [&]() -> Variant {
         if (auto o = owner(in)) {
             Variants a = placeNamed(*o, name, evalArgs(in), argNames);
-            if (kind == MemberKind::Call)
-                return o->call(name, a);
-            return o->get(name, a);
+            Variant r = kind == MemberKind::Call ? o->call(name, a) : o->get(name, a);
+            in.checkLimits(pos);
+            return r;
         }
         if (!fallback)
             throw ERunError(QStringLiteral("Неизвестный идентификатор: %1").arg(name));
@@ -583,6 +583,7 @@ void WithNameExpr::assign(Interpreter& in, Variant v) const {
             if (kind == MemberKind::Call)
                 throw ERunError(QStringLiteral("Вызову метода нельзя присвоить значение"));
             o->set(name, evalArgs(in), v);
+            in.checkLimits(pos);
             return;
         }
         if (!fallback)
@@ -653,7 +654,11 @@ Variant MemberExpr::eval(Interpreter& in) const {
             in.checkLimits(pos);
             return r;
         }
-        return b.object()->get(name, a);
+        // A property of the program's objects may do long work as well (Sheets.Add written
+        // without parentheses): the clock and a stop hold after it as after a call.
+        Variant r = b.object()->get(name, a);
+        in.checkLimits(pos);
+        return r;
     });
 }
 
@@ -702,6 +707,7 @@ void MemberExpr::assign(Interpreter& in, Variant v) const {
         if (kind == MemberKind::Call)
             throw ERunError(QStringLiteral("Вызову метода нельзя присвоить значение"));
         b.object()->set(name, a, v);
+        in.checkLimits(pos);
     });
 }
 

@@ -224,6 +224,39 @@ TEST(PascalBounds, ThePeriodicHookAlsoRunsInsideTheProgramsLongFunctions) {
     EXPECT_TRUE(o.runError.startsWith(Source)) << o.runError.toStdString();
 }
 
+// A script that added sheets with "Sheets.Add" (a property read, no parentheses) overran its
+// wall clock by seconds: the clock was looked at after calls of the program's functions but after
+// property reads only every 256 steps. Every read and write of a program object's member is
+// followed by the same check now; the hook (interval zero) shows where the checks happen.
+TEST(PascalBounds, TheClockAndAStopHoldAfterEveryMemberOfTheProgramsObjects) {
+    struct Slow : HostObject {
+        int* reads;
+        explicit Slow(int* r) : reads(r) {}
+        QString className() const override { return QStringLiteral("Slow"); }
+        bool hasMember(const QString& n) const override { return isMember(n, "Work"); }
+        Variant get(const QString&, const Variants&) override { return ++*reads; }
+        void set(const QString&, const Variants&, const Variant&) override { ++*reads; }
+    };
+    for (const char* body : {"while True do R := Obj.Work;", "while True do Obj.Work := 1;",
+                             "with Obj do while True do R := Work;"}) {
+        SCOPED_TRACE(body);
+        RunLimits limits = small();
+        limits.wallClock = std::chrono::hours(1);
+        Engine e(limits);
+        e.setSourceName(Source);
+        int reads = 0;
+        e.addObject(QStringLiteral("Obj"), std::make_shared<Slow>(&reads));
+        e.setPeriodicHook([&] {
+            if (reads == 3)
+                e.requestStop();
+        }, std::chrono::milliseconds(0));
+        const Outcome o = run(e, QStringLiteral("var R: variant;\nbegin\n  %1\nend.").arg(QString::fromUtf8(body)));
+        ASSERT_TRUE(o.compileError.isEmpty()) << o.compileError.toStdString();
+        EXPECT_EQ(reads, 3); // stopped right after the third, not some 256 steps later
+        EXPECT_TRUE(o.runError.contains(QStringLiteral("Сценарий остановлен пользователем"))) << o.runError.toStdString();
+    }
+}
+
 TEST(PascalBounds, AScriptThatEndsOnItsOwnIsNotTouchedByTheHook) {
     // A hook that only looks (as the window does before it shows itself) changes nothing.
     Engine e(small());
