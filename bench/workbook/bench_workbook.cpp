@@ -1,7 +1,9 @@
-// Sheets added to one workbook, as a firm's export script adds one per order: the time per sheet
-// must not grow with their number (2,000 sheets once took 25 s, the cube of the count).
+// Sheets added to one workbook, as a firm's export script adds one per order, and such a book
+// opened again: the time per sheet must not grow with their number (2,000 sheets once took 25 s to
+// add, the cube of the count, and 4 s to open, the square).
 #include "platform/workbook/workbook.h"
 
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -19,5 +21,20 @@ void AddSheets(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(AddSheets)->RangeMultiplier(2)->Range(250, 4000)->Complexity(benchmark::oN);
+
+void OpenBookOfManySheets(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    {
+        workbook::Workbook wb;
+        for (int64_t i = 0; i < state.range(0); ++i)
+            wb.addSheet().setValue(1, 1, double(i));
+        wb.save(path);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(workbook::Workbook::load(path).sheetCount());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(OpenBookOfManySheets)->RangeMultiplier(2)->Range(250, 2000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 BENCHMARK_MAIN();

@@ -31,7 +31,13 @@ public:
     // The part's bytes; nullopt when the archive has no such part or it cannot be read. Throws when
     // the parts read so far unpack to more than the budget.
     std::optional<QByteArray> part(const QString& name) {
-        if (unzLocateFile(file_, name.toUtf8().constData(), 0) != UNZ_OK)
+        if (!indexed_)
+            index();
+        const auto at = entries_.constFind(name.toUtf8());
+        if (at == entries_.cend())
+            return std::nullopt;
+        unz64_file_pos pos = at.value();
+        if (unzGoToFilePos64(file_, &pos) != UNZ_OK)
             return std::nullopt;
         if (unzOpenCurrentFile(file_) != UNZ_OK)
             return std::nullopt;
@@ -56,10 +62,29 @@ public:
     }
 
 private:
+    // The place of every part by its name, read once: looking each one up from the start of the
+    // archive made a book of 2,000 sheets take seconds to open (the square of its parts).
+    void index() {
+        indexed_ = true;
+        for (int status = unzGoToFirstFile(file_); status == UNZ_OK; status = unzGoToNextFile(file_)) {
+            char name[1024];
+            unz_file_info64 info{};
+            unz64_file_pos pos{};
+            if (unzGetCurrentFileInfo64(file_, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+                unzGetFilePos64(file_, &pos) != UNZ_OK)
+                break;
+            const QByteArray key(name);
+            if (!entries_.contains(key)) // the first of two parts of one name, as a lookup found it
+                entries_.insert(key, pos);
+        }
+    }
+
     unzFile file_;
     QString path_;
     long long budget_;
     long long used_ = 0;
+    bool indexed_ = false;
+    QHash<QByteArray, unz64_file_pos> entries_;
 };
 
 struct Style {
