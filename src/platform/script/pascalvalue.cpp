@@ -211,7 +211,10 @@ ArrayData::~ArrayData() {
 }
 
 std::size_t ArrayData::chargeFor(std::size_t elements) const {
-    return 64 + elements * sizeof(Variant);
+    // What an array takes besides its elements: the object, its shared count, and the blocks of
+    // its bounds and elements (about 190 bytes measured for a million one-element arrays nested
+    // in each other), so that many small arrays are charged what they hold.
+    return 160 + elements * sizeof(Variant);
 }
 
 void ArrayData::recharge(std::size_t oldBytes, std::size_t newBytes) {
