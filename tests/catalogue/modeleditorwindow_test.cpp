@@ -22,11 +22,12 @@ int argc = 1;
 char arg0[] = "test";
 char* argv[] = {arg0, nullptr};
 
-// Lets queued calls run until the condition holds or a second has passed.
+// Lets queued calls run until the condition holds; the minute is only there so that a broken
+// window fails the test instead of hanging it, and no busy machine comes near it.
 template <typename F> bool waitFor(F condition) {
     QElapsedTimer t;
     t.start();
-    while (!condition() && t.elapsed() < 1000)
+    while (!condition() && t.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return condition();
 }

@@ -138,12 +138,7 @@ bool ModelEditorWindow::showSizesForm() {
         const geometry::SizesFormValues form = sizes_.values();
         const geometry::ConstructionSummary summary = geometry::RefreshModelParams(model_, sizes_.activeTab(), form);
         ConstructionSideValues& s = *rebuiltSide_;
-        s.sizes.rectangle = {int(std::lround(form.Rectangle.Height)), int(std::lround(form.Rectangle.Width))};
-        s.sizes.circleRadius = int(std::lround(form.CircleRadius));
-        if (sizes_.activeTab() == geometry::TabArch)
-            SetArchSideValues(s, form.Arch);
-        s.sizes.balconyWindows = {w == geometry::BalconyWindows::Left, w == geometry::BalconyWindows::Right,
-                                  w == geometry::BalconyWindows::Both};
+        SetSizesFormSideValues(s, form, sizes_.activeTab());
         s.width = summary.Width;
         s.height = summary.Height;
         s.area = summary.Area;
@@ -164,9 +159,22 @@ void ModelEditorWindow::rebuildFromCatalogue(std::optional<StoredModel> chosen, 
     // The sizes form starts from what the construction measures; another model starts from its
     // own type, keeping the outer sizes when it is a rectangle too.
     const int type = keepChosen_ ? stored_->Row.TIP : model_.ModelType;
-    const bool left = keepChosen_ ? stored_->Row.ZLEFT == 1 : side.sizes.balconyWindows[0];
-    const bool right = keepChosen_ ? stored_->Row.ZRIGHT == 1 : side.sizes.balconyWindows[1];
+    const geometry::BalconySizes balcony = SizesFormValuesOf(side.sizes).Balcony;
+    const bool left = keepChosen_ ? stored_->Row.ZLEFT == 1 : balcony.hasLeft();
+    const bool right = keepChosen_ ? stored_->Row.ZRIGHT == 1 : balcony.hasRight();
     sizes_.SetByModelTIP(type, left, right);
+    if (type == geometry::TabBalcony && balcony.DoorWidth > 0 && balcony.DoorHeight > 0) {
+        const std::pair<geometry::SizesField, double> fields[] = {
+            {geometry::SizesField::BLeftHeight, balcony.LeftHeight},
+            {geometry::SizesField::BLeftWidth, balcony.LeftWidth},
+            {geometry::SizesField::BRightHeight, balcony.RightHeight},
+            {geometry::SizesField::BRightWidth, balcony.RightWidth},
+            {geometry::SizesField::BDoorHeight, balcony.DoorHeight},
+            {geometry::SizesField::BDoorWidth, balcony.DoorWidth}};
+        for (const auto& [field, value] : fields)
+            if (value > 0)
+                sizes_.setField(field, QString::number(value));
+    }
     if (type == 0 && side.sizes.rectangle[0] > 0 && side.sizes.rectangle[1] > 0) {
         sizes_.setField(geometry::SizesField::RWidth, QString::number(side.sizes.rectangle[1]));
         sizes_.setField(geometry::SizesField::RHeight, QString::number(side.sizes.rectangle[0]));
