@@ -913,6 +913,9 @@ TEST(BatchPath, ManufactureMarkWaybillsPerProfileFamilyAndMovingOrders) {
         SCOPED_TRACE(i);
         const QString all = waybills[i].join(u'\n');
         EXPECT_TRUE(all.contains(QStringLiteral("Система: ") + families[int(i)])) << all.toStdString();
+        // No assembler is set: his line stays empty, without a lone full stop ("Укомплектовал: .").
+        EXPECT_TRUE(waybills[i].contains(QStringLiteral("Укомплектовал: "))) << all.toStdString();
+        EXPECT_FALSE(all.contains(QStringLiteral("Укомплектовал: ."))) << all.toStdString();
         EXPECT_TRUE(all.contains(QStringLiteral("Заказ № %1").arg(i < 2 ? 201 + int(i) : 203))) << all.toStdString();
     }
     // The products and fittings of each family, as the panel's offer run of each window listed
