@@ -534,6 +534,8 @@ Variant WithNameExpr::eval(Interpreter& in) const {
         }
         if (!fallback)
             throw ERunError(QStringLiteral("Неизвестный идентификатор: %1").arg(name));
+        if (!argNames.empty())
+            throw ERunError(QStringLiteral("Параметры по имени задаются только при вызове методов объектов (%1)").arg(name));
         return fallback->eval(in);
     });
 }

@@ -567,3 +567,17 @@ TEST(Workbook, FrozenPanesZoomPrintAreaAndFilterAreWrittenAndReadBack) {
     EXPECT_FALSE(back.sheet(1).printArea);
     EXPECT_EQ(back.sheet(1).pageSetup().fitWidth, 0);
 }
+
+// Without it a print area or filter set before rows were inserted would print or filter the rows
+// that happened to land on its old place.
+TEST(Workbook, PrintAreaAndFilterFollowInsertedAndDeletedRows) {
+    Sheet s(QStringLiteral("x"));
+    s.printArea = Range{{2, 1}, {10, 5}};
+    s.autoFilter = Range{{3, 1}, {8, 5}};
+    s.insertCells({{1, 1}, {2, 16384}}, true); // two rows above both
+    EXPECT_EQ(*s.printArea, (Range{{4, 1}, {12, 5}}));
+    EXPECT_EQ(*s.autoFilter, (Range{{5, 1}, {10, 5}}));
+    s.deleteCells({{5, 1}, {10, 16384}}, true); // the whole filter goes, the print area shrinks by six
+    EXPECT_EQ(*s.printArea, (Range{{4, 1}, {6, 5}}));
+    EXPECT_FALSE(s.autoFilter);
+}
