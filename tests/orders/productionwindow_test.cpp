@@ -186,6 +186,22 @@ TEST_F(ProductionWindowTest, FirmsOwnJobScriptUsesTheOrderDataAndTheBatchsProfil
     EXPECT_EQ(sheet.text(2, 1), QStringLiteral("Иванов"));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("0000001.pcx")));
     EXPECT_EQ(shown.width(), 16);
+
+    // "Книга" on a desktop without a program for .xlsx (no opener on the path, no desktop services
+    // offscreen): before, nothing happened at all; now the user is told where the workbook lies.
+    QPushButton* bookButton = nullptr;
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Книга"))
+            bookButton = b;
+    ASSERT_NE(bookButton, nullptr);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "");
+    bookButton->click();
+    qputenv("PATH", path);
+    ASSERT_EQ(prompt.warnings.size(), 1) << prompt.warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        prompt.warnings[0].contains(QDir::toNativeSeparators(folder + QStringLiteral("17.12.2026-1.xlsx"))))
+        << prompt.warnings[0].toStdString();
 }
 
 // A firm's job workbook script as firms write them against the spreadsheet program: a record and

@@ -6,6 +6,7 @@
 #include "reports/scriptautomation.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -319,6 +320,31 @@ TEST(ScriptAutomation, AnOpenedWorkbookSavesBackToItsFile) {
                                       .arg(file),
                                   &paths);
     EXPECT_TRUE(added.error.contains(QStringLiteral("нужен SaveAs"))) << added.error.toStdString();
+}
+
+// Before, a damaged .xls opened by a script took the whole program down inside the .xls library, and
+// the script's try … except could not help. Now the script gets the message, and may handle it.
+TEST(ScriptAutomation, ADamagedOldWorkbookEndsTheScriptWithAMessageOrIsCaught) {
+    QTemporaryDir work;
+    ScriptPathPolicy paths;
+    paths.setWorkFolders({work.path()});
+    for (const char* name : {"act-damaged-1.xls", "act-damaged-2.xls", "act-damaged-3.xls"}) {
+        SCOPED_TRACE(name);
+        const QString file = work.filePath(QString::fromUtf8(name));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(RAMOSET_SOURCE_DIR "/tests/platform/workbook/") + QString::fromUtf8(name), file));
+        const Outcome run = runWith(QStringLiteral("XL := CreateOleObject('Excel.Application');\n"
+                                                   "WB := XL.Workbooks.Open('%1');\n")
+                                        .arg(file),
+                                    &paths);
+        EXPECT_TRUE(run.error.contains(QStringLiteral("строка 4"))) << run.error.toStdString();
+        EXPECT_TRUE(run.error.contains(QStringLiteral("Файл %1 повреждён").arg(file))) << run.error.toStdString();
+        const Outcome caught = runWith(QStringLiteral("XL := CreateOleObject('Excel.Application');\n"
+                                                      "try WB := XL.Workbooks.Open('%1'); except R := 'caught'; end;\n")
+                                           .arg(file),
+                                       &paths);
+        EXPECT_TRUE(caught.error.isEmpty()) << caught.error.toStdString();
+        EXPECT_EQ(caught.r.toString().toStdString(), "caught");
+    }
 }
 
 // Before, these were taken and dropped: the saved workbook showed black text at one row height,

@@ -3,8 +3,11 @@
 #include "pascalnodes.h"
 #include "pascalrecord.h"
 
+#include <pthread.h>
+
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace script::pascal {
 
@@ -183,7 +186,43 @@ Interpreter::Interpreter(const Program& program, const RunLimits& limits, std::s
         globals_.values[static_cast<std::size_t>(slot)] = coerce(*program.globalTypes[static_cast<std::size_t>(slot)], value, this);
 }
 
+namespace {
+
+// The lowest frame address a run on this thread may use: the thread's stack less a reserve for the
+// program's functions the script calls and for unwinding. Null (no bound) where the stack is unknown.
+const char* stackFloor(const RunLimits& limits) {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return nullptr;
+    void* low = nullptr;
+    std::size_t size = 0;
+    const bool known = pthread_attr_getstack(&attr, &low, &size) == 0 && low && size > 0;
+    pthread_attr_destroy(&attr);
+    if (!known)
+        return nullptr;
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    const char* bottom = static_cast<const char*>(low);
+    if (here <= bottom)
+        return nullptr;
+    const std::size_t left = static_cast<std::size_t>(here - bottom);
+    const std::size_t reserve = std::max<std::size_t>(left / 4, 256 * 1024);
+    if (left <= reserve)
+        return here; // already too deep to run anything
+    std::size_t usable = left - reserve;
+    if (limits.stackBytes > 0)
+        usable = std::min(usable, limits.stackBytes);
+    return here - usable;
+}
+
+} // namespace
+
+void Interpreter::stackExceeded(Position where) {
+    throw EStop(QStringLiteral("Слишком глубокая вложенность вызовов и выражений: сценарию не хватает стека"),
+                where);
+}
+
 void Interpreter::run() {
+    stackFloor_ = stackFloor(limits_);
     const auto now = std::chrono::steady_clock::now();
     deadline_ = now + limits_.wallClock;
     nextHook_ = now + hookEvery_;
@@ -707,6 +746,7 @@ void IndexExpr::assign(Interpreter& in, Variant v) const {
 }
 
 Variant UnaryExpr::eval(Interpreter& in) const {
+    in.checkStack(pos);
     const Variant v = operand->eval(in);
     return placed(pos, [&]() -> Variant {
         if (v.isNull())
@@ -752,14 +792,48 @@ Variant BinaryExpr::eval(Interpreter& in) const {
             return false;
         });
     }
-    const Variant a = left->eval(in);
-    // and/or of booleans stop early, as compiled Pascal does.
-    if (a.isBool() && op == Op::And && !a.toBool())
-        return false;
-    if (a.isBool() && op == Op::Or && a.toBool())
-        return true;
-    const Variant b = right->eval(in);
-    return placed(pos, [&] { return in.binary(op, a, b, pos); });
+    in.checkStack(pos);
+    // a + b + c … is a tree that leans left, as deep as the chain is long: it is walked down in a
+    // loop and worked out from its first term on, so a long chain needs no deeper stack.
+    auto leftLink = [](const BinaryExpr* e) {
+        const auto* l = dynamic_cast<const BinaryExpr*>(e->left.get());
+        return l && l->op != Op::In ? l : nullptr;
+    };
+    const BinaryExpr* single[] = {this};
+    std::vector<const BinaryExpr*> chain;
+    if (leftLink(this)) {
+        chain.push_back(this);
+        while (const BinaryExpr* l = leftLink(chain.back()))
+            chain.push_back(l);
+    }
+    const std::span<const BinaryExpr* const> links = chain.empty()
+                                                         ? std::span<const BinaryExpr* const>(single)
+                                                         : std::span<const BinaryExpr* const>(chain);
+    Variant a = links.back()->left->eval(in);
+    for (auto it = links.rbegin(); it != links.rend(); ++it) {
+        const BinaryExpr& e = **it;
+        // and/or of booleans stop early, as compiled Pascal does.
+        if (a.isBool() && e.op == Op::And && !a.toBool()) {
+            a = false;
+            continue;
+        }
+        if (a.isBool() && e.op == Op::Or && a.toBool()) {
+            a = true;
+            continue;
+        }
+        const Variant b = e.right->eval(in);
+        a = placed(e.pos, [&] { return in.binary(e.op, a, b, e.pos); });
+    }
+    return a;
+}
+
+BinaryExpr::~BinaryExpr() {
+    // Taken apart from the top in a loop: each left child is detached from its own left child
+    // before it goes, so a chain of any length is freed without recursion.
+    while (auto* l = dynamic_cast<BinaryExpr*>(left.get())) {
+        ExprPtr next = std::move(l->left);
+        left = std::move(next);
+    }
 }
 
 Variant SetExpr::eval(Interpreter& in) const {
@@ -827,6 +901,8 @@ Flow CompoundStmt::exec(Interpreter& in) const {
 
 Flow AssignStmt::exec(Interpreter& in) const {
     in.tick(pos);
+    if (appendToText(in, *this))
+        return Flow::Normal;
     target->assign(in, value->eval(in));
     return Flow::Normal;
 }

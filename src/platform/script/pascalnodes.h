@@ -102,6 +102,7 @@ struct BinaryExpr : Expr {
     Op op = Op::Add;
     ExprPtr left;
     ExprPtr right;
+    ~BinaryExpr() override;
     Variant eval(Interpreter& in) const override;
 };
 
@@ -126,6 +127,10 @@ struct AssignStmt : Stmt {
     ExprPtr value;
     Flow exec(Interpreter& in) const override;
 };
+
+// Runs "s := s + a + b ..." by appending to the text s holds; false, with nothing evaluated, when
+// the statement is not of that form or s holds no text.
+bool appendToText(Interpreter& in, const AssignStmt& statement);
 
 struct ExprStmt : Stmt {
     ExprPtr expr;

@@ -1542,8 +1542,13 @@ private:
 
     ExprPtr designatorOrPrimary() {
         ExprPtr e = primary();
+        // Each . or [ ] wraps what came before: a link of the chain is a level of nesting, or a
+        // script of a.b.b.b… could build a tree too deep to run or free.
+        std::vector<std::unique_ptr<Nest>> links;
         for (;;) {
             const Position where = here();
+            if (isSymbol(".") || isSymbol("["))
+                links.push_back(std::make_unique<Nest>(*this));
             if (acceptSymbol(".")) {
                 auto m = std::make_unique<MemberExpr>();
                 m->pos = where;

@@ -118,6 +118,8 @@ public:
     QString toString(QChar decimalSeparator = u',') const;
 
     const QString& string() const { return std::get<QString>(v_); }
+    // Appends to the text this value holds, in place when no other value shares it.
+    void appendText(const QString& tail) { std::get<QString>(v_).append(tail); }
     const std::shared_ptr<ArrayData>& array() const { return std::get<std::shared_ptr<ArrayData>>(v_); }
     const std::shared_ptr<HostObject>& object() const { return std::get<std::shared_ptr<HostObject>>(v_); }
     // The array of this value, copied first when another value still shares it.
