@@ -8,6 +8,7 @@
 #include "reports/reportvariables.h"
 #include "reports/scripttable.h"
 #include "reports/ui/reportpreview.h"
+#include "reports/workbookviewer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -550,7 +551,8 @@ void ProductionWindow::openWorkbook(int batch) {
         s_.prompt.error(QStringLiteral("Файл \"%1\" не найден.").arg(file));
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    if (!reports::openInDesktopProgram(file))
+        s_.prompt.warning(reports::workbookNotOpenedMessage(file));
 }
 
 std::optional<report::PreparedReport> ProductionWindow::prepareRequisition() {
