@@ -87,17 +87,20 @@ std::vector<int> uniform(std::mt19937& random, int count, int low, int high) {
 void generateLiterature(std::mt19937& random, const QString& folder) {
     for (const int count : {120, 250, 500})
         for (int k = 0; k < 2; ++k)
-            writeInstance(folder + QStringLiteral("/lit_falkenauer_u_%1_%2.txt").arg(count, 4, 10, QChar('0')).arg(k),
-                          150, uniform(random, count, 20, 100));
+            writeInstance(
+                folder + QStringLiteral("/lit_falkenauer_u_%1_%2.txt").arg(count, 4, 10, QChar('0')).arg(k),
+                150, uniform(random, count, 20, 100));
     for (const int count : {50, 100, 200})
         for (const int bar : {100, 120, 150})
-            writeInstance(folder + QStringLiteral("/lit_scholl1_%1_%2.txt").arg(count, 3, 10, QChar('0')).arg(bar),
+            writeInstance(folder +
+                              QStringLiteral("/lit_scholl1_%1_%2.txt").arg(count, 3, 10, QChar('0')).arg(bar),
                           bar, uniform(random, count, 20, 100));
     for (const int count : {50, 100, 200})
         for (const int share : {3, 5}) {
             const int mean = 1000 / share;
-            writeInstance(folder + QStringLiteral("/lit_scholl2_%1_%2.txt").arg(count, 3, 10, QChar('0')).arg(share),
-                          1000, uniform(random, count, mean * 8 / 10, mean * 12 / 10));
+            writeInstance(
+                folder + QStringLiteral("/lit_scholl2_%1_%2.txt").arg(count, 3, 10, QChar('0')).arg(share),
+                1000, uniform(random, count, mean * 8 / 10, mean * 12 / 10));
         }
     for (int k = 0; k < 4; ++k)
         writeInstance(folder + QStringLiteral("/lit_scholl3_200_%1.txt").arg(k), 100000,
@@ -200,9 +203,10 @@ int main(int argc, char** argv) {
         std::printf("%-36s %7zu %7d %7d %+4d %8.3f %8.3f%s\n", qPrintable(name), instance->items.size(), result.bars,
                     best, over, wall, cpu, result.notCut.empty() ? "" : "  (items longer than the bar left out)");
         Tally& t = instance->items.size() >= 10000 ? large : small;
-        for (Tally* tally : {&t, name.startsWith(QStringLiteral("lit_")) || name.startsWith(QStringLiteral("small_triplet"))
-                                      ? &literature
-                                      : nullptr}) {
+        for (Tally* tally :
+             {&t, name.startsWith(QStringLiteral("lit_")) || name.startsWith(QStringLiteral("small_triplet"))
+                      ? &literature
+                      : nullptr}) {
             if (!tally)
                 continue;
             ++tally->jobs;
@@ -217,9 +221,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no instance files in %s\n", qPrintable(folder));
         return 1;
     }
-    std::printf("literature classes: optimum (or the LP bound rounded up) on %d of %d, worst %+d bars, slowest "
-                "%.2f s cpu\n",
-                literature.optimal, literature.jobs, literature.worst, literature.slowestCpu);
+    std::printf(
+        "literature classes: optimum (or the LP bound rounded up) on %d of %d, worst %+d bars, slowest "
+        "%.2f s cpu\n",
+        literature.optimal, literature.jobs, literature.worst, literature.slowestCpu);
     std::printf("small: optimum on %d of %d, worst %+d bars, slowest %.2f s wall; "
                 "large: worst %+d bars, slowest %.2f s wall, %.2f s cpu of %.1f s\n",
                 small.optimal, small.jobs, small.worst, small.slowest, large.worst, large.slowest, large.slowestCpu,
