@@ -902,6 +902,31 @@ TEST_F(CloseHooksTest, ReadingRunsRecalculateWithoutAskingAndNeverWriteBack) {
     }
 }
 
+// Before, every construction read for production or an export was calculated twice: once as its
+// panel was freed (what the reader takes) and again by the close hook pricing it into the order's
+// edit slot, which a reading run never uses. A reading run whose calculation nobody takes still
+// prices it.
+TEST_F(CloseHooksTest, AReadWhoseCalculationWasTakenIsNotPricedASecondTime) {
+    using catalogue::BatchSwitch;
+    for (const bool production : {true, false}) {
+        SCOPED_TRACE(production ? "taken" : "not taken");
+        batch = {};
+        counters = {};
+        catalogue::SetSwitches(batch, {BatchSwitch::EditingOrderConstruction, BatchSwitch::BatchHeadless,
+                                       BatchSwitch::BatchReadOnlyRun});
+        PanelCloseHooks::Services s{batch, counters, prompt, *buffer, srv.get(), store.get(), {}, {}, {}, {}};
+        s.order = [this] { return ClosingOrder{orderId, second, 2, 2}; };
+        s.calculationTaken = [production] { return production; };
+        PanelCloseHooks withProduction(std::move(s));
+        FakeClosingPanel p(*buffer);
+        p.f.quantity = 2;
+        withProduction.close(p);
+        EXPECT_EQ(p.offers, production ? 0 : 1);
+        EXPECT_EQ(sum(), 300); // never written back either way
+        EXPECT_EQ(counters.ProductCounter, 2); // still counted: two pieces
+    }
+}
+
 // Before, the numbering and ready date runs had no hook to give each construction its text and date.
 TEST_F(CloseHooksTest, NumberingRunLabelsByPiecesAndStoresOnlyTheModel) {
     using catalogue::BatchSwitch;
