@@ -661,3 +661,30 @@ TEST(ArchCalculation, HalfCircleBeadSpansTheWholeHalfCircle) {
         EXPECT_EQ(beads[0].section(u' ', 2, 2).toStdString(), FormatTrimmed(c.bead, 1).toStdString());
     }
 }
+
+// An arched door: the segment 1400 x 1600 / 1200 standing on a threshold whose offset (30) differs
+// from the frame's (20). Its sash stands on the threshold at the threshold's offset and its bead
+// at that offset plus the sash's PAR1 (30 + 40 = 70), as a rectangular door's do; without this the
+// sash's outline and its bead kept the frame's offsets at the bottom and the sash sat lower than
+// its glass and bead.
+TEST(ArchCalculation, ArchedDoorSashStandsOnTheThresholdsOffset) {
+    EditorArch a(1400, 1600, 1200, false);
+    ASSERT_TRUE(a.model().ThresholdLine.isSet());
+    a.r->profile.HasThreshold = true;
+    a.r->profile.ThresholdPar4 = 30;
+    a.r->profile.SashPar1Threshold = 70;
+    for (int c = 1; c <= a.model().ContourCount; ++c)
+        a.model().OpeningCode[c] = geometry::byte(3);
+    catalogue::ConstructionSideValues side;
+    catalogue::SetArchSideValues(side, a.r->sizes.form.Arch);
+    takeArchValues(a.r, side);
+    ASSERT_NO_THROW(a.r->FormActivate());
+    const QStringList rows = calctest::rows(a.r->sg1);
+    // Sash: x = 20 .. 1380, bottom 1600 - 30 = 1570; the sides meet the circle of 792.5 at
+    // 405.4911 (as in the table above): 1570 - 405.4911 + 60 + 44.02 = 1268.53; the bottom 1360 +
+    // 120 = 1480. Beads: x = 60 .. 1340, bottom 1600 - 70 = 1530, met by the circle of 752.5 at
+    // 416.70: sides 1530 - 416.70 = 1113.30, bottom 1280.
+    for (const char* row : {"S60 | 1268.5 74.5 45 1", "S60 | 1268.5 45 74.5 1", "S60 - 1480 45 45 1",
+                            "SB | 1113.3 74 45 1", "SB | 1113.3 45 74 1", "SB - 1280 45 45 1"})
+        EXPECT_TRUE(rows.contains(QString::fromUtf8(row))) << row << "\n" << rows.join('\n').toStdString();
+}
