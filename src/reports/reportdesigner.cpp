@@ -29,6 +29,18 @@ QString bandTypeText(report::BandType t) {
         return QStringLiteral("Подвал страницы");
     case report::BandType::ReportSummary:
         return QStringLiteral("Итог отчета");
+    case report::BandType::ColumnHeader:
+        return QStringLiteral("Заголовок колонки");
+    case report::BandType::ColumnFooter:
+        return QStringLiteral("Подвал колонки");
+    case report::BandType::DataHeader:
+        return QStringLiteral("Заголовок данных");
+    case report::BandType::DataFooter:
+        return QStringLiteral("Подвал данных");
+    case report::BandType::GroupHeader:
+        return QStringLiteral("Заголовок группы");
+    case report::BandType::GroupFooter:
+        return QStringLiteral("Подвал группы");
     }
     return {};
 }

@@ -21,8 +21,10 @@ struct Reader {
 
 const Reader readers[] = {
     {"reporttemplate", fuzzcheck::CheckReportTemplateInput, 11},
+    {"fr3template", fuzzcheck::CheckFr3TemplateInput, 13},
     {"preparedreport", fuzzcheck::CheckPreparedReportInput, 3},
     {"xlsxread", fuzzcheck::CheckXlsxInput, 97},
+    {"xlsread", fuzzcheck::CheckXlsxInput, 97},
 };
 } // namespace
 

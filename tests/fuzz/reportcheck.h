@@ -2,6 +2,7 @@
 // What must hold for any bytes given to the report and workbook readers: they either refuse them
 // with the program's own error, or give something that writes and reads back to the same bytes.
 
+#include "platform/report/fr3reader.h"
 #include "platform/report/preparedreport.h"
 #include "platform/report/reportengine.h"
 #include "platform/report/reporttemplate.h"
@@ -37,6 +38,36 @@ inline bool CheckReportTemplateInput(const QByteArray& bytes) {
         return false;
     // Preparing must end and must not crash, whatever the bands hold; few rows keep it quick.
     report::MapDataSource data;
+    try {
+        const report::PreparedReport prepared = report::prepareReport(t, data);
+        (void)report::PreparedReport::load(prepared.save());
+    } catch (const report::EReportError&) {
+    }
+    return true;
+}
+
+// A template of the report engine's XML format either is refused with the program's message or
+// prepares to pages that save and load; a few rows of every dataset, and the report stopped after a
+// few hundred rows, keep it quick whatever the bands ask for.
+inline bool CheckFr3TemplateInput(const QByteArray& bytes) {
+    class FewRows : public report::ReportDataSource {
+    public:
+        std::optional<QString> value(const QString& name) override {
+            return name.size() % 3 == 0 ? std::optional<QString>(QStringLiteral("12,5")) : std::nullopt;
+        }
+        int rowCount(const QString&) override { return 3; }
+        bool stopRequested() override { return ++rows_ > 300; }
+
+    private:
+        int rows_ = 0;
+    };
+    report::ReportTemplate t;
+    try {
+        t = report::readFr3Template(bytes, QStringLiteral("fuzz")).report;
+    } catch (const report::EReportError& e) {
+        return e.message().startsWith(QStringLiteral("Шаблон отчета «fuzz»"));
+    }
+    FewRows data;
     try {
         const report::PreparedReport prepared = report::prepareReport(t, data);
         (void)report::PreparedReport::load(prepared.save());

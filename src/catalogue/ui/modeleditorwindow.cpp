@@ -6,7 +6,6 @@
 #include "geometry/ui/sizesformdialog.h"
 
 #include <QCoreApplication>
-#include <cmath>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -14,14 +13,17 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace catalogue {
 
 ModelEditorWindow::ModelEditorWindow(geometry::ModelGeometry& model, data::TRMSRV* server,
                                      ConstructionPanelHost* panel, ModelEditor::Start start,
-                                     std::optional<StoredModel> stored, QWidget* parent)
-    : QDialog(parent), model_(model), server_(server), start_(start), stored_(std::move(stored)), placer_(model),
-      prompt_(std::make_unique<geometry::DialogEditorPrompt>(this)) {
+                                     std::optional<StoredModel> stored, QWidget* parent,
+                                     EditorSettings settings)
+    : QDialog(parent), model_(model), server_(server), start_(start), stored_(std::move(stored)),
+      settings_(std::move(settings)), placer_(model), prompt_(std::make_unique<geometry::DialogEditorPrompt>(
+                                                          this, settings_.registry, settings_.programName)) {
     setWindowTitle(QStringLiteral("Модель"));
     editor_ = std::make_unique<ModelEditor>(model, *prompt_, *this, server, panel);
     editor_->create();
@@ -125,7 +127,7 @@ bool ModelEditorWindow::showSizesForm() {
     if (sizesForm) {
         ok = sizesForm();
     } else {
-        geometry::SizesFormDialog dialog(sizes_, model_, this);
+        geometry::SizesFormDialog dialog(sizes_, model_, this, settings_.registry, settings_.clientNumber);
         ok = dialog.exec() == QDialog::Accepted && dialog.acceptResult().Ok;
         if (ok)
             editor_->setSummary(dialog.acceptResult().Summary.Description);
@@ -240,8 +242,9 @@ void ModelEditorWindow::redraw() {
 }
 
 PerModelWindows::PerModelWindows(data::TRMSRV& server, geometry::ModelGeometry& model, QWidget* parent,
-                                 ConstructionPanelFactory panelFactory)
-    : server_(server), model_(model), parent_(parent), panelFactory_(std::move(panelFactory)) {}
+                                 ConstructionPanelFactory panelFactory, EditorSettings settings)
+    : server_(server), model_(model), parent_(parent), panelFactory_(std::move(panelFactory)),
+      settings_(std::move(settings)) {}
 
 void PerModelWindows::openModel(const ModelRow& model) {
     std::optional<StoredModel> stored = ReadStoredModel(server_, model.ID);
@@ -257,8 +260,8 @@ void PerModelWindows::newModel() {
 
 void PerModelWindows::run(ModelEditor::Start start, std::optional<StoredModel> stored) {
     // Created in the fixed order, editor first and panel last; freed the other way round.
-    auto editor =
-        std::make_unique<ModelEditorWindow>(model_, &server_, nullptr, start, std::move(stored), parent_);
+    auto editor = std::make_unique<ModelEditorWindow>(model_, &server_, nullptr, start, std::move(stored),
+                                                      parent_, settings_);
     ModelEditorWindow* window = editor.get();
     std::unique_ptr<ConstructionPanelHost> panel =
         panelFactory_ ? panelFactory_(PanelFor{model_, &editor->sizes(), nullptr,
@@ -283,17 +286,16 @@ namespace {
 class PerModelReload : public ReloadWindows {
 public:
     PerModelReload(data::TRMSRV& server, geometry::ModelGeometry& model, QWidget* parent,
-                   const ConstructionPanelFactory& factory)
+                   const ConstructionPanelFactory& factory, const EditorSettings& settings)
         : server_(server), model_(model) {
-        editor_ = std::make_unique<ModelEditorWindow>(model, &server, nullptr, ModelEditor::Start::StoredConstruction,
-                                                      std::nullopt, parent);
+        editor_ = std::make_unique<ModelEditorWindow>(
+            model, &server, nullptr, ModelEditor::Start::StoredConstruction, std::nullopt, parent, settings);
         if (factory) {
             ModelEditorWindow* window = editor_.get();
-            panel_ = factory(PanelFor{model, nullptr, &side_,
-                                      [window](const QString& name, double width) {
-                                          window->startBarDrawing(name, width);
-                                      },
-                                      [window] { window->redraw(); }});
+            panel_ = factory(PanelFor{
+                model, nullptr, &side_,
+                [window](const QString& name, double width) { window->startBarDrawing(name, width); },
+                [window] { window->redraw(); }});
         }
         editor_->editor().setPanel(panel_.get());
     }
@@ -368,7 +370,7 @@ private:
 
 ReloadWindowsFactory PerModelWindows::reloadWindows() {
     return [this]() -> std::unique_ptr<ReloadWindows> {
-        return std::make_unique<PerModelReload>(server_, model_, parent_, panelFactory_);
+        return std::make_unique<PerModelReload>(server_, model_, parent_, panelFactory_, settings_);
     };
 }
 

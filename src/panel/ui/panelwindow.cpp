@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "calculation/calculationrun.h"
 #include "catalogue/batchswitches.h"
+#include "components/formplacement.h"
 #include "constructionfile/constructionfile.h"
 #include "constructionfile/enhstringlist.h"
 #include "constructionfile/streamcompression.h"
@@ -244,7 +245,8 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
     };
     installPanelPartDialogs(svc, services_.prompt, owner, chooseFromReference(services_.dm, owner),
                             model_.startBarDrawing ? std::function<void(const QString&, double)>(manualBars)
-                                                   : std::function<void(const QString&, double)>());
+                                                   : std::function<void(const QString&, double)>(),
+                            &services_.registry);
     svc.markAddProfileLine = [this](bool special, const ProfileLine& line, bool red) {
         if (partTabs_.addProfiles)
             partTabs_.addProfiles->markLine(special, line, red);
@@ -257,7 +259,7 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
     svc.openingTypes = [this, owner] {
         geometry::OpeningEditorDialog editor(model_.model, owner());
         editor.exec();
-        geometry::DialogEditorPrompt prompt(owner());
+        geometry::DialogEditorPrompt prompt(owner(), &services_.registry, components::programFileName());
         geometry::SetupShtulp(model_.model, prompt);
     };
     state_ = std::make_unique<ConstructionPanel>(model_.model, ps, std::move(svc));
@@ -841,13 +843,15 @@ void PanelWindow::printOffer(const OfferRun& run) {
     const QChar sep = pricing::systemDecimalSeparator();
     reports::ReportVariables& vars = *services_.reportVars;
     vars.RebuildFixedBlock(); // the header just saved, the currencies as they are now
-    AddOfferReportVariables(vars, run, sep);
-    const std::vector<QStringList> lists(run.lists.lists.begin(), run.lists.lists.end());
+    // The customer reads the offer in the offer currency; the panel keeps the base currency.
+    const OfferRun shown = OfferRunInCurrency(run, vars.offerFactor());
+    AddOfferReportVariables(vars, shown, sep);
+    const std::vector<QStringList> lists(shown.lists.lists.begin(), shown.lists.lists.end());
     reports::HandlerDataSource source;
     source.setHandler([&vars, &lists, &source](const QString& name) {
         return reports::offerGetValue(vars, lists, source.currentRow(QStringLiteral("offer_u1")), name);
     });
-    source.setRowCount(QStringLiteral("offer_u1"), OfferItemRows(run.lists));
+    source.setRowCount(QStringLiteral("offer_u1"), OfferItemRows(shown.lists));
     // The report pictures of the program's picture row; the construction's own picture is this
     // panel's, as a buffer run of another construction may have filled the row since.
     const PictureRow& row = services_.session.pictureRow;

@@ -8,7 +8,8 @@ namespace report {
 namespace {
 
 constexpr quint32 kMagic = 0x524D5050; // "RMPP"
-constexpr quint16 kVersion = 1;
+// 2: underlined fonts, frame colours and turned texts.
+constexpr quint16 kVersion = 2;
 enum ItemKind : quint8 { KindText = 1, KindImage = 2, KindLine = 3 };
 
 [[noreturn]] void damaged() {
@@ -46,7 +47,7 @@ QByteArray PreparedReport::save() const {
                 s << quint8(KindText) << t->rect << t->text;
                 writeFont(s, t->font);
                 s << quint8(t->align) << quint8(t->valign) << t->wrap << t->frame << t->frameWidth << t->color
-                  << t->fill;
+                  << t->fill << t->font.underline << t->frameColor << qint16(t->rotation);
             } else if (const auto* i = std::get_if<PreparedImage>(&item)) {
                 QByteArray png;
                 if (!i->image.isNull()) {
@@ -93,6 +94,11 @@ PreparedReport PreparedReport::load(const QByteArray& bytes) {
                 s >> t.rect >> t.text;
                 readFont(s, t.font);
                 s >> align >> valign >> t.wrap >> t.frame >> t.frameWidth >> t.color >> t.fill;
+                if (version >= 2) {
+                    qint16 rotation = 0;
+                    s >> t.font.underline >> t.frameColor >> rotation;
+                    t.rotation = rotation;
+                }
                 if (align > quint8(HAlign::Right) || valign > quint8(VAlign::Bottom))
                     damaged();
                 t.align = HAlign(align);

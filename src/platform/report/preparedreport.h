@@ -26,6 +26,8 @@ struct PreparedText {
     double frameWidth = 0.2;
     QColor color = Qt::black;
     QColor fill;
+    QColor frameColor = Qt::black;
+    int rotation = 0; // degrees counter-clockwise
     bool operator==(const PreparedText&) const = default;
 };
 

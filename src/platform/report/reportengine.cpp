@@ -2,7 +2,13 @@
 
 #include "platform/report/reportrenderer.h"
 
+#include "platform/text/text.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace report {
 
@@ -11,33 +17,161 @@ namespace {
 // Stands for the page count until the last page is known.
 const QString kTotalPagesMarker = QStringLiteral("\u0001TOTALPAGES\u0001");
 
-class Layout {
+// The closing parenthesis of the one opened at `open`, skipping quoted texts; -1 when unclosed.
+qsizetype closingParenthesis(const QString& s, qsizetype open) {
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = open; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"')
+            quote = c;
+        else if (c == u'(')
+            ++depth;
+        else if (c == u')' && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The arguments of a call, split on the commas outside parentheses and quotes.
+QStringList callArguments(const QString& call) {
+    const qsizetype open = call.indexOf(u'(');
+    const qsizetype close = closingParenthesis(call, open);
+    QStringList args;
+    if (open < 0 || close < 0)
+        return args;
+    int depth = 0;
+    QChar quote;
+    QString cur;
+    for (qsizetype i = open + 1; i < close; ++i) {
+        const QChar c = call[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (c == u',' && depth == 0) {
+            args << cur.trimmed();
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    args << cur.trimmed();
+    return args;
+}
+
+QString normalised(const QString& call) {
+    QString out;
+    QChar quote;
+    for (const QChar c : call) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c.isSpace()) {
+            continue;
+        }
+        out += quote.isNull() && c != u'\'' && c != u'"' ? c.toUpper() : c;
+    }
+    return out;
+}
+
+std::optional<double> numberOf(const QString& v) {
+    QString t = v.trimmed();
+    t.remove(QChar(0x00A0));
+    t.remove(u' ');
+    return text::parseNumber(t);
+}
+
+// One aggregate call of one band: what it sums and over which data band's rows.
+struct Aggregate {
+    QString function; // SUM COUNT MIN MAX AVG
+    QString expression;
+    const Band* target = nullptr;
+    double sum = 0, min = 0, max = 0;
+    long long count = 0;
+
+    void reset() {
+        sum = min = max = 0;
+        count = 0;
+    }
+    QString value() const {
+        if (function == u"COUNT")
+            return QString::number(count);
+        if (function == u"AVG")
+            return text::formatNumber(count ? sum / double(count) : 0.0);
+        if (function == u"MIN")
+            return text::formatNumber(min);
+        if (function == u"MAX")
+            return text::formatNumber(max);
+        return text::formatNumber(sum);
+    }
+};
+
+bool printsInColumns(BandType t) {
+    return t != BandType::ReportTitle && t != BandType::ReportSummary && t != BandType::PageHeader &&
+           t != BandType::PageFooter && t != BandType::ColumnFooter;
+}
+
+class Layout : public ReportRun {
 public:
     Layout(const ReportTemplate& t, ReportDataSource& data) : t_(t), data_(data) {
-        for (const Band& b : t.bands) {
+        for (const Band& b : t_.bands) {
             if (b.type == BandType::PageHeader && !header_)
                 header_ = &b;
             else if (b.type == BandType::PageFooter && !footer_)
                 footer_ = &b;
+            else if (b.type == BandType::ColumnHeader && !columnHeader_)
+                columnHeader_ = &b;
+            else if (b.type == BandType::ColumnFooter && !columnFooter_)
+                columnFooter_ = &b;
         }
+        const int columns = std::max(1, t_.page.columns);
+        columnWidth_ = t_.page.columnWidth > 0 ? t_.page.columnWidth
+                                               : (t_.page.width - t_.page.left - t_.page.right) / columns;
+        for (const Band& b : t_.bands)
+            collectAggregates(b, nullptr);
     }
 
     PreparedReport run() {
         if (t_.bands.empty())
             return {};
+        data_.startReport(*this);
         for (const Band& b : t_.bands) {
             if (stopped_)
                 break;
-            if (b.type == BandType::PageHeader || b.type == BandType::PageFooter)
+            switch (b.type) {
+            case BandType::PageHeader:
+            case BandType::PageFooter:
+            case BandType::ColumnHeader:
+            case BandType::ColumnFooter:
                 continue;
-            if (b.type == BandType::Data)
+            case BandType::Data:
                 runData(b);
-            else if (b.type != BandType::Child || b.dataset.isEmpty() || data_.rowCount(b.dataset) > 0)
+                break;
+            case BandType::Child:
+                if (b.dataset.isEmpty() || data_.rowCount(b.dataset) > 0)
+                    printBand(b);
+                break;
+            default:
                 printBand(b);
+            }
         }
         if (!pageOpen_)
             newPage();
-        finishPage();
+        finishPage(true);
+        data_.stopReport();
         const QString total = QString::number(out_.pageCount());
         for (PreparedPage& page : out_.pages)
             for (PreparedItem& item : page.items)
@@ -46,59 +180,264 @@ public:
         return std::move(out_);
     }
 
+    ReportTemplate& live() override { return t_; }
+    void stopReport() override { stopped_ = true; }
+    QString currentValue() const override { return lastValue_; }
+    std::optional<QString> engineValue(const QString& expression) override {
+        const QString upper = expression.trimmed().toUpper();
+        if (upper == kPageNumberVariable)
+            return QString::number(std::max(1, out_.pageCount()));
+        if (upper == kTotalPagesVariable)
+            return kTotalPagesMarker;
+        if (upper == kLineVariable)
+            return QString::number(line_);
+        if (placing_) {
+            const auto it = aggregates_.find({placing_, normalised(expression)});
+            if (it != aggregates_.end())
+                return it->second.value();
+        }
+        return std::nullopt;
+    }
+
 private:
-    double contentBottom() const { return t_.page.height - t_.page.bottom - (footer_ ? footer_->height : 0); }
+    // ------------------------------------------------------------------ aggregates
+    // Every aggregate call of the band's texts; `owner` is the data band the band belongs to.
+    void collectAggregates(const Band& b, const Band* owner) {
+        const Band* dataBand = b.type == BandType::Data ? &b : owner;
+        for (const ReportObject& o : b.objects)
+            if (const auto* t = std::get_if<TextObject>(&o))
+                for (const QString& call : aggregateCalls(t->text))
+                    addAggregate(b, dataBand, call);
+        for (const Band& n : b.bands)
+            collectAggregates(n, dataBand);
+        for (const Band& n : b.headers)
+            collectAggregates(n, dataBand);
+        for (const Band& n : b.footers)
+            collectAggregates(n, dataBand);
+        for (const Band& n : b.groups)
+            collectAggregates(n, dataBand);
+    }
+
+    const Band* findDataBand(const QString& name) const {
+        std::function<const Band*(const std::vector<Band>&)> find =
+            [&](const std::vector<Band>& bands) -> const Band* {
+            for (const Band& b : bands) {
+                if (b.type == BandType::Data && b.name.compare(name, Qt::CaseInsensitive) == 0)
+                    return &b;
+                if (const Band* n = find(b.bands))
+                    return n;
+            }
+            return nullptr;
+        };
+        return find(t_.bands);
+    }
+
+    const Band* firstDataBand() const {
+        for (const Band& b : t_.bands)
+            if (b.type == BandType::Data)
+                return &b;
+        return nullptr;
+    }
+
+    void addAggregate(const Band& in, const Band* owner, const QString& call) {
+        Aggregate a;
+        a.function = call.left(call.indexOf(u'(')).trimmed().toUpper();
+        const QStringList args = callArguments(call);
+        QString bandName;
+        if (a.function == u"COUNT") {
+            // COUNT(band) counts the band's rows; COUNT(expression, band) the rows too.
+            if (!args.isEmpty() && findDataBand(args[0]))
+                bandName = args[0];
+            else if (args.size() > 1)
+                bandName = args[1];
+        } else {
+            a.expression = args.value(0);
+            bandName = args.value(1);
+        }
+        a.target = !bandName.isEmpty() ? findDataBand(bandName) : nullptr;
+        if (!a.target)
+            a.target = owner ? owner : firstDataBand();
+        aggregates_.emplace(std::make_pair(&in, normalised(call)), a);
+    }
+
+    // The aggregates printed by the band start again (its group or data band starts).
+    void resetAggregates(const Band& b) {
+        for (auto& [k, a] : aggregates_)
+            if (k.first == &b)
+                a.reset();
+        for (const Band& n : b.bands)
+            if (n.type == BandType::Child)
+                resetAggregates(n);
+    }
+
+    void accumulate(const Band& dataBand) {
+        for (auto& [k, a] : aggregates_) {
+            if (a.target != &dataBand)
+                continue;
+            if (a.function == u"COUNT") {
+                ++a.count;
+                continue;
+            }
+            const std::optional<QString> v = evaluate(a.expression);
+            const std::optional<double> x = v ? numberOf(*v) : std::nullopt;
+            if (!x)
+                continue;
+            a.min = a.count ? std::min(a.min, *x) : *x;
+            a.max = a.count ? std::max(a.max, *x) : *x;
+            a.sum += *x;
+            ++a.count;
+        }
+    }
+
+    // ------------------------------------------------------------------ pages
+    double contentBottom() const {
+        return t_.page.height - t_.page.bottom - (footer_ && footer_->visible ? footer_->height : 0) -
+               (columnFooter_ ? columnFooter_->height : 0);
+    }
 
     void newPage() {
         if (pageOpen_)
-            finishPage();
+            finishPage(false);
         PreparedPage page;
         page.size = QSizeF(t_.page.width, t_.page.height);
         out_.pages.push_back(std::move(page));
         pageOpen_ = true;
+        column_ = 0;
         y_ = t_.page.top;
-        if (header_) {
-            place(*header_, y_);
-            y_ += header_->height;
-        }
+        data_.startPage();
+        for (auto& [k, a] : aggregates_)
+            if (k.first->type == BandType::PageFooter || k.first->type == BandType::ColumnFooter)
+                a.reset();
+        if (header_ && (out_.pageCount() > 1 || header_->printOnFirstPage))
+            y_ += placeBand(*header_, y_);
         pageStart_ = y_;
+        startColumn();
     }
 
-    void finishPage() {
-        if (footer_)
-            place(*footer_, t_.page.height - t_.page.bottom - footer_->height);
+    void startColumn() {
+        if (columnHeader_)
+            y_ += placeBand(*columnHeader_, y_);
+        // Headers of the rows under way are printed again where they ask to be.
+        for (const Band* b : reprint_)
+            y_ += placeBand(*b, y_);
+        columnStart_ = y_;
+    }
+
+    void finishPage(bool last) {
+        if (columnFooter_)
+            placeBand(*columnFooter_, contentBottom());
+        if (footer_ && (!last || footer_->printOnLastPage || out_.pageCount() == 1))
+            placeBand(*footer_, t_.page.height - t_.page.bottom - footer_->height);
         pageOpen_ = false;
     }
 
-    void printBand(const Band& b) {
+    // Room for `height` below the last band: the next column, or a new page.
+    void makeRoom(double height, BandType type) {
+        if (y_ + height <= contentBottom() + 1e-9 || y_ <= columnStart_ + 1e-9)
+            return;
+        if (printsInColumns(type) && column_ + 1 < std::max(1, t_.page.columns)) {
+            ++column_;
+            y_ = pageStart_;
+            startColumn();
+            return;
+        }
+        newPage();
+    }
+
+    // ------------------------------------------------------------------ bands
+    // Prints the band (its handler first; an invisible band prints nothing) and then its children.
+    bool printBand(const Band& b) {
+        if (stopped_)
+            return false;
         if (!pageOpen_)
             newPage();
+        if (!b.onBeforePrint.isEmpty())
+            data_.event(b.onBeforePrint, b.name);
+        if (!b.visible || stopped_)
+            return false;
+        std::vector<QString> texts = makeTexts(b);
         double height = b.height;
-        std::vector<QString> texts;
-        if (b.stretch) {
-            // Each variable is asked once: its texts are made here and measured.
-            for (const ReportObject& object : b.objects)
-                if (const auto* t = std::get_if<TextObject>(&object)) {
-                    texts.push_back(substituteVariables(t->text, [this](const QString& n) { return lookup(n); }));
-                    if (t->wrap)
-                        height = std::max(height, t->y + wrappedTextHeight(texts.back(), t->font, t->w) + 0.5);
-                }
-            height = std::min(height, contentBottom() - pageStart_);
-        }
+        if (b.stretch)
+            height = std::min(stretchedHeight(b, texts), contentBottom() - pageStart_);
         // A band taller than a whole page is printed clipped rather than breaking pages forever.
-        if (y_ + height > contentBottom() + 1e-9 && y_ > pageStart_)
-            newPage();
-        place(b, y_, height, b.stretch ? &texts : nullptr);
+        makeRoom(height, b.type);
+        if ((b.type == BandType::DataHeader || b.type == BandType::GroupHeader) && b.reprintOnNewPage)
+            reprint_.push_back(&b);
+        place(b, y_, height, &texts);
         y_ += height;
+        if (!b.onAfterPrint.isEmpty())
+            data_.event(b.onAfterPrint, b.name);
+        // A data band's nested bands print in their order after each row (runData).
+        if (b.type != BandType::Data)
+            for (const Band& child : b.bands)
+                if (child.type == BandType::Child)
+                    printBand(child);
+        return true;
+    }
+
+    // Places a band that was laid out already (page and column headers and footers); returns its height.
+    double placeBand(const Band& b, double top) {
+        if (!b.onBeforePrint.isEmpty())
+            data_.event(b.onBeforePrint, b.name);
+        if (!b.visible)
+            return 0;
+        std::vector<QString> texts = makeTexts(b);
+        place(b, top, b.height, &texts);
+        return b.height;
     }
 
     void runData(const Band& b) {
-        const int rows = data_.rowCount(b.dataset);
+        const int rows = b.dataset.isEmpty() ? b.rowCount : data_.rowCount(b.dataset);
+        if (rows <= 0 || stopped_)
+            return;
+        for (const Band& h : b.headers)
+            resetAggregates(h);
+        for (const Band& f : b.footers)
+            resetAggregates(f);
+        const std::size_t reprintMark = reprint_.size();
+        for (const Band& h : b.headers)
+            printBand(h);
+        std::vector<std::optional<QString>> groupValues(b.groups.size());
+        std::vector<std::size_t> groupMarks(b.groups.size(), reprint_.size());
+        const int savedLine = line_;
         for (int r = 0; r < rows && !stopped_; ++r) {
-            data_.moveTo(b.dataset, r);
-            if (b.startNewPage && r > 0)
+            if (!b.dataset.isEmpty())
+                data_.moveTo(b.dataset, r);
+            line_ = r + 1;
+            // The outermost group whose value changed, and all inside it, start again.
+            std::size_t changed = b.groups.size();
+            std::vector<std::optional<QString>> values(b.groups.size());
+            for (std::size_t g = 0; g < b.groups.size(); ++g) {
+                values[g] = evaluate(b.groups[g].condition);
+                if (changed == b.groups.size() && (r == 0 || values[g] != groupValues[g]))
+                    changed = g;
+            }
+            if (r > 0 && changed < b.groups.size()) {
+                // The footers belong to the group's last row.
+                if (!b.dataset.isEmpty())
+                    data_.moveTo(b.dataset, r - 1);
+                line_ = r;
+                closeGroups(b, changed, groupMarks);
+                if (!b.dataset.isEmpty())
+                    data_.moveTo(b.dataset, r);
+                line_ = r + 1;
+            }
+            for (std::size_t g = changed; g < b.groups.size() && !stopped_; ++g) {
+                groupValues[g] = values[g];
+                const Band& gh = b.groups[g];
+                for (const Band& f : gh.footers)
+                    resetAggregates(f);
+                resetAggregates(gh);
+                groupMarks[g] = reprint_.size();
+                if (gh.startNewPage && (r > 0 || g > changed) && pageOpen_ && y_ > pageStart_ + 1e-9)
+                    newPage();
+                printBand(gh);
+            }
+            if (b.startNewPage && r > 0 && !stopped_)
                 newPage();
-            printBand(b);
+            if (!printBand(b))
+                continue;
+            accumulate(b);
             for (const Band& nested : b.bands) {
                 if (stopped_)
                     break;
@@ -110,44 +449,136 @@ private:
             if (data_.stopRequested())
                 stopped_ = true;
         }
+        if (!b.groups.empty())
+            closeGroups(b, 0, groupMarks);
+        reprint_.resize(std::min(reprint_.size(), reprintMark));
+        for (const Band& f : b.footers)
+            printBand(f);
+        line_ = savedLine;
     }
 
-    std::optional<QString> lookup(const QString& name) {
-        const QString upper = name.toUpper();
-        if (upper == kPageNumberVariable)
-            return QString::number(out_.pageCount());
-        if (upper == kTotalPagesVariable)
-            return kTotalPagesMarker;
-        return data_.value(name);
+    // Prints the footers of groups `from` and inside it, the innermost first.
+    void closeGroups(const Band& b, std::size_t from, const std::vector<std::size_t>& marks) {
+        for (std::size_t g = b.groups.size(); g-- > from;) {
+            reprint_.resize(std::min(reprint_.size(), marks[g]));
+            const bool wasStopped = stopped_;
+            stopped_ = false; // the last group's footer prints even when the report was stopped
+            for (const Band& f : b.groups[g].footers)
+                printBand(f);
+            stopped_ = wasStopped || stopped_;
+        }
+    }
+
+    // ------------------------------------------------------------------ texts
+    std::optional<QString> evaluate(const QString& expression) {
+        if (expression.trimmed().isEmpty())
+            return std::nullopt;
+        if (const std::optional<QString> v = engineValue(expression))
+            return v;
+        return data_.value(expression);
+    }
+
+    QString makeText(const TextObject& t) {
+        lastValue_.clear();
+        if (!t.expressions)
+            return t.text;
+        return substituteVariables(t.text, [this, &t](const QString& n) -> std::optional<QString> {
+            std::optional<QString> v = evaluate(n);
+            if (!v)
+                return v;
+            lastValue_ = *v;
+            if (t.hideZeros) {
+                const std::optional<double> x = numberOf(*v);
+                if (x && *x == 0)
+                    return QString();
+            }
+            if (t.format.kind != DisplayFormat::Kind::Text)
+                return formatValue(*v, t.format);
+            return v;
+        });
+    }
+
+    // The band's texts in the order of its text objects; an invisible one gets a null text.
+    std::vector<QString> makeTexts(const Band& b) {
+        std::vector<QString> texts;
+        placing_ = &b;
+        for (ReportObject& object : const_cast<Band&>(b).objects) {
+            auto* t = std::get_if<TextObject>(&object);
+            if (!t)
+                continue;
+            if (!t->onBeforePrint.isEmpty())
+                data_.event(t->onBeforePrint, t->name);
+            if (!t->visible) {
+                texts.push_back(QString());
+                continue;
+            }
+            QString made = makeText(*t);
+            if (!t->onAfterData.isEmpty()) {
+                // The handler sees and may change the text as it will print.
+                const QString written = t->text;
+                t->text = made;
+                data_.event(t->onAfterData, t->name);
+                made = t->text;
+                t->text = written;
+            }
+            texts.push_back(made);
+        }
+        placing_ = nullptr;
+        return texts;
+    }
+
+    double stretchedHeight(const Band& b, const std::vector<QString>& texts) const {
+        bool anyStretching = false;
+        for (const ReportObject& object : b.objects)
+            if (const auto* t = std::get_if<TextObject>(&object))
+                anyStretching = anyStretching || t->stretch;
+        double height = b.height;
+        std::size_t i = 0;
+        for (const ReportObject& object : b.objects)
+            if (const auto* t = std::get_if<TextObject>(&object)) {
+                const QString& text = texts[i++];
+                if (t->visible && t->wrap && (!anyStretching || t->stretch) && t->rotation % 180 == 0)
+                    height = std::max(height, t->y + wrappedTextHeight(text, t->font, t->w) + 0.5);
+            }
+        return height;
     }
 
     // height: the band's height on the page (a stretched band grows); texts: the band's texts
     // already made, in the order of its text objects.
-    void place(const Band& b, double top, double height = -1, const std::vector<QString>* texts = nullptr) {
+    void place(const Band& b, double top, double height, const std::vector<QString>* texts) {
         PreparedPage& page = out_.pages.back();
-        const double left = t_.page.left;
+        const double left = t_.page.left + (printsInColumns(b.type) ? column_ * columnWidth_ : 0);
         const double grown = height > b.height ? height - b.height : 0;
         std::size_t textIndex = 0;
         for (const ReportObject& object : b.objects) {
             if (const auto* t = std::get_if<TextObject>(&object)) {
+                const std::size_t index = textIndex++;
+                if (!t->visible)
+                    continue;
                 PreparedText p;
                 // A text that reaches the band's bottom (a table cell) reaches it still.
                 const double h = t->y + t->h >= b.height - 0.01 ? t->h + grown : t->h;
-                p.rect = QRectF(left + t->x, top + t->y, t->w, h);
-                p.text = texts && textIndex < texts->size()
-                             ? (*texts)[textIndex]
-                             : substituteVariables(t->text, [this](const QString& n) { return lookup(n); });
-                ++textIndex;
+                p.text = texts && index < texts->size() ? (*texts)[index] : makeText(*t);
+                double w = t->w;
+                if (t->autoWidth)
+                    w = textWidth(p.text, t->font) + 2 * 0.5 + 0.5;
+                p.rect = QRectF(left + t->x, top + t->y, w, h);
                 p.font = t->font;
                 p.align = t->align;
                 p.valign = t->valign;
                 p.wrap = t->wrap;
                 p.frame = t->frame;
                 p.frameWidth = t->frameWidth;
+                p.frameColor = t->frameColor;
                 p.color = t->color;
                 p.fill = t->fill;
+                p.rotation = t->rotation;
                 page.items.push_back(std::move(p));
             } else if (const auto* pic = std::get_if<PictureObject>(&object)) {
+                if (!pic->onBeforePrint.isEmpty())
+                    data_.event(pic->onBeforePrint, pic->name);
+                if (!pic->visible)
+                    continue;
                 QImage image = pic->image;
                 if (image.isNull() && !pic->source.isEmpty())
                     image = data_.picture(pic->source);
@@ -157,24 +588,172 @@ private:
                                                    pic->keepAspect});
             } else {
                 const auto& l = std::get<LineObject>(object);
+                if (!l.visible)
+                    continue;
                 page.items.push_back(PreparedLine{QPointF(left + l.x1, top + l.y1),
                                                   QPointF(left + l.x2, top + l.y2), l.width, l.color});
             }
         }
     }
 
-    const ReportTemplate& t_;
+    ReportTemplate t_; // the working copy: the template's script may change it
     ReportDataSource& data_;
     const Band* header_ = nullptr;
     const Band* footer_ = nullptr;
+    const Band* columnHeader_ = nullptr;
+    const Band* columnFooter_ = nullptr;
     PreparedReport out_;
     bool pageOpen_ = false;
     bool stopped_ = false;
     double y_ = 0;
-    double pageStart_ = 0;
+    double pageStart_ = 0;   // below the page header
+    double columnStart_ = 0; // below the column header and the reprinted headers
+    int column_ = 0;
+    double columnWidth_ = 0;
+    int line_ = 0;
+    QString lastValue_;
+    const Band* placing_ = nullptr;
+    std::map<std::pair<const Band*, QString>, Aggregate> aggregates_;
+    std::vector<const Band*> reprint_;
 };
 
 } // namespace
+
+QStringList aggregateCalls(const QString& text) {
+    static const QRegularExpression call(QStringLiteral("\\b(SUM|COUNT|MIN|MAX|AVG)\\s*\\("),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QStringList calls;
+    // Only inside brackets: a plain word "Sum(" in a caption is not a call.
+    qsizetype i = 0;
+    while (true) {
+        const qsizetype open = text.indexOf(u'[', i);
+        if (open < 0)
+            break;
+        const qsizetype close = text.indexOf(u']', open + 1);
+        if (close < 0)
+            break;
+        const QString inner = text.mid(open + 1, close - open - 1);
+        auto it = call.globalMatch(inner);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const qsizetype paren = m.capturedEnd() - 1;
+            const qsizetype end = closingParenthesis(inner, paren);
+            if (end > 0)
+                calls << inner.mid(m.capturedStart(), end - m.capturedStart() + 1);
+        }
+        i = close + 1;
+    }
+    return calls;
+}
+
+namespace {
+
+// Delphi's Format for one number: %d, %f, %n (thousands), %m, %g, %e with width and precision.
+QString formatNumeric(double x, const QString& format, QChar separator) {
+    static const QRegularExpression spec(QStringLiteral("%(-?\\d*)(?:\\.(\\d+))?([dDfFnNmMgGeE])"));
+    const QRegularExpressionMatch m = spec.match(format);
+    if (!m.hasMatch())
+        return text::formatNumber(x, -1, separator);
+    const QChar kind = m.captured(3).at(0).toLower();
+    const bool hasPrecision = !m.captured(2).isEmpty();
+    const int precision = m.captured(2).toInt();
+    QString body;
+    if (kind == u'd') {
+        body = QString::number(qRound64(x));
+    } else if (kind == u'g' || kind == u'e') {
+        body = text::formatNumber(x, -1, separator);
+    } else {
+        const int decimals = std::clamp(hasPrecision ? precision : 2, 0, 15);
+        // Halves away from zero, as the format's own engine rounds.
+        const double scale = std::pow(10.0, decimals);
+        const double scaled = x * scale;
+        const double rounded =
+            std::round(scaled + std::copysign(1e-9 * std::max(1.0, std::abs(scaled)), scaled));
+        body = text::formatNumber(rounded / scale, decimals, separator);
+        if (kind == u'n' || kind == u'm') {
+            // Thousands apart with a space.
+            const qsizetype point = body.indexOf(separator);
+            qsizetype intEnd = point < 0 ? body.size() : point;
+            const qsizetype intStart = body.startsWith(u'-') ? 1 : 0;
+            for (qsizetype pos = intEnd - 3; pos > intStart; pos -= 3)
+                body.insert(pos, u' ');
+        }
+    }
+    return format.left(m.capturedStart()) + body + format.mid(m.capturedEnd());
+}
+
+// Delphi's FormatDateTime for the usual letters.
+QString formatDate(const QDateTime& d, const QString& format) {
+    // Delphi writes months as m and minutes as n; Qt's letters are M and m.
+    QString out;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i].toLower();
+        qsizetype n = 1;
+        while (i + n < format.size() && format[i + n].toLower() == c)
+            ++n;
+        const QString run = format.mid(i, n);
+        if (c == u'd')
+            out += n >= 4   ? d.toString(QStringLiteral("dddd"))
+                   : n == 3 ? d.toString(QStringLiteral("ddd"))
+                   : n == 2 ? d.toString(QStringLiteral("dd"))
+                            : d.toString(QStringLiteral("d"));
+        else if (c == u'm')
+            out += n >= 4   ? d.toString(QStringLiteral("MMMM"))
+                   : n == 3 ? d.toString(QStringLiteral("MMM"))
+                   : n == 2 ? d.toString(QStringLiteral("MM"))
+                            : d.toString(QStringLiteral("M"));
+        else if (c == u'y')
+            out += n <= 2 ? d.toString(QStringLiteral("yy")) : d.toString(QStringLiteral("yyyy"));
+        else if (c == u'h')
+            out += d.toString(n >= 2 ? QStringLiteral("hh") : QStringLiteral("h"));
+        else if (c == u'n')
+            out += d.toString(n >= 2 ? QStringLiteral("mm") : QStringLiteral("m"));
+        else if (c == u's')
+            out += d.toString(n >= 2 ? QStringLiteral("ss") : QStringLiteral("s"));
+        else
+            out += run;
+        i += n;
+    }
+    return out;
+}
+
+} // namespace
+
+QString formatValue(const QString& value, const DisplayFormat& format) {
+    switch (format.kind) {
+    case DisplayFormat::Kind::Text:
+        return value;
+    case DisplayFormat::Kind::Numeric: {
+        const std::optional<double> x = numberOf(value);
+        if (!x)
+            return value;
+        return formatNumeric(*x, format.format.isEmpty() ? QStringLiteral("%g") : format.format,
+                             format.decimalSeparator.isNull() ? QChar(u',') : format.decimalSeparator);
+    }
+    case DisplayFormat::Kind::DateTime: {
+        QDateTime d;
+        for (const QString& f : {QStringLiteral("dd.MM.yyyy"), QStringLiteral("dd.MM.yyyy hh:mm:ss"),
+                                 QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy-MM-ddThh:mm:ss")}) {
+            d = QDateTime::fromString(value.trimmed(), f);
+            if (d.isValid())
+                break;
+        }
+        if (!d.isValid())
+            return value;
+        return formatDate(d, format.format.isEmpty() ? QStringLiteral("dd.mm.yyyy") : format.format);
+    }
+    case DisplayFormat::Kind::Boolean: {
+        const QStringList words = format.format.split(u',');
+        if (words.size() != 2)
+            return value;
+        const QString v = value.trimmed().toLower();
+        const std::optional<double> x = numberOf(v);
+        const bool yes = v == u"true" || (x && *x != 0);
+        return yes ? words[1] : words[0];
+    }
+    }
+    return value;
+}
 
 std::optional<QString> MapDataSource::value(const QString& name) {
     const auto it = values_.constFind(name.toUpper());

@@ -8,15 +8,40 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
 namespace report {
 
+// What the engine offers while it prepares: the working copy of the template, which the
+// template's script may change (texts, visibility, heights), and the values the engine keeps.
+class ReportRun {
+public:
+    virtual ~ReportRun() = default;
+    virtual ReportTemplate& live() = 0;
+    // Page#, TotalPages#, Line#, or the current value of an aggregate call of the band being
+    // printed ("SUM(<ds.\"F\">,MasterData1)"); nullopt for anything else.
+    virtual std::optional<QString> engineValue(const QString& expression) = 0;
+    // Ends the report after the band being printed.
+    virtual void stopReport() = 0;
+    // The value of the last expression of the text being made (for its after-data handler).
+    virtual QString currentValue() const = 0;
+};
+
 // What a template asks of the program while it is prepared.
 class ReportDataSource {
 public:
     virtual ~ReportDataSource() = default;
+    // The preparation starts (after the template is copied) and ends; a page starts.
+    virtual void startReport(ReportRun& run) { Q_UNUSED(run); }
+    virtual void stopReport() {}
+    virtual void startPage() {}
+    // A handler of the template's script, for the band or object named `sender`.
+    virtual void event(const QString& handler, const QString& sender) {
+        Q_UNUSED(handler);
+        Q_UNUSED(sender);
+    }
     // The value of a variable; nullopt prints nothing.
     virtual std::optional<QString> value(const QString& name) = 0;
     // Rows of a data band's dataset; asked once each time the band starts.
@@ -57,6 +82,13 @@ private:
 // Names the engine answers itself: the page number and the page count.
 inline const QString kPageNumberVariable = QStringLiteral("PAGE#");
 inline const QString kTotalPagesVariable = QStringLiteral("TOTALPAGES#");
+// The row number of the data band being printed, from 1.
+inline const QString kLineVariable = QStringLiteral("LINE#");
+
+// The aggregate calls in a text (SUM, COUNT, MIN, MAX, AVG with their parentheses), as written.
+QStringList aggregateCalls(const QString& text);
+// A value shown in a display format; a value the format does not fit is shown as it is.
+QString formatValue(const QString& value, const DisplayFormat& format);
 
 // Replaces every [NAME] in text by what `lookup` gives (nothing for nullopt). A bracket that holds
 // no name (empty, or containing another bracket or a line break) is printed as it stands.

@@ -3,8 +3,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -29,6 +29,7 @@ QFont fontFor(const FontSpec& spec, QPainter& painter, double pixelsPerMm) {
     font.setPointSizeF(std::max(0.5, devicePixels * 72.0 / std::max(1, dpi)));
     font.setBold(spec.bold);
     font.setItalic(spec.italic);
+    font.setUnderline(spec.underline);
     return font;
 }
 
@@ -54,11 +55,21 @@ void paintText(const PreparedText& t, QPainter& painter, double k) {
         const double pad = kTextPadMm * k;
         painter.save();
         painter.setClipRect(r);
-        painter.drawText(r.adjusted(pad, 0, -pad, 0), t.text, option);
+        if (t.rotation % 360 != 0) {
+            // A turned text is laid out in a box of the turned size about the box's centre.
+            const bool across = t.rotation % 180 != 0;
+            painter.translate(r.center());
+            painter.rotate(-t.rotation);
+            const QSizeF size = across ? r.size().transposed() : r.size();
+            const QRectF box(QPointF(-size.width() / 2, -size.height() / 2), size);
+            painter.drawText(box.adjusted(pad, 0, -pad, 0), t.text, option);
+        } else {
+            painter.drawText(r.adjusted(pad, 0, -pad, 0), t.text, option);
+        }
         painter.restore();
     }
     if (t.frame) {
-        QPen pen(Qt::black);
+        QPen pen(t.frameColor.isValid() ? t.frameColor : QColor(Qt::black));
         pen.setWidthF(std::max(1.0, t.frameWidth * k));
         painter.setPen(pen);
         if (t.frame & FrameLeft)
@@ -145,6 +156,28 @@ double wrappedTextHeight(const QString& text, const FontSpec& spec, double width
     return r.height() / k;
 }
 
+double textWidth(const QString& text, const FontSpec& spec) {
+    if (text.isEmpty())
+        return 0;
+    const QStringList lines = text.split(u'\n');
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        qsizetype longest = 0;
+        for (const QString& l : lines)
+            longest = std::max(longest, l.size());
+        return longest * 0.6 * spec.size * kMmPerInch / 72.0;
+    }
+    constexpr double k = 10;
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    device.setDotsPerMeterX(10000);
+    device.setDotsPerMeterY(10000);
+    QPainter painter(&device);
+    const QFontMetricsF metrics(fontFor(spec, painter, k), &device);
+    double widest = 0;
+    for (const QString& l : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(l));
+    return widest / k;
+}
+
 QImage renderPage(const PreparedPage& page, double dpi) {
     const double k = dpi / kMmPerInch;
     QImage image(qMax(1, qRound(page.size.width() * k)), qMax(1, qRound(page.size.height() * k)),
@@ -209,7 +242,8 @@ QStringList exportPng(const PreparedReport& report, const QString& fileName, dou
         }
         QSaveFile file(name);
         QString reason;
-        if (!file.open(QIODevice::WriteOnly) || !renderPage(report.pages[size_t(p)], dpi).save(&file, "PNG") ||
+        if (!file.open(QIODevice::WriteOnly) ||
+            !renderPage(report.pages[size_t(p)], dpi).save(&file, "PNG") ||
             !text::commitSaveFile(file, &reason))
             throw EReportError(QStringLiteral("Не удается записать файл %1 %2").arg(name, reason).trimmed());
         written << name;

@@ -19,6 +19,9 @@ void paintPage(const PreparedPage& page, QPainter& painter, double pixelsPerMm);
 // The height in millimetres that `text` takes when painted word-wrapped in a box `width` mm wide.
 double wrappedTextHeight(const QString& text, const FontSpec& font, double width);
 
+// The width in millimetres of `text` on one line (its longest line).
+double textWidth(const QString& text, const FontSpec& font);
+
 // A page on white at the given resolution (dots per inch).
 QImage renderPage(const PreparedPage& page, double dpi = 96);
 

@@ -120,6 +120,18 @@ BandType bandType(const QString& s) {
         return BandType::PageFooter;
     if (s == u"reportSummary")
         return BandType::ReportSummary;
+    if (s == u"columnHeader")
+        return BandType::ColumnHeader;
+    if (s == u"columnFooter")
+        return BandType::ColumnFooter;
+    if (s == u"dataHeader")
+        return BandType::DataHeader;
+    if (s == u"dataFooter")
+        return BandType::DataFooter;
+    if (s == u"groupHeader")
+        return BandType::GroupHeader;
+    if (s == u"groupFooter")
+        return BandType::GroupFooter;
     fail(QStringLiteral("неизвестный бэнд \"%1\"").arg(s));
 }
 
@@ -137,6 +149,18 @@ QString bandTypeName(BandType t) {
         return QStringLiteral("pageFooter");
     case BandType::ReportSummary:
         return QStringLiteral("reportSummary");
+    case BandType::ColumnHeader:
+        return QStringLiteral("columnHeader");
+    case BandType::ColumnFooter:
+        return QStringLiteral("columnFooter");
+    case BandType::DataHeader:
+        return QStringLiteral("dataHeader");
+    case BandType::DataFooter:
+        return QStringLiteral("dataFooter");
+    case BandType::GroupHeader:
+        return QStringLiteral("groupHeader");
+    case BandType::GroupFooter:
+        return QStringLiteral("groupFooter");
     }
     return {};
 }

@@ -35,11 +35,21 @@ struct FontSpec {
     double size = 10.0; // points
     bool bold = false;
     bool italic = false;
+    bool underline = false;
     bool operator==(const FontSpec&) const = default;
+};
+
+// How the values of a text's bracketed expressions are shown.
+struct DisplayFormat {
+    enum class Kind { Text, Numeric, DateTime, Boolean } kind = Kind::Text;
+    QString format;                // "%2.2n", "dd.mm.yyyy", "Нет,Да"
+    QChar decimalSeparator = u','; // numbers
+    bool operator==(const DisplayFormat&) const = default;
 };
 
 struct TextObject {
     double x = 0, y = 0, w = 0, h = 0;
+    QString name;
     QString text; // may hold [NAME] variables
     FontSpec font;
     HAlign align = HAlign::Left;
@@ -49,18 +59,33 @@ struct TextObject {
     double frameWidth = 0.2;
     QColor color = Qt::black;
     QColor fill; // invalid: transparent
+    QColor frameColor = Qt::black;
+    bool visible = true;
+    int rotation = 0;        // degrees counter-clockwise: 0, 90, 180, 270
+    bool autoWidth = false;  // the box takes the width of its text
+    bool stretch = false;    // grows to hold its wrapped text, and its band with it
+    bool hideZeros = false;  // a value that is zero prints nothing
+    bool expressions = true; // false: brackets print as written
+    DisplayFormat format;
+    // Handlers of the template's script: before the text is made, after its values are in.
+    QString onBeforePrint, onAfterData;
 };
 
 // A picture is either embedded (PNG in the template) or named: the data source supplies it at
 // preparation (the firm logo, a construction picture of the current row).
 struct PictureObject {
     double x = 0, y = 0, w = 0, h = 0;
+    QString name;
+    bool visible = true;
+    QString onBeforePrint;
     QString source;
     QImage image;
     bool keepAspect = true;
 };
 
 struct LineObject {
+    QString name; // shapes drawn as several lines share their name
+    bool visible = true;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     double width = 0.2;
     QColor color = Qt::black;
@@ -68,7 +93,20 @@ struct LineObject {
 
 using ReportObject = std::variant<TextObject, PictureObject, LineObject>;
 
-enum class BandType { ReportTitle, PageHeader, Data, Child, PageFooter, ReportSummary };
+enum class BandType {
+    ReportTitle,
+    PageHeader,
+    Data,
+    Child,
+    PageFooter,
+    ReportSummary,
+    ColumnHeader, // below the page header, at the top of every column
+    ColumnFooter, // above the page footer
+    DataHeader,   // before the first row of its data band (the band's headers)
+    DataFooter,   // after its last row (the band's footers)
+    GroupHeader,  // a data band's groups: printed when its condition's value changes
+    GroupFooter,  // a group header's footers: printed when the group ends
+};
 
 struct Band {
     BandType type = BandType::Child;
@@ -80,13 +118,36 @@ struct Band {
     // The band grows to hold its wrapped texts; framed texts that reach its bottom grow with it.
     bool stretch = false;
     std::vector<ReportObject> objects;
-    std::vector<Band> bands; // data bands: printed after each row, inside it
+    std::vector<Band> bands; // data bands: printed after each row, inside it; any band: its child bands
+
+    // Read from templates of the report engine's XML format; our JSON templates leave them as they are.
+    bool visible = true;
+    int rowCount = 0;             // data bands without a dataset: printed this many times
+    QString condition;            // group headers: the expression whose value makes the groups
+    bool printOnFirstPage = true; // page headers and footers
+    bool printOnLastPage = true;
+    bool reprintOnNewPage = false;       // data and group headers: again at the top of each new page
+    std::vector<Band> headers;           // data bands: their header
+    std::vector<Band> footers;           // data bands: their footer; group headers: their group footer
+    std::vector<Band> groups;            // data bands: group headers, the outermost first
+    QString onBeforePrint, onAfterPrint; // handlers of the template's script
 };
 
 struct PageSetup {
     double width = 210, height = 297;
     double left = 10, top = 10, right = 10, bottom = 10;
+    int columns = 1;        // data bands fill the columns of a page one after another
+    double columnWidth = 0; // 0: the printable width divided by the columns
     bool operator==(const PageSetup&) const = default;
+};
+
+// The template's script in the installations' dialect and the report's own handlers.
+struct ReportScript {
+    QString text;
+    QString onStartReport, onStartPage, onStopReport;
+    // Variables declared in the template with their expressions (a category has none).
+    std::vector<std::pair<QString, QString>> variables;
+    bool isEmpty() const { return text.trimmed().isEmpty(); }
 };
 
 class ReportTemplate {
@@ -94,10 +155,16 @@ public:
     QString name;
     PageSetup page;
     std::vector<Band> bands;
+    ReportScript script;
+    // Where the template came from, for messages ("файл ...", "запись USERPARAMS 650").
+    QString source;
 
     bool isEmpty() const { return bands.empty(); }
-    // Back to a blank report: no bands, page as it was.
-    void clear() { bands.clear(); }
+    // Back to a blank report: no bands, no script, page as it was.
+    void clear() {
+        bands.clear();
+        script = {};
+    }
 
     // Reads a template; a text that is not a template of ours raises EReportError.
     static ReportTemplate fromJson(const QByteArray& json);
