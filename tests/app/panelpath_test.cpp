@@ -251,8 +251,19 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
 
         // The buffered construction becomes an order through the buffer window's save.
         orders::DbConstructionStore store(*session.RMSRV());
-        orders::BufferWindowState::Services bs{*session.DM(), *session.RMSRV(), prompt,
-                               session.panels().buffer, store, nullptr, {}, {}, {}, {}, {}, {}, {}};
+        orders::BufferWindowState::Services bs{*session.DM(),
+                                               *session.RMSRV(),
+                                               prompt,
+                                               session.panels().buffer,
+                                               store,
+                                               nullptr,
+                                               {},
+                                               {},
+                                               {},
+                                               {},
+                                               {},
+                                               {},
+                                               {}};
         bs.header = [&session] { return session.panels().headerVars; };
         bs.viewMode = [] { return 0; };
         bs.setViewMode = [](int) {};

@@ -189,8 +189,8 @@ Walked walk(const Kind& k) {
         geometry::ModelGeometry scratch;
         app::SessionPanels panels(session, scratch, {});
         orders::DbConstructionStore& store = panels.store();
-        orders::BufferWindowState::Services bs{dm, srv, prompt, buffer, store, nullptr,
-                                               {}, {},  {},     {},     {},    {}, {}};
+        orders::BufferWindowState::Services bs{dm, srv, prompt, buffer, store, nullptr, {},
+                                               {}, {},  {},     {},     {},    {}};
         bs.header = [] {
             panel::OrderHeaderVars h;
             h.NONAKL = QStringLiteral("35");
