@@ -421,8 +421,9 @@ TEST_F(ReportCentreTest, FirmLogoPrintsWhereTheDataGiveNone) {
         const std::vector<QImage> printed = images(print(centre, QStringLiteral("offer")));
         const bool withLogo = !printed.empty() && !printed.front().isNull();
         EXPECT_EQ(withLogo, c.printed);
-        if (withLogo)
+        if (withLogo) {
             EXPECT_EQ(printed.front().pixelColor(5, 5), QColor(Qt::red));
+        }
         // A picture of the report's own data wins over the firm's.
         HandlerDataSource own([](const QString&) -> std::optional<QString> { return std::nullopt; });
         QImage mine(10, 10, QImage::Format_RGB32);
