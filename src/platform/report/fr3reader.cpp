@@ -208,6 +208,7 @@ private:
     // ---------------------------------------------------------------- report, page, variables
     void readReportAttributes(const QXmlStreamAttributes& a) {
         ReportScript& s = out_.report.script;
+        s.used = true;
         s.text = string(a, "ScriptText.Text");
         s.text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         s.onStartReport = string(a, "OnStartReport");

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <optional>
 
@@ -44,6 +45,12 @@ public:
     }
     // The value of a variable; nullopt prints nothing.
     virtual std::optional<QString> value(const QString& name) = 0;
+    // A field of a dataset's current row, for templates that name fields; by default the value of
+    // the variable "DATASET.FIELD".
+    virtual std::optional<QVariant> fieldValue(const QString& dataset, const QString& field) {
+        const std::optional<QString> v = value(dataset + u'.' + field);
+        return v ? std::optional<QVariant>(*v) : std::nullopt;
+    }
     // Rows of a data band's dataset; asked once each time the band starts.
     virtual int rowCount(const QString& dataset) {
         Q_UNUSED(dataset);

@@ -143,6 +143,9 @@ struct PageSetup {
 
 // The template's script in the installations' dialect and the report's own handlers.
 struct ReportScript {
+    // The template's brackets are expressions of this script's dialect (templates of the report
+    // engine's XML format), not the program's variable names.
+    bool used = false;
     QString text;
     QString onStartReport, onStartPage, onStopReport;
     // Variables declared in the template with their expressions (a category has none).
