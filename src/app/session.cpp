@@ -119,6 +119,7 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
         reports::ScriptRunner* runner = scriptRunner_.get();
         reports_->setTemplateScriptSetup(
             [runner](script::pascal::Engine& engine) { return runner->setUpTemplateEngine(engine); });
+        reports_->setDataSets([dm](const QString& name) { return dm->dataSet(name); });
     }
     progress(90);
     progress(100);

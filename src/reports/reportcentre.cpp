@@ -1,4 +1,5 @@
 #include "reports/reportcentre.h"
+#include "platform/dataset/dataset.h"
 #include "platform/report/fr3reader.h"
 #include "platform/text/savefile.h"
 #include "reports/reportvariables.h"
@@ -317,13 +318,39 @@ report::ReportTemplate TReportsF::offerBeginDoc(const QString& name) {
 
 namespace {
 
-// The caller's data, with the firm's logo where they give no picture of that name.
+// The report names of the program's datasets that templates bind.
+QString programDataSetName(const QString& reportName) {
+    static const std::map<QString, QString> names{
+        {QStringLiteral("ds_first"), QStringLiteral("frst")},
+        {QStringLiteral("ds_sec"), QStringLiteral("scnd")},
+        {QStringLiteral("ds_grouprep"), QStringLiteral("grouprep")},
+        {QStringLiteral("ds_grouprep_r"), QStringLiteral("grouprep")},
+        {QStringLiteral("ds_constructions"), QStringLiteral("constructions")},
+        {QStringLiteral("ds_offers"), QStringLiteral("offers")},
+        {QStringLiteral("ds_profsys"), QStringLiteral("profsys")},
+        {QStringLiteral("ds_furnsys"), QStringLiteral("furn")},
+    };
+    const auto it = names.find(reportName.toLower());
+    return it == names.end() ? QString() : it->second;
+}
+
+// The caller's data, with the firm's logo where they give no picture of that name, and the
+// program's datasets for fields the caller does not answer.
 class WithFirmLogo : public report::ReportDataSource {
 public:
-    WithFirmLogo(report::ReportDataSource& data, const QImage& logo) : data_(data), logo_(logo) {}
+    WithFirmLogo(report::ReportDataSource& data, const QImage& logo,
+                 const std::function<dataset::DataSet*(const QString&)>& dataSets)
+        : data_(data), logo_(logo), dataSets_(dataSets) {}
     std::optional<QString> value(const QString& name) override { return data_.value(name); }
     std::optional<QVariant> fieldValue(const QString& dataset, const QString& field) override {
-        return data_.fieldValue(dataset, field);
+        if (std::optional<QVariant> v = data_.fieldValue(dataset, field))
+            return v;
+        const QString own = programDataSetName(dataset);
+        dataset::DataSet* ds = dataSets_ && !own.isEmpty() ? dataSets_(own) : nullptr;
+        if (!ds || !ds->active())
+            return std::nullopt;
+        const dataset::Field* f = ds->findField(field);
+        return f ? std::optional<QVariant>(f->value()) : std::nullopt;
     }
     int rowCount(const QString& dataset) override { return data_.rowCount(dataset); }
     void moveTo(const QString& dataset, int row) override { data_.moveTo(dataset, row); }
@@ -338,6 +365,7 @@ public:
 private:
     report::ReportDataSource& data_;
     const QImage& logo_;
+    const std::function<dataset::DataSet*(const QString&)>& dataSets_;
 };
 
 } // namespace
@@ -354,7 +382,7 @@ QImage loadFirmLogo(const QString& folder) {
 
 report::PreparedReport TReportsF::Prepare(const QString& name, report::ReportDataSource& data) {
     const report::ReportTemplate t = offerBeginDoc(name);
-    WithFirmLogo withLogo(data, firmLogo);
+    WithFirmLogo withLogo(data, firmLogo, dataSets_);
     if (!t.script.used)
         return report::prepareReport(t, withLogo);
     try {

@@ -28,6 +28,9 @@ class TRMSRV;
 namespace settings {
 class Registry;
 }
+namespace dataset {
+class DataSet;
+}
 
 namespace reports {
 
@@ -170,6 +173,12 @@ public:
     void setNotice(std::function<void(const QString&)> notice) { notice_ = std::move(notice); }
     // What the scripts of templates in the XML format may use besides the report's own objects.
     void setTemplateScriptSetup(TemplateScriptSetup setup) { scriptSetup_ = std::move(setup); }
+    // The program's datasets by their own names ("frst", "grouprep"): a template's field of a
+    // dataset its print does not answer for is read from the current row of the dataset the
+    // report name stands for (ds_first = frst, ds_sec = scnd, ds_grouprep = grouprep, ...).
+    void setDataSets(std::function<dataset::DataSet*(const QString& name)> dataSets) {
+        dataSets_ = std::move(dataSets);
+    }
 
     // What runs at the start of every preparation: the template's overrides, then its variant.
     // Returns the template to prepare.
@@ -219,6 +228,7 @@ private:
     void tell(const QString& key, const QString& message);
     std::function<void(const QString&)> notice_;
     TemplateScriptSetup scriptSetup_;
+    std::function<dataset::DataSet*(const QString& name)> dataSets_;
     std::set<QString> told_; // sources already reported
 
     UserParamsSource* userParams_;

@@ -2,7 +2,9 @@
 // offer, labels, specification and order documents would print as ours), or would print with the
 // wrong values, in the wrong places, on the wrong pages, or would take the print down when damaged.
 #include "constructionfile/streamcompression.h"
+#include "platform/dataset/dataset.h"
 #include "platform/report/reportexports.h"
+#include "platform/report/reportrenderer.h"
 #include "platform/script/pascalengine.h"
 #include "platform/workbook/workbook.h"
 #include "reports/reportcentre.h"
@@ -94,6 +96,12 @@ void expectAt(const report::PreparedReport& r, const QString& text, double left,
     EXPECT_NEAR(f.text->rect.top(), top, 0.01);
 }
 
+struct TemplateCase {
+    const char* file;
+    int tag;
+    const char* name; // the template it overrides
+};
+
 enum class Way { Row, ReportsFolder, ClientFolder };
 const char* wayName(Way w) {
     return w == Way::Row ? "USERPARAMS row" : w == Way::ReportsFolder ? "REPORTS file" : "client folder file";
@@ -122,6 +130,8 @@ protected:
             break;
         }
     }
+
+    report::PreparedReport printTemplate(const TemplateCase& c, Way way);
 
     // The report centre with the program's script library, the spreadsheet and the cut pictures.
     std::unique_ptr<TReportsF> centre(HandlerDataSource* pictures = nullptr) {
@@ -441,44 +451,46 @@ void checkDocuments(const report::PreparedReport& r) {
     expectAt(r, QStringLiteral("Лист 2 из 2"), 10, 281, 1);
 }
 
-struct TemplateCase {
-    const char* file;
-    int tag;
-    const char* name; // the template it overrides
-};
-
 } // namespace
 
+const TemplateCase kTemplates[] = {{"offer.fr3", 650, "offer"},
+                                   {"labels.fr3", 661, "labels"},
+                                   {"specification.fr3", 658, "itemsheet"},
+                                   {"custdocuments.fr3", 660, "custdocuments"}};
+
+// Puts the template in as an override in one way only and prints it with its data.
+report::PreparedReport Fr3TemplatesTest::printTemplate(const TemplateCase& c, Way way) {
+    const QByteArray bytes = templateFile(QString::fromUtf8(c.file));
+    EXPECT_FALSE(bytes.isEmpty()) << c.file;
+    params.rows.clear();
+    QDir(folders.reportsFolder).removeRecursively();
+    QDir(folders.clientsFolder).removeRecursively();
+    told.clear();
+    const QString name = QString::fromUtf8(c.name);
+    install(way, c.tag, name + QStringLiteral(".fr3"), bytes);
+    std::unique_ptr<HandlerDataSource> data;
+    if (name == u"offer")
+        data = offerData();
+    else if (name == u"labels")
+        data = labelData(dir.path());
+    else if (name == u"itemsheet")
+        data = specData();
+    else
+        data = documentsData();
+    if (name == u"labels")
+        writeJobWorkbook(dir.file(QStringLiteral("CUTS/2026-12-18/181226-3.xls")));
+    const std::unique_ptr<TReportsF> reports = centre(data.get());
+    report::PreparedReport r = reports->Prepare(name, *data);
+    EXPECT_TRUE(told.empty()) << (told.empty() ? std::string() : told.front().toStdString());
+    return r;
+}
+
 TEST_F(Fr3TemplatesTest, EachTemplatePrintsFromEachOverrideSource) {
-    const TemplateCase cases[] = {{"offer.fr3", 650, "offer"},
-                                  {"labels.fr3", 661, "labels"},
-                                  {"specification.fr3", 658, "itemsheet"},
-                                  {"custdocuments.fr3", 660, "custdocuments"}};
-    for (const TemplateCase& c : cases) {
-        const QByteArray bytes = templateFile(QString::fromUtf8(c.file));
-        ASSERT_FALSE(bytes.isEmpty()) << c.file;
+    for (const TemplateCase& c : kTemplates) {
         for (Way way : {Way::Row, Way::ReportsFolder, Way::ClientFolder}) {
             SCOPED_TRACE(std::string(c.file) + " as " + wayName(way));
-            params.rows.clear();
-            QDir(folders.reportsFolder).removeRecursively();
-            QDir(folders.clientsFolder).removeRecursively();
-            told.clear();
+            const report::PreparedReport r = printTemplate(c, way);
             const QString name = QString::fromUtf8(c.name);
-            install(way, c.tag, name + QStringLiteral(".fr3"), bytes);
-            std::unique_ptr<HandlerDataSource> data;
-            if (name == u"offer")
-                data = offerData();
-            else if (name == u"labels")
-                data = labelData(dir.path());
-            else if (name == u"itemsheet")
-                data = specData();
-            else
-                data = documentsData();
-            if (name == u"labels")
-                writeJobWorkbook(dir.file(QStringLiteral("CUTS/2026-12-18/181226-3.xls")));
-            const std::unique_ptr<TReportsF> reports = centre(data.get());
-            const report::PreparedReport r = reports->Prepare(name, *data);
-            EXPECT_TRUE(told.empty()) << (told.empty() ? std::string() : told.front().toStdString());
             if (name == u"offer")
                 checkOffer(r);
             else if (name == u"labels")
@@ -488,6 +500,34 @@ TEST_F(Fr3TemplatesTest, EachTemplatePrintsFromEachOverrideSource) {
             else
                 checkDocuments(r);
         }
+    }
+}
+
+TEST_F(Fr3TemplatesTest, EachTemplateMakesAPdfAReaderFindsItsTextsIn) {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    const std::map<std::string, std::vector<const char*>> expected{
+        {"offer.fr3", {"Коммерческое предложение № 123 от 18.12.2026", "4 410,00", "Стр. 1 из 1"}},
+        {"labels.fr3", {"Профиль 58 мм", "1200", "№ 16", "181226 - 3"}},
+        {"specification.fr3",
+         {"Спецификация к заказу № 124", "19001,00", "Итого по спецификации: 49 601,00"}},
+        {"custdocuments.fr3", {"Группа: Двери", "Итого по группе Окна: 16800 (2 шт.)", "Лист 2 из 2"}},
+    };
+    for (const TemplateCase& c : kTemplates) {
+        SCOPED_TRACE(c.file);
+        const report::PreparedReport r = printTemplate(c, Way::ReportsFolder);
+        const QString pdf = dir.file(QString::fromUtf8(c.name) + QStringLiteral(".pdf"));
+        report::exportPdf(r, pdf);
+        QProcess p;
+        p.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-layout"), pdf,
+                            QStringLiteral("-")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        for (const char* e : expected.at(c.file))
+            EXPECT_TRUE(text.contains(QString::fromUtf8(e))) << e << "\n" << text.toStdString();
+        EXPECT_EQ(text.count(u'\f'), r.pageCount()); // one form feed per page
     }
 }
 
@@ -537,4 +577,30 @@ TEST_F(Fr3TemplatesTest, AnUnusableTemplateIsToldByNameAndTheBuiltInPrints) {
         EXPECT_TRUE(m.contains(QString::fromUtf8(c.says))) << m.toStdString();
         EXPECT_TRUE(m.contains(QStringLiteral("печатается встроенный шаблон"))) << m.toStdString();
     }
+}
+
+// Without it a firm's offer that prints the first currency's row (<ds_first."NAME">) would print
+// nothing, as the offer's own print answers only its variables.
+TEST_F(Fr3TemplatesTest, FieldsThePrintDoesNotAnswerComeFromTheProgramsDatasets) {
+    dataset::DataSet frst(QStringLiteral("frst"));
+    frst.addField({"NAME", dataset::FieldType::String, 40});
+    frst.addField({"KURS", dataset::FieldType::Double});
+    frst.createDataSet();
+    frst.appendRecord({QStringLiteral("Гривна"), 41.5});
+    install(Way::ReportsFolder, 650, QStringLiteral("offer.fr3"),
+            QByteArray(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport ScriptLanguage="PascalScript" ScriptText.Text="begin end.">
+  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
+    <TfrxReportTitle Name="Title" Top="0" Height="37.7953">
+      <TfrxMemoView Name="Currency" Left="0" Top="0" Width="300" Height="20" Text="[ds_first.&#34;NAME&#34;] по курсу [&lt;ds_first.&#34;KURS&#34;&gt; * 2]"/>
+    </TfrxReportTitle>
+  </TfrxReportPage>
+</TfrxReport>)"));
+    const std::unique_ptr<TReportsF> reports = centre();
+    reports->setDataSets([&frst](const QString& name) { return name == u"frst" ? &frst : nullptr; });
+    HandlerDataSource data;
+    const report::PreparedReport r = reports->Prepare(QStringLiteral("offer"), data);
+    EXPECT_TRUE(told.empty());
+    // 41.5 * 2 = 83, a number of the dialect computed from the field's own type.
+    EXPECT_TRUE(find(r, QStringLiteral("Гривна по курсу 83")).text) << allTexts(r).size();
 }
