@@ -1046,6 +1046,11 @@ std::optional<QString> TemplateScriptSource::value(const QString& expression) {
     if (s.run)
         if (const std::optional<QString> v = s.run->engineValue(e))
             return v;
+    // The system texts of a date: the print's own, else today as the installations write it (the
+    // dialect's Date is a number of days).
+    for (const char* name : {"Date", "Time"})
+        if (e.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return displayText(variableValue(s, data_, e));
     if (const auto it = s.functions.constFind(e); it != s.functions.cend() && s.engine)
         return displayText(callGenerated(s, *it));
     // A text the script wrote while printing: plain names and fields still resolve.

@@ -604,3 +604,55 @@ TEST_F(Fr3TemplatesTest, FieldsThePrintDoesNotAnswerComeFromTheProgramsDatasets)
     // 41.5 * 2 = 83, a number of the dialect computed from the field's own type.
     EXPECT_TRUE(find(r, QStringLiteral("Гривна по курсу 83")).text) << allTexts(r).size();
 }
+
+// Without it a firm's expression would name a field, a variable or an aggregate the dialect does
+// not know and the whole template would fail to compile.
+TEST(Fr3Expressions, FieldsVariablesAndAggregatesBecomeCallsTheHostAnswers) {
+    const auto known = [](const QString& w) {
+        return w.compare(QStringLiteral("FormatFloat"), Qt::CaseInsensitive) == 0 ||
+               w.compare(QStringLiteral("TotalSum"), Qt::CaseInsensitive) == 0;
+    };
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"<ds_first.\"NAME\">", "RmField('ds_first', 'NAME')"},
+        {"ds_first.\"NAME\"", "RmField('ds_first', 'NAME')"},
+        {"<CustName>", "RmVar('CustName')"},
+        {"CustName + ' ' + TotalSum", "RmVar('CustName') + ' ' + TotalSum"},
+        {"Page#", "RmVar('Page#')"},
+        {"FormatFloat('0.00', SUM(<c5>, Rows))", "FormatFloat('0.00', RmAgg('SUM(<c5>, Rows)'))"},
+        {"'it''s <x> and y'", "'it''s <x> and y'"},
+        {"a.Text", "RmVar('a').Text"},
+        {"not Визит and (x div 2 = 1)", "not RmVar('Визит') and (RmVar('x') div 2 = 1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(translateExpression(QString::fromUtf8(c.in), known), QString::fromUtf8(c.out));
+    }
+}
+
+// Without it "[Date]" printed the dialect's number of days instead of the date.
+TEST_F(Fr3TemplatesTest, TheDateIsThePrintsOwnOrTodayAsADate) {
+    install(Way::ReportsFolder, 650, QStringLiteral("offer.fr3"), QByteArray(R"(<?xml version="1.0"?>
+<TfrxReport ScriptText.Text="begin end.">
+  <TfrxReportPage Name="Page1">
+    <TfrxReportTitle Name="Title" Top="0" Height="37.7953">
+      <TfrxSysMemoView Name="D" Left="0" Top="0" Width="300" Height="20" Text="[Date]"/>
+    </TfrxReportTitle>
+  </TfrxReportPage>
+</TfrxReport>)"));
+    const std::unique_ptr<TReportsF> reports = centre();
+    HandlerDataSource today;
+    // Asked before and after, so a print across midnight still finds its day.
+    const QString before = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    const report::PreparedReport r = reports->Prepare(QStringLiteral("offer"), today);
+    const QString after = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    EXPECT_TRUE(find(r, before).text || find(r, after).text);
+    HandlerDataSource own([](const QString& n) -> std::optional<QString> {
+        return n.compare(QStringLiteral("Date"), Qt::CaseInsensitive) == 0
+                   ? std::optional<QString>(QStringLiteral("01.02.2026"))
+                   : std::nullopt;
+    });
+    EXPECT_TRUE(find(reports->Prepare(QStringLiteral("offer"), own), QStringLiteral("01.02.2026")).text);
+}
