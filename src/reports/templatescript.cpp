@@ -930,6 +930,10 @@ void TemplateScriptSource::compile() {
         });
         declare("function IIF(Condition: Boolean; IfTrue, IfFalse: Variant): Variant;",
                 [](pas::CallContext&, pas::Variants& a) { return a[0].toBool() ? a[1] : a[2]; });
+        // The value of the last expression of the text being printed, for after-data handlers.
+        declare("function Value: Variant;", [state](pas::CallContext&, pas::Variants&) {
+            return state->run ? numberOrText(state->run->currentValue()) : pas::Variant();
+        });
         declare("function Get(Name: string): Variant;", [state, data](pas::CallContext&, pas::Variants& a) {
             return variableValue(*state, *data, a[0].toString());
         });

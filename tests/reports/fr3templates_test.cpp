@@ -364,6 +364,10 @@ void checkSpecification(const report::PreparedReport& r) {
     // Rows under the 20 mm title and the 7 mm header: 37, 43, 49.
     expectAt(r, QStringLiteral("Дверь"), 10, 43);
     expectAt(r, QStringLiteral("9 500,50"), 110, 37);
+    // The area's after-data handler colours panes under a square metre red.
+    expectAt(r, QStringLiteral("0,96"), 80, 49);
+    EXPECT_EQ(find(r, QStringLiteral("0,96")).text->color, QColor(Qt::red));
+    EXPECT_EQ(find(r, QStringLiteral("1,82")).text->color, QColor(Qt::black));
     // Each row's sum is made by the script: 9500.5 * 2 = 19001, 15000 * 1, 5200 * 3 = 15600.
     expectAt(r, QStringLiteral("19001,00"), 160, 37);
     expectAt(r, QStringLiteral("15000,00"), 160, 43);

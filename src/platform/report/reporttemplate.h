@@ -138,6 +138,8 @@ struct PageSetup {
     double left = 10, top = 10, right = 10, bottom = 10;
     int columns = 1;        // data bands fill the columns of a page one after another
     double columnWidth = 0; // 0: the printable width divided by the columns
+    // The report title above the page header on the first page (templates of the XML format).
+    bool titleBeforeHeader = false;
     bool operator==(const PageSetup&) const = default;
 };
 
