@@ -166,6 +166,15 @@ LoginState::LoginResult LoginState::bitBtn2Click() {
     } guard(*this);
     setGauge(0);
     const QString serverText = edit3_;
+    if (serverText.startsWith(QLatin1Char('/'))) {
+        // A path is a folder on this computer, never a host the informer could name: asking it would
+        // only end in a connection error that does not say what to change.
+        env_.prompt.error(
+            QStringLiteral("Локальная папка с базами указывается с обратной косой чертой в начале, "
+                           "например: \\") +
+            serverText);
+        return LoginResult::DatabaseFailed;
+    }
     const ServerText st = parseServerText(serverText);
     ConnectionTarget target;
     if (!fetchTarget(st, target)) {

@@ -1,10 +1,10 @@
 #pragma once
 // The login window's state and behaviour; ui/loginwindow shows it and forwards the user's actions.
 
-#include "platform/informer/informerclient.h"
 #include "app/logindatabase.h"
-#include "base/prompt.h"
 #include "app/servertext.h"
+#include "base/prompt.h"
+#include "platform/informer/informerclient.h"
 #include "platform/settings/registry.h"
 
 #include <QString>
@@ -104,7 +104,8 @@ private:
     void pump();
 
     Environment env_;
-    QString edit1_ = QStringLiteral("1");
+    // Empty until a user has logged in on this computer: the last one's name comes from the settings.
+    QString edit1_;
     QString edit2_;
     QString edit3_;
     bool checkBox1_ = false;

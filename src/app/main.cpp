@@ -51,7 +51,12 @@ int setAccessCode(const QStringList& args) {
     QTextStream in(stdin);
     const QString code = in.readLine().trimmed();
     settings::Registry registry;
-    base::AccessCodes::store(registry, tag, code);
+    if (!base::AccessCodes::store(registry, tag, code)) {
+        // The action stays open to anyone: the administrator must know.
+        const QString why = QStringLiteral("Код доступа не сохранён: %1\n").arg(registry.writeFailure());
+        std::fputs(why.toUtf8().constData(), stderr);
+        return 1;
+    }
     std::fputs(code.isEmpty() ? "access code removed\n" : "access code stored\n", stdout);
     return 0;
 }

@@ -87,6 +87,7 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
         const QString work = QDir::currentPath();
         scripts_ = std::make_unique<reports::ScriptLibrary>();
         scripts_->paths().setWorkFolders(reports::scriptWorkFolders(work));
+        scripts_->paths().setBaseFolder(work);
         scripts_->setUserRegistry(&services_.registry);
         scripts_->setRegistryKeys(reports::scriptRegistryKeys(client));
         base::Prompt* prompt = &services_.prompt;

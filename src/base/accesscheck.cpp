@@ -47,7 +47,7 @@ AccessCodes AccessCodes::load(const settings::Registry& registry) {
     return codes;
 }
 
-void AccessCodes::store(settings::Registry& registry, int tag, const QString& code) {
+bool AccessCodes::store(settings::Registry& registry, int tag, const QString& code) {
     const QString name = text::formatNumber(tag, 0);
     if (code.isEmpty()) {
         registry.deleteValue(Key, name);
@@ -56,7 +56,7 @@ void AccessCodes::store(settings::Registry& registry, int tag, const QString& co
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
         registry.writeString(Key, name, digest(code, salt, DigestIterations));
     }
-    registry.flush();
+    return registry.flush();
 }
 
 bool AccessCodes::accepts(int tag, const QString& typed) const {

@@ -23,8 +23,9 @@ public:
     // Built-in table of the installation: no codes, so every slot opens with an empty text.
     static AccessCodes defaults() { return {}; }
     static AccessCodes load(const settings::Registry& registry);
-    // Stores the digest of code for the tag; an empty code removes the tag's entry.
-    static void store(settings::Registry& registry, int tag, const QString& code);
+    // Stores the digest of code for the tag; an empty code removes the tag's entry. False when the
+    // settings file could not be written (the code is then not in force).
+    static bool store(settings::Registry& registry, int tag, const QString& code);
 
     static QString digest(const QString& code, const QByteArray& salt, int iterations);
 

@@ -6,6 +6,8 @@
 #include <unordered_map>
 
 void MemoryMatListRepository::pause() const {
+    if (data_->rowsRead)
+        ++*data_->rowsRead;
     if (data_->rowDelay.count() > 0)
         std::this_thread::sleep_for(data_->rowDelay);
 }

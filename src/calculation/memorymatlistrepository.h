@@ -4,8 +4,10 @@
 
 #include "calculation/matlistrepository.h"
 
+#include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <vector>
 
 struct MemoryMatListData {
@@ -34,8 +36,10 @@ struct MemoryMatListData {
     std::vector<PrmValue> prmvalues;
     PriceSettings prices;
 
-    // Test hooks: a pause after every row read, and a failure at a given GOODS row (counted from 1).
+    // Test hooks: a pause after every row read, a count of the rows read, and a failure at a given
+    // GOODS row (counted from 1).
     std::chrono::microseconds rowDelay{0};
+    std::shared_ptr<std::atomic<int>> rowsRead;
     int failAtGoodsRow = 0;
 };
 

@@ -1,7 +1,7 @@
 // Glazing beads of triangular, trapezoid, arched and round cells: one pair of cut-list rows per
 // side of the bead outline, cut at half the inner angles.
-#include "calculation/glazing.h"
 #include "calculation/calculationrun.h"
+#include "calculation/glazing.h"
 
 #include <cmath>
 #include <numbers>
@@ -9,6 +9,25 @@
 namespace calc {
 
 using namespace geometry;
+
+namespace {
+
+// The angle a bent bead spans. Its arc is concentric with the cell's arc it is set off from, so the
+// angle is taken about that arc's centre, found from the cell's own corners. Finding the centre
+// again from the bead's corners is ill-conditioned where the chord is a diameter: corners rounded
+// by 0.00003 mm moved the centre of a half circle by 0.17 mm and cut its bead 0.3 mm short.
+double beadArcAngle(Point a, Point b, const PolygonVertex& from, const std::vector<Point>& cell,
+                    const QStringList& arcs, double scale) {
+    Point c = GetArcCenter(a, b, from.radius / scale);
+    if (from.edge >= 0 && from.edge + 1 < int(cell.size()) && from.edge < arcs.size())
+        if (const double r = ContourValue(arcs[from.edge]).value_or(0); r != 0)
+            c = GetArcCenter(cell[std::size_t(from.edge)], cell[std::size_t(from.edge) + 1], r);
+    const double ax = a.X - c.X, ay = a.Y - c.Y, bx = b.X - c.X, by = b.Y - c.Y;
+    const double theta = std::fabs(std::atan2(ax * by - ay * bx, ax * bx + ay * by));
+    return std::isfinite(theta) ? theta : std::numbers::pi;
+}
+
+} // namespace
 
 void NonRectangularBeads(CalculationRun& f) {
     const ModelGeometry& m = f.model;
@@ -30,6 +49,7 @@ void NonRectangularBeads(CalculationRun& f) {
                                      : (panel ? p.PanelFixedBeadArticle : p.FrameBeadArticle);
         const QString flag = sash ? QString() : QStringLiteral("1");
 
+        const std::vector<Point> cellPts = ClosedContourVertices(m, cell);
         PanePolygon poly = BuildPolygon(f, cell, o, sash);
         DropFoldedSides(f, cell, poly);
         const QString where = QStringLiteral("штапик ячейки %1").arg(cell);
@@ -46,18 +66,15 @@ void NonRectangularBeads(CalculationRun& f) {
             double length = L;
             QString mark;
             if (v[k].radius != 0) {
-                const Point c = GetArcCenter(a, b, v[k].radius / scale);
-                const double ax = a.X - c.X, ay = a.Y - c.Y, bx = b.X - c.X, by = b.Y - c.Y;
-                double theta = std::acos((ax * bx + ay * by) / (std::hypot(ax, ay) * std::hypot(bx, by)));
-                if (!std::isfinite(theta))
-                    theta = std::numbers::pi;
+                const double theta = beadArcAngle(a, b, v[k], cellPts, m.ContourArcs[cell], scale);
                 length = std::fabs(v[k].radius) * theta + f.settings.CfgArcLengthAddition +
                          2 * f.ArchSideExtension;
                 mark = QStringLiteral("$");
             } else if (cmp(a.X, b.X)) {
                 mark = QStringLiteral("|");
                 const std::size_t sides = v.size() - 1;
-                const bool joinsArc = v[(k + sides - 1) % sides].radius != 0 || v[(k + 1) % sides].radius != 0;
+                const bool joinsArc =
+                    v[(k + sides - 1) % sides].radius != 0 || v[(k + 1) % sides].radius != 0;
                 const double share = f.ArchShareOfSide(true, joinsArc);
                 // A straight part no longer than the bent bead's extension is all in the bent bead.
                 if (share > 0 && length - share <= 1)

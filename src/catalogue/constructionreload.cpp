@@ -210,10 +210,7 @@ void ConstructionReloader::MakeRecalc(ReloadWindows& windows) {
         }
     }
 
-    geometry::SizesFormValues form;
-    form.Rectangle.Width = side.sizes.rectangle[1];
-    form.Rectangle.Height = side.sizes.rectangle[0];
-    form.CircleRadius = side.sizes.circleRadius;
+    const geometry::SizesFormValues form = SizesFormValuesOf(side.sizes);
     const geometry::ConstructionSummary summary = geometry::RefreshModelParams(m, m.ModelType, form);
     windows.setDescription(summary.Description);
     run(Action::TabSheet8Show);

@@ -1,8 +1,15 @@
 #include "formplacement.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace components {
+
+QString programFileName() {
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return !name.isEmpty() ? name : QCoreApplication::applicationName();
+}
 
 QString FormPlacement::key(const QString& programName, const QString& formName) {
     return QStringLiteral("\\Software\\K\\Vov\\") + programName + u'\\' + formName;

@@ -13,6 +13,10 @@
 
 namespace components {
 
+// The program file's name without its folder, as the window and grid keys use it: copies of the
+// program under other names keep their places apart.
+QString programFileName();
+
 // Where a window whose top-left corner was stored at `at` is placed on today's screens; empty when no
 // screen holds the corner and the start of its title bar.
 std::optional<QPoint> placeOnScreens(QPoint at, const QList<QRect>& screens, QSize size);

@@ -3,9 +3,10 @@
 // per-model windows around the panel. Both construction readers, the current one and the one for
 // the older format, fill these and report failure the same way.
 
+#include "calculation/panelchoices.h"
+#include "geometry/constructionsummary.h"
 #include "geometry/modelgeometry.h"
 #include "geometry/outline.h"
-#include "calculation/panelchoices.h"
 
 #include <QString>
 #include <array>
@@ -57,6 +58,16 @@ void SetArchSideValues(ConstructionSideValues& side, const geometry::ArchSizes& 
 // The arch tab's sizes a file was written with: ASpinEdit1 the height, 2 the width, 3 the height
 // without the arch.
 geometry::ArchSizes ArchSizesOf(const ModelTypeSizes& sizes);
+// The balcony block's window choice the three radio buttons hold ("Левое окно", "Правое окно",
+// "Оба окна"); a file written with more than one of them checked means both windows.
+geometry::BalconyWindows BalconyWindowsOf(const std::array<bool, 3>& radios);
+// The sizes form's values as a file carries them, for every tab: a stored construction is
+// summed up, drawn and calculated from these when it is read back without its sizes form.
+geometry::SizesFormValues SizesFormValuesOf(const ModelTypeSizes& sizes);
+// The sizes of every tab of the form into the side values a file is written with; the arch's own
+// values only for an arch (`modelType` 4), whose outline they describe.
+void SetSizesFormSideValues(ConstructionSideValues& side, const geometry::SizesFormValues& form,
+                            int modelType);
 
 // Reading failed. The model, the choices and the side values are then untouched.
 class EConstructionFile : public std::runtime_error {

@@ -237,7 +237,8 @@ std::optional<double> BufferWindowState::Button1Click() {
     }
     sum = rate.MultKurs ? sum * rate.Kurs : sum / rate.Kurs;
     s_.prompt.info((SingleConstructionPrice ? QStringLiteral("Цена конструкции: ") : QStringLiteral("Цена заказа: ")) +
-                   text::formatNumber(sum, 2, u','));
+                   text::formatNumber(sum, 2, u',') +
+                   (rate.SVALStr.trimmed().isEmpty() ? QString() : u' ' + rate.SVALStr.trimmed()));
     return sum;
 }
 

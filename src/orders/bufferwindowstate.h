@@ -47,6 +47,7 @@ public:
 struct BufferRate {
     double Kurs = 1;
     bool MultKurs = true;
+    QString SVALStr; // its sign, named after the price
 };
 
 class BufferWindowState {

@@ -3,6 +3,7 @@
 
 #include "base/prompt.h"
 #include "calculation/calculationrun.h"
+#include "closehooks.h"
 #include "geometry/modelgeometry.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
@@ -121,6 +122,18 @@ CalculatedConstruction calculatedFrom(const calc::CalculationRun& run) {
     k.modelType = model.ModelType;
     k.kind = std::max(0, run.choices.constructionKindIndex);
     k.quantity = run.choices.quantity;
+    // Counted as the construction's panel counts it when it closes.
+    ClosedConstruction closed;
+    closed.kind = k.kind;
+    closed.quantity = k.quantity;
+    closed.modelType = model.ModelType;
+    closed.leftWindow = run.sizes.form.Balcony.hasLeft();
+    closed.rightWindow = run.sizes.form.Balcony.hasRight();
+    closed.height = int(std::lround(run.sizes.form.Rectangle.Height));
+    closed.width = int(std::lround(run.sizes.form.Rectangle.Width));
+    BatchCounters counters;
+    countClosedConstruction(counters, closed);
+    k.products = counters.ProductCounter;
     k.height = run.sizes.summary.Height;
     k.width = run.sizes.summary.Width;
     k.area = run.sizes.summary.Area;
@@ -1213,11 +1226,11 @@ std::optional<QString> OrderDocuments::ExpMCDU() {
             << QStringLiteral("&ВЫСОТА  = %1").arg(qRound(k.height))
             << QStringLiteral("&ШИРИНА  = %1").arg(qRound(k.width))
             << QStringLiteral("&ПЛОЩАДЬ = ") + text::formatNumber(k.area, -1, decimal)
-            << QStringLiteral("&КОЛВО   = %1").arg(k.quantity) << QStringLiteral("&ПРИМЕЧАНИЕ = ") + position
+            << QStringLiteral("&КОЛВО   = %1").arg(k.products) << QStringLiteral("&ПРИМЕЧАНИЕ = ") + position
             << QStringLiteral("&field type=TEXT") << QStringLiteral("&СПИСОК ПОЛЕЙ = LINE_PLU_ID, LINE_QUAN")
             << QStringLiteral("&data begin");
-        // Quantities are per piece; a construction that counts no pieces is exported as one.
-        const int pieces = std::max(1, k.quantity);
+        // Quantities are per product; a construction that counts no products is exported as one.
+        const int pieces = std::max(1, k.products);
         for (const matlist& m : k.total) {
             const double q = m.divisor == 0 ? 0 : (1 + m.wastePercentage / 100) * m.amount * m.quantity / m.divisor / pieces;
             out << QString::number(m.materialId) + u'|' + text::formatNumber(q, -1, decimal);

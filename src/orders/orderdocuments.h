@@ -72,6 +72,8 @@ struct CalculatedConstruction {
     int modelType = 0;
     int kind = 0;     // construction kind index
     int quantity = 1; // pieces
+    // The products it counts for (ProductCounter): a balcony block counts its windows as well.
+    int products = 1;
     double height = 0, width = 0; // mm
     double area = 0, perimeter = 0; // of one piece: m², m
     double modelScale = 1;

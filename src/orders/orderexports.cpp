@@ -693,13 +693,23 @@ bool OrderExports::MakePriceXYA() {
 void OrderExports::EUROA() {
     if (!s_.currency || !s_.priceMessage)
         return;
-    // The extra currency's rate comes back however the price message ends.
+    // The extra currency's rate and sign come back however the price message ends.
     struct Restore {
         pricing::CurrencySettings& c;
         double kurs;
-        ~Restore() { c.Kurs = kurs; }
-    } restore{*s_.currency, s_.currency->Kurs};
+        QString sign;
+        ~Restore() {
+            c.Kurs = kurs;
+            c.SVALStr = sign;
+        }
+    } restore{*s_.currency, s_.currency->Kurs, s_.currency->SVALStr};
     s_.currency->Kurs = 1.0;
+    // At rate 1 the price is in the base currency, and the message names that one.
+    const int base = s_.dm.settings().CfgBaseCurrency;
+    s_.currency->SVALStr = base == 0   ? QStringLiteral("€")
+                           : base == 1 ? QStringLiteral("$")
+                           : base == 2 ? QStringLiteral("грн.")
+                                       : QString();
     s_.priceMessage();
 }
 

@@ -56,7 +56,7 @@ BufferWindowState OrderPrinting::headlessWindow() {
     BufferWindowState::Services ws{s_.dm, s_.srv, s_.prompt, s_.buffer, s_.store, s_.printer,
                                    {},    {},     {},        {},        {},       {}};
     if (s_.currency)
-        ws.rate = [c = s_.currency] { return BufferRate{c->Kurs, c->MultKurs}; };
+        ws.rate = [c = s_.currency] { return BufferRate{c->Kurs, c->MultKurs, c->SVALStr}; };
     BufferWindowState w(std::move(ws));
     w.BufferPrintMode = false;
     return w;

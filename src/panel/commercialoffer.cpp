@@ -2,6 +2,7 @@
 
 #include "pricing/money.h"
 #include "platform/text/text.h"
+#include "reports/reportvariables.h"
 
 #include <cmath>
 
@@ -120,12 +121,12 @@ std::vector<std::pair<QString, QString>> OfferReportVariables(const OfferValueLi
         {QStringLiteral("ColorPrize"), t.cell(3, 4)},
         {QStringLiteral("ColorRed"), t.cell(3, 5)},
         {QStringLiteral("ColorOstPrize"), t.cell(3, 6)},
-        {QStringLiteral("Total"), text::formatNumber(pricing::RoundTo2(price), -1, separator)},
+        {QStringLiteral("Total"), pricing::formatMoneyValue(price, separator)},
         {QStringLiteral("OtherCond"), t.cell(n - 3, 1)},
         {QStringLiteral("Weight"), t.cell(n - 2, 1)},
         {QStringLiteral("ShtapType"), t.cell(4, 1)},
         {QStringLiteral("mont"), t.cell(1, 7)},
-        {QStringLiteral("ZSQR"), after(0, QStringLiteral("0"))},
+        {QStringLiteral("ZSQR"), reports::reportAreaText(after(0, QStringLiteral("0")))},
         {QStringLiteral("ColorMontPrize"), t.cell(3, 7)},
         {QStringLiteral("ColorTotPrize"), t.cell(3, 8)},
         {QStringLiteral("_X"), after(1, QStringLiteral("0"))},

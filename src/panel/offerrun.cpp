@@ -103,10 +103,14 @@ OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState
     in.colourText = ColourDescription(panel.lamination.colourText(), panel.lamination.colourIndex,
                                       panel.lamination.sideIndex, settings.CfgMassProfilePrefix);
     in.montageForLamination = settings.CfgMontageForLamination;
+    // Every glazed cell, the panes that inner mullions split a sash into included: they lie beyond
+    // the model's own cells and are glazed with the sash's bead (only the model's own cells can be
+    // fixed).
     std::vector<BeadCell> beadCells;
-    for (int c = 1; c <= m.ModelCellCount && c <= int(in.cells.size()); ++c)
+    for (int c = 1; c <= int(in.cells.size()); ++c)
         if (m.FixedAllowed[c] != 0)
-            beadCells.push_back({m.OpeningCode[c] == 16, in.cells[std::size_t(c - 1)].filling.contains(u'p')});
+            beadCells.push_back({c <= m.ModelCellCount && m.OpeningCode[c] == 16,
+                                 in.cells[std::size_t(c - 1)].filling.contains(u'p')});
     in.beads = OfferBeadArticles(p, beadCells);
     in.sizeText = summary.SizeText;
     in.profilePercents = ProfileMountPercentsOf(ref.profsysMont, settings.CfgMontageOnPricing != 0,
@@ -389,6 +393,18 @@ WaybillInputs WaybillInputsOf(const ConstructionPanel& panel, const calc::Calcul
     w.suffix.outerOverlay = panel.colours.OuterOverlayLaminated == 1;
     w.suffix.innerOverlay = panel.colours.InnerOverlayLaminated == 1;
     return w;
+}
+
+OfferRun OfferRunInCurrency(const OfferRun& run, double factor) {
+    OfferRun shown = run;
+    if (factor == 1)
+        return shown;
+    const std::vector<QStringList> lists(run.lists.lists.begin(), run.lists.lists.end());
+    const std::vector<QStringList> converted = reports::offerListsInCurrency(lists, factor);
+    for (std::size_t k = 0; k < shown.lists.lists.size() && k < converted.size(); ++k)
+        shown.lists.lists[k] = converted[k];
+    shown.ConstructionPrice = pricing::RoundTo2(run.ConstructionPrice * factor);
+    return shown;
 }
 
 void AddOfferReportVariables(reports::ReportVariables& vars, const OfferRun& run, QChar sep) {

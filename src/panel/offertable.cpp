@@ -1,5 +1,6 @@
 #include "panel/offertable.h"
 
+#include "platform/text/floatformat.h"
 #include "pricing/money.h"
 #include "platform/text/text.h"
 
@@ -315,7 +316,9 @@ int FilmDiscount(double demont, const DiscountSpins& spins) {
 
 QStringList OfferTrailingParameters(const OfferParameters& p, QChar sep) {
     QStringList out;
-    out << text::formatNumber(p.area, -1, sep) << text::formatNumber(p.width, -1, sep)
+    // The area keeps fifteen significant digits: the contour's sum of triangles leaves noise behind
+    // them (3.1499999999999995 for 3.15).
+    out << text::formatFloatGeneral(p.area, sep) << text::formatNumber(p.width, -1, sep)
         << text::formatNumber(p.height, -1, sep)
         << (p.unitRectangle ? QStringLiteral("0")
                             : text::formatNumber((1 - p.curveLow) * p.quantity, -1, sep))
@@ -516,7 +519,20 @@ void OfferTableBuilder::addComponentRow(const OfferComponent& c, int position) {
     const double a = q * v * (1 - d / 100.0);
     const double mount = q * (r * DismountOn + t * MountOn);
     const QString c6 = money(a), c7 = money(mount);
-    addRow({c.zdesc, c.p2, c.mat, c.p1, money(q * v), QString::number(d), c6, c7,
+    // A component cut to size (a sill, a drip) is bought in pieces: the calculation's text gives
+    // its length, which the customer would read as the quantity. The size goes to the description
+    // when it has none, and the quantity column counts the pieces.
+    QString description = c.p2, amount = c.p1;
+    if ((c.tip == 1 || c.tip == 8) && c.tn != 1 && !c.p1.isEmpty()) {
+        if (description.isEmpty() && c.par1 > 0) {
+            description = text::formatNumber(c.par1, -1, sep_);
+            for (const double side : {c.par2, c.par3})
+                if (side > 0)
+                    description += u'x' + text::formatNumber(side, -1, sep_);
+        }
+        amount = text::formatNumber(c.col * q, -1, sep_);
+    }
+    addRow({c.zdesc, description, c.mat, amount, money(q * v), QString::number(d), c6, c7,
             money(readBack(c6) + readBack(c7))});
     ProductPrice -= q * v;
     ProductCost -= q * w;

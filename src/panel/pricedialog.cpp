@@ -102,7 +102,10 @@ void PriceDialogState::Button1Click() {
     double converted = currency_.MultKurs ? price * currency_.Kurs : price / currency_.Kurs;
     if (!std::isfinite(converted))
         converted = 0; // a zero rate in multiply mode was only warned about
-    prompt_.info(QStringLiteral("Цена данной конструкции: ") + pricing::formatMoneyValue(converted));
+    // The price is in the additional currency, so the message names it.
+    const QString sign = currency_.SVALStr.trimmed();
+    prompt_.info(QStringLiteral("Цена данной конструкции: ") + pricing::formatMoneyValue(converted) +
+                 (sign.isEmpty() ? QString() : u' ' + sign));
 }
 
 void PriceDialogState::BitBtn1Click() {

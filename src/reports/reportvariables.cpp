@@ -3,6 +3,7 @@
 #include "data/settingsrows.h"
 #include "reports/scriptfunctions.h"
 #include "platform/text/floatformat.h"
+#include "pricing/money.h"
 #include "platform/text/text.h"
 
 #include <QDir>
@@ -75,17 +76,64 @@ QString calculationAmountText(double amount) {
     return text::formatNumber(v == 0 ? 0.0 : v, -1, point.isEmpty() ? u'.' : point.front());
 }
 
+QString reportAreaText(const QString& stored) {
+    const auto v = text::parseNumber(stored.trimmed());
+    if (!v || !std::isfinite(*v))
+        return stored;
+    const QChar sep = stored.contains(u',')   ? u','
+                      : stored.contains(u'.') ? u'.'
+                                              : pricing::systemDecimalSeparator();
+    const double r = std::nearbyint(*v * 1000) / 1000;
+    return text::formatNumber(r == 0 ? 0.0 : r, -1, sep);
+}
+
 QString reportDateText(const QDate& date) {
     return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
 }
 
-QString rateMultiplierText(double rate, quint8 multiply) {
+double offerCurrencyFactor(double rate, quint8 multiply) {
     if (multiply)
-        return reportFloatText(rate);
+        return std::isfinite(rate) ? rate : 1.0;
+    if (rate == 0 || !std::isfinite(rate))
+        return 1;
+    const double m = 1.0 / rate;
+    return std::isfinite(m) ? m : 1.0;
+}
+
+QString rateMultiplierText(double rate, quint8 multiply) {
+    // The rate stands beside the document's money, so it takes the money's decimal separator.
+    if (multiply)
+        return text::formatFloatGeneral(rate, pricing::systemDecimalSeparator());
     if (rate == 0 || !std::isfinite(rate))
         return QStringLiteral("1");
     const double m = 1.0 / rate;
-    return std::isfinite(m) ? reportFloatText(m) : QStringLiteral("1");
+    return std::isfinite(m) ? text::formatFloatGeneral(m, pricing::systemDecimalSeparator())
+                            : QStringLiteral("1");
+}
+
+QString moneyInOfferCurrency(const QString& money, double factor) {
+    if (factor == 1)
+        return money;
+    const auto v = text::parseNumber(money.trimmed());
+    if (!v || !std::isfinite(*v))
+        return money;
+    return pricing::formatMoneyValue(*v * factor, money.contains(u',') ? u',' : u'.');
+}
+
+OfferValueLists offerListsInCurrency(const OfferValueLists& lists, double factor) {
+    OfferValueLists out = lists;
+    if (factor == 1 || out.size() < 9)
+        return out;
+    // Rows are counted on the description column, as the prints count them.
+    const qsizetype n = out[1].size();
+    for (qsizetype row = 3; row < n; ++row) {
+        if (row == 4) // the bead row has no money
+            continue;
+        for (const int column : {4, 6, 7, 8})
+            if (row < out[std::size_t(column)].size())
+                out[std::size_t(column)][row] = moneyInOfferCurrency(out[std::size_t(column)][row], factor);
+    }
+    return out;
 }
 
 QString piecePriceText(const QString& total, const QString& quantity) {
@@ -106,6 +154,16 @@ struct CurrencyWords {
     QString hundredth[3];
 };
 
+bool currencyIsMasculine(const QString& sign) {
+    QString c = sign.trimmed().toLower();
+    while (c.endsWith(u'.'))
+        c.chop(1);
+    if (c.startsWith(QStringLiteral("грн")) || c.startsWith(QStringLiteral("гривн")) ||
+        c == QStringLiteral("uah") || c == QStringLiteral("₴"))
+        return false;
+    return !c.endsWith(u'а');
+}
+
 int pluralForm(long long n) {
     const long long tens = n % 100, last = n % 10;
     if (tens >= 11 && tens <= 14)
@@ -113,8 +171,10 @@ int pluralForm(long long n) {
     return last == 1 ? 0 : last >= 2 && last <= 4 ? 1 : 2;
 }
 
-// Euro and dollar by their signs or names; anything else keeps the library's words after the
-// currency's own sign ("грн." and "коп." for the hryvnia).
+// Euro and dollar by their signs or names are written out; any other currency keeps the sign the
+// firm typed ("грн." and "коп." when there is none). The number takes the currency's gender: the
+// hryvnia and other names ending in "а" (крона, лира) are feminine ("одна", "две"), the rouble,
+// euro, dollar and the rest masculine ("один", "два").
 CurrencyWords currencyWords(const QString& currency) {
     const QString c = currency.trimmed().toUpper();
     if (c == QStringLiteral("€") || c == QStringLiteral("EUR") || c == QStringLiteral("EURO") ||
@@ -127,8 +187,9 @@ CurrencyWords currencyWords(const QString& currency) {
                 {QStringLiteral("доллар"), QStringLiteral("доллара"), QStringLiteral("долларов")},
                 {QStringLiteral("цент"), QStringLiteral("цента"), QStringLiteral("центов")}};
     const QString sign = currency.trimmed().isEmpty() ? QStringLiteral("грн.") : currency.trimmed();
-    return {
-        false, {sign, sign, sign}, {QStringLiteral("коп."), QStringLiteral("коп."), QStringLiteral("коп.")}};
+    return {currencyIsMasculine(sign),
+            {sign, sign, sign},
+            {QStringLiteral("коп."), QStringLiteral("коп."), QStringLiteral("коп.")}};
 }
 
 } // namespace
@@ -165,6 +226,17 @@ std::optional<QString> offerHeaderLineValue(const ReportVariables& vars, const Q
         if (const QString tel = variableText(vars, "CustTel"); !tel.isEmpty())
             parts << QStringLiteral("тел. ") + tel;
         return parts.isEmpty() ? QString() : QStringLiteral("Заказчик: ") + parts.join(QStringLiteral(", "));
+    }
+    if (upper == QStringLiteral("ORDERLINE")) {
+        // "Заказ № 15 от 17.12.2026"; an offer not yet numbered is "Заказ от 17.12.2026".
+        const QString number = (variableText(vars, "NoNakl") + u' ' + variableText(vars, "NoText")).trimmed();
+        const QString date = variableText(vars, "ActDate");
+        QString line = QStringLiteral("Заказ");
+        if (!number.isEmpty())
+            line += QStringLiteral(" № ") + number;
+        if (!date.isEmpty())
+            line += QStringLiteral(" от ") + date;
+        return line;
     }
     if (upper == QStringLiteral("CURRENCYLINE")) {
         QStringList parts;
@@ -266,8 +338,11 @@ void ReportVariables::SetReportVariables(bool Rebuild, const ReportVariableInput
         if (!l.trimmed().isEmpty())
             labels << l.trimmed();
     add(QStringLiteral("SDATE"), labels.join(QStringLiteral(" - ")));
+    // Without the currency's description the phrase reads whole without it.
     add(QStringLiteral("VS"),
-        QStringLiteral("Все цены приведены в ") + currency.DSDSC + QStringLiteral(" с учетом НДС."));
+        currency.DSDSC.trimmed().isEmpty()
+            ? QStringLiteral("Все цены приведены с учетом НДС.")
+            : QStringLiteral("Все цены приведены в ") + currency.DSDSC + QStringLiteral(" с учетом НДС."));
     add(QStringLiteral("VC"), currencySign(in.CfgBaseCurrency));
     add(QStringLiteral("SVALStr"), currency.SVALStr);
     add(QStringLiteral("SVALKURS"), rateMultiplierText(currency.Kurs, currency.MultKurs));
@@ -286,6 +361,7 @@ void ReportVariables::SetReportVariables(bool Rebuild, const ReportVariableInput
     add(QStringLiteral("R3"), QString());
     add(QStringLiteral("NoText"), h.NoText);
     baseCount_ = int(ReportVarNames.size());
+    offerFactor_ = offerCurrencyFactor(currency.DKurs, currency.DMultKurs);
 }
 
 void ReportVariables::RebuildFixedBlock() {
@@ -541,15 +617,24 @@ GroupedConstructionBlock groupedConstructionVariables(const OfferValueLists& lis
     };
     GroupedConstructionBlock b;
     b.variables = {
-        {QStringLiteral("ConstrType"), cell(1, 0)},    {QStringLiteral("PaneType"), cell(1, 2)},
-        {QStringLiteral("PaneCount"), cell(3, 2)},     {QStringLiteral("ColorName"), cell(1, 3)},
-        {QStringLiteral("ColorPrize"), cell(4, 3)},    {QStringLiteral("ColorRed"), cell(5, 3)},
-        {QStringLiteral("ColorOstPrize"), cell(6, 3)}, {QStringLiteral("Total"), cell(8, n - 1)},
-        {QStringLiteral("OtherCond"), cell(1, n - 3)}, {QStringLiteral("Exec"), cell(1, n - 2)},
-        {QStringLiteral("ShtapType"), cell(1, 4)},     {QStringLiteral("mont"), cell(7, 1).remove(u'.')},
-        {QStringLiteral("ZSQR"), cellOr0(7, n)},       {QStringLiteral("ColorMontPrize"), cell(7, 3)},
-        {QStringLiteral("ColorTotPrize"), cell(8, 3)}, {QStringLiteral("_X"), cellOr0(7, n + 1)},
-        {QStringLiteral("_Y"), cellOr0(7, n + 2)},     {QStringLiteral("ZQTY"), cell(3, 5)},
+        {QStringLiteral("ConstrType"), cell(1, 0)},
+        {QStringLiteral("PaneType"), cell(1, 2)},
+        {QStringLiteral("PaneCount"), cell(3, 2)},
+        {QStringLiteral("ColorName"), cell(1, 3)},
+        {QStringLiteral("ColorPrize"), cell(4, 3)},
+        {QStringLiteral("ColorRed"), cell(5, 3)},
+        {QStringLiteral("ColorOstPrize"), cell(6, 3)},
+        {QStringLiteral("Total"), cell(8, n - 1)},
+        {QStringLiteral("OtherCond"), cell(1, n - 3)},
+        {QStringLiteral("Exec"), cell(1, n - 2)},
+        {QStringLiteral("ShtapType"), cell(1, 4)},
+        {QStringLiteral("mont"), cell(7, 1).remove(u'.')},
+        {QStringLiteral("ZSQR"), reportAreaText(cellOr0(7, n))},
+        {QStringLiteral("ColorMontPrize"), cell(7, 3)},
+        {QStringLiteral("ColorTotPrize"), cell(8, 3)},
+        {QStringLiteral("_X"), cellOr0(7, n + 1)},
+        {QStringLiteral("_Y"), cellOr0(7, n + 2)},
+        {QStringLiteral("ZQTY"), cell(3, 5)},
         {QStringLiteral("POS"), cell(7, n + 7)},
     };
     b.offerRows = std::max<int>(1, int(n) - 8);

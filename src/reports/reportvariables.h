@@ -108,6 +108,9 @@ public:
 
     int baseCount() const { return baseCount_; }
     int count() const { return int(ReportVarNames.size()); }
+    // What one unit of the base currency is in the offer currency, as the last rebuild found the
+    // currencies (1 before the first).
+    double offerFactor() const { return offerFactor_; }
 
     // The value of the first entry whose name equals `name` ignoring case; false leaves value alone.
     bool GetReportParam(const QString& name, QString& value) const;
@@ -128,6 +131,7 @@ public:
 
 private:
     int baseCount_ = 0;
+    double offerFactor_ = 1;
     ReportVariableInputs inputs_;
 };
 
@@ -164,17 +168,29 @@ QString piecePriceText(const QString& total, const QString& quantity);
 // An amount in words as printed under an offer's total, with a capital letter:
 // amountInWordsText(1234.5, "грн.") = "Одна тысяча двести тридцать четыре грн. 50 коп.". Euro and
 // dollar (by sign or name) are written out and declined: 21.51 "€" = "Двадцать один евро 51 евроцент".
+// Other signs stay as typed; the number takes the gender of the currency they name ("Один руб.").
 QString amountInWordsText(double amount, const QString& currency);
 // The header lines of an offer, made of what exists: "CustomerLine" ("Заказчик: " + name, address,
 // "тел. " + phone, "" when none is known) and "CurrencyLine" (the offer currency with its rate when
-// not 1, the additional currency only when one is set). nullopt for other names.
+// not 1, the additional currency only when one is set) and "OrderLine" ("Заказ № " + number and text
+// number, " от " + date, each only when there is one). nullopt for other names.
 std::optional<QString> offerHeaderLineValue(const ReportVariables& vars, const QString& name);
+
+// The offer currency's factor: the rate when it multiplies, else 1 / rate; 1 when a dividing rate is
+// 0 (the offer then stays in the base currency, and its rate prints as "1").
+double offerCurrencyFactor(double rate, quint8 multiply);
+// A money text of the base currency in the offer currency: rounded to hundredths, written with the
+// text's own decimal separator; a text that is not a number stays as it is.
+QString moneyInOfferCurrency(const QString& money, double factor);
 
 // Rates are printed as multipliers: the rate itself when "multiply" is set, else 1 / rate;
 // "1" when there is nothing to divide by.
 QString rateMultiplierText(double rate, quint8 multiply);
 // Reals in report texts.
 QString reportFloatText(double value);
+// An area in m² as the prints show it: at most three decimals ("2.077", "3.15", "1.96"), with the
+// stored text's own decimal separator; a text that is not a number stays as it is.
+QString reportAreaText(const QString& stored);
 // A material amount of the calculation printout: at most three decimals, the system's point.
 QString calculationAmountText(double amount);
 // Dates in report texts ("" for none).
@@ -183,6 +199,12 @@ QString reportDateText(const QDate& date);
 // Lists of the commercial-offer table: list l (0..9) holds row texts; table rows start at index 5.
 using OfferValueLists = std::vector<QStringList>;
 inline constexpr int kOfferTableFirstRow = 5;
+
+// The offer table with its money in the offer currency: price, price after discount, mounting and
+// row total of the colour row and of every row from the product row on, and the construction's
+// total. Descriptions, quantities, discounts and the parameters behind the rows stay as they are;
+// the stored lists keep the base currency.
+OfferValueLists offerListsInCurrency(const OfferValueLists& lists, double factor);
 
 // "CPAR_l_r" / "GPAR_l_r": row a + r of list l, a = row count of list 1 for CPAR, 0 for GPAR.
 // nullopt when the name is not of that family; an empty text when the row is missing.

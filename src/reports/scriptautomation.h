@@ -35,6 +35,10 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// The spreadsheet's named constants scripts write (xlUp, xlCenter, xlEdgeBottom, xlContinuous …)
+// with the application's values.
+void addSpreadsheetConstants(script::pascal::Engine& engine);
+
 // Colour of the spreadsheet's default palette, ColorIndex 1..56, as 0xRRGGBB; -1 for others.
 int paletteColour(int index);
 

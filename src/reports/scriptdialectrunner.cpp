@@ -22,7 +22,18 @@ pas::RunLimits ScriptRunner::defaultLimits() {
     return l;
 }
 
-pas::Variant toDialect(const Value& v, const std::shared_ptr<pas::MemoryBudget>& budget) {
+namespace {
+
+// Arrays in arrays cross between the program and a script this many levels deep at most: the
+// program's own values go two deep, and the conversion and the tables it makes recurse per level.
+constexpr int MaxCrossingDepth = 1000;
+
+[[noreturn]] void tooDeep() {
+    throw pas::ERunError(
+        QStringLiteral("Слишком глубокая вложенность массивов (больше %1 уровней)").arg(MaxCrossingDepth));
+}
+
+pas::Variant toDialect(const Value& v, const std::shared_ptr<pas::MemoryBudget>& budget, int depth) {
     if (v.isNil())
         return {};
     if (v.isBool())
@@ -35,6 +46,8 @@ pas::Variant toDialect(const Value& v, const std::shared_ptr<pas::MemoryBudget>&
         return v.toString();
     if (!v.isTable())
         return {};
+    if (depth >= MaxCrossingDepth)
+        tooDeep();
     long long low = 0, high = -1;
     bool any = false;
     for (const auto& [key, value] : v.table()) {
@@ -50,23 +63,48 @@ pas::Variant toDialect(const Value& v, const std::shared_ptr<pas::MemoryBudget>&
     auto a = std::make_shared<pas::ArrayData>(std::vector<pas::ArrayData::Bound>{{low, high}}, budget);
     for (const auto& [key, value] : v.table())
         if (std::holds_alternative<long long>(key))
-            a->setElement(static_cast<std::size_t>(std::get<long long>(key) - low), toDialect(value, budget));
+            a->setElement(static_cast<std::size_t>(std::get<long long>(key) - low),
+                          toDialect(value, budget, depth + 1));
     return pas::Variant(std::move(a));
 }
 
-namespace {
+Value fromDialect(const pas::Variant& v, int depth);
 
 // Elements of dimension d onwards, starting at offset: a table per remaining dimension.
-Value arrayToTable(const pas::ArrayData& a, int d, std::size_t& offset) {
+Value arrayToTable(const pas::ArrayData& a, int d, std::size_t& offset, int depth) {
     Value t{script::Table{}};
     const pas::ArrayData::Bound& b = a.bound(d);
     for (long long i = b.low; i <= b.high; ++i) {
         if (d + 1 < a.dimensions())
-            t.set(i, arrayToTable(a, d + 1, offset));
+            t.set(i, arrayToTable(a, d + 1, offset, depth));
         else
-            t.set(i, fromDialect(a.element(offset++)));
+            t.set(i, fromDialect(a.element(offset++), depth + 1));
     }
     return t;
+}
+
+Value fromDialect(const pas::Variant& v, int depth) {
+    switch (v.kind()) {
+    case pas::Variant::Kind::Empty:
+    case pas::Variant::Kind::Null:
+    case pas::Variant::Kind::Object:
+        return {};
+    case pas::Variant::Kind::Boolean:
+        return v.toBool();
+    case pas::Variant::Kind::Integer:
+        return v.toInteger();
+    case pas::Variant::Kind::Real:
+        return v.toReal();
+    case pas::Variant::Kind::String:
+        return v.string();
+    case pas::Variant::Kind::Array: {
+        if (depth >= MaxCrossingDepth)
+            tooDeep();
+        std::size_t offset = 0;
+        return arrayToTable(*v.array(), 0, offset, depth);
+    }
+    }
+    return {};
 }
 
 // The program's prompt as the dialect's dialogs. The prompt asks Yes/Cancel questions; InputBox
@@ -107,26 +145,12 @@ private:
 
 } // namespace
 
+pas::Variant toDialect(const Value& v, const std::shared_ptr<pas::MemoryBudget>& budget) {
+    return toDialect(v, budget, 0);
+}
+
 Value fromDialect(const pas::Variant& v) {
-    switch (v.kind()) {
-    case pas::Variant::Kind::Empty:
-    case pas::Variant::Kind::Null:
-    case pas::Variant::Kind::Object:
-        return {};
-    case pas::Variant::Kind::Boolean:
-        return v.toBool();
-    case pas::Variant::Kind::Integer:
-        return v.toInteger();
-    case pas::Variant::Kind::Real:
-        return v.toReal();
-    case pas::Variant::Kind::String:
-        return v.string();
-    case pas::Variant::Kind::Array: {
-        std::size_t offset = 0;
-        return arrayToTable(*v.array(), 0, offset);
-    }
-    }
-    return {};
+    return fromDialect(v, 0);
 }
 
 void ScriptRunner::registerMain(pas::Engine& engine, int registration) {
@@ -205,6 +229,7 @@ std::optional<std::map<QString, Value>> ScriptRunner::run(const ScriptRun& r) {
     engine.setSpreadsheetServer([&spreadsheet](pas::CallContext&) { return spreadsheet.application(); });
     try {
         library_.registerFunctions(engine);
+        addSpreadsheetConstants(engine);
         registerMain(engine, r.registration);
         if (const auto error = engine.compile(table_.slot(slot))) {
             if (prompt_)
@@ -236,8 +261,14 @@ std::optional<std::map<QString, Value>> ScriptRunner::run(const ScriptRun& r) {
     library_.closeTextFiles(true);
     spreadsheet.finish();
     std::map<QString, Value> out;
-    for (const QString& name : r.out)
-        out[name] = fromDialect(engine.variable(name));
+    for (const QString& name : r.out) {
+        try {
+            out[name] = fromDialect(engine.variable(name));
+        } catch (const pas::ERunFault& e) {
+            throw EScriptError(
+                engine.describe({}, QStringLiteral("Переменная %1: %2").arg(name, e.message())));
+        }
+    }
     return out;
 }
 

@@ -62,8 +62,15 @@ void ScriptPathPolicy::allowPickedPath(const QString& path) {
         picked_ << resolved(path);
 }
 
-bool ScriptPathPolicy::allowed(const QString& path) const {
+QString ScriptPathPolicy::absolute(const QString& path) const {
     const QString p = QString(path).replace(u'\\', u'/');
+    if (QDir::isAbsolutePath(p) || base_.isEmpty() || p.isEmpty())
+        return p;
+    return QDir(QDir::fromNativeSeparators(base_)).absoluteFilePath(p);
+}
+
+bool ScriptPathPolicy::allowed(const QString& path) const {
+    const QString p = absolute(path);
     if (!QDir::isAbsolutePath(p))
         return false;
     const QString r = resolved(p);
@@ -80,7 +87,7 @@ QString ScriptPathPolicy::check(const QString& path) const {
         throw EScriptError(QStringLiteral("Сценарию запрещён доступ к \"%1\": разрешены только рабочие папки "
                                           "программы и файлы, выбранные пользователем")
                                .arg(path));
-    return resolved(path);
+    return resolved(absolute(path));
 }
 
 // --- text files --------------------------------------------------------------------------------

@@ -34,16 +34,22 @@ class ScriptPathPolicy {
 public:
     void setWorkFolders(const QStringList& folders) { folders_ = folders; }
     const QStringList& workFolders() const { return folders_; }
+    // The folder a relative path ("BUF\x.txt") starts from: the program's working folder. Without
+    // one every relative path is refused.
+    void setBaseFolder(const QString& folder) { base_ = folder; }
     void allowPickedPath(const QString& path);
 
-    // The path in the form the system uses ("\" turned into "/", "." and ".." resolved), or an
-    // EScriptError naming it when it lies outside what scripts may touch.
+    // The path in the form the system uses ("\" turned into "/", "." and ".." resolved, a relative
+    // one taken from the base folder), or an EScriptError naming it when it lies outside what
+    // scripts may touch.
     QString check(const QString& path) const;
     bool allowed(const QString& path) const;
 
 private:
+    QString absolute(const QString& path) const;
     QStringList folders_;
     QStringList picked_;
+    QString base_;
 };
 
 // File dialogs a script may open; the window implementation lives in the program's ui.

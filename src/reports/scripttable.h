@@ -156,7 +156,8 @@ public:
     static script::pascal::RunLimits defaultLimits();
 };
 
-// The callers' values as the dialect's variants and back.
+// The callers' values as the dialect's variants and back; arrays nested deeper than the crossing
+// allows throw script::pascal::ERunError.
 script::pascal::Variant toDialect(const script::Value& v, const std::shared_ptr<script::pascal::MemoryBudget>& budget);
 script::Value fromDialect(const script::pascal::Variant& v);
 

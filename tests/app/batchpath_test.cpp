@@ -609,6 +609,75 @@ TEST(BatchPath, MarkupSetInSettingsWhileThePanelIsOpenRepricesIt) {
     EXPECT_EQ(QString(p.prompt.infos.front()).replace(u',', u'.'), QStringLiteral("Цена данной конструкции: 262.58"));
 }
 
+// A discount set in "Настройки" is the price groups' discount of the pricing rules, not a value of
+// the price dialog (whose own spins are kept per firm apart): without this, the settings discount
+// could reach no price, or the wrong group's, and nobody would see it.
+TEST(BatchPath, DiscountSetInSettingsIsTheGroupsDiscountOfThePricingAndNotThePriceDialogs) {
+    Program p;
+    std::array<int, 6> discounts{}, markups{};
+    QString requisites;
+    geometry::ModelGeometry model;
+    app::SessionPanels::Options options;
+    options.groupDiscounts = &discounts;
+    options.groupMarkups = &markups;
+    options.settings = [&] {
+        const panel::PriceGroupSettingsInputs in{p.srv(), p.session->DM(), discounts, markups, requisites, {}};
+        panel::ShowPriceGroupSettings(in, p.prompt, QApplication::activeWindow());
+    };
+    app::SessionPanels panels(*p.session, model, options);
+    std::unique_ptr<catalogue::ReloadWindows> windows = panels.perModel().reloadWindows()();
+    catalogue::LoadModelFromBytes(testsupport::demoWindow(), windows->model(), windows->choices(), windows->side());
+    auto* panelWindow = dynamic_cast<panel::PanelWindow*>(windows->panel());
+    ASSERT_TRUE(panelWindow);
+    panel::ConstructionPanelWindow& ctrl = panelWindow->window();
+    ctrl.show();
+    ctrl.PageControl1->setCurrentIndex(int(panel::PanelTab::Summary));
+
+    std::array<int, 6> dialogSpins{-1, -1, -1, -1, -1, -1};
+    ModalAnswers answers;
+    answers.answer = [&](QDialog& d) {
+        if (auto* settings = qobject_cast<panel::PriceGroupWindow*>(&d)) {
+            settings->r[0]->setValue(5);  // "Изделие": "Скидка, %"
+            settings->r[2]->setValue(10); // "Комплектующие"
+            settings->r[3]->setValue(20); // "Ламинат"
+            settings->BitBtn1->click();
+        } else if (auto* dialog = qobject_cast<panel::PriceWindow*>(&d)) {
+            for (std::size_t k = 0; k < dialogSpins.size(); ++k)
+                dialogSpins[k] = dialog->Spins[k]->value();
+            dialog->reject();
+        } else {
+            d.reject();
+        }
+    };
+    ctrl.SettingsA->trigger();
+    ctrl.BitBtn11->click(); // "Чертёж": priced with the rules of now
+    ctrl.CPButton->click(); // "Расчет цены" opens the price dialog
+    ctrl.hide();
+    EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(discounts, (std::array<int, 6>{5, 0, 10, 20, 0, 0}));
+
+    const pricing::PriceRules& rules = panelWindow->state().priceRules;
+    // Group g = kind mod 100 uses entry 1 (group 0), 3 (group 1), 4 (group 2), none (3), 5 (4),
+    // 6 (5), none (6); ApplyDiscount gives (1 - discount/100) x X after group 0's base factor.
+    struct Case {
+        int kind;
+        double factor; // discounted / undiscounted
+    } cases[] = {
+        {0, 0.95}, {100, 0.95}, // "Изделие" 5 %
+        {1, 0.90}, {201, 0.90}, // "Комплектующие" 10 %
+        {2, 0.80},              // "Ламинат" 20 %
+        {3, 1.0},  {4, 1.0}, {5, 1.0}, {6, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        // Markups are all 0, so ApplyMarkup gives the undiscounted price with group 0's factor.
+        const double undiscounted = pricing::ApplyMarkup(rules, c.kind, 200.0);
+        EXPECT_NEAR(pricing::ApplyDiscount(rules, c.kind, 200.0), c.factor * undiscounted, 1e-9);
+    }
+    // The price dialog keeps its own spins: the settings discount does not appear there.
+    EXPECT_EQ(dialogSpins, (std::array<int, 6>{}));
+}
+
 // Before, the summary's "Буфер" opened nothing, and a construction opened from an order offered it
 // too, although that construction goes back into its order.
 TEST(BatchPath, BufferButtonOpensTheBufferWindowExceptForAnOrdersConstruction) {

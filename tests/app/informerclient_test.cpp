@@ -16,8 +16,8 @@ namespace {
 class ScriptedPeer {
 public:
     // replies[i] is written after the i-th request line; a reply list shorter than the
-    // requests closes the connection instead.
-    explicit ScriptedPeer(std::vector<QByteArray> replies, int holdMs = 0) {
+    // requests closes the connection instead, unless hold keeps it open and silent.
+    explicit ScriptedPeer(std::vector<QByteArray> replies, bool hold = false) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -28,7 +28,7 @@ public:
         socklen_t len = sizeof a;
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
         port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this, replies = std::move(replies), holdMs] {
+        thread_ = std::thread([this, replies = std::move(replies), hold] {
             const int c = ::accept(fd_, nullptr, nullptr);
             if (c < 0)
                 return;
@@ -41,8 +41,10 @@ public:
                 if (!reply.isEmpty())
                     (void)::write(c, reply.constData(), reply.size());
             }
-            if (holdMs > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            char rest;
+            if (hold) // silent until the client gives up and hangs up, however long it takes
+                while (::read(c, &rest, 1) > 0) {
+                }
             ::close(c);
         });
     }
@@ -117,7 +119,7 @@ TEST(InformerClient, BrokenRepliesGiveAReplyError) {
 }
 
 TEST(InformerClient, SilentServiceTimesOut) {
-    ScriptedPeer peer({"+f\n"}, 3000);
+    ScriptedPeer peer({"+f\n"}, true);
     try {
         informer::InformerClient(peer.port(), 300).exchange(QStringLiteral("127.0.0.1"), 1, 1);
         ADD_FAILURE() << "no error";

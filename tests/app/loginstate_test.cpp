@@ -74,7 +74,8 @@ TEST_F(LoginStateTest, FreshStartShowsCaptionsAndTheLocalFolder) {
     EXPECT_EQ(s->sbPanelCaption(), QStringLiteral("Сборка 007"));
     EXPECT_EQ(s->pnPanelCaption(), QStringLiteral("Korvane Ramoset 3.0"));
     EXPECT_EQ(s->serverText(), QStringLiteral("\\/work/ramoset/data/"));
-    EXPECT_EQ(s->userName(), QStringLiteral("1"));
+    // Nobody has logged in yet: the user field is empty, not a made-up name.
+    EXPECT_EQ(s->userName(), QString());
     EXPECT_EQ(s->usedServers(), QStringList{"localhost"});
     EXPECT_EQ(captions(*s), (std::vector<QString>{"localhost", "Локальная база", "-", "Очистить список"}));
 }
@@ -157,6 +158,21 @@ TEST_F(LoginStateTest, LocalFolderUsesTheAdministratorAccountWithoutInformer) {
     EXPECT_EQ(sessions.at(0).serverSetNo, 0);
     // Only the folder joins the used servers.
     EXPECT_EQ(s->usedServers(), (QStringList{"localhost", "\\/data/base"}));
+}
+
+// Without this, a folder typed without its leading "\" goes to the informer as a host name and
+// ends in a connection error that does not tell the user what to change.
+TEST_F(LoginStateTest, APathWithoutTheLeadingBackslashIsExplainedAndNotAskedOfTheInformer) {
+    auto s = make();
+    s->setServerText(QStringLiteral("/data/base"));
+    EXPECT_EQ(s->bitBtn2Click(), app::LoginState::LoginResult::DatabaseFailed);
+    EXPECT_TRUE(informerCalls.empty());
+    EXPECT_TRUE(db.targets.empty());
+    ASSERT_EQ(prompt.errors.size(), 1);
+    EXPECT_TRUE(prompt.errors[0].contains(QStringLiteral("\\/data/base"))) << prompt.errors[0].toStdString();
+    EXPECT_TRUE(sessions.empty());
+    EXPECT_FALSE(reg.keyExists(QStringLiteral("\\Software\\K\\Ramoset")));
+    EXPECT_FALSE(s->busy());
 }
 
 TEST_F(LoginStateTest, RefusedUserKeepsTheWindowAndWritesNothing) {

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QLineEdit>
 #include <QMenu>
@@ -82,7 +83,12 @@ TEST_F(LoginWindowTest, AutoloadLogsInFromTheCommandLineAndCloses) {
     app::LoginState state(env());
     app::LoginWindow w(state, 12, {QStringLiteral("/SERVER=\\") + dir.path(), QStringLiteral("/AUTOLOAD")});
     w.show();
-    QTest::qWait(400);
+    // The log-in is queued after the window shows; wait for it, not for a guessed time (the
+    // minute only keeps a broken window from hanging the test).
+    QElapsedTimer waited;
+    waited.start();
+    while (sessions.empty() && waited.elapsed() < 60000)
+        QTest::qWait(20);
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(db.targets.at(0).folderGlobal, dir.path() + QStringLiteral("/"));
     EXPECT_EQ(w.exitCode(), 0);

@@ -78,7 +78,7 @@ public:
         w.show();
         QElapsedTimer t;
         t.start();
-        while (w.isVisible() && t.elapsed() < 3000)
+        while (w.isVisible() && t.elapsed() < 60000) // a hang guard, far above any machine's speed
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         o.cells = model.ModelCellCount;
         for (int c = 1; c <= model.ModelCellCount; ++c)

@@ -20,6 +20,7 @@
 #include "panel/ui/constructionpanelwindow.h"
 #include "panel/ui/pricewindow.h"
 #include "panelrobot.h"
+#include "platform/fb/fb.h"
 #include "platform/report/reportrenderer.h"
 #include "platform/settings/registry.h"
 #include "platform/workbook/workbook.h"
@@ -429,7 +430,7 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
          QStringLiteral("Доставка по городу Доставка Доставка 1 20.00 5 19.00 2.00 21.00")},
         {QStringLiteral("изделие 1400x1400 ПВХ/сталь 2 524.47 0 524.47 52.45 576.92"),
          QStringLiteral("шпросс 8 мм AL 0.555*2 4.44 0 4.44 0.00 4.44"),
-         QStringLiteral("Подоконник ПВХ белый Подоконник ПВХ 1400*2 26.46 0 26.46 56.00 82.46")},
+         QStringLiteral("Подоконник ПВХ белый 1400x300 Подоконник ПВХ 2 26.46 0 26.46 56.00 82.46")},
         {QStringLiteral("изделие 1400x1400 ПВХ/сталь 3 786.70 0 786.70 78.67 865.37"),
          QStringLiteral("расширитель расширитель 30 мм ПВХ/сталь 1.400*3 21.00 0 21.00 2.10 23.10"),
          QStringLiteral("спец. профиль подставочный профиль 1.400*3 33.60 0 33.60 3.36 36.96"),
@@ -596,6 +597,299 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
         reports::pagesToWorkbook(shown).save(xlsx);
         EXPECT_TRUE(numbersStoredAsText(xlsx).isEmpty())
             << numbersStoredAsText(xlsx).join(u' ').toStdString();
+    });
+    EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+}
+
+namespace {
+
+// The cells of a workbook's sheets (a page each) by row: numbers as doubles, texts as texts.
+std::vector<std::vector<QVariant>> sheetRows(const QString& xlsx) {
+    if (const QByteArray keep = qgetenv("OFFER_PATH_KEEP"); !keep.isEmpty())
+        QFile::copy(xlsx, QString::fromLocal8Bit(keep) + u'/' + QFileInfo(xlsx).fileName());
+    const workbook::Workbook book = workbook::Workbook::load(xlsx);
+    std::vector<std::vector<QVariant>> rows;
+    for (int sheet = 1; sheet <= book.sheetCount(); ++sheet) {
+        const workbook::Sheet& s = book.sheet(sheet);
+        for (int r = 1; r <= s.lastRow(); ++r) {
+            std::vector<QVariant> row;
+            for (int c = 1; c <= s.lastColumn(); ++c)
+                row.push_back(s.value(r, c).typeId() == QMetaType::Double ? s.value(r, c)
+                                                                          : QVariant(s.text(r, c)));
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+// The row whose first cell is `first`; empty when there is none.
+std::vector<QVariant> rowStarting(const std::vector<std::vector<QVariant>>& rows, const QString& first) {
+    for (const auto& r : rows)
+        if (!r.empty() && r[0].typeId() != QMetaType::Double && r[0].toString() == first)
+            return r;
+    return {};
+}
+
+// A row of cells as the customer reads them: numbers with two decimals, texts as they are, the empty
+// cells kept, so that a cell in the wrong column shows.
+QString rowText(const std::vector<QVariant>& row, std::size_t columns) {
+    QStringList out;
+    for (std::size_t c = 0; c < columns; ++c) {
+        const QVariant v = c < row.size() ? row[c] : QVariant(QString());
+        out << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 2) : v.toString());
+    }
+    return out.join(u'|');
+}
+
+} // namespace
+
+// The same order of three constructions as above, quantities 3, 1 and 2, priced in the base
+// currency hryvnia and offered in euro at 40 hryvnias to the euro ("Разделить"). Before, every print
+// labelled the hryvnia figures with the euro sign. Now every money figure a customer is handed - each
+// row, each total, the order's total and its words - is the hryvnia figure divided by 40 and rounded
+// to the cent (halves to the even cent), on the panel's offer, the buffer window's and the order
+// browser's, in the PDF and in the workbook; the buffer and the stored order keep the hryvnias.
+TEST(OfferPath, OrderOfThreeConstructionsIsOfferedInTheOfferCurrency) {
+    testsupport::TempFolder databases;
+    data::createShippedDatabases(databases.path());
+    QTemporaryDir work;
+    ScriptedPrompt prompt;
+    settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
+
+    // The pieces of the test above in the order 3, 1, 2 pieces: their hryvnia figures are worked
+    // there (991.43, 303.34 and 663.82, the order 1958.59).
+    const std::vector<Piece> pieces = {
+        {3, 0, true, {component("ДОСТАВКА", "Доставка по городу", "Доставка", 2, 0.1)}, true},
+        {1,
+         5,
+         true,
+         {component("ДОСТАВКА", "Доставка по городу", "Доставка", 2, 0.1),
+          film("ТОНИРОВКА", "Тонировка", 1, -2)}},
+        {2,
+         0,
+         true,
+         {component("ПОДОКОННИК", "Подоконник ПВХ белый", "Подоконник ПВХ", 1, -20, 1400, 300)},
+         false,
+         true},
+    };
+    // Each money figure / 40, to the cent:
+    //   786.70 -> 19.6675 -> 19.67; 78.67 -> 1.96675 -> 1.97; 865.37 -> 21.63425 -> 21.63;
+    //   21.00 -> 0.525, a half: to the even cent 0.52; 2.10 -> 0.0525 -> 0.05; 23.10 -> 0.5775 -> 0.58;
+    //   33.60 -> 0.84; 3.36 -> 0.084 -> 0.08; 36.96 -> 0.924 -> 0.92;
+    //   60.00 -> 1.50; 6.00 -> 0.15; 66.00 -> 1.65;
+    //   262.24 -> 6.556 -> 6.56; 249.13 -> 6.22825 -> 6.23; 26.22 -> 0.6555 -> 0.66;
+    //   275.35 -> 6.88375 -> 6.88; 6.99 -> 0.17475 -> 0.17; 20.00 -> 0.50;
+    //   19.00 -> 0.475, a half: 0.48; 2.00 -> 0.05;
+    //   524.47 -> 13.11175 -> 13.11; 52.45 -> 1.31125 -> 1.31; 576.92 -> 14.423 -> 14.42;
+    //   4.44 -> 0.111 -> 0.11; 26.46 -> 0.6615 -> 0.66; 56.00 -> 1.40; 82.46 -> 2.0615 -> 2.06.
+    const std::vector<QStringList> rows = {
+        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 3 19.67 0 19.67 1.97 21.63"),
+         QStringLiteral("расширитель расширитель 30 мм ПВХ/сталь 1.400*3 0.52 0 0.52 0.05 0.58"),
+         QStringLiteral("спец. профиль подставочный профиль 1.400*3 0.84 0 0.84 0.08 0.92"),
+         QStringLiteral("Доставка по городу Доставка Доставка 1*3 1.50 0 1.50 0.15 1.65")},
+        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 1 6.56 5 6.23 0.66 6.88"),
+         QStringLiteral("пленка Тонировка - 0.699 0.17 0 0.17 0.00 0.17"),
+         QStringLiteral("Доставка по городу Доставка Доставка 1 0.50 5 0.48 0.05 0.52")},
+        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 2 13.11 0 13.11 1.31 14.42"),
+         QStringLiteral("шпросс 8 мм AL 0.555*2 0.11 0 0.11 0.00 0.11"),
+         QStringLiteral("Подоконник ПВХ белый 1400x300 Подоконник ПВХ 2 0.66 0 0.66 1.40 2.06")},
+    };
+    // The constructions' totals: 991.43 / 40 = 24.78575 -> 24.79; 303.34 / 40 = 7.5835 -> 7.58;
+    // 663.82 / 40 = 16.5955 -> 16.60. One piece: 24.79 / 3 = 8.2633 -> 8.26; 7.58; 16.60 / 2 = 8.30.
+    const QStringList totals = {QStringLiteral("24.79"), QStringLiteral("7.58"), QStringLiteral("16.60")};
+    const QStringList piecePrices = {QStringLiteral("8.26"), QStringLiteral("7.58"), QStringLiteral("8.30")};
+    const QStringList totalWords = {QStringLiteral("Двадцать четыре евро 79 евроцентов"),
+                                    QStringLiteral("Семь евро 58 евроцентов"),
+                                    QStringLiteral("Шестнадцать евро 60 евроцентов")};
+    // The order: its hryvnia sum 1958.59 converted once, 1958.59 / 40 = 48.96475 -> 48.96 (the
+    // positions' own roundings add up to 48.97).
+    const QString orderTotal = QStringLiteral("Итого по заказу: 48.96 €");
+    const QString words = QStringLiteral("Сумма прописью: Сорок восемь евро 96 евроцентов");
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    // Rates print as multipliers with the money's decimal point: 1 / 40 = 0.025, 1 / 50 = 0.02.
+    const QString currencies =
+        QStringLiteral("Валюта предложения: €, курс 0.025; дополнительная валюта: $, курс 0.02");
+
+    const auto expectPrint = [&](const QString& what, const QStringList& lines, const std::vector<int>& which,
+                                 bool order) {
+        SCOPED_TRACE(what.toStdString());
+        const QString all = lines.join(u'\n');
+        EXPECT_EQ(lineStarting(lines, QStringLiteral("Заказ")),
+                  (order ? QStringLiteral("Заказ № 15 от ") : QStringLiteral("Заказ от ")) + today)
+            << all.toStdString();
+        EXPECT_EQ(lineStarting(lines, QStringLiteral("Валюта предложения:")), currencies)
+            << all.toStdString();
+        EXPECT_EQ(lineStarting(lines, QStringLiteral("Все цены")),
+                  QStringLiteral("Все цены приведены в евро с учетом НДС."));
+        for (int k : which) {
+            SCOPED_TRACE(k);
+            for (const QString& row : rows[std::size_t(k)])
+                EXPECT_TRUE(lines.contains(row)) << row.toStdString() << "\n" << all.toStdString();
+            EXPECT_TRUE(
+                lines.contains(QStringLiteral("Цена за 1 шт.: ") + piecePrices[k] + QStringLiteral(" €")))
+                << all.toStdString();
+            EXPECT_TRUE(
+                lines.contains((order ? QStringLiteral("Итого по позиции: ") : QStringLiteral("Итого: ")) +
+                               totals[k] + QStringLiteral(" €")))
+                << all.toStdString();
+            if (!order)
+                EXPECT_TRUE(lines.contains(QStringLiteral("Сумма прописью: ") + totalWords[k]))
+                    << all.toStdString();
+        }
+        if (order) {
+            EXPECT_TRUE(lines.contains(orderTotal)) << all.toStdString();
+            EXPECT_TRUE(lines.contains(words)) << all.toStdString();
+            EXPECT_TRUE(lines.contains(QStringLiteral("Изделий: 6 шт., общая площадь 11.760 м²")))
+                << all.toStdString();
+        }
+        // No hryvnia figure is left: the largest row totals of each construction.
+        for (const char* hryvnia : {"865.37", "275.35", "576.92", "1958.59", "991.43", "303.34", "663.82"})
+            EXPECT_FALSE(all.contains(QString::fromLatin1(hryvnia))) << hryvnia;
+        EXPECT_FALSE(all.contains(QStringLiteral("Заказ № от"))) << all.toStdString();
+        expectNoGluedTexts(all);
+    };
+    // The workbook of a print: the product row's figures as numbers under their headings, and the
+    // total as a number in a cell of its own.
+    const auto expectWorkbook = [&](const QString& xlsx, int k, const QString& totalLabel,
+                                    const QString& total) {
+        SCOPED_TRACE(xlsx.toStdString());
+        const auto cells = sheetRows(xlsx);
+        EXPECT_EQ(rowText(rowStarting(cells, QStringLiteral("Наименование")), 9),
+                  QStringLiteral(
+                      "Наименование|Описание|Материал|Кол-во|Сумма|Скидка, %|Сумма со скидкой|Монтаж|Итого"));
+        const std::vector<QVariant> totalRow = rowStarting(cells, totalLabel);
+        ASSERT_GE(totalRow.size(), 3u);
+        EXPECT_EQ(totalRow[1].typeId(), QMetaType::Double);
+        EXPECT_EQ(QString::number(totalRow[1].toDouble(), 'f', 2), total);
+        EXPECT_EQ(totalRow[2].toString(), QStringLiteral("€"));
+        if (k == 2) {
+            // The sill: its size as the description, its 2 pieces under "Кол-во", every figure
+            // under its heading.
+            EXPECT_EQ(
+                rowText(rowStarting(cells, QStringLiteral("Подоконник ПВХ белый")), 9),
+                QStringLiteral("Подоконник ПВХ белый|1400x300|Подоконник ПВХ|2.00|0.66|0.00|0.66|1.40|2.06"));
+        }
+        EXPECT_TRUE(numbersStoredAsText(xlsx).isEmpty())
+            << numbersStoredAsText(xlsx).join(u' ').toStdString();
+    };
+
+    withDemoSession(databases.path(), work.path(), prompt, registry, [&](app::Session& session) {
+        data::TDM& dm = *session.DM();
+        // Hryvnias as the base currency; the offer in euro at 40 and dollars at 50, both dividing.
+        dm.settings().CfgBaseCurrency = 2;
+        session.ReportVars()->inputs().CfgBaseCurrency = 2;
+        pricing::SaveCurrencySettings(
+            registry, dm.settings().ClientNumber,
+            {QStringLiteral("$"), 50.0, false, QStringLiteral("€"), 40.0, false, QStringLiteral("евро")});
+        pricing::LoadCurrencySettings(registry, dm.settings().ClientNumber, session.panels().currency);
+        session.ReportVars()->inputs().FirmRequisitesText = QStringLiteral("ООО «Демо-окна», Киев");
+        // The panel's offers are made before the order has a number.
+        panel::OrderHeaderVars& h = session.panels().headerVars;
+        h.ActDate = today;
+
+        geometry::ModelGeometry model;
+        report::PreparedReport shown;
+        app::SessionPanels::Options options;
+        options.showReport = [&shown](const report::PreparedReport& r) { shown = r; };
+        app::SessionPanels panels(session, model, options);
+        panel::OfferBuffer& buffer = session.panels().buffer;
+        ModalAnswers answers;
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            SCOPED_TRACE(k);
+            const Piece& piece = pieces[k];
+            std::unique_ptr<catalogue::ReloadWindows> windows = panels.perModel().reloadWindows()();
+            catalogue::LoadModelFromBytes(stored(piece), windows->model(), windows->choices(),
+                                          windows->side());
+            auto* panelWindow = dynamic_cast<panel::PanelWindow*>(windows->panel());
+            ASSERT_TRUE(panelWindow);
+            panel::ConstructionPanelWindow& ctrl = panelWindow->window();
+            ctrl.show();
+            ctrl.PageControl1->setCurrentIndex(int(panel::PanelTab::Summary));
+            shown = {};
+            answers.answer = [&](QDialog& d) {
+                auto* price = qobject_cast<panel::PriceWindow*>(&d);
+                if (!price) {
+                    d.reject();
+                    return;
+                }
+                for (int i = 0; i < 6; ++i)
+                    price->Spins[std::size_t(i)]->setValue(i == 0 ? piece.discount : 0);
+                price->CheckBox1->setChecked(piece.mounting);
+                price->BitBtn1->click(); // "Коммерческое предложение"
+                price->BitBtn4->click(); // "В буфер"
+                price->accept();
+            };
+            ctrl.CPButton->click();
+            answers.answer = {};
+            ctrl.hide();
+            ASSERT_FALSE(shown.pages.empty());
+            EXPECT_TRUE(layoutFaults(shown).isEmpty()) << layoutFaults(shown).join(u'\n').toStdString();
+            const QString pdf = work.filePath(QStringLiteral("euro-panel%1.pdf").arg(k + 1));
+            report::exportPdf(shown, pdf, 96);
+            expectPrint(QStringLiteral("panel"), pdfLines(pdf), {int(k)}, false);
+            const QString xlsx = work.filePath(QStringLiteral("euro-panel%1.xlsx").arg(k + 1));
+            reports::pagesToWorkbook(shown).save(xlsx);
+            expectWorkbook(xlsx, int(k), QStringLiteral("Итого:"), totals[int(k)]);
+        }
+        ASSERT_EQ(buffer.count(), 3);
+        // The buffer keeps the base currency: the first construction's total is its hryvnias.
+        const panel::Buf& first = buffer.slot(1);
+        EXPECT_EQ(first.offerLists[8].value(first.offerLists[1].size() - 1), QStringLiteral("991.43"));
+
+        orders::OrderWindows::Services ws{dm,
+                                          *session.RMSRV(),
+                                          prompt,
+                                          buffer,
+                                          *session.Reports(),
+                                          *session.ReportVars(),
+                                          &session.panels().currency,
+                                          {},
+                                          &session.panels().headerVars,
+                                          {},
+                                          {},
+                                          nullptr,
+                                          {},
+                                          nullptr,
+                                          [&shown](const report::PreparedReport& r) { shown = r; }};
+        orders::OrderWindows orderWindows(std::move(ws));
+        panel::OrderHeaderForm form;
+        form.SpinEdit2 = 15;
+        form.Edit8Key = 1;
+        form.dt = QDate::currentDate();
+        orders::BufferWindowState window(orderWindows.bufferServices(form));
+        window.FormCreate();
+        shown = {};
+        ASSERT_TRUE(window.BisnesOfferA());
+        EXPECT_TRUE(layoutFaults(shown).isEmpty()) << layoutFaults(shown).join(u'\n').toStdString();
+        const QString bufferPdf = work.filePath(QStringLiteral("euro-order-buffer.pdf"));
+        report::exportPdf(shown, bufferPdf, 96);
+        expectPrint(QStringLiteral("buffer"), pdfLines(bufferPdf), {0, 1, 2}, true);
+        const QString bufferXlsx = work.filePath(QStringLiteral("euro-order-buffer.xlsx"));
+        reports::pagesToWorkbook(shown).save(bufferXlsx);
+        expectWorkbook(bufferXlsx, 0, QStringLiteral("Итого по позиции:"), totals[0]);
+
+        const auto orderId = window.SaveOfferA();
+        ASSERT_TRUE(orderId);
+        // The stored order sum stays in hryvnias: 1958.59.
+        const auto zsum = fb::selectValue(session.RMSRV()->transaction(data::DbOffers),
+                                          QStringLiteral("select ZSUM from OFFERS where ID = ?"), {*orderId});
+        ASSERT_TRUE(zsum);
+        EXPECT_NEAR(zsum->toDouble(), 1958.59, 0.005);
+        dm.ds_offersDataChange();
+        shown = {};
+        ASSERT_TRUE(orderWindows.printing().ViewCurOfferA());
+        EXPECT_TRUE(layoutFaults(shown).isEmpty()) << layoutFaults(shown).join(u'\n').toStdString();
+        const QString browserPdf = work.filePath(QStringLiteral("euro-order-browser.pdf"));
+        report::exportPdf(shown, browserPdf, 96);
+        expectPrint(QStringLiteral("browser"), pdfLines(browserPdf), {0, 1, 2}, true);
+        const QString xlsx = work.filePath(QStringLiteral("euro-order-browser.xlsx"));
+        reports::pagesToWorkbook(shown).save(xlsx);
+        expectWorkbook(xlsx, 0, QStringLiteral("Итого по позиции:"), totals[0]);
+        const auto orderCells = sheetRows(xlsx);
+        const std::vector<QVariant> orderRow = rowStarting(orderCells, QStringLiteral("Итого по заказу:"));
+        ASSERT_GE(orderRow.size(), 2u);
+        EXPECT_EQ(orderRow[1].typeId(), QMetaType::Double);
+        EXPECT_DOUBLE_EQ(orderRow[1].toDouble(), 48.96);
     });
     EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
 }

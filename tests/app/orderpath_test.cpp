@@ -334,6 +334,30 @@ TEST(OrderPath, APriceAskedBeforeTheSummaryIsTheWindowsPrice) {
     EXPECT_EQ(buffered, 1);
 }
 
+// Before, a door whose sash an inner mullion splits into two panes ("1DPL") printed its glazing
+// bead as "- / - / - / -": the bead row looked only at the model's own cells, and the panes of a
+// split sash are cells made after them. Both panes are glazed sash cells, so the row names the
+// demo system's sash bead, on the panel's offer and in the buffer entry.
+TEST(OrderPath, ADoorWithASplitSashPrintsItsGlazingBead) {
+    Installation a;
+    QString beads, printed;
+    a.run([&](app::Session& session) {
+        Robot robot;
+        robot.pdf = a.work.filePath(QStringLiteral("door.pdf"));
+        walkCatalogueModel(session, robot, QStringLiteral("1DPL"));
+        EXPECT_TRUE(robot.failures.isEmpty()) << robot.failures.join(u'\n').toStdString();
+        panel::OfferBuffer& buffer = session.panels().buffer;
+        ASSERT_EQ(buffer.count(), 1) << a.prompt.infos.join(u'\n').toStdString();
+        beads = buffer.slot(1).offerLists[1].value(4);
+        for (const QString& line : pdfText(robot.pdf).split(u'\n'))
+            if (line.simplified().startsWith(QStringLiteral("Штапик:")))
+                printed = line.simplified();
+    });
+    EXPECT_TRUE(a.prompt.errors.isEmpty()) << a.prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(beads, QStringLiteral("- / D60-401 штапик / - / -"));
+    EXPECT_EQ(printed, QStringLiteral("Штапик: - / D60-401 штапик / - / -"));
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

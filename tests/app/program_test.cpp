@@ -179,6 +179,58 @@ TEST(Program, SetAccessCodeStoresOnlyItsDigest) {
     EXPECT_FALSE(codes.accepts(43, QString()));
 }
 
+// Before, a code that could not be stored (settings file not writable, full disk, a folder that
+// cannot be made) was reported as stored with exit code 0: the administrator believed an action
+// protected that anyone could open with Enter.
+TEST(Program, SetAccessCodeThatCannotBeStoredSaysWhyAndFails) {
+    QTemporaryDir dir;
+    // A file where the settings folder should be: no folder can be made there, not even by root.
+    const QString blocker = dir.filePath(QStringLiteral("ramoset"));
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a folder");
+    }
+    const QString full = dir.filePath(QStringLiteral("full/registry.ini"));
+    const struct {
+        const char* what;
+        QString registryFile;
+        QString shell; // run through bash with this before it, or directly
+        QString message;
+    } cases[] = {
+        {"a folder that cannot be made", blocker + QStringLiteral("/registry.ini"), QString(),
+         QStringLiteral("Код доступа не сохранён: не удаётся создать папку %1").arg(blocker)},
+        // No byte may be written: the disk is as good as full (the signal would end the program
+        // before it could say anything, so it is ignored as a full disk gives none).
+        {"a full disk", full, QStringLiteral("trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\""),
+         QStringLiteral("Код доступа не сохранён: не удалось записать файл %1 (нет места на диске?)").arg(full)},
+    };
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("full"))));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("RAMOSET_REGISTRY"), c.registryFile);
+        p.setProcessEnvironment(env);
+        const QStringList args{QStringLiteral("--set-access-code"), QStringLiteral("43")};
+        if (c.shell.isEmpty())
+            p.start(ramosetProgram(), args);
+        else
+            p.start(QStringLiteral("bash"), QStringList{QStringLiteral("-c"), c.shell, ramosetProgram()} + args);
+        ASSERT_TRUE(p.waitForStarted(10000));
+        p.write("q7z2k\n");
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString errors = QString::fromUtf8(p.readAllStandardError());
+        const QByteArray output = p.readAllStandardOutput();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(p.exitCode(), 0);
+        EXPECT_FALSE(output.contains("stored")) << output.toStdString();
+        EXPECT_TRUE(errors.contains(c.message)) << errors.toStdString();
+    }
+}
+
 } // namespace
 
 // Child processes need an application object, alive until every test is done.

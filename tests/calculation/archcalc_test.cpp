@@ -530,3 +530,32 @@ TEST(ArchCalculation, HandWorkedTableOfShapes) {
         }
     }
 }
+
+// The bent bead over a whole half circle spans π about the frame arc's centre: with beads 15 in
+// (FramePar5) its radius is W / 2 - 15, its length (W / 2 - 15) π + 400. Found again from the
+// bead's own corners, whose chord is a diameter, the centre moved by a tenth of a millimetre and the
+// bead came out 0.3 mm short on some widths.
+TEST(ArchCalculation, HalfCircleBeadSpansTheWholeHalfCircle) {
+    struct Case {
+        double width;
+        double bead; // mm
+    } cases[] = {
+        {1000, 485 * M_PI + 400},  // 485 π = 1523.67, + 400 = 1923.67
+        {964, 467 * M_PI + 400},   // 467 π = 1467.12, + 400 = 1867.12
+        {1102, 536 * M_PI + 400},  // 536 π = 1683.89, + 400 = 2083.89
+        {1200, 585 * M_PI + 400},  // 585 π = 1837.83, + 400 = 2237.83
+        {1334, 652 * M_PI + 400}   // 652 π = 2048.32, + 400 = 2448.32
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        // The rectangular part 900 high under the half circle.
+        EditorArch a(c.width, 900 + c.width / 2, 900, false);
+        catalogue::ConstructionSideValues side;
+        catalogue::SetArchSideValues(side, a.r->sizes.form.Arch);
+        takeArchValues(a.r, side);
+        ASSERT_NO_THROW(a.r->FormActivate());
+        const QStringList beads = rowsOf(a.r, "FB $");
+        ASSERT_EQ(beads.size(), 1) << calctest::rows(a.r->sg1).join('\n').toStdString();
+        EXPECT_EQ(beads[0].section(u' ', 2, 2).toStdString(), FormatTrimmed(c.bead, 1).toStdString());
+    }
+}

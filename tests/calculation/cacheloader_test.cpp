@@ -74,14 +74,20 @@ TEST(CacheLoader, FailedLoadMakesRequestsFailInsteadOfUsingPartialCaches) {
 }
 
 TEST(CacheLoader, ClosingDuringTheLoadStopsAfterTheCurrentRow) {
-    const TestCatalogue cat = slowCatalogue(20000, 100us); // would take seconds to finish
-    const auto started = std::chrono::steady_clock::now();
+    // 20 000 materials of 100 us each take at least two seconds to read, on any machine; closing
+    // after 20 ms must not wait for them. Counted in rows, not in time, so a busy machine cannot
+    // fail it.
+    TestCatalogue cat = slowCatalogue(20000, 100us);
+    cat.data->rowsRead = std::make_shared<std::atomic<int>>(0);
     {
         MatListData dm(cat.factory());
         std::this_thread::sleep_for(20ms);
         EXPECT_TRUE(dm.CacheLoading());
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    const int readWhenClosed = cat.data->rowsRead->load();
+    EXPECT_LT(readWhenClosed, 20000); // the 20 000 materials alone are more rows than that
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(cat.data->rowsRead->load(), readWhenClosed); // and nothing reads on after the close
 }
 
 TEST(CacheLoader, StoppedLoaderPublishesNothing) {

@@ -2,11 +2,16 @@
 // main-button caption, or stay open when there is nothing it can do.
 #include "catalogue/ui/modeleditorwindow.h"
 
+#include "geometry/ui/sizesformdialog.h"
 #include "modelsdbfixture.h"
+#include "platform/settings/registry.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,11 +22,12 @@ int argc = 1;
 char arg0[] = "test";
 char* argv[] = {arg0, nullptr};
 
-// Lets queued calls run until the condition holds or a second has passed.
+// Lets queued calls run until the condition holds; the minute is only there so that a broken
+// window fails the test instead of hanging it, and no busy machine comes near it.
 template <typename F> bool waitFor(F condition) {
     QElapsedTimer t;
     t.start();
-    while (!condition() && t.elapsed() < 1000)
+    while (!condition() && t.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return condition();
 }
@@ -104,6 +110,69 @@ TEST_F(ModelEditorWindowTest, CatalogueArchReopensWithItsOwnSeamChoice) {
         EXPECT_EQ(seamShown, zright == 1);
         EXPECT_EQ(w.sizes().activeTab(), geometry::TabArch);
     }
+}
+
+// Without this, the sizes form forgot the input order between openings (the program never gave it the
+// settings), and its two order buttons could both be on or both off.
+TEST_F(ModelEditorWindowTest, SizesFormKeepsItsInputOrderInTheSettingsAsOneChoice) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("registry.ini"));
+    // Opens a new model's editor with the real sizes form on a fresh read of the settings file (as a
+    // new run of the program would); `onForm` gets the form's two order buttons, then it is cancelled.
+    const auto openForm =
+        [&](const std::function<void(QRadioButton & heightFirst, QRadioButton & widthFirst)>& onForm) {
+            settings::Registry registry(file);
+            geometry::ModelGeometry m;
+            ModelEditorWindow w(m, session->RMSRV(), nullptr, ModelEditor::Start::NewModel, std::nullopt,
+                                nullptr, EditorSettings{&registry, 7, QStringLiteral("ramoset")});
+            bool seen = false;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* form = qobject_cast<geometry::SizesFormDialog*>(QApplication::activeModalWidget());
+                if (!form || seen)
+                    return;
+                seen = true;
+                auto* vs = form->findChild<QRadioButton*>(QStringLiteral("VS"));
+                auto* sv = form->findChild<QRadioButton*>(QStringLiteral("SV"));
+                if (vs && sv)
+                    onForm(*vs, *sv);
+                else
+                    ADD_FAILURE() << "the order buttons are missing";
+                form->reject();
+            });
+            poll.start(10);
+            w.show();
+            QElapsedTimer t;
+            t.start();
+            while (w.isVisible() && t.elapsed() < 30000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_TRUE(seen);
+            EXPECT_FALSE(w.isVisible());
+        };
+    // A fresh installation asks width first.
+    openForm([](QRadioButton& vs, QRadioButton& sv) {
+        EXPECT_FALSE(vs.isChecked());
+        EXPECT_TRUE(sv.isChecked());
+        vs.click();
+        EXPECT_TRUE(vs.isChecked());
+        EXPECT_FALSE(sv.isChecked());
+        vs.click(); // clicking the chosen one again does not leave both off
+        EXPECT_TRUE(vs.isChecked());
+        EXPECT_FALSE(sv.isChecked());
+    });
+    // Stored per firm as "0" for height first.
+    EXPECT_EQ(settings::Registry(file).readString(QStringLiteral("\\Software\\K\\Ramoset_1_7"),
+                                                  QStringLiteral("VS")),
+              QStringLiteral("0"));
+    openForm([](QRadioButton& vs, QRadioButton& sv) {
+        EXPECT_TRUE(vs.isChecked());
+        EXPECT_FALSE(sv.isChecked());
+        sv.click();
+    });
+    openForm([](QRadioButton& vs, QRadioButton& sv) {
+        EXPECT_FALSE(vs.isChecked());
+        EXPECT_TRUE(sv.isChecked());
+    });
 }
 
 } // namespace

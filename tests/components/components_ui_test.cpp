@@ -1,12 +1,12 @@
 // Without these, the controls could show another state than their objects hold: titles that do not
 // sort, an Insert that inserts mid-table, lost layouts or positions, or a picker that returns a key
 // after Cancel.
-#include "components/ui/dictionarywindow.h"
-#include "components/ui/fieldsearchdialog.h"
-#include "components/ui/placementkeeper.h"
-#include "components/ui/glyphbutton.h"
 #include "components/ui/datagrid.h"
 #include "components/ui/datatreeview.h"
+#include "components/ui/dictionarywindow.h"
+#include "components/ui/fieldsearchdialog.h"
+#include "components/ui/glyphbutton.h"
+#include "components/ui/placementkeeper.h"
 #include "testdata.h"
 
 #include <QApplication>
@@ -83,6 +83,53 @@ TEST_F(UiTest, TitleButtonsSortAndCtrlAddsASecondKey) {
     QTest::mouseClick(hv, Qt::LeftButton, {}, titleButtonPoint(g, 1, 1));
     QTest::mouseClick(hv, Qt::LeftButton, {}, titleButtonPoint(g, 1, 1));
     EXPECT_EQ(t->indexFieldNames(), QStringLiteral("id"));
+}
+
+// Pixels of `area` of the picture darker than a title's ground: the ink of a button's picture.
+int darkPixels(const QImage& img, const QRect& area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (img.rect().contains(x, y) && qGray(img.pixel(x, y)) < 110)
+                ++n;
+    return n;
+}
+
+// Without this, the title buttons could answer clicks while never being painted, so that nobody
+// finds them: the title row is rendered and the pictures are looked for where the clicks go.
+TEST_F(UiTest, TitleButtonsArePaintedWhereTheyAnswerClicks) {
+    for (const bool withRows : {true, false}) {
+        SCOPED_TRACE(withRows ? "with rows" : "without rows");
+        Table t = withRows ? clientsTable()
+                           : makeTable(QStringLiteral("empty"),
+                                       {{QStringLiteral("id"), FieldType::Integer, 0, true, true},
+                                        {QStringLiteral("NAME"), FieldType::String, 40},
+                                        {QStringLiteral("CITY"), FieldType::String, 40}},
+                                       {});
+        t->setIndexFieldNames(QStringLiteral("NAME"));
+        DataGrid g;
+        g.setDataSource(t.ds.get());
+        showGrid(g);
+        auto* h = static_cast<DataGridHeader*>(g.horizontalHeader());
+        h->resizeSection(0, 20); // too narrow for any button beside its caption
+        QApplication::processEvents();
+        const QImage img = h->viewport()->grab().toImage();
+        const auto inside = [](const QRect& b) { return b.adjusted(2, 2, -2, -2); };
+        // NAME is the index: its sort button shows the filled arrow; CITY's shows the plain mark.
+        for (const int column : {1, 2}) {
+            SCOPED_TRACE(column);
+            const TitleButtons tb = h->titleButtonsOf(column);
+            ASSERT_FALSE(tb.buttonRect(1).isNull());
+            ASSERT_FALSE(tb.buttonRect(2).isNull());
+            EXPECT_GT(darkPixels(img, inside(tb.buttonRect(2))), 8) << "search button";
+            if (column == 1)
+                EXPECT_GT(darkPixels(img, inside(tb.buttonRect(1))), 8) << "sort button";
+        }
+        // A button pictures nothing where the caption leaves no room: the narrow column has none.
+        EXPECT_TRUE(h->titleButtonsOf(0).buttonRect(1).isNull());
+        const int narrowLeft = h->sectionViewportPosition(0);
+        EXPECT_EQ(darkPixels(img, QRect(narrowLeft + 20, 2, 8, 16)), 0);
+    }
 }
 
 TEST_F(UiTest, SearchButtonAndShiftClickOpenTheFieldSearch) {

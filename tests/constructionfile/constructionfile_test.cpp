@@ -670,3 +670,81 @@ TEST(ConstructionFile, WriterWritesOnlyValuesTheFormatDefines) {
     st.c.laminationKind = 2;
     EXPECT_EQ(fileLines(st)[kMain + 8], QStringLiteral("2"));
 }
+
+// The sizes form's values of every tab go into the side values a file is written with and come back
+// from them field by field; a tab left out (the balcony block's door and windows, the polygon's
+// corners) was written as zeros and reopened as a construction of 0 x 0.
+TEST(ConstructionFile, SizesFormValuesOfEveryTabSurviveTheFile) {
+    geometry::SizesFormValues form;
+    form.Rectangle = {1300, 1500};
+    form.Polygon.P1 = {0, 1600};
+    form.Polygon.P2 = {0, 0};
+    form.Polygon.P3 = {1400, 0};
+    form.Polygon.P4 = {1400, 1200};
+    form.Polygon.LeftRadius = 1;
+    form.Polygon.RightRadius = 2;
+    form.Polygon.BottomRadius = 3;
+    form.Polygon.TopRadius = 900;
+    form.Polygon.Intermediate = {{500, 1500, 0}, {900, 1400, -800}};
+    form.Balcony = {geometry::BalconyWindows::Right, 1000, 1300, 700, 2100, 1200, 1400};
+    form.Arch = {1400, 1600, 1200, false};
+    form.CircleRadius = 600;
+    for (int type : {geometry::TabRectangle, geometry::TabPolygon, geometry::TabBalcony, geometry::TabArch,
+                     geometry::TabCircle}) {
+        SCOPED_TRACE(type);
+        State st = fixtureState();
+        st.m.ModelType = type;
+        st.s.sizes = {};
+        SetSizesFormSideValues(st.s, form, type);
+        State back;
+        LoadModelFromStringList(listOf(fileLines(st)), back.m, back.c, back.s);
+        const geometry::SizesFormValues read = SizesFormValuesOf(back.s.sizes);
+        // Only the tab of the model type is in the file.
+        switch (type) {
+        case geometry::TabRectangle:
+            EXPECT_EQ(read.Rectangle.Width, 1300);
+            EXPECT_EQ(read.Rectangle.Height, 1500);
+            break;
+        case geometry::TabPolygon: {
+            const geometry::PolygonSizes& p = read.Polygon;
+            EXPECT_EQ((std::array<double, 8>{p.P1.X, p.P1.Y, p.P2.X, p.P2.Y, p.P3.X, p.P3.Y, p.P4.X, p.P4.Y}),
+                      (std::array<double, 8>{0, 1600, 0, 0, 1400, 0, 1400, 1200}));
+            EXPECT_EQ((std::array<double, 4>{p.LeftRadius, p.RightRadius, p.BottomRadius, p.TopRadius}),
+                      (std::array<double, 4>{1, 2, 3, 900}));
+            ASSERT_EQ(p.Intermediate.size(), 2u);
+            EXPECT_EQ(p.Intermediate[1].X, 900);
+            EXPECT_EQ(p.Intermediate[1].Y, 1400);
+            EXPECT_EQ(p.Intermediate[1].R, -800);
+            break;
+        }
+        case geometry::TabBalcony: {
+            const geometry::BalconySizes& b = read.Balcony;
+            EXPECT_EQ(b.Windows, geometry::BalconyWindows::Right);
+            EXPECT_EQ((std::array<double, 6>{b.LeftWidth, b.LeftHeight, b.DoorWidth, b.DoorHeight, b.RightWidth,
+                                             b.RightHeight}),
+                      (std::array<double, 6>{1000, 1300, 700, 2100, 1200, 1400}));
+            break;
+        }
+        case geometry::TabArch:
+            EXPECT_EQ(read.Arch.Width, 1400);
+            EXPECT_EQ(read.Arch.Height, 1600);
+            EXPECT_EQ(read.Arch.RectHeight, 1200);
+            // Rise 1600 - 1200 = 400 of a 1400 arch.
+            EXPECT_DOUBLE_EQ(back.s.ArchHeight, 400);
+            break;
+        case geometry::TabCircle:
+            EXPECT_EQ(read.CircleRadius, 600);
+            break;
+        }
+    }
+    // The window choice of the three radio buttons; a file with both side buttons checked (as the
+    // older reader leaves it) means both windows.
+    const std::pair<std::array<bool, 3>, geometry::BalconyWindows> radios[] = {
+        {{true, false, false}, geometry::BalconyWindows::Left},
+        {{false, true, false}, geometry::BalconyWindows::Right},
+        {{false, false, true}, geometry::BalconyWindows::Both},
+        {{true, true, true}, geometry::BalconyWindows::Both},
+        {{false, false, false}, geometry::BalconyWindows::None}};
+    for (const auto& [checked, windows] : radios)
+        EXPECT_EQ(BalconyWindowsOf(checked), windows);
+}

@@ -24,6 +24,7 @@ const Reader readers[] = {
     {"fr3template", fuzzcheck::CheckFr3TemplateInput, 13},
     {"preparedreport", fuzzcheck::CheckPreparedReportInput, 3},
     {"xlsxread", fuzzcheck::CheckXlsxInput, 97},
+    {"xlsread", fuzzcheck::CheckXlsxInput, 97},
 };
 } // namespace
 

@@ -98,6 +98,10 @@ TEST(OpeningEditorDialog, ButtonsFollowTheCurrentCell) {
     m.OpeningCode[2] = OpeningTurnRight | OpeningTilt;
     OpeningEditorDialog dialog(m);
     dialog.show();
+    // The buttons say which opening they set, not the bit they stand for ("1" .. "16" before).
+    const char* names[] = {"Влево", "Вправо", "Вниз", "Вверх", "Глухое"};
+    for (int b = 1; b <= 5; ++b)
+        EXPECT_EQ(dialog.button(b)->text(), QString::fromUtf8(names[b - 1])) << b;
     EXPECT_EQ(dialog.list()->count(), 2);
     EXPECT_TRUE(dialog.button(5)->isChecked());
     dialog.button(1)->click();

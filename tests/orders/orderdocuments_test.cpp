@@ -511,6 +511,7 @@ protected:
     static CalculatedConstruction window(int quantity, int openingCode, double x2, double y2) {
         CalculatedConstruction k;
         k.quantity = quantity;
+        k.products = quantity;
         k.height = 1400;
         k.width = 700;
         k.area = 0.98;
@@ -553,15 +554,16 @@ TEST_F(CalculatedExportsTest, TextExportWritesPerPieceQuantitiesAndNeverDividesB
     EXPECT_TRUE(answering.infos.contains(QStringLiteral("Заказ сохранен в файл.")));
 }
 
-// A balcony block with "Оба окна" counts three products per piece (door and two windows) in
-// ProductCounter, but it is exported as one item of the block's own height and width: dividing its
-// materials by the products while "&КОЛВО" tells the pieces would make the outside system book a
-// third of them, and telling 6 pieces would book three blocks per block ordered.
-TEST_F(CalculatedExportsTest, BalconyBlockWithBothWindowsIsExportedPerBlock) {
+// A balcony block with "Оба окна" counts three products per piece (door and two windows): the
+// export tells the products the order counts (ProductCounter) and gives the materials per product.
+// Before, it told the panel's 2 pieces and divided by them, so that the outside system's product
+// count differed from the order's.
+TEST_F(CalculatedExportsTest, BalconyBlockWithBothWindowsIsExportedPerProduct) {
     addEntry(100, 2, {{1, 1000}});
     saveOrder(78);
     CalculatedConstruction block = window(2, 10, 70, 140);
     block.modelType = 3; // door with a window on each side
+    block.products = 6;  // 2 pieces x (door + 2 windows)
     block.width = 2100;
     block.total.front().amount = 12; // 6 hinges per block: 2 per door and per window
     planned = {block};
@@ -572,9 +574,9 @@ TEST_F(CalculatedExportsTest, BalconyBlockWithBothWindowsIsExportedPerBlock) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString t = text::fromCp1251(f.readAll());
     EXPECT_TRUE(t.contains(QStringLiteral("&ШИРИНА  = 2100\r\n"))) << t.toStdString();
-    EXPECT_TRUE(t.contains(QStringLiteral("&КОЛВО   = 2\r\n"))) << t.toStdString();
-    // (1 + 0 / 100) × 12 × 2 / 1 / 2 pieces = 12 per block; 2 blocks × 12 = the 24 hinges bought.
-    EXPECT_TRUE(t.contains(QStringLiteral("30|12\r\n"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("&КОЛВО   = 6\r\n"))) << t.toStdString();
+    // (1 + 0 / 100) × 12 × 2 / 1 / 6 products = 4 per product; 6 products × 4 = the 24 hinges bought.
+    EXPECT_TRUE(t.contains(QStringLiteral("30|4\r\n"))) << t.toStdString();
 }
 
 // The second construction's panes lie left of the first by its largest scaled y2 plus 1000, / 10.
@@ -992,16 +994,28 @@ TEST_F(OrderExportsTest, PriceMatrixPricesTheFirstConstructionAtEverySize) {
 
 // "€" shows the price at the rate 1 and leaves the extra currency's rate as it was, also when the
 // price message fails.
+// The price at rate 1 is in the base currency (settings row 2: here 2, the hryvnia), so the message
+// names that one, not the extra currency's sign.
 TEST_F(OrderExportsTest, EuroPriceRestoresTheRate) {
     currency.Kurs = 41.5;
+    currency.SVALStr = QStringLiteral("$");
     double seen = 0;
-    priceMessage = [&] { seen = currency.Kurs; };
-    exports().EUROA();
+    QString sign;
+    priceMessage = [&] {
+        seen = currency.Kurs;
+        sign = currency.SVALStr;
+    };
+    OrderExports& e = exports();
+    dm->settings().CfgBaseCurrency = 2;
+    e.EUROA();
     EXPECT_EQ(seen, 1.0);
+    EXPECT_EQ(sign, QStringLiteral("грн."));
     EXPECT_EQ(currency.Kurs, 41.5);
+    EXPECT_EQ(currency.SVALStr, QStringLiteral("$"));
     priceMessage = [] { throw std::runtime_error("отказ"); };
     EXPECT_THROW(exports().EUROA(), std::runtime_error);
     EXPECT_EQ(currency.Kurs, 41.5);
+    EXPECT_EQ(currency.SVALStr, QStringLiteral("$"));
 }
 
 // The office sheet: an order of a client named after no office and without "(" goes to row 10,

@@ -361,8 +361,11 @@ TEST_F(BufferSaveTest, TotalPriceInTheAdditionalCurrency) {
         std::optional<double> shown;
         QString message;
     };
-    for (const Case& c : {Case{{2, true}, 300.0, "Цена заказа: 300,00"}, Case{{4, false}, 37.5, "Цена заказа: 37,50"},
-                          Case{{0, true}, 0.0, "Цена заказа: 0,00"}, Case{{0, false}, std::nullopt, ""}}) {
+    for (const Case& c : {Case{{2, true, {}}, 300.0, "Цена заказа: 300,00"},
+                          Case{{4, false, {}}, 37.5, "Цена заказа: 37,50"},
+                          Case{{0, true, {}}, 0.0, "Цена заказа: 0,00"}, Case{{0, false, {}}, std::nullopt, ""},
+                          // The sum names its currency: (100 + 50) x 2 = 300 dollars.
+                          Case{{2, true, QStringLiteral("$")}, 300.0, "Цена заказа: 300,00 $"}}) {
         SCOPED_TRACE(c.message.toStdString());
         BufferWindowState::Services s{*dm, *srv, prompt, *buffer, *store, nullptr, {}, {}, {}, {}, {}, {}};
         s.rate = [&] { return c.rate; };

@@ -2,19 +2,24 @@
 // that does not show its panel or a settings window that drops what was typed would each mislead
 // the user.
 #include "components/ui/datagrid.h"
+#include "components/ui/dictionarywindow.h"
+#include "orders/ui/orderbrowserwindow.h"
 #include "orders/ui/readinesssettingswindow.h"
 #include "orders/ui/selectbynumberwindow.h"
-#include "orders/ui/orderbrowserwindow.h"
 #include "ordersfixture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
-#include <QRadioButton>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
+#include <QTemporaryDir>
 
 using namespace orders;
 using namespace orderstest;
@@ -84,6 +89,81 @@ TEST_F(OffersUiTest, EachChoiceOfThePlanningPanelIsFramedWithOneButtonChecked) {
         EXPECT_EQ(checked[parent], 1) << box->title().toStdString();
     }
     w.reject();
+}
+
+// Before, the order browser's grid and the holidays grid were made without their settings: widths,
+// order and sorting were lost at every closing, the firm's override file was never read, and the
+// browser opened where it first opened however the user had moved it.
+TEST_F(OffersUiTest, BrowserAndHolidayGridsKeepTheirLayoutsAndTheBrowserItsPlace) {
+    order(1);
+    reread();
+    QTemporaryDir dir;
+    settings::Registry reg(dir.filePath(QStringLiteral("r.ini")));
+    components::DictionaryContext dictionaryContext;
+    components::DictionaryServices dictionary{
+        dictionaryContext,
+        prompt,
+        {},
+        {&reg, QStringLiteral("ramoset"), dir.path(), [] { return QStringLiteral("-1"); }},
+        {},
+        {}};
+    const auto columnOf = [](components::DataGrid& g, const QString& field) {
+        return g.Columns().indexOfField(field);
+    };
+    QString field;
+    {
+        OrderBrowserWindow w({*dm, *srv, prompt, *access, options, ViewOrders, {}, &marking, &dictionary});
+        w.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(w.KDBGrid1->LayoutLoaded());
+        field = w.KDBGrid1->Columns().GetColumn(2)->FieldName();
+        w.KDBGrid1->horizontalHeader()->resizeSection(2, 177);
+        w.move(70, 50);
+        w.reject();
+    }
+    const QString browserGrid = QStringLiteral("\\Software\\K\\Vov\\ramoset\\TViewOffersF\\KDBGrid1\\-1");
+    EXPECT_EQ(reg.readInteger(browserGrid, u'W' + field), 177);
+    EXPECT_EQ(reg.readInteger(browserGrid, u'P' + field), 2);
+    {
+        OrderBrowserWindow w({*dm, *srv, prompt, *access, options, ViewOrders, {}, &marking, &dictionary});
+        // Where it was left, except that the test screen is narrower than the window: pulled back left
+        // until its right edge is on the screen.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint left(std::max(screen.left(), std::min(70, screen.right() + 1 - w.width())),
+                          std::max(screen.top(), std::min(50, screen.bottom() + 1 - w.height())));
+        EXPECT_EQ(w.pos(), left);
+        w.show();
+        QApplication::processEvents();
+        EXPECT_EQ(w.pos(), left);
+        EXPECT_EQ(w.KDBGrid1->horizontalHeader()->sectionSize(columnOf(*w.KDBGrid1, field)), 177);
+        w.reject();
+    }
+
+    // The firm's file puts "Дл." first at 61 pixels; comments are skipped.
+    QFile file(dir.filePath(QStringLiteral("TAutoReadyF_DBGrid1.ini")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("// holidays\r\nQ,61\r\n");
+    file.close();
+    {
+        ReadinessSettingsWindow f(*dm, *srv, nullptr, dictionary.layout);
+        f.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(f.HolidayGrid->LayoutLoaded());
+        EXPECT_EQ(f.HolidayGrid->Columns().GetColumn(0)->FieldName(), QStringLiteral("Q"));
+        EXPECT_EQ(f.HolidayGrid->horizontalHeader()->sectionSize(0), 61);
+        f.HolidayGrid->horizontalHeader()->resizeSection(columnOf(*f.HolidayGrid, QStringLiteral("NAME")),
+                                                         203);
+    }
+    file.remove();
+    {
+        ReadinessSettingsWindow f(*dm, *srv, nullptr, dictionary.layout);
+        f.show();
+        QApplication::processEvents();
+        EXPECT_EQ(f.HolidayGrid->Columns().GetColumn(0)->FieldName(), QStringLiteral("Q"));
+        EXPECT_EQ(
+            f.HolidayGrid->horizontalHeader()->sectionSize(columnOf(*f.HolidayGrid, QStringLiteral("NAME"))),
+            203);
+    }
 }
 
 TEST_F(OffersUiTest, ReadinessWindowWritesWhatWasTypedOnOk) {

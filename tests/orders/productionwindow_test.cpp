@@ -186,6 +186,124 @@ TEST_F(ProductionWindowTest, FirmsOwnJobScriptUsesTheOrderDataAndTheBatchsProfil
     EXPECT_EQ(sheet.text(2, 1), QStringLiteral("Иванов"));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("0000001.pcx")));
     EXPECT_EQ(shown.width(), 16);
+
+    // "Книга" on a desktop without a program for .xlsx (no opener on the path, no desktop services
+    // offscreen): before, nothing happened at all; now the user is told where the workbook lies.
+    QPushButton* bookButton = nullptr;
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Книга"))
+            bookButton = b;
+    ASSERT_NE(bookButton, nullptr);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "");
+    bookButton->click();
+    qputenv("PATH", path);
+    ASSERT_EQ(prompt.warnings.size(), 1) << prompt.warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        prompt.warnings[0].contains(QDir::toNativeSeparators(folder + QStringLiteral("17.12.2026-1.xlsx"))))
+        << prompt.warnings[0].toStdString();
+}
+
+// A firm's job workbook script as firms write them against the spreadsheet program: a record and
+// an enumeration of its own, a title row inserted above the table, the last row found with
+// End(xlUp), headers coloured with RGB, saved with named arguments and reopened by its own name.
+const char* const kFirmJobWorkbook = R"(type
+  TPiece = record
+    Len, Qty: integer;
+  end;
+  TPart = (ptFrame, ptSash, ptImpost);
+var
+  Q, PRRC, QPR, FDIR, SDATE, LDATE, SN, QP, QO, RC, RCO: variant;
+  XL, WB, S: variant;
+  pieces: array[1..2] of TPiece;
+  part: TPart;
+  i, last: integer;
+  folder, fname: string;
+begin
+  pieces[1].Len := 2000; pieces[1].Qty := 3;
+  pieces[2].Len := 900; pieces[2].Qty := 1;
+  part := TPart(0);
+  XL := CreateOleObject('Excel.Application');
+  XL.DisplayAlerts := False;
+  XL.ScreenUpdating := False;
+  WB := XL.Workbooks.Add;
+  S := WB.Worksheets[1];
+  S.Name := 'Раскрой';
+  S.Cells[1, 1] := 'Профиль'; S.Cells[1, 2] := 'Длина'; S.Cells[1, 3] := 'Кол-во';
+  for i := 1 to 2 do begin
+    if part = ptFrame then S.Cells[i + 1, 1] := 'рама';
+    S.Cells[i + 1, 2] := pieces[i].Len;
+    S.Cells[i + 1, 3] := pieces[i].Qty;
+  end;
+  S.Rows[1].Insert;
+  S.Cells[1, 1] := 'Задание ' + VarToStr(SN) + ' от ' + VarToStr(LDATE);
+  last := S.Cells[S.Rows.Count, 1].End(xlUp).Row;
+  S.Cells[last + 1, 1] := 'Итого';
+  S.Cells[last + 1, 3].Formula := '=SUM(C3:C' + IntToStr(last) + ')';
+  with S.Range['A2:C2'] do begin
+    Interior.Color := RGB(255, 204, 0);
+    Font.Bold := True;
+    Borders[xlEdgeBottom].Weight := xlMedium;
+    HorizontalAlignment := xlCenter;
+  end;
+  S.Range['A3'].Select;
+  XL.ActiveWindow.FreezePanes := True;
+  folder := VarToStr(FDIR) + 'CUTS\' + VarToStr(SDATE);
+  CreateDir(VarToStr(FDIR) + 'CUTS');
+  CreateDir(folder);
+  fname := folder + '\' + VarToStr(LDATE) + '-' + VarToStr(SN) + '.xls';
+  WB.SaveAs(FileName := fname, FileFormat := xlWorkbookNormal);
+  WB.Close(SaveChanges := False);
+  WB := XL.Workbooks.Open(FileName := fname);
+  WB.Worksheets[1].Cells[1, 5] := WB.Worksheets[1].Cells[last + 1, 3].Value;
+  WB.Save;
+  WB.Close;
+  XL.Quit;
+end.
+)";
+
+// "Обработать" runs that script unchanged and leaves the workbook the spreadsheet program would.
+TEST_F(ProductionWindowTest, FirmsJobWorkbookWithSpreadsheetIdiomsRunsUnchanged) {
+    source.constructions["A"] = window(1, 1, 2, {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 3)});
+    QDir(work.path()).mkpath(QStringLiteral("SCRIPTS"));
+    {
+        QFile f(QDir(work.path()).filePath(QStringLiteral("SCRIPTS/MakeBeforeOptim.txt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kFirmJobWorkbook);
+    }
+    reports::ScriptTable table;
+    reports::ScriptLibrary library;
+    library.paths().setWorkFolders(reports::scriptWorkFolders(work.path()));
+    library.paths().setBaseFolder(work.path());
+    reports::ScriptRunner runner(table, library, &prompt);
+    reports::ScriptOverrides overrides;
+    overrides.workFolder = work.path();
+    runner.setOverrides(overrides);
+    settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
+    ProductionWindowServices s{prompt, source, registry, 1};
+    s.profiles = {frameProfile()};
+    s.scripts = &runner;
+    s.workFolder = work.path() + QStringLiteral("/");
+    s.calendarDate = QDate(2026, 12, 17);
+    ProductionWindow w(std::move(s));
+    w.ResreshOffers({productionOrder(7, 70, {"A"})});
+    w.BitBtn1->click();
+    ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+
+    // The name the script gave ends in .xls; the content is a workbook the program reads back.
+    const workbook::Workbook book =
+        workbook::Workbook::load(work.filePath(QStringLiteral("CUTS/12.2026/17.12.2026-1.xls")));
+    const workbook::Sheet& sheet = book.sheet(1);
+    EXPECT_EQ(sheet.name(), QStringLiteral("Раскрой"));
+    EXPECT_EQ(sheet.text(1, 1), QStringLiteral("Задание 1 от 17.12.2026")); // the inserted title row
+    EXPECT_EQ(sheet.text(2, 1), QStringLiteral("Профиль"));                 // the header moved down
+    EXPECT_EQ(sheet.text(5, 1), QStringLiteral("Итого"));                   // below the last row, 4
+    EXPECT_EQ(sheet.cell(5, 3)->formula, QStringLiteral("SUM(C3:C4)"));
+    EXPECT_EQ(sheet.value(1, 5).toDouble(), 4.0); // 3 + 1, written after the book was reopened
+    EXPECT_EQ(sheet.cell(2, 2)->format.fillColour, 0xFFCC00);
+    EXPECT_TRUE(sheet.cell(2, 3)->format.font.bold);
+    EXPECT_EQ(sheet.cell(2, 1)->format.side(workbook::Edge::Bottom), workbook::Border::Medium);
+    EXPECT_EQ(sheet.view().frozenAt, (workbook::CellRef{3, 1}));
 }
 
 // Each batch shows the drawing sheets of its own portions, in the firm's template variant when

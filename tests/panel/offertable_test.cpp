@@ -272,6 +272,44 @@ TEST(OfferTable, ComponentMountingFromItsRate) {
     }
 }
 
+// Before, a sill's quantity column showed its length ("1400*2": 1400 mm, two constructions) and its
+// description stayed empty: a customer read 1400 pieces. A component cut to size shows its size as
+// the description and its pieces, COL x constructions, as the quantity; others keep their texts.
+TEST(OfferTable, ComponentCutToSizeCountsItsPieces) {
+    struct Case {
+        int tip, tn;
+        const char *p1, *p2;
+        double col;
+        const char *description, *amount;
+    };
+    for (const Case& c : {
+             Case{1, 0, "1400*2", "", 1, "1400x300", "2"},    // 1 x 2 constructions
+             Case{8, 0, "1400*2*2", "", 2, "1400x300", "4"},  // 2 a construction x 2
+             Case{1, 0, "1400*2", "белый", 1, "белый", "2"},  // a description of its own stays
+             Case{1, 1, "0.42*2", "", 1, "", "0.42*2"},       // measured by its area: as it was
+             Case{2, 0, "2", "Доставка", 1, "Доставка", "2"}, // not cut to size: as it was
+             Case{1, 0, "", "", 1, "", ""},                   // no quantity text: none
+         }) {
+        SCOPED_TRACE(c.p1);
+        OfferValueLists lists;
+        RepTable a{}, b{};
+        OfferTableBuilder t(lists, a, b);
+        t.quantity = 2;
+        OfferComponent comp;
+        comp.zdesc = QStringLiteral("Подоконник ПВХ белый");
+        comp.tip = c.tip;
+        comp.tn = c.tn;
+        comp.p1 = QString::fromUtf8(c.p1);
+        comp.p2 = QString::fromUtf8(c.p2);
+        comp.col = c.col;
+        comp.par1 = 1400;
+        comp.par2 = 300;
+        t.addComponentRow(comp, 1);
+        EXPECT_EQ(lists.cell(0, 1), QString::fromUtf8(c.description));
+        EXPECT_EQ(lists.cell(0, 3), QString::fromUtf8(c.amount));
+    }
+}
+
 TEST(OfferTable, HiddenComponentMovesItsMountingToTheProduct) {
     OfferValueLists lists;
     RepTable a{}, b{};
@@ -500,7 +538,8 @@ TEST_F(PricedConstruction, ReportVariablesReadTheTable) {
                 return v;
         return QStringLiteral("<missing>");
     };
-    EXPECT_EQ(value("Total"), "1035");
+    // The total with its two decimals, as every money figure of the offer.
+    EXPECT_EQ(value("Total"), "1035.00");
     EXPECT_EQ(value("ColorOstPrize"), "90.00");
     EXPECT_EQ(value("mont"), "монт./дем.");
     EXPECT_EQ(value("Weight"), "42.500 кг.");
@@ -655,6 +694,11 @@ TEST(OfferTable, TrailingParametersInOrder) {
     ASSERT_EQ(t.size(), 19);
     EXPECT_EQ(t[3], "1.5");
     EXPECT_EQ(t[4], "2");
+    // The area with fifteen significant digits: the noise of a contour's sum goes.
+    p.area = 3.1499999999999995;
+    EXPECT_EQ(OfferTrailingParameters(p)[0], "3.15");
+    p.area = 2.076685103966112;
+    EXPECT_EQ(OfferTrailingParameters(p)[0], "2.07668510396611");
     EXPECT_EQ(t[7], "поз. 1");
     EXPECT_EQ(t[8], "100");
     EXPECT_EQ(t[17], "109");

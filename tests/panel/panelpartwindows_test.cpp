@@ -5,18 +5,22 @@
 #include "panel/ui/panelparttabs.h"
 #include "panel/ui/pricegroupwindow.h"
 #include "panelmodels.h"
+#include "platform/settings/registry.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -85,6 +89,58 @@ TEST(PanelPartWindows, ProfileDialogAnswersByItsButtons) {
     EXPECT_EQ(dialog.ask(-1).result, ProfileDialogResult::Remove);
     TPricprF special(rows);
     EXPECT_EQ(special.Question->text(), QStringLiteral("Установить спец. профиль?"));
+}
+
+// Without it the expansion and special profile dialogs opened where they first opened, however often
+// the user moved them aside; and a place left on a larger monitor would open off the screen.
+TEST(PanelPartWindows, ProfileDialogsOpenWhereTheyWereLeftAndStayOnTheScreen) {
+    std::vector<AdditionalProfileRow> rows{{QStringLiteral("РП 20"), 20, {}}};
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("registry.ini"));
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    for (const bool special : {false, true}) {
+        SCOPED_TRACE(special);
+        const QString key = QStringLiteral("\\Software\\K\\Vov\\") + program +
+                            (special ? QStringLiteral("\\TPricprF") : QStringLiteral("\\TRasprF"));
+        const QPoint left(special ? 140 : 90, 60);
+        {
+            settings::Registry registry(file);
+            TRasprF dialog(rows, special, nullptr, &registry);
+            dialog.show();
+            dialog.move(left);
+            QApplication::processEvents();
+            dialog.close();
+        }
+        EXPECT_EQ(settings::Registry(file).readInteger(key, QStringLiteral("X")), left.x());
+        {
+            settings::Registry registry(file); // read again, as the next run of the program would
+            TRasprF dialog(rows, special, nullptr, &registry);
+            EXPECT_EQ(dialog.pos(), left);
+            dialog.show();
+            QApplication::processEvents();
+            EXPECT_EQ(dialog.pos(), left);
+        }
+        // Left on a screen that is gone now, and half over the right edge of this one.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        for (const QPoint stored : {QPoint(5000, 4000), QPoint(screen.right() - 60, screen.top() + 40)}) {
+            settings::Registry registry(file);
+            registry.writeInteger(key, QStringLiteral("X"), stored.x());
+            registry.writeInteger(key, QStringLiteral("Y"), stored.y());
+            TRasprF dialog(rows, special, nullptr, &registry);
+            dialog.show();
+            QApplication::processEvents();
+            EXPECT_TRUE(screen.contains(dialog.frameGeometry().topLeft()));
+            EXPECT_TRUE(screen.contains(dialog.geometry().bottomRight()));
+        }
+    }
+    // A dialog without the settings keeps nothing.
+    const QString key = QStringLiteral("\\Software\\K\\Vov\\") + program + QStringLiteral("\\TRasprF");
+    const auto before = settings::Registry(file).readInteger(key, QStringLiteral("X"));
+    TRasprF plain(rows, false);
+    plain.show();
+    plain.move(33, 44);
+    plain.close();
+    EXPECT_EQ(settings::Registry(file).readInteger(key, QStringLiteral("X")), before);
 }
 
 // Without it the split dialog would close with no bars, or the manual split lose its material.

@@ -66,17 +66,21 @@ TEST(PriceDialog, PriceInTheSecondCurrency) {
     c.MultKurs = true;
     d.Button1Click();
     EXPECT_EQ(prompt.infos.back(), QStringLiteral("Цена данной конструкции: 200.00"));
+    // With a sign set the price names its currency: 100 x 2 = 200 dollars.
+    c.SVALStr = QStringLiteral("$");
+    d.Button1Click();
+    EXPECT_EQ(prompt.infos.back(), QStringLiteral("Цена данной конструкции: 200.00 $"));
     d.BitBtn2Click();
     EXPECT_EQ(prompt.infos.back(), QStringLiteral("Цена данной конструкции: 100.00"));
     EXPECT_EQ(d.OfferMode, 0);
     d.BitBtn1Click();
     EXPECT_EQ(d.OfferMode, 1);
-    EXPECT_EQ(offers, 4);
+    EXPECT_EQ(offers, 5);
 
     c.Kurs = 0;
     c.MultKurs = false;
     EXPECT_THROW(d.Button1Click(), EMathError);
-    EXPECT_EQ(offers, 4); // refused before any pricing
+    EXPECT_EQ(offers, 5); // refused before any pricing
     QLocale::setDefault(saved);
 }
 

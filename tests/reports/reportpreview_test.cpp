@@ -193,6 +193,60 @@ TEST(ReportPreviewTest, PrintedNumbersBecomeNumbersOfTheWorkbook) {
     EXPECT_EQ(s.displayText(1, 3), QStringLiteral("5"));
 }
 
+// Before, an empty cell of a table row dropped out and moved the rest of the row one column to the
+// left (a sill's quantity stood under "Материал"), and a total stood with its label in one text cell.
+TEST(ReportPreviewTest, RowsKeepTheirColumnsAndTotalsAreNumbersOfTheirOwn) {
+    testsupport::TempFolder dir;
+    report::PreparedReport r;
+    report::PreparedPage p;
+    const auto text = [](double x, double y, double w, const char* s) {
+        report::PreparedText t;
+        t.rect = QRectF(x, y, w, 5);
+        t.text = QString::fromUtf8(s);
+        return t;
+    };
+    p.items = {text(0, 10, 120, "Заказ № 15"),
+               text(120, 10, 70, "DEMO"),
+               text(0, 20, 34, "Наименование"),
+               text(34, 20, 34, "Описание"),
+               text(68, 20, 26, "Материал"),
+               text(94, 20, 14, "Кол-во"),
+               text(0, 25, 34, "Подоконник"),
+               text(34, 25, 34, ""),
+               text(68, 25, 26, "ПВХ"),
+               text(94, 25, 14, "2"),
+               text(0, 40, 190, "Итого: 34.09 €"),
+               text(0, 45, 190, "Вес: 42.500 кг."),
+               text(0, 50, 190, "Изделий: 6 шт., общая площадь 11.760 м²")};
+    r.pages.push_back(p);
+    ReportPreview preview(r);
+    const QString file = dir.file(QStringLiteral("offer.xlsx"));
+    ASSERT_TRUE(preview.exportXlsxTo(file));
+    const workbook::Workbook book = workbook::Workbook::load(file);
+    const workbook::Sheet& s = book.sheet(1);
+    // The header line: the text at 120 mm goes to the column whose edge is at or before it (94).
+    EXPECT_EQ(s.text(1, 1), QStringLiteral("Заказ № 15"));
+    EXPECT_EQ(s.text(1, 4), QStringLiteral("DEMO"));
+    // The row with the empty "Описание" keeps its material and quantity under their headings.
+    EXPECT_EQ(s.text(2, 3), QStringLiteral("Материал"));
+    EXPECT_EQ(s.text(3, 1), QStringLiteral("Подоконник"));
+    EXPECT_TRUE(s.text(3, 2).isEmpty());
+    EXPECT_EQ(s.text(3, 3), QStringLiteral("ПВХ"));
+    EXPECT_EQ(s.value(3, 4).typeId(), QMetaType::Double);
+    EXPECT_DOUBLE_EQ(s.value(3, 4).toDouble(), 2);
+    // The totals: label, figure as a number with its printed decimals, unit.
+    EXPECT_EQ(s.text(4, 1), QStringLiteral("Итого:"));
+    EXPECT_EQ(s.value(4, 2).typeId(), QMetaType::Double);
+    EXPECT_DOUBLE_EQ(s.value(4, 2).toDouble(), 34.09);
+    EXPECT_EQ(s.cell(4, 2)->format.numberFormat, QStringLiteral("0.00"));
+    EXPECT_EQ(s.text(4, 3), QStringLiteral("€"));
+    EXPECT_DOUBLE_EQ(s.value(5, 2).toDouble(), 42.5);
+    EXPECT_EQ(s.cell(5, 2)->format.numberFormat, QStringLiteral("0.000"));
+    EXPECT_EQ(s.text(5, 3), QStringLiteral("кг."));
+    // Two figures in one sentence stay the sentence.
+    EXPECT_EQ(s.text(6, 1), QStringLiteral("Изделий: 6 шт., общая площадь 11.760 м²"));
+}
+
 // Without this, "Отправить по почте" could hand the mail program a file that is not there, or run
 // it through a shell with the report's title in the command line.
 TEST(ReportPreviewTest, MailGetsTheWrittenPdfAsAnAttachmentArgument) {

@@ -5,6 +5,7 @@
 #include "support/tempdb.h"
 
 #include <QFile>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 using namespace reports;
@@ -120,8 +121,14 @@ TEST(ReportVariablesTest, CurrencySignAndRatesFollowTheirRules) {
     }
     EXPECT_EQ(rateMultiplierText(0, 0), QStringLiteral("1"));
     EXPECT_EQ(rateMultiplierText(0, 1), QStringLiteral("0"));
+    // Rates take the decimal separator of the money beside them: the user's locale's.
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(rateMultiplierText(4, 0), QStringLiteral("0.25"));
+    EXPECT_EQ(rateMultiplierText(27.5, 1), QStringLiteral("27.5"));
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     EXPECT_EQ(rateMultiplierText(4, 0), QStringLiteral("0,25"));
-    EXPECT_EQ(rateMultiplierText(27.5, 1), QStringLiteral("27,5"));
+    QLocale::setDefault(saved);
     EXPECT_EQ(rateMultiplierText(1e-320, 0), QStringLiteral("1")); // 1 / rate overflows
 }
 
@@ -542,7 +549,8 @@ TEST(ReportVariablesTest, RebuildReadsTheHeaderAndCurrenciesOfTheMoment) {
     ReportVariables v;
     v.SetReportVariables(true, in);
     EXPECT_EQ(v.ReportVarValues[RvNoNakl], QString());
-    EXPECT_EQ(v.ReportVarValues[RvVS], QStringLiteral("Все цены приведены в  с учетом НДС."));
+    // Without the currency's description the phrase is whole without it.
+    EXPECT_EQ(v.ReportVarValues[RvVS], QStringLiteral("Все цены приведены с учетом НДС."));
 
     header.NoNakl = QStringLiteral("15");
     header.ClientID = 9;
@@ -607,6 +615,113 @@ TEST(ReportVariablesTest, AmountInWordsSpeaksTheCurrencysOwnWords) {
     }
 }
 
+// Before, a rouble total read "Одна руб. 0 коп.", "Двадцать одна руб." and "Две RUB": every sign
+// but the euro's and the dollar's counted as the feminine hryvnia. The rouble, euro and dollar are
+// masculine ("один", "два"), the hryvnia feminine ("одна", "две"); thousands are feminine and
+// millions masculine whatever the currency; "пять тысяч", never "пять тысячи". Worked by hand.
+TEST(ReportVariablesTest, AmountInWordsTakesTheCurrencysGender) {
+    const struct {
+        double amount;
+        const char* masculine; // the number before "рубль", "евро", "доллар"
+        const char* feminine;  // before "гривна"
+        const char* dollars;   // the dollar's form for that number
+        const char* hundredths;
+    } cases[] = {
+        {1, "Один", "Одна", "доллар", "0"},
+        {2, "Два", "Две", "доллара", "0"},
+        {5, "Пять", "Пять", "долларов", "0"},
+        {11, "Одиннадцать", "Одиннадцать", "долларов", "0"}, // 11..14 take the form of five
+        {21, "Двадцать один", "Двадцать одна", "доллар", "0"},
+        {101, "Сто один", "Сто одна", "доллар", "0"},
+        {1001, "Одна тысяча один", "Одна тысяча одна", "доллар", "0"},
+        {2002, "Две тысячи два", "Две тысячи две", "доллара", "0"},
+        {5000, "Пять тысяч", "Пять тысяч", "долларов", "0"},
+        {21000, "Двадцать одна тысяча", "Двадцать одна тысяча", "долларов", "0"},
+        {0.07, "Ноль", "Ноль", "долларов", "7"},
+        {1000000, "Один миллион", "Один миллион", "долларов", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        const std::string m = c.masculine, f = c.feminine, k = c.hundredths;
+        // 0 and 7 hundredths both take the form of five: "евроцентов", "центов".
+        EXPECT_EQ(amountInWordsText(c.amount, QStringLiteral("руб.")).toStdString(),
+                  m + " руб. " + k + " коп.");
+        EXPECT_EQ(amountInWordsText(c.amount, QStringLiteral("€")).toStdString(),
+                  m + " евро " + k + " евроцентов");
+        EXPECT_EQ(amountInWordsText(c.amount, QStringLiteral("$")).toStdString(),
+                  m + " " + c.dollars + " " + k + " центов");
+        EXPECT_EQ(amountInWordsText(c.amount, QStringLiteral("грн.")).toStdString(),
+                  f + " грн. " + k + " коп.");
+    }
+    // The firm's own signs stay as typed; the gender comes from what they name.
+    EXPECT_EQ(amountInWordsText(2, QStringLiteral("RUB")), QStringLiteral("Два RUB 0 коп."));
+    EXPECT_EQ(amountInWordsText(2, QStringLiteral("₽")), QStringLiteral("Два ₽ 0 коп."));
+    EXPECT_EQ(amountInWordsText(21, QStringLiteral("UAH")), QStringLiteral("Двадцать одна UAH 0 коп."));
+    EXPECT_EQ(amountInWordsText(1, QStringLiteral("гривна")), QStringLiteral("Одна гривна 0 коп."));
+}
+
+// Before, an offer in euro at 40 hryvnias printed the hryvnia figures with the euro sign: the money of
+// the table and its total are converted, everything else is left as it was.
+TEST(ReportVariablesTest, OfferListsInTheOfferCurrency) {
+    // Columns 0..8 of rows 0..8 and the parameters after them in list 7.
+    const std::vector<QStringList> rows = {
+        {"Конструкция", "KBE"},
+        {"комплект", "измерение", "материал", "кол-во", "Цена", "скидка", "цена", "монт./дем.", "итого"},
+        {"стеклопакет", "4-16-4", "-", "3", "-", "-", "-", "-", "-"},
+        {"цвет", "белый", "", "", "0.00", "0", "0.00", "0.00", "0.00"},
+        {"штапик", "- / D60 / - / -", "", "", "", "", "", "", "-"},
+        {"изделие", "1400x1400", "ПВХ/сталь", "3", "1000.00", "5", "950.00", "95.10", "1045.10"},
+        {"прочие условия", " ", "", "", "", "", "", "", "0.00"},
+        {"вес", "42.500 кг.", "", "", "", "", "", "", "0.00"},
+        {"всего", " ", "", "", "", "", "", "", "1363,42"},
+    };
+    OfferValueLists lists(10);
+    for (const QStringList& r : rows)
+        for (int k = 0; k < 9; ++k)
+            lists[std::size_t(k)] << r.value(k);
+    lists[7] << QStringLiteral("1.96") << QStringLiteral("1400");
+    // Rate 40, divided: a hryvnia is 1/40 euro.
+    const double f = offerCurrencyFactor(40, 0);
+    EXPECT_DOUBLE_EQ(f, 0.025);
+    const OfferValueLists euro = offerListsInCurrency(lists, f);
+    // 1000.00 / 40 = 25.00; 950.00 / 40 = 23.75; 95.10 / 40 = 2.3775 -> 2.38; 1045.10 / 40 =
+    // 26.1275 -> 26.13; the total 1363.42 / 40 = 34.0855 -> 34.09, with its own comma.
+    EXPECT_EQ(euro[4][5], QStringLiteral("25.00"));
+    EXPECT_EQ(euro[6][5], QStringLiteral("23.75"));
+    EXPECT_EQ(euro[7][5], QStringLiteral("2.38"));
+    EXPECT_EQ(euro[8][5], QStringLiteral("26.13"));
+    EXPECT_EQ(euro[8][8], QStringLiteral("34,09"));
+    // Quantities, discounts, dashes, zeros and the parameters stay.
+    EXPECT_EQ(euro[3][5], QStringLiteral("3"));
+    EXPECT_EQ(euro[5][5], QStringLiteral("5"));
+    EXPECT_EQ(euro[8][4], QStringLiteral("-"));
+    EXPECT_EQ(euro[4][2], QStringLiteral("-"));
+    EXPECT_EQ(euro[8][6], QStringLiteral("0.00"));
+    EXPECT_EQ(euro[7][9], QStringLiteral("1.96"));
+    EXPECT_EQ(euro[1], lists[1]);
+    // Multiplying rates multiply; a dividing rate of 0 leaves the base currency, as its rate prints 1.
+    EXPECT_EQ(offerListsInCurrency(lists, offerCurrencyFactor(2, 1))[8][8], QStringLiteral("2726,84"));
+    EXPECT_EQ(offerCurrencyFactor(0, 0), 1.0);
+    EXPECT_EQ(offerListsInCurrency(lists, 1), lists);
+}
+
+// The fixed block keeps the factor of the currencies it was built with, for the prints that follow.
+TEST(ReportVariablesTest, FixedBlockKeepsTheOfferFactorAndAWholePhrase) {
+    ReportVariableInputs in = sampleInputs();
+    in.currency.DKurs = 40;
+    in.currency.DMultKurs = 0;
+    in.currency.DSDSC = QString();
+    ReportVariables v;
+    EXPECT_EQ(v.offerFactor(), 1.0);
+    v.SetReportVariables(true, in);
+    EXPECT_DOUBLE_EQ(v.offerFactor(), 0.025);
+    // Before: "Все цены приведены в  с учетом НДС." with the description left empty.
+    EXPECT_EQ(v.ReportVarValues[RvVS], QStringLiteral("Все цены приведены с учетом НДС."));
+    in.currency.DSDSC = QStringLiteral("евро");
+    v.SetReportVariables(true, in);
+    EXPECT_EQ(v.ReportVarValues[RvVS], QStringLiteral("Все цены приведены в евро с учетом НДС."));
+}
+
 // Before, an offer without a customer printed "Заказчик: , , тел." and one without a second currency
 // ", курс 1": the header lines now hold only the parts that exist.
 TEST(ReportVariablesTest, HeaderLinesHoldOnlyThePartsThatExist) {
@@ -652,6 +767,27 @@ TEST(ReportVariablesTest, HeaderLinesHoldOnlyThePartsThatExist) {
         v.add(QStringLiteral("SVALStr"), QString::fromUtf8(c.extra));
         v.add(QStringLiteral("SVALKURS"), QString::fromUtf8(c.extraRate));
         EXPECT_EQ(v.value(QStringLiteral("currencyline")).value_or(QStringLiteral("?")).toStdString(),
+                  std::string(c.line));
+    }
+    // Before, an offer not yet numbered printed "Заказ № от 17.12.2026".
+    const struct {
+        const char* number;
+        const char* text;
+        const char* date;
+        const char* line;
+    } orders[] = {
+        {"15", "", "17.12.2026", "Заказ № 15 от 17.12.2026"},
+        {"15", "А-7", "17.12.2026", "Заказ № 15 А-7 от 17.12.2026"},
+        {"", "", "17.12.2026", "Заказ от 17.12.2026"},
+        {"", "А-7", "", "Заказ № А-7"},
+    };
+    for (const auto& c : orders) {
+        SCOPED_TRACE(c.line);
+        ReportVariables v;
+        v.add(QStringLiteral("NONAKL"), QString::fromUtf8(c.number));
+        v.add(QStringLiteral("NoText"), QString::fromUtf8(c.text));
+        v.add(QStringLiteral("ActDate"), QString::fromUtf8(c.date));
+        EXPECT_EQ(v.value(QStringLiteral("OrderLine")).value_or(QStringLiteral("?")).toStdString(),
                   std::string(c.line));
     }
     EXPECT_FALSE(ReportVariables().value(QStringLiteral("Other")));

@@ -6,6 +6,7 @@
 // limit fails with EFBIG, as it fails with ENOSPC on a full file system. A limit of 0 is a disk
 // with no room at all; a small one a nearly full disk, where the first bytes still fit.
 #include "constructionfile/constructionfile.h"
+#include "platform/report/reportexports.h"
 #include "platform/report/reportrenderer.h"
 #include "platform/text/savefile.h"
 #include "platform/workbook/workbook.h"
@@ -111,6 +112,27 @@ const std::vector<Writer>& writers() {
          [](const QString& path, const QString&) {
              try {
                  report::exportPdf(onePage(), path);
+                 return true;
+             } catch (const std::exception&) {
+                 return false;
+             }
+         }},
+        // Before, these two emptied the previous file on a full disk and reported success.
+        {"HTML export", "offer.html",
+         [](const QString& path, const QString&) {
+             try {
+                 report::exportHtml(onePage(), path, QStringLiteral("Предложение"));
+                 return true;
+             } catch (const std::exception&) {
+                 return false;
+             }
+         }},
+        {"multi-page TIFF export", "offer.tif",
+         [](const QString& path, const QString&) {
+             report::PreparedReport twoPages = onePage();
+             twoPages.pages.push_back(twoPages.pages.front());
+             try {
+                 report::exportTiff(twoPages, path, 50);
                  return true;
              } catch (const std::exception&) {
                  return false;

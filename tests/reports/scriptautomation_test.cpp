@@ -6,6 +6,7 @@
 #include "reports/scriptautomation.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ Outcome runWith(const QString& body, const ScriptPathPolicy* paths = nullptr, st
     SpreadsheetAutomation automation(paths, [&out](const std::shared_ptr<workbook::Workbook>& wb) { out.shown.push_back(wb); },
                                      e.budget());
     e.setSpreadsheetServer([&automation](pas::CallContext&) { return automation.application(); });
+    addSpreadsheetConstants(e);
     const auto error = e.compile(QStringLiteral("var R, XL, WB, Sheet: variant; i: integer;\nbegin\n%1\nend.").arg(body));
     if (error) {
         out.error = *error;
@@ -124,6 +126,8 @@ TEST(ScriptAutomation, SheetsAreAddedDeletedAndFoundByNumberAndName) {
         "WB.Sheets[2].Name := 'резерв';\n"
         "WB.Sheets['резерв'].Cells[1, 1] := 'x';\n"
         "WB.Sheets.Item(1).Activate;\n"
+        // Added sheets went before the active one, so the first sheet of the start was deleted.
+        "Sheet := WB.Sheets[1];\n"
         "try Sheet.Name := 'Профиль 60/3'; except Sheet.Name := 'Профиль 60'; end;\n"
         "R := IntToStr(WB.Sheets.Count) + ' ' + XL.ActiveSheet.Name;\n"));
     ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
@@ -316,6 +320,31 @@ TEST(ScriptAutomation, AnOpenedWorkbookSavesBackToItsFile) {
                                       .arg(file),
                                   &paths);
     EXPECT_TRUE(added.error.contains(QStringLiteral("нужен SaveAs"))) << added.error.toStdString();
+}
+
+// Before, a damaged .xls opened by a script took the whole program down inside the .xls library, and
+// the script's try … except could not help. Now the script gets the message, and may handle it.
+TEST(ScriptAutomation, ADamagedOldWorkbookEndsTheScriptWithAMessageOrIsCaught) {
+    QTemporaryDir work;
+    ScriptPathPolicy paths;
+    paths.setWorkFolders({work.path()});
+    for (const char* name : {"act-damaged-1.xls", "act-damaged-2.xls", "act-damaged-3.xls"}) {
+        SCOPED_TRACE(name);
+        const QString file = work.filePath(QString::fromUtf8(name));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(RAMOSET_SOURCE_DIR "/tests/platform/workbook/") + QString::fromUtf8(name), file));
+        const Outcome run = runWith(QStringLiteral("XL := CreateOleObject('Excel.Application');\n"
+                                                   "WB := XL.Workbooks.Open('%1');\n")
+                                        .arg(file),
+                                    &paths);
+        EXPECT_TRUE(run.error.contains(QStringLiteral("строка 4"))) << run.error.toStdString();
+        EXPECT_TRUE(run.error.contains(QStringLiteral("Файл %1 повреждён").arg(file))) << run.error.toStdString();
+        const Outcome caught = runWith(QStringLiteral("XL := CreateOleObject('Excel.Application');\n"
+                                                      "try WB := XL.Workbooks.Open('%1'); except R := 'caught'; end;\n")
+                                           .arg(file),
+                                       &paths);
+        EXPECT_TRUE(caught.error.isEmpty()) << caught.error.toStdString();
+        EXPECT_EQ(caught.r.toString().toStdString(), "caught");
+    }
 }
 
 // Before, these were taken and dropped: the saved workbook showed black text at one row height,

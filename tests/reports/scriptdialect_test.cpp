@@ -414,3 +414,55 @@ TEST_F(DialectTest, RunawayMemoryAndPathsEndTheRunWithAMessageNamingTheScript) {
         }
     }
 }
+
+TEST_F(DialectTest, ScriptsTooDeepForTheStackEndWithAMessageOrTheirResult) {
+    // Before, each of these took the whole program down: a long sum or "and" chain overflowed the
+    // stack while it was worked out, and arrays nested a million deep did so when they were freed
+    // after the run or handed back to the caller.
+    const QString nested = u"  a := VarArrayCreate([0, 0], varVariant);\r\n"
+                           u"  for i := 1 to 1000000 do begin\r\n"
+                           u"    b := VarArrayCreate([0, 0], varVariant);\r\n"
+                           u"    b[0] := a;\r\n"
+                           u"    a := b;\r\n"
+                           u"  end;\r\n"_qs;
+    const struct {
+        const char* what;
+        QString text;
+        const char* result;  // what filename holds after the run, or
+        const char* message; // the end of the message that ends it
+    } cases[] = {
+        // 50 000 ones added: 50 000.
+        {"a sum of 50 000 terms",
+         u"begin\r\n  filename := 1"_qs + u" + 1"_qs.repeated(49999) + u";\r\nend.\r\n"_qs, "50000", nullptr},
+        {"an and chain of 40 000 terms",
+         u"begin\r\n  i := 1;\r\n  filename := (i = 1)"_qs + u" and (i = 1)"_qs.repeated(39999) +
+             u";\r\nend.\r\n"_qs,
+         "true", nullptr},
+        {"arrays nested a million deep in a local",
+         u"procedure Build;\r\nvar a, b: variant;\r\n  i: integer;\r\nbegin\r\n"_qs + nested +
+             u"end;\r\n\r\nbegin\r\n  Build;\r\n  filename := 'done';\r\nend.\r\n"_qs,
+         "done", nullptr},
+        {"arrays nested a million deep in the result",
+         u"begin\r\n"_qs + nested + u"  filename := a;\r\nend.\r\n"_qs, nullptr,
+         "Переменная filename: Слишком глубокая вложенность массивов (больше 1000 уровней)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(work.path() + u"/SCRIPTS/getfnono.pas"_qs,
+                  text::toCp1251(u"var FDIR, filename, a, b: variant;\r\n  i: integer;\r\n"_qs + c.text));
+        try {
+            const auto out =
+                run(615, u"getfnono.txt"_qs, {{u"FDIR"_qs, script::Value(fdir())}}, {u"filename"_qs});
+            EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+            ASSERT_NE(c.result, nullptr) << "the run went through";
+            ASSERT_EQ(out.count(u"filename"_qs), 1u);
+            EXPECT_EQ(out.at(u"filename"_qs).toString().toStdString(), c.result);
+        } catch (const script::EScriptError& e) {
+            ASSERT_NE(c.message, nullptr) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(u"Сценарий 615 (файл SCRIPTS\\getfnono.pas)"_qs))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().endsWith(QString::fromUtf8(c.message))) << e.message().toStdString();
+        }
+        prompt.errors.clear();
+    }
+}

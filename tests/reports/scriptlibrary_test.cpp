@@ -113,6 +113,36 @@ TEST_F(ScriptLibraryTest, PathsOutsideTheWorkFoldersAreRefused) {
     EXPECT_TRUE(QDir(w(u"CUTS/17.12.2026"_qs)).exists());
 }
 
+TEST_F(ScriptLibraryTest, RelativePathsStartFromTheWorkingFolderAndStayConfined) {
+    // Without it a firm's script that writes 'BUF\x.txt', as it did beside the program, stopped;
+    // and a relative path must not become a way out of the work folders.
+    QDir(work.path()).mkdir(u"BUF"_qs);
+    library.paths().setWorkFolders({w(u"BUF"_qs)});
+    library.paths().setBaseFolder(work.path());
+    const Outcome written = run(u"OpenFileToWrite(1, 'BUF\\x.txt'); WriteToFile(1, 'да'); CloseOpenedFile(1);\n"
+                                "X := FileExists('BUF/x.txt'); CopyFile('BUF\\x.txt', '.\\BUF\\y.txt');\n"
+                                "XL := CreateOleObject('Excel.Application'); WB := XL.Workbooks.Add;\n"
+                                "WB.SaveAs('BUF\\book.xlsx'); WB.Close; WB := XL.Workbooks.Open('BUF\\book.xlsx');"_qs);
+    EXPECT_EQ(written.error, QString());
+    EXPECT_TRUE(written.vars.at(u"X"_qs).toBool());
+    EXPECT_TRUE(QFile::exists(w(u"BUF/x.txt"_qs)));
+    EXPECT_TRUE(QFile::exists(w(u"BUF/y.txt"_qs)));
+    EXPECT_TRUE(QFile::exists(w(u"BUF/book.xlsx"_qs)));
+    const char* refused[] = {
+        "OpenFileToWrite(1, 'x.txt');",             // the working folder itself holds the databases
+        "OpenFileToWrite(1, 'BUF\\..\\x.txt');",
+        "OpenFileToWrite(1, '..\\x.txt');",
+        "CreateDir('CUTS');",                       // not one of the work folders here
+    };
+    for (const char* code : refused) {
+        SCOPED_TRACE(code);
+        const QString error = run(QString::fromUtf8(code)).error;
+        EXPECT_TRUE(error.contains(u"запрещён"_qs)) << error.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(w(u"x.txt"_qs)));
+    EXPECT_FALSE(QDir(w(u"CUTS"_qs)).exists());
+}
+
 TEST_F(ScriptLibraryTest, LinksThatLeadOutAreRefusedEvenWhenTheyDangle) {
     // Without it a link whose target does not exist yet (or a link to a link) lets a script create
     // a file anywhere, because only the existing part of the path was followed.
@@ -318,8 +348,10 @@ TEST_F(ScriptLibraryTest, ScriptsBuildAndShowWorkbooks) {
     EXPECT_DOUBLE_EQ(r.vars.at(u"TOTAL"_qs).toReal(), 5); // 2 + 3, computed when saved
     EXPECT_EQ(r.vars.at(u"SHEETS"_qs).toInteger(), 2);
     ASSERT_TRUE(shown);
-    EXPECT_DOUBLE_EQ(shown->sheet(1).value(3, 1).toDouble(), 5);
-    EXPECT_TRUE(shown->sheet(1).cell(5, 3)->format.font.bold);
+    // The added sheet went before the active one, as the spreadsheet adds it: "Итог" is second.
+    EXPECT_EQ(shown->sheet(1).name(), u"Второй"_qs);
+    EXPECT_DOUBLE_EQ(shown->sheet(2).value(3, 1).toDouble(), 5);
+    EXPECT_TRUE(shown->sheet(2).cell(5, 3)->format.font.bold);
     EXPECT_FALSE(run(u"XL := CreateOleObject('Excel.Application'); WB := XL.Workbooks.Add; SH := WB.Worksheets[4];"_qs)
                      .error.isEmpty());
     EXPECT_FALSE(run(u"XL := CreateOleObject('Excel.Application'); WB := XL.Workbooks.Add;\n"

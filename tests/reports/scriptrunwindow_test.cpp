@@ -116,10 +116,9 @@ TEST_F(ScriptRunWindowTest, PressingStopEndsANeverEndingScriptWithAMessageNaming
     EXPECT_TRUE(message.startsWith(QStringLiteral("Сценарий 615 (файл SCRIPTS\\getfnono.pas), строка 5, позиция ")))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("Сценарий остановлен пользователем"))) << message.toStdString();
-    // The window shows after one second and the button is pressed at once; the run's own
-    // wall clock (60 s) is far away.
+    // The window shows only after one second. The user's stop message (not the wall clock's)
+    // shows that the button ended the run, however slow the machine.
     EXPECT_GE(took, 1000);
-    EXPECT_LT(took, 20000);
     EXPECT_EQ(shownRunWindow(), nullptr); // the window went with the run
     EXPECT_TRUE(prompt.errors.isEmpty()); // the caller reports the stop, once
 }

@@ -8,6 +8,7 @@
 #include "app/ui/mainwindowrun.h"
 #include "app/ui/orderwiring.h"
 #include "app/ui/settingswiring.h"
+#include "components/formplacement.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
 #include "orders/ui/orderbrowserwindow.h"
@@ -66,7 +67,7 @@ OrderBrowserWiring::OrderBrowserWiring(Session& session, const RunSettings& basi
                  session.prompt(),
                  {[server = &basics.server](const QString& table) { return server->GenIdStore(table); },
                   [server = &basics.server](const QString& table) { return server->GenIdOffers(table); }},
-                 {&session.registry(), QStringLiteral("ramoset"), QDir::currentPath(),
+                 {&session.registry(), components::programFileName(), QDir::currentPath(),
                   [&session] { return session.DM() ? session.DM()->GridLayoutProfile() : QString(); }},
                  {},
                  {}} {}

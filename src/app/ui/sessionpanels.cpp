@@ -3,6 +3,7 @@
 
 #include "app/session.h"
 #include "catalogue/constructionreload.h"
+#include "components/formplacement.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
 #include "orders/browsercommon.h"
@@ -83,7 +84,9 @@ SessionPanels::SessionPanels(Session& session, geometry::ModelGeometry& model, O
         return std::make_unique<panel::PanelWindow>(panel::PanelModel{f.model, f.sizesForm, f.side, f.startBarDrawing, f.redrawEditor},
                                                     std::move(w));
     };
-    perModel_ = std::make_unique<catalogue::PerModelWindows>(server, model, nullptr, std::move(factory));
+    perModel_ = std::make_unique<catalogue::PerModelWindows>(
+        server, model, nullptr, std::move(factory),
+        catalogue::EditorSettings{&session.registry(), options_.clientNumber, components::programFileName()});
 
     // Stored constructions are priced by the panel into the next buffer entry, which the order takes.
     recalculator_ = std::make_unique<orders::BufferRecalculator>(panels.buffer, [this](const QByteArray& stored) {

@@ -6,7 +6,6 @@
 #include "geometry/ui/sizesformdialog.h"
 
 #include <QCoreApplication>
-#include <cmath>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -14,14 +13,17 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace catalogue {
 
 ModelEditorWindow::ModelEditorWindow(geometry::ModelGeometry& model, data::TRMSRV* server,
                                      ConstructionPanelHost* panel, ModelEditor::Start start,
-                                     std::optional<StoredModel> stored, QWidget* parent)
-    : QDialog(parent), model_(model), server_(server), start_(start), stored_(std::move(stored)), placer_(model),
-      prompt_(std::make_unique<geometry::DialogEditorPrompt>(this)) {
+                                     std::optional<StoredModel> stored, QWidget* parent,
+                                     EditorSettings settings)
+    : QDialog(parent), model_(model), server_(server), start_(start), stored_(std::move(stored)),
+      settings_(std::move(settings)), placer_(model), prompt_(std::make_unique<geometry::DialogEditorPrompt>(
+                                                          this, settings_.registry, settings_.programName)) {
     setWindowTitle(QStringLiteral("Модель"));
     editor_ = std::make_unique<ModelEditor>(model, *prompt_, *this, server, panel);
     editor_->create();
@@ -125,7 +127,7 @@ bool ModelEditorWindow::showSizesForm() {
     if (sizesForm) {
         ok = sizesForm();
     } else {
-        geometry::SizesFormDialog dialog(sizes_, model_, this);
+        geometry::SizesFormDialog dialog(sizes_, model_, this, settings_.registry, settings_.clientNumber);
         ok = dialog.exec() == QDialog::Accepted && dialog.acceptResult().Ok;
         if (ok)
             editor_->setSummary(dialog.acceptResult().Summary.Description);
@@ -136,12 +138,7 @@ bool ModelEditorWindow::showSizesForm() {
         const geometry::SizesFormValues form = sizes_.values();
         const geometry::ConstructionSummary summary = geometry::RefreshModelParams(model_, sizes_.activeTab(), form);
         ConstructionSideValues& s = *rebuiltSide_;
-        s.sizes.rectangle = {int(std::lround(form.Rectangle.Height)), int(std::lround(form.Rectangle.Width))};
-        s.sizes.circleRadius = int(std::lround(form.CircleRadius));
-        if (sizes_.activeTab() == geometry::TabArch)
-            SetArchSideValues(s, form.Arch);
-        s.sizes.balconyWindows = {w == geometry::BalconyWindows::Left, w == geometry::BalconyWindows::Right,
-                                  w == geometry::BalconyWindows::Both};
+        SetSizesFormSideValues(s, form, sizes_.activeTab());
         s.width = summary.Width;
         s.height = summary.Height;
         s.area = summary.Area;
@@ -162,9 +159,22 @@ void ModelEditorWindow::rebuildFromCatalogue(std::optional<StoredModel> chosen, 
     // The sizes form starts from what the construction measures; another model starts from its
     // own type, keeping the outer sizes when it is a rectangle too.
     const int type = keepChosen_ ? stored_->Row.TIP : model_.ModelType;
-    const bool left = keepChosen_ ? stored_->Row.ZLEFT == 1 : side.sizes.balconyWindows[0];
-    const bool right = keepChosen_ ? stored_->Row.ZRIGHT == 1 : side.sizes.balconyWindows[1];
+    const geometry::BalconySizes balcony = SizesFormValuesOf(side.sizes).Balcony;
+    const bool left = keepChosen_ ? stored_->Row.ZLEFT == 1 : balcony.hasLeft();
+    const bool right = keepChosen_ ? stored_->Row.ZRIGHT == 1 : balcony.hasRight();
     sizes_.SetByModelTIP(type, left, right);
+    if (type == geometry::TabBalcony && balcony.DoorWidth > 0 && balcony.DoorHeight > 0) {
+        const std::pair<geometry::SizesField, double> fields[] = {
+            {geometry::SizesField::BLeftHeight, balcony.LeftHeight},
+            {geometry::SizesField::BLeftWidth, balcony.LeftWidth},
+            {geometry::SizesField::BRightHeight, balcony.RightHeight},
+            {geometry::SizesField::BRightWidth, balcony.RightWidth},
+            {geometry::SizesField::BDoorHeight, balcony.DoorHeight},
+            {geometry::SizesField::BDoorWidth, balcony.DoorWidth}};
+        for (const auto& [field, value] : fields)
+            if (value > 0)
+                sizes_.setField(field, QString::number(value));
+    }
     if (type == 0 && side.sizes.rectangle[0] > 0 && side.sizes.rectangle[1] > 0) {
         sizes_.setField(geometry::SizesField::RWidth, QString::number(side.sizes.rectangle[1]));
         sizes_.setField(geometry::SizesField::RHeight, QString::number(side.sizes.rectangle[0]));
@@ -232,8 +242,9 @@ void ModelEditorWindow::redraw() {
 }
 
 PerModelWindows::PerModelWindows(data::TRMSRV& server, geometry::ModelGeometry& model, QWidget* parent,
-                                 ConstructionPanelFactory panelFactory)
-    : server_(server), model_(model), parent_(parent), panelFactory_(std::move(panelFactory)) {}
+                                 ConstructionPanelFactory panelFactory, EditorSettings settings)
+    : server_(server), model_(model), parent_(parent), panelFactory_(std::move(panelFactory)),
+      settings_(std::move(settings)) {}
 
 void PerModelWindows::openModel(const ModelRow& model) {
     std::optional<StoredModel> stored = ReadStoredModel(server_, model.ID);
@@ -249,8 +260,8 @@ void PerModelWindows::newModel() {
 
 void PerModelWindows::run(ModelEditor::Start start, std::optional<StoredModel> stored) {
     // Created in the fixed order, editor first and panel last; freed the other way round.
-    auto editor =
-        std::make_unique<ModelEditorWindow>(model_, &server_, nullptr, start, std::move(stored), parent_);
+    auto editor = std::make_unique<ModelEditorWindow>(model_, &server_, nullptr, start, std::move(stored),
+                                                      parent_, settings_);
     ModelEditorWindow* window = editor.get();
     std::unique_ptr<ConstructionPanelHost> panel =
         panelFactory_ ? panelFactory_(PanelFor{model_, &editor->sizes(), nullptr,
@@ -275,17 +286,16 @@ namespace {
 class PerModelReload : public ReloadWindows {
 public:
     PerModelReload(data::TRMSRV& server, geometry::ModelGeometry& model, QWidget* parent,
-                   const ConstructionPanelFactory& factory)
+                   const ConstructionPanelFactory& factory, const EditorSettings& settings)
         : server_(server), model_(model) {
-        editor_ = std::make_unique<ModelEditorWindow>(model, &server, nullptr, ModelEditor::Start::StoredConstruction,
-                                                      std::nullopt, parent);
+        editor_ = std::make_unique<ModelEditorWindow>(
+            model, &server, nullptr, ModelEditor::Start::StoredConstruction, std::nullopt, parent, settings);
         if (factory) {
             ModelEditorWindow* window = editor_.get();
-            panel_ = factory(PanelFor{model, nullptr, &side_,
-                                      [window](const QString& name, double width) {
-                                          window->startBarDrawing(name, width);
-                                      },
-                                      [window] { window->redraw(); }});
+            panel_ = factory(PanelFor{
+                model, nullptr, &side_,
+                [window](const QString& name, double width) { window->startBarDrawing(name, width); },
+                [window] { window->redraw(); }});
         }
         editor_->editor().setPanel(panel_.get());
     }
@@ -360,7 +370,7 @@ private:
 
 ReloadWindowsFactory PerModelWindows::reloadWindows() {
     return [this]() -> std::unique_ptr<ReloadWindows> {
-        return std::make_unique<PerModelReload>(server_, model_, parent_, panelFactory_);
+        return std::make_unique<PerModelReload>(server_, model_, parent_, panelFactory_, settings_);
     };
 }
 

@@ -14,6 +14,10 @@
 class QLabel;
 class QPushButton;
 
+namespace settings {
+class Registry;
+}
+
 namespace geometry {
 class EditorView;
 class EditorTools;
@@ -22,11 +26,20 @@ class DialogEditorPrompt;
 
 namespace catalogue {
 
+// Where the editor's dialogs keep what the user chose: the sizes form its input order (per firm),
+// the size entry its place on the screen. Without a registry nothing is kept.
+struct EditorSettings {
+    settings::Registry* registry = nullptr;
+    int clientNumber = 0;
+    QString programName;
+};
+
 class ModelEditorWindow : public QDialog, public ModelEditorHooks {
     Q_OBJECT
 public:
     ModelEditorWindow(geometry::ModelGeometry& model, data::TRMSRV* server, ConstructionPanelHost* panel,
-                      ModelEditor::Start start, std::optional<StoredModel> stored, QWidget* parent = nullptr);
+                      ModelEditor::Start start, std::optional<StoredModel> stored, QWidget* parent = nullptr,
+                      EditorSettings settings = {});
     ~ModelEditorWindow() override;
 
     ModelEditor& editor() { return *editor_; }
@@ -90,6 +103,7 @@ private:
     data::TRMSRV* server_ = nullptr;
     ModelEditor::Start start_;
     std::optional<StoredModel> stored_;
+    EditorSettings settings_;
     bool keepChosen_ = false;
     ConstructionSideValues* rebuiltSide_ = nullptr;
     geometry::SizesFormState sizes_;
@@ -125,7 +139,7 @@ using ConstructionPanelFactory = std::function<std::unique_ptr<ConstructionPanel
 class PerModelWindows : public ModelWindows {
 public:
     PerModelWindows(data::TRMSRV& server, geometry::ModelGeometry& model, QWidget* parent,
-                    ConstructionPanelFactory panelFactory = {});
+                    ConstructionPanelFactory panelFactory = {}, EditorSettings settings = {});
     void openModel(const ModelRow& model) override;
     void newModel() override;
 
@@ -140,6 +154,7 @@ private:
     geometry::ModelGeometry& model_;
     QWidget* parent_;
     ConstructionPanelFactory panelFactory_;
+    EditorSettings settings_;
 };
 
 // "Изменить модель": the user picks a catalogue model, the current one first; nothing when he

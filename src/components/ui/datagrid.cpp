@@ -149,7 +149,10 @@ TitleButtons DataGridHeader::titleButtonsOf(int logicalIndex) const {
 }
 
 void DataGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    // The base painting leaves the painter clipped to nothing: the buttons paint on a state of their own.
+    painter->save();
     QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
     TKColumn* c = grid_.Columns().GetColumn(logicalIndex);
     const QString caption = c ? c->Title().GetCaption() : QString();
     grid_.TitleCaptionWidth = QFontMetrics(font()).horizontalAdvance(caption);

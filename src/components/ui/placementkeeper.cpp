@@ -15,11 +15,13 @@ QList<QRect> availableScreens() {
 }
 
 PlacementKeeper::PlacementKeeper(QWidget& form, settings::Registry* registry, const QString& programName,
-                 bool positionDesigned)
+                                 bool positionDesigned)
     : QObject(&form), form_(&form), placement_(registry, programName, form.objectName()),
       designed_(positionDesigned) {
     setObjectName(QStringLiteral("Frminf1"));
-    if (const auto p = placement_.restoreOnScreens(designed_, availableScreens(), form.size()))
+    // A window not sized yet opens at its size hint: that is the size that has to fit the screen.
+    const QSize size = form.testAttribute(Qt::WA_Resized) ? form.size() : form.sizeHint();
+    if (const auto p = placement_.restoreOnScreens(designed_, availableScreens(), size))
         form.move(*p);
     form.installEventFilter(this);
 }

@@ -2,6 +2,7 @@
 
 #include "geometry/canvas.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -74,12 +75,16 @@ OpeningEditorDialog::OpeningEditorDialog(ModelGeometry& model, QWidget* parent)
     spin->addWidget(up);
     spin->addWidget(down);
     side->addLayout(spin);
+    // Named as the panel names the same openings; the hint says what each one is.
+    const char* names[] = {"Влево", "Вправо", "Вниз", "Вверх", "Глухое"};
     const char* hints[] = {"Поворотная левая", "Поворотная правая", "Откидная вниз", "Откидная", "Глухое"};
-    auto* bar = new QHBoxLayout;
+    auto* bar = new QGridLayout;
     for (int b = 1; b <= 5; ++b) {
         auto* button = new QToolButton(this);
-        button->setText(QString::number(1 << (b - 1)));
+        button->setObjectName(QStringLiteral("SpeedButton%1").arg(b));
+        button->setText(QString::fromUtf8(names[b - 1]));
         button->setToolTip(QString::fromUtf8(hints[b - 1]));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setCheckable(true);
         connect(button, &QToolButton::clicked, this, [this, b] {
             ImageCanvas canvas(image_);
@@ -87,7 +92,7 @@ OpeningEditorDialog::OpeningEditorDialog(ModelGeometry& model, QWidget* parent)
             refresh();
         });
         buttons_[static_cast<std::size_t>(b - 1)] = button;
-        bar->addWidget(button);
+        bar->addWidget(button, (b - 1) / 2, (b - 1) % 2);
     }
     side->addLayout(bar);
     auto* done = new QPushButton(QStringLiteral("Готово"), this);

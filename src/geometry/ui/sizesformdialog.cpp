@@ -3,6 +3,7 @@
 #include "platform/settings/registry.h"
 #include "platform/text/text.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -60,8 +61,15 @@ SizesFormDialog::SizesFormDialog(SizesFormState& state, ModelGeometry& model, QW
     auto* bottom = new QHBoxLayout;
     heightFirst_ = new QRadioButton(QStringLiteral("Высота-Ширина"), this);
     widthFirst_ = new QRadioButton(QStringLiteral("Ширина-Высота"), this);
+    heightFirst_->setObjectName(QStringLiteral("VS"));
+    widthFirst_->setObjectName(QStringLiteral("SV"));
     heightFirst_->setToolTip(QStringLiteral("Порядок ввода размеров"));
     widthFirst_->setToolTip(QStringLiteral("Порядок ввода размеров"));
+    // One choice of two: exactly one order is on at any time.
+    auto* order = new QButtonGroup(this);
+    order->setExclusive(true);
+    order->addButton(heightFirst_);
+    order->addButton(widthFirst_);
     (state_.heightFirst() ? heightFirst_ : widthFirst_)->setChecked(true);
     connect(heightFirst_, &QRadioButton::toggled, this, [this](bool on) {
         state_.setHeightFirst(on);
@@ -82,6 +90,7 @@ SizesFormDialog::SizesFormDialog(SizesFormState& state, ModelGeometry& model, QW
 SizesFormDialog::~SizesFormDialog() {
     if (registry_) {
         state_.storeOrder(*registry_, clientNumber_);
+        registry_->flush();
     }
 }
 

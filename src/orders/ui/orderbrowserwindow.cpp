@@ -1,21 +1,22 @@
 #include "orders/ui/orderbrowserwindow.h"
 
 #include "base/accesscheck.h"
-#include "components/ui/dictionarywindow.h"
 #include "components/ui/datagrid.h"
+#include "components/ui/dictionarywindow.h"
+#include "components/ui/placementkeeper.h"
 #include "data/enhblobfield.h"
 #include "data/jpegcodec.h"
 #include "orders/ui/readinesssettingswindow.h"
-#include "platform/text/text.h"
 #include "orders/ui/selectbynumberwindow.h"
+#include "platform/text/text.h"
 
 #include <QAction>
 #include <QCalendarWidget>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -25,8 +26,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QGroupBox>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -246,7 +247,8 @@ OrderBrowserWindow::OrderBrowserWindow(Services services, QWidget* parent) : QDi
     Panel2 = new QWidget(this);
     auto* p2 = new QHBoxLayout(Panel2);
     p2->setContentsMargins(0, 0, 0, 0);
-    KDBGrid1 = new components::DataGrid(Panel2);
+    KDBGrid1 = new components::DataGrid(Panel2, layoutContext(), QStringLiteral("TViewOffersF"));
+    KDBGrid1->setObjectName(QStringLiteral("KDBGrid1"));
     KDBGrid1->setOptions(components::kDefaultGridOptions | components::dgMultiSelect);
     KDBGrid1->setDataSource(services_.dm.offers);
     // A refused or failed edit is told; a value the database could not take stays in its row.
@@ -576,6 +578,18 @@ OrderBrowserWindow::OrderBrowserWindow(Services services, QWidget* parent) : QDi
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size());
     resize(size);
+    keepPlace(*this, "TViewOffersF");
+}
+
+components::GridLayoutContext OrderBrowserWindow::layoutContext() const {
+    return services_.dictionary ? services_.dictionary->layout : components::GridLayoutContext{};
+}
+
+void OrderBrowserWindow::keepPlace(QWidget& window, const char* formName) const {
+    window.setObjectName(QString::fromLatin1(formName));
+    const components::GridLayoutContext ctx = layoutContext();
+    if (ctx.registry)
+        new components::PlacementKeeper(window, ctx.registry, ctx.programName); // owned by the window
 }
 
 OrderBrowserWindow::~OrderBrowserWindow() {
@@ -663,11 +677,12 @@ void OrderBrowserWindow::runAction(const QString& name) {
                                   QLineEdit::Normal, services_.dm.OffersFilterValue, &ok);
         s.MakeFiltOnSortA(ok ? std::optional<QString>(v) : std::nullopt);
     } else if (name == QStringLiteral("AutoReadyA")) {
-        ReadinessSettingsWindow f(services_.dm, services_.srv, this);
+        ReadinessSettingsWindow f(services_.dm, services_.srv, this, layoutContext());
         f.exec();
     } else if (name == QStringLiteral("SelectOfA")) {
         if (services_.marking) {
             SelectByNumberWindow f(*services_.marking, services_.dm, KDBGrid1->SelectedRows(), this);
+            keepPlace(f, "TMrkFrm");
             f.exec();
         }
     } else {

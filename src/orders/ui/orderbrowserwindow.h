@@ -28,6 +28,7 @@ class AccessCheck;
 namespace components {
 class DataGrid;
 struct DictionaryServices;
+struct GridLayoutContext;
 } // namespace components
 
 namespace orders {
@@ -72,6 +73,10 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // Where the grids keep their layouts and the windows their places: the session's settings.
+    components::GridLayoutContext layoutContext() const;
+    // The window remembers where the user left it, under the form name.
+    void keepPlace(QWidget& window, const char* formName) const;
     void buildActions();
     void run(const QString& name);
     void runAction(const QString& name);

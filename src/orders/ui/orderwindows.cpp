@@ -84,7 +84,7 @@ BufferWindowState::Services OrderWindows::bufferServices(panel::OrderHeaderForm&
         header();
         s_.vars.RebuildFixedBlock();
     };
-    bs.rate = [c = s_.currency] { return c ? BufferRate{c->Kurs, c->MultKurs} : BufferRate{}; };
+    bs.rate = [c = s_.currency] { return c ? BufferRate{c->Kurs, c->MultKurs, c->SVALStr} : BufferRate{}; };
     bs.viewMode = s_.viewMode;
     bs.setViewMode = s_.setViewMode;
     return bs;

@@ -8,6 +8,7 @@
 #include "reports/reportvariables.h"
 #include "reports/scripttable.h"
 #include "reports/ui/reportpreview.h"
+#include "reports/workbookviewer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -355,6 +356,7 @@ void ProductionWindow::optimise() {
     waiter.wait = [this](optimiser::Optimiser& worker, int b, int p) {
         QLabel* label = profileRows[size_t(b)][size_t(p)].count;
         QEventLoop loop;
+        // The wait ends when the worker does; the timer only shows its progress and the stop.
         QTimer timer;
         timer.setInterval(100);
         connect(&timer, &QTimer::timeout, &loop, [&] {
@@ -363,9 +365,11 @@ void ProductionWindow::optimise() {
             else
                 label->setText(QString::number(worker.progress()) + QStringLiteral("%"));
         });
+        worker.whenFinished([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
         timer.start();
         if (worker.running())
             loop.exec();
+        worker.whenFinished({});
         return !cancelled_;
     };
     waiter.changed = [this](int b, int p) {
@@ -547,7 +551,8 @@ void ProductionWindow::openWorkbook(int batch) {
         s_.prompt.error(QStringLiteral("Файл \"%1\" не найден.").arg(file));
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    if (!reports::openInDesktopProgram(file))
+        s_.prompt.warning(reports::workbookNotOpenedMessage(file));
 }
 
 std::optional<report::PreparedReport> ProductionWindow::prepareRequisition() {

@@ -10,17 +10,19 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
-#include <QToolBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <climits>
 #include <functional>
 
 namespace orders {
 
-ReadinessSettingsWindow::ReadinessSettingsWindow(data::TDM& dm, data::TRMSRV& srv, QWidget* parent)
+ReadinessSettingsWindow::ReadinessSettingsWindow(data::TDM& dm, data::TRMSRV& srv, QWidget* parent,
+                                                 components::GridLayoutContext layout)
     : QDialog(parent), state_(dm, srv) {
+    setObjectName(QStringLiteral("TAutoReadyF"));
     setWindowTitle(QStringLiteral("Настройки автоматического планирования готовности"));
     auto* root = new QVBoxLayout(this);
     autoPlan = new QCheckBox(QStringLiteral("Включить атоматическое планирование"), this);
@@ -57,21 +59,24 @@ ReadinessSettingsWindow::ReadinessSettingsWindow(data::TDM& dm, data::TRMSRV& sr
         };
     };
     HolidayAdd = navigator->addAction(QStringLiteral("Добавить"), this, guarded([&days] { days.append(); }));
-    HolidayDelete = navigator->addAction(QStringLiteral("Удалить"), this, guarded([this, &days] {
-        if (days.active() && !days.isEmpty() &&
-            QMessageBox::question(this, windowTitle(), QStringLiteral("Удалить запись?")) == QMessageBox::Yes)
-            days.deleteRecord();
-    }));
+    HolidayDelete = navigator->addAction(
+        QStringLiteral("Удалить"), this, guarded([this, &days] {
+            if (days.active() && !days.isEmpty() &&
+                QMessageBox::question(this, windowTitle(), QStringLiteral("Удалить запись?")) ==
+                    QMessageBox::Yes)
+                days.deleteRecord();
+        }));
     HolidayPost = navigator->addAction(QStringLiteral("Сохранить"), this, guarded([&days] {
-        if (days.state() != dataset::DataSetState::Browse)
-            days.post();
-    }));
+                                           if (days.state() != dataset::DataSetState::Browse)
+                                               days.post();
+                                       }));
     HolidayCancel = navigator->addAction(QStringLiteral("Отменить"), this, guarded([&days] {
-        if (days.state() != dataset::DataSetState::Browse)
-            days.cancel();
-    }));
+                                             if (days.state() != dataset::DataSetState::Browse)
+                                                 days.cancel();
+                                         }));
     hl->addWidget(navigator);
-    HolidayGrid = new components::DataGrid(holidays);
+    HolidayGrid = new components::DataGrid(holidays, std::move(layout), objectName());
+    HolidayGrid->setObjectName(QStringLiteral("DBGrid1"));
     HolidayGrid->setDataSource(dm.Holidays);
     HolidayGrid->OnEditError = [&dm](const QString& m) { dm.prompt().error(m); };
     hl->addWidget(HolidayGrid);

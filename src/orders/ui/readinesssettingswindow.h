@@ -1,6 +1,7 @@
 #pragma once
 // "Настройки автоматического планирования готовности": the planning switches, limits and holidays.
 
+#include "components/gridlayout.h"
 #include "orders/autoready.h"
 
 #include <QDialog>
@@ -18,7 +19,9 @@ namespace orders {
 class ReadinessSettingsWindow : public QDialog {
     Q_OBJECT
 public:
-    ReadinessSettingsWindow(data::TDM& dm, data::TRMSRV& srv, QWidget* parent = nullptr);
+    // The holidays grid keeps its layout in `layout` (none when it has no registry or folder).
+    ReadinessSettingsWindow(data::TDM& dm, data::TRMSRV& srv, QWidget* parent = nullptr,
+                            components::GridLayoutContext layout = {});
     void BitBtn1Click();
 
     QCheckBox *autoPlan, *byArea, *byCount, *byOE, *saturday;

@@ -1,4 +1,5 @@
 #include "panel/ui/panelpartdialogs.h"
+#include "components/ui/placementkeeper.h"
 
 #include "geometry/canvas.h"
 #include "geometry/tolerance.h"
@@ -171,8 +172,10 @@ void TKompF::take() {
 
 // ---- TRasprF / TPricprF ------------------------------------------------------------------------
 
-TRasprF::TRasprF(const std::vector<AdditionalProfileRow>& rows, bool special, QWidget* parent)
+TRasprF::TRasprF(const std::vector<AdditionalProfileRow>& rows, bool special, QWidget* parent,
+                 settings::Registry* registry)
     : QDialog(parent) {
+    setObjectName(special ? QStringLiteral("TPricprF") : QStringLiteral("TRasprF"));
     setWindowTitle(special ? QStringLiteral("Спец. профиль") : QStringLiteral("Расширительный профиль"));
     auto* top = new QVBoxLayout(this);
     for (std::size_t j = 0; j < 3; ++j) {
@@ -208,6 +211,9 @@ TRasprF::TRasprF(const std::vector<AdditionalProfileRow>& rows, bool special, QW
     connect(SetButton, &QPushButton::clicked, this, [finish] { finish(ProfileDialogResult::Set); });
     connect(RemoveButton, &QPushButton::clicked, this, [finish] { finish(ProfileDialogResult::Remove); });
     connect(KeepButton, &QPushButton::clicked, this, [finish] { finish(ProfileDialogResult::Keep); });
+    if (registry)
+        new components::PlacementKeeper(*this, registry,
+                                        components::programFileName()); // owned by the dialog
 }
 
 ProfileDialogAnswer TRasprF::ask(int preset) {
@@ -470,13 +476,14 @@ std::function<std::optional<QString>(int)> chooseFromReference(data::TDM& dm,
 void installPanelPartDialogs(ConstructionPanel::Services& s, base::Prompt& prompt,
                              std::function<QWidget*()> parent,
                              std::function<std::optional<QString>(int)> choose,
-                             std::function<void(const QString&, double)> manualSplit) {
+                             std::function<void(const QString&, double)> manualSplit,
+                             settings::Registry* registry) {
     const auto owner = [parent] { return parent ? parent() : nullptr; };
     // The lists keep what was chosen on the previous line, as one dialog walking the edges would.
     auto last = std::make_shared<std::array<ProfileDialogAnswer, 2>>();
-    s.askAddProfile = [owner, last](bool special, const std::vector<AdditionalProfileRow>& rows, int n,
-                                    const ProfileLine&, int preset) {
-        TRasprF dialog(rows, special, owner());
+    s.askAddProfile = [owner, last, registry](bool special, const std::vector<AdditionalProfileRow>& rows,
+                                              int n, const ProfileLine&, int preset) {
+        TRasprF dialog(rows, special, owner(), registry);
         ProfileDialogAnswer& previous = (*last)[special ? 1 : 0];
         if (n > 1)
             for (std::size_t j = 0; j < 3; ++j)

@@ -21,6 +21,9 @@ class QTableWidget;
 namespace data {
 class TDM;
 }
+namespace settings {
+class Registry;
+}
 
 namespace panel {
 
@@ -65,7 +68,9 @@ private:
 class TRasprF : public QDialog {
     Q_OBJECT
 public:
-    TRasprF(const std::vector<AdditionalProfileRow>& rows, bool special, QWidget* parent = nullptr);
+    // With a registry the dialog opens where the user left it last time.
+    TRasprF(const std::vector<AdditionalProfileRow>& rows, bool special, QWidget* parent = nullptr,
+            settings::Registry* registry = nullptr);
 
     // Shows the dialog modally with list 1 preset to `preset`; the answer of the pressed button.
     ProfileDialogAnswer ask(int preset);
@@ -82,8 +87,9 @@ private:
 class TPricprF : public TRasprF {
     Q_OBJECT
 public:
-    explicit TPricprF(const std::vector<AdditionalProfileRow>& rows, QWidget* parent = nullptr)
-        : TRasprF(rows, true, parent) {}
+    explicit TPricprF(const std::vector<AdditionalProfileRow>& rows, QWidget* parent = nullptr,
+                      settings::Registry* registry = nullptr)
+        : TRasprF(rows, true, parent, registry) {}
 };
 
 class TRasbIn : public QDialog {
@@ -149,6 +155,7 @@ std::function<std::optional<QString>(int tag)> chooseFromReference(data::TDM& dm
 void installPanelPartDialogs(ConstructionPanel::Services& services, base::Prompt& prompt,
                              std::function<QWidget*()> parent,
                              std::function<std::optional<QString>(int tag)> choose = {},
-                             std::function<void(const QString&, double)> manualSplit = {});
+                             std::function<void(const QString&, double)> manualSplit = {},
+                             settings::Registry* registry = nullptr);
 
 } // namespace panel

@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "calculation/calculationrun.h"
 #include "catalogue/batchswitches.h"
+#include "components/formplacement.h"
 #include "constructionfile/constructionfile.h"
 #include "constructionfile/enhstringlist.h"
 #include "constructionfile/streamcompression.h"
@@ -244,20 +245,21 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
     };
     installPanelPartDialogs(svc, services_.prompt, owner, chooseFromReference(services_.dm, owner),
                             model_.startBarDrawing ? std::function<void(const QString&, double)>(manualBars)
-                                                   : std::function<void(const QString&, double)>());
+                                                   : std::function<void(const QString&, double)>(),
+                            &services_.registry);
     svc.markAddProfileLine = [this](bool special, const ProfileLine& line, bool red) {
         if (partTabs_.addProfiles)
             partTabs_.addProfiles->markLine(special, line, red);
     };
     svc.balconySizes = [this]() -> std::optional<geometry::BalconySizes> {
-        if (!model_.sizesForm)
+        if (!model_.sizesForm && !model_.side)
             return std::nullopt;
-        return model_.sizesForm->values().Balcony;
+        return sizes().form.Balcony;
     };
     svc.openingTypes = [this, owner] {
         geometry::OpeningEditorDialog editor(model_.model, owner());
         editor.exec();
-        geometry::DialogEditorPrompt prompt(owner());
+        geometry::DialogEditorPrompt prompt(owner(), &services_.registry, components::programFileName());
         geometry::SetupShtulp(model_.model, prompt);
     };
     state_ = std::make_unique<ConstructionPanel>(model_.model, ps, std::move(svc));
@@ -627,11 +629,8 @@ calc::ConstructionSizes PanelWindow::sizes() const {
             s.ArchSeamMullionY = arch.ArchSeamMullionY;
         }
     } else if (model_.side) {
-        s.form.Rectangle.Width = model_.side->sizes.rectangle[1];
-        s.form.Rectangle.Height = model_.side->sizes.rectangle[0];
-        s.form.CircleRadius = model_.side->sizes.circleRadius;
+        s.form = catalogue::SizesFormValuesOf(model_.side->sizes);
         if (m.ModelType == geometry::TabArch) {
-            s.form.Arch = catalogue::ArchSizesOf(model_.side->sizes);
             s.ArchSideExtension = model_.side->ArchSideExtension;
             s.ArchHeight = model_.side->ArchHeight;
             s.ArchSeamMullionY = model_.side->ArchSeamMullionY;
@@ -650,11 +649,7 @@ catalogue::ConstructionSideValues PanelWindow::sideValues() const {
     side.height = s.summary.Height;
     side.area = s.summary.Area;
     side.sizeText = s.summary.SizeText;
-    side.sizes.rectangle = {int(std::lround(s.form.Rectangle.Height)),
-                            int(std::lround(s.form.Rectangle.Width))};
-    side.sizes.circleRadius = int(std::lround(s.form.CircleRadius));
-    if (model_.model.ModelType == geometry::TabArch)
-        catalogue::SetArchSideValues(side, s.form.Arch);
+    catalogue::SetSizesFormSideValues(side, s.form, model_.model.ModelType);
     for (std::size_t i = 0; i < side.storedGroupMarkups.size(); ++i)
         side.storedGroupMarkups[i] = groupMarkups()[i];
     return side;
@@ -848,13 +843,15 @@ void PanelWindow::printOffer(const OfferRun& run) {
     const QChar sep = pricing::systemDecimalSeparator();
     reports::ReportVariables& vars = *services_.reportVars;
     vars.RebuildFixedBlock(); // the header just saved, the currencies as they are now
-    AddOfferReportVariables(vars, run, sep);
-    const std::vector<QStringList> lists(run.lists.lists.begin(), run.lists.lists.end());
+    // The customer reads the offer in the offer currency; the panel keeps the base currency.
+    const OfferRun shown = OfferRunInCurrency(run, vars.offerFactor());
+    AddOfferReportVariables(vars, shown, sep);
+    const std::vector<QStringList> lists(shown.lists.lists.begin(), shown.lists.lists.end());
     reports::HandlerDataSource source;
     source.setHandler([&vars, &lists, &source](const QString& name) {
         return reports::offerGetValue(vars, lists, source.currentRow(QStringLiteral("offer_u1")), name);
     });
-    source.setRowCount(QStringLiteral("offer_u1"), OfferItemRows(run.lists));
+    source.setRowCount(QStringLiteral("offer_u1"), OfferItemRows(shown.lists));
     // The report pictures of the program's picture row; the construction's own picture is this
     // panel's, as a buffer run of another construction may have filled the row since.
     const PictureRow& row = services_.session.pictureRow;
@@ -980,11 +977,8 @@ ClosingPanel::Facts PanelWindow::facts() const {
     f.pieceArea = s.summary.Area;
     f.oe = run_->done() ? run_->form().lists.OETotal : 0.0;
     f.modelType = m.ModelType;
-    if (model_.sizesForm) {
-        const geometry::BalconyWindows w = s.form.Balcony.Windows;
-        f.leftWindow = w == geometry::BalconyWindows::Left || w == geometry::BalconyWindows::Both;
-        f.rightWindow = w == geometry::BalconyWindows::Right || w == geometry::BalconyWindows::Both;
-    }
+    f.leftWindow = s.form.Balcony.hasLeft();
+    f.rightWindow = s.form.Balcony.hasRight();
     f.height = int(std::lround(s.form.Rectangle.Height));
     f.width = int(std::lround(s.form.Rectangle.Width));
     for (int i = 1; i <= std::min(m.LineCount, geometry::MaxRecords); ++i)

@@ -1631,6 +1631,10 @@ void Optimiser::start(Job job) {
     progress_.store(0);
     running_.store(true);
     {
+        std::lock_guard lock(finishedMutex_);
+        ended_ = false;
+    }
+    {
         std::lock_guard lock(mutex_);
         result_ = {};
         error_.clear();
@@ -1653,7 +1657,18 @@ void Optimiser::start(Job job) {
             error_ = error;
         }
         running_.store(false);
+        std::lock_guard lock(finishedMutex_);
+        ended_ = true;
+        if (finished_)
+            finished_();
     });
+}
+
+void Optimiser::whenFinished(std::function<void()> finished) {
+    std::lock_guard lock(finishedMutex_);
+    finished_ = std::move(finished);
+    if (ended_ && finished_)
+        finished_();
 }
 
 Result Optimiser::result() {

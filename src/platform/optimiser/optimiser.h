@@ -95,6 +95,10 @@ public:
 
     void start(Job job);
     bool running() const { return running_.load(); }
+    // Called once on the worker thread when the job ends, or at once when it has ended already,
+    // so that a caller waiting for it need not poll. An empty function takes the call back: once
+    // that returns, the call is neither running nor coming.
+    void whenFinished(std::function<void()> finished);
     int progress() const { return progress_.load(); }
     void cancel() { cancel_.store(true); }
     // Waits for the worker to end and hands over its result (empty and cancelled when the
@@ -108,6 +112,9 @@ private:
     std::atomic<bool> cancel_{false};
     std::atomic<int> progress_{0};
     mutable std::mutex mutex_;
+    std::mutex finishedMutex_;
+    std::function<void()> finished_;
+    bool ended_ = false; // under finishedMutex_
     Result result_;
     QString error_;
 };

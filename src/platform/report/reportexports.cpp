@@ -2,9 +2,9 @@
 
 #include "platform/report/reportrenderer.h"
 #include "platform/report/reporttemplate.h"
+#include "platform/text/savefile.h"
 
 #include <QBuffer>
-#include <QSaveFile>
 #include <QtEndian>
 #include <zlib.h>
 
@@ -62,10 +62,10 @@ QString textBox(const PreparedText& t) {
     return QStringLiteral("<div class=\"t\" style=\"%1\"><span>%2</span></div>\n").arg(style, body);
 }
 
+// Whole or not at all: on a full disk the previous file stays and the export says it failed.
 void writeFile(const QString& fileName, const QByteArray& bytes) {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw EReportError(QStringLiteral("Не удается записать файл %1").arg(fileName));
+    if (const auto reason = text::saveWholeFile(fileName, bytes))
+        throw EReportError(text::saveFailedMessage(fileName, *reason));
 }
 
 // ---- TIFF

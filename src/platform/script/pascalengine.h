@@ -28,6 +28,8 @@ struct RunLimits {
     std::chrono::milliseconds wallClock = std::chrono::seconds(120);
     int callDepth = 200;
     int nesting = 256; // of statements and expressions in the source
+    // Stack a run may use on its thread (0: what the thread has, less a reserve).
+    std::size_t stackBytes = 0;
 };
 
 // A failure of compile or run, with the whole message shown to the user.

@@ -1,9 +1,13 @@
 #include "pascalinterpreter.h"
 
 #include "pascalnodes.h"
+#include "pascalrecord.h"
+
+#include <pthread.h>
 
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace script::pascal {
 
@@ -29,6 +33,39 @@ Variants evalAll(Interpreter& in, const std::vector<ExprPtr>& args) {
 
 [[noreturn]] void notAnObject(const QString& name) {
     throw ERunError(QStringLiteral("Значение не является объектом (обращение к %1)").arg(name));
+}
+
+// The arguments of a call that names some of them ("SaveAs(FileName := …)") in the places of the
+// method's parameters; a place no argument fills stays empty, as an omitted argument.
+Variants placeNamed(const HostObject& o, const QString& method, Variants values,
+                    const std::vector<QString>& names) {
+    if (names.empty())
+        return values;
+    const std::vector<QString> params = o.parameterNames(method);
+    Variants out;
+    std::vector<bool> given;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::size_t at = i;
+        if (i < names.size() && !names[i].isEmpty()) {
+            const auto it = std::find_if(params.begin(), params.end(), [&](const QString& p) {
+                return p.compare(names[i], Qt::CaseInsensitive) == 0;
+            });
+            if (it == params.end())
+                throw ERunError(QStringLiteral("У метода %1 объекта %2 нет параметра %3")
+                                    .arg(method, o.className(), names[i]));
+            at = static_cast<std::size_t>(it - params.begin());
+        }
+        if (out.size() <= at) {
+            out.resize(at + 1);
+            given.resize(at + 1, false);
+        }
+        if (given[at])
+            throw ERunError(QStringLiteral("Параметр %1 метода %2 задан дважды")
+                                .arg(at < params.size() ? params[at] : QString::number(at + 1), method));
+        given[at] = true;
+        out[at] = std::move(values[i]);
+    }
+    return out;
 }
 
 // The indices of idx from `from` on that the array takes, one per dimension.
@@ -149,7 +186,43 @@ Interpreter::Interpreter(const Program& program, const RunLimits& limits, std::s
         globals_.values[static_cast<std::size_t>(slot)] = coerce(*program.globalTypes[static_cast<std::size_t>(slot)], value, this);
 }
 
+namespace {
+
+// The lowest frame address a run on this thread may use: the thread's stack less a reserve for the
+// program's functions the script calls and for unwinding. Null (no bound) where the stack is unknown.
+const char* stackFloor(const RunLimits& limits) {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return nullptr;
+    void* low = nullptr;
+    std::size_t size = 0;
+    const bool known = pthread_attr_getstack(&attr, &low, &size) == 0 && low && size > 0;
+    pthread_attr_destroy(&attr);
+    if (!known)
+        return nullptr;
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    const char* bottom = static_cast<const char*>(low);
+    if (here <= bottom)
+        return nullptr;
+    const std::size_t left = static_cast<std::size_t>(here - bottom);
+    const std::size_t reserve = std::max<std::size_t>(left / 4, 256 * 1024);
+    if (left <= reserve)
+        return here; // already too deep to run anything
+    std::size_t usable = left - reserve;
+    if (limits.stackBytes > 0)
+        usable = std::min(usable, limits.stackBytes);
+    return here - usable;
+}
+
+} // namespace
+
+void Interpreter::stackExceeded(Position where) {
+    throw EStop(QStringLiteral("Слишком глубокая вложенность вызовов и выражений: сценарию не хватает стека"),
+                where);
+}
+
 void Interpreter::run() {
+    stackFloor_ = stackFloor(limits_);
     const auto now = std::chrono::steady_clock::now();
     deadline_ = now + limits_.wallClock;
     nextHook_ = now + hookEvery_;
@@ -232,6 +305,13 @@ Variant Interpreter::defaultValue(const TypeSpec& type) {
         return std::make_shared<ArrayData>(type.bounds, budget_, defaultValue(*type.element));
     case TypeSpec::Kind::DynamicArray:
         return std::make_shared<ArrayData>(std::vector<ArrayData::Bound>{{0, -1}}, budget_);
+    case TypeSpec::Kind::Record: {
+        Variants values;
+        values.reserve(type.fields.size());
+        for (const auto& f : type.fields)
+            values.push_back(defaultValue(*f.second));
+        return Variant(std::make_shared<RecordObject>(type.shared_from_this(), std::move(values)));
+    }
     }
     return {};
 }
@@ -256,6 +336,12 @@ Variant Interpreter::coerce(const TypeSpec& type, const Variant& v, Interpreter*
         if (v.isEmpty() && in)
             return in->defaultValue(type);
         throw ERunError(QStringLiteral("Несовместимые типы: ожидается массив"));
+    case TypeSpec::Kind::Record:
+        if (v.isObject() && dynamic_cast<const RecordObject*>(v.object().get()))
+            return v;
+        if (v.isEmpty() && in)
+            return in->defaultValue(type);
+        throw ERunError(QStringLiteral("Несовместимые типы: ожидается запись %1").arg(type.name));
     }
     return v;
 }
@@ -480,7 +566,7 @@ std::shared_ptr<HostObject> WithNameExpr::owner(Interpreter& in) const {
 Variant WithNameExpr::eval(Interpreter& in) const {
     return placed(pos, [&]() -> Variant {
         if (auto o = owner(in)) {
-            Variants a = evalArgs(in);
+            Variants a = placeNamed(*o, name, evalArgs(in), argNames);
             if (kind == MemberKind::Call)
                 return o->call(name, a);
             return o->get(name, a);
@@ -553,11 +639,14 @@ Variant RoutineCallExpr::eval(Interpreter& in) const {
 }
 
 Variant MemberExpr::eval(Interpreter& in) const {
-    const Variant b = base->eval(in);
-    Variants a = evalAll(in, args);
+    Variant b = base->eval(in);
+    if (b.isEmpty() && baseRecord) // an element of an array of records nothing was written to yet
+        b = in.defaultValue(*baseRecord);
+    Variants values = evalAll(in, args);
     return placed(pos, [&]() -> Variant {
         if (!b.isObject())
             notAnObject(name);
+        Variants a = placeNamed(*b.object(), name, std::move(values), argNames);
         if (kind == MemberKind::Call) {
             in.tick(pos);
             Variant r = b.object()->call(name, a);
@@ -568,7 +657,43 @@ Variant MemberExpr::eval(Interpreter& in) const {
     });
 }
 
+// Whether the base can be reached in place without evaluating it twice: a variable, or a value
+// the parser knows to be a record.
+static bool reachableInPlace(const MemberExpr& m) {
+    return m.baseRecord || dynamic_cast<const VarExpr*>(m.base.get());
+}
+
+Variant* MemberExpr::ref(Interpreter& in) const {
+    if (kind != MemberKind::Get || !args.empty() || !reachableInPlace(*this))
+        return nullptr;
+    Variant* b = base->ref(in);
+    if (!b)
+        return nullptr;
+    return placed(pos, [&]() -> Variant* {
+        RecordObject* r = ownRecord(in, *b, baseRecord);
+        return r ? &r->field(name) : nullptr;
+    });
+}
+
 void MemberExpr::assign(Interpreter& in, Variant v) const {
+    if (reachableInPlace(*this) && kind != MemberKind::Call) {
+        if (Variant* b = base->ref(in)) {
+            const Variants a = evalAll(in, args);
+            const bool done = placed(pos, [&] {
+                RecordObject* r = ownRecord(in, *b, baseRecord);
+                if (!r)
+                    return false;
+                Variant& f = r->field(name);
+                if (a.empty())
+                    f = Interpreter::coerce(r->fieldType(name), v, &in);
+                else
+                    store(in, f, a, 0, std::move(v));
+                return true;
+            });
+            if (done)
+                return;
+        }
+    }
     const Variant b = base->eval(in);
     const Variants a = evalAll(in, args);
     placed(pos, [&] {
@@ -619,6 +744,7 @@ void IndexExpr::assign(Interpreter& in, Variant v) const {
 }
 
 Variant UnaryExpr::eval(Interpreter& in) const {
+    in.checkStack(pos);
     const Variant v = operand->eval(in);
     return placed(pos, [&]() -> Variant {
         if (v.isNull())
@@ -664,14 +790,48 @@ Variant BinaryExpr::eval(Interpreter& in) const {
             return false;
         });
     }
-    const Variant a = left->eval(in);
-    // and/or of booleans stop early, as compiled Pascal does.
-    if (a.isBool() && op == Op::And && !a.toBool())
-        return false;
-    if (a.isBool() && op == Op::Or && a.toBool())
-        return true;
-    const Variant b = right->eval(in);
-    return placed(pos, [&] { return in.binary(op, a, b, pos); });
+    in.checkStack(pos);
+    // a + b + c … is a tree that leans left, as deep as the chain is long: it is walked down in a
+    // loop and worked out from its first term on, so a long chain needs no deeper stack.
+    auto leftLink = [](const BinaryExpr* e) {
+        const auto* l = dynamic_cast<const BinaryExpr*>(e->left.get());
+        return l && l->op != Op::In ? l : nullptr;
+    };
+    const BinaryExpr* single[] = {this};
+    std::vector<const BinaryExpr*> chain;
+    if (leftLink(this)) {
+        chain.push_back(this);
+        while (const BinaryExpr* l = leftLink(chain.back()))
+            chain.push_back(l);
+    }
+    const std::span<const BinaryExpr* const> links = chain.empty()
+                                                         ? std::span<const BinaryExpr* const>(single)
+                                                         : std::span<const BinaryExpr* const>(chain);
+    Variant a = links.back()->left->eval(in);
+    for (auto it = links.rbegin(); it != links.rend(); ++it) {
+        const BinaryExpr& e = **it;
+        // and/or of booleans stop early, as compiled Pascal does.
+        if (a.isBool() && e.op == Op::And && !a.toBool()) {
+            a = false;
+            continue;
+        }
+        if (a.isBool() && e.op == Op::Or && a.toBool()) {
+            a = true;
+            continue;
+        }
+        const Variant b = e.right->eval(in);
+        a = placed(e.pos, [&] { return in.binary(e.op, a, b, e.pos); });
+    }
+    return a;
+}
+
+BinaryExpr::~BinaryExpr() {
+    // Taken apart from the top in a loop: each left child is detached from its own left child
+    // before it goes, so a chain of any length is freed without recursion.
+    while (auto* l = dynamic_cast<BinaryExpr*>(left.get())) {
+        ExprPtr next = std::move(l->left);
+        left = std::move(next);
+    }
 }
 
 Variant SetExpr::eval(Interpreter& in) const {
@@ -739,6 +899,8 @@ Flow CompoundStmt::exec(Interpreter& in) const {
 
 Flow AssignStmt::exec(Interpreter& in) const {
     in.tick(pos);
+    if (appendToText(in, *this))
+        return Flow::Normal;
     target->assign(in, value->eval(in));
     return Flow::Normal;
 }
@@ -828,7 +990,11 @@ Flow RepeatStmt::exec(Interpreter& in) const {
 Flow WithStmt::exec(Interpreter& in) const {
     in.tick(pos);
     for (const auto& [slot, expr] : objects) {
-        Variant v = expr->eval(in);
+        // A record is written through "with" in place: it becomes the variable's own first.
+        Variant* place = dynamic_cast<const VarExpr*>(expr.get()) || dynamic_cast<const IndexExpr*>(expr.get())
+                             ? expr->ref(in)
+                             : nullptr;
+        Variant v = place && ownRecord(in, *place, nullptr) ? *place : expr->eval(in);
         if (!v.isObject())
             throw ERunError(QStringLiteral("В with можно указать только объект"), expr->pos);
         in.slot(level, slot) = std::move(v);
@@ -906,6 +1072,73 @@ Flow ExitStmt::exec(Interpreter& in) const {
 
 Flow JumpStmt::exec(Interpreter&) const {
     return flow;
+}
+
+// ---------------------------------------------------------------- records
+
+int RecordObject::index(const QString& name) const {
+    for (std::size_t i = 0; i < type_->fields.size(); ++i)
+        if (type_->fields[i].first.compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int RecordObject::checkedIndex(const QString& name) const {
+    const int i = index(name);
+    if (i < 0)
+        throw ERunError(QStringLiteral("В записи %1 нет поля %2").arg(type_->name, name));
+    return i;
+}
+
+Variant& RecordObject::field(const QString& name) {
+    return values_[static_cast<std::size_t>(checkedIndex(name))];
+}
+
+const TypeSpec& RecordObject::fieldType(const QString& name) const {
+    return *type_->fields[static_cast<std::size_t>(checkedIndex(name))].second;
+}
+
+Variant RecordObject::get(const QString& name, const Variants& args) {
+    const Variant& f = field(name);
+    if (args.empty())
+        return f;
+    Interpreter scratch;
+    Variant holder;
+    return element(scratch, f, args, 0, holder);
+}
+
+void RecordObject::set(const QString& name, const Variants& args, const Variant& value) {
+    Variant& f = field(name);
+    if (!args.empty()) {
+        Interpreter scratch;
+        store(scratch, f, args, 0, value);
+        return;
+    }
+    f = Interpreter::coerce(fieldType(name), value, nullptr);
+}
+
+std::shared_ptr<RecordObject> RecordObject::clone() const {
+    Variants copy = values_;
+    for (Variant& v : copy)
+        if (v.isObject())
+            if (const auto* r = dynamic_cast<const RecordObject*>(v.object().get()))
+                v = Variant(r->clone());
+    return std::make_shared<RecordObject>(type_, std::move(copy));
+}
+
+RecordObject* ownRecord(Interpreter& in, Variant& slot, const TypeRef& type) {
+    if (slot.isEmpty() && type && type->kind == TypeSpec::Kind::Record)
+        slot = in.defaultValue(*type);
+    if (!slot.isObject())
+        return nullptr;
+    auto* r = dynamic_cast<RecordObject*>(slot.object().get());
+    if (!r)
+        return nullptr;
+    if (slot.object().use_count() > 1) {
+        slot = Variant(r->clone());
+        r = static_cast<RecordObject*>(slot.object().get());
+    }
+    return r;
 }
 
 } // namespace script::pascal

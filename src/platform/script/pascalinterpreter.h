@@ -31,10 +31,17 @@ public:
 
     // One step of the script: counts it and, now and then, checks the clock and the stop request.
     void tick(Position where) {
+        checkStack(where);
         if (++steps_ > limits_.steps)
             stepsExceeded(where);
         if ((steps_ & 255) == 0)
             checkLimits(where);
+    }
+    // Ends the run with a message before deep calls and expressions together use up the thread's
+    // stack (the call depth and the source's nesting bound each alone, not their product).
+    void checkStack(Position where) {
+        if (static_cast<const char*>(__builtin_frame_address(0)) < stackFloor_)
+            stackExceeded(where);
     }
     void checkLimits(Position where);
 
@@ -65,6 +72,7 @@ public:
 
 private:
     [[noreturn]] void stepsExceeded(Position where);
+    [[noreturn]] void stackExceeded(Position where);
 
     const Program* program_ = nullptr;
     RunLimits limits_;
@@ -77,6 +85,7 @@ private:
     std::chrono::milliseconds hookEvery_{100};
     std::chrono::steady_clock::time_point nextHook_;
     bool inHook_ = false;
+    const char* stackFloor_ = nullptr; // the lowest frame address a run may reach
     long long steps_ = 0;
     int depth_ = 0;
     Frame globals_;

@@ -931,6 +931,25 @@ QString formatFloatText(CallContext& c, const QString& format, double value) {
     return formatFloat(c, format, value);
 }
 
+// Colours as the scripts' own library names them: 0x00BBGGRR, the spreadsheet's Color order too.
+static void addColours(SystemNames& n) {
+    type(n, "TColor", TypeSpec::Kind::Integer);
+    const std::pair<const char*, long long> colours[] = {
+        {"clBlack", 0x000000},   {"clMaroon", 0x000080}, {"clGreen", 0x008000},      {"clOlive", 0x008080},
+        {"clNavy", 0x800000},    {"clPurple", 0x800080}, {"clTeal", 0x808000},       {"clGray", 0x808080},
+        {"clSilver", 0xC0C0C0},  {"clRed", 0x0000FF},    {"clLime", 0x00FF00},       {"clYellow", 0x00FFFF},
+        {"clBlue", 0xFF0000},    {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},      {"clWhite", 0xFFFFFF},
+        {"clLtGray", 0xC0C0C0},  {"clDkGray", 0x808080}, {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6},
+        {"clCream", 0xF0FBFF},   {"clMedGray", 0xA4A0A0}, {"clNone", 0x1FFFFFFF},    {"clDefault", 0x20000000},
+    };
+    for (const auto& [name, v] : colours)
+        constant(n, name, v);
+    // RGB(r, g, b): each part taken modulo 256, red in the lowest byte.
+    add(n, "RGB", 3, 3, [](CallContext&, Variants& a) -> Variant {
+        return (a[0].toInteger() & 0xFF) | ((a[1].toInteger() & 0xFF) << 8) | ((a[2].toInteger() & 0xFF) << 16);
+    });
+}
+
 void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& budget) {
     // ---- types
     for (const char* t : {"Integer", "Cardinal", "Int64", "Word", "Byte", "SmallInt", "LongInt", "ShortInt",
@@ -969,6 +988,7 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
     };
     for (const auto& [name, v] : ints)
         constant(n, name, v);
+    addColours(n);
     constant(n, "mbYesNo", intArray({0, 1}));
     constant(n, "mbYesNoCancel", intArray({0, 1, 3}));
     constant(n, "mbOKCancel", intArray({2, 3}));

@@ -37,6 +37,7 @@ enum class MemberKind { Get, Call, Indexed };
 struct WithNameExpr : Expr {
     QString name;
     std::vector<std::shared_ptr<Expr>> args;
+    std::vector<QString> argNames; // as MemberExpr's
     MemberKind kind = MemberKind::Get;
     std::vector<std::pair<int, int>> withSlots; // (level, slot), innermost first
     ExprPtr fallback;
@@ -64,10 +65,17 @@ struct MemberExpr : Expr {
     ExprPtr base;
     QString name;
     std::vector<ExprPtr> args;
+    // Names of arguments given as "FileName := …", empty for those given by position; empty when
+    // the call names none.
+    std::vector<QString> argNames;
     MemberKind kind = MemberKind::Get;
+    // The record type the base is declared with, when the parser knows it: an element of an
+    // array of records starts empty and becomes a record at its first field write.
+    TypeRef baseRecord;
     Variant eval(Interpreter& in) const override;
     bool assignable() const override { return true; }
     void assign(Interpreter& in, Variant v) const override;
+    Variant* ref(Interpreter& in) const override;
 };
 
 struct IndexExpr : Expr {
@@ -94,6 +102,7 @@ struct BinaryExpr : Expr {
     Op op = Op::Add;
     ExprPtr left;
     ExprPtr right;
+    ~BinaryExpr() override;
     Variant eval(Interpreter& in) const override;
 };
 
@@ -118,6 +127,10 @@ struct AssignStmt : Stmt {
     ExprPtr value;
     Flow exec(Interpreter& in) const override;
 };
+
+// Runs "s := s + a + b ..." by appending to the text s holds; false, with nothing evaluated, when
+// the statement is not of that form or s holds no text.
+bool appendToText(Interpreter& in, const AssignStmt& statement);
 
 struct ExprStmt : Stmt {
     ExprPtr expr;

@@ -566,13 +566,43 @@ private:
             expectSymbol("=");
             Symbol sym;
             sym.kind = Symbol::Kind::Type;
-            sym.type = typeSpec();
+            sym.type = typeSpec(name);
             declareSymbol(name, std::move(sym), where);
             expectSymbol(";");
         }
     }
 
-    TypeRef typeSpec() {
+    // "record a, b: integer; s: string; end" after its keyword.
+    TypeRef recordType(const QString& name) {
+        auto t = std::make_shared<TypeSpec>();
+        t->kind = TypeSpec::Kind::Record;
+        t->name = name.isEmpty() ? QStringLiteral("record") : name;
+        QSet<QString> seen;
+        while (!isKeyword("end")) {
+            if (isKeyword("case"))
+                fail(QStringLiteral("Вариантные части записей (case) не поддерживаются"));
+            std::vector<std::pair<QString, Position>> names;
+            do {
+                const Position where = here();
+                names.emplace_back(expectIdent(), where);
+            } while (acceptSymbol(","));
+            expectSymbol(":");
+            const TypeRef type = typeSpec();
+            for (const auto& [field, where] : names) {
+                if (seen.contains(field.toLower()))
+                    throw ECompileError(QStringLiteral("Повторное описание поля: %1").arg(field), where);
+                seen.insert(field.toLower());
+                t->fields.emplace_back(field, type);
+            }
+            if (!acceptSymbol(";"))
+                break;
+        }
+        expectKeyword("end");
+        return t;
+    }
+
+    // name: the type's name for messages, empty for a type written in place.
+    TypeRef typeSpec(const QString& typeName = {}) {
         if (acceptKeyword("array")) {
             auto t = std::make_shared<TypeSpec>();
             if (acceptSymbol("[")) {
@@ -599,14 +629,19 @@ private:
             typeSpec();
             return TypeSpec::of(TypeSpec::Kind::Variant);
         }
-        if (isKeyword("record"))
-            fail(QStringLiteral("Записи (record) не поддерживаются"));
+        if (cur().kind == Tok::Ident && cur().text.compare(QLatin1String("packed"), Qt::CaseInsensitive) == 0 &&
+            ahead(1).kind == Tok::Keyword && (ahead(1).text == QLatin1String("record") || ahead(1).text == QLatin1String("array")))
+            next();
+        if (acceptKeyword("record"))
+            return recordType(typeName);
         if (isSymbol("(")) { // enumeration: its names become integer constants
             next();
             long long n = 0;
             do {
                 const Position where = here();
                 const QString name = expectIdent();
+                if (acceptSymbol("=")) // (fkFrame = 1, fkSash = 4)
+                    n = constantValue(*constExpression()).toInteger();
                 Symbol sym;
                 sym.kind = Symbol::Kind::Const;
                 sym.value = n++;
@@ -1259,13 +1294,68 @@ private:
         return l;
     }
 
+    // A method's arguments up to ")", some of them perhaps given by name ("FileName := …") after
+    // those given by position; names gets one entry per argument when any is named.
+    std::vector<ExprPtr> memberArguments(std::vector<QString>& names) {
+        std::vector<ExprPtr> args;
+        if (acceptSymbol(")"))
+            return args;
+        std::vector<QString> given;
+        bool named = false;
+        do {
+            QString name;
+            if (cur().kind == Tok::Ident && ahead(1).kind == Tok::Symbol && ahead(1).text == QLatin1String(":=")) {
+                name = cur().text;
+                next();
+                next();
+                named = true;
+            } else if (named) {
+                fail(QStringLiteral("После именованного параметра возможны только именованные"));
+            }
+            given.push_back(name);
+            args.push_back(expression());
+        } while (acceptSymbol(","));
+        expectSymbol(")");
+        if (named)
+            names = std::move(given);
+        return args;
+    }
+
+    // The record type an expression is declared with, when it has one: a variable, an element of
+    // an array of records, a field of a record.
+    TypeRef recordTypeOf(const Expr& e) const {
+        const TypeRef t = declaredType(e);
+        return t && t->kind == TypeSpec::Kind::Record ? t : nullptr;
+    }
+    TypeRef declaredType(const Expr& e) const {
+        if (const auto* v = dynamic_cast<const VarExpr*>(&e))
+            return v->type;
+        if (const auto* ix = dynamic_cast<const IndexExpr*>(&e)) {
+            const TypeRef base = declaredType(*ix->base);
+            if (base && (base->kind == TypeSpec::Kind::StaticArray || base->kind == TypeSpec::Kind::DynamicArray))
+                return base->element;
+            return nullptr;
+        }
+        if (const auto* m = dynamic_cast<const MemberExpr*>(&e)) {
+            if (!m->baseRecord || m->kind != MemberKind::Get || !m->args.empty())
+                return nullptr;
+            for (const auto& [name, type] : m->baseRecord->fields)
+                if (name.compare(m->name, Qt::CaseInsensitive) == 0)
+                    return type;
+        }
+        return nullptr;
+    }
+
     std::vector<ExprPtr> argumentList(const char* close) {
         std::vector<ExprPtr> args;
         if (acceptSymbol(close))
             return args;
-        do
+        do {
+            if (cur().kind == Tok::Ident && ahead(1).kind == Tok::Symbol && ahead(1).text == QLatin1String(":="))
+                fail(QStringLiteral("Параметры по имени (%1 := …) задаются только при вызове методов объектов")
+                         .arg(cur().text));
             args.push_back(expression());
-        while (acceptSymbol(","));
+        } while (acceptSymbol(","));
         expectSymbol(close);
         return args;
     }
@@ -1330,7 +1420,7 @@ private:
             if (isSymbol("(")) {
                 next();
                 w->kind = MemberKind::Call;
-                args = argumentList(")");
+                args = memberArguments(w->argNames);
             } else if (isSymbol("[") && !(sym && (sym->kind == Symbol::Kind::Var))) {
                 next();
                 w->kind = MemberKind::Indexed;
@@ -1362,7 +1452,8 @@ private:
             unknown(name, where);
         std::vector<ExprPtr> args;
         bool parens = false;
-        if ((sym->kind == Symbol::Kind::Routine || sym->kind == Symbol::Kind::Native) && isSymbol("(")) {
+        const bool cast = sym->kind == Symbol::Kind::Type || (sym->kind == Symbol::Kind::Const && sym->type);
+        if ((sym->kind == Symbol::Kind::Routine || sym->kind == Symbol::Kind::Native || cast) && isSymbol("(")) {
             next();
             parens = true;
             args = argumentList(")");
@@ -1387,6 +1478,8 @@ private:
             return v;
         }
         case Symbol::Kind::Const:
+            if (parens && sym.type && args.size() == 1) // TStringList(List.Objects[i]): the object itself
+                return std::move(args[0]);
             if (parens)
                 throw ECompileError(QStringLiteral("%1 - не функция").arg(name), where);
             return literal(sym.value, where);
@@ -1449,16 +1542,28 @@ private:
 
     ExprPtr designatorOrPrimary() {
         ExprPtr e = primary();
+        // Each . or [ ] wraps what came before: a link of the chain is a level of nesting, or a
+        // script of a.b.b.b… could build a tree too deep to run or free.
+        std::vector<std::unique_ptr<Nest>> links;
         for (;;) {
             const Position where = here();
+            if (isSymbol(".") || isSymbol("["))
+                links.push_back(std::make_unique<Nest>(*this));
             if (acceptSymbol(".")) {
                 auto m = std::make_unique<MemberExpr>();
                 m->pos = where;
+                m->baseRecord = recordTypeOf(*e);
                 m->base = std::move(e);
-                m->name = expectIdent();
+                // An object's members may bear a reserved word's name: Range.End(xlUp).
+                if (cur().kind == Tok::Keyword) {
+                    m->name = cur().text;
+                    next();
+                } else {
+                    m->name = expectIdent();
+                }
                 if (acceptSymbol("(")) {
                     m->kind = MemberKind::Call;
-                    m->args = argumentList(")");
+                    m->args = memberArguments(m->argNames);
                 } else if (acceptSymbol("[")) {
                     m->kind = MemberKind::Indexed;
                     m->args = argumentList("]");

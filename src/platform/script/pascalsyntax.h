@@ -16,11 +16,13 @@ class Interpreter;
 struct CallContext;
 
 // A declared type: what a variable starts with and what an assignment to it converts to.
-struct TypeSpec {
-    enum class Kind { Variant, Integer, Real, String, Char, Boolean, StaticArray, DynamicArray };
+struct TypeSpec : std::enable_shared_from_this<TypeSpec> {
+    enum class Kind { Variant, Integer, Real, String, Char, Boolean, StaticArray, DynamicArray, Record };
     Kind kind = Kind::Variant;
     std::vector<ArrayData::Bound> bounds; // static arrays
     std::shared_ptr<const TypeSpec> element;
+    QString name; // records: the type's name, as declared
+    std::vector<std::pair<QString, std::shared_ptr<const TypeSpec>>> fields; // records, in order
     static std::shared_ptr<const TypeSpec> of(Kind k) {
         auto t = std::make_shared<TypeSpec>();
         t->kind = k;

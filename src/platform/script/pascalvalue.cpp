@@ -192,6 +192,22 @@ ArrayData::ArrayData(const ArrayData& other) : bounds_(other.bounds_), budget_(o
 ArrayData::~ArrayData() {
     if (budget_)
         budget_->release(charged_);
+    // Arrays held only here go in a loop, each emptied of the arrays it alone holds before it goes:
+    // arrays nested a million deep would otherwise end in a million nested destructors.
+    std::vector<std::shared_ptr<ArrayData>> pending;
+    auto takeFrom = [&pending](std::vector<Variant>& elements) {
+        for (Variant& e : elements)
+            if (e.isArray() && e.array().use_count() == 1) {
+                pending.push_back(e.array());
+                e = Variant();
+            }
+    };
+    takeFrom(elements_);
+    while (!pending.empty()) {
+        std::shared_ptr<ArrayData> a = std::move(pending.back());
+        pending.pop_back();
+        takeFrom(a->elements_);
+    }
 }
 
 std::size_t ArrayData::chargeFor(std::size_t elements) const {

@@ -118,6 +118,8 @@ public:
     QString toString(QChar decimalSeparator = u',') const;
 
     const QString& string() const { return std::get<QString>(v_); }
+    // Appends to the text this value holds, in place when no other value shares it.
+    void appendText(const QString& tail) { std::get<QString>(v_).append(tail); }
     const std::shared_ptr<ArrayData>& array() const { return std::get<std::shared_ptr<ArrayData>>(v_); }
     const std::shared_ptr<HostObject>& object() const { return std::get<std::shared_ptr<HostObject>>(v_); }
     // The array of this value, copied first when another value still shares it.
@@ -195,6 +197,9 @@ public:
     virtual void set(const QString& name, const Variants& args, const Variant& value) = 0;
     // A method call; var arguments may be written back through args. By default the same as get.
     virtual Variant call(const QString& name, Variants& args) { return get(name, args); }
+    // The parameters of a method in their order, for calls that name their arguments
+    // (SaveAs(FileName := …)); empty when the method takes none by name.
+    virtual std::vector<QString> parameterNames(const QString& /*method*/) const { return {}; }
     // The value the object stands for where a plain value is needed (a cell range gives its
     // value); nullopt for objects that have none.
     virtual std::optional<Variant> valueOf() { return std::nullopt; }

@@ -3,6 +3,7 @@
 #include "platform/text/text.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <limits>
 
@@ -106,6 +107,19 @@ void Registry::deleteKey(const QString& keyPath) {
     const QString group = groupOf(keyPath);
     if (!group.isEmpty())
         store_->remove(group);
+}
+
+QString Registry::writeFailure() const {
+    const QFileInfo file(filePath());
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("не удаётся создать папку %1").arg(QDir::toNativeSeparators(folder.filePath()));
+    if (file.exists() && (!file.isFile() || !file.isWritable()))
+        return QStringLiteral("файл %1 закрыт для записи").arg(QDir::toNativeSeparators(file.filePath()));
+    if (!folder.isWritable())
+        return QStringLiteral("папка %1 закрыта для записи").arg(QDir::toNativeSeparators(folder.filePath()));
+    return QStringLiteral("не удалось записать файл %1 (нет места на диске?)")
+        .arg(QDir::toNativeSeparators(file.filePath()));
 }
 
 bool Registry::flush() {

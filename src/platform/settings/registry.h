@@ -40,6 +40,9 @@ public:
 
     // Writes pending changes to the file; false when the file cannot be written.
     bool flush();
+    // Why the file could not be written, for a message: its folder is missing and cannot be made,
+    // the file or its folder is closed for writing, or (none of these) the disk is full.
+    QString writeFailure() const;
     // While held, flush() only notes that the file is due; ending the hold writes it once (a run
     // of many windows, each saving its values as it closes). Ending it returns flush()'s answer.
     void holdFlush();

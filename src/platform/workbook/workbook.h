@@ -5,8 +5,10 @@
 
 #include <QString>
 #include <QVariant>
+#include <QByteArray>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -113,6 +115,8 @@ public:
 
     void merge(const Range& r);
     const std::vector<Range>& merges() const { return merges_; }
+    // Removes the merges that overlap r.
+    void unmerge(const Range& r);
 
     void setColumnWidth(int col, double width) { widths_[col] = width; }
     std::optional<double> columnWidth(int col) const;
@@ -143,6 +147,45 @@ public:
     PageSetup& pageSetup() { return page_; }
     const PageSetup& pageSetup() const { return page_; }
 
+    // Inserting and deleting cells as the spreadsheet does: the cells below (shiftDown/shiftUp) or
+    // to the right move with their formats and merges, row heights and hidden rows (columns) move
+    // when whole rows (columns) do, and the sheet's formulas that refer to moved cells follow them;
+    // a reference to a deleted cell becomes #REF!.
+    void insertCells(const Range& r, bool shiftDown);
+    void deleteCells(const Range& r, bool shiftUp);
+    // Values, formulas (their relative references moved along) and formats of `from` in `source`
+    // copied so that the range's top-left cell lands on `to`; what the target held is replaced.
+    void copyCells(const Sheet& source, const Range& from, CellRef to);
+    // The rows of r put in a new order: row i (from 0) of the range gets what row order[i] had.
+    void reorderRows(const Range& r, const std::vector<int>& order);
+
+    // What the sheet's window keeps: its zoom in per cent and the first cell that scrolls when
+    // panes are frozen ({1, 1}: nothing frozen).
+    struct View {
+        int zoom = 100;
+        CellRef frozenAt{1, 1};
+    };
+    View& view() { return view_; }
+    const View& view() const { return view_; }
+    // The cells printed; none = what the sheet holds.
+    std::optional<Range> printArea;
+    // The header row and rows of the filter; its conditions by column of the sheet ("=x", ">5").
+    struct Filter {
+        int column = 1;
+        QString criteria1;
+        bool orOperator = false; // joins criteria2 with "or" instead of "and"
+        QString criteria2;
+    };
+    std::optional<Range> autoFilter;
+    std::vector<Filter> filters;
+    // A picture placed on the sheet: the image file's bytes and its place and size in points.
+    struct Picture {
+        QByteArray data; // PNG or JPEG
+        int pixelWidth = 0, pixelHeight = 0;
+        double left = 0, top = 0, width = 0, height = 0;
+    };
+    std::vector<Picture> pictures;
+
 private:
     friend class Workbook;
     QString name_;
@@ -153,6 +196,7 @@ private:
     std::map<int, double> heights_;
     std::set<int> hiddenRows_;
     PageSetup page_;
+    View view_;
 };
 
 class EWorkbookError : public std::runtime_error {
@@ -183,6 +227,8 @@ public:
     Sheet* findSheet(const QString& name);
     Sheet& addSheet(const QString& name = {}); // appended; an empty or refused name gets "ЛистN"
     void deleteSheet(int index);
+    // Puts sheet `from` at position `to` (both from 1); the active sheet stays the same sheet.
+    void moveSheet(int from, int to);
     // False (and the name unchanged) when the spreadsheet would refuse the name: empty, longer than
     // 31 characters, one of []:*?/\ or the name of another sheet.
     bool renameSheet(int index, const QString& name);
@@ -214,5 +260,17 @@ QString cellName(int row, int col);
 std::optional<CellRef> parseCellName(const QString& name);
 // R1C1 formula text to A1 text, relative to the given cell; the leading "=" is kept as it came.
 QString r1c1ToA1(const QString& formula, int row, int col);
+
+// One end of a cell reference in a formula, with its "$" marks.
+struct Reference {
+    int row = 1;
+    int col = 1;
+    bool absoluteRow = false;
+    bool absoluteCol = false;
+};
+// The formula with each of its A1 references to cells of its own sheet ("B2", "$A$1:C5") passed
+// to change: a single cell with `last` null, a range with both ends. When change returns false the
+// reference becomes #REF!. Texts in quotes are left alone.
+QString changeReferences(const QString& formula, const std::function<bool(Reference& first, Reference* last)>& change);
 
 } // namespace workbook

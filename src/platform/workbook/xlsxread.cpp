@@ -247,6 +247,7 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
                const std::vector<CellFormat>& styles, long long& cellsLeft) {
     QXmlStreamReader r(xml);
     int lastRow = 0; // of the previous row element
+    bool fitToPage = false;
     int nextRow = 1;
     int nextCol = 1;
     auto damaged = [&s] { return EWorkbookError(QStringLiteral("Повреждён лист %1 книги").arg(s.name())); };
@@ -361,10 +362,29 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
             margin("right", s.pageSetup().rightMarginCm);
             margin("top", s.pageSetup().topMarginCm);
             margin("bottom", s.pageSetup().bottomMarginCm);
+        } else if (n == u"sheetView") {
+            if (a.hasAttribute(QLatin1String("zoomScale")))
+                s.view().zoom = std::clamp(a.value(QLatin1String("zoomScale")).toInt(), 10, 400);
+        } else if (n == u"pane") {
+            if (a.value(QLatin1String("state")) == u"frozen" || a.value(QLatin1String("state")) == u"frozenSplit") {
+                const int rows = a.value(QLatin1String("ySplit")).toInt(), cols = a.value(QLatin1String("xSplit")).toInt();
+                if (rows >= 0 && cols >= 0 && rows < 1048576 && cols < 16384)
+                    s.view().frozenAt = {rows + 1, cols + 1};
+            }
+        } else if (n == u"autoFilter") {
+            s.autoFilter = parseRange(a.value(QLatin1String("ref")).toString());
+        } else if (n == u"pageSetUpPr") {
+            fitToPage = a.value(QLatin1String("fitToPage")) == u"1" || a.value(QLatin1String("fitToPage")) == u"true";
         } else if (n == u"pageSetup") {
             s.pageSetup().landscape = a.value(QLatin1String("orientation")) == u"landscape";
-            s.pageSetup().fitWidth = a.value(QLatin1String("fitToWidth")).toInt();
-            s.pageSetup().fitHeight = a.value(QLatin1String("fitToHeight")).toInt();
+            // Without fitToPage the counts mean nothing; a count left out of a fitted page is 1.
+            auto pages = [&](const char* name) {
+                if (!fitToPage)
+                    return 0;
+                return a.hasAttribute(QLatin1String(name)) ? std::clamp(a.value(QLatin1String(name)).toInt(), 0, 32767) : 1;
+            };
+            s.pageSetup().fitWidth = pages("fitToWidth");
+            s.pageSetup().fitHeight = pages("fitToHeight");
             if (a.hasAttribute(QLatin1String("scale")))
                 s.pageSetup().zoom = std::clamp(a.value(QLatin1String("scale")).toInt(), 10, 400);
         }
@@ -408,12 +428,23 @@ Workbook Workbook::load(const QString& path, const ReadLimits& limits) {
 
     Workbook wb;
     int activeTab = 0;
+    std::vector<std::pair<int, std::optional<Range>>> printAreas;
     QXmlStreamReader r(*book);
     while (!r.atEnd()) {
         if (r.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (r.name() == u"workbookView")
             activeTab = r.attributes().value(QLatin1String("activeTab")).toInt();
+        if (r.name() == u"definedName" &&
+            r.attributes().value(QLatin1String("name")).compare(QLatin1String("_xlnm.Print_Area"), Qt::CaseInsensitive) == 0) {
+            // "Лист1!$A$1:$C$5" of the sheet localSheetId (from 0); one area only.
+            const int sheet = r.attributes().value(QLatin1String("localSheetId")).toInt();
+            const QString text = r.readElementText();
+            const QString cells = text.mid(text.lastIndexOf(u'!') + 1).remove(u'$');
+            if (!cells.contains(u','))
+                printAreas.emplace_back(sheet, parseRange(cells));
+            continue;
+        }
         if (r.name() != u"sheet")
             continue;
         const QString name = r.attributes().value(QLatin1String("name")).toString();
@@ -436,6 +467,9 @@ Workbook Workbook::load(const QString& path, const ReadLimits& limits) {
     }
     if (r.hasError() || wb.sheets_.empty())
         throw EWorkbookError(QStringLiteral("Повреждена книга %1").arg(path));
+    for (const auto& [sheet, area] : printAreas)
+        if (sheet >= 0 && sheet < wb.sheetCount() && area)
+            wb.sheets_[std::size_t(sheet)]->printArea = area;
     wb.active_ = std::clamp(activeTab + 1, 1, wb.sheetCount());
     return wb;
 }

@@ -119,6 +119,93 @@ void removeLeftoverTemporaries(const QFileInfo& book) {
             QFile::remove(f.absoluteFilePath());
 }
 
+// Pixels of a column and a row as the spreadsheet lays them out (its default font).
+int columnPixels(const Sheet& s, int col) {
+    if (s.columnHidden(col))
+        return 0;
+    const double w = s.columnWidth(col).value_or(LXW_DEF_COL_WIDTH);
+    return w < 1 ? int(w * 12 + 0.5) : int(w * 7 + 0.5) + 5;
+}
+int rowPixels(const Sheet& s, int row) {
+    if (s.rowHidden(row))
+        return 0;
+    return int(s.rowHeight(row).value_or(LXW_DEF_ROW_HEIGHT) * 4 / 3 + 0.5);
+}
+
+lxw_filter_rule filterRule(const QString& criteria, QByteArray& keep) {
+    lxw_filter_rule rule{};
+    static const std::pair<const char*, uint8_t> ops[] = {
+        {"<>", LXW_FILTER_CRITERIA_NOT_EQUAL_TO}, {">=", LXW_FILTER_CRITERIA_GREATER_THAN_OR_EQUAL_TO},
+        {"<=", LXW_FILTER_CRITERIA_LESS_THAN_OR_EQUAL_TO}, {"=", LXW_FILTER_CRITERIA_EQUAL_TO},
+        {">", LXW_FILTER_CRITERIA_GREATER_THAN}, {"<", LXW_FILTER_CRITERIA_LESS_THAN}};
+    QString value = criteria;
+    rule.criteria = LXW_FILTER_CRITERIA_EQUAL_TO;
+    for (const auto& [op, c] : ops)
+        if (criteria.startsWith(QLatin1String(op))) {
+            rule.criteria = c;
+            value = criteria.mid(int(qstrlen(op)));
+            break;
+        }
+    bool number = false;
+    const double v = value.toDouble(&number);
+    if (number)
+        rule.value = v;
+    keep = value.toUtf8();
+    if (!number)
+        rule.value_string = keep.data();
+    return rule;
+}
+
+// Frozen panes, zoom, print area, filter and pictures of a sheet.
+void writeSheetExtras(lxw_worksheet* ws, const Sheet& s, const QString& path) {
+    const Sheet::View& view = s.view();
+    if (view.zoom != 100)
+        worksheet_set_zoom(ws, uint16_t(std::clamp(view.zoom, 10, 400)));
+    if (view.frozenAt.row > 1 || view.frozenAt.col > 1)
+        worksheet_freeze_panes(ws, lxw_row_t(view.frozenAt.row - 1), lxw_col_t(view.frozenAt.col - 1));
+    if (const auto& a = s.printArea)
+        check(worksheet_print_area(ws, lxw_row_t(a->first.row - 1), lxw_col_t(a->first.col - 1),
+                                   lxw_row_t(a->last.row - 1), lxw_col_t(a->last.col - 1)),
+              path);
+    if (const auto& f = s.autoFilter) {
+        check(worksheet_autofilter(ws, lxw_row_t(f->first.row - 1), lxw_col_t(f->first.col - 1),
+                                   lxw_row_t(f->last.row - 1), lxw_col_t(f->last.col - 1)),
+              path);
+        for (const Sheet::Filter& rule : s.filters) {
+            QByteArray keep1, keep2;
+            lxw_filter_rule first = filterRule(rule.criteria1, keep1);
+            if (rule.criteria2.isEmpty()) {
+                check(worksheet_filter_column(ws, lxw_col_t(rule.column - 1), &first), path);
+            } else {
+                lxw_filter_rule second = filterRule(rule.criteria2, keep2);
+                check(worksheet_filter_column2(ws, lxw_col_t(rule.column - 1), &first, &second,
+                                               rule.orOperator ? LXW_FILTER_OR : LXW_FILTER_AND),
+                      path);
+            }
+        }
+    }
+    for (const Sheet::Picture& p : s.pictures) {
+        // Its place in points becomes a cell and an offset in pixels from it.
+        int left = int(p.left * 4 / 3 + 0.5), top = int(p.top * 4 / 3 + 0.5);
+        int col = 1, row = 1;
+        while (col < 16384 && left >= columnPixels(s, col) && columnPixels(s, col) > 0)
+            left -= columnPixels(s, col++);
+        while (row < 1048576 && top >= rowPixels(s, row) && rowPixels(s, row) > 0)
+            top -= rowPixels(s, row++);
+        lxw_image_options opt{};
+        opt.x_offset = left;
+        opt.y_offset = top;
+        if (p.pixelWidth > 0 && p.pixelHeight > 0) {
+            opt.x_scale = p.width * 4 / 3 / p.pixelWidth;
+            opt.y_scale = p.height * 4 / 3 / p.pixelHeight;
+        }
+        check(worksheet_insert_image_buffer_opt(ws, lxw_row_t(row - 1), lxw_col_t(col - 1),
+                                                reinterpret_cast<const unsigned char*>(p.data.constData()),
+                                                size_t(p.data.size()), &opt),
+              path);
+    }
+}
+
 } // namespace
 
 void Workbook::save(const QString& path) {
@@ -206,6 +293,7 @@ void Workbook::save(const QString& path) {
             worksheet_fit_to_pages(ws, uint16_t(page.fitWidth), uint16_t(page.fitHeight));
         worksheet_set_margins(ws, page.leftMarginCm / 2.54, page.rightMarginCm / 2.54,
                               page.topMarginCm / 2.54, page.bottomMarginCm / 2.54);
+        writeSheetExtras(ws, s, path);
         if (i == activeSheet())
             worksheet_activate(ws);
     }

@@ -71,9 +71,8 @@ WorkbookWindow::WorkbookWindow(const workbook::Workbook& wb, const QString& path
     root->addLayout(buttons);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(open, &QPushButton::clicked, this, [this] {
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path_)))
-            QMessageBox::warning(this, windowTitle(),
-                                 QStringLiteral("Нет программы для таблиц .xlsx. Книга сохранена в %1").arg(path_));
+        if (!openInDesktopProgram(path_))
+            QMessageBox::warning(this, windowTitle(), workbookNotOpenedMessage(path_));
     });
     connect(saveAs, &QPushButton::clicked, this, [this] {
         const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить как"), QString(),

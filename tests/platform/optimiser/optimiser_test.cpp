@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <random>
 #include <thread>
 
@@ -181,6 +183,33 @@ TEST(Optimiser, WorkerRunsToTheEndWhenPolled) {
     const Result r = worker.result();
     EXPECT_FALSE(r.cancelled);
     EXPECT_EQ(r.bars, 2);
+}
+
+// A window waiting for the worker is told when it ends; before, it could only look every 100 ms,
+// so each small job of a production day cost at least that long. The call comes once, from the
+// worker or at once for a worker that had ended, and not at all once it was taken back.
+TEST(Optimiser, WorkerSaysWhenItEnds) {
+    const Job job = makeJob({{2000, 3, 1}, {1500, 2, 2}, {900, 1, 3}}, {{6000}});
+    Optimiser worker;
+    std::promise<void> ended;
+    std::atomic<int> calls{0};
+    worker.whenFinished([&] {
+        if (++calls == 1)
+            ended.set_value();
+    });
+    worker.start(job);
+    ended.get_future().wait();
+    EXPECT_FALSE(worker.running());
+    EXPECT_EQ(worker.result().bars, 2); // 2000+2000+1500 and 2000+1500+900 with the kerf
+
+    int late = 0;
+    worker.whenFinished([&] { ++late; }); // the job has ended: called at once
+    EXPECT_EQ(late, 1);
+    worker.whenFinished({});
+    worker.start(job);
+    worker.result();
+    EXPECT_EQ(late, 1);
+    EXPECT_EQ(calls.load(), 1);
 }
 
 // Triplets whose optimum is a third of the items: the rounding must reach it or one bar more.

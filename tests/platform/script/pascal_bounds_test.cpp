@@ -115,6 +115,9 @@ TEST(PascalBounds, DeepNestingOfTheSourceIsACompileError) {
         {"blocks", QStringLiteral("begin %1 %2 end.").arg(QStringLiteral("begin ").repeated(5000),
                                                           QStringLiteral("end; ").repeated(5000))},
         {"unary minus", QStringLiteral("var R: variant;\nbegin R := %1 1; end.").arg(QString(100000, u'-'))},
+        // Each member or index wraps what came before it, as deep as the chain is long.
+        {"member chain", QStringLiteral("var R: variant;\nbegin R := R%1; end.").arg(QStringLiteral(".a").repeated(100000))},
+        {"index chain", QStringLiteral("var R: variant;\nbegin R := R%1; end.").arg(QStringLiteral("[0]").repeated(100000))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,26 +197,28 @@ TEST(PascalBounds, ThePeriodicHookRunsWhileTheScriptRunsAndCanStopIt) {
 TEST(PascalBounds, ThePeriodicHookAlsoRunsInsideTheProgramsLongFunctions) {
     // A script that spends its time in one of the program's functions takes few steps of its own;
     // the function's own checks keep the hook called, and a stop from it ends the run there.
+    // The hook interval is zero, so every check is due and nothing depends on the machine's speed.
     RunLimits limits = small();
     limits.wallClock = std::chrono::hours(1);
     Engine e(limits);
     e.setSourceName(Source);
-    int calls = 0;
-    e.setPeriodicHook([&] {
-        ++calls;
-        e.requestStop();
-    }, std::chrono::milliseconds(5));
     int rounds = 0;
+    std::vector<int> roundsSeenByTheHook;
+    e.setPeriodicHook([&] {
+        roundsSeenByTheHook.push_back(rounds);
+        if (rounds == 3)
+            e.requestStop();
+    }, std::chrono::milliseconds(0));
     ASSERT_FALSE(e.declare(QStringLiteral("procedure LongHostWork;"), [&](CallContext& c, Variants&) -> Variant {
                      for (;;) { // only a stop ends this function
                          ++rounds;
-                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
                          c.checkLimits();
                      }
                  }).has_value());
     const Outcome o = run(e, QStringLiteral("var R: variant;\nbegin\n  LongHostWork;\nend."));
-    EXPECT_EQ(calls, 1);
-    EXPECT_GE(rounds, 2); // 5 ms of hook interval against 1 ms rounds: at least a few rounds first
+    // One hook call per round of the function, and none after the round that asked for the stop.
+    EXPECT_EQ(roundsSeenByTheHook, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(rounds, 3);
     EXPECT_TRUE(o.stopped);
     EXPECT_TRUE(o.runError.contains(QStringLiteral("Сценарий остановлен пользователем"))) << o.runError.toStdString();
     EXPECT_TRUE(o.runError.startsWith(Source)) << o.runError.toStdString();
@@ -248,4 +253,57 @@ TEST(PascalBounds, TheDefaultCallDepthEndsRecursionWithAMessage) {
     EXPECT_TRUE(o.stopped);
     EXPECT_TRUE(o.runError.contains(QStringLiteral("Слишком глубокая вложенность вызовов (больше 200)")))
         << o.runError.toStdString();
+}
+
+TEST(PascalBounds, DeepCallsOfDeepExpressionsEndWithAMessageBeforeTheStackRunsOut) {
+    // Call depth and nesting are each bounded, but not their product: before, a recursion whose
+    // every call sits inside nested parentheses overflowed the stack below the call depth bound.
+    RunLimits limits = small();
+    limits.callDepth = 10'000'000;
+    limits.nesting = 256;
+    Engine e(limits);
+    e.setSourceName(Source);
+    const QString deep =
+        QString(100, u'(') + QStringLiteral("F(n + 1)") + QString(100, u')'); // two levels each
+    const Outcome o = run(e, QStringLiteral("var R: variant;\nfunction F(n: integer): integer;\nbegin\n"
+                                            "  Result := 1 + %1;\nend;\n"
+                                            "begin\n  R := F(0);\nend.")
+                                 .arg(deep));
+    ASSERT_TRUE(o.compileError.isEmpty()) << o.compileError.toStdString();
+    EXPECT_TRUE(o.stopped);
+    EXPECT_TRUE(o.runError.startsWith(Source + QStringLiteral(", строка 4, позиция ")))
+        << o.runError.toStdString();
+    EXPECT_TRUE(o.runError.contains(QStringLiteral("сценарию не хватает стека"))) << o.runError.toStdString();
+}
+
+TEST(PascalBounds, LongChainsOfOperatorsAreWorkedOutLeftToRight) {
+    // A chain is worked out in a loop now: its order, its early end of and/or and its value must
+    // stay what the nested form gave.
+    const struct {
+        const char* what;
+        QString source;
+        const char* expected;
+    } cases[] = {
+        // 10 - 1 - 1 - … (30 000 ones) = 10 - 30 000 = -29 990: a right-to-left order would give 10.
+        {"subtraction",
+         QStringLiteral("var R: variant;\nbegin R := 10%1; end.").arg(QStringLiteral(" - 1").repeated(30000)),
+         "I:-29990"},
+        // False and (1 div 0 = 0) … stops before the division, and the or that follows still counts.
+        {"and stops early",
+         QStringLiteral("var R: variant; z: integer;\nbegin z := 0; R := False%1 or True; end.")
+             .arg(QStringLiteral(" and (1 div z = 0)").repeated(20000)),
+         "B:True"},
+        // 'a' + 'b' + 'b' …: the first term stays first.
+        {"text",
+         QStringLiteral("var R: variant;\nbegin R := 'a'%1; end.").arg(QStringLiteral(" + 'b'").repeated(3)),
+         "S:abbb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e(small());
+        const Outcome o = run(e, c.source);
+        EXPECT_TRUE(o.compileError.isEmpty()) << o.compileError.toStdString();
+        EXPECT_TRUE(o.runError.isEmpty()) << o.runError.toStdString();
+        EXPECT_EQ(shown(o.r).toStdString(), c.expected);
+    }
 }

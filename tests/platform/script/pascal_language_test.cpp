@@ -281,3 +281,92 @@ TEST(PascalLanguage, HostVariablesGoInAndComeBack) {
     EXPECT_EQ(e.variable(QStringLiteral("FileName")).toString().toStdString(), "/work/CUTS\\42");
     EXPECT_EQ(e.variable(QStringLiteral("NotDeclared")).toInteger(), 5);
 }
+
+// Records, enumerations with casts, colours and RGB: a firm's script that declares a record of a
+// profile's cut or casts a number to its enumeration was refused before it ran.
+TEST(PascalLanguage, RecordsEnumerationsCastsAndColours) {
+    runTable({
+        {"type TCut = record Name: string; Len, Qty: integer; end;\nvar c: TCut;",
+         "c.Name := 'рама'; c.Len := 1200; c.Qty := 2; R := c.Name + IntToStr(c.Len * c.Qty);", "S:рама2400"},
+        {"type TCut = record Len: integer; end;\nvar c: TCut;", "R := c.Len;", "I:0"}, // fields start empty
+        {"type TCut = record Len: integer; end;\nvar c: TCut;", "c.Len := '15'; R := c.Len;", "I:15"}, // declared type
+        // Records are values: a copy does not change with its original.
+        {"type TCut = record Len: integer; end;\nvar a, b: TCut;", "a.Len := 1; b := a; b.Len := 2; R := a.Len * 10 + b.Len;",
+         "I:12"},
+        {"type TCut = record Len: integer; end;\nvar a: array[1..3] of TCut; i: integer;",
+         "for i := 1 to 3 do a[i].Len := i * 100; R := a[1].Len + a[2].Len + a[3].Len;", "I:600"},
+        {"type TCut = record Len: integer; end;\nvar a: array of TCut;",
+         "SetLength(a, 2); a[1].Len := 7; R := a[0].Len + a[1].Len;", "I:7"}, // a[0] never written: 0
+        {"type TCut = record Len: integer; end;\nprocedure Grow(var c: TCut); begin c.Len := c.Len + 5; end;\n"
+         "procedure Keep(c: TCut); begin c.Len := 99; end;\nvar c: TCut;",
+         "c.Len := 1; Grow(c); Keep(c); R := c.Len;", "I:6"},
+        {"type TPt = record X, Y: integer; end; TBox = record A, B: TPt; end;\nvar b, d: TBox;",
+         "b.A.X := 3; d := b; d.A.X := 4; with b.B do Y := 5; R := b.A.X * 100 + d.A.X * 10 + b.B.Y;", "I:345"},
+        {"type TCut = record Len: integer; end;\nvar a, b: TCut;", "a.Len := 1; b := a; with b do Len := 2; R := a.Len;",
+         "I:1"},
+        {"type TFrameKind = (fkFrame, fkSash, fkImpost);\nvar k: TFrameKind; n: integer;",
+         "n := 2; k := TFrameKind(n); if k = fkImpost then R := Ord(k);", "I:2"},
+        {"type TKind = (kA = 1, kB, kC = 10);", "R := Ord(kA) * 100 + Ord(kB) * 10 + Ord(kC);", "I:130"}, // 100+20+10
+        {"", "R := Integer('7') + 1;", "I:8"},
+        {"", "R := RGB(255, 0, 0) = clRed;", "B:True"},    // red is the lowest byte
+        {"", "R := RGB(1, 2, 3);", "I:197121"},             // 1 + 2*256 + 3*65536
+        {"", "R := RGB(0, 128, 255) = $FF8000;", "B:True"}, // blue in the highest byte
+        {"", "R := clNavy + clWhite;", "I:25165823"},        // 0x800000 + 0xFFFFFF = 8388608 + 16777215
+    });
+}
+
+// Member names that are reserved words and arguments given by name reach the object as the call
+// means them; before, ".End(xlUp)" and "SaveAs(FileName := …)" did not compile.
+TEST(PascalLanguage, MembersNamedLikeReservedWordsAndNamedArguments) {
+    class Recorder : public HostObject {
+    public:
+        QString calls;
+        QString className() const override { return QStringLiteral("Recorder"); }
+        bool hasMember(const QString&) const override { return true; }
+        Variant get(const QString& n, const Variants& a) override {
+            calls += n + u'(';
+            for (const Variant& v : a)
+                calls += shown(v) + u';';
+            calls += u')';
+            return Variant(shared_from_this());
+        }
+        void set(const QString&, const Variants&, const Variant&) override {}
+        std::vector<QString> parameterNames(const QString& method) const override {
+            if (method.compare(QLatin1String("SaveAs"), Qt::CaseInsensitive) == 0)
+                return {QStringLiteral("Filename"), QStringLiteral("FileFormat"), QStringLiteral("Password")};
+            return {};
+        }
+    };
+    const struct {
+        const char* body;
+        const char* calls;
+    } cases[] = {
+        {"O.End(1).Row;", "end(I:1;)Row()"},
+        {"O.End[2];", "end(I:2;)"},
+        {"O.SaveAs(FileName := 'a.xls');", "SaveAs(S:a.xls;)"},
+        {"O.SaveAs('a.xls', Password := 'x');", "SaveAs(S:a.xls;E:;S:x;)"}, // FileFormat left out
+        {"O.SaveAs(Password := 'x', FileName := 'b');", "SaveAs(S:b;E:;S:x;)"},
+        {"with O do SaveAs(FileFormat := 51);", "SaveAs(E:;I:51;)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        auto rec = std::make_shared<Recorder>();
+        Engine e;
+        e.addObject(QStringLiteral("O"), rec);
+        const Outcome o = run(e, QStringLiteral("begin %1 end.").arg(QString::fromUtf8(c.body)));
+        ASSERT_TRUE(o.compileError.isEmpty()) << o.compileError.toStdString();
+        ASSERT_TRUE(o.runError.isEmpty()) << o.runError.toStdString();
+        EXPECT_EQ(rec->calls.toStdString(), c.calls);
+    }
+    // A name the method does not have, or a plain routine called with names, is a clear message.
+    {
+        auto rec = std::make_shared<Recorder>();
+        Engine e;
+        e.addObject(QStringLiteral("O"), rec);
+        const Outcome o = run(e, QStringLiteral("begin O.SaveAs(FileNam := 'a'); end."));
+        EXPECT_TRUE(o.runError.contains(QStringLiteral("У метода SaveAs объекта Recorder нет параметра FileNam")))
+            << o.runError.toStdString();
+    }
+    const Outcome o = run(QStringLiteral("begin ShowMessage(Text := 'a'); end."));
+    EXPECT_TRUE(o.compileError.contains(QStringLiteral("только при вызове методов объектов"))) << o.compileError.toStdString();
+}

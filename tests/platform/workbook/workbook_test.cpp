@@ -424,6 +424,25 @@ TEST(Workbook, DamagedOrOversizedOldWorkbookGivesAMessage) {
     EXPECT_NO_THROW(Workbook::load(oldWorkbook(), fewCells));
 }
 
+// Before, these three copies of act.xls with a few bytes changed took the whole program down inside
+// the .xls library (libfreexl 1.0.6 reads past its buffers on them), with everything unsaved. The
+// library now reads in a child process: its crash is only a damaged file.
+TEST(Workbook, OldWorkbooksThatCrashTheLibraryAreRefusedAsDamaged) {
+    for (const char* name : {"act-damaged-1.xls", "act-damaged-2.xls", "act-damaged-3.xls"}) {
+        SCOPED_TRACE(name);
+        const QString path = QStringLiteral(RAMOSET_SOURCE_DIR "/tests/platform/workbook/") + QString::fromUtf8(name);
+        ASSERT_TRUE(Workbook::isBinaryXls(path));
+        try {
+            Workbook::load(path);
+            ADD_FAILURE() << "a damaged workbook was read";
+        } catch (const EWorkbookError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Файл %1 повреждён").arg(path));
+        }
+    }
+    // The reader is still whole after them.
+    EXPECT_EQ(Workbook::load(oldWorkbook()).sheet(1).text(1, 1), QStringLiteral("Рама 60"));
+}
+
 // Before, a script's font colour, row heights, hidden rows and print zoom were taken and then lost
 // on saving: the job workbook showed all rows at one height, black, printed at 100 %.
 TEST(Workbook, FontColourRowHeightsHiddenRowsAndZoomAreWritten) {
