@@ -354,6 +354,7 @@ public:
     }
     int rowCount(const QString& dataset) override { return data_.rowCount(dataset); }
     void moveTo(const QString& dataset, int row) override { data_.moveTo(dataset, row); }
+    void returnTo(const QString& dataset, int row) override { data_.returnTo(dataset, row); }
     QImage picture(const QString& name) override {
         QImage p = data_.picture(name);
         if (p.isNull() && name.compare(QStringLiteral("LOGO"), Qt::CaseInsensitive) == 0)

@@ -118,6 +118,8 @@ public:
     }
     int rowCount(const QString& dataset) override;
     void moveTo(const QString& dataset, int row) override;
+    // The row only: its row event does not run again.
+    void returnTo(const QString& dataset, int row) override { rows_[dataset.toLower()] = row; }
     QImage picture(const QString& name) override;
     bool stopRequested() override { return onStop && onStop(); }
 

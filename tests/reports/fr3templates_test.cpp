@@ -660,3 +660,23 @@ TEST_F(Fr3TemplatesTest, TheDateIsThePrintsOwnOrTodayAsADate) {
     });
     EXPECT_TRUE(find(reports->Prepare(QStringLiteral("offer"), own), QStringLiteral("01.02.2026")).text);
 }
+
+// Without it a group's footer, which reads its group's last row, made that row's event (and the
+// next row's) run twice: a print that sums its rows in the event counted them twice.
+TEST_F(Fr3TemplatesTest, AGroupsFooterReadsItsLastRowWithoutItsEventAgain) {
+    install(Way::ReportsFolder, 660, QStringLiteral("custdocuments.fr3"),
+            templateFile(QStringLiteral("custdocuments.fr3")));
+    std::unique_ptr<HandlerDataSource> data = documentsData();
+    std::map<int, int> events;
+    const auto counting = data->onRow;
+    data->onRow = [&events, counting](const QString& ds, int row) {
+        if (ds == u"ds_grouprep")
+            ++events[row];
+        counting(ds, row);
+    };
+    const std::unique_ptr<TReportsF> reports = centre(data.get());
+    const report::PreparedReport r = reports->Prepare(QStringLiteral("custdocuments"), *data);
+    EXPECT_EQ(events, (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}}));
+    // And the doors' footer still names the doors, not the windows that follow.
+    EXPECT_TRUE(find(r, QStringLiteral("Итого по группе Двери: 15000 (1 шт.)")).text);
+}

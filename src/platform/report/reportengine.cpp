@@ -430,11 +430,11 @@ private:
             if (r > 0 && changed < b.groups.size()) {
                 // The footers belong to the group's last row.
                 if (!b.dataset.isEmpty())
-                    data_.moveTo(b.dataset, r - 1);
+                    data_.returnTo(b.dataset, r - 1);
                 line_ = r;
                 closeGroups(b, changed, groupMarks);
                 if (!b.dataset.isEmpty())
-                    data_.moveTo(b.dataset, r);
+                    data_.returnTo(b.dataset, r);
                 line_ = r + 1;
             }
             for (std::size_t g = changed; g < b.groups.size() && !stopped_; ++g) {

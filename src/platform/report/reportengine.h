@@ -61,6 +61,9 @@ public:
         Q_UNUSED(dataset);
         Q_UNUSED(row);
     }
+    // Back to a row that was printed already (a group's footer reads its group's last row), and
+    // forward again: the row's values without its events a second time.
+    virtual void returnTo(const QString& dataset, int row) { moveTo(dataset, row); }
     virtual QImage picture(const QString& name) {
         Q_UNUSED(name);
         return {};
