@@ -7,7 +7,9 @@
 // excess, the wall and processor seconds against the optimiser's own time limit. Large jobs
 // (10,000 items and more) aim at one bar over at most, under 5 s wall and within the limit;
 // small hard jobs at the optimum on four in five, never more than one over, under 2 s each. The
-// last line sums it up. --write FOLDER only writes the generated instances there.
+// generated instances of the literature's classes (names starting "lit_") and the small triplets
+// are summed up apart. The last line sums it up. --write FOLDER only writes the generated
+// instances there.
 #include "platform/optimiser/optimiser.h"
 
 #include <QDir>
@@ -67,8 +69,52 @@ std::vector<int> windowJob(std::mt19937& random, int count) {
     return items;
 }
 
+// Items drawn uniformly from [low, high].
+std::vector<int> uniform(std::mt19937& random, int count, int low, int high) {
+    std::uniform_int_distribution<int> length(low, high);
+    std::vector<int> items;
+    for (int i = 0; i < count; ++i)
+        items.push_back(length(random));
+    return items;
+}
+
+// Generated instances of the literature's classes (their published files are not copied): the
+// uniform class of Falkenauer (bar 150, items 20..100), the three sets of Scholl, Klein and
+// Jürgens (bar 100..150 with items up to 100; bar 1000 with items around a third to a ninth of it;
+// the hard set: bar 100000 with items 20000..35000, three to five a bar) and instances like
+// Schwerin and Wäscher's hard 28 (bar 1000, 160 to 200 items of 200..500, three a bar with a
+// little left over, where the rounding has the least slack).
+void generateLiterature(std::mt19937& random, const QString& folder) {
+    for (const int count : {120, 250, 500})
+        for (int k = 0; k < 2; ++k)
+            writeInstance(
+                folder + QStringLiteral("/lit_falkenauer_u_%1_%2.txt").arg(count, 4, 10, QChar('0')).arg(k),
+                150, uniform(random, count, 20, 100));
+    for (const int count : {50, 100, 200})
+        for (const int bar : {100, 120, 150})
+            writeInstance(folder +
+                              QStringLiteral("/lit_scholl1_%1_%2.txt").arg(count, 3, 10, QChar('0')).arg(bar),
+                          bar, uniform(random, count, 20, 100));
+    for (const int count : {50, 100, 200})
+        for (const int share : {3, 5}) {
+            const int mean = 1000 / share;
+            writeInstance(
+                folder + QStringLiteral("/lit_scholl2_%1_%2.txt").arg(count, 3, 10, QChar('0')).arg(share),
+                1000, uniform(random, count, mean * 8 / 10, mean * 12 / 10));
+        }
+    for (int k = 0; k < 4; ++k)
+        writeInstance(folder + QStringLiteral("/lit_scholl3_200_%1.txt").arg(k), 100000,
+                      uniform(random, 200, 20000, 35000));
+    for (const int count : {160, 180, 200})
+        for (int k = 0; k < 2; ++k)
+            writeInstance(folder + QStringLiteral("/lit_hard28like_%1_%2.txt").arg(count).arg(k), 1000,
+                          uniform(random, count, 200, 500));
+}
+
 void generate(const QString& folder) {
     std::mt19937 random(20240917);
+    std::mt19937 literatureRandom(19960501); // its own, so that the other instances stay as they were
+    generateLiterature(literatureRandom, folder);
     // Small hard jobs.
     for (const int count : {20, 40, 83, 167}) {
         for (int k = 0; k < 3; ++k)
@@ -127,7 +173,7 @@ int main(int argc, char** argv) {
     }
     const double limit = optimiser::Settings{}.timeLimitSeconds;
     const QRegularExpression optimumInName(QStringLiteral("_opt(\\d+)"));
-    Tally small, large;
+    Tally small, large, literature;
     int read = 0;
     std::printf("%-36s %7s %7s %7s %4s %8s %8s  (limit %.1f s of processor time)\n", "instance", "items", "bars",
                 "best", "over", "wall s", "cpu s", limit);
@@ -157,17 +203,28 @@ int main(int argc, char** argv) {
         std::printf("%-36s %7zu %7d %7d %+4d %8.3f %8.3f%s\n", qPrintable(name), instance->items.size(), result.bars,
                     best, over, wall, cpu, result.notCut.empty() ? "" : "  (items longer than the bar left out)");
         Tally& t = instance->items.size() >= 10000 ? large : small;
-        ++t.jobs;
-        t.optimal += over <= 0 ? 1 : 0;
-        t.worst = std::max(t.worst, over);
-        t.slowest = std::max(t.slowest, wall);
-        t.slowestCpu = std::max(t.slowestCpu, cpu);
+        for (Tally* tally :
+             {&t, name.startsWith(QStringLiteral("lit_")) || name.startsWith(QStringLiteral("small_triplet"))
+                      ? &literature
+                      : nullptr}) {
+            if (!tally)
+                continue;
+            ++tally->jobs;
+            tally->optimal += over <= 0 ? 1 : 0;
+            tally->worst = std::max(tally->worst, over);
+            tally->slowest = std::max(tally->slowest, wall);
+            tally->slowestCpu = std::max(tally->slowestCpu, cpu);
+        }
         ++read;
     }
     if (read == 0) {
         std::fprintf(stderr, "no instance files in %s\n", qPrintable(folder));
         return 1;
     }
+    std::printf(
+        "literature classes: optimum (or the LP bound rounded up) on %d of %d, worst %+d bars, slowest "
+        "%.2f s cpu\n",
+        literature.optimal, literature.jobs, literature.worst, literature.slowestCpu);
     std::printf("small: optimum on %d of %d, worst %+d bars, slowest %.2f s wall; "
                 "large: worst %+d bars, slowest %.2f s wall, %.2f s cpu of %.1f s\n",
                 small.optimal, small.jobs, small.worst, small.slowest, large.worst, large.slowest, large.slowestCpu,

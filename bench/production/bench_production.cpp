@@ -2,11 +2,12 @@
 // and three sashes, an arched window with a mullion into the arch and a tilt-turn sash, a door
 // beside a window as a balcony block; quantities 1 to 3) taken through the production window as
 // the order browser opens it: "Оптимизация раскроя профилей" on the selected orders (the window
-// opens with its group list), "Обработать", "Оптимизация", with the job workbooks and the saved
-// labels the firm's scripts make. Beside it, in the same run, the floor: "Цена" of the same 200
-// constructions in the construction panel; and the optimiser alone on the jobs the window cut.
-// bench_production FILE also writes what the window made (groups, batches, pieces with their cut
-// image marks, cut patterns, labels, job workbooks) to FILE, to compare two builds. The last line:
+// opens with its group list), "Обработать", "Оптимизация", with the job workbooks the firm's
+// scripts make (the demo settings save no labels during the cutting). Beside it, in the same run,
+// the floor: "Цена" of the same 200 constructions in the construction panel; and the optimiser
+// alone on the jobs the window cut. bench_production FILE also writes what the window made
+// (groups, batches, pieces with their cut image marks, cut patterns, labels, job workbooks) to
+// FILE, to compare two builds. The last line:
 // open/floor X process/floor Y optimise/optimiser Z peak N MB (aims 5, 10, 1.3 and 400).
 
 #include "app/ui/mainwindow.h"
@@ -225,7 +226,6 @@ int main(int argc, char** argv) {
     app::Session& session = demoSession.session();
     bench::BenchPrompt& prompt = demoSession.prompt();
     data::TRMSRV& srv = *session.RMSRV();
-    session.DM()->settings().CfgSaveLabelsOnOptimisation = 1;
 
     // The day's orders: construction k is of kind k mod 5 and quantity 1 + k mod 3.
     std::map<std::pair<int, int>, QByteArray> models;

@@ -164,8 +164,13 @@ void PanelCloseHooks::orderPart(panel::ClosingPanel& panel, const ClosingOrder& 
         if (f.PositionRecNoLabel)
             panel.setPositionText(positionText(PositionLabel::RecNo, s_.counters, 0, 0, order.recNo, order.rowCount));
     }
-    // A construction loaded for the buffer was priced into it when its load ended.
-    if (!f.KeepCalculation && !b.calcMode.buffer)
+    // A construction loaded for the buffer was priced into it when its load ended. One read for
+    // its calculation (production, exports) was calculated and taken as its panel was freed and
+    // has not changed since: its price would go nowhere, and pricing it would calculate it (with
+    // every cut image) a second time.
+    const bool calculationTaken =
+        f.ReadOnlyRun && !run_ && !f.CollectMaterials && s_.calculationTaken && s_.calculationTaken();
+    if (!f.KeepCalculation && !b.calcMode.buffer && !calculationTaken)
         panel.offerIntoEditSlot();
     if (f.CollectMaterials)
         collectMaterials(s_.counters.OrderMaterialTable, panel.totalMaterials());

@@ -102,6 +102,8 @@ public:
         // After a write-back: the browser's rows show the stored values again.
         std::function<void(const ClosingOrder&)> written;
         std::function<bool()> productionFlag;
+        // Whether a reader takes the calculation as the panel is freed (production, exports).
+        std::function<bool()> calculationTaken = {};
     };
     explicit PanelCloseHooks(Services s) : s_(std::move(s)) {}
 

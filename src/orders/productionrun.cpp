@@ -218,8 +218,9 @@ void EstimateFigures(BatchProfile& p) {
 ProductionRun::ProductionRun(Services s) : s_(std::move(s)) {}
 
 ProductionConstruction ProductionRun::recalculate(const ProductionOrder& o, const ProductionOrder::Item& item,
-                                                  int quantity, int pieceCounterFrom) {
+                                                  int quantity, int pieceCounterFrom, bool groupOnly) {
     ProductionRequest r;
+    r.groupOnly = groupOnly;
     r.model = item.model;
     r.orderId = o.id;
     r.constructionId = item.id;
@@ -234,7 +235,7 @@ void ProductionRun::ResreshOffers(const std::vector<ProductionOrder>& orders) {
     for (const ProductionOrder& o : orders)
         for (const ProductionOrder::Item& item : o.items) {
             const ProductionConstruction& c =
-                known_.insert_or_assign(item.id, recalculate(o, item, 0, -1)).first->second;
+                known_.insert_or_assign(item.id, recalculate(o, item, 0, -1, true)).first->second;
             const QString key = GroupKey(c);
             auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.key == key; });
             if (g == groups.end()) {
@@ -342,7 +343,7 @@ bool ProductionRun::process(const std::vector<ProductionOrder>& orders) {
     auto keyed = [&](const ProductionOrder& o, const ProductionOrder::Item& item) -> ProductionConstruction& {
         auto it = known_.find(item.id);
         if (it == known_.end())
-            it = known_.emplace(item.id, recalculate(o, item, 0, -1)).first;
+            it = known_.emplace(item.id, recalculate(o, item, 0, -1, true)).first;
         return it->second;
     };
 

@@ -99,6 +99,9 @@ struct ProductionRequest {
     int quantity = 0;             // > 0 replaces the stored quantity (a portion going into one batch)
     panel::ProductionStart start; // the position labels continue from these numbers
     int pieceCounterFrom = -1;    // >= 0: the identifiers continue after this number
+    // Only what the group list reads (the group key, quantity, cells and position): calculated
+    // without production data and cut images.
+    bool groupOnly = false;
 };
 
 // Recalculates a stored construction for production. Raises the calculation's error.
@@ -257,8 +260,8 @@ private:
     void addPortion(const ProductionOrder& o, const ProductionOrder::Item& item, ProductionConstruction c,
                     int k);
     std::vector<StoredLeftover> leftoversFor(const BatchProfile& p) const;
-    ProductionConstruction recalculate(const ProductionOrder& o, const ProductionOrder::Item& item, int quantity,
-                                       int pieceCounterFrom);
+    ProductionConstruction recalculate(const ProductionOrder& o, const ProductionOrder::Item& item,
+                                       int quantity, int pieceCounterFrom, bool groupOnly = false);
 
     Services s_;
     bool processed_ = false;

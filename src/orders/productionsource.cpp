@@ -160,6 +160,16 @@ ProductionConstruction PanelProductionSource::recalculate(const ProductionReques
     QString error;
     bool seen = false;
     panel::ProductionSession& production = session_.production;
+    struct Pause {
+        panel::ProductionSession& p;
+        bool on;
+        ~Pause() {
+            if (on)
+                p.setPaused(false);
+        }
+    } pause{production, request.groupOnly && production.ProductionFlag()};
+    if (pause.on)
+        production.setPaused(true);
     if (production.ProductionFlag()) {
         // The identifiers are made for this construction, numbered as the batch asks.
         production.orderItemKey = int(request.constructionId);

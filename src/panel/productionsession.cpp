@@ -20,13 +20,13 @@ calc::ProductionSettings productionSettingsFrom(const data::SettingsValues& s) {
 void ProductionSession::begin(const calc::ProductionSettings& s, dataset::DataSet* GMGS) {
     settings = s;
     GMGS_ = GMGS;
-    active_ = true;
+    active_ = open_ = true;
     cutImages.ProductionFlag = true;
     cutImages.rowStored = [this](const calc::CutImageRow& row) { storeRow(row); };
 }
 
 void ProductionSession::end() {
-    active_ = false;
+    active_ = open_ = false;
     cutImages.ProductionFlag = false;
     cutImages.clear();
     cutImages.rowStored = nullptr;

@@ -58,6 +58,12 @@ public:
     // It closes: the cut images, their key lists and the last output are dropped.
     void end();
     bool ProductionFlag() const { return active_; }
+    // While paused, calculations are plain ones (no production data, no cut images) although the
+    // transfer stays open: for what needs none of them, such as the group list.
+    void setPaused(bool paused) {
+        active_ = open_ && !paused;
+        cutImages.ProductionFlag = active_;
+    }
 
     calc::ProductionSettings settings;
     ProductionStart start;
@@ -81,6 +87,7 @@ public:
 private:
     void storeRow(const calc::CutImageRow& row);
     bool active_ = false;
+    bool open_ = false;
     dataset::DataSet* GMGS_ = nullptr;
 };
 

@@ -154,16 +154,6 @@ struct CurrencyWords {
     QString hundredth[3];
 };
 
-bool currencyIsMasculine(const QString& sign) {
-    QString c = sign.trimmed().toLower();
-    while (c.endsWith(u'.'))
-        c.chop(1);
-    if (c.startsWith(QStringLiteral("грн")) || c.startsWith(QStringLiteral("гривн")) ||
-        c == QStringLiteral("uah") || c == QStringLiteral("₴"))
-        return false;
-    return !c.endsWith(u'а');
-}
-
 int pluralForm(long long n) {
     const long long tens = n % 100, last = n % 10;
     if (tens >= 11 && tens <= 14)

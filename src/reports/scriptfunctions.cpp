@@ -122,7 +122,8 @@ QString wholeInWords(const NumberWords& w, long long whole, bool masculine) {
     return s;
 }
 
-QString sumInWords(const NumberWords& w, double f, const QString& cstr1, const QString& cstr2) {
+QString sumInWords(const NumberWords& w, double f, const QString& cstr1, const QString& cstr2,
+                   bool masculine = false) {
     QString s;
     if (f < 0) {
         s += QString::fromUtf8(w.minus);
@@ -135,7 +136,7 @@ QString sumInWords(const NumberWords& w, double f, const QString& cstr1, const Q
         ++whole;
         kopecks -= 100;
     }
-    s += wholeInWords(w, whole, false);
+    s += wholeInWords(w, whole, masculine);
     s += QStringLiteral(" ") + cstr1 + QStringLiteral(" ") + QString::number(kopecks) + QStringLiteral(" ") +
          cstr2;
     return s;
@@ -144,7 +145,17 @@ QString sumInWords(const NumberWords& w, double f, const QString& cstr1, const Q
 } // namespace
 
 QString GetSumName(double f, const QString& cstr1, const QString& cstr2) {
-    return sumInWords(Russian, f, cstr1, cstr2);
+    return sumInWords(Russian, f, cstr1, cstr2, currencyIsMasculine(cstr1));
+}
+
+bool currencyIsMasculine(const QString& sign) {
+    QString c = sign.trimmed().toLower();
+    while (c.endsWith(u'.'))
+        c.chop(1);
+    if (c.isEmpty() || c.startsWith(QStringLiteral("грн")) || c.startsWith(QStringLiteral("гривн")) ||
+        c == QStringLiteral("uah") || c == QStringLiteral("₴"))
+        return false;
+    return !c.endsWith(u'а');
 }
 
 QString GetSumNameU(double f, const QString& cstr1, const QString& cstr2) {

@@ -12,10 +12,15 @@ bool IsCtrlDown();
 
 // Amount in words with the currency words after the whole part and after the kopecks, each entry
 // starting with a blank: GetSumName(1234.5) = " одна тысяча двести тридцать четыре грн. 50 коп.".
+// The last one and two of the Russian words take the gender of the currency cstr1 names: " один
+// руб. 0 коп.", " одна грн. 0 коп.".
 QString GetSumName(double f, const QString& cstr1 = QStringLiteral("грн."),
                    const QString& cstr2 = QStringLiteral("коп."));
 QString GetSumNameU(double f, const QString& cstr1 = QStringLiteral("грн."),
                     const QString& cstr2 = QStringLiteral("коп."));
+// Whether a currency sign or name is masculine in Russian: the rouble, euro, dollar and other names
+// that do not end in "а"; the hryvnia ("грн.", "гривна", "UAH", "₴") is feminine.
+bool currencyIsMasculine(const QString& sign);
 // The Russian words of a whole number n >= 0 with the tables of GetSumName, each word starting with
 // a blank, "" for 0. The last one and two take the masculine forms when `masculine` is set
 // (" двадцать один" rather than " двадцать одна"); thousands stay feminine.

@@ -86,8 +86,10 @@ TEST_F(MainWindowProgramTest, EveryMenuActionWorksOrSaysWhatItWaitsFor) {
     }
     QString chosenFile;
     int asked = 0;
-    run.fileName = [&](const QString&, const QString&, bool) {
+    QString askedFilter;
+    run.fileName = [&](const QString&, const QString& filter, bool) {
         ++asked;
+        askedFilter = filter;
         return chosenFile;
     };
     run.inspect = [&](app::MainWindow& w) {
@@ -153,6 +155,9 @@ TEST_F(MainWindowProgramTest, EveryMenuActionWorksOrSaysWhatItWaitsFor) {
             chosenFile = name;
             w.action(MainAction::LoadFromFile)->trigger();
             EXPECT_EQ(asked, 1);
+            // Buffer files left by a run can be opened as well as construction files.
+            EXPECT_TRUE(askedFilter.contains(QStringLiteral("*.rmm")) && askedFilter.contains(QStringLiteral("*.tmp")))
+                << askedFilter.toStdString();
             EXPECT_TRUE(closer.seen.isEmpty()) << closer.seen.join(", ").toStdString();
             EXPECT_EQ(prompt->errors.size(), name.isEmpty() ? 0 : 1);
             for (const QString& e : prompt->errors)

@@ -890,6 +890,28 @@ TEST(OfferPath, OrderOfThreeConstructionsIsOfferedInTheOfferCurrency) {
         ASSERT_GE(orderRow.size(), 2u);
         EXPECT_EQ(orderRow[1].typeId(), QMetaType::Double);
         EXPECT_DOUBLE_EQ(orderRow[1].toDouble(), 48.96);
+
+        // The order's specification: each construction's total in euro, the order's sum converted
+        // once, the customer line and "Готовность" each on a line of its own.
+        shown = {};
+        ASSERT_TRUE(orderWindows.printing().BSpecA());
+        EXPECT_TRUE(layoutFaults(shown).isEmpty()) << layoutFaults(shown).join(u'\n').toStdString();
+        const QString specPdf = work.filePath(QStringLiteral("euro-specification.pdf"));
+        report::exportPdf(shown, specPdf, 96);
+        const QStringList spec = pdfLines(specPdf);
+        const QString specText = spec.join(u'\n');
+        EXPECT_EQ(lineStarting(spec, QStringLiteral("Заказчик:")), QStringLiteral("Заказчик: Петренко Иван"))
+            << specText.toStdString();
+        EXPECT_TRUE(lineStarting(spec, QStringLiteral("Готовность:")).startsWith(QStringLiteral("Готовность:")))
+            << specText.toStdString();
+        EXPECT_TRUE(spec.contains(QStringLiteral("Итого: 6 шт., площадь 11.760 м², сумма 48.96")))
+            << specText.toStdString();
+        EXPECT_TRUE(spec.contains(QStringLiteral("Курс: 0.025"))) << specText.toStdString();
+        for (const QString& total : totals)
+            EXPECT_TRUE(specText.contains(total)) << total.toStdString() << "\n" << specText.toStdString();
+        EXPECT_FALSE(specText.contains(QStringLiteral("991.43"))) << specText.toStdString();
+        // One piece's area, 1.4 x 1.4 = 1.96 m², as printed.
+        EXPECT_TRUE(specText.contains(QStringLiteral(" 1.96 "))) << specText.toStdString();
     });
     EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
 }

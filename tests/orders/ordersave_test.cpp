@@ -446,7 +446,7 @@ TEST_F(OrderFileTest, DamagedFilesAreRefusedAndWriteNothing) {
     huge[3] = char(0x7F);
     QByteArray negative = good;
     negative[3] = char(0x80);
-    for (const QByteArray& bad : {good.left(good.size() - 3), good.left(10), huge, negative, good + "x"}) {
+    for (const QByteArray& bad : {good.left(good.size() - 3), good.left(10), huge, negative}) {
         const QString f = QDir(dir.path()).filePath("bad.rmo");
         QFile file(f);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -458,6 +458,38 @@ TEST_F(OrderFileTest, DamagedFilesAreRefusedAndWriteNothing) {
         EXPECT_EQ(count("select count(*) from OFFERS"), orders);
     }
     EXPECT_EQ(recalc.runs, 0);
+}
+
+// Before, bytes after the order's fields refused a whole order file that holds everything the order
+// needs; they are now left unread (and logged), and the order comes in as from the file without them.
+TEST_F(OrderFileTest, BytesAfterTheOrdersFieldsAreIgnored) {
+    addEntry(1);
+    addEntry(2);
+    BufferWindowState w = window();
+    w.FormCreate();
+    const auto id = w.SaveOfferA();
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(dm->offers->locate("ID", *id));
+    const QByteArray good = exchange(&recalc).orderFileBytes(*id);
+    const OrderFileData plain = readOrderFile(good);
+    ASSERT_TRUE(plain.hasFields);
+    for (const QByteArray& tail : {QByteArray("x"), QByteArray("\0\0\0\0\x05\0\0\0abc", 11)}) {
+        SCOPED_TRACE(tail.size());
+        const OrderFileData d = readOrderFile(good + tail);
+        EXPECT_EQ(d.pages, plain.pages);
+        EXPECT_EQ(d.models, plain.models);
+        EXPECT_EQ(d.fields, plain.fields);
+    }
+    const long long orders = count("select count(*) from OFFERS");
+    const QString f = QDir(dir.path()).filePath("tail.rmo");
+    QFile file(f);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(good + "x");
+    file.close();
+    prompt.errors.clear();
+    EXPECT_EQ(exchange(&recalc).LoadOfferA({f}).size(), 1u);
+    EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(count("select count(*) from OFFERS"), orders + 1);
 }
 
 // Before, the field section decided the type, so a file without it read in calculation mode
@@ -867,6 +899,31 @@ TEST_F(CloseHooksTest, ReadingRunsRecalculateWithoutAskingAndNeverWriteBack) {
         EXPECT_EQ(sum(), 300);
         EXPECT_EQ(audit(2), 0);
         EXPECT_EQ(counters.OrderMaterialTable.size(), run == BatchSwitch::BatchCollectMaterials ? 1u : 0u);
+    }
+}
+
+// Before, every construction read for production or an export was calculated twice: once as its
+// panel was freed (what the reader takes) and again by the close hook pricing it into the order's
+// edit slot, which a reading run never uses. A reading run whose calculation nobody takes still
+// prices it.
+TEST_F(CloseHooksTest, AReadWhoseCalculationWasTakenIsNotPricedASecondTime) {
+    using catalogue::BatchSwitch;
+    for (const bool production : {true, false}) {
+        SCOPED_TRACE(production ? "taken" : "not taken");
+        batch = {};
+        counters = {};
+        catalogue::SetSwitches(batch, {BatchSwitch::EditingOrderConstruction, BatchSwitch::BatchHeadless,
+                                       BatchSwitch::BatchReadOnlyRun});
+        PanelCloseHooks::Services s{batch, counters, prompt, *buffer, srv.get(), store.get(), {}, {}, {}, {}};
+        s.order = [this] { return ClosingOrder{orderId, second, 2, 2}; };
+        s.calculationTaken = [production] { return production; };
+        PanelCloseHooks withProduction(std::move(s));
+        FakeClosingPanel p(*buffer);
+        p.f.quantity = 2;
+        withProduction.close(p);
+        EXPECT_EQ(p.offers, production ? 0 : 1);
+        EXPECT_EQ(sum(), 300); // never written back either way
+        EXPECT_EQ(counters.ProductCounter, 2); // still counted: two pieces
     }
 }
 

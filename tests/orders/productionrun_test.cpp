@@ -81,6 +81,26 @@ TEST_F(ProductionRunTest, SplitsAConstructionOverBatchesByTheCellRule) {
     EXPECT_EQ(closed.size(), 2u);
 }
 
+// The group list needs the group key, the quantity and the cells of each construction, none of
+// the production data: before, opening the window made every piece's cut images and machining for
+// nothing, and "Обработать" made them again. Its calculations now ask for no production data; the
+// batches' calculations still do.
+TEST_F(ProductionRunTest, TheGroupListAsksForPlainCalculationsOnly) {
+    source.constructions["A"] = window(2, 1, 2, {piece(QStringLiteral("Профиль рамы D60-101"), 1400, 4)});
+    source.constructions["B"] = window(1, 1, 1, {piece(QStringLiteral("Профиль рамы D60-101"), 900, 4)});
+    auto run = makeRun();
+    const std::vector<ProductionOrder> orders{productionOrder(1, 101, {"A", "B"})};
+    run->ResreshOffers(orders);
+    ASSERT_EQ(source.requests.size(), 2u);
+    for (const ProductionRequest& r : source.requests)
+        EXPECT_TRUE(r.groupOnly);
+    source.requests.clear();
+    ASSERT_TRUE(run->process(orders));
+    ASSERT_FALSE(source.requests.empty());
+    for (const ProductionRequest& r : source.requests)
+        EXPECT_FALSE(r.groupOnly);
+}
+
 // Before, a piece needing more cells than a batch takes opened new batches without end.
 TEST_F(ProductionRunTest, RefusesAPieceThatNeedsMoreCellsThanABatch) {
     source.constructions["big"] = window(1, 1, 30, {piece(QStringLiteral("Профиль рамы D60-101"), 1000, 4)});

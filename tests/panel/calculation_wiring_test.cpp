@@ -204,6 +204,36 @@ struct PieceCase {
 
 } // namespace
 
+// The production window's group list calculates while the transfer is open but paused. Before,
+// each of those calculations made every piece's cut images and machining for nothing; once the
+// pause ends the calculations are for production again.
+TEST_F(DemoWindow, APausedProductionCalculatesWithoutCutImages) {
+    ProductionSession& production = session;
+    production.begin(calc::ProductionSettings{}, dm->GMGS);
+    production.orderItemKey = 37;
+    services.production = &production;
+    production.setPaused(true);
+    EXPECT_FALSE(production.ProductionFlag());
+    {
+        CalculationRun run(model.m, services);
+        (void)run(*panel);
+    }
+    EXPECT_TRUE(production.cutImages.GMGS.empty());
+    EXPECT_TRUE(production.cutImages.CutImageKeys.keys.isEmpty());
+    EXPECT_EQ(dm->GMGS->recordCount(), 0);
+    EXPECT_TRUE(production.last.ProductionItems.empty());
+
+    production.setPaused(false);
+    EXPECT_TRUE(production.ProductionFlag());
+    panel->ConstrCalculated = false;
+    CalculationRun run(model.m, services);
+    (void)run(*panel);
+    EXPECT_EQ(production.cutImages.GMGS.size(), 13u); // the window's 13 pieces, as below
+    production.end();
+    production.setPaused(false); // a closed transfer stays closed
+    EXPECT_FALSE(production.ProductionFlag());
+}
+
 // Without this, production would get pieces without identifiers, records without their lengths
 // or labels without pictures, and nothing would say so until the workshop missed them.
 TEST_F(DemoWindow, ForProductionEveryPieceGetsItsRecordAndCutImages) {

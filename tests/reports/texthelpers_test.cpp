@@ -34,6 +34,19 @@ TEST(GetSumName, WritesRussianAndUkrainianWords) {
     EXPECT_EQ(GetSumName(3, u"руб."_qs, u"коп."_qs).toStdString(), " три руб. 0 коп.");
 }
 
+// Before, a script that wrote roubles got " одна руб. 0 коп." and " двадцать одна руб.": the last one
+// and two take the gender of the currency the script names; the hryvnia stays feminine.
+TEST(GetSumName, TakesTheGenderOfTheNamedCurrency) {
+    EXPECT_EQ(GetSumName(1, u"руб."_qs, u"коп."_qs).toStdString(), " один руб. 0 коп.");
+    EXPECT_EQ(GetSumName(21, u"руб."_qs, u"коп."_qs).toStdString(), " двадцать один руб. 0 коп.");
+    EXPECT_EQ(GetSumName(2002, u"$"_qs, u"ц."_qs).toStdString(), " две тысячи два $ 0 ц.");
+    EXPECT_EQ(GetSumName(5000, u"руб."_qs, u"коп."_qs).toStdString(), " пять тысяч руб. 0 коп.");
+    EXPECT_EQ(GetSumName(1).toStdString(), " одна грн. 0 коп.");
+    EXPECT_EQ(GetSumName(2, u"гривны"_qs, u"коп."_qs).toStdString(), " две гривны 0 коп.");
+    EXPECT_TRUE(currencyIsMasculine(u"EURO"_qs));
+    EXPECT_FALSE(currencyIsMasculine(u"UAH"_qs));
+}
+
 TEST(IntTo26Z, PadsBase36Digits) {
     EXPECT_EQ(IntTo26Z(0, 2), u"00"_qs);
     EXPECT_EQ(IntTo26Z(36, 1), u"10"_qs);

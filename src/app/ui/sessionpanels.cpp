@@ -59,6 +59,7 @@ SessionPanels::SessionPanels(Session& session, geometry::ModelGeometry& model, O
             session.prompt().error(QString::fromUtf8(e.what()));
         }
     };
+    hs.calculationTaken = [&panels] { return bool(panels.productionCapture); };
     closeHooks_ = std::make_unique<orders::PanelCloseHooks>(std::move(hs));
 
     catalogue::ConstructionPanelFactory factory = [this, &dm, &server](const catalogue::PanelFor& f) -> std::unique_ptr<catalogue::ConstructionPanelHost> {
