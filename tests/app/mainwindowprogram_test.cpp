@@ -108,14 +108,16 @@ TEST_F(MainWindowProgramTest, EveryMenuActionWorksOrSaysWhatItWaitsFor) {
             SCOPED_TRACE(act->text().toStdString());
             if (act->menu())
                 continue;
-            if (!act->isEnabled())
+            if (!act->isEnabled()) {
                 EXPECT_FALSE(act->toolTip().isEmpty());
+            }
             for (const char* banned : {"недоступ", "not available", "Not available"})
                 EXPECT_FALSE(act->toolTip().contains(QString::fromUtf8(banned), Qt::CaseInsensitive));
         }
         for (QPushButton* b : w.findChildren<QPushButton*>())
-            if (!b->isEnabled())
+            if (!b->isEnabled()) {
                 EXPECT_FALSE(b->toolTip().isEmpty()) << b->text().toStdString();
+            }
 
         // On the demo databases nothing is missing: every action is enabled.
         using app::MainAction;
@@ -139,8 +141,9 @@ TEST_F(MainWindowProgramTest, EveryMenuActionWorksOrSaysWhatItWaitsFor) {
             prompt->reset();
             act->trigger();
             ASSERT_EQ(closer.seen.size(), 1);
-            if (*o.title)
+            if (*o.title) {
                 EXPECT_EQ(closer.seen.front(), QString::fromUtf8(o.title));
+            }
             EXPECT_TRUE(closer.tooLarge.isEmpty()) << closer.tooLarge.join(", ").toStdString();
             EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.join("; ").toStdString();
         }

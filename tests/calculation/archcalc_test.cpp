@@ -609,7 +609,8 @@ TEST(ArchCalculation, HandWorkedTableOfShapes) {
                 double left = 1e9;
                 for (const Point& p : geometry::ClosedContourVertices(a.model(), c))
                     left = std::min(left, p.X * a.model().ModelScale);
-                a.model().OpeningCode[c] = left + 1 >= s.sashesFrom ? s.opening : geometry::OpeningFixed;
+                a.model().OpeningCode[c] =
+                    left + 1 >= s.sashesFrom ? s.opening : geometry::byte(geometry::OpeningFixed);
             }
             CalcRun fresh(a.model().ModelType);
             CalcRun& r = fromFile ? fresh : a.r;

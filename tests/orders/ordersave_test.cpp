@@ -82,7 +82,8 @@ protected:
         buffer->setCount(k);
     }
     BufferWindowState window() {
-        BufferWindowState::Services s{*dm, *srv, prompt, *buffer, *store, nullptr, {}, {}, {}, {}, {}, {}};
+        BufferWindowState::Services s{*dm, *srv, prompt, *buffer, *store, nullptr, {},
+                                      {},  {},   {},     {},      {},     {}};
         s.header = [this] { return header; };
         s.viewMode = [this] { return viewMode; };
         s.setViewMode = [this](int m) { viewMode = m; };
@@ -367,7 +368,8 @@ TEST_F(BufferSaveTest, TotalPriceInTheAdditionalCurrency) {
                           // The sum names its currency: (100 + 50) x 2 = 300 dollars.
                           Case{{2, true, QStringLiteral("$")}, 300.0, "Цена заказа: 300,00 $"}}) {
         SCOPED_TRACE(c.message.toStdString());
-        BufferWindowState::Services s{*dm, *srv, prompt, *buffer, *store, nullptr, {}, {}, {}, {}, {}, {}};
+        BufferWindowState::Services s{*dm, *srv, prompt, *buffer, *store, nullptr, {},
+                                      {},  {},   {},     {},      {},     {}};
         s.rate = [&] { return c.rate; };
         BufferWindowState w(std::move(s));
         w.FormCreate();
@@ -827,7 +829,7 @@ protected:
         PanelCloseHooks::Services s{batch, counters, prompt, *buffer, nullptr, nullptr, {}, {}, {}, {}};
         s.srv = srv.get();
         s.store = store.get();
-        s.order = [this] { return ClosingOrder{orderId, second, 2, 2}; };
+        s.order = [this] { return ClosingOrder{orderId, second, 2, 2, {}}; };
         s.auditName = [](long long) { return QStringLiteral("77 T-1 :PC1"); };
         return PanelCloseHooks(std::move(s));
     }
@@ -915,7 +917,7 @@ TEST_F(CloseHooksTest, AReadWhoseCalculationWasTakenIsNotPricedASecondTime) {
         catalogue::SetSwitches(batch, {BatchSwitch::EditingOrderConstruction, BatchSwitch::BatchHeadless,
                                        BatchSwitch::BatchReadOnlyRun});
         PanelCloseHooks::Services s{batch, counters, prompt, *buffer, srv.get(), store.get(), {}, {}, {}, {}};
-        s.order = [this] { return ClosingOrder{orderId, second, 2, 2}; };
+        s.order = [this] { return ClosingOrder{orderId, second, 2, 2, {}}; };
         s.calculationTaken = [production] { return production; };
         PanelCloseHooks withProduction(std::move(s));
         FakeClosingPanel p(*buffer);

@@ -54,7 +54,7 @@ struct Snippet {
     const char* code;
     // Cells of "Лист1" as text: A1-style name and what it must hold ("" = empty).
     std::vector<std::pair<const char*, const char*>> cells;
-    std::function<void(const workbook::Workbook&, const workbook::Sheet&)> more;
+    std::function<void(const workbook::Workbook&, const workbook::Sheet&)> more = {};
 };
 
 QString shownText(const workbook::Sheet& s, const QString& name) {
