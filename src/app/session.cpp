@@ -116,6 +116,11 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
             panels().pictureRow.I1 = panels().production.markedDrawing(key);
         };
         scriptRunner_->setMainServices(std::move(mainServices));
+        // The installations' own templates run their scripts with the same library.
+        reports::ScriptRunner* runner = scriptRunner_.get();
+        reports_->setTemplateScriptSetup(
+            [runner](script::pascal::Engine& engine) { return runner->setUpTemplateEngine(engine); });
+        reports_->setDataSets([dm](const QString& name) { return dm->dataSet(name); });
     }
     progress(90);
     progress(100);

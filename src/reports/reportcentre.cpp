@@ -1,4 +1,6 @@
 #include "reports/reportcentre.h"
+#include "platform/dataset/dataset.h"
+#include "platform/report/fr3reader.h"
 #include "platform/text/savefile.h"
 #include "reports/reportvariables.h"
 #include "reports/scripttable.h"
@@ -172,10 +174,7 @@ QString findIgnoringCase(const QString& folder, const QString& name) {
 } // namespace
 
 bool isOtherFormatTemplate(const QByteArray& bytes) {
-    qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
-        ++i;
-    return i < bytes.size() && bytes[i] == '<';
+    return report::isFr3Template(bytes);
 }
 
 QStringList overrideFileStems(const QString& stem) {
@@ -187,53 +186,58 @@ QStringList overrideFileStems(const QString& stem) {
     return {stem};
 }
 
-std::optional<report::ReportTemplate> TReportsF::readTemplateFile(const QString& folder,
-                                                                  const QString& name) const {
-    // A probe never raises for a missing file or folder.
-    if (folder.isEmpty())
-        return std::nullopt;
-    const QString fileName = findIgnoringCase(folder, name);
-    if (fileName.isEmpty())
-        return std::nullopt;
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw report::EReportError(
-            QStringLiteral("Не удается прочитать файл %1: %2").arg(fileName, f.errorString()));
-    try {
-        return report::ReportTemplate::fromJson(f.readAll());
-    } catch (const report::EReportError& e) {
-        throw report::EReportError(QStringLiteral("%1\n%2").arg(fileName, e.message()));
-    }
-}
-
 std::optional<report::ReportTemplate>
-TReportsF::readFolderOverride(const QString& folder, const QString& stem, QString& passedOver) {
-    if (folder.isEmpty())
-        return std::nullopt;
-    const QString other = findIgnoringCase(folder, stem + kOtherFormatSuffix);
-    if (!other.isEmpty())
-        passedOver = QStringLiteral("файл %1").arg(QDir::toNativeSeparators(other));
-    const QString json = findIgnoringCase(folder, stem + kTemplateSuffix);
-    if (json.isEmpty())
-        return std::nullopt;
-    // A file of the earlier format renamed to ".json" is passed over the same way.
-    QFile f(json);
-    if (f.open(QIODevice::ReadOnly) && isOtherFormatTemplate(f.read(64))) {
-        passedOver = QStringLiteral("файл %1").arg(QDir::toNativeSeparators(json));
+TReportsF::readXmlTemplate(const QByteArray& bytes, const QString& name, const QString& source,
+                           std::vector<std::pair<QString, QString>>& unreadable) {
+    try {
+        report::Fr3Reading r = report::readFr3Template(bytes, name);
+        for (const QString& a : r.approximations)
+            qCInfo(lcReports) << "template" << name << "from" << source << ":" << a;
+        r.report.source = source;
+        return std::move(r.report);
+    } catch (const report::EReportError& e) {
+        unreadable.emplace_back(source, e.message());
         return std::nullopt;
     }
-    return readTemplateFile(folder, stem + kTemplateSuffix);
 }
 
-void TReportsF::tellPassedOver(const QString& templateName, const QString& source, bool builtInPrints) {
-    qCWarning(lcReports) << "template" << templateName << "in the earlier format passed over:" << source;
-    if (!told_.insert(source).second)
+std::vector<report::ReportTemplate>
+TReportsF::readFolderOverrides(const QString& folder, const QString& stem,
+                               std::vector<std::pair<QString, QString>>& unreadable) {
+    std::vector<report::ReportTemplate> found;
+    if (folder.isEmpty())
+        return found;
+    const QString xml = findIgnoringCase(folder, stem + kOtherFormatSuffix);
+    const QString json = findIgnoringCase(folder, stem + kTemplateSuffix);
+    for (const QString& file : {xml, json}) {
+        if (file.isEmpty())
+            continue;
+        const QString source = QStringLiteral("файл %1").arg(QDir::toNativeSeparators(file));
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) {
+            unreadable.emplace_back(source, f.errorString());
+            continue;
+        }
+        const QByteArray bytes = f.readAll();
+        // A file of the XML format renamed to ".json" is read as what it holds.
+        if (file == xml || isOtherFormatTemplate(bytes)) {
+            if (auto t = readXmlTemplate(bytes, stem, source, unreadable))
+                found.push_back(std::move(*t));
+            continue;
+        }
+        try {
+            found.push_back(report::ReportTemplate::fromJson(bytes));
+        } catch (const report::EReportError& e) {
+            throw report::EReportError(QStringLiteral("%1\n%2").arg(file, e.message()));
+        }
+    }
+    return found;
+}
+
+void TReportsF::tell(const QString& key, const QString& message) {
+    qCWarning(lcReports).noquote() << message;
+    if (!told_.insert(key).second)
         return;
-    const QString message =
-        QStringLiteral("Шаблон отчета «%1» (%2) сохранен в формате .fr3, который программа не читает; %3.")
-            .arg(templateName, source,
-                 builtInPrints ? QStringLiteral("печатается встроенный шаблон")
-                               : QStringLiteral("печатается шаблон из другого источника"));
     if (notice_)
         notice_(message);
 }
@@ -241,29 +245,35 @@ void TReportsF::tellPassedOver(const QString& templateName, const QString& sourc
 void TReportsF::LoadTemplate(int Id, report::ReportTemplate& report, const QString& fileName) {
     const QString name = report.name;
     bool replaced = false; // by a source of this call
-    std::vector<QString> passedOver;
+    std::vector<std::pair<QString, QString>> unreadable;
     if (userParams_) {
         if (const std::optional<QByteArray> blob = userParams_->userParam(Id)) {
             const QString source = QStringLiteral("запись USERPARAMS %1").arg(Id);
+            std::optional<report::ReportTemplate> xml;
             if (isOtherFormatTemplate(*blob)) {
-                passedOver.push_back(source); // stored without compression
+                xml = readXmlTemplate(*blob, name, source, unreadable); // stored without compression
             } else {
-                QByteArray json;
+                QByteArray content;
                 try {
-                    catalogue::DecompressStream(*blob, json);
+                    catalogue::DecompressStream(*blob, content);
                 } catch (const catalogue::ECompressionError& e) {
                     throw report::EReportError(QStringLiteral("Шаблон отчета %1 в базе данных поврежден: %2")
                                                    .arg(Id)
                                                    .arg(e.message()));
                 }
-                if (isOtherFormatTemplate(json)) {
-                    passedOver.push_back(source);
+                if (isOtherFormatTemplate(content)) {
+                    xml = readXmlTemplate(content, name, source, unreadable);
                 } else {
-                    report = report::ReportTemplate::fromJson(json);
+                    report = report::ReportTemplate::fromJson(content);
                     report.name = name;
                     replaced = true;
                     qCDebug(lcReports) << "template" << name << "from stored row" << Id;
                 }
+            }
+            if (xml) {
+                report = std::move(*xml);
+                report.name = name;
+                replaced = true;
             }
         }
     }
@@ -271,18 +281,24 @@ void TReportsF::LoadTemplate(int Id, report::ReportTemplate& report, const QStri
                              ? fileName.chopped(kTemplateSuffix.size())
                              : fileName;
     for (const QString& folder : {folders.reportsFolder, folders.clientReportsFolder()})
-        for (const QString& s : overrideFileStems(stem)) {
-            QString other;
-            if (auto t = readFolderOverride(folder, s, other)) {
-                report = std::move(*t);
+        for (const QString& s : overrideFileStems(stem))
+            for (report::ReportTemplate& t : readFolderOverrides(folder, s, unreadable)) {
+                report = std::move(t);
                 report.name = name;
                 replaced = true;
             }
-            if (!other.isEmpty())
-                passedOver.push_back(other);
-        }
-    for (const QString& source : passedOver)
-        tellPassedOver(name, source, !replaced);
+    for (const auto& [source, reason] : unreadable) {
+        QString why = reason;
+        why.remove(QStringLiteral("Шаблон отчета «%1» не читается: ").arg(name));
+        why.remove(QStringLiteral("Шаблон отчета «%1» не читается: ").arg(stem));
+        while (why.endsWith(u'.'))
+            why.chop(1);
+        tell(source + u'\n' + reason,
+             QStringLiteral("Шаблон отчета «%1» (%2) не читается: %3; %4.")
+                 .arg(name, source, why,
+                      replaced ? QStringLiteral("печатается шаблон из другого источника")
+                               : QStringLiteral("печатается встроенный шаблон")));
+    }
 }
 
 report::ReportTemplate TReportsF::offerBeginDoc(const QString& name) {
@@ -302,13 +318,43 @@ report::ReportTemplate TReportsF::offerBeginDoc(const QString& name) {
 
 namespace {
 
-// The caller's data, with the firm's logo where they give no picture of that name.
+// The report names of the program's datasets that templates bind.
+QString programDataSetName(const QString& reportName) {
+    static const std::map<QString, QString> names{
+        {QStringLiteral("ds_first"), QStringLiteral("frst")},
+        {QStringLiteral("ds_sec"), QStringLiteral("scnd")},
+        {QStringLiteral("ds_grouprep"), QStringLiteral("grouprep")},
+        {QStringLiteral("ds_grouprep_r"), QStringLiteral("grouprep")},
+        {QStringLiteral("ds_constructions"), QStringLiteral("constructions")},
+        {QStringLiteral("ds_offers"), QStringLiteral("offers")},
+        {QStringLiteral("ds_profsys"), QStringLiteral("profsys")},
+        {QStringLiteral("ds_furnsys"), QStringLiteral("furn")},
+    };
+    const auto it = names.find(reportName.toLower());
+    return it == names.end() ? QString() : it->second;
+}
+
+// The caller's data, with the firm's logo where they give no picture of that name, and the
+// program's datasets for fields the caller does not answer.
 class WithFirmLogo : public report::ReportDataSource {
 public:
-    WithFirmLogo(report::ReportDataSource& data, const QImage& logo) : data_(data), logo_(logo) {}
+    WithFirmLogo(report::ReportDataSource& data, const QImage& logo,
+                 const std::function<dataset::DataSet*(const QString&)>& dataSets)
+        : data_(data), logo_(logo), dataSets_(dataSets) {}
     std::optional<QString> value(const QString& name) override { return data_.value(name); }
+    std::optional<QVariant> fieldValue(const QString& dataset, const QString& field) override {
+        if (std::optional<QVariant> v = data_.fieldValue(dataset, field))
+            return v;
+        const QString own = programDataSetName(dataset);
+        dataset::DataSet* ds = dataSets_ && !own.isEmpty() ? dataSets_(own) : nullptr;
+        if (!ds || !ds->active())
+            return std::nullopt;
+        const dataset::Field* f = ds->findField(field);
+        return f ? std::optional<QVariant>(f->value()) : std::nullopt;
+    }
     int rowCount(const QString& dataset) override { return data_.rowCount(dataset); }
     void moveTo(const QString& dataset, int row) override { data_.moveTo(dataset, row); }
+    void returnTo(const QString& dataset, int row) override { data_.returnTo(dataset, row); }
     QImage picture(const QString& name) override {
         QImage p = data_.picture(name);
         if (p.isNull() && name.compare(QStringLiteral("LOGO"), Qt::CaseInsensitive) == 0)
@@ -320,6 +366,7 @@ public:
 private:
     report::ReportDataSource& data_;
     const QImage& logo_;
+    const std::function<dataset::DataSet*(const QString&)>& dataSets_;
 };
 
 } // namespace
@@ -336,8 +383,23 @@ QImage loadFirmLogo(const QString& folder) {
 
 report::PreparedReport TReportsF::Prepare(const QString& name, report::ReportDataSource& data) {
     const report::ReportTemplate t = offerBeginDoc(name);
-    WithFirmLogo withLogo(data, firmLogo);
-    return report::prepareReport(t, withLogo);
+    WithFirmLogo withLogo(data, firmLogo, dataSets_);
+    if (!t.script.used)
+        return report::prepareReport(t, withLogo);
+    try {
+        return prepareWithScript(t, withLogo, scriptSetup_);
+    } catch (const report::EReportError& e) {
+        const QString source = t.source.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(t.source);
+        QString why = e.message();
+        while (why.endsWith(u'.'))
+            why.chop(1);
+        tell(t.source + u'\n' + e.message(),
+             QStringLiteral("%1%2; печатается встроенный шаблон.").arg(why, source));
+    }
+    report::ReportTemplate builtIn = builtInTemplate(name);
+    if (key(name) == u"custdocuments" || key(name) == u"custdocuments1")
+        builtIn.clear();
+    return report::prepareReport(builtIn, withLogo);
 }
 
 void TReportsF::AppendPreparedPages(report::PreparedReport& target, const report::PreparedReport& source) {

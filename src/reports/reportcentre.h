@@ -6,6 +6,7 @@
 #include "platform/report/preparedreport.h"
 #include "platform/report/reportengine.h"
 #include "platform/report/reporttemplate.h"
+#include "reports/templatescript.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -27,13 +28,16 @@ class TRMSRV;
 namespace settings {
 class Registry;
 }
+namespace dataset {
+class DataSet;
+}
 
 namespace reports {
 
 // Template files are our JSON templates.
 inline const QString kTemplateSuffix = QStringLiteral(".json");
-// Installations also keep templates in their earlier report format, an XML text: such a file or row
-// is recognised and passed over, and the template prints as it stands.
+// Installations keep their templates in the report engine's XML format: such a file or row is read
+// and prints with its script; one that cannot be read is told and the template prints as it stood.
 inline const QString kOtherFormatSuffix = QStringLiteral(".fr3");
 // True for the XML text of that format (a "<" first, after a byte order mark and blanks).
 bool isOtherFormatTemplate(const QByteArray& bytes);
@@ -104,8 +108,18 @@ public:
     std::optional<QString> value(const QString& name) override {
         return handler_ ? handler_(name) : std::nullopt;
     }
+    // Fields of the datasets templates bind by name, at the dataset's current row; without it a
+    // field is asked of the handler as "DATASET.FIELD".
+    std::function<std::optional<QVariant>(const QString& dataset, const QString& field, int row)> fields;
+    std::optional<QVariant> fieldValue(const QString& dataset, const QString& field) override {
+        if (fields)
+            return fields(dataset, field, currentRow(dataset));
+        return report::ReportDataSource::fieldValue(dataset, field);
+    }
     int rowCount(const QString& dataset) override;
     void moveTo(const QString& dataset, int row) override;
+    // The row only: its row event does not run again.
+    void returnTo(const QString& dataset, int row) override { rows_[dataset.toLower()] = row; }
     QImage picture(const QString& name) override;
     bool stopRequested() override { return onStop && onStop(); }
 
@@ -151,17 +165,28 @@ public:
     int tagOf(const QString& name) const;
 
     // Applies the override sources in order, each found replacing the previous: the USERPARAMS row
-    // `Id`, REPORTS/fileName, the client folder's reports/fileName. A damaged source raises and
-    // leaves the template as it was before that source. A source in the earlier XML format (the
-    // row's text, or a file with ".fr3" in place of ".json") is passed over and the user is told
-    // once per source, through the notice.
+    // `Id`, REPORTS/fileName, the client folder's reports/fileName. A damaged source of our JSON
+    // format raises and leaves the template as it was before that source. A source in the report
+    // engine's XML format (the row's text, or a file with ".fr3" in place of ".json") is read; one
+    // that cannot be read is passed over and the user is told why once per source, through the
+    // notice.
     void LoadTemplate(int Id, report::ReportTemplate& report, const QString& fileName);
     // Where messages to the user go (the program's prompt); without one they only reach the log.
     void setNotice(std::function<void(const QString&)> notice) { notice_ = std::move(notice); }
+    // What the scripts of templates in the XML format may use besides the report's own objects.
+    void setTemplateScriptSetup(TemplateScriptSetup setup) { scriptSetup_ = std::move(setup); }
+    // The program's datasets by their own names ("frst", "grouprep"): a template's field of a
+    // dataset its print does not answer for is read from the current row of the dataset the
+    // report name stands for (ds_first = frst, ds_sec = scnd, ds_grouprep = grouprep, ...).
+    void setDataSets(std::function<dataset::DataSet*(const QString& name)> dataSets) {
+        dataSets_ = std::move(dataSets);
+    }
 
     // What runs at the start of every preparation: the template's overrides, then its variant.
     // Returns the template to prepare.
     report::ReportTemplate offerBeginDoc(const QString& name);
+    // A template with a script that fails (it does not compile, or a handler raises) is told and
+    // the built-in template prints instead.
     report::PreparedReport Prepare(const QString& name, report::ReportDataSource& data);
 
     // Appends source's pages to target; into an empty target through the page stream.
@@ -194,12 +219,18 @@ public:
     static report::PreparedReport LoadPreparedFile(const QString& fileName);
 
 private:
-    std::optional<report::ReportTemplate> readTemplateFile(const QString& folder, const QString& name) const;
-    // Reads the folder's override of one file stem; tells of an XML file found beside it.
-    std::optional<report::ReportTemplate> readFolderOverride(const QString& folder, const QString& stem,
-                                                             QString& passedOver);
-    void tellPassedOver(const QString& templateName, const QString& source, bool builtInPrints);
+    // Reads the folder's overrides of one file stem, the XML format's file first; an XML file that
+    // cannot be read is added to `unreadable` with the reason.
+    std::vector<report::ReportTemplate>
+    readFolderOverrides(const QString& folder, const QString& stem,
+                        std::vector<std::pair<QString, QString>>& unreadable);
+    std::optional<report::ReportTemplate>
+    readXmlTemplate(const QByteArray& bytes, const QString& name, const QString& source,
+                    std::vector<std::pair<QString, QString>>& unreadable);
+    void tell(const QString& key, const QString& message);
     std::function<void(const QString&)> notice_;
+    TemplateScriptSetup scriptSetup_;
+    std::function<dataset::DataSet*(const QString& name)> dataSets_;
     std::set<QString> told_; // sources already reported
 
     UserParamsSource* userParams_;

@@ -272,4 +272,21 @@ std::optional<std::map<QString, Value>> ScriptRunner::run(const ScriptRun& r) {
     return out;
 }
 
+std::shared_ptr<void> ScriptRunner::setUpTemplateEngine(pas::Engine& engine) {
+    struct Kept {
+        Kept(base::Prompt* prompt, ScriptLibrary& library, std::shared_ptr<pas::MemoryBudget> budget)
+            : dialogs(prompt), spreadsheet(&library.paths(), library.showWorkbook(), std::move(budget)) {}
+        ~Kept() { spreadsheet.finish(); }
+        PromptDialogs dialogs;
+        SpreadsheetAutomation spreadsheet;
+    };
+    auto kept = std::make_shared<Kept>(prompt_, library_, engine.budget());
+    engine.setDialogs(&kept->dialogs);
+    SpreadsheetAutomation* spreadsheet = &kept->spreadsheet;
+    engine.setSpreadsheetServer([spreadsheet](pas::CallContext&) { return spreadsheet->application(); });
+    library_.registerFunctions(engine);
+    registerMain(engine, RegisterMain);
+    return kept;
+}
+
 } // namespace reports

@@ -121,6 +121,10 @@ public:
     // and come back as tables.
     std::optional<std::map<QString, script::Value>> run(const ScriptRun& run);
 
+    // Gives a report template's script what stored scripts get: the function library, the main
+    // objects, the dialogs and the spreadsheet; what it returns lives as long as the report.
+    std::shared_ptr<void> setUpTemplateEngine(script::pascal::Engine& engine);
+
 private:
     // The run's profile names stand in for the program's lookup while it runs.
     class RunServices {

@@ -436,15 +436,16 @@ TEST_F(ReportCentreTest, FirmLogoPrintsWhereTheDataGiveNone) {
 }
 
 namespace {
-// A template as the installations kept it in their earlier report format (an XML text).
-const QByteArray OtherFormatTemplate =
-    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
-    "<TfrxReport Version=\"4.0\"><TfrxReportPage Name=\"Page1\"/></TfrxReport>\r\n";
+// A template in the report engine's XML format, as the installations keep them, cut short: it
+// cannot be read.
+const QByteArray OtherFormatTemplate = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+                                       "<TfrxReport Version=\"4.0\"><TfrxReportPage Name=\"Page1\">\r\n";
 } // namespace
 
-// Before, a firm's template row in the earlier XML format stopped the print with "Шаблон отчета
-// поврежден: illegal value (позиция 1)", and such a file was passed over without a word.
-TEST_F(ReportCentreTest, TemplatesInTheEarlierFormatPrintTheBuiltInAndAreToldOnce) {
+// Before, a firm's template row in the XML format stopped the print with "Шаблон отчета
+// поврежден: illegal value (позиция 1)", and such a file was passed over without a word. Such
+// templates are read now; one that cannot be read is told once, and the built-in prints.
+TEST_F(ReportCentreTest, UnreadableTemplatesInTheXmlFormatPrintTheBuiltInAndAreToldOnce) {
     struct Case {
         const char* name;
         std::optional<QByteArray> row;
@@ -481,6 +482,7 @@ TEST_F(ReportCentreTest, TemplatesInTheEarlierFormatPrintTheBuiltInAndAreToldOnc
         }
         ASSERT_EQ(told.size(), 1u); // two prints, one message
         EXPECT_TRUE(told[0].contains(QStringLiteral("«offer»"))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("ошибка XML"))) << told[0].toStdString();
         EXPECT_TRUE(QDir::fromNativeSeparators(told[0]).contains(QString::fromUtf8(c.toldSource)))
             << told[0].toStdString();
         EXPECT_TRUE(told[0].contains(QStringLiteral("печатается встроенный шаблон")))
@@ -488,7 +490,7 @@ TEST_F(ReportCentreTest, TemplatesInTheEarlierFormatPrintTheBuiltInAndAreToldOnc
     }
 }
 
-TEST_F(ReportCentreTest, TemplateInTheEarlierFormatBesideAUsableOneLetsThatOnePrint) {
+TEST_F(ReportCentreTest, UnreadableXmlTemplateBesideAUsableOneLetsThatOnePrint) {
     writeFile(reportsFile(QStringLiteral("offer.json")), markedTemplate(QStringLiteral("file")));
     writeFile(clientFile(QStringLiteral("offer.fr3")), OtherFormatTemplate);
     TReportsF centre(folders, &params);
@@ -530,7 +532,7 @@ TEST_F(ReportCentreTest, ItemSheetTakesItsOverrideByEitherName) {
         EXPECT_EQ(centre.tagOf(QStringLiteral("itemsheet")), 658);
         EXPECT_EQ(firstText(print(centre, QStringLiteral("itemsheet"))), QStringLiteral("spec Иванов"));
     }
-    // A template in the XML format is told by its own file name.
+    // A template in the XML format that cannot be read is told by its own file name.
     const QString otherFormat = theirs + QStringLiteral(".fr3");
     writeFile(reportsFile(otherFormat), OtherFormatTemplate);
     TReportsF centre(folders);

@@ -208,6 +208,7 @@ private:
     // ---------------------------------------------------------------- report, page, variables
     void readReportAttributes(const QXmlStreamAttributes& a) {
         ReportScript& s = out_.report.script;
+        s.used = true;
         s.text = string(a, "ScriptText.Text");
         s.text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         s.onStartReport = string(a, "OnStartReport");
@@ -245,6 +246,7 @@ private:
             p.bottom = number(a, "BottomMargin", 10);
             p.columns = int(number(a, "Columns", 1));
             p.columnWidth = number(a, "ColumnWidth", 0);
+            p.titleBeforeHeader = flag(a, "TitleBeforeHeader", true);
             if (p.width < 10 || p.height < 10 || p.width > 5000 || p.height > 5000 || p.left < 0 ||
                 p.top < 0 || p.right < 0 || p.bottom < 0 || p.left + p.right >= p.width ||
                 p.top + p.bottom >= p.height)

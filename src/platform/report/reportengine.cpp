@@ -137,6 +137,12 @@ public:
             else if (b.type == BandType::ColumnFooter && !columnFooter_)
                 columnFooter_ = &b;
         }
+        if (t_.page.titleBeforeHeader)
+            for (const Band& b : t_.bands)
+                if (b.type == BandType::ReportTitle) {
+                    titleFirst_ = &b;
+                    break;
+                }
         const int columns = std::max(1, t_.page.columns);
         columnWidth_ = t_.page.columnWidth > 0 ? t_.page.columnWidth
                                                : (t_.page.width - t_.page.left - t_.page.right) / columns;
@@ -162,6 +168,10 @@ public:
                 break;
             case BandType::Child:
                 if (b.dataset.isEmpty() || data_.rowCount(b.dataset) > 0)
+                    printBand(b);
+                break;
+            case BandType::ReportTitle:
+                if (&b != titleFirst_)
                     printBand(b);
                 break;
             default:
@@ -308,6 +318,11 @@ private:
         for (auto& [k, a] : aggregates_)
             if (k.first->type == BandType::PageFooter || k.first->type == BandType::ColumnFooter)
                 a.reset();
+        if (titleFirst_ && out_.pageCount() == 1) {
+            // The title above the page header: laid out as the first band of the first page.
+            pageStart_ = columnStart_ = y_;
+            printBand(*titleFirst_);
+        }
         if (header_ && (out_.pageCount() > 1 || header_->printOnFirstPage))
             y_ += placeBand(*header_, y_);
         pageStart_ = y_;
@@ -415,11 +430,11 @@ private:
             if (r > 0 && changed < b.groups.size()) {
                 // The footers belong to the group's last row.
                 if (!b.dataset.isEmpty())
-                    data_.moveTo(b.dataset, r - 1);
+                    data_.returnTo(b.dataset, r - 1);
                 line_ = r;
                 closeGroups(b, changed, groupMarks);
                 if (!b.dataset.isEmpty())
-                    data_.moveTo(b.dataset, r);
+                    data_.returnTo(b.dataset, r);
                 line_ = r + 1;
             }
             for (std::size_t g = changed; g < b.groups.size() && !stopped_; ++g) {
@@ -602,6 +617,7 @@ private:
     const Band* footer_ = nullptr;
     const Band* columnHeader_ = nullptr;
     const Band* columnFooter_ = nullptr;
+    const Band* titleFirst_ = nullptr; // printed by the first page, above its header
     PreparedReport out_;
     bool pageOpen_ = false;
     bool stopped_ = false;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <optional>
 
@@ -44,6 +45,12 @@ public:
     }
     // The value of a variable; nullopt prints nothing.
     virtual std::optional<QString> value(const QString& name) = 0;
+    // A field of a dataset's current row, for templates that name fields; by default the value of
+    // the variable "DATASET.FIELD".
+    virtual std::optional<QVariant> fieldValue(const QString& dataset, const QString& field) {
+        const std::optional<QString> v = value(dataset + u'.' + field);
+        return v ? std::optional<QVariant>(*v) : std::nullopt;
+    }
     // Rows of a data band's dataset; asked once each time the band starts.
     virtual int rowCount(const QString& dataset) {
         Q_UNUSED(dataset);
@@ -54,6 +61,9 @@ public:
         Q_UNUSED(dataset);
         Q_UNUSED(row);
     }
+    // Back to a row that was printed already (a group's footer reads its group's last row), and
+    // forward again: the row's values without its events a second time.
+    virtual void returnTo(const QString& dataset, int row) { moveTo(dataset, row); }
     virtual QImage picture(const QString& name) {
         Q_UNUSED(name);
         return {};

@@ -138,11 +138,16 @@ struct PageSetup {
     double left = 10, top = 10, right = 10, bottom = 10;
     int columns = 1;        // data bands fill the columns of a page one after another
     double columnWidth = 0; // 0: the printable width divided by the columns
+    // The report title above the page header on the first page (templates of the XML format).
+    bool titleBeforeHeader = false;
     bool operator==(const PageSetup&) const = default;
 };
 
 // The template's script in the installations' dialect and the report's own handlers.
 struct ReportScript {
+    // The template's brackets are expressions of this script's dialect (templates of the report
+    // engine's XML format), not the program's variable names.
+    bool used = false;
     QString text;
     QString onStartReport, onStartPage, onStopReport;
     // Variables declared in the template with their expressions (a category has none).

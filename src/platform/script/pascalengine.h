@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <chrono>
@@ -126,6 +127,15 @@ public:
 
     // Runs the compiled script; throws EScriptFailure. Can be called once per compile.
     void run();
+
+    // For hosts that call a script's handlers (report templates). After compile: the names the
+    // script declares itself, global variables and routines.
+    QStringList declaredNames() const;
+    bool hasRoutine(const QString& name) const;
+    // Calls a routine of the compiled script by name, after run; throws EScriptFailure.
+    Variant call(const QString& routine, Variants args);
+    // Before compile: a type name the host's objects go by ("TfrxMemoView"); its values are variants.
+    void addType(const QString& name);
     // From any thread: ends the running script at its next step.
     void requestStop() { stopRequested_ = true; }
     // Before compile. Called on the running thread about every `every` of wall clock while the

@@ -345,6 +345,35 @@ TEST(Fr3Engine, PageBreaksHeadersFootersAndColumns) {
     EXPECT_NEAR(fourth->rect.top(), 10, 1e-3);
 }
 
+TEST(Fr3Engine, TheTitleComesAboveThePageHeaderUnlessTheTemplateSaysOtherwise) {
+    const QString bands =
+        band("TfrxReportTitle", "Title1", 0, 15, memo("T", 0, 0, 50, 15, "Заголовок")) +
+        band("TfrxPageHeader", "PH", 20, 8, memo("H", 0, 0, 50, 8, "Шапка страницы")) +
+        band("TfrxMasterData", "M", 40, 5, memo("R", 0, 0, 50, 5, "[Line#]"), R"(DataSetName="rows")");
+    const struct {
+        const char* page;
+        double title, header, row;
+    } cases[] = {
+        // Margin 10: the title 15 first, the header 8 under it, the row under both at 33.
+        {"", 10, 25, 33},
+        // The header first at 10, the title at 18, the row again at 33.
+        {R"(TitleBeforeHeader="False")", 18, 10, 33},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        const ReportTemplate t =
+            readFr3Template(fr3(bands, QString::fromUtf8(c.page)), QStringLiteral("offer")).report;
+        TableSource data;
+        data.rows = {{"A", 1}};
+        const PreparedReport r = prepareReport(t, data);
+        ASSERT_EQ(r.pageCount(), 1);
+        ASSERT_TRUE(findText(r, QStringLiteral("Заголовок")));
+        EXPECT_NEAR(findText(r, QStringLiteral("Заголовок"))->rect.top(), c.title, 1e-3);
+        EXPECT_NEAR(findText(r, QStringLiteral("Шапка страницы"))->rect.top(), c.header, 1e-3);
+        EXPECT_NEAR(findText(r, QStringLiteral("1"))->rect.top(), c.row, 1e-3);
+    }
+}
+
 TEST(Fr3Engine, DisplayFormatsShowValuesAsTheTemplateAsks) {
     const struct {
         DisplayFormat::Kind kind;

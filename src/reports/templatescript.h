@@ -1,0 +1,70 @@
+#pragma once
+// Templates of the report engine's XML format print with their script: the bracketed expressions
+// of their texts are expressions of the installations' dialect, their handlers (before print,
+// after data, start of the report and of each page) run on the program's interpreter, and the
+// script reaches the template's objects by name, the report variables and the program's
+// function library.
+
+#include "platform/report/reportengine.h"
+#include "platform/report/reporttemplate.h"
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace script::pascal {
+class Engine;
+}
+
+namespace reports {
+
+// Registers what a template's script may use besides the report's own objects (the program's
+// function library, the spreadsheet, the dialogs) on a fresh engine; what it returns lives as long
+// as the preparation.
+using TemplateScriptSetup = std::function<std::shared_ptr<void>(script::pascal::Engine&)>;
+
+// The caller's data seen through the template's script. Prepare the template with this source in
+// place of the caller's; compile() first.
+class TemplateScriptSource : public report::ReportDataSource {
+public:
+    TemplateScriptSource(const report::ReportTemplate& report, report::ReportDataSource& data,
+                         TemplateScriptSetup setup = {});
+    ~TemplateScriptSource() override;
+
+    // Compiles the script with every expression of the template. Raises EReportError with a
+    // Russian message naming the template and what is wrong.
+    void compile();
+
+    void startReport(report::ReportRun& run) override;
+    void stopReport() override;
+    void startPage() override;
+    void event(const QString& handler, const QString& sender) override;
+    std::optional<QString> value(const QString& expression) override;
+    std::optional<QVariant> fieldValue(const QString& dataset, const QString& field) override;
+    int rowCount(const QString& dataset) override { return data_.rowCount(dataset); }
+    void moveTo(const QString& dataset, int row) override { data_.moveTo(dataset, row); }
+    void returnTo(const QString& dataset, int row) override { data_.returnTo(dataset, row); }
+    QImage picture(const QString& name) override { return data_.picture(name); }
+    bool stopRequested() override { return data_.stopRequested(); }
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+    report::ReportDataSource& data_;
+};
+
+// Prepares a template: through its script when it came with one (templates of the report engine's
+// XML format), as it stands otherwise. Script errors raise EReportError naming the template.
+report::PreparedReport prepareWithScript(const report::ReportTemplate& report, report::ReportDataSource& data,
+                                         const TemplateScriptSetup& setup);
+
+// An expression of a template in the dialect's own syntax: dataset fields <ds."F"> and ds."F",
+// variables <Name> and names the script does not declare become calls the host answers, and
+// aggregate calls ask the engine. `known` tells the names the script or the engine declares.
+QString translateExpression(const QString& expression, const std::function<bool(const QString&)>& known);
+
+} // namespace reports
