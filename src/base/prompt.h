@@ -22,6 +22,8 @@ public:
     virtual void info(const QString& message) = 0;
     virtual void warning(const QString& message) = 0;
     virtual void error(const QString& message) = 0;
+    // A done message shown with the confirmation icon and only OK; elsewhere it is a plain message.
+    virtual void confirmation(const QString& message) { info(message); }
     // Yes/Cancel confirmation; true for Yes.
     virtual bool question(const QString& message) = 0;
     // True when the user confirmed an accepted text, false when he gave up.

@@ -8,7 +8,9 @@
 #include "platform/text/text.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 namespace calc {
@@ -210,13 +212,28 @@ void CalculationRun::FormActivate() {
         drawing::DrawConstructionOptions preview;
         preview.fontSize = settings.CfgDrawingFontSize;
         preview.flags[4] = 1; // leaf dimensions less the pane offset
-        if (drawing) {
-            FillDrawingInputs();
-            // Laid out without painting: the final drawings paint that picture over, and an unseen
-            // run draws none.
-            drawing->LayOutConstruction(model, drawing::Image::Image1, preview);
+        // Laid out without painting: the final drawings paint that picture over, and an unseen
+        // run draws none. The sashes of slanted and arched cells are sized from the sash outlines
+        // the drawing leaves, so a run without a drawing lays one out for them all the same.
+        bool slantedSash = false;
+        for (int c = 1; c <= model.ModelCellCount && c <= MaxContour; ++c)
+            slantedSash = slantedSash || (model.CellIsOrthogonal[c] == 0 &&
+                                          (model.OpeningCode[c] & (OpeningTurnLeft | OpeningTurnRight |
+                                                                   OpeningBottom | OpeningTilt)) != 0);
+        std::unique_ptr<drawing::ConstructionDrawing> own;
+        if (!drawing && slantedSash)
+            own = std::make_unique<drawing::ConstructionDrawing>();
+        drawing::ConstructionDrawing* laidOut = drawing ? drawing : own.get();
+        if (laidOut) {
+            FillDrawingInputs(*laidOut);
+            laidOut->LayOutConstruction(model, drawing::Image::Image1, preview);
         } else
             drawing::PrepareLineCopies(model);
+        struct Forget {
+            const drawing::ConstructionDrawing*& p;
+            ~Forget() { p = nullptr; }
+        } forget{preview_};
+        preview_ = laidOut;
         sg1.cutToHeader();
 
         FramePieces();
@@ -293,8 +310,12 @@ drawing::DrawingProfile DrawingProfileOf(const ProfileParams& profile) {
 }
 
 void CalculationRun::FillDrawingInputs() {
-    if (!drawing)
-        return;
+    if (drawing)
+        FillDrawingInputs(*drawing);
+}
+
+void CalculationRun::FillDrawingInputs(drawing::ConstructionDrawing& into) {
+    drawing::ConstructionDrawing* const drawing = &into;
     drawing->profile = DrawingProfileOf(profile);
 
     drawing->OverallWidth = sizes.summary.Width;
@@ -535,24 +556,13 @@ Point arcTravel(Point v, Point c, double r) {
     return r >= 0 ? Point{dy, -dx} : Point{-dy, dx};
 }
 
-} // namespace
-
-std::vector<double> CalculationRun::VertexAngles(int contour) const {
-    std::vector<Point> pts;
-    const int n = ContourVertexCount(model, contour);
-    for (int k = 0; k < n; ++k) {
-        const auto p = ContourVertex(model, contour, k);
-        pts.push_back(p.value_or(Point{}));
-    }
+// Inner angles in degrees at the distinct vertices of a closed outline whose side k runs from
+// pts[k] to pts[k + 1]: straight, or along an arc of signed radius radius(k) about centre(k).
+std::vector<double> InnerAngles(const std::vector<Point>& pts, const std::function<double(int)>& radius,
+                                const std::function<Point(int)>& centre) {
     int d = int(pts.size());
     if (d > 1 && samePoint(pts.front(), pts.back()))
         --d;
-    const QStringList& arcs = model.ContourArcs[contour];
-    auto radius = [&arcs](int k) -> double {
-        if (k < 0 || k >= arcs.size() || arcs[k] == u"0")
-            return 0;
-        return ContourValue(arcs[k]).value_or(0);
-    };
     std::vector<double> out;
     for (int k = 0; k < d; ++k) {
         const Point v = pts[std::size_t(k)];
@@ -560,13 +570,11 @@ std::vector<double> CalculationRun::VertexAngles(int contour) const {
         Point p = pts[std::size_t(prevIndex)];
         Point nx = pts[std::size_t((k + 1) % d)];
         if (const double r = radius(k); r != 0) {
-            const Point c = GetArcCenter(v, pts[std::size_t(k + 1 < int(pts.size()) ? k + 1 : 0)], r);
-            const Point t = arcTravel(v, c, r);
+            const Point t = arcTravel(v, centre(k), r);
             nx = {v.X + t.X, v.Y + t.Y};
         }
         if (const double r = radius(prevIndex); r != 0) {
-            const Point c = GetArcCenter(p, v, r);
-            const Point t = arcTravel(v, c, r);
+            const Point t = arcTravel(v, centre(prevIndex), r);
             p = {v.X - t.X, v.Y - t.Y};
         }
         const double ax = p.X - v.X, ay = p.Y - v.Y, bx = nx.X - v.X, by = nx.Y - v.Y;
@@ -576,6 +584,57 @@ std::vector<double> CalculationRun::VertexAngles(int contour) const {
         out.push_back(angle * 180 / std::numbers::pi);
     }
     return out;
+}
+
+} // namespace
+
+std::vector<double> CalculationRun::VertexAngles(int contour) const {
+    std::vector<Point> pts;
+    const int n = ContourVertexCount(model, contour);
+    for (int k = 0; k < n; ++k) {
+        const auto p = ContourVertex(model, contour, k);
+        pts.push_back(p.value_or(Point{}));
+    }
+    const QStringList& arcs = model.ContourArcs[contour];
+    auto radius = [&arcs](int k) -> double {
+        if (k < 0 || k >= arcs.size() || arcs[k] == u"0")
+            return 0;
+        return ContourValue(arcs[k]).value_or(0);
+    };
+    auto centre = [&](int k) {
+        return GetArcCenter(pts[std::size_t(k)], pts[std::size_t(k + 1 < int(pts.size()) ? k + 1 : 0)],
+                            radius(k));
+    };
+    return InnerAngles(pts, radius, centre);
+}
+
+std::vector<Point> CalculationRun::SashOuterOutline(int cell, const std::vector<Point>& contour) const {
+    const drawing::SashOutline* o = preview_ ? preview_->sashOutline(cell) : nullptr;
+    if (!o || o->Outer.size() != contour.size())
+        return {};
+    std::vector<Point> out;
+    for (const drawing::SashOutlinePoint& p : o->Outer) {
+        if (!std::isfinite(p.X) || !std::isfinite(p.Y))
+            return {};
+        out.push_back({p.X, p.Y});
+    }
+    return out;
+}
+
+std::vector<double> CalculationRun::OutlineAngles(const std::vector<Point>& outline, int cell) const {
+    const std::vector<Point> pts = ClosedContourVertices(model, cell);
+    const QStringList& arcs = model.ContourArcs[cell];
+    auto radius = [&arcs](int k) -> double {
+        if (k < 0 || k >= arcs.size() || arcs[k] == u"0")
+            return 0;
+        return ContourValue(arcs[k]).value_or(0);
+    };
+    // The outline's arcs are the cell's, moved in about the same centres.
+    auto centre = [&](int k) {
+        return k + 1 < int(pts.size()) ? GetArcCenter(pts[std::size_t(k)], pts[std::size_t(k + 1)], radius(k))
+                                       : Point{};
+    };
+    return InnerAngles(outline, radius, centre);
 }
 
 void CalculationRun::ComputeVertexAngles() {

@@ -4,18 +4,18 @@
 // FormActivate() and reads the results; failures leave as EMathError with the message for the user,
 // and ConstrCalculated stays false so that the next run starts again.
 
+#include "base/errors.h"
 #include "calculation/calcprompt.h"
 #include "calculation/calcsettings.h"
 #include "calculation/constrmatlists.h"
 #include "calculation/cutlist.h"
-#include "base/errors.h"
 #include "calculation/glazing.h"
 #include "calculation/matlist.h"
+#include "calculation/panelchoices.h"
 #include "calculation/profileparams.h"
 #include "calculation/ruleparams.h"
 #include "geometry/geometrykernel.h"
 #include "geometry/modelgeometry.h"
-#include "calculation/panelchoices.h"
 
 #include <QString>
 #include <QStringList>
@@ -144,18 +144,27 @@ public:
     void ComputeVertexAngles();
     // Hands the drawing the profile widths, sizes and run results it reads.
     void FillDrawingInputs();
+    void FillDrawingInputs(drawing::ConstructionDrawing& into);
 
     void FramePieces();
     void CheckThresholdAllowed();
     // One bent side of a frame contour or a sash cell; frame pieces check the bending radius.
+    // `centre`, when given, is the arc's own centre; the angle the piece spans is taken about it.
     void BentPiece(geometry::Point p1, geometry::Point p2, double r, double angle1, double angle2,
-                   const QString& article, const QString& flag, bool frame);
+                   const QString& article, const QString& flag, bool frame,
+                   std::optional<geometry::Point> centre = std::nullopt);
     void MullionPieces();
     void SashPieces();
     void GlazingBeads();
 
     // Inner angles in degrees at the distinct vertices of a contour, arcs by their tangents.
     std::vector<double> VertexAngles(int contour) const;
+    // The outer outline of the sash of an opening cell the preview drawing left: one point per
+    // vertex of the cell's closed contour, in model units; empty when the drawing left none.
+    std::vector<geometry::Point> SashOuterOutline(int cell,
+                                                  const std::vector<geometry::Point>& contour) const;
+    // Inner angles in degrees at the points of such an outline, its arcs by their own tangents.
+    std::vector<double> OutlineAngles(const std::vector<geometry::Point>& outline, int cell) const;
     double FindComplexL(double x1, double y1, double x2, double y2) const;
     bool profileOnly() const;
     // The identifier of a piece: the construction's code and the piece's number in base 36, two
@@ -168,6 +177,9 @@ public:
     void CheckPieceLength(double length, const QString& piece) const;
 
 private:
+    // The drawing whose sash outlines the sash pass reads: the caller's, or one laid out for the
+    // run when nobody sees it.
+    const drawing::ConstructionDrawing* preview_ = nullptr;
     void setProgress(int value);
     // A check a trusted user may override: a warning when tolerant, else the run ends.
     void warnOrFail(const QString& message, bool tolerant);

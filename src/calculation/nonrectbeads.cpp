@@ -44,6 +44,7 @@ void NonRectangularBeads(CalculationRun& f) {
         o.mullion = sash ? p.SashPar1Impost : p.ImpostPar5;
         o.innerMullion = p.InnerImpostPar4;
         o.shtulp = p.ShtulpPar1Sash1;
+        o.threshold = sash ? p.SashPar1Threshold : p.ThresholdPar5Adj;
         const bool panel = cell <= kPaneFillMatCount && f.PaneFillMat[std::size_t(cell)].contains(u'p');
         const QString article = sash ? (panel ? p.PanelSashBeadArticle : p.SashBeadArticle)
                                      : (panel ? p.PanelFixedBeadArticle : p.FrameBeadArticle);

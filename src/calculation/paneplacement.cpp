@@ -233,10 +233,15 @@ PanePolygon BuildPolygon(const CalculationRun& f, int cell, const EdgeOffsets& o
     // The inner side of an edge a->b is where cross(a, b, q) has the sign of the area.
     const double inner = area >= 0 ? 1 : -1;
 
+    const ThresholdLineRecord& threshold = m.ThresholdLine;
     auto edgeOffset = [&](int k) {
         const Point a = pts[std::size_t(k)], b = pts[std::size_t(k + 1)];
         if (arcOf(m, cell, k) != 0)
             return offsets.frame;
+        // A side on a door's threshold takes the threshold's offset, as the sash it stands in does.
+        if (f.profile.HasThreshold && threshold.isSet() &&
+            Online(Segment{threshold.X1, threshold.Y1, threshold.X2, threshold.Y2}, a, b))
+            return offsets.threshold;
         switch (lineUnder(m, a, b)) {
         case 1:
             return offsets.mullion;

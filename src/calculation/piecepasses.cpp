@@ -190,11 +190,12 @@ void CalculationRun::CheckThresholdAllowed() {
 
 // --- Bent pieces ---------------------------------------------------------------------------------
 
-void CalculationRun::BentPiece(Point p1, Point p2, double r, double angle1, double angle2, const QString& article,
-                       const QString& flag, bool frame) {
-    const Point c = GetArcCenter(p1, p2, r);
+void CalculationRun::BentPiece(Point p1, Point p2, double r, double angle1, double angle2,
+                               const QString& article, const QString& flag, bool frame,
+                               std::optional<Point> centre) {
+    const Point c = centre.value_or(GetArcCenter(p1, p2, r));
     const double ax = p1.X - c.X, ay = p1.Y - c.Y, bx = p2.X - c.X, by = p2.Y - c.Y;
-    double theta = std::acos((ax * bx + ay * by) / (std::hypot(ax, ay) * std::hypot(bx, by)));
+    double theta = std::fabs(std::atan2(ax * by - ay * bx, ax * bx + ay * by));
     if (!std::isfinite(theta))
         theta = std::numbers::pi;
     const double radius = std::fabs(r) * model.ModelScale;
@@ -475,35 +476,49 @@ void CalculationRun::SashPieces() {
             continue;
         }
 
-        // A slanted or arched sash is cut like the frame.
+        // A slanted or arched sash is cut, with mitres from its corner angles and bent pieces for
+        // its arcs, along the sash's outer outline the preview drew: set in from each side of the
+        // cell by the offset of the frame, mullion, shtulp or threshold under it, its arcs moved
+        // in about their own centres. Cut along the cell itself it would be as big as the frame.
         if (code == OpeningFixed)
             continue;
-        const std::vector<double> angles = VertexAngles(cell);
         const QStringList& arcs = model.ContourArcs[cell];
+        const std::vector<Point> outline = SashOuterOutline(cell, pts);
+        const bool onOutline = !outline.empty();
+        const std::vector<Point>& side = onOutline ? outline : pts;
+        const std::vector<double> angles = onOutline ? OutlineAngles(outline, cell) : VertexAngles(cell);
         const double mitre = SV * std::cos(45 * kDeg);
         auto addition = [mitre](double a) { return mitre / std::sin(a * kDeg); };
         for (int k = 0; k + 1 < int(pts.size()); ++k) {
-            const Point a = pts[std::size_t(k)];
-            const Point b = pts[std::size_t(k + 1)];
+            // The cell's side tells what the piece is; the outline where it is cut.
+            const Point ca = pts[std::size_t(k)];
+            const Point cb = pts[std::size_t(k + 1)];
+            const Point a = side[std::size_t(k)];
+            const Point b = side[std::size_t(k + 1)];
             const double inner1 = k < int(angles.size()) ? angles[std::size_t(k)] : 90;
             const double inner2 = angles.empty() ? 90 : angles[std::size_t((k + 1) % d)];
             if (!isStraight(arcs, k)) {
-                BentPiece(a, b, ContourValue(arcs[k]).value_or(0), inner1, inner2, profile.SashArticle, {},
-                          false);
+                const double r = ContourValue(arcs[k]).value_or(0);
+                const Point c = GetArcCenter(ca, cb, r);
+                // The outline's arc: the cell's, its radius less the frame's offset.
+                const double off = onOutline && scale > 0 ? profile.FramePar4 / scale : 0;
+                const double moved = r > 0 ? r - off : r + off;
+                BentPiece(a, b, moved, inner1, inner2, profile.SashArticle, {}, false, c);
                 continue;
             }
             const double a1 = inner1 / 2, a2 = inner2 / 2;
             const double E = FindComplexL(a.X, a.Y, b.X, b.Y);
             const int sides = int(pts.size()) - 1;
-            const bool joinsArc = !isStraight(arcs, (k + sides - 1) % sides) || !isStraight(arcs, (k + 1) % sides);
-            const double share = ArchShareOfSide(cmp(a.X, b.X), joinsArc);
+            const bool joinsArc =
+                !isStraight(arcs, (k + sides - 1) % sides) || !isStraight(arcs, (k + 1) % sides);
+            const double share = ArchShareOfSide(cmp(ca.X, cb.X), joinsArc);
             const double L = E + addition(a1) + addition(a2) - share;
             // A straight part no longer than the bent piece's extension is all in the bent piece.
             if (share > 0 && L <= 10)
                 continue;
             CheckPieceLength(L, QStringLiteral("створка ячейки %1").arg(cell));
-            const QString mark = markOf(a, b, true);
-            const bool shtulp = shtulpOnSide(cell, a, b);
+            const QString mark = markOf(ca, cb, true);
+            const bool shtulp = shtulpOnSide(cell, ca, cb);
             if (!shtulp || profile.ShtulpMode == 0) {
                 sg1.AddToSg1(profile.SashArticle, mark, L, a1, a2, 1, {}, {}, {});
                 sg1.AddToSg1(generic, mark, L, a1, a2, 1, {}, {}, {});

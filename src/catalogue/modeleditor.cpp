@@ -236,7 +236,7 @@ bool ModelEditor::Save_model() {
     try {
         if (!StoreDrawnModel(
                 *server_, m_, sides, [this](ModelRow& row) { return hooks_.nameModel(row); },
-                [this](const QString& refusal) { hooks_.message(refusal); }))
+                [this](const QString& refusal) { prompt_.error(refusal); }))
             return false;
     } catch (const std::exception& e) {
         hooks_.message(QStringLiteral("Модель не сохранена: ") + QString::fromUtf8(e.what()));

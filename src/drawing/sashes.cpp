@@ -166,7 +166,14 @@ void DrawPass::drawSash(int k) {
         for (int i = 0; i + 1 < n; ++i) {
             const Segment edge = Segment::of(cell.v[i], cell.v[i + 1]);
             double need[3] = {p.FramePar4, p.SashPar1OnFrame, p.SashPar1OnFrame + 20};
-            if (IsImpost(m, 0, 0, edge)) {
+            const ThresholdLineRecord& t = m.ThresholdLine;
+            if (t.isSet() && Online(Segment{t.X1, t.Y1, t.X2, t.Y2}, edge.start(), edge.end())) {
+                // A door's sash stands on the threshold at the threshold's offset, its band as
+                // deep as anywhere else.
+                need[0] = p.ThresholdPar4;
+                need[1] = p.ThresholdPar4 + sashDepth;
+                need[2] = need[1] + 20;
+            } else if (IsImpost(m, 0, 0, edge)) {
                 need[0] = p.MullionPar4;
                 need[1] = p.SashPar1OnMullion;
                 need[2] = p.SashPar1OnMullion + 20;

@@ -270,7 +270,7 @@ BatchOutcome runConstructionBatch(const BatchServices& s, const ConstructionRun&
             if (!run.showCalcWarnings)
                 catalogue::SetSwitch(b, BatchSwitch::ShowCalcWarnings, false);
             // The engine's close hooks write the construction back, inside the order's unit.
-            ClosingOrder closing{item.orderId, item.constructionId, item.position, rows(item.orderId)};
+            ClosingOrder closing{item.orderId, item.constructionId, item.position, rows(item.orderId), {}};
             closing.readModel = model;
             const std::optional<StoredConstruction> c = s.engine.recalculate(model, closing);
             // The ask switches hold for the first construction only.

@@ -286,7 +286,7 @@ void OrderBatchActions::openStoredConstruction(const QString& action) {
                 return;
             chosenModel = *chosen;
         }
-        ClosingOrder order{orderId, constructionId, cs.recNo(), cs.recordCount()};
+        ClosingOrder order{orderId, constructionId, cs.recNo(), cs.recordCount(), {}};
         order.readModel = model;
         catalogue::BatchState& b = s_.engine.batch();
         struct Back {
@@ -617,7 +617,7 @@ bool OrderBatchActions::TotNaklA(bool asked, report::PreparedReport* keep) {
         QCoreApplication::processEvents();
         WaybillRead r = readWaybillLines(
             s_.engine, s_.store.model(item.constructionId),
-            ClosingOrder{orderId, item.constructionId, item.position, int(items.size())});
+            ClosingOrder{orderId, item.constructionId, item.position, int(items.size()), {}});
         if (r.construction)
             read.push_back({item.constructionId, std::move(*r.construction), std::move(r.lines)});
     }

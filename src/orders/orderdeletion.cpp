@@ -144,7 +144,7 @@ bool OrderDeletion::DeleSelctOA() {
         prompt_.warning(QStringLiteral("Удалено заказов: %1 из %2.").arg(deleted).arg(selected));
         return false;
     }
-    prompt_.info(QStringLiteral("Заказ(ы) удалены!"));
+    prompt_.confirmation(QStringLiteral("Заказ(ы) удалены!"));
     return true;
 }
 

@@ -501,8 +501,8 @@ bool OrderExports::MakeExtOffer(int request) {
                 throw std::runtime_error("Пересчет конструкций заказа недоступен.");
             // The lines the offer run of the construction adds, as the combined waybill reads them.
             addWaybillLines(lines, readWaybillLines(*s_.engine, s_.model(c),
-                                            ClosingOrder{o.id, c, row, int(constructions.size())})
-                               .lines);
+                                                    ClosingOrder{o.id, c, row, int(constructions.size()), {}})
+                                       .lines);
             if (apart)
                 takeLines();
         }

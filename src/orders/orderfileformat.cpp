@@ -3,12 +3,15 @@
 #include "platform/text/text.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QtEndian>
 #include <limits>
 
 namespace orders {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcOrderFile, "ramoset.offers.orderfile")
 
 void putLength(QByteArray& out, qsizetype n) {
     if (n > std::numeric_limits<qint32>::max())
@@ -96,8 +99,10 @@ OrderFileData readOrderFile(const QByteArray& bytes) {
         QString value = text::fromCp1251(r.bytes("значение поля"));
         d.fields.emplace_back(std::move(name), std::move(value));
     }
+    // The order is complete here; what follows (another program's additions, a copy that went on
+    // too long) is not read, only noted.
     if (!r.atEnd())
-        throw EOrderFile(QStringLiteral("Файл заказа повреждён: лишние данные в конце файла."));
+        qCWarning(lcOrderFile) << "ignored" << r.left() << "bytes after the order's fields";
     return d;
 }
 

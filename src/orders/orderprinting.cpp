@@ -53,7 +53,7 @@ std::optional<std::vector<int>> OrderPrinting::OfferToBuf(long long orderId, int
 }
 
 BufferWindowState OrderPrinting::headlessWindow() {
-    BufferWindowState::Services ws{s_.dm, s_.srv, s_.prompt, s_.buffer, s_.store, s_.printer,
+    BufferWindowState::Services ws{s_.dm, s_.srv, s_.prompt, s_.buffer, s_.store, s_.printer, {},
                                    {},    {},     {},        {},        {},       {}};
     if (s_.currency)
         ws.rate = [c = s_.currency] { return BufferRate{c->Kurs, c->MultKurs, c->SVALStr}; };

@@ -3,6 +3,7 @@
 #include "geometry/tolerance.h"
 #include "panel/constructionpanel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace panel {
@@ -144,6 +145,9 @@ void Setprics(ProfileArray array, const ModelGeometry& m, const std::vector<Addi
     if (entries.size() < std::size_t(kMaxProfileRecords + 1))
         entries.resize(std::size_t(kMaxProfileRecords + 1));
     const double scale = m.ModelScale > 0 ? m.ModelScale : 1.0;
+    // The entries of the partition posts follow those of the frame edges; counting the frame edges
+    // alone would drop the posts' profiles from the price and the drawing.
+    const int placed = *array.count;
     *array.count = 0;
     for (const ProfileLine& l : straightFrameEdges(m)) {
         if (*array.count >= kMaxProfileRecords)
@@ -161,6 +165,7 @@ void Setprics(ProfileArray array, const ModelGeometry& m, const std::vector<Addi
         if (mark)
             mark(wanted, false);
     }
+    *array.count = std::max(*array.count, placed);
 }
 
 std::vector<ProposedEdge> ProposedSpecialEdges(const ModelGeometry& m,

@@ -519,7 +519,8 @@ void ConstructionPanel::Normalize() {
     // Each move settles one cell to whole millimetres; a model that does not settle within this
     // many passes stops rather than recalculating for ever.
     const int maxPasses = 4 * picked + 4;
-    for (int pass = 0; pass < maxPasses; ++pass) {
+    bool settled = false;
+    for (int pass = 0; pass < maxPasses && !settled; ++pass) {
         bool moved = false;
         for (int c = 1; c <= std::min(model.ContourCount, kMaxCells) && !moved; ++c) {
             if (!picks[std::size_t(c)])
@@ -553,9 +554,13 @@ void ConstructionPanel::Normalize() {
                 break;
             }
         }
-        if (!moved)
-            break;
+        settled = !moved;
     }
+    if (!settled)
+        services_.prompt.warning(
+            QStringLiteral("Створки не удалось уравнять: размеры не сошлись за %1 шагов. "
+                           "Сделанные сдвиги оставлены, проверьте размеры створок.")
+                .arg(maxPasses));
     model.SegmentCount = 0;
     for (const geometry::SegmentRow& l : model.t1.rows) {
         if (model.SegmentCount >= geometry::MaxRecords)

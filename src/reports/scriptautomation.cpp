@@ -374,6 +374,7 @@ public:
             return a.empty() ? frame : frame.object()->get(QString(), a); // Borders[xlEdgeLeft]: one edge
         }
         if (is(n, "Merge") || is(n, "MergeCells")) {
+            st_->touch(wb_);
             s.merge(r_);
             return {};
         }
@@ -390,6 +391,7 @@ public:
             return {};
         }
         if (is(n, "AutoFit")) {
+            st_->touch(wb_);
             s.autoFitColumns(r_.first.col, std::min(r_.last.col, std::max(r_.first.col, s.lastColumn())));
             return {};
         }
@@ -1000,13 +1002,15 @@ Variant RangeObject::more(const QString& n, const Variants& a) {
         workbook::Range r = r_;
         // Inserting where copied cells wait inserts them (Rows[2].Copy; Rows[5].Insert).
         const auto clip = insert ? st_->clip : std::nullopt;
-        if (clip && (wholeRows() || wholeColumns())) {
+        if (clip) { // the copied cells' size is inserted
             if (wholeRows())
                 r.last.row = r.first.row + (clip->range.last.row - clip->range.first.row);
-            else
+            else if (wholeColumns())
                 r.last.col = r.first.col + (clip->range.last.col - clip->range.first.col);
+            else
+                r.last = {std::min(MaxRows, r.first.row + (clip->range.last.row - clip->range.first.row)),
+                          std::min(MaxColumns, r.first.col + (clip->range.last.col - clip->range.first.col))};
         }
-        st_->charge(static_cast<std::size_t>(s.cells().size()) * 16); // the cells are moved through a copy
         if (insert) {
             s.insertCells(r, down);
             // The new cells take the format of the cells above (left of) them, or with

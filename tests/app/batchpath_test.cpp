@@ -913,6 +913,9 @@ TEST(BatchPath, ManufactureMarkWaybillsPerProfileFamilyAndMovingOrders) {
         SCOPED_TRACE(i);
         const QString all = waybills[i].join(u'\n');
         EXPECT_TRUE(all.contains(QStringLiteral("Система: ") + families[int(i)])) << all.toStdString();
+        // No assembler is set: his line stays empty, without a lone full stop ("Укомплектовал: .").
+        EXPECT_TRUE(waybills[i].contains(QStringLiteral("Укомплектовал: "))) << all.toStdString();
+        EXPECT_FALSE(all.contains(QStringLiteral("Укомплектовал: ."))) << all.toStdString();
         EXPECT_TRUE(all.contains(QStringLiteral("Заказ № %1").arg(i < 2 ? 201 + int(i) : 203))) << all.toStdString();
     }
     // The products and fittings of each family, as the panel's offer run of each window listed
@@ -1374,4 +1377,38 @@ TEST(BatchPath, AnOrderPutIntoTheBufferIsPricedWithItsSystem) {
     }
     // The order itself is left as it was.
     EXPECT_EQ(p.store->constructionIds(order).size(), 2u);
+}
+
+// Before, a firm's script that wrote 'BUF\x.txt', as it did beside the old program, stopped: the
+// running program now takes a relative path from its working folder, still only into its folders.
+TEST(BatchPath, AScriptsRelativePathStartsFromTheWorkingFolder) {
+    Program p;
+    QDir(p.work.path()).mkpath(QStringLiteral("BUF"));
+    QStringList errors; // of each run, empty when it ran
+    app::MainWindowRun run;
+    p.run(run, [&](orders::OrderBrowserWindow&) {
+        reports::ScriptLibrary* library = p.session->Scripts();
+        ASSERT_NE(library, nullptr);
+        for (const char* body : {"OpenFileToWrite(1, 'BUF\\relative.txt'); WriteToFile(1, 'x'); CloseOpenedFile(1);",
+                                 "OpenFileToWrite(2, 'outside.txt');"}) {
+            script::pascal::Engine engine;
+            library->registerFunctions(engine);
+            const auto compileError = engine.compile(QStringLiteral("begin\n%1\nend.").arg(QString::fromUtf8(body)));
+            ASSERT_FALSE(compileError) << compileError->toStdString();
+            try {
+                engine.run();
+                library->closeTextFiles(true);
+                errors << QString();
+            } catch (const script::pascal::EScriptFailure& e) {
+                library->closeTextFiles(false);
+                errors << e.message();
+            }
+        }
+    });
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[0].isEmpty()) << errors[0].toStdString();
+    EXPECT_TRUE(QFile::exists(p.work.filePath(QStringLiteral("BUF/relative.txt"))));
+    // The working folder itself holds the databases: not for scripts.
+    EXPECT_TRUE(errors[1].contains(QStringLiteral("запрещён"))) << errors[1].toStdString();
+    EXPECT_FALSE(QFile::exists(p.work.filePath(QStringLiteral("outside.txt"))));
 }

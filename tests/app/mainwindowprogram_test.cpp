@@ -86,8 +86,10 @@ TEST_F(MainWindowProgramTest, EveryMenuActionWorksOrSaysWhatItWaitsFor) {
     }
     QString chosenFile;
     int asked = 0;
-    run.fileName = [&](const QString&, const QString&, bool) {
+    QString askedFilter;
+    run.fileName = [&](const QString&, const QString& filter, bool) {
         ++asked;
+        askedFilter = filter;
         return chosenFile;
     };
     run.inspect = [&](app::MainWindow& w) {
@@ -106,14 +108,16 @@ TEST_F(MainWindowProgramTest, EveryMenuActionWorksOrSaysWhatItWaitsFor) {
             SCOPED_TRACE(act->text().toStdString());
             if (act->menu())
                 continue;
-            if (!act->isEnabled())
+            if (!act->isEnabled()) {
                 EXPECT_FALSE(act->toolTip().isEmpty());
+            }
             for (const char* banned : {"недоступ", "not available", "Not available"})
                 EXPECT_FALSE(act->toolTip().contains(QString::fromUtf8(banned), Qt::CaseInsensitive));
         }
         for (QPushButton* b : w.findChildren<QPushButton*>())
-            if (!b->isEnabled())
+            if (!b->isEnabled()) {
                 EXPECT_FALSE(b->toolTip().isEmpty()) << b->text().toStdString();
+            }
 
         // On the demo databases nothing is missing: every action is enabled.
         using app::MainAction;
@@ -137,8 +141,9 @@ TEST_F(MainWindowProgramTest, EveryMenuActionWorksOrSaysWhatItWaitsFor) {
             prompt->reset();
             act->trigger();
             ASSERT_EQ(closer.seen.size(), 1);
-            if (*o.title)
+            if (*o.title) {
                 EXPECT_EQ(closer.seen.front(), QString::fromUtf8(o.title));
+            }
             EXPECT_TRUE(closer.tooLarge.isEmpty()) << closer.tooLarge.join(", ").toStdString();
             EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.join("; ").toStdString();
         }
@@ -153,6 +158,9 @@ TEST_F(MainWindowProgramTest, EveryMenuActionWorksOrSaysWhatItWaitsFor) {
             chosenFile = name;
             w.action(MainAction::LoadFromFile)->trigger();
             EXPECT_EQ(asked, 1);
+            // Buffer files left by a run can be opened as well as construction files.
+            EXPECT_TRUE(askedFilter.contains(QStringLiteral("*.rmm")) && askedFilter.contains(QStringLiteral("*.tmp")))
+                << askedFilter.toStdString();
             EXPECT_TRUE(closer.seen.isEmpty()) << closer.seen.join(", ").toStdString();
             EXPECT_EQ(prompt->errors.size(), name.isEmpty() ? 0 : 1);
             for (const QString& e : prompt->errors)

@@ -732,9 +732,10 @@ TEST(OfferPath, OrderOfThreeConstructionsIsOfferedInTheOfferCurrency) {
                 lines.contains((order ? QStringLiteral("Итого по позиции: ") : QStringLiteral("Итого: ")) +
                                totals[k] + QStringLiteral(" €")))
                 << all.toStdString();
-            if (!order)
+            if (!order) {
                 EXPECT_TRUE(lines.contains(QStringLiteral("Сумма прописью: ") + totalWords[k]))
                     << all.toStdString();
+            }
         }
         if (order) {
             EXPECT_TRUE(lines.contains(orderTotal)) << all.toStdString();

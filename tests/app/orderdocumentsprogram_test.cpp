@@ -193,7 +193,8 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
     // Saves the buffer as order `number` through the buffer window and empties the buffer.
     const auto saveOrder = [&](int number) {
         orders::DbConstructionStore store(srv);
-        orders::BufferWindowState::Services s{dm, srv, *prompt, buffer, store, nullptr, {}, {}, {}, {}, {}, {}};
+        orders::BufferWindowState::Services s{dm, srv, *prompt, buffer, store, nullptr, {},
+                                              {}, {},  {},      {},     {},    {}};
         s.header = [number] {
             panel::OrderHeaderVars h;
             h.ActDate = QStringLiteral("02.03.2026");

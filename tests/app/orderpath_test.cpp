@@ -106,7 +106,8 @@ TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallat
         orders::DbConstructionStore& store = panels.store();
 
         // "Сохранить в заказы" of the buffer window.
-        orders::BufferWindowState::Services bs{dm, srv, a.prompt, buffer, store, nullptr, {}, {}, {}, {}, {}, {}};
+        orders::BufferWindowState::Services bs{dm, srv, a.prompt, buffer, store, nullptr, {},
+                                               {}, {},  {},       {},     {},    {}};
         bs.header = [] {
             panel::OrderHeaderVars h;
             h.NONAKL = QStringLiteral("15");
@@ -253,8 +254,8 @@ TEST(OrderPath, ACatalogueModelOfThreePiecesKeepsItsPriceInTheOrder) {
         data::TDM& dm = *session.DM();
         geometry::ModelGeometry model;
         app::SessionPanels panels(session, model, {});
-        orders::BufferWindowState::Services bs{dm, *session.RMSRV(), a.prompt, buffer, panels.store(), nullptr,
-                                               {}, {}, {}, {}, {}, {}};
+        orders::BufferWindowState::Services bs{
+            dm, *session.RMSRV(), a.prompt, buffer, panels.store(), nullptr, {}, {}, {}, {}, {}, {}, {}};
         bs.header = [] {
             panel::OrderHeaderVars h;
             h.NONAKL = QStringLiteral("101");

@@ -251,8 +251,19 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
 
         // The buffered construction becomes an order through the buffer window's save.
         orders::DbConstructionStore store(*session.RMSRV());
-        orders::BufferWindowState::Services bs{*session.DM(), *session.RMSRV(), prompt,
-                               session.panels().buffer, store, nullptr, {}, {}, {}, {}, {}, {}};
+        orders::BufferWindowState::Services bs{*session.DM(),
+                                               *session.RMSRV(),
+                                               prompt,
+                                               session.panels().buffer,
+                                               store,
+                                               nullptr,
+                                               {},
+                                               {},
+                                               {},
+                                               {},
+                                               {},
+                                               {},
+                                               {}};
         bs.header = [&session] { return session.panels().headerVars; };
         bs.viewMode = [] { return 0; };
         bs.setViewMode = [](int) {};
@@ -455,8 +466,9 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     EXPECT_EQ(jobs.size(), 1) << jobs.join(u' ').toStdString();
     // The built-in scripts of the chain wrote the job workbook (its glazing-unit sheet headed as
     // the workshop knows it) and named the saved labels below its day's folder.
-    if (!jobs.isEmpty())
+    if (!jobs.isEmpty()) {
         EXPECT_EQ(workbook::Workbook::load(jobs.front()).sheet(1).text(4, 3), QStringLiteral("Формула"));
+    }
     QStringList labels;
     for (QDirIterator it(work.filePath(QStringLiteral("CUTS")), {QStringLiteral("*.fp3")}, QDir::Files,
                          QDirIterator::Subdirectories);

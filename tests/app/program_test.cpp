@@ -77,6 +77,13 @@ TEST(Program, AutoloadLogsInToALocalFolderWithTheStoredUser) {
 TEST(Program, AutoloadOnAFolderWithoutDatabasesEndsWithTheDatabaseMessage) {
     QTemporaryDir dir;
     const QString registryFile = dir.filePath(QStringLiteral("registry.ini"));
+    {
+        // A user has logged in before: autoload has a name to log in with.
+        settings::Registry reg(registryFile);
+        reg.writeString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("UserName"),
+                        QStringLiteral("IVANOV"));
+        reg.flush();
+    }
     const ProgramRun r = runProgram(
         {QStringLiteral("/SERVER=\\") + dir.filePath(QStringLiteral("nothing")), QStringLiteral("/AUTOLOAD")},
         registryFile, dir.path());

@@ -189,7 +189,7 @@ Walked walk(const Kind& k) {
         geometry::ModelGeometry scratch;
         app::SessionPanels panels(session, scratch, {});
         orders::DbConstructionStore& store = panels.store();
-        orders::BufferWindowState::Services bs{dm, srv, prompt, buffer, store, nullptr,
+        orders::BufferWindowState::Services bs{dm, srv, prompt, buffer, store, nullptr, {},
                                                {}, {},  {},     {},     {},    {}};
         bs.header = [] {
             panel::OrderHeaderVars h;
@@ -375,9 +375,10 @@ TEST(StoredKindsPath, EveryKindOfTheSizesFormReopensFromItsOrderWithItsSizes) {
         EXPECT_FALSE(w.summaries[0].contains(QStringLiteral(": 0\r")) ||
                      w.summaries[0].endsWith(QStringLiteral(": 0")))
             << w.summaries[0].toStdString();
-        if (k.tab == geometry::TabBalcony)
+        if (k.tab == geometry::TabBalcony) {
             EXPECT_TRUE(w.summaries[0].contains(QStringLiteral("Ширина: 700\rВысота: 2100")))
                 << w.summaries[0].toStdString();
+        }
 
         // Priced again from the stored file: the same materials to the tenth of a millimetre, and
         // written back unchanged: the same price and values.

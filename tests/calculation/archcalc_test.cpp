@@ -329,6 +329,7 @@ struct Shape {
     geometry::byte opening;
     QStringList rows;                             // cut-list rows that must be there
     std::vector<std::pair<double, double>> units; // glazing units, width x height, by cell
+    double sashesFrom = 0; // mm from the left: cells left of it stay fixed
 };
 
 EditorArch build(const Shape& s) {
@@ -364,10 +365,18 @@ TEST(ArchCalculation, HandWorkedTableOfShapes) {
           "FB $ 2047.9 74.5 74.5 1", "FB | 1180.9 74.5 45 1", "FB | 1180.9 45 74.5 1", "FB - 1370 45 45 1"},
          {{1390, 1590}}},
         // The same with a mullion at 700 and two turn-tilt sashes. Mullion: 1600 - 50 - 50 = 1500.
-        // Sashes are cut like frame sides: at the frame 1303.98 as above, at the mullion 1600 + 60
-        // + 60 = 1720 (the mullion meets the arc square: half 45), bottoms 700 + 120 = 820; the
-        // bent piece from the crown: 812.5 asin(700 / 812.5) = 812.5 · 1.03829 = 843.61, + 400 + 60
-        // + 43.98 = 1347.59. Sash beads: from x = 765 to 1340 (65 and 60 in): 575; at the frame the
+        // Each sash is cut along its outer outline, 20 in from the frame and the threshold
+        // (FramePar4, ThresholdPar4) and 25 from the mullion (ImpostPar4), its arc the frame's
+        // circle less 20: R 792.5 about the same centre. Left sash: x = 20 .. 675, bottom y = 1580.
+        // Bottom 675 - 20 = 655, + 60 + 60 = 775. At the frame x = 20 lies 680 left of the centre:
+        // the circle is met at 812.5 - sqrt(792.5² - 680²) = 812.5 - 407.0089 = 405.4911, the
+        // corner acos(-680 / 792.5) = 149.10°, half 74.55, addition 42.4264 / sin 74.55° = 44.02;
+        // side 1580 - 405.4911 + 60 + 44.02 = 1278.53. At the mullion x = 675 lies 25 left of the
+        // centre: met at 812.5 - sqrt(792.5² - 25²) = 812.5 - 792.1056 = 20.3944, the corner
+        // acos(25 / 792.5) = 88.19°, half 44.10, addition 42.4264 / sin 44.10° = 60.97; side
+        // 1580 - 20.3944 + 60 + 60.97 = 1680.57. The bent piece: 792.5 (asin(680 / 792.5) -
+        // asin(25 / 792.5)) = 792.5 (1.031447 - 0.031551) = 792.42, + 400 + 44.02 + 60.97 =
+        // 1297.41. The right sash is its mirror image. Sash beads: from x = 765 to 1340 (65 and 60 in): 575; at the frame the
         // circle of 752.5 is met at 812.5 - sqrt(752.5² - 640²) = 416.70, side 1540 - 416.70 =
         // 1123.30; at the mullion at 812.5 - sqrt(752.5² - 65²) = 62.81, side 1540 - 62.81 =
         // 1477.19; the arc between them 752.5 · acos(((6.5 · 64) + (75.0 · 39.58)) / 75.25²) ... =
@@ -379,9 +388,9 @@ TEST(ArchCalculation, HandWorkedTableOfShapes) {
          1600,
          {700},
          geometry::byte(3),
-         {"R60 ^ 2175.2 74.7 74.7 1", "I60 | 1500 90 90 1", "S60 ^ 1347.6 45 74.7 1",
-          "S60 ^ 1347.6 74.7 45 1", "S60 | 1304 74.7 45 1", "S60 | 1304 45 74.7 1", "S60 - 820 45 45 2",
-          "S60 | 1720 45 45 2", "SB $ 1100.2 42.1 74 1", "SB $ 1100.2 74 42.1 1", "SB | 1123.3 74 45 1",
+         {"R60 ^ 2175.2 74.7 74.7 1", "I60 | 1500 90 90 1", "S60 ^ 1297.4 44.1 74.5 1",
+          "S60 ^ 1297.4 74.5 44.1 1", "S60 | 1278.5 74.5 45 1", "S60 | 1278.5 45 74.5 1", "S60 - 775 45 45 2",
+          "S60 | 1680.6 45 44.1 1", "S60 | 1680.6 44.1 45 1", "SB $ 1100.2 42.1 74 1", "SB $ 1100.2 74 42.1 1", "SB | 1123.3 74 45 1",
           "SB | 1477.2 45 42.1 1", "SB - 575 45 45 2"},
          {{700, 1600}, {700, 1600}}},
         // The segment with a mullion at 700 into the crown: 1600 - 50 - 50 = 1500 (the tangent is
@@ -448,9 +457,12 @@ TEST(ArchCalculation, HandWorkedTableOfShapes) {
          {"R60 ^ 2769.8 90 90 1", "R60 | 802.4 90 45 1", "R60 | 802.4 45 90 1", "R60 - 1320 45 45 1",
           "FB $ 2637.8 90 90 1", "FB | 685 90 45 1", "FB | 685 45 90 1", "FB - 1170 45 45 1"},
          {{1190, 1490}}},
-        // The tall arch with a turn-tilt sash, cut like the frame: the sash's bent piece carries
-        // the extensions as the frame's does, so its sides are 802.43 and its arc 2769.81, bottom
-        // 1320. Sash beads 60 in: the circle of 540 about the springing, arc 540 π + 400 + 400 =
+        // The tall arch with a turn-tilt sash, cut along its outer outline 20 in from the frame
+        // and the threshold: x = 20 .. 1180, bottom y = 1480, the half circle of R 580 about the
+        // same centre, which the sides at x = 20 and 1180 only touch (half 90, addition 42.43).
+        // The sash's bent piece carries the extensions as the frame's does: sides 1480 - 600 + 60
+        // + 42.43 - 200 = 782.43; bottom 1160 + 120 = 1280; arc 580 π + 400 + 400 + 2 · 42.43 =
+        // 1822.12 + 884.85 = 2706.98. Sash beads 60 in: the circle of 540 about the springing, arc 540 π + 400 + 400 =
         // 1696.46 + 800 = 2496.46; sides 1500 - 60 - 600 = 840, less 200: 640; bottom 1200 - 120 =
         // 1080. Without this the straight extensions were cut twice, in the sides and in the arc.
         // Pane: the sash cell, 1200 x 1500.
@@ -460,8 +472,8 @@ TEST(ArchCalculation, HandWorkedTableOfShapes) {
          1500,
          {},
          geometry::byte(3),
-         {"R60 ^ 2769.8 90 90 1", "S60 ^ 2769.8 90 90 1", "S60 | 802.4 90 45 1", "S60 | 802.4 45 90 1",
-          "S60 - 1320 45 45 1", "SB $ 2496.5 90 90 1", "SB | 640 90 45 1", "SB | 640 45 90 1",
+         {"R60 ^ 2769.8 90 90 1", "S60 ^ 2707 90 90 1", "S60 | 782.4 90 45 1", "S60 | 782.4 45 90 1",
+          "S60 - 1280 45 45 1", "SB $ 2496.5 90 90 1", "SB | 640 90 45 1", "SB | 640 45 90 1",
           "SB - 1080 45 45 1"},
          {{1200, 1500}}},
         // Trapezoid 1400 wide, 1600 on the left, 1200 on the right, a mullion at 700. The top is
@@ -491,6 +503,92 @@ TEST(ArchCalculation, HandWorkedTableOfShapes) {
           "I60 | 1309.4 90 74.1 1", "FB / 702 37 53 2", "FB | 1565.1 45 37 1", "FB | 1372.3 53 45 1",
           "FB | 1366.5 45 37 1", "FB | 1173.7 53 45 1", "FB - 675 45 45 2"},
          {{690, 1588.37}, {690, 1388.37}}},
+        // The opening sash of an arched or slanted cell is cut along its outer outline: set in
+        // from the frame and the threshold by 20 (FramePar4, ThresholdPar4), from a mullion by 25
+        // (ImpostPar4), its arcs on the frame's circle less 20 about the same centre; corners at
+        // the outline's own tangents. Its beads lie 60 in from the frame (sash PAR1 40 + 20) and
+        // 65 from a mullion (40 + 25), i.e. 40 inside the sash's outline.
+        // Segment 1400 x 1600 / 1200 with one sash: x = 20 .. 1380, bottom 1580, R 792.5. Bottom
+        // 1360 + 120 = 1480. At the frame, 680 from the centre: met at 812.5 - sqrt(792.5² -
+        // 680²) = 405.4911, corner acos(-680 / 792.5) = 149.10°, half 74.55, addition 44.02;
+        // sides 1580 - 405.4911 + 60 + 44.02 = 1278.53; arc 792.5 · 2 asin(680 / 792.5) =
+        // 792.5 · 2.062894 = 1634.84, + 400 + 2 · 44.02 = 2122.88. Beads: x = 60 .. 1340, bottom
+        // 1540, R 752.5: bottom 1280; sides 1540 - (812.5 - sqrt(752.5² - 640²)) = 1540 - 416.70
+        // = 1123.30; arc 752.5 · 2 asin(640 / 752.5) + 400 = 1530.48 + 400 = 1930.48; the bead
+        // corner 20 mm in: J = (1340, 416.70), x = 1320 meets the circle of 732.5 at 812.5 -
+        // sqrt(732.5² - 620²) = 422.45, |JI| = sqrt(20² + 5.75²) = 20.81, asin(20 / 20.81) =
+        // 74.02°. Pane: the sash cell, 1400 x 1600 (no pane offsets in a sash of this profile).
+        {"segment, one sash",
+         geometry::TabArch,
+         {{F::AWidth, 1400}, {F::AHeight, 1600}, {F::ARectHeight, 1200}},
+         1600,
+         {},
+         geometry::byte(3),
+         {"S60 ^ 2122.9 74.5 74.5 1", "S60 | 1278.5 74.5 45 1", "S60 | 1278.5 45 74.5 1", "S60 - 1480 45 45 1",
+          "SB $ 1930.5 74 74 1", "SB | 1123.3 74 45 1", "SB | 1123.3 45 74 1", "SB - 1280 45 45 1"},
+         {{1400, 1600}}},
+        // The same with a mullion 500 from the right (x = 900) into the arc and a sash in the 500
+        // cell beside it. Sash: x = 925 .. 1380, bottom 1580. Bottom 455 + 120 = 575. The frame
+        // side as above, 1278.53 at 74.55. Along the mullion, 225 right of the centre: met at
+        // 812.5 - sqrt(792.5² - 225²) = 812.5 - 759.8890 = 52.6110, corner acos(225 / 792.5) =
+        // 73.51°, half 36.75, addition 42.4264 / sin 36.75° = 70.90; side 1580 - 52.6110 + 60 +
+        // 70.90 = 1658.29, within the window's 1575 there (787.5 + 787.5 at 200 from the centre)
+        // and the mullion's 1500. Arc 792.5 (asin(680 / 792.5) - asin(225 / 792.5)) = 792.5 ·
+        // (1.031447 - 0.287889) = 589.29, + 400 + 70.90 + 44.02 = 1104.21. Beads: x = 965 ..
+        // 1340, bottom 1540: bottom 375; the frame side 1123.30 at 74.02; the mullion side, 265
+        // right of the centre: 1540 - (812.5 - sqrt(752.5² - 265²)) = 1540 - 108.21 = 1431.79,
+        // its corner 20 mm in: x = 985 meets the circle of 732.5 at 812.5 - sqrt(732.5² - 285²)
+        // = 137.72, |JI| = sqrt(20² + 29.51²) = 35.65, asin(20 / 35.65) = 34.12°; arc 752.5 ·
+        // (asin(640 / 752.5) - asin(265 / 752.5)) + 400 = 494.43 + 400 = 894.43.
+        {"segment, mullion into the arc, sash beside it",
+         geometry::TabArch,
+         {{F::AWidth, 1400}, {F::AHeight, 1600}, {F::ARectHeight, 1200}},
+         1600,
+         {900},
+         geometry::byte(3),
+         {"S60 - 575 45 45 1", "S60 | 1278.5 74.5 45 1", "S60 | 1658.3 45 36.8 1", "S60 ^ 1104.2 36.8 74.5 1",
+          "SB - 375 45 45 1", "SB | 1123.3 74 45 1", "SB | 1431.8 45 34.1 1", "SB $ 894.4 34.1 74 1"},
+         {},
+         900},
+        // Half circle 1200 x 1500 / 900 with a sash: x = 20 .. 1180, bottom 1480, R 580 about the
+        // centre 600 above the bottom of the arc; the sides touch it at the springing (half 90,
+        // addition 42.43): 1480 - 600 + 60 + 42.43 = 982.43; bottom 1280; arc 580 π + 400 +
+        // 84.85 = 2306.98. Beads: x = 60 .. 1140, R 540: sides 1440 - 600 = 840, bottom 1080, arc
+        // 540 π + 400 = 2096.46, angles 90 at the springing.
+        {"half circle, sash",
+         geometry::TabArch,
+         {{F::AWidth, 1200}, {F::AHeight, 1500}, {F::ARectHeight, 900}},
+         1500,
+         {},
+         geometry::byte(3),
+         {"S60 ^ 2307 90 90 1", "S60 | 982.4 90 45 1", "S60 | 982.4 45 90 1", "S60 - 1280 45 45 1",
+          "SB $ 2096.5 90 90 1", "SB | 840 90 45 1", "SB | 840 45 90 1", "SB - 1080 45 45 1"},
+         {{1200, 1500}}},
+        // Trapezoid 1400 wide, 1600 on the left, 1200 on the right, with a turn-tilt sash. Its
+        // outline lies 20 in: the top's line 20 / cos 15.95° = 20 · sqrt(53) / 7 = 20.80 lower,
+        // y = x · 2/7 + 20.80 from the top-left corner: 26.51 at x = 20, 415.09 at x = 1380.
+        // Corners as the frame's (half 37.03, addition 70.45 on the left; half 52.97, addition
+        // 53.14 on the right). Left 1580 - 26.51 + 60 + 70.45 = 1683.94; right 1580 - 415.09 + 60
+        // + 53.14 = 1278.06; top 1360 · sqrt(53) / 7 = 1414.42, + 70.45 + 53.14 = 1538.02; bottom
+        // 1480. Beads 60 in: the top's line 62.40 lower; left 1540 - (60 · 2/7 + 62.40) =
+        // 1460.46, right 1540 - (1340 · 2/7 + 62.40) = 1094.74, top 1280 · sqrt(53) / 7 =
+        // 1331.22, bottom 1280.
+        {"trapezoid, turn-tilt sash",
+         geometry::TabPolygon,
+         {{F::MTopLeftX, 0},
+          {F::MTopLeftY, 1600},
+          {F::MBottomLeftX, 0},
+          {F::MBottomLeftY, 0},
+          {F::MBottomRightX, 1400},
+          {F::MBottomRightY, 0},
+          {F::MTopRightX, 1400},
+          {F::MTopRightY, 1200}},
+         1600,
+         {},
+         geometry::byte(3),
+         {"S60 / 1538 37 53 1", "S60 | 1683.9 45 37 1", "S60 | 1278.1 53 45 1", "S60 - 1480 45 45 1",
+          "SB / 1331.2 37 53 1", "SB | 1460.5 45 37 1", "SB | 1094.7 53 45 1", "SB - 1280 45 45 1"},
+         {}},
         // Circle of radius 600: two half circles, each 600 π + 400 + 2 · 42.43 = 2369.81; beads
         // 585 π + 400 = 2237.83; pane 1190 x 1190.
         {"circle",
@@ -507,8 +605,13 @@ TEST(ArchCalculation, HandWorkedTableOfShapes) {
         for (bool fromFile : {false, true}) {
             SCOPED_TRACE(fromFile ? "read back from the construction file" : "from the sizes form");
             EditorArch a = build(s);
-            for (int c = 1; c <= a.model().ContourCount; ++c)
-                a.model().OpeningCode[c] = s.opening;
+            for (int c = 1; c <= a.model().ContourCount; ++c) {
+                double left = 1e9;
+                for (const Point& p : geometry::ClosedContourVertices(a.model(), c))
+                    left = std::min(left, p.X * a.model().ModelScale);
+                a.model().OpeningCode[c] =
+                    left + 1 >= s.sashesFrom ? s.opening : geometry::byte(geometry::OpeningFixed);
+            }
             CalcRun fresh(a.model().ModelType);
             CalcRun& r = fromFile ? fresh : a.r;
             if (fromFile) {
@@ -558,4 +661,31 @@ TEST(ArchCalculation, HalfCircleBeadSpansTheWholeHalfCircle) {
         ASSERT_EQ(beads.size(), 1) << calctest::rows(a.r->sg1).join('\n').toStdString();
         EXPECT_EQ(beads[0].section(u' ', 2, 2).toStdString(), FormatTrimmed(c.bead, 1).toStdString());
     }
+}
+
+// An arched door: the segment 1400 x 1600 / 1200 standing on a threshold whose offset (30) differs
+// from the frame's (20). Its sash stands on the threshold at the threshold's offset and its bead
+// at that offset plus the sash's PAR1 (30 + 40 = 70), as a rectangular door's do; without this the
+// sash's outline and its bead kept the frame's offsets at the bottom and the sash sat lower than
+// its glass and bead.
+TEST(ArchCalculation, ArchedDoorSashStandsOnTheThresholdsOffset) {
+    EditorArch a(1400, 1600, 1200, false);
+    ASSERT_TRUE(a.model().ThresholdLine.isSet());
+    a.r->profile.HasThreshold = true;
+    a.r->profile.ThresholdPar4 = 30;
+    a.r->profile.SashPar1Threshold = 70;
+    for (int c = 1; c <= a.model().ContourCount; ++c)
+        a.model().OpeningCode[c] = geometry::byte(3);
+    catalogue::ConstructionSideValues side;
+    catalogue::SetArchSideValues(side, a.r->sizes.form.Arch);
+    takeArchValues(a.r, side);
+    ASSERT_NO_THROW(a.r->FormActivate());
+    const QStringList rows = calctest::rows(a.r->sg1);
+    // Sash: x = 20 .. 1380, bottom 1600 - 30 = 1570; the sides meet the circle of 792.5 at
+    // 405.4911 (as in the table above): 1570 - 405.4911 + 60 + 44.02 = 1268.53; the bottom 1360 +
+    // 120 = 1480. Beads: x = 60 .. 1340, bottom 1600 - 70 = 1530, met by the circle of 752.5 at
+    // 416.70: sides 1530 - 416.70 = 1113.30, bottom 1280.
+    for (const char* row : {"S60 | 1268.5 74.5 45 1", "S60 | 1268.5 45 74.5 1", "S60 - 1480 45 45 1",
+                            "SB | 1113.3 74 45 1", "SB | 1113.3 45 74 1", "SB - 1280 45 45 1"})
+        EXPECT_TRUE(rows.contains(QString::fromUtf8(row))) << row << "\n" << rows.join('\n').toStdString();
 }

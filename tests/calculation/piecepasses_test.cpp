@@ -398,17 +398,25 @@ TEST(SashPieces, LabelsOfTwoSashesInQuantityThree) {
                                        "S 1, S 1, S 2, S 2, S 3, S 3, S 4, S 4, S 5, S 5, S 6, S 6");
 }
 
-TEST(SashPieces, SlantedSashIsCutLikeTheFrame) {
+// Without this, the sash of a slanted cell was cut as big as the frame around it.
+TEST(SashPieces, SlantedSashIsCutAlongItsOuterOutline) {
     CalcRun r;
     r.model.frame({{0, 0}, {100, 100}, {0, 100}});
     r.model.cell({{0, 0}, {100, 100}, {0, 100}}, geometry::OpeningTurnLeft, false);
     r->FormActivate();
-    // Hypotenuse 1414.2 with half angles 22.5 at both ends; legs 1000 with 22.5 and 45.
+    // The sash's outer outline lies 20 (FramePar4) inside every side of the 1000 x 1000 right
+    // triangle: a similar triangle about the incentre. Inradius (1000 + 1000 - 1414.21) / 2 =
+    // 292.89, so every side shrinks by (292.89 - 20) / 292.89 = 0.931716: legs 931.72,
+    // hypotenuse 1317.64. Mitres as the frame's: 22.5 at the acute corners (addition
+    // 42.4264 / sin 22.5° = 110.87), 45 at the right one (60).
     const double add225 = 60 * std::cos(M_PI / 4) / std::sin(M_PI / 8);
+    const double inradius = (2000 - 1000 * std::sqrt(2.0)) / 2;
+    const double shrink = (inradius - 20) / inradius;
     EXPECT_EQ(rowsOf(r->sg1, "S60"),
-              (QStringList{"S60 / " + FormatTrimmed(1000 * std::sqrt(2.0) + 2 * add225, 1) + " 22.5 22.5 1",
-                           "S60 - " + FormatTrimmed(1000 + add225 + 60, 1) + " 22.5 45 1",
-                           "S60 | " + FormatTrimmed(1000 + add225 + 60, 1) + " 45 22.5 1"}));
+              (QStringList{"S60 / " + FormatTrimmed(1000 * std::sqrt(2.0) * shrink + 2 * add225, 1) +
+                               " 22.5 22.5 1",
+                           "S60 - " + FormatTrimmed(1000 * shrink + add225 + 60, 1) + " 22.5 45 1",
+                           "S60 | " + FormatTrimmed(1000 * shrink + add225 + 60, 1) + " 45 22.5 1"}));
     EXPECT_TRUE(r->SashRecords.empty());
 }
 

@@ -66,7 +66,13 @@ public:
         return answer;
     }
     void message(const QString& t) override { messages << t; }
-    bool nameModel(ModelRow&) override { return nameOk; }
+    // Names the dialog is given one after another; the prefixed default when none are left.
+    QStringList names;
+    bool nameModel(ModelRow& row) override {
+        if (!names.isEmpty())
+            row.NAME = names.takeFirst();
+        return nameOk;
+    }
     void close() override { ++closed; }
 
 private:
@@ -245,6 +251,27 @@ TEST_F(ModelEditorTest, CancelledOpeningEditorClosesAtTheNextButton) {
     editor.CalcConstr();
     EXPECT_EQ(hooks.closed, 1);
     EXPECT_EQ(countOf("select count(*) from MODELI"), 0);
+}
+
+// A name the catalogue has already is refused as an error (it was shown as a plain message) and the
+// naming dialog asks again; the model is stored under the next name.
+TEST_F(ModelEditorTest, ANameTakenAlreadyIsAnErrorAndTheNameIsAskedAgain) {
+    const auto drawAndSave = [&](const QStringList& names) {
+        ModelEditor editor(m, prompt, hooks, session->RMSRV(), nullptr);
+        editor.create();
+        editor.activate(ModelEditor::Start::NewModel);
+        editor.CalcConstr();
+        hooks.names = names;
+        editor.closeButton();
+    };
+    drawAndSave({QStringLiteral("ОКНО")});
+    ASSERT_TRUE(prompt.errors.isEmpty());
+    hooks.messages.clear();
+    drawAndSave({QStringLiteral("ОКНО"), QStringLiteral("ДРУГОЕ")});
+    EXPECT_EQ(prompt.errors, QStringList{"Такая модель уже существует!"});
+    EXPECT_FALSE(hooks.messages.contains(QStringLiteral("Такая модель уже существует!")));
+    EXPECT_EQ(countOf("select count(*) from MODELI"), 2);
+    EXPECT_EQ(countOf("select count(*) from MODELI where NAME = 'ДРУГОЕ'"), 1);
 }
 
 TEST_F(ModelEditorTest, DecliningSaveAndCalculationClosesWithoutStoring) {

@@ -64,6 +64,7 @@ TEST_F(ModelEditorWindowTest, CatalogueModelStartsWhenShownAndClosesWithoutPanel
     EXPECT_EQ(model.ModelCellCount, 1);
     EXPECT_EQ(model.OpeningCode[1], source.OpeningCode[1]);
     EXPECT_EQ(w.mainButton()->text(), QStringLiteral("Расчет"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Конструктор"));
 }
 
 TEST_F(ModelEditorWindowTest, NewModelOffersOpeningsAndClosesOnClose) {

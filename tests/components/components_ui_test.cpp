@@ -122,8 +122,9 @@ TEST_F(UiTest, TitleButtonsArePaintedWhereTheyAnswerClicks) {
             ASSERT_FALSE(tb.buttonRect(1).isNull());
             ASSERT_FALSE(tb.buttonRect(2).isNull());
             EXPECT_GT(darkPixels(img, inside(tb.buttonRect(2))), 8) << "search button";
-            if (column == 1)
+            if (column == 1) {
                 EXPECT_GT(darkPixels(img, inside(tb.buttonRect(1))), 8) << "sort button";
+            }
         }
         // A button pictures nothing where the caption leaves no room: the narrow column has none.
         EXPECT_TRUE(h->titleButtonsOf(0).buttonRect(1).isNull());

@@ -128,8 +128,9 @@ TEST_F(TDMTest, OpensEveryDatasetOnTheDemoDatabases) {
     // Every visible column has a title of its own, never the bare field name.
     for (int i = 0; i < offers.fieldCount(); ++i) {
         const dataset::Field& f = offers.field(i);
-        if (f.visible())
+        if (f.visible()) {
             EXPECT_NE(f.displayLabel(), f.name()) << f.name().toStdString();
+        }
     }
     EXPECT_EQ(dm.Clients->fieldByName("CfromName").displayLabel(), QStringLiteral("Источник"));
     EXPECT_EQ(dm.documents->fieldByName("fromname").displayLabel(), QStringLiteral("Организация"));

@@ -75,6 +75,37 @@ TEST(Sashes, TurnLeftSashOutlinesSymbolAndHardware) {
     EXPECT_TRUE(run.hasRect(94, 65, 96, 75));
 }
 
+// A door's sash stands on the threshold at the threshold's offset, its band as deep as at the
+// frame. Without this the correction pass took the threshold's edge for a frame edge and pushed
+// the sash's bottom to the frame's distances, so that the picture, which the sash pieces are cut
+// from, differed from the threshold the sash pass and the beads take.
+TEST(Sashes, DoorSashStandsOnTheThresholdsOffset) {
+    for (double threshold : {10.0, 30.0}) {
+        SCOPED_TRACE(threshold);
+        Model r = singleSash(geometry::OpeningTurnLeft);
+        r.m.ThresholdLine = {0, 140, 100, 140, 0};
+        SashRun run;
+        run.d.profile.ThresholdPar4 = threshold;
+        run.draw(r);
+        const SashOutline* o = run.d.sashOutline(1);
+        ASSERT_NE(o, nullptr);
+        ASSERT_EQ(o->SashPointCount(), 5);
+        // 10 mm a unit: the bottom corners (points 2 and 3) stand threshold / 10 above y = 140;
+        // the band is 80 - 20 = 60 deep there as at the frame, the strip 20 further in. The sides
+        // and the top keep the frame's 20 (2 units).
+        for (int i : {2, 3}) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(o->Outer[std::size_t(i)].Y, 140 - threshold / 10, 1e-4);
+            EXPECT_NEAR(o->Inner[std::size_t(i)].y(), 140 - (threshold + 60) / 10, 1e-4);
+            EXPECT_NEAR(o->Strip[std::size_t(i)].y(), 140 - (threshold + 80) / 10, 1e-4);
+        }
+        EXPECT_NEAR(o->Outer[2].X, 98, 1e-4);
+        EXPECT_NEAR(o->Outer[3].X, 2, 1e-4);
+        EXPECT_NEAR(o->Outer[0].Y, 2, 1e-4);
+        EXPECT_NEAR(o->Inner[3].x(), 8, 1e-4);
+    }
+}
+
 TEST(Sashes, TiltAndTurnRightShowsBothSymbolsAndHingesOnTheRight) {
     Model r = singleSash(geometry::OpeningTilt | geometry::OpeningTurnRight);
     SashRun run;

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 using namespace geometry;
@@ -70,4 +72,33 @@ TEST(SizesFormDialog, InputOrderKeptBetweenOpenings) {
     SizesFormState next;
     SizesFormDialog again(next, m, nullptr, &registry, 3);
     EXPECT_TRUE(next.heightFirst());
+}
+
+// Before, on a 1024 × 768 screen the tab bar hid "Арочное" and "Круг" behind scroll arrows and the
+// balcony fields were too narrow for a four-digit size.
+TEST(SizesFormDialog, AllTabsAndFourDigitSizesFitA1024By768Screen) {
+    SizesFormState state;
+    ModelGeometry m;
+    SizesFormDialog dialog(state, m);
+    auto* tabs = dialog.findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_FALSE(tabs->usesScrollButtons());
+    EXPECT_EQ(tabs->elideMode(), Qt::ElideNone);
+    const QSize needed = dialog.minimumSizeHint();
+    EXPECT_LE(needed.width(), 1024);
+    EXPECT_LE(needed.height(), 740); // the screen less a task bar
+    dialog.resize(needed);
+    dialog.show();
+    QApplication::processEvents();
+    // Every tab's caption shows whole at the smallest size the window takes.
+    QTabBar* bar = tabs->tabBar();
+    int captions = 0;
+    for (int i = 0; i < bar->count(); ++i)
+        captions += bar->tabRect(i).width();
+    EXPECT_LE(captions, tabs->width());
+    for (const SizesField f : {SizesField::BLeftHeight, SizesField::BLeftWidth, SizesField::BDoorWidth,
+                               SizesField::BRightHeight, SizesField::BRightWidth}) {
+        QLineEdit* e = dialog.field(f);
+        EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(QStringLiteral("10000"))) << int(f);
+    }
 }

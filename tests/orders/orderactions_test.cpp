@@ -242,7 +242,9 @@ TEST_F(DeletionTest, BulkDeletionAsksOnceAndReportsOnce) {
     EXPECT_EQ(count("select count(*) from OFFERS"), 1);
     EXPECT_EQ(count("select count(*) from CONSTRUCTIONS"), 0);
     EXPECT_EQ(prompt.questions, QStringList{"Удалить выделенные заказы?"});
-    EXPECT_EQ(prompt.infos, QStringList{"Заказ(ы) удалены!"});
+    // Said with the confirmation icon, not as a plain information.
+    EXPECT_EQ(prompt.confirmations, QStringList{"Заказ(ы) удалены!"});
+    EXPECT_TRUE(prompt.infos.isEmpty());
     EXPECT_EQ(prompt.passwords.size(), 1); // access slot 5
     EXPECT_EQ(panelStates, (std::vector<bool>{false, true}));
 }

@@ -138,7 +138,8 @@ protected:
     // Saves everything buffered as a new order through the buffer window; the buffer is emptied.
     long long saveOrder(long long number) {
         header.NONAKL = QString::number(number);
-        BufferWindowState::Services s{*dm, *srv, prompt, *buffer, *store, nullptr, {}, {}, {}, {}, {}, {}};
+        BufferWindowState::Services s{*dm, *srv, prompt, *buffer, *store, nullptr, {},
+                                      {},  {},   {},     {},      {},     {}};
         s.header = [this] { return header; };
         s.viewMode = [] { return 0; };
         s.setViewMode = [](int) {};

@@ -82,7 +82,8 @@ protected:
         buffer->setCount(k);
     }
     BufferWindowState window() {
-        BufferWindowState::Services s{*dm, *srv, prompt, *buffer, *store, nullptr, {}, {}, {}, {}, {}, {}};
+        BufferWindowState::Services s{*dm, *srv, prompt, *buffer, *store, nullptr, {},
+                                      {},  {},   {},     {},      {},     {}};
         s.header = [this] { return header; };
         s.viewMode = [this] { return viewMode; };
         s.setViewMode = [this](int m) { viewMode = m; };
@@ -367,7 +368,8 @@ TEST_F(BufferSaveTest, TotalPriceInTheAdditionalCurrency) {
                           // The sum names its currency: (100 + 50) x 2 = 300 dollars.
                           Case{{2, true, QStringLiteral("$")}, 300.0, "Цена заказа: 300,00 $"}}) {
         SCOPED_TRACE(c.message.toStdString());
-        BufferWindowState::Services s{*dm, *srv, prompt, *buffer, *store, nullptr, {}, {}, {}, {}, {}, {}};
+        BufferWindowState::Services s{*dm, *srv, prompt, *buffer, *store, nullptr, {},
+                                      {},  {},   {},     {},      {},     {}};
         s.rate = [&] { return c.rate; };
         BufferWindowState w(std::move(s));
         w.FormCreate();
@@ -446,7 +448,7 @@ TEST_F(OrderFileTest, DamagedFilesAreRefusedAndWriteNothing) {
     huge[3] = char(0x7F);
     QByteArray negative = good;
     negative[3] = char(0x80);
-    for (const QByteArray& bad : {good.left(good.size() - 3), good.left(10), huge, negative, good + "x"}) {
+    for (const QByteArray& bad : {good.left(good.size() - 3), good.left(10), huge, negative}) {
         const QString f = QDir(dir.path()).filePath("bad.rmo");
         QFile file(f);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -458,6 +460,38 @@ TEST_F(OrderFileTest, DamagedFilesAreRefusedAndWriteNothing) {
         EXPECT_EQ(count("select count(*) from OFFERS"), orders);
     }
     EXPECT_EQ(recalc.runs, 0);
+}
+
+// Before, bytes after the order's fields refused a whole order file that holds everything the order
+// needs; they are now left unread (and logged), and the order comes in as from the file without them.
+TEST_F(OrderFileTest, BytesAfterTheOrdersFieldsAreIgnored) {
+    addEntry(1);
+    addEntry(2);
+    BufferWindowState w = window();
+    w.FormCreate();
+    const auto id = w.SaveOfferA();
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(dm->offers->locate("ID", *id));
+    const QByteArray good = exchange(&recalc).orderFileBytes(*id);
+    const OrderFileData plain = readOrderFile(good);
+    ASSERT_TRUE(plain.hasFields);
+    for (const QByteArray& tail : {QByteArray("x"), QByteArray("\0\0\0\0\x05\0\0\0abc", 11)}) {
+        SCOPED_TRACE(tail.size());
+        const OrderFileData d = readOrderFile(good + tail);
+        EXPECT_EQ(d.pages, plain.pages);
+        EXPECT_EQ(d.models, plain.models);
+        EXPECT_EQ(d.fields, plain.fields);
+    }
+    const long long orders = count("select count(*) from OFFERS");
+    const QString f = QDir(dir.path()).filePath("tail.rmo");
+    QFile file(f);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(good + "x");
+    file.close();
+    prompt.errors.clear();
+    EXPECT_EQ(exchange(&recalc).LoadOfferA({f}).size(), 1u);
+    EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(count("select count(*) from OFFERS"), orders + 1);
 }
 
 // Before, the field section decided the type, so a file without it read in calculation mode
@@ -795,7 +829,7 @@ protected:
         PanelCloseHooks::Services s{batch, counters, prompt, *buffer, nullptr, nullptr, {}, {}, {}, {}};
         s.srv = srv.get();
         s.store = store.get();
-        s.order = [this] { return ClosingOrder{orderId, second, 2, 2}; };
+        s.order = [this] { return ClosingOrder{orderId, second, 2, 2, {}}; };
         s.auditName = [](long long) { return QStringLiteral("77 T-1 :PC1"); };
         return PanelCloseHooks(std::move(s));
     }
@@ -883,7 +917,7 @@ TEST_F(CloseHooksTest, AReadWhoseCalculationWasTakenIsNotPricedASecondTime) {
         catalogue::SetSwitches(batch, {BatchSwitch::EditingOrderConstruction, BatchSwitch::BatchHeadless,
                                        BatchSwitch::BatchReadOnlyRun});
         PanelCloseHooks::Services s{batch, counters, prompt, *buffer, srv.get(), store.get(), {}, {}, {}, {}};
-        s.order = [this] { return ClosingOrder{orderId, second, 2, 2}; };
+        s.order = [this] { return ClosingOrder{orderId, second, 2, 2, {}}; };
         s.calculationTaken = [production] { return production; };
         PanelCloseHooks withProduction(std::move(s));
         FakeClosingPanel p(*buffer);

@@ -18,10 +18,11 @@ namespace orderstest {
 
 class RecordingPrompt : public base::Prompt {
 public:
-    QStringList infos, warnings, errors, questions, passwords;
+    QStringList infos, confirmations, warnings, errors, questions, passwords;
     bool answer = true;
     QString typed; // what the user types into a password dialog
     void info(const QString& m) override { infos << m; }
+    void confirmation(const QString& m) override { confirmations << m; }
     void warning(const QString& m) override { warnings << m; }
     void error(const QString& m) override { errors << m; }
     bool question(const QString& m) override {

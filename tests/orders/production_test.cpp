@@ -234,11 +234,18 @@ const LeftoverCase kLeftoverCases[] = {
     {"valid row", 1200, 3, true},
 };
 
+static OptProfileRow frame60() {
+    OptProfileRow r;
+    r.id = 7;
+    r.name = QStringLiteral("Рама 60");
+    return r;
+}
+
 // A leftover typed in the dictionary window with no positive length or count is left out and the
 // user told once; without the check it was booked as typed.
 TEST_F(LeftoverStoreTest, DictionaryEditsStoreOnlyPositiveLeftovers) {
     dataset::DataSet& ds = *dm->ostprofiles;
-    const std::vector<OptProfileRow> profiles{{7, QStringLiteral("Рама 60")}};
+    const std::vector<OptProfileRow> profiles{frame60()};
     for (const LeftoverCase& c : kLeftoverCases) {
         SCOPED_TRACE(c.what);
         exec("delete from OSTPROFILES");
@@ -287,7 +294,7 @@ TEST_F(LeftoverStoreTest, DictionaryEditsKeepValidChangesAndNameTheRest) {
     ds.setFilter(QStringLiteral("ZVALUE = 1300"));
     ds.setFiltered(true); // a filter hides nothing from the check
 
-    EXPECT_EQ(StoreLeftoverEdits(ds, prompt, {{7, QStringLiteral("Рама 60")}}), 6);
+    EXPECT_EQ(StoreLeftoverEdits(ds, prompt, {frame60()}), 6);
     ds.setFiltered(false);
     EXPECT_EQ(count("select ZQTY from OSTPROFILES where ID = 50"), 4);
     EXPECT_EQ(count("select ZQTY from OSTPROFILES where ID = 51"), 6);

@@ -180,7 +180,7 @@ TEST_F(ServerFaultTest, BufferSavedAsAnOrderIsWholeOrNothing) {
         buffer.setCount(k);
     }
     bool armed = false;
-    BufferWindowState::Services s{*dm, *srv, prompt, buffer, *store, nullptr, {}, {}, {}, {}, {}, {}};
+    BufferWindowState::Services s{*dm, *srv, prompt, buffer, *store, nullptr, {}, {}, {}, {}, {}, {}, {}};
     s.header = [] { return panel::OrderHeaderVars{}; };
     s.viewMode = [] { return 0; };
     s.setViewMode = [](int) {};

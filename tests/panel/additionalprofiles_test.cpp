@@ -145,9 +145,20 @@ TEST(AdditionalProfiles, ProposalMatchesAReversedEdgeAndKeepsTheContourOrder) {
     EXPECT_DOUBLE_EQ(entries[3].Extra[0], 5);
     EXPECT_EQ(entries[3].Description[0], QStringLiteral("опис Соединитель 90"));
 
+    // Profiles placed on two partition posts follow the four frame edges (entries 5 and 6): the
+    // proposal keeps them counted instead of cutting the count back to the frame edges.
+    count = 6;
+    entries[5].Used = entries[6].Used = 1;
+    entries[5].Name[0] = QStringLiteral("Соединитель 90");
+    Setprics({&entries, &count}, m, rows, 0, 0, 80, 100, 80, dialog);
+    EXPECT_EQ(count, 6);
+    EXPECT_TRUE(entries[5].Used && entries[6].Used);
+    EXPECT_EQ(entries[5].Name[0], QStringLiteral("Соединитель 90"));
+
     // Without special profile rows nothing is asked and the count stays.
+    const std::size_t asked = presets.size();
     count = 7;
     Setprics({&entries, &count}, m, {}, 0, 0, 80, 100, 80, dialog);
     EXPECT_EQ(count, 7);
-    EXPECT_EQ(presets.size(), 1u);
+    EXPECT_EQ(presets.size(), asked);
 }

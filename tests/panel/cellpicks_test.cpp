@@ -42,6 +42,36 @@ TEST(Equalise, TwoSashesSideBySideEndEqualWithTheFarOneTakingTheRest) {
     EXPECT_GT(p.model.SegmentCount, 0);
 }
 
+// Without it an equalisation that cannot settle (here the calculation always measures 598 and 602 mm
+// sizes) stopped at its limit of passes without a word, as if the sashes were equal.
+TEST(Equalise, AnEqualisationThatCannotSettleStopsAndSaysSo) {
+    Panel p;
+    sashesInARow(p.model, 120, 100, {50});
+    p.services.runCalculation = [&p](panel::ConstructionPanel& panel) {
+        ++p.runs;
+        panel.glazingUnits = measure(panel.model);
+        if (panel.glazingUnits.size() > 2) {
+            panel.glazingUnits[1].width = 598;
+            panel.glazingUnits[2].width = 602;
+        }
+        return MaterialList{};
+    };
+    p.make();
+    p.panel->TabSheet5Show();
+    p.panel->Image1DoubleClick(5 + 20, 5 + 50);
+    p.panel->Image1DoubleClick(5 + 90, 5 + 50);
+    const int before = p.runs;
+    p.panel->Normalize();
+    EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
+    // Two picks: at most 4 x 2 + 4 = 12 passes, each moving once and calculating once, after the
+    // calculation that finds the target.
+    EXPECT_EQ(p.runs - before, 1 + 12);
+    ASSERT_EQ(p.prompt.warnings.size(), 1);
+    EXPECT_TRUE(p.prompt.warnings[0].contains(QStringLiteral("не удалось уравнять")))
+        << p.prompt.warnings[0].toStdString();
+    EXPECT_DOUBLE_EQ(geometry::GetMaxXX(p.model), 120); // the frame keeps its width
+}
+
 // Without it a single pick recalculates and "equalises" nothing, or raises the wrong message.
 TEST(Equalise, FewerThanTwoPicksIsRefusedWithoutCalculating) {
     Panel p;

@@ -54,7 +54,7 @@ struct Snippet {
     const char* code;
     // Cells of "Лист1" as text: A1-style name and what it must hold ("" = empty).
     std::vector<std::pair<const char*, const char*>> cells;
-    std::function<void(const workbook::Workbook&, const workbook::Sheet&)> more;
+    std::function<void(const workbook::Workbook&, const workbook::Sheet&)> more = {};
 };
 
 QString shownText(const workbook::Sheet& s, const QString& name) {
@@ -133,6 +133,8 @@ TEST_F(SpreadsheetMembers, SnippetsLeaveWhatTheSpreadsheetWould) {
         {"delete", "S.Range['A2:A3'].Delete(Shift := xlShiftUp);", {{"A2", "Импост"}, {"A3", ""}, {"B2", "1200"}}},
         {"copy", "S.Rows[2].Copy; S.Rows[4].Insert;", // inserting where copied cells wait inserts them
          {{"A4", "Рама"}, {"B4", "1200"}, {"A5", "Импост"}, {"B6", "=SUM(B2:B5)|4200"}}},
+        {"copy", "S.Range['A2:C2'].Copy; S.Range['A4'].Insert(Shift := xlShiftDown);", // the copied cells' size
+         {{"A4", "Рама"}, {"C4", "2"}, {"A5", "Импост"}, {"B6", "=SUM(B2:B5)|4200"}}},
         {"copy", "S.Range['A2:C2'].Copy(S.Range['A8']);", {{"A8", "Рама"}, {"B8", "1200"}, {"C8", "2"}}},
         {"copy", "S.Range['B5'].Copy(Destination := S.Range['C5']);", // relative references move along
          {{"C5", "=SUM(C2:C4)|7"}}},

@@ -25,8 +25,9 @@ CatalogueWiring::CatalogueWiring(Session& session, data::TRMSRV& server) : model
 std::function<void()> loadFromFileWindow(Session& session, const RunSettings& basics,
                                          catalogue::PerModelWindows& perModel) {
     return [&session, &basics, &perModel] {
-        const QString name = basics.fileName(QStringLiteral("Загрузить конструкцию"),
-                                             QStringLiteral("Ramoset Model files (*.rmm)"), false);
+        const QString name =
+            basics.fileName(QStringLiteral("Загрузить конструкцию"),
+                            QStringLiteral("Ramoset Model files or Bufer Files (*.rmm *.tmp)"), false);
         if (name.isEmpty())
             return;
         try {

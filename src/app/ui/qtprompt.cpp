@@ -19,6 +19,11 @@ void QtPrompt::info(const QString& message) {
     QMessageBox::information(parent_, title(), message);
 }
 
+void QtPrompt::confirmation(const QString& message) {
+    QMessageBox box(QMessageBox::Question, title(), message, QMessageBox::Ok, parent_);
+    box.exec();
+}
+
 void QtPrompt::warning(const QString& message) {
     QMessageBox::warning(parent_, title(), message);
 }

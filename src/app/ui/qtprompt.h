@@ -14,6 +14,7 @@ public:
     void setParent(QWidget* parent) { parent_ = parent; }
 
     void info(const QString& message) override;
+    void confirmation(const QString& message) override;
     void warning(const QString& message) override;
     void error(const QString& message) override;
     bool question(const QString& message) override;

@@ -24,7 +24,7 @@ ModelEditorWindow::ModelEditorWindow(geometry::ModelGeometry& model, data::TRMSR
     : QDialog(parent), model_(model), server_(server), start_(start), stored_(std::move(stored)),
       settings_(std::move(settings)), placer_(model), prompt_(std::make_unique<geometry::DialogEditorPrompt>(
                                                           this, settings_.registry, settings_.programName)) {
-    setWindowTitle(QStringLiteral("Модель"));
+    setWindowTitle(QStringLiteral("Конструктор"));
     editor_ = std::make_unique<ModelEditor>(model, *prompt_, *this, server, panel);
     editor_->create();
     move(x(), 0);
@@ -221,11 +221,20 @@ void ModelEditorWindow::message(const QString& text) {
 bool ModelEditorWindow::nameModel(ModelRow& row) {
     if (naming)
         return naming(row);
-    bool ok = false;
-    const QString name =
-        QInputDialog::getText(this, QStringLiteral("Новая модель"), QStringLiteral("Название модели"),
-                              QLineEdit::Normal, row.NAME, &ok)
-            .trimmed();
+    // Names are kept in capitals: the field shows them so while they are typed.
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("TCrNewModel"));
+    dialog.setWindowTitle(QStringLiteral("Сохранение текущей модели"));
+    dialog.setLabelText(QStringLiteral("Наименование"));
+    dialog.setTextValue(row.NAME.toUpper());
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Отмена"));
+    connect(&dialog, &QInputDialog::textValueChanged, &dialog, [&dialog](const QString& text) {
+        if (text != text.toUpper())
+            dialog.setTextValue(text.toUpper());
+    });
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    const QString name = dialog.textValue().trimmed();
     if (!ok || name.isEmpty())
         return false;
     row.NAME = name.left(80);

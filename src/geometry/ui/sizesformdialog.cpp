@@ -31,6 +31,10 @@ SizesFormDialog::SizesFormDialog(SizesFormState& state, ModelGeometry& model, QW
     auto* layout = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;
     tabs_ = new QTabWidget(this);
+    // Every kind of model is one click away: no tab hidden behind scroll arrows or cut short, on a
+    // 1024 x 768 screen too.
+    tabs_->setUsesScrollButtons(false);
+    tabs_->setElideMode(Qt::ElideNone);
     const std::pair<int, const char*> captions[] = {{TabRectangle, "Прямоугольное"},
                                                     {TabBalcony, "Балконный блок"},
                                                     {TabPolygon, "Многоугольник"},
@@ -97,6 +101,8 @@ SizesFormDialog::~SizesFormDialog() {
 QLineEdit* SizesFormDialog::addField(QGridLayout* grid, int row, int column, const QString& label,
                                      SizesField f) {
     auto* edit = new QLineEdit(text::formatNumber(state_.value(f)), grid->parentWidget());
+    // Room for five digits: sizes run up to 10000 mm.
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
     grid->addWidget(new QLabel(label, grid->parentWidget()), row, column);
     grid->addWidget(edit, row, column + 1);
     fields_[f] = edit;

@@ -71,7 +71,8 @@ OrderWindows::OrderWindows(Services s) : s_(std::move(s)) {
 OrderWindows::~OrderWindows() = default;
 
 BufferWindowState::Services OrderWindows::bufferServices(panel::OrderHeaderForm& form) {
-    BufferWindowState::Services bs{s_.dm, s_.srv, s_.prompt, s_.buffer, *store_, printer_.get(), {}, {}, {}, {}, {}, {}};
+    BufferWindowState::Services bs{s_.dm, s_.srv, s_.prompt, s_.buffer, *store_, printer_.get(), {}, {},
+                                   {},    {},     {},        {},        {}};
     bs.header = [this, &form] {
         panel::OrderHeaderVars v = s_.header ? *s_.header : panel::OrderHeaderVars{};
         form.SaveOfparamsToVars(v);

@@ -310,7 +310,7 @@ Variant Interpreter::defaultValue(const TypeSpec& type) {
         values.reserve(type.fields.size());
         for (const auto& f : type.fields)
             values.push_back(defaultValue(*f.second));
-        return Variant(std::make_shared<RecordObject>(type.shared_from_this(), std::move(values)));
+        return Variant(std::make_shared<RecordObject>(type.shared_from_this(), std::move(values), budget_));
     }
     }
     return {};
@@ -573,6 +573,8 @@ Variant WithNameExpr::eval(Interpreter& in) const {
         }
         if (!fallback)
             throw ERunError(QStringLiteral("Неизвестный идентификатор: %1").arg(name));
+        if (!argNames.empty())
+            throw ERunError(QStringLiteral("Параметры по имени задаются только при вызове методов объектов (%1)").arg(name));
         return fallback->eval(in);
     });
 }
@@ -1076,6 +1078,20 @@ Flow JumpStmt::exec(Interpreter&) const {
 
 // ---------------------------------------------------------------- records
 
+RecordObject::RecordObject(TypeRef type, Variants values, std::shared_ptr<MemoryBudget> budget)
+    : type_(std::move(type)), values_(std::move(values)), budget_(std::move(budget)) {
+    // The object, its control block and its fields; texts in the fields are the run's as anywhere.
+    const std::size_t bytes = 96 + values_.size() * sizeof(Variant);
+    if (budget_)
+        budget_->charge(bytes);
+    charged_ = bytes;
+}
+
+RecordObject::~RecordObject() {
+    if (budget_)
+        budget_->release(charged_);
+}
+
 int RecordObject::index(const QString& name) const {
     for (std::size_t i = 0; i < type_->fields.size(); ++i)
         if (type_->fields[i].first.compare(name, Qt::CaseInsensitive) == 0)
@@ -1123,7 +1139,7 @@ std::shared_ptr<RecordObject> RecordObject::clone() const {
         if (v.isObject())
             if (const auto* r = dynamic_cast<const RecordObject*>(v.object().get()))
                 v = Variant(r->clone());
-    return std::make_shared<RecordObject>(type_, std::move(copy));
+    return std::make_shared<RecordObject>(type_, std::move(copy), budget_);
 }
 
 RecordObject* ownRecord(Interpreter& in, Variant& slot, const TypeRef& type) {

@@ -10,7 +10,11 @@ class Interpreter;
 
 class RecordObject : public HostObject {
 public:
-    RecordObject(TypeRef type, Variants values) : type_(std::move(type)), values_(std::move(values)) {}
+    // Charged to budget (when given) for as long as it lives; throws EStop when it does not fit.
+    RecordObject(TypeRef type, Variants values, std::shared_ptr<MemoryBudget> budget);
+    ~RecordObject() override;
+    RecordObject(const RecordObject&) = delete;
+    RecordObject& operator=(const RecordObject&) = delete;
     QString className() const override { return type_->name; }
     bool hasMember(const QString& name) const override { return index(name) >= 0; }
     Variant get(const QString& name, const Variants& args) override;
@@ -28,6 +32,8 @@ private:
     int checkedIndex(const QString& name) const;
     TypeRef type_;
     Variants values_;
+    std::shared_ptr<MemoryBudget> budget_;
+    std::size_t charged_ = 0;
 };
 
 // The record held in slot, made the slot's own first when another value shares it; a slot that is

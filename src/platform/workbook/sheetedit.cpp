@@ -140,12 +140,14 @@ void Sheet::insertCells(const Range& r, bool shiftDown) {
             moved.emplace(axis.make(to, axis.side(ref)), std::move(c));
     }
     cells_ = std::move(moved);
-    changeAllReferences(cells_, [&](Reference& a, Reference* b) {
+    const std::function<bool(Reference&, Reference*)> change = [&](Reference& a, Reference* b) {
         for (Reference* e : {&a, b})
             if (e && inBand(axis.side(*e)) && axis.along(*e) >= at)
                 axis.along(*e) += count;
         return true;
-    });
+    };
+    changeAllReferences(cells_, change);
+    changeAreas(change);
     for (Range& m : merges_) {
         if (!inBand(axis.side(m.first)) || !inBand(axis.side(m.last)))
             continue;
@@ -198,7 +200,7 @@ void Sheet::deleteCells(const Range& r, bool shiftUp) {
             moved.emplace(axis.make(p - count, axis.side(ref)), std::move(c));
     }
     cells_ = std::move(moved);
-    changeAllReferences(cells_, [&](Reference& a, Reference* b) {
+    const std::function<bool(Reference&, Reference*)> change = [&](Reference& a, Reference* b) {
         if (!inBand(axis.side(a)) || (b && !inBand(axis.side(*b)))) {
             return true;
         }
@@ -226,7 +228,9 @@ void Sheet::deleteCells(const Range& r, bool shiftUp) {
         (p <= q ? p : q) = newLo;
         (p <= q ? q : p) = newHi;
         return true;
-    });
+    };
+    changeAllReferences(cells_, change);
+    changeAreas(change);
     std::vector<Range> merges;
     for (Range m : merges_) {
         if (inBand(axis.side(m.first)) && inBand(axis.side(m.last))) {
@@ -274,6 +278,24 @@ void Sheet::deleteCells(const Range& r, bool shiftUp) {
     } else {
         shiftMap(heights_);
         shiftSet(hiddenRows_);
+    }
+}
+
+void Sheet::changeAreas(const std::function<bool(Reference&, Reference*)>& change) {
+    // The print area and the filter follow their cells as the formulas do; one whose cells all
+    // went is dropped.
+    for (std::optional<Range>* area : {&printArea, &autoFilter}) {
+        if (!*area)
+            continue;
+        Reference a{(*area)->first.row, (*area)->first.col, true, true};
+        Reference b{(*area)->last.row, (*area)->last.col, true, true};
+        if (!change(a, &b)) {
+            area->reset();
+            if (area == &autoFilter)
+                filters.clear();
+            continue;
+        }
+        **area = Range{{a.row, a.col}, {b.row, b.col}};
     }
 }
 

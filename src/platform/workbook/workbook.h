@@ -80,6 +80,14 @@ struct Cell {
     CellFormat format;
 };
 
+// One end of a cell reference in a formula, with its "$" marks.
+struct Reference {
+    int row = 1;
+    int col = 1;
+    bool absoluteRow = false;
+    bool absoluteCol = false;
+};
+
 class Sheet {
 public:
     explicit Sheet(QString name) : name_(std::move(name)) {}
@@ -197,6 +205,7 @@ private:
     std::set<int> hiddenRows_;
     PageSetup page_;
     View view_;
+    void changeAreas(const std::function<bool(Reference&, Reference*)>& change);
 };
 
 class EWorkbookError : public std::runtime_error {
@@ -261,13 +270,6 @@ std::optional<CellRef> parseCellName(const QString& name);
 // R1C1 formula text to A1 text, relative to the given cell; the leading "=" is kept as it came.
 QString r1c1ToA1(const QString& formula, int row, int col);
 
-// One end of a cell reference in a formula, with its "$" marks.
-struct Reference {
-    int row = 1;
-    int col = 1;
-    bool absoluteRow = false;
-    bool absoluteCol = false;
-};
 // The formula with each of its A1 references to cells of its own sheet ("B2", "$A$1:C5") passed
 // to change: a single cell with `last` null, a range with both ends. When change returns false the
 // reference becomes #REF!. Texts in quotes are left alone.

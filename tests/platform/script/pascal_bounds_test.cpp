@@ -307,3 +307,15 @@ TEST(PascalBounds, LongChainsOfOperatorsAreWorkedOutLeftToRight) {
         EXPECT_EQ(shown(o.r).toStdString(), c.expected);
     }
 }
+
+// Without it an array of records written element by element took memory the run never counted.
+TEST(PascalBounds, RecordsCountAgainstTheMemoryCap) {
+    RunLimits limits = small();
+    limits.memoryBytes = 8u * 1024 * 1024;
+    const Outcome o = run(QStringLiteral("type TCut = record A, B, C, D: integer; end;\n"
+                                         "var R: variant; a: array of TCut; i: integer;\n"
+                                         "begin SetLength(a, 100000); for i := 0 to 99999 do a[i].A := i; end."),
+                          limits);
+    EXPECT_TRUE(o.stopped);
+    EXPECT_TRUE(o.runError.contains(QStringLiteral("памяти"))) << o.runError.toStdString();
+}

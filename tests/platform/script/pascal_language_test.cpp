@@ -369,4 +369,9 @@ TEST(PascalLanguage, MembersNamedLikeReservedWordsAndNamedArguments) {
     }
     const Outcome o = run(QStringLiteral("begin ShowMessage(Text := 'a'); end."));
     EXPECT_TRUE(o.compileError.contains(QStringLiteral("только при вызове методов объектов"))) << o.compileError.toStdString();
+    // Inside "with" the name may be the object's method; when it is the script's own routine, the
+    // names are refused instead of being taken in the order written.
+    const Outcome w = run(QStringLiteral("var R, L: variant;\nprocedure P(a, b: integer); begin R := a * 10 + b; end;\n"
+                                         "begin L := TStringList.Create; with L do P(b := 1, a := 2); end."));
+    EXPECT_TRUE(w.runError.contains(QStringLiteral("только при вызове методов объектов"))) << w.runError.toStdString();
 }

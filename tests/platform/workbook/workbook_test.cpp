@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unzip.h>
 #include <zip.h>
@@ -516,4 +517,86 @@ TEST(Workbook, SingleSidesOfAFrameAreWrittenAndReadBack) {
     EXPECT_EQ(open.side(Edge::Top), Border::Thin);
     EXPECT_EQ(open.side(Edge::Bottom), Border::Thin);
     EXPECT_EQ(open.side(Edge::Right), Border::None);
+}
+
+// Without it a formula under inserted or deleted rows would keep adding up the old cells, and a
+// copied total would add up the column it came from.
+TEST(Workbook, FormulasFollowInsertedDeletedAndCopiedCells) {
+    const struct {
+        const char* what;
+        const char* formula; // in C10 before
+        std::function<void(Sheet&)> change;
+        int row, col; // where the formula is after
+        const char* after;
+    } cases[] = {
+        {"insert inside", "SUM(A2:A5)*$B$3", [](Sheet& s) { s.insertCells({{3, 1}, {4, 16384}}, true); }, 12, 3,
+         "SUM(A2:A7)*$B$5"}, // both ends below row 3 move, absolute or not
+        {"insert below the range", "SUM(A2:A5)", [](Sheet& s) { s.insertCells({{6, 1}, {6, 16384}}, true); }, 11, 3,
+         "SUM(A2:A5)"},
+        {"insert into another column", "SUM(A2:A5)", [](Sheet& s) { s.insertCells({{3, 2}, {3, 2}}, true); }, 10, 3,
+         "SUM(A2:A5)"},
+        {"insert columns", "A1+B1", [](Sheet& s) { s.insertCells({{1, 2}, {1048576, 2}}, false); }, 10, 4, "A1+C1"},
+        {"delete inside", "SUM(A2:A5)+A4", [](Sheet& s) { s.deleteCells({{3, 1}, {4, 16384}}, true); }, 8, 3,
+         "SUM(A2:A3)+#REF!"}, // the range shrinks, the deleted cell is gone
+        {"delete the whole range", "SUM(A3:A4)", [](Sheet& s) { s.deleteCells({{3, 1}, {4, 16384}}, true); }, 8, 3,
+         "SUM(#REF!)"},
+        {"texts and functions stay", "IF(A1=\"B2\",LOG10(A1),A1)",
+         [](Sheet& s) { s.insertCells({{1, 1}, {1, 16384}}, true); }, 11, 3, "IF(A2=\"B2\",LOG10(A2),A2)"},
+        {"copy moves relative parts", "A1+$A$1+A$1+$A1",
+         [](Sheet& s) { s.copyCells(s, {{10, 3}, {10, 3}}, {12, 5}); }, 12, 5, "C3+$A$1+C$1+$A3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sheet s(QStringLiteral("x"));
+        s.setFormula(10, 3, QString::fromUtf8(c.formula));
+        c.change(s);
+        ASSERT_TRUE(s.cell(c.row, c.col));
+        EXPECT_EQ(s.cell(c.row, c.col)->formula.toStdString(), c.after);
+    }
+}
+
+// Without it the window's frozen header, its zoom, the print area and the filter a script set were
+// lost when the workbook was written.
+TEST(Workbook, FrozenPanesZoomPrintAreaAndFilterAreWrittenAndReadBack) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("view.xlsx"));
+    Workbook wb = Workbook::withDefaultSheets(2);
+    Sheet& s = wb.sheet(2);
+    s.setValue(1, 1, QStringLiteral("Профиль"));
+    s.setValue(2, 1, QStringLiteral("Рама"));
+    s.view().frozenAt = {2, 1};
+    s.view().zoom = 85;
+    s.printArea = Range{{1, 1}, {20, 8}};
+    s.autoFilter = Range{{1, 1}, {2, 3}};
+    s.filters.push_back({1, QStringLiteral("=Рама"), false, {}});
+    s.pageSetup().fitWidth = 1;
+    wb.save(path);
+    const Workbook back = Workbook::load(path);
+    const Sheet& r = back.sheet(2);
+    EXPECT_EQ(r.view().frozenAt, (CellRef{2, 1}));
+    EXPECT_EQ(r.view().zoom, 85);
+    ASSERT_TRUE(r.printArea);
+    EXPECT_EQ(*r.printArea, (Range{{1, 1}, {20, 8}}));
+    ASSERT_TRUE(r.autoFilter);
+    EXPECT_EQ(*r.autoFilter, (Range{{1, 1}, {2, 3}}));
+    EXPECT_EQ(r.pageSetup().fitWidth, 1);
+    EXPECT_EQ(r.pageSetup().fitHeight, 0);
+    // The first sheet has none of them.
+    EXPECT_EQ(back.sheet(1).view().frozenAt, (CellRef{1, 1}));
+    EXPECT_FALSE(back.sheet(1).printArea);
+    EXPECT_EQ(back.sheet(1).pageSetup().fitWidth, 0);
+}
+
+// Without it a print area or filter set before rows were inserted would print or filter the rows
+// that happened to land on its old place.
+TEST(Workbook, PrintAreaAndFilterFollowInsertedAndDeletedRows) {
+    Sheet s(QStringLiteral("x"));
+    s.printArea = Range{{2, 1}, {10, 5}};
+    s.autoFilter = Range{{3, 1}, {8, 5}};
+    s.insertCells({{1, 1}, {2, 16384}}, true); // two rows above both
+    EXPECT_EQ(*s.printArea, (Range{{4, 1}, {12, 5}}));
+    EXPECT_EQ(*s.autoFilter, (Range{{5, 1}, {10, 5}}));
+    s.deleteCells({{5, 1}, {10, 16384}}, true); // the whole filter goes, the print area shrinks by six
+    EXPECT_EQ(*s.printArea, (Range{{4, 1}, {6, 5}}));
+    EXPECT_FALSE(s.autoFilter);
 }
