@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <numeric>
-#include <ctime>
 #include <random>
 
 namespace optimiser {
@@ -26,18 +26,18 @@ struct Type {
 };
 
 struct Stock {
-    int index = 0;     // into Job::stock
+    int index = 0; // into Job::stock
     int length = 0;
-    int capacity = 0;  // length - trim + kerf: the last piece needs no cut behind it
+    int capacity = 0;   // length - trim + kerf: the last piece needs no cut behind it
     int available = -1; // < 0: unlimited
     double cost = 1;
 };
 
 // One bar of a solution: how many units of each type it holds.
 struct Bar {
-    int stock = 0; // index into the subproblem's stocks
+    int stock = 0;                            // index into the subproblem's stocks
     std::vector<std::pair<int, int>> content; // (type, count), types ascending
-    int load = 0; // sum of weights
+    int load = 0;                             // sum of weights
 };
 
 // Time limits count the processor time of the solving thread, so that a busy machine gets the
@@ -244,8 +244,9 @@ std::vector<Bar> firstFitDecreasing(const std::vector<Type>& types, std::vector<
                                     const std::vector<Stock>& stocks, std::vector<int>& stockLeft) {
     std::vector<int> order(types.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](int a, int b) { return types[static_cast<size_t>(a)].weight > types[static_cast<size_t>(b)].weight; });
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return types[static_cast<size_t>(a)].weight > types[static_cast<size_t>(b)].weight;
+    });
     std::vector<Bar> bars;
     std::vector<std::map<int, int>> contents;
     // The room of every bar in a tree of maxima, so that the first bar with room for a unit is
@@ -348,7 +349,8 @@ std::vector<Bar> fillGreedyPairs(const std::vector<Type>& types, std::vector<int
     };
     int unlimited = -1;
     for (size_t s = 0; s < stocks.size(); ++s)
-        if (stocks[s].available < 0 && (unlimited < 0 || stocks[s].capacity > stocks[static_cast<size_t>(unlimited)].capacity))
+        if (stocks[s].available < 0 &&
+            (unlimited < 0 || stocks[s].capacity > stocks[static_cast<size_t>(unlimited)].capacity))
             unlimited = static_cast<int>(s);
     std::vector<Bar> bars;
     while (!byWeight.empty()) {
@@ -409,9 +411,8 @@ std::vector<Bar> fillGreedyPairs(const std::vector<Type>& types, std::vector<int
 // Better than first-fit decreasing where exact fills exist; used where the work is affordable
 // (`budget` words of the subset sum), otherwise the units are left to first-fit decreasing.
 std::vector<Bar> fillSequential(const std::vector<Type>& types, std::vector<int>& demand,
-                                const std::vector<Stock>& stocks, std::vector<int>& stockLeft,
-                                double budget, const std::atomic<bool>* cancel = nullptr,
-                                const Deadline* until = nullptr) {
+                                const std::vector<Stock>& stocks, std::vector<int>& stockLeft, double budget,
+                                const std::atomic<bool>* cancel = nullptr, const Deadline* until = nullptr) {
     std::vector<Bar> bars;
     SubsetSum fill;
     std::vector<int> weights(types.size()), counts;
@@ -472,8 +473,8 @@ public:
     // `deadline` ends the whole subproblem; its phases take shares of what is left.
     Subproblem(std::vector<Type> types, std::vector<Stock> stocks, const Deadline& deadline,
                const std::atomic<bool>* cancel, std::function<void(int)> progress)
-        : types_(std::move(types)), stocks_(std::move(stocks)), deadline_(deadline),
-          cancel_(cancel), progress_(std::move(progress)) {}
+        : types_(std::move(types)), stocks_(std::move(stocks)), deadline_(deadline), cancel_(cancel),
+          progress_(std::move(progress)) {}
 
     std::vector<Bar> run();
     double lpBound() const { return lpBound_; }
@@ -488,7 +489,11 @@ private:
     // Prices new patterns until the LP is optimal. With `residual`, the LP's demand rows hold
     // what the rounding has left: no bound is taken from it and at most `rounds` LP solves run.
     void generateColumns(const std::vector<int>& bounds, bool residual, int rounds, const Deadline& until);
-    std::vector<Bar> roundResidual(const Deadline& own);
+    // Rounds the LP's patterns down and solves what is left again. A dive (`dive` > 0) fixes only
+    // the strongest pattern in each round before the LP is solved again (slower, but it keeps the
+    // LP's view of the whole rest at every step); dive k starts with the k-th strongest pattern,
+    // so that repeated dives go different ways.
+    std::vector<Bar> roundResidual(const Deadline& own, int dive = 0);
     void repair(std::vector<Bar>& bars, const Deadline& until);
     void shortenBars(std::vector<Bar>& bars);
     void refill(std::vector<Bar>& bars, const Deadline& until);
@@ -579,8 +584,8 @@ void Subproblem::flushColumns() {
     if (n == 0)
         return;
     const std::vector<double> lower(static_cast<size_t>(n), 0.0), upper(static_cast<size_t>(n), COIN_DBL_MAX);
-    lp_.addColumns(n, lower.data(), upper.data(), pendingCosts_.data(), pendingStarts_.data(), pendingRows_.data(),
-                   pendingElements_.data());
+    lp_.addColumns(n, lower.data(), upper.data(), pendingCosts_.data(), pendingStarts_.data(),
+                   pendingRows_.data(), pendingElements_.data());
     pendingStarts_.assign(1, 0);
     pendingRows_.clear();
     pendingElements_.clear();
@@ -667,9 +672,8 @@ void Subproblem::generateColumns(const std::vector<int>& bounds, bool residual, 
     std::vector<double> values(types_.size());
     std::vector<int> counts;
     std::vector<double> history;
-    const bool wholeBars = std::all_of(stocks_.begin(), stocks_.end(), [](const Stock& s) {
-        return std::abs(s.cost - 1.0) < kEps;
-    });
+    const bool wholeBars = std::all_of(stocks_.begin(), stocks_.end(),
+                                       [](const Stock& s) { return std::abs(s.cost - 1.0) < kEps; });
     for (int iteration = 0;; ++iteration) {
         // After the rounding changed the demand the old basis stays dual feasible.
         // CLP keeps a clock of its own: a large LP must not run past the phase either.
@@ -789,7 +793,7 @@ void Subproblem::generateColumns(const std::vector<int>& bounds, bool residual, 
     }
 }
 
-std::vector<Bar> Subproblem::roundResidual(const Deadline& own) {
+std::vector<Bar> Subproblem::roundResidual(const Deadline& own, int dive) {
     std::vector<int> demand = fullDemand();
     std::vector<int> stockLeft = fullStock();
     std::vector<Bar> bars;
@@ -818,13 +822,14 @@ std::vector<Bar> Subproblem::roundResidual(const Deadline& own) {
         return taken;
     };
 
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < (dive ? 2000 : 200); ++round) {
         if (cancelled())
             return {};
         const bool anyLeft = std::any_of(demand.begin(), demand.end(), [](int d) { return d > 0; });
         if (!anyLeft)
             break;
-        if (round > 0) {
+        // A dive starts from the whole job again: an earlier rounding left its rest in the LP.
+        if (round > 0 || dive) {
             for (size_t t = 0; t < types_.size(); ++t)
                 lp_.setRowLower(static_cast<int>(t), demand[t]);
             for (size_t s = 0; s < stocks_.size(); ++s)
@@ -833,7 +838,7 @@ std::vector<Bar> Subproblem::roundResidual(const Deadline& own) {
             // The patterns of the whole job rarely suit what is left: price new ones for the
             // residual demand (a few LP rounds, warm-started), so that the rest is again cut by
             // the LP's patterns rather than by a greedy finish.
-            generateColumns(demand, true, 40, own);
+            generateColumns(demand, true, dive ? 10 : 40, own);
         }
         const double* x = lp_.primalColumnSolution();
         std::vector<int> order;
@@ -844,8 +849,18 @@ std::vector<Bar> Subproblem::roundResidual(const Deadline& own) {
                 order.push_back(static_cast<int>(c));
         std::sort(order.begin(), order.end(), [&](int a, int b) { return x[a] > x[b]; });
         int taken = 0;
-        for (const int c : order)
-            taken += take(columns_[static_cast<size_t>(c)], static_cast<int>(std::floor(x[c] + 1e-6)));
+        if (dive) {
+            // The strongest pattern is fixed, rounded up, and the LP solved again.
+            const size_t first =
+                round == 0 && !order.empty() ? static_cast<size_t>(dive - 1) % order.size() : 0;
+            for (size_t k = first; k < order.size() && taken == 0; ++k) {
+                const int c = order[k];
+                taken = take(columns_[static_cast<size_t>(c)], static_cast<int>(std::ceil(x[c] - 1e-6)));
+            }
+        } else {
+            for (const int c : order)
+                taken += take(columns_[static_cast<size_t>(c)], static_cast<int>(std::floor(x[c] + 1e-6)));
+        }
         if (taken == 0) {
             // Nothing whole: round the strongest pattern up once and solve the rest again.
             for (const int c : order)
@@ -965,8 +980,8 @@ void Subproblem::repair(std::vector<Bar>& bars, const Deadline& own) {
                 int best = -1;
                 for (size_t b = 0; b < units.size(); ++b) {
                     const int room = caps[b] - loads[b];
-                    if (room >= weight(pool[p]) &&
-                        (best < 0 || room < caps[static_cast<size_t>(best)] - loads[static_cast<size_t>(best)]))
+                    if (room >= weight(pool[p]) && (best < 0 || room < caps[static_cast<size_t>(best)] -
+                                                                           loads[static_cast<size_t>(best)]))
                         best = static_cast<int>(b);
                 }
                 if (best >= 0) {
@@ -1188,7 +1203,8 @@ std::vector<Bar> Subproblem::run() {
         // One bar over the bound with thousands of lengths: the LP would not even converge in
         // the time, and its rounding would land further off. Only the local repairs may save
         // that last bar.
-        if (types_.size() > 1000 && static_cast<double>(heuristic_.size()) <= std::ceil(lpBound_ - 1e-6) + 1) {
+        if (types_.size() > 1000 &&
+            static_cast<double>(heuristic_.size()) <= std::ceil(lpBound_ - 1e-6) + 1) {
             std::vector<Bar> bars = heuristic_;
             repair(bars, Deadline(deadline_, 0.4));
             refill(bars, Deadline(deadline_, 0.9));
@@ -1220,7 +1236,8 @@ std::vector<Bar> Subproblem::run() {
     const Deadline repairTime(deadline_, 0.4);
     repair(bars, repairTime);
     shortenBars(bars);
-    for (auto [candidate, complete] : {std::pair{&ffd, heuristicComplete_}, std::pair{&firstFit_, firstFitComplete_}}) {
+    for (auto [candidate, complete] :
+         {std::pair{&ffd, heuristicComplete_}, std::pair{&firstFit_, firstFitComplete_}}) {
         if (!complete)
             continue;
         repair(*candidate, repairTime);
@@ -1231,6 +1248,28 @@ std::vector<Bar> Subproblem::run() {
     const Deadline refillTime(deadline_, 0.9);
     refill(bars, refillTime);
     shortenBars(bars);
+    // Still above the bound with time to spare: dive through the LP, a few times from other
+    // first patterns, and keep a dive that costs less. The bound is often not reachable at all
+    // (pieces that do not add up to a bar), so the dives are few rather than until the limit;
+    // none is started in the last moments, where a single LP solve could overrun it.
+    for (int dive = 1;
+         dive <= 8 && wholeBars && static_cast<double>(bars.size()) > std::ceil(lpBound_ - 1e-6) &&
+         deadline_.left() > 0.05 && !cancelled();
+         ++dive) {
+        const std::vector<int> rounded = uncut;
+        std::vector<Bar> dived = roundResidual(Deadline(deadline_, 0.7), dive);
+        if (!cancelled() && std::all_of(uncut.begin(), uncut.end(), [](int d) { return d == 0; })) {
+            repair(dived, Deadline(deadline_, 0.3));
+            refill(dived, Deadline(deadline_, 0.3));
+            shortenBars(dived);
+            if (cost(dived) < cost(bars) - kEps)
+                bars = std::move(dived);
+            else
+                uncut = rounded;
+        } else {
+            uncut = rounded;
+        }
+    }
     avoidBand(bars);
     if (progress_)
         progress_(95);
@@ -1258,7 +1297,7 @@ namespace {
 // A bar of a plan: the job's stock it is cut from and how many units of each piece length it
 // holds (a unit is one piece, or a pair of equal pieces of one row on a double-cut bar).
 struct PlannedBar {
-    int stock = 0; // index into Job::stock
+    int stock = 0;                            // index into Job::stock
     std::vector<std::pair<int, int>> content; // (piece length, units)
     double cost = 0;
     double fill = 0; // load over capacity
@@ -1306,8 +1345,9 @@ public:
     // Cuts `pairs` units cut double and then `singles` units cut single (per piece length) from
     // the stocks `allowed` (indexes into the planner's stocks), the double-cut bars of `kept`
     // being already fixed.
-    Plan plan(const std::map<int, int>& pairs, const std::map<int, int>& singles, const std::vector<int>& allowed,
-              const Deadline& until, const std::vector<PlannedBar>& kept = {}) {
+    Plan plan(const std::map<int, int>& pairs, const std::map<int, int>& singles,
+              const std::vector<int>& allowed, const Deadline& until,
+              const std::vector<PlannedBar>& kept = {}) {
         Plan out;
         out.doubles = kept;
         std::vector<int> used(stocks_.size(), 0);
@@ -1480,14 +1520,16 @@ Result solve(const Job& job, const std::atomic<bool>* cancel, const std::functio
     int shown = 0;
     // Every plan reports 0..100 of its own; the bar moves on over the plans and never back.
     Planner planner(job, stocks, cancel, [&](int v) {
-        shown = std::max(shown, std::min(99, static_cast<int>((tried * 100 + static_cast<size_t>(v)) / tries)));
+        shown =
+            std::max(shown, std::min(99, static_cast<int>((tried * 100 + static_cast<size_t>(v)) / tries)));
         report(shown);
     });
     std::vector<std::vector<int>> stockSets(1);
     std::vector<int> newLengths, leftovers;
     for (size_t s = 0; s < stocks.size(); ++s) {
         stockSets[0].push_back(static_cast<int>(s));
-        (job.stock[static_cast<size_t>(stocks[s].index)].leftover || stocks[s].available >= 0 ? leftovers : newLengths)
+        (job.stock[static_cast<size_t>(stocks[s].index)].leftover || stocks[s].available >= 0 ? leftovers
+                                                                                              : newLengths)
             .push_back(static_cast<int>(s));
     }
     // Large jobs keep their time for the plan over every stock.
@@ -1508,12 +1550,15 @@ Result solve(const Job& job, const std::atomic<bool>* cancel, const std::functio
             best = std::move(plan);
     };
     // The first plan (the one over every stock) gets half the time, the others share the rest.
-    auto share = [&]() { return tried == 0 && tries > 1 ? 0.5 : 1.0 / double(std::max<size_t>(1, tries - tried)); };
+    auto share = [&]() {
+        return tried == 0 && tries > 1 ? 0.5 : 1.0 / double(std::max<size_t>(1, tries - tried));
+    };
     for (const std::vector<int>& allowed : stockSets) {
         if (planner.cancelled())
             break;
         if (set.doubleCut && !pairable.empty()) {
-            Plan paired = planner.plan(pairable, minus(pieces, pairable, 2), allowed, Deadline(deadline, share()));
+            Plan paired =
+                planner.plan(pairable, minus(pieces, pairable, 2), allowed, Deadline(deadline, share()));
             ++tried;
             // The emptiest double-cut bars go back to single cut, a few more each time.
             std::vector<PlannedBar> doubles = paired.doubles;
@@ -1522,14 +1567,15 @@ Result solve(const Job& job, const std::atomic<bool>* cancel, const std::functio
             consider(paired);
             const Deadline demoting(deadline, share());
             ++tried;
-            for (size_t k = 1; k <= doubles.size() && !demoting.passed() && small; k = k < 4 ? k + 1 : k * 2) {
+            for (size_t k = 1; k <= doubles.size() && !demoting.passed() && small;
+                 k = k < 4 ? k + 1 : k * 2) {
                 const std::vector<PlannedBar> kept(doubles.begin() + static_cast<long>(k), doubles.end());
                 std::map<int, int> keptPairs;
                 for (const PlannedBar& b : kept)
                     for (const auto& [length, n] : b.content)
                         keptPairs[length] += n;
-                Plan fewer = planner.plan({}, minus(pieces, keptPairs, 2), allowed,
-                                          Deadline(demoting, 1.0 / 3), kept);
+                Plan fewer =
+                    planner.plan({}, minus(pieces, keptPairs, 2), allowed, Deadline(demoting, 1.0 / 3), kept);
                 consider(std::move(fewer));
             }
         }
@@ -1581,13 +1627,15 @@ Result solve(const Job& job, const std::atomic<bool>* cancel, const std::functio
                     length += l;
                 }
             std::sort(cut.begin(), cut.end(), [&](int a, int b) {
-                const int la = job.pieces[static_cast<size_t>(a)].length, lb = job.pieces[static_cast<size_t>(b)].length;
+                const int la = job.pieces[static_cast<size_t>(a)].length,
+                          lb = job.pieces[static_cast<size_t>(b)].length;
                 return la != lb ? la > lb : a < b;
             });
             const int copies = doubleCut ? 2 : 1;
             // A bar filled to the end (the last cut falling off the bar) leaves nothing, never a
             // negative length.
-            const int rest = std::max(0, st.length - set.trim - length - static_cast<int>(cut.size()) * set.kerf);
+            const int rest =
+                std::max(0, st.length - set.trim - length - static_cast<int>(cut.size()) * set.kerf);
             result.bars += copies;
             result.stockLength += static_cast<long long>(st.length) * copies;
             result.pieceLength += static_cast<long long>(length) * copies;

@@ -235,6 +235,35 @@ TEST(Optimiser, TripletsCloseToTheOptimum) {
     EXPECT_LE(std::ceil(r.lpBound - 1e-6), triplets);
 }
 
+// Triplets again, shuffled, on several seeds: when the first rounding of the relaxation ends a
+// bar over, dives through the relaxation (fix the strongest pattern, solve the rest again) must
+// find the exact fill of every bar. Without them some of these end one bar over the optimum.
+TEST(Optimiser, TripletsReachTheOptimumByDiving) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::vector<int> lengths;
+        const int triplets = 40;
+        for (int t = 0; t < triplets; ++t) {
+            std::uniform_int_distribution<int> first(380, 490);
+            const int a = first(random);
+            std::uniform_int_distribution<int> second(250, (1000 - a) - 250);
+            const int b = second(random);
+            lengths.insert(lengths.end(), {a, b, 1000 - a - b});
+        }
+        std::shuffle(lengths.begin(), lengths.end(), random);
+        std::vector<Piece> pieces;
+        for (int v : lengths)
+            pieces.push_back({v, 1, int(pieces.size())});
+        Job job = makeJob(pieces, {{1000}}, 0);
+        job.settings.timeLimitSeconds = 5;
+        const Result r = solve(job);
+        expectSound(job, r);
+        // Each triplet fills a bar of 1000 exactly: 120 pieces, 40 bars.
+        EXPECT_EQ(r.bars, triplets);
+    }
+}
+
 // Random window jobs on several stock lengths with leftovers and double cut stay sound.
 TEST(Optimiser, RandomJobsStaySound) {
     for (unsigned seed = 1; seed <= 6; ++seed) {
@@ -288,10 +317,10 @@ struct CuttingCase {
     std::vector<StockBar> stock;
     int kerf;
     bool doubleCut;
-    int bars;            // every bar, both bars of a double cut counted
-    long long length;    // mm of stock used
-    int doubleBars;      // bars cut two at once
-    int leftoverBars;    // stored leftovers used
+    int bars;         // every bar, both bars of a double cut counted
+    long long length; // mm of stock used
+    int doubleBars;   // bars cut two at once
+    int leftoverBars; // stored leftovers used
 };
 
 class CuttingCases : public ::testing::TestWithParam<CuttingCase> {};
@@ -324,7 +353,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 4 × 1404 = 5616 <= 6004, so the eight 1400s are one pattern cut double (2 bars);
         // 3 × 904 = 2712 go single on a third bar. Lower bound: 8 × 1404 + 3 × 904 = 13944
         // > 2 × 6004, so 3 bars; cutting the 900s in a pair as well took 5.
-        CuttingCase{"PairsWhereTheyCostNothing", {{1400, 8, 1}, {900, 3, 2}}, {{6000}}, 4, true, 3, 18000, 2, 0},
+        CuttingCase{
+            "PairsWhereTheyCostNothing", {{1400, 8, 1}, {900, 3, 2}}, {{6000}}, 4, true, 3, 18000, 2, 0},
         // 3 × 1904 = 5712 <= 6004 < 4 × 1904: three per bar, five pieces need ceil(5 / 3) = 2
         // bars (3 + 2); a pair of bars would hold 6, so none is cut double.
         CuttingCase{"OddQuantityCutSingle", {{1900, 5, 1}}, {{6000}}, 4, true, 2, 12000, 0, 0},
@@ -333,24 +363,51 @@ INSTANTIATE_TEST_SUITE_P(
         // A pair is two pieces of one row: 3 and 5 of 1400 give 1 + 2 pairs, 3 of 900 one pair.
         // 11200 + 2700 mm with 11 kerfs = 13944 > 2 × 6004: 3 bars. Cut double: 3 × 1400 + 900
         // (3 × 1404 + 904 = 5116) on two bars, then 2 × 1400 + 900 (3712) single.
-        CuttingCase{"PairsFromOneRowEach", {{1400, 3, 1}, {1400, 5, 2}, {900, 3, 3}}, {{6000}}, 4, true, 3, 18000,
-                    2, 0},
+        CuttingCase{"PairsFromOneRowEach",
+                    {{1400, 3, 1}, {1400, 5, 2}, {900, 3, 3}},
+                    {{6000}},
+                    4,
+                    true,
+                    3,
+                    18000,
+                    2,
+                    0},
         // 5 × 1404 + 3 × 904 = 9732 > 6004: two bars, 1400 + 3 × 900 (4116) and 4 × 1400
         // (5616); no two bars alike, so no double cut, and the 1000 leftovers are not needed.
-        CuttingCase{"OddQuantitiesWithLeftovers", {{1400, 5, 1}, {900, 3, 2}}, {{6000}, {1000, 2, true, "L"}}, 4,
-                    true, 2, 12000, 0, 0},
+        CuttingCase{"OddQuantitiesWithLeftovers",
+                    {{1400, 5, 1}, {900, 3, 2}},
+                    {{6000}, {1000, 2, true, "L"}},
+                    4,
+                    true,
+                    2,
+                    12000,
+                    0,
+                    0},
         // 2 × 2500 + 3 × 2000 + 2 × 1500 + 2 × 1200 with 9 kerfs = 16436 > 2 × 6504: three
         // bars; 2500+1500+1200 (5212), 2000+2000+1500 (5512), 2500+2000+1200 (5712) all fit
         // 6004, so 18 m of 6000 bars, not 19 m with 6500 bars.
         CuttingCase{"ShorterStockLengthWhereItHolds",
                     {{2500, 2, 1}, {2000, 3, 2}, {1500, 2, 3}, {1200, 2, 4}},
-                    {{6000}, {6500}}, 4, false, 3, 18000, 0, 0},
+                    {{6000}, {6500}},
+                    4,
+                    false,
+                    3,
+                    18000,
+                    0,
+                    0},
         // 2 × 2904 = 5808 <= 6004: one 6000 bar, the same length as two 3000 bars, fewer bars.
         CuttingCase{"SameLengthFewerBars", {{2900, 2, 1}}, {{3000}, {6000}}, 4, false, 1, 6000, 0, 0},
         // 2 × 2504 = 5008 and 5008 + 1204 > 6004: the 1200 goes to the 1300 leftover (1204 <=
         // 1304) rather than to a second new bar: 6000 + 1300 mm.
-        CuttingCase{"LeftoverBeforeANewBar", {{2500, 2, 1}, {1200, 1, 2}}, {{6000}, {1300, 1, true, "A"}}, 4,
-                    false, 2, 7300, 0, 1},
+        CuttingCase{"LeftoverBeforeANewBar",
+                    {{2500, 2, 1}, {1200, 1, 2}},
+                    {{6000}, {1300, 1, true, "A"}},
+                    4,
+                    false,
+                    2,
+                    7300,
+                    0,
+                    1},
         // Kerf 0: 3 × 2000 = 6000 fills one bar; kerf 4: 3 × 2004 = 6012 > 6004, two bars.
         CuttingCase{"KerfZeroFillsTheBar", {{2000, 3, 1}}, {{6000}}, 0, false, 1, 6000, 0, 0},
         CuttingCase{"KerfTakesItsShare", {{2000, 3, 1}}, {{6000}}, 4, false, 2, 12000, 0, 0}),
