@@ -52,26 +52,6 @@ std::optional<std::pair<qsizetype, QString>> angleReference(const QString& s, qs
     return std::nullopt;
 }
 
-qsizetype closingParenthesis(const QString& s, qsizetype open) {
-    int depth = 0;
-    QChar quote;
-    for (qsizetype i = open; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == u'\'' || c == u'"')
-            quote = c;
-        else if (c == u'(')
-            ++depth;
-        else if (c == u')' && --depth == 0)
-            return i;
-    }
-    return -1;
-}
-
 // The script with <ds."F"> and <Name> turned into calls, outside texts and comments.
 QString translateScript(const QString& script) {
     QString out;
@@ -290,7 +270,7 @@ QString translateExpression(const QString& e, const std::function<bool(const QSt
                 }
             }
             if (!member && k < e.size() && e[k] == u'(' && aggregateNames().contains(lower)) {
-                const qsizetype close = closingParenthesis(e, k);
+                const qsizetype close = report::closingParenthesis(e, k);
                 if (close > 0) {
                     out += QStringLiteral("RmAgg(%1)").arg(quoted(e.mid(i, close - i + 1)));
                     i = close + 1;

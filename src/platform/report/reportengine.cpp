@@ -17,27 +17,6 @@ namespace {
 // Stands for the page count until the last page is known.
 const QString kTotalPagesMarker = QStringLiteral("\u0001TOTALPAGES\u0001");
 
-// The closing parenthesis of the one opened at `open`, skipping quoted texts; -1 when unclosed.
-qsizetype closingParenthesis(const QString& s, qsizetype open) {
-    int depth = 0;
-    QChar quote;
-    for (qsizetype i = open; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == u'\'' || c == u'"')
-            quote = c;
-        else if (c == u'(')
-            ++depth;
-        else if (c == u')' && --depth == 0)
-            return i;
-    }
-    return -1;
-}
-
 // The arguments of a call, split on the commas outside parentheses and quotes.
 QStringList callArguments(const QString& call) {
     const qsizetype open = call.indexOf(u'(');

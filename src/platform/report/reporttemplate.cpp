@@ -339,4 +339,24 @@ QByteArray ReportTemplate::toJson() const {
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
+qsizetype closingParenthesis(const QString& s, qsizetype open) {
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = open; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"')
+            quote = c;
+        else if (c == u'(')
+            ++depth;
+        else if (c == u')' && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
 } // namespace report

@@ -176,4 +176,8 @@ public:
     QByteArray toJson() const;
 };
 
+// The closing parenthesis of the one opened at `open` in an expression, skipping quoted texts;
+// -1 when unclosed.
+qsizetype closingParenthesis(const QString& s, qsizetype open);
+
 } // namespace report
