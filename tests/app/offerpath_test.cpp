@@ -892,12 +892,12 @@ TEST(OfferPath, OrderOfThreeConstructionsIsOfferedInTheOfferCurrency) {
         EXPECT_EQ(orderRow[1].typeId(), QMetaType::Double);
         EXPECT_DOUBLE_EQ(orderRow[1].toDouble(), 48.96);
 
-        // The order's specification: each construction's total in euro, the order's sum converted
+        // The order's item list ("Спецификация"): each construction's total in euro, the order's sum converted
         // once, the customer line and "Готовность" each on a line of its own.
         shown = {};
         ASSERT_TRUE(orderWindows.printing().BSpecA());
         EXPECT_TRUE(layoutFaults(shown).isEmpty()) << layoutFaults(shown).join(u'\n').toStdString();
-        const QString specPdf = work.filePath(QStringLiteral("euro-specification.pdf"));
+        const QString specPdf = work.filePath(QStringLiteral("euro-itemlist.pdf"));
         report::exportPdf(shown, specPdf, 96);
         const QStringList spec = pdfLines(specPdf);
         const QString specText = spec.join(u'\n');

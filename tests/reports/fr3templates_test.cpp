@@ -1,5 +1,5 @@
 // Without these, a firm's own templates in the report engine's XML format would be passed over (its
-// offer, labels, specification and order documents would print as ours), or would print with the
+// offer, labels, item sheet and order documents would print as ours), or would print with the
 // wrong values, in the wrong places, on the wrong pages, or would take the print down when damaged.
 #include "constructionfile/streamcompression.h"
 #include "platform/dataset/dataset.h"
@@ -319,7 +319,7 @@ void checkLabels(const report::PreparedReport& r) {
     EXPECT_NEAR(pictures[3].top(), 145, 0.01); // 105 + 40
 }
 
-// ------------------------------------------------------------------------ the specification
+// ------------------------------------------------------------------------ the item sheet
 
 struct SpecRow {
     const char* type;
@@ -459,7 +459,7 @@ void checkDocuments(const report::PreparedReport& r) {
 
 const TemplateCase kTemplates[] = {{"offer.fr3", 650, "offer"},
                                    {"labels.fr3", 661, "labels"},
-                                   {"specification.fr3", 658, "itemsheet"},
+                                   {"itemsheet.fr3", 658, "itemsheet"},
                                    {"custdocuments.fr3", 660, "custdocuments"}};
 
 // Puts the template in as an override in one way only and prints it with its data.
@@ -514,7 +514,7 @@ TEST_F(Fr3TemplatesTest, EachTemplateMakesAPdfAReaderFindsItsTextsIn) {
     const std::map<std::string, std::vector<const char*>> expected{
         {"offer.fr3", {"Коммерческое предложение № 123 от 18.12.2026", "4 410,00", "Стр. 1 из 1"}},
         {"labels.fr3", {"Профиль 58 мм", "1200", "№ 16", "181226 - 3"}},
-        {"specification.fr3",
+        {"itemsheet.fr3",
          {"Спецификация к заказу № 124", "19001,00", "Итого по спецификации: 49 601,00"}},
         {"custdocuments.fr3", {"Группа: Двери", "Итого по группе Окна: 16800 (2 шт.)", "Лист 2 из 2"}},
     };
