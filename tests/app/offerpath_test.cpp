@@ -892,8 +892,8 @@ TEST(OfferPath, OrderOfThreeConstructionsIsOfferedInTheOfferCurrency) {
         EXPECT_EQ(orderRow[1].typeId(), QMetaType::Double);
         EXPECT_DOUBLE_EQ(orderRow[1].toDouble(), 48.96);
 
-        // The order's item list ("Спецификация"): each construction's total in euro, the order's sum converted
-        // once, the customer line and "Готовность" each on a line of its own.
+        // The order's item list ("Спецификация"): each construction's total in euro, the order's sum
+        // converted once, the customer line and "Готовность" each on a line of its own.
         shown = {};
         ASSERT_TRUE(orderWindows.printing().BSpecA());
         EXPECT_TRUE(layoutFaults(shown).isEmpty()) << layoutFaults(shown).join(u'\n').toStdString();

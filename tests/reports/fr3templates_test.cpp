@@ -514,8 +514,7 @@ TEST_F(Fr3TemplatesTest, EachTemplateMakesAPdfAReaderFindsItsTextsIn) {
     const std::map<std::string, std::vector<const char*>> expected{
         {"offer.fr3", {"Коммерческое предложение № 123 от 18.12.2026", "4 410,00", "Стр. 1 из 1"}},
         {"labels.fr3", {"Профиль 58 мм", "1200", "№ 16", "181226 - 3"}},
-        {"itemsheet.fr3",
-         {"Спецификация к заказу № 124", "19001,00", "Итого по спецификации: 49 601,00"}},
+        {"itemsheet.fr3", {"Спецификация к заказу № 124", "19001,00", "Итого по спецификации: 49 601,00"}},
         {"custdocuments.fr3", {"Группа: Двери", "Итого по группе Окна: 16800 (2 шт.)", "Лист 2 из 2"}},
     };
     for (const TemplateCase& c : kTemplates) {
