@@ -127,6 +127,7 @@ private:
     bool drawText(QPainter& p, QPointF at, const QString& s);
     bool stretchDib(QPainter& p, qsizetype at, qsizetype end);
     void drawClosed(QPainter& p, const QPainterPath& figure);
+    void drawOutline(QPainter& p, const QPainterPath& figure);
     QPolygonF points(qsizetype at, int count) const;
 
     const QByteArray& b_;
@@ -207,29 +208,93 @@ QPolygonF Player::points(qsizetype at, int count) const {
     return poly;
 }
 
+// How far past the picture a figure may reach before only its part near the picture is handed to
+// the painter: the painter fills and strokes a figure reaching far past the picture a thousand
+// times slower than one within it (a few figures of a 274-byte metafile took seconds).
+constexpr double Reach = 4096;
+
 void Player::drawClosed(QPainter& p, const QPainterPath& figure) {
     apply(p);
     const QTransform t = transform();
     const QRectF picture(QPointF(0, 0), QSizeF(device_));
-    // The painter fills a figure that reaches far past the picture a thousand times slower than
-    // one within it (a few ellipses of a 274-byte metafile took seconds). Only the part of the fill
-    // within the picture is handed to it; the outline is drawn whole, as it is quick at any size and
-    // keeps its dashes where they were.
-    const double reach = 4096;
-    if (p.brush().style() == Qt::NoBrush ||
-        picture.adjusted(-reach, -reach, reach, reach).contains(t.mapRect(figure.controlPointRect()))) {
+    if (picture.adjusted(-Reach, -Reach, Reach, Reach).contains(t.mapRect(figure.controlPointRect()))) {
         p.drawPath(figure);
         return;
     }
-    QPainterPath inside;
-    inside.addRect(picture.adjusted(-2, -2, 2, 2));
-    const QPainterPath shown = t.inverted().map(t.map(figure).intersected(inside));
+    if (p.brush().style() != Qt::NoBrush) {
+        QPainterPath inside;
+        inside.addRect(picture.adjusted(-2, -2, 2, 2));
+        const QPainterPath shown = t.inverted().map(t.map(figure).intersected(inside));
+        const QPen pen = p.pen();
+        p.setPen(Qt::NoPen);
+        p.drawPath(shown);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+    }
+    drawOutline(p, figure);
+}
+
+namespace {
+
+// The part of the segment a-b within r, or nothing (Liang and Barsky).
+std::optional<QLineF> clipped(QPointF a, QPointF b, const QRectF& r) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double pq[4][2] = {
+        {-dx, a.x() - r.left()}, {dx, r.right() - a.x()}, {-dy, a.y() - r.top()}, {dy, r.bottom() - a.y()}};
+    for (const auto& [pk, qk] : pq) {
+        if (pk == 0) {
+            if (qk < 0)
+                return std::nullopt;
+            continue;
+        }
+        const double u = qk / pk;
+        if (pk < 0)
+            t0 = std::max(t0, u);
+        else
+            t1 = std::min(t1, u);
+        if (t0 > t1)
+            return std::nullopt;
+    }
+    return QLineF(a + t0 * (b - a), a + t1 * (b - a));
+}
+
+} // namespace
+
+void Player::drawOutline(QPainter& p, const QPainterPath& figure) {
+    // The pen of apply() is current and the brush is off. A figure near the picture is stroked as it
+    // is; one reaching far past it is cut to the picture on the device first, widened by the pen, so
+    // that what shows is the same (dashes start afresh where a cut line enters the picture).
     const QPen pen = p.pen();
-    p.setPen(Qt::NoPen);
-    p.drawPath(shown);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(figure);
+    if (pen.style() == Qt::NoPen)
+        return;
+    const QTransform t = transform();
+    const QRectF picture(QPointF(0, 0), QSizeF(device_));
+    if (picture.adjusted(-Reach, -Reach, Reach, Reach).contains(t.mapRect(figure.controlPointRect()))) {
+        p.drawPath(figure);
+        return;
+    }
+    const double scale = std::sqrt(std::abs(t.determinant()));
+    const double width = pen.widthF() * scale;
+    const QRectF near = picture.adjusted(-width - 2, -width - 2, width + 2, width + 2);
+    QPainterPath cut;
+    for (const QPolygonF& poly : t.map(figure).toSubpathPolygons()) {
+        for (qsizetype i = 1; i < poly.size(); ++i) {
+            const auto part = clipped(poly[i - 1], poly[i], near);
+            if (!part)
+                continue;
+            if (cut.elementCount() == 0 || cut.currentPosition() != part->p1())
+                cut.moveTo(part->p1());
+            cut.lineTo(part->p2());
+        }
+    }
+    QPen devicePen = pen;
+    devicePen.setWidthF(width);
+    p.save();
+    p.resetTransform();
+    p.setPen(devicePen);
+    p.drawPath(cut);
+    p.restore();
 }
 
 bool Player::drawText(QPainter& p, QPointF at, const QString& s) {
@@ -277,8 +342,17 @@ bool Player::drawText(QPainter& p, QPointF at, const QString& s) {
     }
     if (dc_.opaque)
         p.fillRect(QRectF(x, top, w, fm.height()), dc_.bkColor);
-    p.setPen(dc_.textColor);
-    p.drawText(QPointF(x, top + fm.ascent()), s);
+    // Past the size the painter caches glyphs at, or stretched along one axis only, the text is
+    // filled as outlines: the glyph rasteriser fails on such glyphs and the font engine then reads
+    // a bitmap that was never made.
+    if (fontHeight * scale > 64.0) {
+        QPainterPath outline;
+        outline.addText(QPointF(x, top + fm.ascent()), f, s);
+        p.fillPath(outline, dc_.textColor);
+    } else {
+        p.setPen(dc_.textColor);
+        p.drawText(QPointF(x, top + fm.ascent()), s);
+    }
     if (dc_.textAlign & 1)
         dc_.position = QPointF(at.x() + w, at.y());
     return true;
@@ -514,7 +588,10 @@ QImage Player::play(QString* error) {
             if (!fits(QRectF(dc_.position, to).normalized()))
                 return fail(tooLarge);
             apply(p);
-            p.drawLine(dc_.position, to);
+            p.setBrush(Qt::NoBrush);
+            QPainterPath line(dc_.position);
+            line.lineTo(to);
+            drawOutline(p, line);
             dc_.position = to;
             break;
         }
@@ -576,7 +653,10 @@ QImage Player::play(QString* error) {
                 drawClosed(p, figure);
             } else {
                 apply(p);
-                p.drawPolyline(poly);
+                p.setBrush(Qt::NoBrush);
+                QPainterPath line;
+                line.addPolygon(poly);
+                drawOutline(p, line);
             }
             break;
         }
@@ -669,7 +749,7 @@ QImage Player::play(QString* error) {
             if (fn == ARC) {
                 apply(p);
                 p.setBrush(Qt::NoBrush);
-                p.drawPath(path);
+                drawOutline(p, path);
             } else {
                 drawClosed(p, path);
             }
