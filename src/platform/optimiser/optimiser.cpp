@@ -832,6 +832,16 @@ std::vector<Bar> Subproblem::roundResidual(const Deadline& own, int dive) {
         if (round > 0 || dive) {
             for (size_t t = 0; t < types_.size(); ++t)
                 lp_.setRowLower(static_cast<int>(t), demand[t]);
+            // Patterns holding a length that is cut to the full already are closed for the
+            // rest of the rounding: they only slow down every solve (hundreds of them per dive).
+            const int columns = lp_.getNumCols();
+            for (int c = 0; c < columns; ++c) {
+                const Column& column = columns_[static_cast<size_t>(c)];
+                bool open = true;
+                for (const auto& [t, n] : column.content)
+                    open = open && demand[static_cast<size_t>(t)] > 0;
+                lp_.setColumnUpper(c, open || column.stock < 0 ? COIN_DBL_MAX : 0.0);
+            }
             for (size_t s = 0; s < stocks_.size(); ++s)
                 if (stockRow_[s] >= 0)
                     lp_.setRowUpper(stockRow_[s], std::max(0, stockLeft[s]));
