@@ -16,6 +16,8 @@ namespace {
 
 constexpr double kEps = 1e-9;
 constexpr double kArtificialCost = 1e4;
+// Steps of the coarse knapsack over a long bar.
+constexpr int kCoarseSteps = 2000;
 
 // One length of piece units to cut (a unit is one piece, or a pair of pieces with double cut).
 struct Type {
@@ -669,6 +671,32 @@ void Subproblem::generateColumns(const std::vector<int>& bounds, bool residual, 
     for (const int b : bounds)
         units += b;
     const double extraWork = units > 10000 ? 1.5e6 : 4e7;
+    // The coarse lengths of long bars (every stock, or none): a step of a two-thousandth of the
+    // bar, where every piece is many steps long, so that rounding costs a few per cent at most.
+    struct Coarse {
+        std::vector<int> up, down; // lengths in steps, rounded up and down
+        int capacity = 0;          // the bar in whole steps
+    };
+    std::vector<Coarse> coarse;
+    {
+        int lightest = 0;
+        for (size_t t = 0; t < types_.size(); ++t)
+            if (bounds[t] > 0 && (lightest == 0 || weights[t] < lightest))
+                lightest = weights[t];
+        bool worth = lightest > 0;
+        for (const Stock& s : stocks_)
+            worth = worth && s.capacity >= kCoarseSteps * 10 && lightest >= 25 * (s.capacity / kCoarseSteps);
+        for (size_t s = 0; s < stocks_.size() && worth; ++s) {
+            const int step = stocks_[s].capacity / kCoarseSteps;
+            Coarse c;
+            for (const int w : weights) {
+                c.up.push_back((w + step - 1) / step);
+                c.down.push_back(w / step);
+            }
+            c.capacity = stocks_[s].capacity / step;
+            coarse.push_back(std::move(c));
+        }
+    }
     std::vector<double> values(types_.size());
     std::vector<int> counts;
     std::vector<double> history;
@@ -729,8 +757,36 @@ void Subproblem::generateColumns(const std::vector<int>& bounds, bool residual, 
                 }
             }
         }
-        const bool exactPricing = !added;
+        // Long bars: the knapsack over the bar's length in coarse steps. Lengths rounded up
+        // give patterns that surely fit; rounded down, a value no pattern exceeds, so that
+        // the bound below holds without the exact knapsack, which there costs a hundred times
+        // more and is left for the last rounds.
         std::vector<double> best(stocks_.size());
+        bool bounded = false;
+        if (!added && !coarse.empty()) {
+            bounded = true;
+            for (size_t s = 0; s < stocks_.size(); ++s) {
+                const Coarse& c = coarse[s];
+                const double stockDual = stockRow_[s] >= 0 ? duals[stockRow_[s]] : 0.0;
+                const double value = knapsack.solve(c.up, values, bounds, c.capacity, counts);
+                if (stocks_[s].cost - value - stockDual < -1e-7) {
+                    addColumn(static_cast<int>(s), counts);
+                    added = true;
+                    std::vector<int> left = bounds;
+                    for (int extra = 0; extra < 12; ++extra) {
+                        for (size_t t = 0; t < counts.size(); ++t)
+                            left[t] -= counts[t];
+                        const double more = knapsack.solve(c.up, values, left, c.capacity, counts);
+                        if (stocks_[s].cost - more - stockDual >= -1e-7)
+                            break;
+                        addColumn(static_cast<int>(s), counts);
+                    }
+                }
+                best[s] = knapsack.solve(c.down, values, bounds, c.capacity, counts);
+            }
+        }
+        const bool exactPricing = !added;
+        bounded = bounded || exactPricing;
         for (size_t s = 0; s < stocks_.size() && exactPricing; ++s) {
             const double value = knapsack.solve(weights, values, bounds, stocks_[s].capacity, counts);
             best[s] = value;
@@ -766,8 +822,8 @@ void Subproblem::generateColumns(const std::vector<int>& bounds, bool residual, 
         }
         // Lagrangian bound: the duals scaled down until no pattern of an unlimited stock prices
         // out (Farley's bound), the limited stocks counted with all their bars.
-        double theta = exactPricing ? 1 : 0;
-        for (size_t s = 0; s < stocks_.size() && exactPricing; ++s)
+        double theta = bounded ? 1 : 0;
+        for (size_t s = 0; s < stocks_.size() && bounded; ++s)
             if (stocks_[s].available < 0 && best[s] > kEps)
                 theta = std::min(theta, stocks_[s].cost / best[s]);
         double bound = 0;
@@ -776,7 +832,7 @@ void Subproblem::generateColumns(const std::vector<int>& bounds, bool residual, 
         for (size_t s = 0; s < stocks_.size(); ++s)
             if (stocks_[s].available >= 0)
                 bound += stocks_[s].available * std::min(0.0, stocks_[s].cost - theta * best[s]);
-        if (exactPricing)
+        if (bounded)
             lpBound_ = std::max(lpBound_, bound);
         // With whole bars as the cost, no integer solution gains from the last fractions of the
         // LP: stop once the bound and the LP round up alike. Otherwise stop when the gap is tiny.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 
 #include <random>
@@ -294,6 +295,82 @@ TEST(Optimiser, KeepsRemaindersOutOfTheForbiddenBand) {
     EXPECT_EQ(r.bars, 2);
     for (const Pattern& p : r.patterns)
         EXPECT_FALSE(p.remainder >= 100 && p.remainder < 300) << p.remainder;
+}
+
+// Bars first-fit decreasing without kerf: the simple rule every plan must at least match.
+int firstFitDecreasing(std::vector<int> lengths, int bar) {
+    std::sort(lengths.rbegin(), lengths.rend());
+    std::vector<int> room;
+    for (const int v : lengths) {
+        auto it = std::find_if(room.begin(), room.end(), [&](int r) { return r >= v; });
+        if (it == room.end())
+            room.push_back(bar - v);
+        else
+            *it -= v;
+    }
+    return int(room.size());
+}
+
+// A long bar that holds few pieces, worked by hand: 40010 + 30005 + 29985 and
+// 39990 + 30010 + 30000 fill two bars of 100000 exactly; no other split does (40010 + 30010
+// + 29985 = 100005 is too long, and 40010 + 30000 + 29985 leaves 39990 + 30010 + 30005 =
+// 100005). First-fit decreasing puts 40010 and 39990 together and needs three bars. Without it
+// a pricing over coarse lengths that stood in for the exact one would miss the exact fills.
+TEST(Optimiser, LongBarsReachTheHandWorkedOptimum) {
+    const std::vector<int> lengths{40010, 39990, 30010, 30005, 30000, 29985};
+    std::vector<Piece> pieces;
+    for (const int v : lengths)
+        pieces.push_back({v, 1, int(pieces.size())});
+    const Job job = makeJob(pieces, {{100000}}, 0);
+    const Result r = solve(job);
+    expectSound(job, r);
+    EXPECT_EQ(firstFitDecreasing(lengths, 100000), 3);
+    EXPECT_EQ(r.bars, 2);
+    EXPECT_LE(r.lpBound, 2 + 1e-6);
+}
+
+// Jobs of the classes the literature measures cutting on (uniform lengths on a short bar,
+// triplets, a long bar holding three to five pieces, lengths of a fifth to a half of the bar):
+// every piece cut once, no bar overfilled, never more bars than first-fit decreasing, and the
+// bound the optimiser reports never above the bars it cuts. Without it a bound taken from a
+// knapsack that misses its best pattern (too high) or a rounding that loses pieces goes unseen.
+TEST(Optimiser, LiteratureClassesStaySoundAndBounded) {
+    struct Class {
+        const char* name;
+        int bar, low, high, count;
+    };
+    for (const Class& c : {Class{"uniform", 150, 20, 100, 120}, Class{"long bar", 100000, 20000, 35000, 200},
+                           Class{"fifth to half", 1000, 200, 500, 90}, Class{"triplets", 1000, 0, 0, 60}}) {
+        for (unsigned seed = 1; seed <= 2; ++seed) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(seed));
+            std::mt19937 random(seed);
+            std::vector<int> lengths;
+            if (c.low == 0) {
+                for (int t = 0; t < c.count / 3; ++t) {
+                    const int a = std::uniform_int_distribution<int>(380, 490)(random);
+                    const int b = std::uniform_int_distribution<int>(250, (1000 - a) - 250)(random);
+                    lengths.insert(lengths.end(), {a, b, 1000 - a - b});
+                }
+            } else {
+                for (int i = 0; i < c.count; ++i)
+                    lengths.push_back(std::uniform_int_distribution<int>(c.low, c.high)(random));
+            }
+            std::vector<Piece> pieces;
+            long long total = 0;
+            for (const int v : lengths) {
+                pieces.push_back({v, 1, int(pieces.size())});
+                total += v;
+            }
+            const Job job = makeJob(pieces, {{c.bar}}, 0);
+            const Result r = solve(job);
+            expectSound(job, r);
+            EXPECT_TRUE(r.notCut.empty());
+            EXPECT_LE(r.bars, firstFitDecreasing(lengths, c.bar));
+            // Every bar filled to the brim is the least the relaxation can give.
+            EXPECT_GE(r.lpBound, double(total) / c.bar - 1e-6);
+            EXPECT_LE(std::ceil(r.lpBound - 1e-6), r.bars);
+        }
+    }
 }
 
 // The plain bin-packing text: count, bar length, one item per line; damaged text is refused.
