@@ -757,18 +757,29 @@ void Subproblem::generateColumns(const std::vector<int>& bounds, bool residual, 
                 }
             }
         }
-        // Long bars: the knapsack over the bar's length in coarse steps. Lengths rounded up
-        // give patterns that surely fit; rounded down, a value no pattern exceeds, so that
-        // the bound below holds without the exact knapsack, which there costs a hundred times
-        // more and is left for the last rounds.
+        // Long bars: the knapsack over the bar's length in coarse steps, every round beside the
+        // greedy fills (its best pattern makes the generation converge in far fewer rounds than
+        // theirs). Lengths rounded down give a value no pattern exceeds, so that the bound below
+        // holds without the exact knapsack (which there costs a hundred times more); where that
+        // best pattern fits the bar with the true lengths, it is the exact answer. Otherwise
+        // lengths rounded up give patterns that surely fit, and the exact knapsack runs only
+        // when they price nothing.
         std::vector<double> best(stocks_.size());
-        bool bounded = false;
-        if (!added && !coarse.empty()) {
-            bounded = true;
+        bool bounded = false, proven = false;
+        if (!coarse.empty()) {
+            bounded = proven = true;
             for (size_t s = 0; s < stocks_.size(); ++s) {
                 const Coarse& c = coarse[s];
                 const double stockDual = stockRow_[s] >= 0 ? duals[stockRow_[s]] : 0.0;
-                const double value = knapsack.solve(c.up, values, bounds, c.capacity, counts);
+                best[s] = knapsack.solve(c.down, values, bounds, c.capacity, counts);
+                long long length = 0;
+                for (size_t t = 0; t < counts.size(); ++t)
+                    length += static_cast<long long>(counts[t]) * weights[t];
+                double value = best[s];
+                if (length > stocks_[s].capacity) {
+                    proven = false;
+                    value = knapsack.solve(c.up, values, bounds, c.capacity, counts);
+                }
                 if (stocks_[s].cost - value - stockDual < -1e-7) {
                     addColumn(static_cast<int>(s), counts);
                     added = true;
@@ -782,10 +793,10 @@ void Subproblem::generateColumns(const std::vector<int>& bounds, bool residual, 
                         addColumn(static_cast<int>(s), counts);
                     }
                 }
-                best[s] = knapsack.solve(c.down, values, bounds, c.capacity, counts);
             }
         }
-        const bool exactPricing = !added;
+        // The rounding's rest needs good patterns, not a proof: there the coarse ones do.
+        const bool exactPricing = !added && !proven && !(residual && !coarse.empty());
         bounded = bounded || exactPricing;
         for (size_t s = 0; s < stocks_.size() && exactPricing; ++s) {
             const double value = knapsack.solve(weights, values, bounds, stocks_[s].capacity, counts);
