@@ -16,6 +16,8 @@ namespace {
 
 constexpr double kEps = 1e-9;
 constexpr double kArtificialCost = 1e4;
+// Patterns in the relaxation from which the rounding closes those it can no longer use.
+constexpr int kClosingColumns = 500;
 // Steps of the coarse knapsack over a long bar.
 constexpr int kCoarseSteps = 2000;
 
@@ -900,9 +902,10 @@ std::vector<Bar> Subproblem::roundResidual(const Deadline& own, int dive) {
             for (size_t t = 0; t < types_.size(); ++t)
                 lp_.setRowLower(static_cast<int>(t), demand[t]);
             // Patterns holding a length that is cut to the full already are closed for the
-            // rest of the rounding: they only slow down every solve (hundreds of them per dive).
+            // rest of the rounding: on a large relaxation they only slow down every solve
+            // (hundreds of them per dive). A small one solves faster as it is.
             const int columns = lp_.getNumCols();
-            for (int c = 0; c < columns; ++c) {
+            for (int c = 0; c < columns && columns >= kClosingColumns; ++c) {
                 const Column& column = columns_[static_cast<size_t>(c)];
                 bool open = true;
                 for (const auto& [t, n] : column.content)
