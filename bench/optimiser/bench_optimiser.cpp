@@ -7,9 +7,10 @@
 // excess, the wall and processor seconds against the optimiser's own time limit. Large jobs
 // (10,000 items and more) aim at one bar over at most, under 5 s wall and within the limit;
 // small hard jobs at the optimum on four in five, never more than one over, under 2 s each. The
-// generated instances of the literature's classes (names starting "lit_") and the small triplets
-// are summed up apart. The last line sums it up. --write FOLDER only writes the generated
-// instances there.
+// generated instances of the literature's classes (names starting "lit_": Falkenauer's uniform
+// and triplet classes, the three sets of Scholl, Klein and Jürgens with ten of the hard one, and
+// jobs like Schwerin and Wäscher's hard 28) and the small triplets are summed up apart. The last line sums it
+// up. --write FOLDER only writes the generated instances there.
 #include "platform/optimiser/optimiser.h"
 
 #include <QDir>
@@ -111,26 +112,48 @@ void generateLiterature(std::mt19937& random, const QString& folder) {
                           uniform(random, count, 200, 500));
 }
 
+// More of the two classes where the rounding has the least slack, as many as the literature
+// has of them: Falkenauer's triplets (ten of each size here, twenty there) and the ten of the
+// hard set.
+void generateLiteratureSets(std::mt19937& random, const QString& folder) {
+    for (const int count : {20, 40, 83, 167})
+        for (int k = 0; k < 10; ++k)
+            writeInstance(folder + QStringLiteral("/lit_falkenauer_t_%1_%2_opt%3.txt")
+                                       .arg(count * 3, 3, 10, QChar('0'))
+                                       .arg(k)
+                                       .arg(count),
+                          1000, triplets(random, count, 1000));
+    for (int k = 4; k < 10; ++k)
+        writeInstance(folder + QStringLiteral("/lit_scholl3_200_%1.txt").arg(k), 100000,
+                      uniform(random, 200, 20000, 35000));
+}
+
 void generate(const QString& folder) {
     std::mt19937 random(20240917);
     std::mt19937 literatureRandom(19960501); // its own, so that the other instances stay as they were
     generateLiterature(literatureRandom, folder);
+    std::mt19937 setsRandom(19940715);
+    generateLiteratureSets(setsRandom, folder);
     // Small hard jobs.
     for (const int count : {20, 40, 83, 167}) {
         for (int k = 0; k < 3; ++k)
-            writeInstance(folder + QStringLiteral("/small_triplet_%1_%2_opt%3.txt").arg(count * 3, 3, 10, QChar('0')).arg(k).arg(count),
+            writeInstance(folder + QStringLiteral("/small_triplet_%1_%2_opt%3.txt")
+                                       .arg(count * 3, 3, 10, QChar('0'))
+                                       .arg(k)
+                                       .arg(count),
                           1000, triplets(random, count, 1000));
     }
     for (const int count : {60, 120, 250, 500}) {
         for (int k = 0; k < 2; ++k)
-            writeInstance(folder + QStringLiteral("/small_fifth_%1_%2.txt").arg(count, 3, 10, QChar('0')).arg(k), 1000,
-                          fifthToHalf(random, count, 1000));
+            writeInstance(folder +
+                              QStringLiteral("/small_fifth_%1_%2.txt").arg(count, 3, 10, QChar('0')).arg(k),
+                          1000, fifthToHalf(random, count, 1000));
     }
     // Window jobs of every day.
     for (const int count : {50, 200, 800}) {
         for (const int bar : {6000, 6500}) {
-            writeInstance(folder + QStringLiteral("/window_%1_%2.txt").arg(count, 5, 10, QChar('0')).arg(bar), bar,
-                          windowJob(random, count));
+            writeInstance(folder + QStringLiteral("/window_%1_%2.txt").arg(count, 5, 10, QChar('0')).arg(bar),
+                          bar, windowJob(random, count));
         }
     }
     writeInstance(folder + "/window_05000_6000.txt", 6000, windowJob(random, 5000));
@@ -175,8 +198,8 @@ int main(int argc, char** argv) {
     const QRegularExpression optimumInName(QStringLiteral("_opt(\\d+)"));
     Tally small, large, literature;
     int read = 0;
-    std::printf("%-36s %7s %7s %7s %4s %8s %8s  (limit %.1f s of processor time)\n", "instance", "items", "bars",
-                "best", "over", "wall s", "cpu s", limit);
+    std::printf("%-36s %7s %7s %7s %4s %8s %8s  (limit %.1f s of processor time)\n", "instance", "items",
+                "bars", "best", "over", "wall s", "cpu s", limit);
     for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
@@ -200,8 +223,9 @@ int main(int argc, char** argv) {
         const auto m = optimumInName.match(name);
         const int best = m.hasMatch() ? m.captured(1).toInt() : int(std::ceil(result.lpBound - 1e-6));
         const int over = result.bars - best;
-        std::printf("%-36s %7zu %7d %7d %+4d %8.3f %8.3f%s\n", qPrintable(name), instance->items.size(), result.bars,
-                    best, over, wall, cpu, result.notCut.empty() ? "" : "  (items longer than the bar left out)");
+        std::printf("%-36s %7zu %7d %7d %+4d %8.3f %8.3f%s\n", qPrintable(name), instance->items.size(),
+                    result.bars, best, over, wall, cpu,
+                    result.notCut.empty() ? "" : "  (items longer than the bar left out)");
         Tally& t = instance->items.size() >= 10000 ? large : small;
         for (Tally* tally :
              {&t, name.startsWith(QStringLiteral("lit_")) || name.startsWith(QStringLiteral("small_triplet"))
@@ -227,7 +251,7 @@ int main(int argc, char** argv) {
         literature.optimal, literature.jobs, literature.worst, literature.slowestCpu);
     std::printf("small: optimum on %d of %d, worst %+d bars, slowest %.2f s wall; "
                 "large: worst %+d bars, slowest %.2f s wall, %.2f s cpu of %.1f s\n",
-                small.optimal, small.jobs, small.worst, small.slowest, large.worst, large.slowest, large.slowestCpu,
-                limit);
+                small.optimal, small.jobs, small.worst, small.slowest, large.worst, large.slowest,
+                large.slowestCpu, limit);
     return 0;
 }
