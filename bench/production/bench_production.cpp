@@ -35,6 +35,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
@@ -142,7 +143,7 @@ double peakMb() {
 }
 
 // What the production window made, as text to compare between builds.
-void describe(QTextStream& out, orders::ProductionWindow& w) {
+void describe(QTextStream& out, orders::ProductionWindow& w, dataset::DataSet& cutImages) {
     orders::ProductionRun& run = w.run();
     for (const auto& g : run.groups)
         out << "group " << g.item() << (g.checked ? " +" : "") << "\n";
@@ -188,6 +189,17 @@ void describe(QTextStream& out, orders::ProductionWindow& w) {
     }
     for (const QString& r : run.refused)
         out << "refused " << r << "\n";
+    // The cut images as scripts and labels read them: the BMP bytes of both pictures.
+    for (cutImages.first(); !cutImages.eof(); cutImages.next()) {
+        const auto md5 = [&cutImages](const char* field) {
+            const QByteArray bytes = cutImages.fieldByName(QString::fromLatin1(field)).value().toByteArray();
+            return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()) +
+                   " " + QString::number(bytes.size());
+        };
+        out << "cut image " << cutImages.fieldByName(QStringLiteral("ID")).asString() << " "
+            << cutImages.fieldByName(QStringLiteral("NAME")).asString() << " " << md5("img") << " "
+            << md5("img1") << "\n";
+    }
     QDirIterator files(QDir::currentPath(), {QStringLiteral("*.xlsx"), QStringLiteral("*.xls")}, QDir::Files,
                        QDirIterator::Subdirectories);
     std::map<QString, QString> books;
@@ -311,7 +323,7 @@ int main(int argc, char** argv) {
                     optimiserMs += bench::timeMs([&] { optimiser::solve(p.job); });
                 }
         if (argc > 1)
-            describe(out, *w);
+            describe(out, *w, *session.DM()->GMGS);
         w->accept();
     });
     app::MainWindowRun run;

@@ -47,12 +47,14 @@ struct DrawingProfile {
     double InnerMullionPar4 = 0;
     double ThresholdPar4 = 0;
     QString FrameArticle;
+    bool operator==(const DrawingProfile&) const = default;
 };
 
 // An expansion or special profile placed along a frame line (model units).
 struct AddProfileLine {
     bool Used = false;
     double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    bool operator==(const AddProfileLine&) const = default;
 };
 
 struct SashOutlinePoint {
@@ -80,6 +82,7 @@ struct WindowSizes {
     int ArchHeight = 0, ArchWidth = 0, ArchSideHeight = 0;
     int CircleRadius = 0;
     int PartitionWidth = 0, PartitionHeight = 0, PartitionDy = 0;
+    bool operator==(const WindowSizes&) const = default;
 };
 
 // Widths of the window picture in pixels, worked out for every drawing.
@@ -164,6 +167,14 @@ public:
     QImage& image(Image which);
     // The size every image of that kind has.
     static QSize imageSize(Image which);
+
+    // The drawing state and its inputs without the images (nor the held-Ctrl check and the pane
+    // inputs, which belong to the window and the run): to draw a construction later, on an image
+    // of its own, as this drawing would draw it now.
+    ConstructionDrawing stateCopy() const;
+    // Whether a construction drawing from this state paints what one from `other` paints, the
+    // model and options being the same.
+    bool drawsConstructionAlike(const ConstructionDrawing& other) const;
 
     // --- Drawing state -------------------------------------------------------------------------
     // While set, the next construction drawing fills the bar of CutImageParams black; the drawing

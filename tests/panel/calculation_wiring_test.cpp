@@ -334,6 +334,13 @@ TEST_F(DemoWindow, ForProductionEveryPieceGetsItsRecordAndCutImages) {
     EXPECT_EQ(dm->GMGS->recordCount(), 13);
     ASSERT_TRUE(dm->GMGS->locate(QStringLiteral("NAME"), QStringLiteral("110d"), {true, false}));
     EXPECT_EQ(dm->GMGS->value(QStringLiteral("ID")).toInt(), 13);
+    // The table's picture fields, as scripts and templates read them, are drawn when read.
+    QImage tableSketch;
+    ASSERT_TRUE(tableSketch.loadFromData(dm->GMGS->value(QStringLiteral("img")).toByteArray(), "BMP"));
+    EXPECT_EQ(tableSketch.size(), QSize(180, 180));
+    EXPECT_TRUE(dm->GMGS->value(QStringLiteral("img1")).toByteArray() ==
+                production.cutImages.markedBmp(QStringLiteral("110D")));
+    EXPECT_FALSE(dm->GMGS->value(QStringLiteral("img1")).toByteArray().isEmpty());
     const QImage sketch = production.sketch(QStringLiteral("1105"));
     EXPECT_EQ(sketch.size(), QSize(180, 180));
     EXPECT_EQ(sketch.depth(), 1);
