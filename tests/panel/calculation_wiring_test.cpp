@@ -8,6 +8,7 @@
 #include "data/tdm.h"
 #include "data/trmsrv.h"
 #include "drawing/constructiondrawing.h"
+#include "orders/productionsource.h"
 #include "panel/calculationrunner.h"
 #include "panel/calcwiring.h"
 #include "panel/constructionpanel.h"
@@ -232,6 +233,27 @@ TEST_F(DemoWindow, APausedProductionCalculatesWithoutCutImages) {
     production.end();
     production.setPaused(false); // a closed transfer stays closed
     EXPECT_FALSE(production.ProductionFlag());
+}
+
+// The production window's group list keeps its reading of every construction until the processing
+// ends: with a drawing sheet each, a day of 200 windows held some 200 MB of pictures nobody looked
+// at. What sorts a construction into groups and batches stays.
+TEST_F(DemoWindow, TheGroupListsReadingKeepsWhatGroupsAndBatchesNeedWithoutASheet) {
+    CalculationRun run(model.m, services);
+    (void)run(*panel);
+    const orders::ProductionConstruction full = orders::ProductionFromPanel(*panel);
+    const orders::ProductionConstruction forGroups = orders::ProductionFromPanel(*panel, nullptr, true);
+    ASSERT_FALSE(full.drawing.picture.isNull());
+    ASSERT_FALSE(full.lists[0].empty());
+    EXPECT_TRUE(forGroups.drawing.picture.isNull());
+    EXPECT_TRUE(forGroups.lists[0].empty());
+    EXPECT_TRUE(forGroups.panes.empty());
+    EXPECT_EQ(orders::GroupKey(forGroups), orders::GroupKey(full));
+    EXPECT_EQ(forGroups.quantity, full.quantity);
+    EXPECT_EQ(forGroups.frameCells, full.frameCells);
+    EXPECT_EQ(forGroups.sashCells, full.sashCells);
+    EXPECT_EQ(forGroups.position, full.position);
+    EXPECT_EQ(forGroups.mullionLines, full.mullionLines);
 }
 
 // Without this, production would get pieces without identifiers, records without their lengths
