@@ -6,8 +6,8 @@
 // scripts make (the demo settings save no labels during the cutting). Beside it, in the same run,
 // the floor: "Цена" of the same 200 constructions in the construction panel; and the optimiser
 // alone on the jobs the window cut. bench_production FILE also writes what the window made
-// (groups, batches, pieces with their cut image marks, cut patterns, labels, job workbooks) to
-// FILE, to compare two builds. The last line:
+// (groups, batches with their drawing sheets, pieces with their cut image marks, cut patterns,
+// labels, the BMP streams of the cut images, job workbooks) to FILE, to compare two builds. The last line:
 // open/floor X process/floor Y optimise/optimiser Z peak N MB (aims 5, 10, 1.3 and 400).
 
 #include "app/ui/mainwindow.h"
@@ -142,6 +142,21 @@ double peakMb() {
     return double(u.ru_maxrss) / 1024.0;
 }
 
+void describePages(QTextStream& out, const char* kind, const report::PreparedReport& report) {
+    for (const report::PreparedPage& page : report.pages) {
+        out << "    " << kind << " page\n";
+        for (const report::PreparedItem& item : page.items) {
+            if (const auto* t = std::get_if<report::PreparedText>(&item))
+                out << "      " << t->text << "\n";
+            else if (const auto* pic = std::get_if<report::PreparedImage>(&item))
+                out << "      picture " << pic->image.width() << "x" << pic->image.height() << " "
+                    << qHash(QByteArray(reinterpret_cast<const char*>(pic->image.constBits()),
+                                        pic->image.sizeInBytes()))
+                    << "\n";
+        }
+    }
+}
+
 // What the production window made, as text to compare between builds.
 void describe(QTextStream& out, orders::ProductionWindow& w, dataset::DataSet& cutImages) {
     orders::ProductionRun& run = w.run();
@@ -150,6 +165,8 @@ void describe(QTextStream& out, orders::ProductionWindow& w, dataset::DataSet& c
     for (size_t bi = 0; bi < run.batches.size(); ++bi) {
         const orders::ProductionBatch& b = run.batches[bi];
         out << "batch " << b.title << " " << b.ordersLabel() << " drawings " << b.drawings.size() << "\n";
+        if (const auto sheets = w.batchDrawings(int(bi) + 1))
+            describePages(out, "drawing", *sheets);
         for (const orders::OrderPane& p : b.panes)
             out << "  pane " << p.name << "|" << p.barMark << "|" << p.orderText << "|" << p.position << "|"
                 << p.width << "x" << p.height << "|" << p.quantity << "\n";
@@ -173,18 +190,7 @@ void describe(QTextStream& out, orders::ProductionWindow& w, dataset::DataSet& c
                 out << "\n";
             }
             if (const auto labels = w.prepareLabels(int(bi), int(pi)))
-                for (const report::PreparedPage& page : labels->pages) {
-                    out << "    label page\n";
-                    for (const report::PreparedItem& item : page.items) {
-                        if (const auto* t = std::get_if<report::PreparedText>(&item))
-                            out << "      " << t->text << "\n";
-                        else if (const auto* pic = std::get_if<report::PreparedImage>(&item))
-                            out << "      picture " << pic->image.width() << "x" << pic->image.height() << " "
-                                << qHash(QByteArray(reinterpret_cast<const char*>(pic->image.constBits()),
-                                                    pic->image.sizeInBytes()))
-                                << "\n";
-                    }
-                }
+                describePages(out, "label", *labels);
         }
     }
     for (const QString& r : run.refused)

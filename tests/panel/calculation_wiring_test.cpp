@@ -8,10 +8,12 @@
 #include "data/tdm.h"
 #include "data/trmsrv.h"
 #include "drawing/constructiondrawing.h"
+#include "orders/drawingsheet.h"
 #include "orders/productionsource.h"
 #include "panel/calculationrunner.h"
 #include "panel/calcwiring.h"
 #include "panel/constructionpanel.h"
+#include "panel/editorpicture.h"
 #include "panel/panelservices.h"
 #include "panel/productionsession.h"
 #include "panel/tdmpanelreference.h"
@@ -243,9 +245,10 @@ TEST_F(DemoWindow, TheGroupListsReadingKeepsWhatGroupsAndBatchesNeedWithoutAShee
     (void)run(*panel);
     const orders::ProductionConstruction full = orders::ProductionFromPanel(*panel);
     const orders::ProductionConstruction forGroups = orders::ProductionFromPanel(*panel, nullptr, true);
-    ASSERT_FALSE(full.drawing.picture.isNull());
+    ASSERT_TRUE(full.drawing.toDraw);
     ASSERT_FALSE(full.lists[0].empty());
-    EXPECT_TRUE(forGroups.drawing.picture.isNull());
+    EXPECT_FALSE(forGroups.drawing.toDraw);
+    EXPECT_TRUE(orders::DrawnSheet(forGroups.drawing).picture.isNull());
     EXPECT_TRUE(forGroups.lists[0].empty());
     EXPECT_TRUE(forGroups.panes.empty());
     EXPECT_EQ(orders::GroupKey(forGroups), orders::GroupKey(full));
@@ -254,6 +257,27 @@ TEST_F(DemoWindow, TheGroupListsReadingKeepsWhatGroupsAndBatchesNeedWithoutAShee
     EXPECT_EQ(forGroups.sashCells, full.sashCells);
     EXPECT_EQ(forGroups.position, full.position);
     EXPECT_EQ(forGroups.mullionLines, full.mullionLines);
+}
+
+// A batch keeps the drawing sheet of every portion until it is printed; drawn when it was read it
+// cost a megabyte a sheet. Drawn when prepared, after the panel has gone on to other
+// constructions, it must be the picture the panel's construction gave.
+TEST_F(DemoWindow, ADrawingSheetDrawnWhenPreparedIsThatOfItsConstruction) {
+    CalculationRun run(model.m, services);
+    (void)run(*panel);
+    const orders::DrawingSheet sheet = orders::DrawingSheetFromPanel(*panel);
+    EXPECT_TRUE(sheet.picture.isNull()) << "nothing drawn yet";
+    geometry::ModelGeometry copy = model.m;
+    drawing::ConstructionDrawing d;
+    const auto then = DrawEditorPicture(copy, panel->profiles.params, d);
+    ASSERT_TRUE(then.has_value());
+    model.m = geometry::ModelGeometry();
+    panel->profiles.params = {};
+    const orders::DrawingSheet drawn = orders::DrawnSheet(sheet);
+    EXPECT_FALSE(drawn.toDraw);
+    EXPECT_EQ(drawn.picture, then->image);
+    EXPECT_EQ(drawn.tables.DrawingVarValues, sheet.tables.DrawingVarValues);
+    EXPECT_EQ(orders::DrawnSheet(drawn).picture, then->image) << "drawn once";
 }
 
 // Without this, production would get pieces without identifiers, records without their lengths
