@@ -36,6 +36,13 @@ struct CutImageScene {
     int CfgDrawingFontSize = 8;
 };
 
+struct CutImageLayout {
+    const drawing::ConstructionDrawing* drawing = nullptr;
+    std::shared_ptr<const CutImageScene> scene; // laid out from
+    drawing::ConstructionDrawing left;          // the drawing's state after it
+    ModelExtract model;                         // the model after it
+};
+
 int CutImageKeyLists::indexOf(const QString& key) const {
     if (indexed_ > keys.size()) {
         index_.clear();
@@ -61,6 +68,7 @@ void CutImages::clear() {
     GMGS.clear();
     rows_.clear();
     lastScene_.reset();
+    laidOut_.reset();
     drawn_ = {};
 }
 
@@ -186,7 +194,16 @@ void CutImages::MakeCutImage(ModelGeometry& m, const QString& Key, int CopyNo, d
         drawing->CutImageMode = true;
         drawing->CutImageParams = {params.Kind, X1, Y1, X2, Y2};
         drawing->RepaintOf.reset();
-        drawing->LayOutConstruction(m, drawing::Image::Image5, MarkedDrawingOptions(CfgDrawingFontSize));
+        // Laid out again from what the last layout was laid out from, with nothing changed since,
+        // the drawing would leave just what it left then: each piece of a construction after the
+        // first is spared the layout.
+        const bool asLeft = laidOut_ && laidOut_->drawing == drawing && laidOut_->scene == scene &&
+                            drawing->leftAlike(laidOut_->left) && laidOut_->model == ModelExtract(m);
+        if (!asLeft) {
+            drawing->LayOutConstruction(m, drawing::Image::Image5, MarkedDrawingOptions(CfgDrawingFontSize));
+            laidOut_ = std::make_shared<const CutImageLayout>(
+                CutImageLayout{drawing, scene, drawing->stateCopy(), ModelExtract(m)});
+        }
         drawing->CutImageMode = false;
         CutImageMode = false;
     }

@@ -113,6 +113,8 @@ private:
     std::shared_ptr<const CutImageScene> sceneOf(const geometry::ModelGeometry& m) const;
     QHash<QString, int> rows_; // case-folded key -> index in GMGS
     std::shared_ptr<const CutImageScene> lastScene_;
+    // The drawing and the model as the last layout left them.
+    std::shared_ptr<const struct CutImageLayout> laidOut_;
     // The pictures drawn last, for the other picture of the same row or a second read.
     struct Drawn {
         QString key;

@@ -134,6 +134,12 @@ bool ConstructionDrawing::drawsConstructionAlike(const ConstructionDrawing& o) c
            windowSizes == o.windowSizes && WindowFontSize == o.WindowFontSize && FittedLines == o.FittedLines;
 }
 
+bool ConstructionDrawing::leftAlike(const ConstructionDrawing& o) const {
+    return DrawScale == o.DrawScale && DrawOffsetX == o.DrawOffsetX && DrawOffsetY == o.DrawOffsetY &&
+           DimensionOption == o.DimensionOption && SashOutlines == o.SashOutlines &&
+           FittedLines == o.FittedLines && ArcImageList == o.ArcImageList;
+}
+
 const SashOutline* ConstructionDrawing::sashOutline(int cell) const {
     const auto it = SashOutlines.find(cell);
     return it == SashOutlines.end() ? nullptr : &it->second;

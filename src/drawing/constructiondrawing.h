@@ -62,6 +62,7 @@ struct SashOutlinePoint {
     double VertexX = 0, VertexY = 0; // the cell vertex the point belongs to
     double R = 0;                    // outline arc radius along the outgoing edge, 0 straight
     double HalfAngle = 0;            // half the corner angle, radians
+    bool operator==(const SashOutlinePoint&) const = default;
 };
 
 // The three outlines of one sash; each closed, the last point repeating the first.
@@ -69,6 +70,7 @@ struct SashOutline {
     std::vector<SashOutlinePoint> Outer;
     std::vector<QPointF> Inner;
     std::vector<QPointF> Strip;
+    bool operator==(const SashOutline&) const = default;
     int SashPointCount() const { return static_cast<int>(Outer.size()); }
 };
 
@@ -105,6 +107,7 @@ struct ArcImageRecord {
     double radius = 0; // mm, rounded
     QImage image;      // the edge alone with its radius label and coordinate chains; null when
                        // the drawing was only laid out
+    bool operator==(const ArcImageRecord&) const = default;
 };
 
 // What the glazing-unit picture reads of the calculation.
@@ -175,6 +178,9 @@ public:
     // Whether a construction drawing from this state paints what one from `other` paints, the
     // model and options being the same.
     bool drawsConstructionAlike(const ConstructionDrawing& other) const;
+    // Whether what a construction drawing leaves behind (scale, offsets, outlines, fitted lines,
+    // arc records, the leaf-correction switch) is the same in both.
+    bool leftAlike(const ConstructionDrawing& other) const;
 
     // --- Drawing state -------------------------------------------------------------------------
     // While set, the next construction drawing fills the bar of CutImageParams black; the drawing

@@ -6,6 +6,7 @@
 #include "drawing/constructiondrawing.h"
 #include "geometry/cellfinder.h"
 #include "geometry/lineplacer.h"
+#include "geometry/modelextract.h"
 #include "geometry/outline.h"
 
 #include <QBuffer>
@@ -315,4 +316,61 @@ TEST(CutImageRows, PicturesDrawnWhenReadAreThoseOfThePiecesCall) {
             EXPECT_EQ(was.img1.size(), 54 + 420 * 400 * 3) << "a 24-bit picture of the drawing";
         }
     }
+}
+
+namespace {
+
+struct LayoutCounting : drawing::ConstructionDrawing {
+    int layouts = 0;
+    void LayOutConstruction(geometry::ModelGeometry& m, drawing::Image image,
+                            drawing::DrawConstructionOptions options) override {
+        ++layouts;
+        ConstructionDrawing::LayOutConstruction(m, image, options);
+    }
+};
+
+} // namespace
+
+// The calculation reads the line copies and sash outlines each piece's layout leaves; a piece spared
+// its layout must leave the model and the drawing just as a layout would, and a piece of a model
+// the calculation has changed must be laid out again.
+TEST(CutImageRows, APieceIsSparedItsLayoutOnlyWhenALayoutWouldLeaveTheSame) {
+    calctest::CalcRun r(4);
+    archWithMullionAndSash(r);
+    MatListData dm(TestCatalogue{}.factory());
+    r->dmr = &dm;
+    drawing::ConstructionDrawing calculated;
+    r->drawing = &calculated;
+    r->FormActivate();
+    LayoutCounting drawing;
+    static_cast<drawing::ConstructionDrawing&>(drawing) = calculated.stateCopy();
+    geometry::ModelGeometry& m = r.model.m;
+    ASSERT_GE(m.LineCount, 2);
+
+    CutImages images;
+    images.ProductionFlag = true;
+    images.drawing = &drawing;
+    images.params.Kind = 2;
+    const geometry::LineRecord first = m.LineRecords[1], second = m.LineRecords[2];
+    images.MakeCutImage(m, "A01", 1, first.X1, first.Y1, first.X2, first.Y2, {});
+    EXPECT_EQ(drawing.layouts, 1);
+    // What one more layout would leave.
+    geometry::ModelGeometry laidOutModel = m;
+    drawing::ConstructionDrawing laidOut = drawing.stateCopy();
+    laidOut.CutImageMode = true;
+    laidOut.CutImageParams = {2, second.X1, second.Y1, second.X2, second.Y2};
+    laidOut.LayOutConstruction(laidOutModel, drawing::Image::Image5,
+                               CutImages::MarkedDrawingOptions(images.CfgDrawingFontSize));
+    images.MakeCutImage(m, "A02", 1, second.X1, second.Y1, second.X2, second.Y2, {});
+    EXPECT_EQ(drawing.layouts, 1) << "spared";
+    EXPECT_TRUE(drawing.leftAlike(laidOut));
+    EXPECT_TRUE(geometry::ModelExtract(m) == geometry::ModelExtract(laidOutModel));
+    EXPECT_FALSE(drawing.CutImageMode);
+
+    m.LineRecords[1].CalcX1 += 1; // as a pass of the calculation might
+    images.MakeCutImage(m, "A03", 1, first.X1, first.Y1, first.X2, first.Y2, {});
+    EXPECT_EQ(drawing.layouts, 2) << "laid out again";
+    drawing.FittedLines.clear(); // as another drawing might leave them
+    images.MakeCutImage(m, "A04", 1, first.X1, first.Y1, first.X2, first.Y2, {});
+    EXPECT_EQ(drawing.layouts, 3) << "laid out again";
 }
