@@ -128,6 +128,8 @@ private:
     bool stretchDib(QPainter& p, qsizetype at, qsizetype end);
     void drawClosed(QPainter& p, const QPainterPath& figure);
     void drawOutline(QPainter& p, const QPainterPath& figure);
+    // How far the current pen's outline reaches past a figure's points.
+    static QMarginsF penReach(const QPen& pen);
     QPolygonF points(qsizetype at, int count) const;
 
     const QByteArray& b_;
@@ -173,7 +175,8 @@ bool Player::fits(const QRectF& logical, bool withPen) const {
         if (!std::isfinite(v) || std::abs(v) > limit)
             return false;
     if (withPen) {
-        const double scale = std::max(std::abs(t.m11()) + std::abs(t.m21()), std::abs(t.m12()) + std::abs(t.m22()));
+        const double scale =
+            std::max(std::abs(t.m11()) + std::abs(t.m21()), std::abs(t.m12()) + std::abs(t.m22()));
         if (dc_.pen.widthF() * scale > limit)
             return false;
     }
@@ -217,17 +220,21 @@ void Player::drawClosed(QPainter& p, const QPainterPath& figure) {
     apply(p);
     const QTransform t = transform();
     const QRectF picture(QPointF(0, 0), QSizeF(device_));
-    if (picture.adjusted(-Reach, -Reach, Reach, Reach).contains(t.mapRect(figure.controlPointRect()))) {
+    const QRectF near = picture.adjusted(-Reach, -Reach, Reach, Reach);
+    if (near.contains(t.mapRect(figure.controlPointRect().marginsAdded(penReach(p.pen()))))) {
         p.drawPath(figure);
         return;
     }
     if (p.brush().style() != Qt::NoBrush) {
-        QPainterPath inside;
-        inside.addRect(picture.adjusted(-2, -2, 2, 2));
-        const QPainterPath shown = t.inverted().map(t.map(figure).intersected(inside));
         const QPen pen = p.pen();
         p.setPen(Qt::NoPen);
-        p.drawPath(shown);
+        if (near.contains(t.mapRect(figure.controlPointRect()))) {
+            p.drawPath(figure);
+        } else {
+            QPainterPath inside;
+            inside.addRect(picture.adjusted(-2, -2, 2, 2));
+            p.drawPath(t.inverted().map(t.map(figure).intersected(inside)));
+        }
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
     }
@@ -261,22 +268,32 @@ std::optional<QLineF> clipped(QPointF a, QPointF b, const QRectF& r) {
 
 } // namespace
 
+QMarginsF Player::penReach(const QPen& pen) {
+    // A mitred corner reaches out by up to the miter limit times half the pen's width.
+    const double r = pen.style() == Qt::NoPen ? 0.0 : pen.widthF() * std::max(1.0, pen.miterLimit()) / 2 + 1;
+    return QMarginsF(r, r, r, r);
+}
+
 void Player::drawOutline(QPainter& p, const QPainterPath& figure) {
-    // The pen of apply() is current and the brush is off. A figure near the picture is stroked as it
-    // is; one reaching far past it is cut to the picture on the device first, widened by the pen, so
-    // that what shows is the same (dashes start afresh where a cut line enters the picture).
+    // The pen of apply() is current and the brush is off. A figure whose outline stays near the
+    // picture is stroked as it is. One reaching far past it, or drawn with a pen far wider than the
+    // picture, is cut to the picture on the device first; a wide pen's outline is then made and cut
+    // to the picture too. What shows is the same, except that dashes start afresh where a cut line
+    // enters the picture.
     const QPen pen = p.pen();
     if (pen.style() == Qt::NoPen)
         return;
     const QTransform t = transform();
     const QRectF picture(QPointF(0, 0), QSizeF(device_));
-    if (picture.adjusted(-Reach, -Reach, Reach, Reach).contains(t.mapRect(figure.controlPointRect()))) {
+    if (picture.adjusted(-Reach, -Reach, Reach, Reach)
+            .contains(t.mapRect(figure.controlPointRect().marginsAdded(penReach(pen))))) {
         p.drawPath(figure);
         return;
     }
-    const double scale = std::sqrt(std::abs(t.determinant()));
-    const double width = pen.widthF() * scale;
-    const QRectF near = picture.adjusted(-width - 2, -width - 2, width + 2, width + 2);
+    const bool cosmetic = pen.isCosmetic();
+    const double width = cosmetic ? pen.widthF() : pen.widthF() * std::sqrt(std::abs(t.determinant()));
+    const double margin = width * std::max(1.0, pen.miterLimit()) / 2 + 2;
+    const QRectF near = picture.adjusted(-margin, -margin, margin, margin);
     QPainterPath cut;
     for (const QPolygonF& poly : t.map(figure).toSubpathPolygons()) {
         for (qsizetype i = 1; i < poly.size(); ++i) {
@@ -292,8 +309,16 @@ void Player::drawOutline(QPainter& p, const QPainterPath& figure) {
     devicePen.setWidthF(width);
     p.save();
     p.resetTransform();
-    p.setPen(devicePen);
-    p.drawPath(cut);
+    if (cosmetic) {
+        p.setPen(devicePen);
+        p.drawPath(cut);
+    } else {
+        QPainterPath inside;
+        inside.addRect(picture.adjusted(-2, -2, 2, 2));
+        p.setPen(Qt::NoPen);
+        p.setBrush(pen.brush());
+        p.drawPath(QPainterPathStroker(devicePen).createStroke(cut).intersected(inside));
+    }
     p.restore();
 }
 
@@ -397,8 +422,8 @@ QImage Player::play(QString* error) {
         return QImage();
     };
     const QString damaged = QStringLiteral("Метафайл WMF поврежден и не может быть показан.");
-    const QString tooLarge = QStringLiteral(
-        "Метафайл WMF не может быть показан: его фигуры после масштабирования выходят далеко за пределы рисунка.");
+    const QString tooLarge = QStringLiteral("Метафайл WMF не может быть показан: его фигуры после "
+                                            "масштабирования выходят далеко за пределы рисунка.");
     if (b_.size() < 22 + 18 || u32(0) != 0x9AC6CDD7u)
         return fail(damaged);
     const int left = s16(6), top = s16(8), right = s16(10), bottom = s16(12);

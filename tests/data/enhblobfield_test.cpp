@@ -498,7 +498,8 @@ TEST(Metafile, FiguresScaledFarOutsideThePictureAreRefusedNotDrawn) {
         Wmf wmf;
     };
     Case cases[] = {
-        {"rectangle", Wmf().record(0x020B, {0x7000, 0x7000}).record(0x020C, {1, 1}).record(0x041B, {10, 10, 0, 0})},
+        {"rectangle",
+         Wmf().record(0x020B, {0x7000, 0x7000}).record(0x020C, {1, 1}).record(0x041B, {10, 10, 0, 0})},
         {"line", Wmf().record(0x020C, {1, 1}).record(0x0213, {0x7000, 0x7000})},
         {"wide pen", Wmf()
                          .record(0x020C, {1, 1})
@@ -549,6 +550,41 @@ TEST(Metafile, FiguresFarLargerThanThePictureShowTheirPartOfIt) {
     EXPECT_LT(qGreen(outlined.pixel(50, 50)), 160);
     EXPECT_TRUE(near(outlined.pixel(45, 50), green, 2));
     EXPECT_TRUE(near(outlined.pixel(55, 50), white, 2));
+    // A pen 2 units wide is 20 pixels: the outline covers x = 40 .. 60, fill left of it.
+    const QImage wide = playPlaceableMetafile(circle(0)
+                                                  .record(0x02FA, {0, 2, 0, 0, 0})
+                                                  .record(0x012D, {2})
+                                                  .record(0x0418, {2005, 5, -1995, -3995})
+                                                  .bytes(),
+                                              &why);
+    ASSERT_FALSE(wide.isNull()) << why.toStdString();
+    const QRgb black = qRgb(0, 0, 0);
+    for (int y : {0, 50, 99}) {
+        SCOPED_TRACE(y);
+        EXPECT_TRUE(near(wide.pixel(35, y), green, 2));
+        EXPECT_TRUE(near(wide.pixel(43, y), black, 2));
+        EXPECT_TRUE(near(wide.pixel(57, y), black, 2));
+        EXPECT_TRUE(near(wide.pixel(65, y), white, 2));
+    }
+}
+
+// A pen thousands of pixels wide around a small figure kept the painter busy for seconds outlining
+// far past the picture. A rectangle 2 .. 8 units (20 .. 80 pixels) outlined with a pen 1000 units
+// wide covers everything within 5000 pixels of its edges: the whole picture, its inside too.
+TEST(Metafile, APenFarWiderThanThePictureCoversWhatItReaches) {
+    const QByteArray bytes = Wmf()
+                                 .record(0x020C, {10, 10})
+                                 .record(0x02FA, {0, 1000, 0, 0, 0}) // solid black pen
+                                 .record(0x012D, {0})
+                                 .record(0x041B, {8, 8, 2, 2}) // rectangle: bottom, right, top, left
+                                 .bytes();
+    QString why;
+    const QImage img = playPlaceableMetafile(bytes, &why);
+    ASSERT_FALSE(img.isNull()) << why.toStdString();
+    for (QPoint at : {QPoint(0, 0), QPoint(50, 50), QPoint(99, 99), QPoint(20, 80)}) {
+        SCOPED_TRACE(at.x() * 1000 + at.y());
+        EXPECT_TRUE(near(img.pixel(at), qRgb(0, 0, 0), 2));
+    }
 }
 
 // The lowest free slot used to be found by walking the table from slot 0 for every new object:
@@ -557,12 +593,12 @@ TEST(Metafile, NewObjectsTakeTheLowestFreedSlot) {
     Wmf w;
     w.record(0x020B, {0, 0}).record(0x020C, {100, 100});
     for (int i = 0; i < 3; ++i)
-        w.record(0x00F7, {0x300, 0}); // palettes in slots 0, 1, 2
-    w.record(0x01F0, {1})                    // free slot 1
-        .record(0x02FC, {0, 0x00ff, 0, 0})   // red brush: slot 1
-        .record(0x02FC, {0, 0xff00, 0, 0})   // green brush: slot 3
+        w.record(0x00F7, {0x300, 0});      // palettes in slots 0, 1, 2
+    w.record(0x01F0, {1})                  // free slot 1
+        .record(0x02FC, {0, 0x00ff, 0, 0}) // red brush: slot 1
+        .record(0x02FC, {0, 0xff00, 0, 0}) // green brush: slot 3
         .record(0x012D, {1})
-        .record(0x02FA, {5, 0, 0, 0, 0})     // null pen: slot 4
+        .record(0x02FA, {5, 0, 0, 0, 0}) // null pen: slot 4
         .record(0x012D, {4})
         .record(0x041B, {100, 100, 0, 0});
     QString why;
