@@ -6,8 +6,8 @@
 // scripts make (the demo settings save no labels during the cutting). Beside it, in the same run,
 // the floor: "Цена" of the same 200 constructions in the construction panel; and the optimiser
 // alone on the jobs the window cut. bench_production FILE also writes what the window made
-// (groups, batches, pieces with their cut image marks, cut patterns, labels, job workbooks) to
-// FILE, to compare two builds. The last line:
+// (groups, batches with their drawing sheets, pieces with their cut image marks, cut patterns,
+// labels, the BMP streams of the cut images, job workbooks) to FILE, to compare two builds. The last line:
 // open/floor X process/floor Y optimise/optimiser Z peak N MB (aims 5, 10, 1.3 and 400).
 
 #include "app/ui/mainwindow.h"
@@ -35,6 +35,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
@@ -141,14 +142,31 @@ double peakMb() {
     return double(u.ru_maxrss) / 1024.0;
 }
 
+void describePages(QTextStream& out, const char* kind, const report::PreparedReport& report) {
+    for (const report::PreparedPage& page : report.pages) {
+        out << "    " << kind << " page\n";
+        for (const report::PreparedItem& item : page.items) {
+            if (const auto* t = std::get_if<report::PreparedText>(&item))
+                out << "      " << t->text << "\n";
+            else if (const auto* pic = std::get_if<report::PreparedImage>(&item))
+                out << "      picture " << pic->image.width() << "x" << pic->image.height() << " "
+                    << qHash(QByteArray(reinterpret_cast<const char*>(pic->image.constBits()),
+                                        pic->image.sizeInBytes()))
+                    << "\n";
+        }
+    }
+}
+
 // What the production window made, as text to compare between builds.
-void describe(QTextStream& out, orders::ProductionWindow& w) {
+void describe(QTextStream& out, orders::ProductionWindow& w, dataset::DataSet& cutImages) {
     orders::ProductionRun& run = w.run();
     for (const auto& g : run.groups)
         out << "group " << g.item() << (g.checked ? " +" : "") << "\n";
     for (size_t bi = 0; bi < run.batches.size(); ++bi) {
         const orders::ProductionBatch& b = run.batches[bi];
         out << "batch " << b.title << " " << b.ordersLabel() << " drawings " << b.drawings.size() << "\n";
+        if (const auto sheets = w.batchDrawings(int(bi) + 1))
+            describePages(out, "drawing", *sheets);
         for (const orders::OrderPane& p : b.panes)
             out << "  pane " << p.name << "|" << p.barMark << "|" << p.orderText << "|" << p.position << "|"
                 << p.width << "x" << p.height << "|" << p.quantity << "\n";
@@ -172,22 +190,22 @@ void describe(QTextStream& out, orders::ProductionWindow& w) {
                 out << "\n";
             }
             if (const auto labels = w.prepareLabels(int(bi), int(pi)))
-                for (const report::PreparedPage& page : labels->pages) {
-                    out << "    label page\n";
-                    for (const report::PreparedItem& item : page.items) {
-                        if (const auto* t = std::get_if<report::PreparedText>(&item))
-                            out << "      " << t->text << "\n";
-                        else if (const auto* pic = std::get_if<report::PreparedImage>(&item))
-                            out << "      picture " << pic->image.width() << "x" << pic->image.height() << " "
-                                << qHash(QByteArray(reinterpret_cast<const char*>(pic->image.constBits()),
-                                                    pic->image.sizeInBytes()))
-                                << "\n";
-                    }
-                }
+                describePages(out, "label", *labels);
         }
     }
     for (const QString& r : run.refused)
         out << "refused " << r << "\n";
+    // The cut images as scripts and labels read them: the BMP bytes of both pictures.
+    for (cutImages.first(); !cutImages.eof(); cutImages.next()) {
+        const auto md5 = [&cutImages](const char* field) {
+            const QByteArray bytes = cutImages.fieldByName(QString::fromLatin1(field)).value().toByteArray();
+            return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()) +
+                   " " + QString::number(bytes.size());
+        };
+        out << "cut image " << cutImages.fieldByName(QStringLiteral("ID")).asString() << " "
+            << cutImages.fieldByName(QStringLiteral("NAME")).asString() << " " << md5("img") << " "
+            << md5("img1") << "\n";
+    }
     QDirIterator files(QDir::currentPath(), {QStringLiteral("*.xlsx"), QStringLiteral("*.xls")}, QDir::Files,
                        QDirIterator::Subdirectories);
     std::map<QString, QString> books;
@@ -311,7 +329,7 @@ int main(int argc, char** argv) {
                     optimiserMs += bench::timeMs([&] { optimiser::solve(p.job); });
                 }
         if (argc > 1)
-            describe(out, *w);
+            describe(out, *w, *session.DM()->GMGS);
         w->accept();
     });
     app::MainWindowRun run;

@@ -3,6 +3,7 @@
 
 #include "drawing/constructiondrawing.h"
 #include "geometry/geometrykernel.h"
+#include "geometry/modelextract.h"
 
 #include <QBuffer>
 #include <algorithm>
@@ -28,11 +29,29 @@ QByteArray bmp(const QImage& image) {
 
 } // namespace
 
+struct CutImageScene {
+    ModelExtract model;
+    // The drawing's state; none when the calculation had no drawing.
+    std::optional<drawing::ConstructionDrawing> drawing;
+    int CfgDrawingFontSize = 8;
+};
+
+struct CutImageLayout {
+    const drawing::ConstructionDrawing* drawing = nullptr;
+    std::shared_ptr<const CutImageScene> scene; // laid out from
+    drawing::ConstructionDrawing left;          // the drawing's state after it
+    ModelExtract model;                         // the model after it
+};
+
 int CutImageKeyLists::indexOf(const QString& key) const {
-    for (qsizetype i = 0; i < keys.size(); ++i)
-        if (keys[i].compare(key, Qt::CaseInsensitive) == 0)
-            return int(i);
-    return -1;
+    if (indexed_ > keys.size()) {
+        index_.clear();
+        indexed_ = 0;
+    }
+    for (; indexed_ < keys.size(); ++indexed_)
+        index_.insert(keys[indexed_].toCaseFolded(), int(indexed_)); // a key met again keeps its first index
+    const auto it = index_.constFind(key.toCaseFolded());
+    return it == index_.constEnd() ? -1 : it.value();
 }
 
 void CutImageKeyLists::clear() {
@@ -40,11 +59,17 @@ void CutImageKeyLists::clear() {
     directions.clear();
     copies.clear();
     components.clear();
+    index_.clear();
+    indexed_ = 0;
 }
 
 void CutImages::clear() {
     CutImageKeys.clear();
     GMGS.clear();
+    rows_.clear();
+    lastScene_.reset();
+    laidOut_.reset();
+    drawn_ = {};
 }
 
 int CutImages::SketchPixel(double v) {
@@ -120,6 +145,29 @@ drawing::DrawConstructionOptions CutImages::MarkedDrawingOptions(int CfgDrawingF
     return options;
 }
 
+std::shared_ptr<const CutImageScene> CutImages::sceneOf(const ModelGeometry& m) const {
+    auto scene = std::make_shared<CutImageScene>();
+    scene->model = ModelExtract(m);
+    if (drawing) {
+        scene->drawing = drawing->stateCopy();
+        // Left by other drawings and not read by a construction drawing: not kept for every scene.
+        scene->drawing->ArcImageList.clear();
+        scene->drawing->MaterialAmounts.clear();
+        scene->drawing->SashRecordFlags.clear();
+    }
+    scene->CfgDrawingFontSize = CfgDrawingFontSize;
+    // The pieces of a construction share one scene while nothing they are drawn from has changed.
+    {
+        const std::shared_ptr<const CutImageScene>& last = lastScene_;
+        if (last && last->CfgDrawingFontSize == scene->CfgDrawingFontSize &&
+            last->drawing.has_value() == scene->drawing.has_value() &&
+            (!last->drawing || last->drawing->drawsConstructionAlike(*scene->drawing)) &&
+            last->model == scene->model)
+            return last;
+    }
+    return scene;
+}
+
 void CutImages::MakeCutImage(ModelGeometry& m, const QString& Key, int CopyNo, double X1, double Y1,
                              double X2, double Y2, const QString& Components) {
     if (!ProductionFlag)
@@ -135,37 +183,100 @@ void CutImages::MakeCutImage(ModelGeometry& m, const QString& Key, int CopyNo, d
     CutImageKeys.directions[i] = QString::number(GetProfType({X1, Y1, X2, Y2}));
     CutImageKeys.copies[i] = QString::number(CopyNo);
 
-    const int side = 2 * kMargin + kField;
-    QImage sketch(side, side, QImage::Format_RGB32);
-    {
-        ImageCanvas canvas(sketch);
-        DrawSketch(canvas, m, X1, Y1, X2, Y2);
-    }
-    sketch = sketch.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-
-    QImage marked;
+    // What the pictures are drawn from, as it is before the drawing below changes it.
+    std::shared_ptr<const CutImageScene> scene = sceneOf(m);
+    lastScene_ = scene;
     if (drawing) {
+        // The drawing leaves its line copies in the model and its outlines and fitted lines in its
+        // state, which the rest of the calculation reads: laid out as the marked drawing would be.
         CutImageMode = true;
         params.X1 = X1, params.Y1 = Y1, params.X2 = X2, params.Y2 = Y2;
         drawing->CutImageMode = true;
         drawing->CutImageParams = {params.Kind, X1, Y1, X2, Y2};
-        drawing->DrawConstruction(m, drawing::Image::Image5, MarkedDrawingOptions(CfgDrawingFontSize));
+        drawing->RepaintOf.reset();
+        // Laid out again from what the last layout was laid out from, with nothing changed since,
+        // the drawing would leave just what it left then: each piece of a construction after the
+        // first is spared the layout.
+        const bool asLeft = laidOut_ && laidOut_->drawing == drawing && laidOut_->scene == scene &&
+                            drawing->leftAlike(laidOut_->left) && laidOut_->model == ModelExtract(m);
+        if (!asLeft) {
+            drawing->LayOutConstruction(m, drawing::Image::Image5, MarkedDrawingOptions(CfgDrawingFontSize));
+            laidOut_ = std::make_shared<const CutImageLayout>(
+                CutImageLayout{drawing, scene, drawing->stateCopy(), ModelExtract(m)});
+        }
+        drawing->CutImageMode = false;
         CutImageMode = false;
-        marked = markedPicture ? markedPicture() : drawing->image(drawing::Image::Image5);
     }
 
-    CutImageRow* row = nullptr;
-    for (CutImageRow& r : GMGS)
-        if (!row && r.NAME.compare(Key, Qt::CaseInsensitive) == 0)
-            row = &r;
-    if (!row) {
-        GMGS.push_back({int(GMGS.size()) + 1, Key, {}, {}});
-        row = &GMGS.back();
+    const QString folded = Key.toCaseFolded();
+    auto at = rows_.constFind(folded);
+    const bool added = at == rows_.constEnd();
+    if (added) {
+        GMGS.push_back({int(GMGS.size()) + 1, Key, 0, 0, 0, 0, 0, {}});
+        at = rows_.insert(folded, int(GMGS.size()) - 1);
     }
-    row->img = bmp(sketch);
-    row->img1 = bmp(marked);
-    if (rowStored)
-        rowStored(*row);
+    CutImagePiece& row = GMGS[std::size_t(at.value())];
+    row.Kind = params.Kind;
+    row.X1 = X1, row.Y1 = Y1, row.X2 = X2, row.Y2 = Y2;
+    row.scene = std::move(scene);
+    if (drawn_.key.compare(Key, Qt::CaseInsensitive) == 0)
+        drawn_ = {};
+    if (added && rowAdded)
+        rowAdded(row);
+}
+
+const CutImagePiece* CutImages::row(const QString& key) const {
+    const auto at = rows_.constFind(key.toCaseFolded());
+    return at == rows_.constEnd() ? nullptr : &GMGS[std::size_t(at.value())];
+}
+
+QByteArray CutImages::sketchBmp(const QString& key) const {
+    const CutImagePiece* p = row(key);
+    if (!p || !p->scene)
+        return {};
+    if (drawn_.key != p->NAME)
+        drawn_ = {p->NAME, {}, {}};
+    if (!drawn_.img) {
+        ModelGeometry m;
+        p->scene->model.restore(m);
+        const int side = 2 * kMargin + kField;
+        QImage sketch(side, side, QImage::Format_RGB32);
+        {
+            ImageCanvas canvas(sketch);
+            DrawSketch(canvas, m, p->X1, p->Y1, p->X2, p->Y2);
+        }
+        drawn_.img = bmp(sketch.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither));
+    }
+    return *drawn_.img;
+}
+
+QByteArray CutImages::markedBmp(const QString& key) const {
+    const CutImagePiece* p = row(key);
+    if (!p || !p->scene)
+        return {};
+    if (drawn_.key != p->NAME)
+        drawn_ = {p->NAME, {}, {}};
+    if (!drawn_.img1) {
+        QImage marked;
+        if (p->scene->drawing) {
+            ModelGeometry m;
+            p->scene->model.restore(m);
+            drawing::ConstructionDrawing d = *p->scene->drawing;
+            d.CutImageMode = true;
+            d.CutImageParams = {p->Kind, p->X1, p->Y1, p->X2, p->Y2};
+            d.DrawConstruction(m, drawing::Image::Image5, MarkedDrawingOptions(p->scene->CfgDrawingFontSize));
+            marked = d.image(drawing::Image::Image5);
+        }
+        drawn_.img1 = bmp(marked);
+    }
+    return *drawn_.img1;
+}
+
+CutImageRow CutImages::drawnRow(const QString& key) const {
+    const CutImagePiece* p = row(key);
+    if (!p)
+        return {};
+    return {p->ID, p->NAME, sketchBmp(key), markedBmp(key)};
 }
 
 } // namespace calc

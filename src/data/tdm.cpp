@@ -390,10 +390,10 @@ void TDM::defineFields() {
     curkompl->addCalculatedField(QStringLiteral("NO"), FieldType::Integer);
     local(*grouprep,
           {{"ID", FieldType::Integer}, {"CPID", FieldType::Integer}, {"OPID", FieldType::Integer}});
-    local(*GMGS, {{"ID", FieldType::Integer},
-                  {"NAME", FieldType::String},
-                  {"img", FieldType::Blob},
-                  {"img1", FieldType::Blob}});
+    local(*GMGS, {{"ID", FieldType::Integer}, {"NAME", FieldType::String}});
+    // The cut images are drawn when they are read (the production transfer sets how).
+    GMGS->addCalculatedField(QStringLiteral("img"), FieldType::Blob);
+    GMGS->addCalculatedField(QStringLiteral("img1"), FieldType::Blob);
     local(*mans, {{"ID", FieldType::Integer},
                   {"PID", FieldType::Integer},
                   {"NAME", FieldType::String},

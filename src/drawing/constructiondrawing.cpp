@@ -114,6 +114,32 @@ QSize ConstructionDrawing::imageSize(Image which) {
     return which == Image::Image5 ? QSize(420, 400) : QSize(660, 460);
 }
 
+ConstructionDrawing ConstructionDrawing::stateCopy() const {
+    ConstructionDrawing copy(*this);
+    copy.images_.clear();
+    copy.lastPainted_.reset();
+    copy.RepaintOf.reset();
+    copy.IsCtrlDown = nullptr;
+    copy.panes = {};
+    return copy;
+}
+
+bool ConstructionDrawing::drawsConstructionAlike(const ConstructionDrawing& o) const {
+    // What a construction drawing reads before it has written it: its inputs, and the fitted lines
+    // of a drawing before, which a sash beside a line not fitted yet in this one takes.
+    return profile == o.profile && CfgImpostSizeFromSash == o.CfgImpostSizeFromSash &&
+           OverallWidth == o.OverallWidth && OverallHeight == o.OverallHeight &&
+           PaneFillMat == o.PaneFillMat && ExpansionProfiles == o.ExpansionProfiles &&
+           SpecialProfiles == o.SpecialProfiles && DecimalSeparator == o.DecimalSeparator &&
+           windowSizes == o.windowSizes && WindowFontSize == o.WindowFontSize && FittedLines == o.FittedLines;
+}
+
+bool ConstructionDrawing::leftAlike(const ConstructionDrawing& o) const {
+    return DrawScale == o.DrawScale && DrawOffsetX == o.DrawOffsetX && DrawOffsetY == o.DrawOffsetY &&
+           DimensionOption == o.DimensionOption && SashOutlines == o.SashOutlines &&
+           FittedLines == o.FittedLines && ArcImageList == o.ArcImageList;
+}
+
 const SashOutline* ConstructionDrawing::sashOutline(int cell) const {
     const auto it = SashOutlines.find(cell);
     return it == SashOutlines.end() ? nullptr : &it->second;

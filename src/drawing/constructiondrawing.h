@@ -47,12 +47,14 @@ struct DrawingProfile {
     double InnerMullionPar4 = 0;
     double ThresholdPar4 = 0;
     QString FrameArticle;
+    bool operator==(const DrawingProfile&) const = default;
 };
 
 // An expansion or special profile placed along a frame line (model units).
 struct AddProfileLine {
     bool Used = false;
     double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    bool operator==(const AddProfileLine&) const = default;
 };
 
 struct SashOutlinePoint {
@@ -60,6 +62,7 @@ struct SashOutlinePoint {
     double VertexX = 0, VertexY = 0; // the cell vertex the point belongs to
     double R = 0;                    // outline arc radius along the outgoing edge, 0 straight
     double HalfAngle = 0;            // half the corner angle, radians
+    bool operator==(const SashOutlinePoint&) const = default;
 };
 
 // The three outlines of one sash; each closed, the last point repeating the first.
@@ -67,6 +70,7 @@ struct SashOutline {
     std::vector<SashOutlinePoint> Outer;
     std::vector<QPointF> Inner;
     std::vector<QPointF> Strip;
+    bool operator==(const SashOutline&) const = default;
     int SashPointCount() const { return static_cast<int>(Outer.size()); }
 };
 
@@ -80,6 +84,7 @@ struct WindowSizes {
     int ArchHeight = 0, ArchWidth = 0, ArchSideHeight = 0;
     int CircleRadius = 0;
     int PartitionWidth = 0, PartitionHeight = 0, PartitionDy = 0;
+    bool operator==(const WindowSizes&) const = default;
 };
 
 // Widths of the window picture in pixels, worked out for every drawing.
@@ -102,6 +107,7 @@ struct ArcImageRecord {
     double radius = 0; // mm, rounded
     QImage image;      // the edge alone with its radius label and coordinate chains; null when
                        // the drawing was only laid out
+    bool operator==(const ArcImageRecord&) const = default;
 };
 
 // What the glazing-unit picture reads of the calculation.
@@ -164,6 +170,17 @@ public:
     QImage& image(Image which);
     // The size every image of that kind has.
     static QSize imageSize(Image which);
+
+    // The drawing state and its inputs without the images (nor the held-Ctrl check and the pane
+    // inputs, which belong to the window and the run): to draw a construction later, on an image
+    // of its own, as this drawing would draw it now.
+    ConstructionDrawing stateCopy() const;
+    // Whether a construction drawing from this state paints what one from `other` paints, the
+    // model and options being the same.
+    bool drawsConstructionAlike(const ConstructionDrawing& other) const;
+    // Whether what a construction drawing leaves behind (scale, offsets, outlines, fitted lines,
+    // arc records, the leaf-correction switch) is the same in both.
+    bool leftAlike(const ConstructionDrawing& other) const;
 
     // --- Drawing state -------------------------------------------------------------------------
     // While set, the next construction drawing fills the bar of CutImageParams black; the drawing

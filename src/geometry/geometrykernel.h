@@ -23,6 +23,7 @@ struct Segment {
     Point start() const { return {X1, Y1}; }
     Point end() const { return {X2, Y2}; }
     static Segment of(Point a, Point b) { return {a.X, a.Y, b.X, b.Y}; }
+    bool operator==(const Segment&) const = default;
 };
 
 struct Box {

@@ -39,6 +39,7 @@ struct NodeRow {
     int ID = 0;
     double X = 0;
     double Y = 0;
+    bool operator==(const NodeRow&) const = default;
 };
 
 // A row of the editor's segment table `t1`.
@@ -48,6 +49,7 @@ struct SegmentRow {
     double R = 0; // signed arc radius, 0 = straight
     int AI = 0;   // split-off piece: ID of the segment it came from; 0 placed line; -1 glazing-bar line
     int RASM = 0; // 1 when the segment gets a dimension in the drawing
+    bool operator==(const SegmentRow&) const = default;
 };
 
 // Node table `t`. Rows keep their insertion order; inIndexOrder() gives the "Y;X" visiting order.
@@ -100,6 +102,7 @@ struct LineRecord {
     byte NASTVOR = 0; // inner mullion standing on a sash
     byte Shtulp = 0;
     int TYP = 0; // 0 user line, -1 generated partition post
+    bool operator==(const LineRecord&) const = default;
 };
 
 // Working copy of `t1` made by the cell finder.
@@ -108,6 +111,7 @@ struct SegmentRecord {
     double R = 0;
     double LL = 0;
     byte RASM = 0;
+    bool operator==(const SegmentRecord&) const = default;
 };
 
 // A glazing-bar line (model units).
@@ -116,6 +120,7 @@ struct ShprossLine {
     byte Kind = 0;
     int Width = 0; // millimetres, rounded
     QString Name;  // bar material
+    bool operator==(const ShprossLine&) const = default;
 };
 
 // A partition post or rail, in millimetres.
@@ -127,17 +132,20 @@ struct ExtraLine {
     byte Flag2 = 0;
     byte Present = 0; // third flag: the post exists
     byte Outer = 0;   // outer post or any rail
+    bool operator==(const ExtraLine&) const = default;
 };
 
 struct ThresholdLineRecord {
     double X1 = -1, Y1 = -1, X2 = -2, Y2 = -2;
     int Flag = 0;
+    bool operator==(const ThresholdLineRecord&) const = default;
     // (-1, -1, -2, -2) marks a model without a threshold.
     bool isSet() const { return !(X1 == -1 && Y1 == -1 && X2 == -2 && Y2 == -2); }
 };
 
 struct CandidateLineRecord {
     double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    bool operator==(const CandidateLineRecord&) const = default;
 };
 
 // Up to three contours kept aside by the construction file reader and restored on demand.
@@ -145,6 +153,7 @@ struct ContourSnapshot {
     int Count = 0; // highest contour index held, 0..2
     byte Flag1 = 0, Flag2 = 0;
     std::array<QStringList, 3> X, Y, Aux, Arcs;
+    bool operator==(const ContourSnapshot&) const = default;
     bool isEmpty() const { return X[0].isEmpty(); }
 };
 

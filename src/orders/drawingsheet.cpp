@@ -2,6 +2,7 @@
 
 #include "calculation/calculationrun.h"
 #include "drawing/constructiondrawing.h"
+#include "geometry/modelextract.h"
 #include "panel/constructionpanel.h"
 #include "panel/editorpicture.h"
 #include "reports/reportcentre.h"
@@ -9,6 +10,11 @@
 #include <QLocale>
 
 namespace orders {
+
+struct DrawingSheetModel {
+    geometry::ModelExtract model;
+    calc::ProfileParams profile;
+};
 
 namespace {
 
@@ -74,14 +80,24 @@ DrawingSheet DrawingSheetFromPanel(const panel::ConstructionPanel& p) {
         if (s.parts.empty())
             s.parts.emplace_back(size.Height, size.Width);
     }
+    s.toDraw = std::make_shared<const DrawingSheetModel>(
+        DrawingSheetModel{geometry::ModelExtract(p.model), p.profiles.params});
+    return s;
+}
+
+DrawingSheet DrawnSheet(DrawingSheet s) {
+    if (!s.toDraw)
+        return s;
+    const std::shared_ptr<const DrawingSheetModel> from = std::exchange(s.toDraw, nullptr);
     // The sheet's picture is drawn on a copy: drawing leaves its line copies in the model.
-    geometry::ModelGeometry model = p.model;
+    geometry::ModelGeometry model;
+    from->model.restore(model);
     drawing::ConstructionDrawing drawing;
-    if (const auto picture = panel::DrawEditorPicture(model, p.profiles.params, drawing))
+    if (const auto picture = panel::DrawEditorPicture(model, from->profile, drawing))
         s.picture = picture->image;
     // The arched frame edges that drawing found: the bender's details of each arc.
     for (const drawing::ArcImageRecord& arc : drawing.ArcImageList) {
-        t.ArcImageRecords.push_back({arc.name, arc.length, arc.radius, arc.angle});
+        s.tables.ArcImageRecords.push_back({arc.name, arc.length, arc.radius, arc.angle});
         s.arcImages.push_back(arc.image);
     }
     return s;
@@ -96,7 +112,8 @@ report::PreparedReport PrepareDrawingSheets(reports::TReportsF& centre, reports:
     } back{centre};
     centre.DrawingVariant = std::max(0, variant);
     report::PreparedReport out;
-    for (const DrawingSheet& s : sheets) {
+    for (const DrawingSheet& kept : sheets) {
+        const DrawingSheet s = DrawnSheet(kept);
         std::optional<reports::OrderHeaderForPrint> orderHeader;
         if (header)
             orderHeader.emplace(vars, header(s.orderId));

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,10 @@ class TReportsF;
 
 namespace orders {
 
+// What a sheet's picture and arc rows are drawn from: a compact copy of the model and the
+// profile widths.
+struct DrawingSheetModel;
+
 struct DrawingSheet {
     long long orderId = 0;
     long long constructionId = 0;
@@ -30,10 +35,15 @@ struct DrawingSheet {
     // Height and width of each part of the construction (mm), the first the overall one when it
     // has no parts of its own.
     std::vector<std::pair<double, double>> parts;
+    // Until the sheet is prepared: what its picture, its arc images and the arc rows of its tables
+    // are drawn from. A batch keeps a sheet for every portion; its pictures would be a megabyte each.
+    std::shared_ptr<const DrawingSheetModel> toDraw;
 };
 
-// What the panel's last calculation shows of its construction.
+// What the panel's last calculation shows of its construction; the pictures left to be drawn.
 DrawingSheet DrawingSheetFromPanel(const panel::ConstructionPanel& p);
+// The sheet with its picture, arc images and arc rows drawn, when they were left to be drawn.
+DrawingSheet DrawnSheet(DrawingSheet sheet);
 
 // The sheets one after the other, each with its order's header. `variant` > 0 prints the firm's
 // variant of the template ("drawing" + variant); the report centre gets its base template back

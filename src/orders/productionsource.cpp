@@ -72,7 +72,7 @@ std::vector<OrderPane> ConstructionPanes(const panel::ConstructionPanel& p, int 
 }
 
 ProductionConstruction ProductionFromPanel(const panel::ConstructionPanel& p,
-                                           const panel::ProductionSession* production) {
+                                           const panel::ProductionSession* production, bool groupOnly) {
     ProductionConstruction c;
     const geometry::ModelGeometry& m = p.model;
     c.systemName = p.reference().profileSystemName();
@@ -93,6 +93,10 @@ ProductionConstruction ProductionFromPanel(const panel::ConstructionPanel& p,
     if (!run)
         return c;
     c.sashCells = int(run->SashRecords.size());
+    // The group list keeps its constructions to the end of the processing: a picture each would
+    // be hundreds of megabytes for a day's orders.
+    if (groupOnly)
+        return c;
     c.drawing = DrawingSheetFromPanel(p);
     c.lists = {run->lists.ConstrMatList.items(), run->lists.PMatList.items(), run->lists.SashMatList.items(),
                run->lists.KomplMatList.items()};
@@ -111,14 +115,15 @@ namespace {
 // Sets the capture for one load and takes it away again, also when the load fails.
 class Capture {
 public:
-    Capture(panel::PanelSessionState& session, ProductionConstruction& out, QString& error, bool& seen)
+    Capture(panel::PanelSessionState& session, ProductionConstruction& out, QString& error, bool& seen,
+            bool groupOnly = false)
         : session_(session) {
-        session_.productionCapture = [&session, &out, &error, &seen](panel::ConstructionPanel* p,
-                                                                      const QString& e) {
+        session_.productionCapture = [&session, &out, &error, &seen, groupOnly](panel::ConstructionPanel* p,
+                                                                                 const QString& e) {
             seen = true;
             error = e;
             if (p)
-                out = ProductionFromPanel(*p, &session.production);
+                out = ProductionFromPanel(*p, &session.production, groupOnly);
         };
     }
     ~Capture() { session_.productionCapture = nullptr; }
@@ -179,7 +184,7 @@ ProductionConstruction PanelProductionSource::recalculate(const ProductionReques
         production.last = {};
     }
     {
-        Capture capture(session_, c, error, seen);
+        Capture capture(session_, c, error, seen, request.groupOnly);
         // The numbering asked for holds for this construction only.
         struct Reset {
             panel::ProductionSession& p;

@@ -29,9 +29,11 @@ void LoadForReading(catalogue::BatchState& batch, const std::function<void(const
                     const QByteArray& model, int quantity);
 // The one reading of a calculated construction for production. With the session's production
 // open, also what the run left there: the production data and, per piece identifier of its lists,
-// the marks the cut images keep.
+// the marks the cut images keep. For the group list, only what sorts it into groups and batches:
+// no drawing sheet, lists or panes.
 ProductionConstruction ProductionFromPanel(const panel::ConstructionPanel& panel,
-                                           const panel::ProductionSession* production = nullptr);
+                                           const panel::ProductionSession* production = nullptr,
+                                           bool groupOnly = false);
 
 class PanelProductionSource : public ProductionSource {
 public:

@@ -22,16 +22,30 @@ void ProductionSession::begin(const calc::ProductionSettings& s, dataset::DataSe
     GMGS_ = GMGS;
     active_ = open_ = true;
     cutImages.ProductionFlag = true;
-    cutImages.rowStored = [this](const calc::CutImageRow& row) { storeRow(row); };
+    cutImages.rowAdded = [this](const calc::CutImagePiece& row) { storeRow(row); };
+    // The pictures are drawn when the table's rows are read.
+    if (GMGS_)
+        for (const auto& [field, marked] : {std::pair{"img", false}, std::pair{"img1", true}})
+            if (dataset::Field* f = GMGS_->findField(QString::fromLatin1(field));
+                f && f->kind() == dataset::FieldKind::Calculated)
+                f->setOnRead([this, marked](const dataset::Field::RowReader& row) {
+                    const QString key = row(QStringLiteral("NAME")).toString();
+                    return QVariant(marked ? cutImages.markedBmp(key) : cutImages.sketchBmp(key));
+                });
 }
 
 void ProductionSession::end() {
     active_ = open_ = false;
     cutImages.ProductionFlag = false;
     cutImages.clear();
-    cutImages.rowStored = nullptr;
-    if (GMGS_ && GMGS_->active())
-        GMGS_->emptyDataSet();
+    cutImages.rowAdded = nullptr;
+    if (GMGS_) {
+        if (GMGS_->active())
+            GMGS_->emptyDataSet();
+        for (const char* field : {"img", "img1"})
+            if (dataset::Field* f = GMGS_->findField(QString::fromLatin1(field)))
+                f->setOnRead(nullptr);
+    }
     GMGS_ = nullptr;
     last = {};
     start = {};
@@ -66,7 +80,6 @@ void ProductionSession::prepare(calc::CalculationRun& run, calc::ProductionData&
     recorder.settings = settings;
     recorder.cutImages = &cutImages;
     cutImages.drawing = drawing;
-    cutImages.markedPicture = nullptr;
     cutImages.CfgDrawingFontSize = run.settings.CfgDrawingFontSize;
 }
 
@@ -80,20 +93,18 @@ void ProductionSession::collect(const calc::CalculationRun& run, const calc::Pro
     last.ProductionItems = recorder.ProductionItems;
 }
 
-void ProductionSession::storeRow(const calc::CutImageRow& row) {
+void ProductionSession::storeRow(const calc::CutImagePiece& row) {
     if (!GMGS_ || !GMGS_->active())
         return;
+    // A key met again keeps its row; its pictures are drawn from what was kept last. While the table
+    // holds just the rows of the keys before this one, the key is not in it.
     dataset::DataSet& d = *GMGS_;
-    if (d.locate(QStringLiteral("NAME"), row.NAME, {true, false})) {
-        d.edit();
-    } else {
-        const int id = d.recordCount() + 1;
-        d.append();
-        d.setValue(QStringLiteral("ID"), id);
-        d.setValue(QStringLiteral("NAME"), row.NAME);
-    }
-    d.setValue(QStringLiteral("img"), row.img);
-    d.setValue(QStringLiteral("img1"), row.img1);
+    if (d.recordCount() + 1 != row.ID && d.locate(QStringLiteral("NAME"), row.NAME, {true, false}))
+        return;
+    const int id = d.recordCount() + 1;
+    d.append();
+    d.setValue(QStringLiteral("ID"), id);
+    d.setValue(QStringLiteral("NAME"), row.NAME);
     d.post();
 }
 
@@ -102,10 +113,8 @@ namespace {
 QImage pictureOf(const calc::CutImages& images, const QString& key, bool marked) {
     if (images.CutImageKeys.indexOf(key) < 0)
         return {};
-    for (const calc::CutImageRow& r : images.GMGS)
-        if (r.NAME.compare(key, Qt::CaseInsensitive) == 0)
-            return QImage::fromData(marked ? r.img1 : r.img, "BMP");
-    return {};
+    const QByteArray bytes = marked ? images.markedBmp(key) : images.sketchBmp(key);
+    return bytes.isEmpty() ? QImage() : QImage::fromData(bytes, "BMP");
 }
 
 } // namespace

@@ -11,7 +11,8 @@
 //   production.begin(productionSettingsFrom(dm.settings()), dm.GMGS);   // when its window opens
 //   production.last.BaseProgramStore, production.last.ProductionItems;
 //   ... production.cutImages.CutImageKeys (direction, copy, components by piece identifier),
-//       the rows of GMGS (img: the one-bit sketch, img1: the marked drawing, both BMP);
+//       the rows of GMGS (img: the one-bit sketch, img1: the marked drawing, both BMP, drawn
+//       when they are read);
 //   production.end();                                                  // when its window closes
 
 #include "calculation/calcsettings.h"
@@ -85,7 +86,7 @@ public:
     QImage sketch(const QString& key) const;
 
 private:
-    void storeRow(const calc::CutImageRow& row);
+    void storeRow(const calc::CutImagePiece& row);
     bool active_ = false;
     bool open_ = false;
     dataset::DataSet* GMGS_ = nullptr;

@@ -8,9 +8,12 @@
 #include "data/tdm.h"
 #include "data/trmsrv.h"
 #include "drawing/constructiondrawing.h"
+#include "orders/drawingsheet.h"
+#include "orders/productionsource.h"
 #include "panel/calculationrunner.h"
 #include "panel/calcwiring.h"
 #include "panel/constructionpanel.h"
+#include "panel/editorpicture.h"
 #include "panel/panelservices.h"
 #include "panel/productionsession.h"
 #include "panel/tdmpanelreference.h"
@@ -234,6 +237,49 @@ TEST_F(DemoWindow, APausedProductionCalculatesWithoutCutImages) {
     EXPECT_FALSE(production.ProductionFlag());
 }
 
+// The production window's group list keeps its reading of every construction until the processing
+// ends: with a drawing sheet each, a day of 200 windows held some 200 MB of pictures nobody looked
+// at. What sorts a construction into groups and batches stays.
+TEST_F(DemoWindow, TheGroupListsReadingKeepsWhatGroupsAndBatchesNeedWithoutASheet) {
+    CalculationRun run(model.m, services);
+    (void)run(*panel);
+    const orders::ProductionConstruction full = orders::ProductionFromPanel(*panel);
+    const orders::ProductionConstruction forGroups = orders::ProductionFromPanel(*panel, nullptr, true);
+    ASSERT_TRUE(full.drawing.toDraw);
+    ASSERT_FALSE(full.lists[0].empty());
+    EXPECT_FALSE(forGroups.drawing.toDraw);
+    EXPECT_TRUE(orders::DrawnSheet(forGroups.drawing).picture.isNull());
+    EXPECT_TRUE(forGroups.lists[0].empty());
+    EXPECT_TRUE(forGroups.panes.empty());
+    EXPECT_EQ(orders::GroupKey(forGroups), orders::GroupKey(full));
+    EXPECT_EQ(forGroups.quantity, full.quantity);
+    EXPECT_EQ(forGroups.frameCells, full.frameCells);
+    EXPECT_EQ(forGroups.sashCells, full.sashCells);
+    EXPECT_EQ(forGroups.position, full.position);
+    EXPECT_EQ(forGroups.mullionLines, full.mullionLines);
+}
+
+// A batch keeps the drawing sheet of every portion until it is printed; drawn when it was read it
+// cost a megabyte a sheet. Drawn when prepared, after the panel has gone on to other
+// constructions, it must be the picture the panel's construction gave.
+TEST_F(DemoWindow, ADrawingSheetDrawnWhenPreparedIsThatOfItsConstruction) {
+    CalculationRun run(model.m, services);
+    (void)run(*panel);
+    const orders::DrawingSheet sheet = orders::DrawingSheetFromPanel(*panel);
+    EXPECT_TRUE(sheet.picture.isNull()) << "nothing drawn yet";
+    geometry::ModelGeometry copy = model.m;
+    drawing::ConstructionDrawing d;
+    const auto then = DrawEditorPicture(copy, panel->profiles.params, d);
+    ASSERT_TRUE(then.has_value());
+    model.m = geometry::ModelGeometry();
+    panel->profiles.params = {};
+    const orders::DrawingSheet drawn = orders::DrawnSheet(sheet);
+    EXPECT_FALSE(drawn.toDraw);
+    EXPECT_EQ(drawn.picture, then->image);
+    EXPECT_EQ(drawn.tables.DrawingVarValues, sheet.tables.DrawingVarValues);
+    EXPECT_EQ(orders::DrawnSheet(drawn).picture, then->image) << "drawn once";
+}
+
 // Without this, production would get pieces without identifiers, records without their lengths
 // or labels without pictures, and nothing would say so until the workshop missed them.
 TEST_F(DemoWindow, ForProductionEveryPieceGetsItsRecordAndCutImages) {
@@ -334,6 +380,13 @@ TEST_F(DemoWindow, ForProductionEveryPieceGetsItsRecordAndCutImages) {
     EXPECT_EQ(dm->GMGS->recordCount(), 13);
     ASSERT_TRUE(dm->GMGS->locate(QStringLiteral("NAME"), QStringLiteral("110d"), {true, false}));
     EXPECT_EQ(dm->GMGS->value(QStringLiteral("ID")).toInt(), 13);
+    // The table's picture fields, as scripts and templates read them, are drawn when read.
+    QImage tableSketch;
+    ASSERT_TRUE(tableSketch.loadFromData(dm->GMGS->value(QStringLiteral("img")).toByteArray(), "BMP"));
+    EXPECT_EQ(tableSketch.size(), QSize(180, 180));
+    EXPECT_TRUE(dm->GMGS->value(QStringLiteral("img1")).toByteArray() ==
+                production.cutImages.markedBmp(QStringLiteral("110D")));
+    EXPECT_FALSE(dm->GMGS->value(QStringLiteral("img1")).toByteArray().isEmpty());
     const QImage sketch = production.sketch(QStringLiteral("1105"));
     EXPECT_EQ(sketch.size(), QSize(180, 180));
     EXPECT_EQ(sketch.depth(), 1);

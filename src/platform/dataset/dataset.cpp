@@ -221,6 +221,17 @@ QVariant DataSet::valueIn(const std::vector<QVariant>& values, int recordId, con
     case FieldKind::Data:
         return std::size_t(f.slot_) < values.size() ? values[std::size_t(f.slot_)] : QVariant();
     case FieldKind::Calculated:
+        if (f.onRead_) {
+            const QVariant v = f.onRead_([&](const QString& name) {
+                const Field& other = fieldByName(name);
+                return &other == &f ? QVariant() : valueIn(values, recordId, other);
+            });
+            try {
+                return convertValue(v, f.type(), f.name());
+            } catch (const EDatabaseError&) {
+                return {};
+            }
+        }
         if (state_ != DataSetState::CalcFields && recordId >= 0 && std::size_t(recordId) < records_.size() &&
             &values == &records_[std::size_t(recordId)].values)
             ensureCalc(recordId);

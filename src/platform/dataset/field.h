@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTime>
 #include <QVariant>
+#include <functional>
 
 namespace dataset {
 
@@ -77,6 +78,12 @@ public:
     const QString& lookupKeyFields() const { return lookupKeyFields_; }
     const QString& lookupResultField() const { return lookupResultField_; }
 
+    // Calculated fields: instead of onCalcFields, the value may be made whenever the field is read,
+    // from the row's other fields, and kept nowhere: for values too big to keep for every row, such
+    // as a picture drawn when it is asked for. `row` reads another field of the same row.
+    using RowReader = std::function<QVariant(const QString& field)>;
+    void setOnRead(std::function<QVariant(const RowReader& row)> make) { onRead_ = std::move(make); }
+
     // Value in the current record (the edit buffer while editing).
     QVariant value() const;
     void setValue(const QVariant& v);
@@ -109,6 +116,7 @@ private:
     QString keyFields_;
     QString lookupKeyFields_;
     QString lookupResultField_;
+    std::function<QVariant(const RowReader&)> onRead_;
 };
 
 } // namespace dataset

@@ -244,6 +244,35 @@ TEST(DataSetFields, CalculatedFieldsFollowTheRowPosition) {
     ds.cancel();
 }
 
+TEST(DataSetCalculated, FieldMadeOnReadIsMadeForEveryReadOfItsOwnRowAndKeptNowhere) {
+    // Without this, a picture made for a row would be kept in every row read (memory growing with
+    // the rows), or a grid reading another row would get the current row's value.
+    DataSet ds("GMGS");
+    ds.addField({"ID", FieldType::Integer});
+    ds.addField({"NAME", FieldType::String});
+    ds.addCalculatedField("img", FieldType::Blob);
+    int made = 0;
+    ds.fieldByName("img").setOnRead([&made](const Field::RowReader& row) {
+        ++made;
+        return QVariant(row("NAME").toString().toUtf8() + "!");
+    });
+    ds.createDataSet();
+    ds.appendRecord({1, "a"});
+    ds.appendRecord({2, "b"});
+    const Field& img = ds.fieldByName("img");
+    EXPECT_EQ(ds.valueAt(0, img).toByteArray(), QByteArray("a!"));
+    EXPECT_EQ(ds.valueAt(1, img).toByteArray(), QByteArray("b!"));
+    ASSERT_TRUE(ds.locate("NAME", "a"));
+    EXPECT_EQ(img.asBytes(), QByteArray("a!"));
+    EXPECT_EQ(img.asBytes(), QByteArray("a!"));
+    EXPECT_EQ(made, 4) << "made again at every read, not kept in the row";
+    ds.edit();
+    EXPECT_THROW(ds.setValue("img", QByteArray("x")), EDatabaseError) << "nothing is stored in it";
+    ds.setValue("NAME", "c");
+    EXPECT_EQ(img.asBytes(), QByteArray("c!")) << "the edited row's own fields";
+    ds.cancel();
+}
+
 TEST(DataSetLookup, LookupFieldsShowTheOtherTablesValue) {
     DataSet clients("Clients");
     clients.setProvider(fixtures::clients());
