@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace orders {
@@ -450,23 +452,50 @@ bool ProductionRun::optimise(const CutWaiter& waiter) {
     if (stock)
         s_.leftovers->saveHistory(shortDate(calendarDate) + QStringLiteral("-") + QString::number(startBatch),
                                   calendarDate);
+    // Every checked profile of a batch is cut by a worker of its own, all of them at once: their
+    // jobs depend only on what earlier batches stored and booked. The next batch's workers start
+    // before this batch's after-optimisation script, once its leftover changes and bookings are
+    // stored, so that the script and the cutting run side by side. The optimiser's time limit
+    // counts its own thread's processor time, so working side by side leaves every plan as it was.
+    struct Started {
+        std::vector<StoredLeftover> stored;
+        std::unique_ptr<optimiser::Optimiser> worker;
+    };
+    const auto startBatch = [&](size_t bi) {
+        std::vector<std::optional<Started>> started(batches[bi].profiles.size());
+        for (size_t pi = 0; pi < started.size(); ++pi) {
+            BatchProfile& p = batches[bi].profiles[pi];
+            if (!p.checked)
+                continue;
+            started[pi] = Started{leftoversFor(p), std::make_unique<optimiser::Optimiser>()};
+            p.job = jobFor(batches[bi], p);
+            // A cut of no width puts the pieces end to end: every one comes out short by the
+            // saw's width. The run goes on; the user is to mend the setting.
+            if (p.job.settings.kerf == 0)
+                s_.prompt.error(
+                    QStringLiteral("В параметрах оптимизации толщина реза равна нулю !\n\n"
+                                   "Раскрой будет неверный !\n\nИзмените параметры оптимизации! "));
+            started[pi]->worker->start(p.job);
+        }
+        return started;
+    };
+    std::vector<std::optional<Started>> started;
+    size_t startedBatch = batches.size();
     for (size_t bi = 0; bi < batches.size(); ++bi) {
         ProductionBatch& b = batches[bi];
+        if (startedBatch != bi) {
+            started = startBatch(bi);
+            startedBatch = bi;
+        }
         std::vector<LeftoverStore::BatchChange> changes;
         std::vector<Booked> bookedHere;
         for (size_t pi = 0; pi < b.profiles.size(); ++pi) {
             BatchProfile& p = b.profiles[pi];
             if (!p.checked)
                 continue;
-            const std::vector<StoredLeftover> stored = leftoversFor(p);
-            p.job = jobFor(b, p);
-            // A cut of no width puts the pieces end to end: every one comes out short by the
-            // saw's width. The run goes on; the user is to mend the setting.
-            if (p.job.settings.kerf == 0)
-                s_.prompt.error(QStringLiteral("В параметрах оптимизации толщина реза равна нулю !\n\n"
-                                               "Раскрой будет неверный !\n\nИзмените параметры оптимизации! "));
-            optimiser::Optimiser worker;
-            worker.start(p.job);
+            Started& st = *started[pi];
+            const std::vector<StoredLeftover>& stored = st.stored;
+            optimiser::Optimiser& worker = *st.worker;
             if (!waiter.wait(worker, int(bi), int(pi))) {
                 worker.cancel();
                 worker.result();
@@ -510,8 +539,13 @@ bool ProductionRun::optimise(const CutWaiter& waiter) {
         if (stock && !changes.empty())
             s_.leftovers->apply(changes);
         booked_.insert(booked_.end(), bookedHere.begin(), bookedHere.end());
-        if (waiter.batchDone)
+        if (waiter.batchDone) {
+            if (bi + 1 < batches.size()) {
+                started = startBatch(bi + 1);
+                startedBatch = bi + 1;
+            }
             waiter.batchDone(int(bi));
+        }
     }
     return true;
 }

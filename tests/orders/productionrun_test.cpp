@@ -1,13 +1,13 @@
 // The production run without its window: the group list, the rack batches with split
 // constructions, the profile entries by name, colour and side, the cutting of every checked
 // profile with its figures and leftovers, the job script variables and the pane lists.
+#include "../panel/panelmodels.h"
 #include "components/bookmarklist.h"
 #include "orders/commercialinfo.h"
 #include "orders/cutlabels.h"
 #include "orders/drawingsheet.h"
 #include "orders/panelists.h"
 #include "orders/productionrun.h"
-#include "../panel/panelmodels.h"
 #include "ordersfixture.h"
 #include "panel/offertable.h"
 #include "platform/workbook/workbook.h"
@@ -250,6 +250,43 @@ TEST_F(ProductionRunTest, BooksLeftoversPerBatchAndKeepsThemWhenCancelledLater) 
     EXPECT_EQ(count("select coalesce(sum(ZQTY), 0) from OSTPROFILES where PID = 1 and ZVALUE = 900"), 1);
     EXPECT_TRUE(run->batches[0].profiles[0].cut);
     EXPECT_FALSE(run->batches[1].profiles[0].cut);
+}
+
+// The next batch's jobs are cut while the after-optimisation script of a batch runs. They must
+// be made only once the batch's leftovers are stored: with "исп. полученные остатки" the second
+// batch is offered what the first one left, which a job made too early would not hold.
+TEST_F(ProductionRunTest, TheNextBatchIsCutDuringTheScriptFromTheLeftoversStoredBefore) {
+    // Two 2500 mm pieces per batch with kerf 4 on 6000 mm bars: 6000 − 2 × 2500 − 2 × 4 = 992 mm
+    // left, booked as one 900 mm leftover (as in the test above). The second batch, allowed to use
+    // what the run made, is offered that leftover; it cannot hold a 2500 mm piece, so the batch
+    // still needs one new bar and the leftover stays offered, not taken.
+    source.constructions["A"] = window(2, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 2500, 2)});
+    OptProfileRow row = frameProfile();
+    row.zLength = QStringLiteral("6000");
+    auto run = makeRun({row});
+    run->settings.CellCount = 1;
+    run->settings.DeltaCells = 0;
+    run->settings.MakeStock = true;
+    run->settings.UseStock = true;
+    run->useMadeLeftovers = true;
+    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"A"})};
+    run->ResreshOffers(orders);
+    ASSERT_TRUE(run->process(orders));
+    ASSERT_EQ(run->batches.size(), 2u);
+    std::vector<bool> startedDuringScript;
+    ProductionRun::CutWaiter waiter{waitForWorker};
+    waiter.batchDone = [&](int batch) {
+        startedDuringScript.push_back(batch == 0 && !run->batches[1].profiles[0].job.pieces.empty());
+    };
+    ASSERT_TRUE(run->optimise(waiter));
+    EXPECT_EQ(startedDuringScript, (std::vector<bool>{true, false}));
+    const optimiser::Job& second = run->batches[1].profiles[0].job;
+    const bool offersTheLeftover =
+        std::any_of(second.stock.begin(), second.stock.end(),
+                    [](const optimiser::StockBar& st) { return st.leftover && st.length == 900; });
+    EXPECT_TRUE(offersTheLeftover);
+    EXPECT_TRUE(run->batches[1].profiles[0].cut);
+    EXPECT_DOUBLE_EQ(run->batches[1].profiles[0].figures.value[2], 1);
 }
 
 // Stored leftovers of the profile, colour and side are cut first; the bars booked by this run
@@ -565,7 +602,8 @@ TEST_F(ProductionRunTest, JobSheetsAndScriptsCarryTheProductionDataOfTheRun) {
     frame.positions = QStringLiteral("R 1, R 1");
     ProductionConstruction a = window(1, 1, 1, {frame});
     a.pieceMarks.insert(QStringLiteral("3501"), {QStringLiteral("1"), QStringLiteral("1"), QString()});
-    a.pieceMarks.insert(QStringLiteral("3502"), {QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("Ручка")});
+    a.pieceMarks.insert(QStringLiteral("3502"),
+                        {QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("Ручка")});
     a.basePrograms.keys << QStringLiteral("3501");
     calc::BaseProgram program;
     program.names << QStringLiteral("D");
@@ -620,7 +658,8 @@ TEST(ProductionWriteOff, WorkshopNameFollowsTheFirm) {
         const char* number;
         const char* name;
     };
-    for (const Case& c : {Case{0, "2", "Цех"}, Case{3, "2", "Цех2"}, Case{3, "", "Цех"}, Case{68, "5", "Цех"}}) {
+    for (const Case& c :
+         {Case{0, "2", "Цех"}, Case{3, "2", "Цех2"}, Case{3, "", "Цех"}, Case{68, "5", "Цех"}}) {
         SCOPED_TRACE(c.client);
         EXPECT_EQ(WorkshopName(c.client, QString::fromUtf8(c.number)), QString::fromUtf8(c.name));
     }
@@ -647,7 +686,8 @@ TEST(ProductionLabels, PrintsALabelPerPieceOfEveryBarFromTheJobSheet) {
     workbook::Sheet sheet(QStringLiteral("Профиль"));
     const std::vector<std::vector<const char*>> rows{
         // № заказа, позиция, тип, id, ячейка, заказчик, сторона, система, фурнитура, стеклопакет
-        {"101", "1", "|", "3501, 3502, 3503", "R 1, R 2, R 3", "Петренко", "1, 3, 2", "DEMO 60", "DEMO", "4-16-4"},
+        {"101", "1", "|", "3501, 3502, 3503", "R 1, R 2, R 3", "Петренко", "1, 3, 2", "DEMO 60", "DEMO",
+         "4-16-4"},
         {"102", "2", "-", "4601", "R 4", "Сидоров", "4", "DEMO 60", "DEMO", "4-10-4"}};
     const int columns[] = {2, 3, 7, 8, 9, 11, 17, 18, 19, 20};
     sheet.setValue(4, 4, p.name);
@@ -736,7 +776,8 @@ TEST(DrawingSheets, EveryArcRowShowsItsOwnEdgePicture) {
                 pictures.push_back(i->image.size());
         }
     EXPECT_TRUE(texts.contains(QStringLiteral("Дуга: D60-101"))) << texts.join(u'|').toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Длина 942, радиус 600, угол 90"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Длина 942, радиус 600, угол 90")))
+        << texts.join(u'|').toStdString();
     EXPECT_EQ(std::count(pictures.begin(), pictures.end(), QSize(30, 20)), 1);
     EXPECT_EQ(std::count(pictures.begin(), pictures.end(), QSize(31, 21)), 1);
 }
@@ -756,7 +797,8 @@ TEST(DrawingSheets, PrintTheConstructionsDrawingConditions) {
         for (const report::PreparedItem& item : page.items)
             if (const auto* t = std::get_if<report::PreparedText>(&item))
                 texts << t->text;
-    EXPECT_TRUE(texts.contains(QStringLiteral("Примечание: Без подоконника, отлив 150"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Примечание: Без подоконника, отлив 150")))
+        << texts.join(u'|').toStdString();
 }
 
 // Before, only ostpanes.xlsx was looked for: the stock list that installations keep as the old
