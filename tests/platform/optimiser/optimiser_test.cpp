@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <future>
+#include <memory>
 
 #include <random>
 #include <thread>
@@ -489,3 +490,42 @@ INSTANTIATE_TEST_SUITE_P(
         CuttingCase{"KerfZeroFillsTheBar", {{2000, 3, 1}}, {{6000}}, 0, false, 1, 6000, 0, 0},
         CuttingCase{"KerfTakesItsShare", {{2000, 3, 1}}, {{6000}}, 4, false, 2, 12000, 0, 0}),
     [](const ::testing::TestParamInfo<CuttingCase>& info) { return std::string(info.param.name); });
+
+// The production window cuts the profiles of a batch side by side and counts on each worker
+// giving the plan the optimiser gives the job alone: its time limit is its own thread's
+// processor time, and no state is shared between workers. Four jobs at once, each against
+// the same job cut alone.
+TEST(Optimiser, WorkersSideBySideGiveThePlansOfTheJobsCutAlone) {
+    std::vector<Job> jobs;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> length(300, 2400);
+        std::uniform_int_distribution<int> count(1, 6);
+        std::vector<Piece> pieces;
+        for (int i = 0; i < 12; ++i)
+            pieces.push_back({length(random), count(random), i});
+        jobs.push_back(makeJob(pieces, {{6000}, {6500}}));
+        // Far beyond what these jobs need on any machine: no plan is cut short by the limit.
+        jobs.back().settings.timeLimitSeconds = 30;
+    }
+    std::vector<Result> alone;
+    for (const Job& job : jobs)
+        alone.push_back(solve(job));
+    std::vector<std::unique_ptr<Optimiser>> workers;
+    for (const Job& job : jobs) {
+        workers.push_back(std::make_unique<Optimiser>());
+        workers.back()->start(job);
+    }
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        SCOPED_TRACE(j);
+        const Result r = workers[j]->result();
+        expectSound(jobs[j], r);
+        ASSERT_EQ(r.bars, alone[j].bars);
+        ASSERT_EQ(r.patterns.size(), alone[j].patterns.size());
+        for (size_t p = 0; p < r.patterns.size(); ++p) {
+            EXPECT_EQ(r.patterns[p].stock, alone[j].patterns[p].stock);
+            EXPECT_EQ(r.patterns[p].quantity, alone[j].patterns[p].quantity);
+            EXPECT_EQ(r.patterns[p].pieces, alone[j].patterns[p].pieces);
+        }
+    }
+}
