@@ -130,6 +130,8 @@ private:
     void drawOutline(QPainter& p, const QPainterPath& figure);
     // How far the current pen's outline reaches past a figure's points.
     static QMarginsF penReach(const QPen& pen);
+    // Whether the pen is wider than WidePen on the device.
+    bool widePen(const QPen& pen) const;
     QPolygonF points(qsizetype at, int count) const;
 
     const QByteArray& b_;
@@ -216,12 +218,19 @@ QPolygonF Player::points(qsizetype at, int count) const {
 // times slower than one within it (a few figures of a 274-byte metafile took seconds).
 constexpr double Reach = 4096;
 
+// An outline wider than this on the device is filled without antialiasing. The antialiased filler
+// slows with the square of the edges that meet on a row, and the outline of a wide pen overlaps
+// itself everywhere (a 187-byte metafile took a minute); at this width its one-pixel edge is not
+// seen.
+constexpr double WidePen = 256;
+
 void Player::drawClosed(QPainter& p, const QPainterPath& figure) {
     apply(p);
     const QTransform t = transform();
     const QRectF picture(QPointF(0, 0), QSizeF(device_));
     const QRectF near = picture.adjusted(-Reach, -Reach, Reach, Reach);
-    if (near.contains(t.mapRect(figure.controlPointRect().marginsAdded(penReach(p.pen()))))) {
+    if (!widePen(p.pen()) &&
+        near.contains(t.mapRect(figure.controlPointRect().marginsAdded(penReach(p.pen()))))) {
         p.drawPath(figure);
         return;
     }
@@ -268,6 +277,15 @@ std::optional<QLineF> clipped(QPointF a, QPointF b, const QRectF& r) {
 
 } // namespace
 
+bool Player::widePen(const QPen& pen) const {
+    if (pen.style() == Qt::NoPen || pen.isCosmetic())
+        return false;
+    const QTransform t = transform();
+    const double scale =
+        std::max(std::abs(t.m11()) + std::abs(t.m21()), std::abs(t.m12()) + std::abs(t.m22()));
+    return pen.widthF() * scale > WidePen;
+}
+
 QMarginsF Player::penReach(const QPen& pen) {
     // A mitred corner reaches out by up to the miter limit times half the pen's width.
     const double r = pen.style() == Qt::NoPen ? 0.0 : pen.widthF() * std::max(1.0, pen.miterLimit()) / 2 + 1;
@@ -285,9 +303,14 @@ void Player::drawOutline(QPainter& p, const QPainterPath& figure) {
         return;
     const QTransform t = transform();
     const QRectF picture(QPointF(0, 0), QSizeF(device_));
+    const bool wide = widePen(pen);
+    p.save();
+    if (wide)
+        p.setRenderHint(QPainter::Antialiasing, false);
     if (picture.adjusted(-Reach, -Reach, Reach, Reach)
             .contains(t.mapRect(figure.controlPointRect().marginsAdded(penReach(pen))))) {
         p.drawPath(figure);
+        p.restore();
         return;
     }
     const bool cosmetic = pen.isCosmetic();
@@ -307,7 +330,6 @@ void Player::drawOutline(QPainter& p, const QPainterPath& figure) {
     }
     QPen devicePen = pen;
     devicePen.setWidthF(width);
-    p.save();
     p.resetTransform();
     if (cosmetic) {
         p.setPen(devicePen);
