@@ -804,30 +804,8 @@ void collectExpressions(const std::vector<report::Band>& bands, QStringList& out
                     out << inner;
                 i = close + 1;
             }
-            for (const QString& call : report::aggregateCalls(t->text)) {
-                const qsizetype open = call.indexOf(u'(');
-                QString arg = call.mid(open + 1, call.size() - open - 2);
-                // The first argument, up to a comma outside parentheses and quotes.
-                int depth = 0;
-                QChar quote;
-                for (qsizetype k = 0; k < arg.size(); ++k) {
-                    const QChar c = arg[k];
-                    if (!quote.isNull()) {
-                        if (c == quote)
-                            quote = QChar();
-                    } else if (c == u'\'' || c == u'"') {
-                        quote = c;
-                    } else if (c == u'(') {
-                        ++depth;
-                    } else if (c == u')') {
-                        --depth;
-                    } else if (c == u',' && depth == 0) {
-                        arg.truncate(k);
-                        break;
-                    }
-                }
-                out << arg.trimmed();
-            }
+            for (const QString& call : report::aggregateCalls(t->text))
+                out << report::callArguments(call).value(0);
         }
         for (const auto* list : {&b.bands, &b.headers, &b.footers, &b.groups})
             collectExpressions(*list, out);

@@ -17,38 +17,6 @@ namespace {
 // Stands for the page count until the last page is known.
 const QString kTotalPagesMarker = QStringLiteral("\u0001TOTALPAGES\u0001");
 
-// The arguments of a call, split on the commas outside parentheses and quotes.
-QStringList callArguments(const QString& call) {
-    const qsizetype open = call.indexOf(u'(');
-    const qsizetype close = closingParenthesis(call, open);
-    QStringList args;
-    if (open < 0 || close < 0)
-        return args;
-    int depth = 0;
-    QChar quote;
-    QString cur;
-    for (qsizetype i = open + 1; i < close; ++i) {
-        const QChar c = call[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')') {
-            --depth;
-        } else if (c == u',' && depth == 0) {
-            args << cur.trimmed();
-            cur.clear();
-            continue;
-        }
-        cur += c;
-    }
-    args << cur.trimmed();
-    return args;
-}
-
 QString normalised(const QString& call) {
     QString out;
     QChar quote;

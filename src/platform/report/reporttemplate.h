@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 #include <variant>
 #include <vector>
@@ -179,5 +180,9 @@ public:
 // The closing parenthesis of the one opened at `open` in an expression, skipping quoted texts;
 // -1 when unclosed.
 qsizetype closingParenthesis(const QString& s, qsizetype open);
+
+// The arguments of a call such as "SUM(<a>, 2)", split on the commas outside parentheses and
+// quotes and trimmed; none when the call has no closed parenthesis.
+QStringList callArguments(const QString& call);
 
 } // namespace report
