@@ -24,7 +24,7 @@
 #include "geometry/outline.h"
 #include "orders/orderconstructionstore.h"
 #include "orders/ui/orderbrowserwindow.h"
-#include "orders/ui/productionwindow.h"
+#include "production/ui/productionwindow.h"
 #include "panel/ui/panelwindow.h"
 #include "panel/ui/pricewindow.h"
 #include "platform/fb/fb.h"

@@ -6,7 +6,7 @@
 #include "orders/batchengine.h"
 #include "orders/bufferwindowstate.h"
 #include "orders/orderdocuments.h"
-#include "orders/orderexports.h"
+#include "production/orderexports.h"
 #include "pricing/currencysettings.h"
 #include "panel/orderheader.h"
 #include "orders/orderfileexchange.h"

@@ -12,7 +12,7 @@
 #include "data/tdm.h"
 #include "data/trmsrv.h"
 #include "orders/ui/orderbrowserwindow.h"
-#include "orders/ui/productiondialogs.h"
+#include "production/ui/productiondialogs.h"
 
 #include <QApplication>
 #include <QDir>

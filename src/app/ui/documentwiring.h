@@ -2,9 +2,9 @@
 // The order documents, report scripts and exports in the logged-in program, and the list the
 // order browser's document actions go through.
 
-#include "orders/exportsource.h"
+#include "production/exportsource.h"
 #include "orders/orderdocuments.h"
-#include "orders/orderexports.h"
+#include "production/orderexports.h"
 
 #include <memory>
 

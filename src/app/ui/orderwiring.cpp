@@ -11,7 +11,7 @@
 #include "data/trmsrv.h"
 #include "orders/browsercommon.h"
 #include "orders/orderbatch.h"
-#include "orders/productionsource.h"
+#include "production/productionsource.h"
 #include "panel/panelsession.h"
 #include "pricing/currencysettings.h"
 
@@ -52,7 +52,13 @@ std::unique_ptr<orders::OrderWindows> makeOrderWindows(Session& session, const M
         return browserWiring.mainState ? browserWiring.mainState->OffersViewMode() : orders::ViewOrders;
     };
     s.recalc = panelWiring.recalculator();
-    s.production = &productionSource;
+    s.partSizes = [&productionSource](long long orderId, long long constructionId, const QByteArray& model) {
+        orders::ProductionRequest r;
+        r.model = model;
+        r.orderId = orderId;
+        r.constructionId = constructionId;
+        return productionSource.recalculate(r).drawing.parts;
+    };
     s.showReport = run.showReport;
     s.pickClient = [&browserWiring, dm](QWidget* parent) {
         return components::ShowDictionary(browserWiring.dictionary, nullptr, dm->Clients, true, nullptr,

@@ -10,8 +10,8 @@
 #include "app/ui/settingswiring.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
-#include "orders/drawingset.h"
-#include "orders/productionrun.h"
+#include "production/drawingset.h"
+#include "production/productionrun.h"
 #include "panel/panelsession.h"
 
 namespace app {

@@ -2,8 +2,8 @@
 // Production in the logged-in program: the headless reading of stored constructions for
 // production, the production windows and "Подготовить чертежи".
 
-#include "orders/productionsource.h"
-#include "orders/ui/productiondialogs.h"
+#include "production/productionsource.h"
+#include "production/ui/productiondialogs.h"
 
 #include <memory>
 

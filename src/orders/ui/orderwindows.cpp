@@ -39,13 +39,9 @@ OrderWindows::OrderWindows(Services s) : s_(std::move(s)) {
     ps.showCollected = show;
     ps.vars = &s_.vars;
     ps.priceIntoBuffer = s_.priceIntoBuffer;
-    if (ProductionSource* production = s_.production)
-        ps.partSizes = [this, production](long long orderId, long long constructionId) {
-            ProductionRequest r;
-            r.model = store_->model(constructionId);
-            r.orderId = orderId;
-            r.constructionId = constructionId;
-            return production->recalculate(r).drawing.parts;
+    if (s_.partSizes)
+        ps.partSizes = [this](long long orderId, long long constructionId) {
+            return s_.partSizes(orderId, constructionId, store_->model(constructionId));
         };
     printing_ = std::make_unique<OrderPrinting>(std::move(ps));
     OrderFileExchange::Services fs{s_.dm, s_.srv, s_.prompt, *store_, {}, {}, nullptr, {}, {}, {}};

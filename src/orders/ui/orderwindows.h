@@ -6,7 +6,6 @@
 #include "orders/offerbrowserstate.h"
 #include "orders/orderfileexchange.h"
 #include "orders/orderprinting.h"
-#include "orders/productionrun.h"
 #include "orders/reportbufferprinter.h"
 
 #include <memory>
@@ -43,8 +42,10 @@ public:
         ConstructionRecalculator* recalc = nullptr;
         // "Справочник" of the order header: the client dictionary; the key picked or -1.
         std::function<long long(QWidget* parent)> pickClient;
-        // Stored constructions recalculated without being shown, for the sizes of their parts.
-        ProductionSource* production = nullptr;
+        // Height and width of each part of a stored construction, recalculated without being shown.
+        std::function<std::vector<std::pair<double, double>>(long long orderId, long long constructionId,
+                                                             const QByteArray& model)>
+            partSizes{};
         // Shows prepared pages; the report preview when not given.
         std::function<void(const report::PreparedReport&)> showReport{};
         // "В буфер" prices each construction through the construction panel.

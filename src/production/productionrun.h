@@ -7,7 +7,7 @@
 
 #include "drawingsheet.h"
 #include "leftoverstore.h"
-#include "panelists.h"
+#include "orders/panelists.h"
 #include "productionsettings.h"
 #include "profilecutting.h"
 

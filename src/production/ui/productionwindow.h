@@ -3,7 +3,7 @@
 // window's settings, the batches with their profiles and figures, and the cutting of the checked
 // profiles with its progress. The run itself is the state's (orders/productionrun).
 
-#include "orders/productionrun.h"
+#include "production/productionrun.h"
 #include "platform/report/preparedreport.h"
 #include "reports/reportvariables.h"
 

@@ -3,7 +3,7 @@
 // without being shown. What production reads of a calculated panel is in one function, so that
 // the reading can change without touching the production run.
 
-#include "orderfileexchange.h"
+#include "orders/orderfileexchange.h"
 #include "productionrun.h"
 
 #include <functional>

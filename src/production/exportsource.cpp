@@ -1,8 +1,8 @@
 #include "exportsource.h"
 
 #include "calculation/calculationrun.h"
-#include "orderdocuments.h"
-#include "orderfileexchange.h"
+#include "orders/orderdocuments.h"
+#include "orders/orderfileexchange.h"
 #include "panel/constructionpanel.h"
 #include "panel/panelsession.h"
 #include "productionsource.h"

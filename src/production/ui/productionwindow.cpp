@@ -1,8 +1,8 @@
-#include "orders/ui/productionwindow.h"
+#include "production/ui/productionwindow.h"
 
 #include "base/prompt.h"
-#include "orders/cutlabels.h"
-#include "orders/productionscripts.h"
+#include "production/cutlabels.h"
+#include "production/productionscripts.h"
 #include "platform/workbook/workbook.h"
 #include "reports/reportcentre.h"
 #include "reports/reportvariables.h"

@@ -9,7 +9,7 @@
 #include "platform/text/text.h"
 #include "platform/workbook/workbook.h"
 #include "productionrun.h"
-#include "waybillrun.h"
+#include "orders/waybillrun.h"
 #include "reports/scripttable.h"
 #include "reports/workbookviewer.h"
 

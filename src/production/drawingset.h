@@ -3,7 +3,7 @@
 // the code that makes it elsewhere: the profile requisition of the production run, the combined
 // waybill, the glass list, the calculation print and the drawing sheets of the constructions.
 
-#include "orderprinting.h"
+#include "orders/orderprinting.h"
 #include "productionrun.h"
 
 #include <functional>

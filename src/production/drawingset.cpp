@@ -2,9 +2,9 @@
 
 #include "data/tdm.h"
 #include "data/trmsrv.h"
-#include "orderbatch.h"
-#include "orderbatchactions.h"
-#include "orderdocuments.h"
+#include "orders/orderbatch.h"
+#include "orders/orderbatchactions.h"
+#include "orders/orderdocuments.h"
 #include "reports/reportcentre.h"
 #include "reports/reportvariables.h"
 

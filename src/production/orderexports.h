@@ -4,11 +4,11 @@
 // the sashes, the profile pieces, the request sheets for accessories and the price matrix; and
 // the office sheet of orders and the price message in the base currency.
 
-#include "browsercommon.h"
+#include "orders/browsercommon.h"
 #include "exportsource.h"
-#include "offerbrowserstate.h"
-#include "orderdocuments.h"
-#include "panelists.h"
+#include "orders/offerbrowserstate.h"
+#include "orders/orderdocuments.h"
+#include "orders/panelists.h"
 #include "platform/script/value.h"
 
 #include <QString>

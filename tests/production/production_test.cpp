@@ -1,12 +1,12 @@
 // Production: the rack-cell batching, the cutting job of a profile entry and what its result
 // books, the leftover table's transactions and the commercial information's arithmetic.
 #include "components/bookmarklist.h"
-#include "orders/commercialinfo.h"
-#include "orders/leftoveredits.h"
-#include "orders/leftoverstore.h"
-#include "orders/productionsettings.h"
-#include "orders/profilecutting.h"
-#include "ordersfixture.h"
+#include "production/commercialinfo.h"
+#include "production/leftoveredits.h"
+#include "production/leftoverstore.h"
+#include "production/productionsettings.h"
+#include "production/profilecutting.h"
+#include "../orders/ordersfixture.h"
 #include "platform/settings/registry.h"
 #include "support/tempdb.h"
 

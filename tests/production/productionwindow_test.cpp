@@ -3,9 +3,9 @@
 // settings kept for the next opening, and the commercial information filled from the worker
 // while the window is shown. A window that shows other figures than its state would mislead.
 #include "components/bookmarklist.h"
-#include "orders/ui/productionwindow.h"
-#include "orders/ui/commercialinfowindow.h"
-#include "ordersfixture.h"
+#include "production/ui/productionwindow.h"
+#include "production/ui/commercialinfowindow.h"
+#include "../orders/ordersfixture.h"
 #include "platform/settings/registry.h"
 #include "productionfakes.h"
 #include "support/reporttexts.h"

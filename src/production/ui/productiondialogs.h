@@ -4,7 +4,7 @@
 // Both recalculate the stored constructions through the session's construction panel.
 
 #include "orders/offerbrowserstate.h"
-#include "orders/productionsource.h"
+#include "production/productionsource.h"
 
 #include <QString>
 #include <functional>

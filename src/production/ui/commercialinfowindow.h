@@ -4,7 +4,7 @@
 // profiles are cut on a worker thread while the window is shown; each result comes back on the
 // window's thread.
 
-#include "orders/commercialinfo.h"
+#include "production/commercialinfo.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,14 +1,14 @@
-#include "orders/ui/productiondialogs.h"
+#include "production/ui/productiondialogs.h"
 
 #include "panel/productionsession.h"
 
 #include "base/accesscheck.h"
 #include "base/prompt.h"
 #include "data/trmsrv.h"
-#include "orders/ui/leftoverdictionary.h"
+#include "production/ui/leftoverdictionary.h"
 #include "orders/orderbatch.h"
-#include "orders/ui/productionwindow.h"
-#include "orders/ui/commercialinfowindow.h"
+#include "production/ui/productionwindow.h"
+#include "production/ui/commercialinfowindow.h"
 #include "platform/fb/fb.h"
 
 #include <QApplication>

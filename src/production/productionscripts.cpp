@@ -1,6 +1,6 @@
-#include "orders/productionscripts.h"
+#include "production/productionscripts.h"
 
-#include "orders/productionrun.h"
+#include "production/productionrun.h"
 
 namespace orders {
 

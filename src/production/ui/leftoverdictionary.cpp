@@ -4,7 +4,7 @@
 #include "components/ui/dictionarywindow.h"
 #include "components/ui/datagrid.h"
 #include "data/tdm.h"
-#include "orders/leftoveredits.h"
+#include "production/leftoveredits.h"
 #include "platform/dataset/dataset.h"
 
 #include <QCursor>

@@ -3,7 +3,7 @@
 // folders and their leftovers as the items. A leftover's colour and side are picked from menus;
 // what the user changed is stored when the window closes, less the rows that cannot be stored.
 
-#include "orders/productionrun.h"
+#include "production/productionrun.h"
 
 #include <QStringList>
 #include <optional>

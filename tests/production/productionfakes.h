@@ -2,7 +2,7 @@
 // A construction panel stand-in for production tests: stored models name constructions made in
 // the test, and a portion scales their pieces and panes as the calculation would.
 
-#include "orders/productionrun.h"
+#include "production/productionrun.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "orders/ui/commercialinfowindow.h"
+#include "production/ui/commercialinfowindow.h"
 
 #include "platform/text/text.h"
 
