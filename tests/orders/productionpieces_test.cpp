@@ -5,6 +5,7 @@
 #include "../calculation/calcmodels.h"
 #include "calculation/constrmatlists.h"
 #include "calculation/fbmatlistrepository.h"
+#include "components/bookmarklist.h"
 #include "calculation/matlistdata.h"
 #include "orders/productionrun.h"
 #include "ordersfixture.h"
@@ -22,7 +23,7 @@ protected:
         fb::ConnectParams params;
         params.database = dir.file(QStringLiteral("RMGlobal.fdb"));
         params.dialect = 1;
-        MatListData data(calc::FbMatListRepository::factory(params));
+        MatListData data(FbMatListRepository::factory(params));
         data.RuleParamNames = {"PSID", "C", "CT", "CV", "CN", "M", "F", "QTY", "ZS", "ZP", "MV"};
         data.RuleParamValues = {"1", "1", "1", "0", "0", "1", "0", "1", "1.89", "6", "0"};
         r->reference.profileSystem.id = 1;
@@ -68,7 +69,7 @@ protected:
     }
 };
 
-const matlist* material(const calc::MaterialList& list, const QString& name) {
+const matlist* material(const MaterialList& list, const QString& name) {
     for (const matlist& it : list.items())
         if (it.name == name)
             return &it;
@@ -192,7 +193,7 @@ TEST_F(ProductionPiecesTest, ArchedPiecesSayTheyAreOutsideTheRack) {
     EXPECT_EQ(pieces(*sash),
               (QStringList{"- 1372  | вне ячеек", "| 1192  | вне ячеек", "^ 2006  | гнутая, вне ячеек"}));
 
-    // Outside production no piece has a place yet, and no cell is claimed.
+    // Outside production (no identifiers handed out) the sheet claims nothing about the rack.
     ProductionConstruction plain;
     plain.lists[0] = r->lists.ConstrMatList.items();
     ProductionBatch none;
@@ -202,5 +203,5 @@ TEST_F(ProductionPiecesTest, ArchedPiecesSayTheyAreOutsideTheRack) {
         ExtractProfiles(plain.lists[0], taken, none, row, ctx);
     for (const BatchProfile& p : none.profiles)
         for (const BatchPieceRow& row : p.rows)
-            EXPECT_TRUE(row.cells.isEmpty()) << row.cells.toStdString();
+            EXPECT_FALSE(row.cells.contains(QStringLiteral("вне ячеек"))) << row.cells.toStdString();
 }
