@@ -154,6 +154,11 @@ INSERT INTO TOTNAKLD1 (ID, NAME) VALUES (1, 'ПОДОК');
 INSERT INTO TOTNAKLD1 (ID, NAME) VALUES (2, 'ОТЛ');
 INSERT INTO TOTNAKLD2 (ID, NAME, ZVALUE) VALUES (1, 'ПОДОКОННИК', 1);
 
+-- Orders saved without a number get the next one (the largest stored number plus 1), so that
+-- the documents of a demo order never print an empty number. The other settings rows are written
+-- with their defaults at the first start.
+INSERT INTO USERCONFIG (ID, GROUPNAME, NAME, REM, I1) VALUES (13, 'Общие', 'Автонумерация заказов', '', 1);
+
 -- Profile kinds of the cutting optimiser.
 INSERT INTO OPTPROFILES (ID, NAME) VALUES (1, 'рама');
 INSERT INTO OPTPROFILES (ID, NAME) VALUES (2, 'порог');

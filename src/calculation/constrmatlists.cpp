@@ -386,6 +386,7 @@ void MatListPasses::ConstructionPasses() {
         fourForms(QStringLiteral("MConstruction"), partSet(i, true), Q, plain);
     run(L.ConstrMatList);
     changeLam(L.ConstrMatList);
+    WarnOfBarsWithoutMaterial();
 
     // Arch bending: by the bending material when there is one, else at fixed prices per bent piece.
     const bool bendingMaterial = dm.waitForCaches()->findByName(QString::fromUtf16(kBendingMaterial)) >= 0;
@@ -1159,6 +1160,38 @@ void MatListPasses::MakeSklad() {
                 ++j;
             }
         }
+}
+
+QStringList MatListPasses::BarsWithoutMaterial() const {
+    // The bars the shop cuts and the rack holds; the glazing beads are left to the firm's rules.
+    const ProfileParams& p = f.profile;
+    QStringList bars{p.FrameArticle, p.ImpostArticle, p.InnerImpostArticle, p.SashArticle, p.ShtulpArticle,
+                     p.SashAddOnArticle};
+    if (p.HasThreshold)
+        bars << p.ThresholdArticle;
+    const std::shared_ptr<const MatListCaches> caches = dm.waitForCaches();
+    QStringList missing;
+    for (int r = 1; r < f.sg1.rowCount(); ++r) {
+        const QString& article = f.sg1.cell(CutList::ColArticle, r);
+        if (article.isEmpty() || !bars.contains(article) || missing.contains(article))
+            continue;
+        if (caches->findByName(article) < 0)
+            missing << article;
+    }
+    return missing;
+}
+
+void MatListPasses::WarnOfBarsWithoutMaterial() {
+    // A piece whose article names no material has no length in the material list: it would be
+    // missing from the price and from production without a word.
+    if (!f.flags.showCalcWarnings || !f.prompt)
+        return;
+    const QStringList missing = BarsWithoutMaterial();
+    if (missing.isEmpty())
+        return;
+    f.prompt->warning(QStringLiteral("Внимание! Для профиля %1 нет материала в справочнике: детали не войдут в "
+                                     "список материалов, цену и раскрой!")
+                          .arg(missing.join(QStringLiteral(", "))));
 }
 
 void MatListPasses::Run() {

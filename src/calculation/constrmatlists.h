@@ -85,6 +85,10 @@ public:
 
     void CoefficientPass();
     void ConstructionPasses(); // ConstrMatList, PMatList, SashMatList
+    // Articles of cut bars (frame, threshold, mullions, sashes, shtulps) that name no material,
+    // each once; the calculation warns of them once.
+    QStringList BarsWithoutMaterial() const;
+    void WarnOfBarsWithoutMaterial();
     void HardwarePasses();     // FurnMatList, sash accessories, WorkMatList, OEMatList, folding
     void MakeSG1(bool Value);
     void MakeSklad();

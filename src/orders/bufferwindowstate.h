@@ -38,6 +38,8 @@ public:
     struct LabelPieces {
         int pieces = 0;
         std::vector<std::pair<double, double>> parts; // height and width of each part
+        // The order the construction belongs to, as its labels name it (empty: the print's header).
+        QString orderNumber, customer;
     };
     virtual QByteArray printLabels(const QString& templateName, const std::vector<int>& printSlots,
                                    const std::vector<LabelPieces>& pieces, bool keepPages) = 0;

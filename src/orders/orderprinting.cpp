@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <map>
 
 namespace orders {
 
@@ -370,6 +371,7 @@ std::vector<BufferPrinter::LabelPieces> OrderPrinting::labelPieces(const std::ve
     // rows: area, width, height, pieces), and the sizes of its parts from its calculation; the
     // stored overall size when it cannot be recalculated here.
     std::vector<BufferPrinter::LabelPieces> out;
+    std::map<long long, reports::OrderReportHeader> headers;
     for (const PrintRow& row : rows) {
         const panel::Buf& e = s_.buffer.slot(row.slot);
         ConstructionLists lists;
@@ -380,12 +382,18 @@ std::vector<BufferPrinter::LabelPieces> OrderPrinting::labelPieces(const std::ve
             return row < lists[7].size() ? text::parseNumber(lists[7][row]).value_or(0.0) : 0.0;
         };
         BufferPrinter::LabelPieces p;
+        // The stored count already holds every part of every piece (a balcony block of 2 with its
+        // window counts 4): the labels take the parts in turn over that count.
         p.pieces = int(constructionTotals(lists).quantity);
         if (s_.partSizes)
             p.parts = s_.partSizes(row.orderId, row.constructionId);
-        // A construction of several parts (a balcony block) gets a label for each part of each piece.
-        if (p.parts.size() > 1)
-            p.pieces *= int(p.parts.size());
+        if (row.orderId) {
+            auto h = headers.find(row.orderId);
+            if (h == headers.end())
+                h = headers.emplace(row.orderId, orderReportHeaderOf(s_.srv, &s_.dm, row.orderId)).first;
+            p.orderNumber = h->second.NONAKL;
+            p.customer = h->second.ClientName;
+        }
         if (p.parts.empty())
             p.parts.push_back({at(n + 2), at(n + 1)});
         out.push_back(std::move(p));

@@ -12,6 +12,9 @@ report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
                                                     const std::vector<LabelPieces>* labels) {
     if (prepareVariables)
         prepareVariables(vars_);
+    // Labels set the order and customer of each construction; the header comes back afterwards.
+    const std::optional<QString> headerOrder = vars_.value(QStringLiteral("NoNakl"));
+    const std::optional<QString> headerCustomer = vars_.value(QStringLiteral("CustName"));
     reports::HandlerDataSource source;
     const int n = int(printSlots.size());
     for (const char* ds : {"ds_grouprep", "imagegroup_u1"})
@@ -54,6 +57,14 @@ report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
             const int pieces = row < int(labels->size()) ? (*labels)[std::size_t(row)].pieces : 0;
             vars_.set(QStringLiteral("ZCOUNT"), QString::number(pieces));
             vars_.set(QStringLiteral("ZPOS"), vars_.value(QStringLiteral("POS")).value_or(QString()));
+            // Labels of several orders each name their own order and customer.
+            if (row < int(labels->size())) {
+                const LabelPieces& p = (*labels)[std::size_t(row)];
+                if (!p.orderNumber.isEmpty() || !p.customer.isEmpty()) {
+                    vars_.set(QStringLiteral("NoNakl"), p.orderNumber);
+                    vars_.set(QStringLiteral("CustName"), p.customer);
+                }
+            }
         }
     };
     source.onRow = [&](const QString& dataset, int row) {
@@ -120,6 +131,12 @@ report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
         source.onStop = [&] { return lastLabel == QStringLiteral("1"); };
     }
     report::PreparedReport r = centre_.Prepare(templateName, source);
+    if (labels) {
+        if (headerOrder)
+            vars_.set(QStringLiteral("NoNakl"), *headerOrder);
+        if (headerCustomer)
+            vars_.set(QStringLiteral("CustName"), *headerCustomer);
+    }
     vars_.SetReportVariables(false); // what this print added goes
     return r;
 }

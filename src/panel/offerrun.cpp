@@ -359,7 +359,7 @@ WaybillInputs WaybillInputsOf(const ConstructionPanel& panel, const calc::Calcul
                                           mm(b.DoorHeight), mm(b.DoorWidth)},
                                          b.hasLeft(), b.hasRight());
     } else {
-        w.productKey = sizes.summary.SizeText;
+        w.productKey = ProductWaybillKey(sizes.summary.SizeText, sizes.summary.Width, sizes.summary.Height);
     }
     const auto profiles = [](const std::vector<AddProfileRecord>& array, int count) {
         std::vector<OfferProfile> out;

@@ -174,7 +174,7 @@ QString OfferTitleText(const QString& profName, const QString& sealText, const Q
 void WaybillLists::add(int group, const QString& key, const QString& value, double n) {
     auto& g = groups[std::size_t(group)];
     for (qsizetype i = 0; i < g[0].size(); ++i)
-        if (g[0][i] == key && (group == 0 || g[1][i] == value)) {
+        if (g[0][i] == key && g[1][i] == value) {
             g[2][i] = text::formatNumber(text::parseNumber(g[2][i]).value_or(0) + n);
             return;
         }
@@ -186,7 +186,7 @@ void WaybillLists::add(int group, const QString& key, const QString& value, doub
 double WaybillLists::count(int group, const QString& key, const QString& value) const {
     const auto& g = groups[std::size_t(group)];
     for (qsizetype i = 0; i < g[0].size(); ++i)
-        if (g[0][i] == key && (group == 0 || g[1][i] == value))
+        if (g[0][i] == key && g[1][i] == value)
             return text::parseNumber(g[2][i]).value_or(0);
     return 0;
 }
@@ -275,6 +275,12 @@ void AddProfileWaybillLines(WaybillLists& w, const std::vector<OfferProfile>& ex
                 w.add(1, m.name + sfx, QString::number(std::llround(m.amount)),
                       double(std::llround(m.quantity)));
             }
+}
+
+QString ProductWaybillKey(const QString& sizeText, double width, double height) {
+    if (sizeText != u"непр." || !(width > 0) || !(height > 0))
+        return sizeText;
+    return sizeText + u' ' + text::formatNumber(width) + u'x' + text::formatNumber(height);
 }
 
 QString ModelTypeWaybillName(int modelType) {

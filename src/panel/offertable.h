@@ -97,7 +97,8 @@ QString OfferTitleText(const QString& profName, const QString& sealText, const Q
                        const QString& overlayText, const QString& kindText, const std::array<bool, 3>& dummy);
 
 // The combined waybill's lines: 8 groups of 5 lists (key, value, count, ...). A line is found
-// again by key and value (in group 0 by key alone) and its count grows.
+// again by key and value and its count grows; products of one size and different shapes (an
+// arch and a trapezoid) stay two lines.
 struct WaybillLists {
     std::array<std::array<QStringList, 5>, 8> groups;
     void add(int group, const QString& key, const QString& value, double count);
@@ -138,6 +139,9 @@ void AddProfileWaybillLines(WaybillLists& w, const std::vector<OfferProfile>& ex
 
 // The caption of a model type in the waybill's product lines.
 QString ModelTypeWaybillName(int modelType);
+// The key of a product line: its size text; a non-rectangular product ("непр.") adds its overall
+// width and height, so that an arched window and an arched door never share one line.
+QString ProductWaybillKey(const QString& sizeText, double width, double height);
 
 // What the waybill lines of one construction read besides the offer's own inputs: the product's
 // key, the profiles by their sides, the construction's own material list and the reference lists

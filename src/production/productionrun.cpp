@@ -122,6 +122,10 @@ ProductionOrder LoadProductionOrder(fb::Transaction& tr, long long orderId) {
     return o;
 }
 
+QString NoRackCellText(const QString& mark) {
+    return mark == u"^" ? QStringLiteral("гнутая, вне ячеек") : QStringLiteral("вне ячеек");
+}
+
 int ExtractProfiles(std::vector<matlist>& items, std::vector<bool>& taken, ProductionBatch& batch,
                     const OptProfileRow& row, const ExtractContext& ctx) {
     taken.resize(items.size(), false);
@@ -178,6 +182,8 @@ int ExtractProfiles(std::vector<matlist>& items, std::vector<bool>& taken, Produ
         r.type = item.mark;
         r.ids = item.ids;
         r.cells = item.positions;
+        if (r.ids.trimmed().isEmpty() && r.cells.trimmed().isEmpty() && c.pieceCounter > 0)
+            r.cells = NoRackCellText(item.mark);
         r.angle1 = item.angle1;
         r.angle2 = item.angle2;
         r.lamination = c.laminationText;

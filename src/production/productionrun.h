@@ -183,6 +183,10 @@ struct ExtractContext {
     const ProductionConstruction* construction = nullptr;
     QDate today;
 };
+// The cell text of a piece that gets neither identifier nor label in production: bent pieces
+// ("^") and the pieces of sashes in arched or slanted cells are not placed in the rack cells, and
+// the job sheet and labels say so instead of leaving the cell empty.
+QString NoRackCellText(const QString& mark);
 // Moves the items of `items` that belong to the profile row into the batch's entries; each item
 // is taken once (by the first row that matches). Returns the entries it created.
 int ExtractProfiles(std::vector<matlist>& items, std::vector<bool>& taken, ProductionBatch& batch,

@@ -39,8 +39,8 @@ struct Kind {
     int quantity = 1;
     // What the construction measures and what its documents print.
     int width, height;
-    // The waybill's line of the construction: a box's size text, "непр." for other shapes, a
-    // balcony block's door and windows; empty: the box's size text.
+    // The waybill's line of the construction: a box's size text, "непр." and the overall size for
+    // other shapes, a balcony block's door and windows; empty: the box's size text.
     QString waybillKey;
 };
 
@@ -295,7 +295,7 @@ TEST(StoredKindsPath, EveryKindOfTheSizesFormReopensFromItsOrderWithItsSizes) {
          1,
          1400,
          1600,
-         QStringLiteral("непр.")},
+         QStringLiteral("непр. 1400x1600")},
         {"Полукруглая арка",
          geometry::TabArch,
          {{F::AWidth, 1200}, {F::AHeight, 1500}, {F::ARectHeight, 900}},
@@ -304,7 +304,7 @@ TEST(StoredKindsPath, EveryKindOfTheSizesFormReopensFromItsOrderWithItsSizes) {
          1,
          1200,
          1500,
-         QStringLiteral("непр.")},
+         QStringLiteral("непр. 1200x1500")},
         {"Трапеция",
          geometry::TabPolygon,
          {{F::MTopLeftX, 0},
@@ -320,7 +320,7 @@ TEST(StoredKindsPath, EveryKindOfTheSizesFormReopensFromItsOrderWithItsSizes) {
          1,
          1400,
          1600,
-         QStringLiteral("непр.")},
+         QStringLiteral("непр. 1400x1600")},
         // Door 700 x 2100, the window 1200 x 1400 on its right: 700 + 1200 = 1900 wide.
         {"Балконный блок",
          geometry::TabBalcony,

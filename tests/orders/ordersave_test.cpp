@@ -1240,8 +1240,15 @@ TEST_F(OrderPrintTest, LabelsArePrintedOncePerPieceWithTheirSizes) {
 }
 
 // Before, a balcony block got one label of its overall size: each part of each piece needs its own.
+// The stored count of a block already holds its parts (a block of 2 with its window stores 4, as
+// the panel counts it): multiplied by the parts again it printed 8 labels for 4 frames. Each label
+// names the order and customer of its own construction, also when several orders print together.
 TEST_F(OrderPrintTest, LabelsOfAConstructionOfSeveralPartsCarryEachPartsSize) {
-    const long long a = makeOrder({{2, 2000, 2100}, {1, 600, 800}});
+    // Block of quantity 2 with one window: 2 door frames + 2 window frames = 4 stored pieces.
+    const long long a = makeOrder({{4, 2000, 2100}, {1, 600, 800}});
+    const long long b = makeOrder({{1, 900, 1500}});
+    exec(QStringLiteral("update OFFERS set NONAKL = 4711, CLIENTID = 1 where ID = ?"), {a});
+    exec(QStringLiteral("update OFFERS set NONAKL = 4712, CLIENTID = NULL where ID = ?"), {b});
     const std::vector<long long> ids = store->constructionIds(a);
     ASSERT_EQ(ids.size(), 2u);
     OrderPrinting::Services ps{*dm, *srv, prompt, *buffer, *store, printer.get(), nullptr, {}, 0, {}, {}, {}, {}};
@@ -1253,14 +1260,22 @@ TEST_F(OrderPrintTest, LabelsOfAConstructionOfSeveralPartsCarryEachPartsSize) {
         return {}; // not recalculated: the stored size stays
     };
     OrderPrinting p(std::move(ps));
-    ASSERT_TRUE(p.ConstrLabelsA({a}));
-    EXPECT_EQ(asked, (std::vector<std::pair<long long, long long>>{{a, ids[0]}, {a, ids[1]}}));
+    ASSERT_TRUE(p.ConstrLabelsA({a, b}));
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0], std::make_pair(a, ids[0]));
+    EXPECT_EQ(asked[1], std::make_pair(a, ids[1]));
     ASSERT_EQ(shown.size(), 1u);
     const std::vector<QString> texts = allTexts(shown.front());
+    // 4 stored pieces over 2 parts in turn: each part twice.
     EXPECT_EQ(countOf(texts, QStringLiteral("700 x 1400")), 2);
     EXPECT_EQ(countOf(texts, QStringLiteral("800 x 2100")), 2);
     EXPECT_EQ(countOf(texts, QStringLiteral("2000 x 2100")), 0);
     EXPECT_EQ(countOf(texts, QStringLiteral("600 x 800")), 1);
+    EXPECT_EQ(countOf(texts, QStringLiteral("900 x 1500")), 1);
+    // 4 block labels + 1 window label of order 4711, 1 label of order 4712.
+    EXPECT_EQ(countOf(texts, QStringLiteral("Заказ № 4711")), 5);
+    EXPECT_EQ(countOf(texts, QStringLiteral("Заказ № 4712")), 1);
+    EXPECT_EQ(countOf(texts, QStringLiteral("Петренко Иван")), 5);
 }
 
 // Without the order's header every order print showed the header the panel last held.

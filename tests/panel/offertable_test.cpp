@@ -560,12 +560,14 @@ TEST(OfferTable, TitleText) {
 TEST(Waybill, LinesMergeByKeyAndValue) {
     WaybillLists w;
     w.add(0, "1000x1400", "окно", 1);
-    w.add(0, "1000x1400", "дверь", 2); // group 0 merges by key alone
+    w.add(0, "1000x1400", "дверь", 2); // two products, two lines
+    w.add(0, "1000x1400", "окно", 1);
     w.add(2, "ручка", "белая", 1);
     w.add(2, "ручка", "коричневая", 1);
     w.add(2, "ручка", "белая", 0.5);
-    EXPECT_DOUBLE_EQ(w.count(0, "1000x1400", ""), 3);
-    EXPECT_EQ(w.groups[0][0].size(), 1);
+    EXPECT_DOUBLE_EQ(w.count(0, "1000x1400", "окно"), 2);
+    EXPECT_DOUBLE_EQ(w.count(0, "1000x1400", "дверь"), 2);
+    EXPECT_EQ(w.groups[0][0].size(), 2);
     EXPECT_DOUBLE_EQ(w.count(2, "ручка", "белая"), 1.5);
     EXPECT_EQ(w.groups[2][0].size(), 2);
 
@@ -577,6 +579,41 @@ TEST(Waybill, LinesMergeByKeyAndValue) {
     EXPECT_EQ(mode, 1);
     EXPECT_EQ(WaybillSuffix(102, s, true, &mode), "");
     EXPECT_EQ(mode, 1);
+}
+
+// Every non-rectangular product has the size text "непр.": an arched window and an arched door of
+// one system were one line "непр. Арочное (арка) 2" on the combined waybill. The overall size in
+// the key keeps them apart, while two equal arches still add up.
+TEST(Waybill, ArchedWindowAndArchedDoorOfOneSystemAreTwoLines) {
+    const struct {
+        const char* sizeText;
+        double width, height;
+        const char* key;
+    } keys[] = {
+        {"1300x1500", 1300, 1500, "1300x1500"},          // a box keeps its size text
+        {"2100x700x1400x1200", 1900, 2100, "2100x700x1400x1200"}, // so does a balcony block
+        {"непр.", 1200, 1500, "непр. 1200x1500"},
+        {"непр.", 1200.5, 1500, "непр. 1200.5x1500"},
+        {"непр.", 0, 0, "непр."}, // nothing known of its size
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        EXPECT_EQ(ProductWaybillKey(QString::fromUtf8(k.sizeText), k.width, k.height), QString::fromUtf8(k.key));
+    }
+
+    WaybillInputs window;
+    window.productKey = ProductWaybillKey(QStringLiteral("непр."), 1200, 1500);
+    window.modelTypeName = ModelTypeWaybillName(4);
+    WaybillInputs door = window;
+    door.productKey = ProductWaybillKey(QStringLiteral("непр."), 900, 2100);
+    const MaterialList none;
+    WaybillLists w;
+    AddWaybillLines(w, window, {}, none, 1);
+    AddWaybillLines(w, door, {}, none, 1);
+    AddWaybillLines(w, window, {}, none, 1); // a second window of the same size
+    EXPECT_EQ(w.groups[0][0], (QStringList{"непр. 1200x1500", "непр. 900x2100"}));
+    EXPECT_DOUBLE_EQ(w.count(0, "непр. 1200x1500", "Арочное (арка)"), 2);
+    EXPECT_DOUBLE_EQ(w.count(0, "непр. 900x2100", "Арочное (арка)"), 1);
 }
 
 TEST(Waybill, StoreGoodsTakenOncePerPass) {
@@ -659,7 +696,7 @@ TEST(Waybill, OneConstructionFillsEveryTableWithSuffixes) {
     AddWaybillLines(w, in, comps, total, 2);
     AddWaybillLines(w, in, comps, total, 1); // a second construction of the same family
     EXPECT_EQ(in.modelTypeName, "Окно (дверь)");
-    EXPECT_DOUBLE_EQ(w.count(0, "1400x1400", ""), 3);
+    EXPECT_DOUBLE_EQ(w.count(0, "1400x1400", "Окно (дверь)"), 3);
     EXPECT_EQ(w.groups[0][1].value(0), "Окно (дверь)");
     EXPECT_DOUBLE_EQ(w.count(1, "расширитель 30мм DEMO", "1400"), 3);
     EXPECT_DOUBLE_EQ(w.count(1, "Профиль рамы D60", "1400"), 8); // by the material's own quantity

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -390,4 +391,75 @@ TEST_F(ProductionWindowTest, CommercialInformationFillsItsTablesFromTheWorker) {
     w.Edit7->setText(QStringLiteral("10"));
     emit w.Edit7->textEdited(QStringLiteral("10"));
     EXPECT_EQ(w.Edit8->text(), QStringLiteral("165.00"));
+}
+
+// Closing the window while the profiles are cut must stop the cutting as "Прервать" does. Before,
+// the title bar or Esc hid the window at once while the cutting, its leftover bookings and the
+// after-optimisation scripts went on unseen, and the order browser could start a second run on
+// the same leftovers.
+TEST_F(ProductionWindowTest, ClosingDuringTheCuttingStopsItAndClosesOnceStopped) {
+    // The window is closed when the second batch's jobs start, after the first batch is stored.
+    // A cut of no width warns as each batch's jobs start, which gives that moment exactly.
+    class ClosingPrompt : public orderstest::RecordingPrompt {
+    public:
+        std::function<void()> onSecondError;
+        void error(const QString& m) override {
+            RecordingPrompt::error(m);
+            if (errors.size() == 2 && onSecondError)
+                onSecondError();
+        }
+    };
+    struct Case {
+        const char* how;
+        std::function<void(ProductionWindow&)> close;
+    };
+    const Case cases[] = {
+        {"title bar", [](ProductionWindow& w) { w.close(); }},
+        {"Esc",
+         [](ProductionWindow& w) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&w, &esc);
+         }},
+        {"Закрыть", [](ProductionWindow& w) {
+             for (QPushButton* b : w.findChildren<QPushButton*>())
+                 if (b->text() == QStringLiteral("Закрыть"))
+                     b->click();
+         }},
+    };
+    // Two pieces of 2500 mm per batch, one construction piece per batch (1 cell, no tolerance):
+    // a 6000 mm bar with no kerf leaves 6000 − 2 × 2500 = 1000 mm, booked as one 1000 mm
+    // leftover (a multiple of the 100 mm step). Only the first batch is cut before the close.
+    source.constructions["A"] = window(2, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 2500, 2)});
+    OptProfileRow row = frameProfile();
+    row.zLength = QStringLiteral("6000");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        exec("delete from OSTPROFILES");
+        settings::Registry registry(work.filePath(QStringLiteral("registry-%1.ini").arg(&c - cases)));
+        LeftoverStore leftovers(srv->database(data::DbOffers));
+        ClosingPrompt closing;
+        ProductionWindowServices s{closing, source, registry, 1};
+        s.profiles = {row};
+        s.leftovers = &leftovers;
+        s.workFolder = work.path() + QStringLiteral("/");
+        ProductionWindow w(std::move(s));
+        w.ResreshOffers({productionOrder(1, 7, {"A"})});
+        w.CellCount->setValue(1);
+        w.DeltaCells->setValue(0);
+        w.CutKerf->setValue(0);
+        w.DeltaStock->setValue(100);
+        w.MakeStock->setChecked(true);
+        w.show();
+        w.BitBtn1->click();
+        ASSERT_EQ(w.run().batches.size(), 2u);
+        closing.onSecondError = [&] { c.close(w); };
+        w.BitBtn1->click();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_TRUE(w.run().batches[0].profiles[0].cut);
+        EXPECT_FALSE(w.run().batches[1].profiles[0].cut);
+        EXPECT_EQ(count("select coalesce(sum(ZQTY), 0) from OSTPROFILES where PID = 1 and ZVALUE = 1000"), 1);
+        EXPECT_EQ(count("select coalesce(sum(ZQTY), 0) from OSTPROFILES"), 1);
+        EXPECT_FALSE(closing.infos.contains(QStringLiteral("Оптимизация раскроя завершена.")));
+        EXPECT_TRUE(closing.infos.contains(QStringLiteral("Оптимизация раскроя прервана. Раскроенные партии сохранены.")));
+    }
 }

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -161,10 +162,12 @@ ProductionWindow::ProductionWindow(ProductionWindowServices services, QWidget* p
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(cancelButton, &QPushButton::clicked, this, [this] { cancelCutting(); });
     connect(close, &QPushButton::clicked, this, [this] {
-        if (cutting_)
+        if (cutting_) {
+            closeWhenStopped_ = true;
             cancelCutting();
-        else
+        } else {
             accept();
+        }
     });
     resize(900, 640);
 
@@ -401,6 +404,31 @@ void ProductionWindow::optimise() {
     } else if (cancelled_) {
         s_.prompt.info(QStringLiteral("Оптимизация раскроя прервана. Раскроенные партии сохранены."));
     }
+    if (closeWhenStopped_) {
+        closeWhenStopped_ = false;
+        QDialog::reject();
+    }
+}
+
+void ProductionWindow::reject() {
+    // Hiding the window would leave the cutting, its bookings and scripts running unseen while
+    // the order browser takes a second run of the same leftovers.
+    if (cutting_) {
+        closeWhenStopped_ = true;
+        cancelCutting();
+        return;
+    }
+    QDialog::reject();
+}
+
+void ProductionWindow::closeEvent(QCloseEvent* e) {
+    if (cutting_) {
+        e->ignore();
+        closeWhenStopped_ = true;
+        cancelCutting();
+        return;
+    }
+    QDialog::closeEvent(e);
 }
 
 std::optional<std::map<QString, script::Value>>

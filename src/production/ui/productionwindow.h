@@ -75,6 +75,9 @@ public:
     // "Обработать" and, afterwards, "Оптимизация".
     void BitBtn1Click();
     void cancelCutting() { cancelled_ = true; }
+    // Closing (the title bar, Esc, "Закрыть") while the profiles are cut stops the cutting as
+    // "Прервать" does; the window closes once the batches cut so far are stored.
+    void reject() override;
 
     QPushButton* BitBtn1 = nullptr;
     QPushButton* cancelButton = nullptr;
@@ -107,6 +110,9 @@ public:
     };
     std::vector<std::vector<ProfileRow>> profileRows;
 
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     void readSettings();
     void takeSettings();
@@ -132,6 +138,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     bool cancelled_ = false;
     bool cutting_ = false;
+    bool closeWhenStopped_ = false;
 };
 
 } // namespace orders

@@ -1,0 +1,207 @@
+// What the shop floor gets of a construction on the demo reference data: every cut piece in the
+// material list, the price and the job sheet of its batch, with the identifier and the rack cell
+// the calculation gave it. Before, a door's threshold had no material and vanished from all of
+// them without a word, and the bent and arched-sash pieces came to the job sheet with empty cells.
+#include "../calculation/calcmodels.h"
+#include "calculation/constrmatlists.h"
+#include "calculation/fbmatlistrepository.h"
+#include "components/bookmarklist.h"
+#include "calculation/matlistdata.h"
+#include "production/productionrun.h"
+#include "../orders/ordersfixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace orders;
+
+namespace {
+
+class ProductionPiecesTest : public orderstest::OffersTest {
+protected:
+    // The calculation's material passes over the demo rules of the shipped global database.
+    void runMaterialPasses(calctest::CalcRun& r) {
+        fb::ConnectParams params;
+        params.database = dir.file(QStringLiteral("RMGlobal.fdb"));
+        params.dialect = 1;
+        MatListData data(FbMatListRepository::factory(params));
+        data.RuleParamNames = {"PSID", "C", "CT", "CV", "CN", "M", "F", "QTY", "ZS", "ZP", "MV"};
+        data.RuleParamValues = {"1", "1", "1", "0", "0", "1", "0", "1", "1.89", "6", "0"};
+        r->reference.profileSystem.id = 1;
+        r->matInputs.hardwareName = QStringLiteral("DEMO");
+        calc::MatListPasses passes(*r, data);
+        passes.Run();
+    }
+
+    // The job sheet entries of one construction, as "Обработать" makes them of its lists.
+    ProductionBatch batchOf(calctest::CalcRun& r) {
+        ProductionConstruction c;
+        c.systemName = QStringLiteral("DEMO 60");
+        c.colourName = QStringLiteral("Белый");
+        c.position = QStringLiteral("1");
+        c.quantity = 1;
+        c.pieceCounter = r->PieceCounter;
+        c.lists[0] = r->lists.ConstrMatList.items();
+        ProductionOrder o;
+        o.id = 5;
+        o.nonakl = 17;
+        o.clientName = QStringLiteral("Петренко Иван");
+        ExtractContext ctx{&o, &c, QDate(2026, 3, 2)};
+        ProductionBatch b;
+        std::vector<bool> taken;
+        for (const OptProfileRow& row : LoadOptProfiles(srv->transaction(data::DbGlobal)))
+            ExtractProfiles(c.lists[0], taken, b, row, ctx);
+        return b;
+    }
+
+    static const BatchProfile* entry(const ProductionBatch& b, const QString& name) {
+        for (const BatchProfile& p : b.profiles)
+            if (p.name == name)
+                return &p;
+        return nullptr;
+    }
+
+    // "length ids | cell" of each piece row of an entry, in row order.
+    static QStringList pieces(const BatchProfile& p) {
+        QStringList out;
+        for (const BatchPieceRow& r : p.rows)
+            out << QStringLiteral("%1 %2 %3 | %4").arg(r.type).arg(r.length).arg(r.ids, r.cells);
+        return out;
+    }
+};
+
+const matlist* material(const MaterialList& list, const QString& name) {
+    for (const matlist& it : list.items())
+        if (it.name == name)
+            return &it;
+    return nullptr;
+}
+
+} // namespace
+
+// A door 900 x 2100 on the demo threshold "D60-601 порог" (PAR5 10) of DEMO 60 (SV 3, frame PAR2 0).
+TEST_F(ProductionPiecesTest, ADoorsThresholdIsCutPricedAndOnTheJobSheet) {
+    calctest::CalcRun r;
+    r.model.rectangleFrame(90, 210); // 900 x 2100 mm, the bottom at y = 210
+    r.model.m.ThresholdLine = {0, 210, 90, 210, 0};
+    r->reference.profileSystem.SV = 3;
+    r->profile.FrameArticle = QStringLiteral("D60-101 рама");
+    r->profile.FramePar2 = 0;
+    r->profile.ThresholdArticle = QStringLiteral("D60-601 порог");
+    r->profile.HasThreshold = true;
+    r->profile.ThresholdPar5 = 10;
+    r->flags.productionFlag = true;
+    r->sg1.productionFlag = true;
+    r->ConstrCode = QStringLiteral("K");
+    r->sg1.writeHeader();
+    r->FramePieces();
+
+    // Mitre addition at a right corner: SV × cos 45° / sin 45° = 3.
+    // Top: 900 + 3 + 3 = 906, 45/45. Sides: 2100 + 3 + 3 − (SV 3 + PAR5 10) = 2093, 90 at the
+    // threshold. Threshold: 900 + 3 + 3 − 2 × PAR2 0 − 2 × SV 3 = 900, 90/90. Sides in contour
+    // order: top K01, right K02, threshold K03, left K04; all of frame 1, "R 1".
+    EXPECT_EQ(calctest::rows(r->sg1).filter(QStringLiteral("D60-601 порог")),
+              (QStringList{"D60-601 порог - 900 90 90 1"}));
+    EXPECT_EQ(calctest::rows(r->sg1).filter(QStringLiteral("D60-101 рама")),
+              (QStringList{"D60-101 рама - 906 45 45 1", "D60-101 рама | 2093 45 90 1",
+                           "D60-101 рама | 2093 90 45 1"}));
+
+    runMaterialPasses(r);
+    // The threshold's material is cut square ([L], no welding allowance): 900 mm, 5 % waste at
+    // 12.00 sale and 8.00 purchase a metre: 1.05 × 0.9 × 12 = 11.34, 1.05 × 0.9 × 8 = 7.56.
+    const matlist* threshold = material(r->lists.ConstrMatList, QStringLiteral("Профиль порога D60-601"));
+    ASSERT_NE(threshold, nullptr);
+    EXPECT_DOUBLE_EQ(threshold->amount, 900);
+    EXPECT_DOUBLE_EQ(threshold->quantity, 1);
+    EXPECT_NEAR(threshold->value(threshold->salePrice), 11.34, 1e-9);
+    EXPECT_NEAR(threshold->value(threshold->costPrice), 7.56, 1e-9);
+    EXPECT_TRUE(r.prompt.warnings.isEmpty()) << r.prompt.warnings.join(u'\n').toStdString();
+
+    // On the job sheet: the threshold's own profile (optimised profile "порог", 6000 mm bars).
+    const ProductionBatch b = batchOf(r);
+    const BatchProfile* p = entry(b, QStringLiteral("Профиль порога D60-601"));
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->profile);
+    EXPECT_EQ(p->profile->id, 7);
+    EXPECT_EQ(p->stockLengths, (std::vector<int>{6000}));
+    EXPECT_EQ(pieces(*p), (QStringList{"- 900 K03 | R 1"}));
+    const script::Value sheet = ProfileSheet(*p, QStringLiteral("02.03.2026"));
+    EXPECT_EQ(sheet.at(1, 5).toDouble(), 900);
+    EXPECT_EQ(sheet.at(1, 8).toString(), QStringLiteral("K03"));
+    EXPECT_EQ(sheet.at(1, 9).toString(), QStringLiteral("R 1"));
+}
+
+// A cut bar whose article names no material warns once, whatever the number of its pieces;
+// bars that have their material do not.
+TEST_F(ProductionPiecesTest, ABarWithoutMaterialWarnsOnce) {
+    calctest::CalcRun r;
+    r.model.rectangleFrame(90, 210);
+    r->reference.profileSystem.SV = 3;
+    r->profile.FrameArticle = QStringLiteral("D60-999 рама");
+    r->profile.SashArticle = QStringLiteral("D60-301 створка");
+    r->flags.showCalcWarnings = true;
+    r->sg1.writeHeader();
+    r->FramePieces();
+    r->sg1.AddToSg1(QStringLiteral("D60-301 створка"), QStringLiteral("-"), 800, 45, 45, 2, {}, {}, {});
+    runMaterialPasses(r);
+    ASSERT_EQ(r.prompt.warnings.size(), 1) << r.prompt.warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(r.prompt.warnings[0].contains(QStringLiteral("D60-999 рама")));
+    EXPECT_FALSE(r.prompt.warnings[0].contains(QStringLiteral("D60-301")));
+    // Silent where the calculation's warnings are off (production, batch runs).
+    calctest::CalcRun quiet;
+    quiet.model.rectangleFrame(90, 210);
+    quiet->profile.FrameArticle = QStringLiteral("D60-999 рама");
+    quiet->flags.showCalcWarnings = false;
+    quiet->sg1.writeHeader();
+    quiet->FramePieces();
+    runMaterialPasses(quiet);
+    EXPECT_TRUE(quiet.prompt.warnings.isEmpty());
+}
+
+// An arched window with an opening sash in its arched cell, calculated for production: the
+// straight frame pieces carry their identifiers and "R 1"; the bent frame piece and every piece of
+// the arched cell's sash get no identifier and no label (they are not put into the rack cells),
+// and the job sheet says so instead of leaving the cell empty.
+TEST_F(ProductionPiecesTest, ArchedPiecesSayTheyAreOutsideTheRack) {
+    calctest::CalcRun r;
+    r->flags.productionFlag = true;
+    r->sg1.productionFlag = true;
+    r->sg1.writeHeader();
+    calc::CutList& sg = r->sg1;
+    // As the frame pass writes them: three straight sides with identifiers and labels, the arc as
+    // one bent piece without either; the arched sash of the non-rectangular cell without either.
+    sg.AddToSg1(QStringLiteral("D60-101 рама"), QStringLiteral("-"), 1406, 45, 45, 1, QStringLiteral("K01"),
+                QStringLiteral("R 1"), QStringLiteral("1"));
+    sg.AddToSg1(QStringLiteral("D60-101 рама"), QStringLiteral("|"), 1206, 45, 45, 1, QStringLiteral("K02"),
+                QStringLiteral("R 1"), QStringLiteral("1"));
+    sg.AddToSg1(QStringLiteral("D60-101 рама"), QStringLiteral("|"), 1207, 45, 45, 1, QStringLiteral("K03"),
+                QStringLiteral("R 1"), QStringLiteral("1"));
+    sg.AddToSg1(QStringLiteral("D60-101 рама"), QStringLiteral("^"), 2050, 45, 45, 1, {}, {}, QStringLiteral("1"));
+    sg.AddToSg1(QStringLiteral("D60-301 створка"), QStringLiteral("-"), 1366, 45, 45, 1, {}, {}, {});
+    sg.AddToSg1(QStringLiteral("D60-301 створка"), QStringLiteral("|"), 1186, 45, 45, 2, {}, {}, {});
+    sg.AddToSg1(QStringLiteral("D60-301 створка"), QStringLiteral("^"), 2000, 45, 45, 1, {}, {}, {});
+    r->PieceCounter = 3;
+    runMaterialPasses(r);
+    const ProductionBatch b = batchOf(r);
+
+    // Frame material "[L]+6", sash material "[L]+6".
+    const BatchProfile* frame = entry(b, QStringLiteral("Профиль рамы D60-101"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(pieces(*frame), (QStringList{"- 1412 K01 | R 1", "| 1212 K02 | R 1", "| 1213 K03 | R 1",
+                                           "^ 2056  | гнутая, вне ячеек"}));
+    const BatchProfile* sash = entry(b, QStringLiteral("Профиль створки D60-301"));
+    ASSERT_NE(sash, nullptr);
+    EXPECT_EQ(pieces(*sash),
+              (QStringList{"- 1372  | вне ячеек", "| 1192  | вне ячеек", "^ 2006  | гнутая, вне ячеек"}));
+
+    // Outside production (no identifiers handed out) the sheet claims nothing about the rack.
+    ProductionConstruction plain;
+    plain.lists[0] = r->lists.ConstrMatList.items();
+    ProductionBatch none;
+    std::vector<bool> taken;
+    ExtractContext ctx{nullptr, &plain, QDate(2026, 3, 2)};
+    for (const OptProfileRow& row : LoadOptProfiles(srv->transaction(data::DbGlobal)))
+        ExtractProfiles(plain.lists[0], taken, none, row, ctx);
+    for (const BatchProfile& p : none.profiles)
+        for (const BatchPieceRow& row : p.rows)
+            EXPECT_FALSE(row.cells.contains(QStringLiteral("вне ячеек"))) << row.cells.toStdString();
+}
