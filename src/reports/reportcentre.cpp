@@ -430,6 +430,9 @@ bool isTemplateDataSet(const QString& templateName, const QString& dataset) {
         {QStringLiteral("itemsheet"), {QStringLiteral("offer_g_u1"), QStringLiteral("offer_g_u2")}},
         {QStringLiteral("calculation"), {QStringLiteral("calculation_u1")}},
         {QStringLiteral("constrlabels"), {QStringLiteral("offer_g_u1"), QStringLiteral("offer_g_u2")}},
+        // The order's documents print with the grouped offer's values.
+        {QStringLiteral("custdocuments"), {QStringLiteral("offer_g_u1"), QStringLiteral("offer_g_u2")}},
+        {QStringLiteral("custdocuments1"), {QStringLiteral("offer_g_u1"), QStringLiteral("offer_g_u2")}},
     };
     const auto it = sets.find(templateName.toLower());
     return it != sets.end() && it->second.contains(dataset.toLower());

@@ -192,7 +192,7 @@ TEST_F(Fr3FirmTemplatesTest, HighlightsOfBothFormsApplyWhereTheirConditionHolds)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.form);
         told.clear();
-        QString text = memo(QStringLiteral("Qty"), 0, 0, QStringLiteral("[QTY]"), c.attributes);
+        QString text = memo(QStringLiteral("MemoQty"), 0, 0, QStringLiteral("[QTY]"), c.attributes);
         if (!c.inside.isEmpty())
             text.replace(QStringLiteral("/>"), QStringLiteral(">") + c.inside + QStringLiteral("</TfrxMemoView>"));
         install(QStringLiteral("Panes"),
