@@ -22,17 +22,17 @@ report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
     reports::OfferValueLists lists(10);
     // Running totals of the rows printed so far, for the totals line under the table.
     double totalQty = 0, totalSqr = 0, totalSum = 0;
-    const double factor = vars_.offerFactor();
-    const auto orderTotal = [&] { return pricing::RoundTo2(totalSum * factor); };
+    // The order's total in the offer currency: its sum in the base currency converted once, as the
+    // stored order sum converts (the total in words is written in the offer currency).
+    const auto orderTotalInOfferCurrency = [&] { return pricing::RoundTo2(totalSum * vars_.offerFactor()); };
     const auto number = [this](const QString& name) {
         return text::parseNumber(vars_.value(name).value_or(QString()).remove(u' ')).value_or(0);
     };
     const QDate day = today ? today() : QDate::currentDate();
     const auto loadRow = [&](const QString& ds, int row) {
         const panel::Buf& e = buffer_.slot(printSlots[std::size_t(row)]);
-        // The entry keeps the base currency; the customer reads the offer currency.
-        lists = reports::offerListsInCurrency(
-            reports::OfferValueLists(e.offerLists.begin(), e.offerLists.end()), factor);
+        // The entry's money in the base currency; templates convert it with DSVALKURS.
+        lists = reports::OfferValueLists(e.offerLists.begin(), e.offerLists.end());
         const reports::GroupedConstructionBlock block =
             reports::ds_grouprepFirst(vars_, lists, selectionMode, day);
         source.setRowCount(QStringLiteral("offer_g_u1"), block.offerRows);
@@ -43,8 +43,6 @@ report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
             const qsizetype rows = e.offerLists[1].size();
             const QString area = rows < e.offerLists[7].size() ? e.offerLists[7][rows] : QString();
             totalSqr += text::parseNumber(area).value_or(0) * number(QStringLiteral("ZQTY"));
-            // The order's total is its sum in the base currency converted once, as the stored
-            // order sum converts; each position's total is converted on its own.
             const QString total =
                 rows > 0 && rows - 1 < e.offerLists[8].size() ? e.offerLists[8][rows - 1] : QString();
             totalSum += text::parseNumber(total).value_or(0);
@@ -81,12 +79,12 @@ report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
         if (upper == QStringLiteral("TOTALSQR"))
             return text::formatNumber(totalSqr, 3, pricing::systemDecimalSeparator());
         if (upper == QStringLiteral("TOTALSUM"))
-            return pricing::formatMoneyValue(orderTotal());
+            return pricing::formatMoneyValue(pricing::RoundTo2(totalSum));
         if (upper == QStringLiteral("PIECEPRICE"))
             return reports::piecePriceText(vars_.value(QStringLiteral("Total")).value_or(QString()),
                                            vars_.value(QStringLiteral("ZQTY")).value_or(QString()));
         if (upper == QStringLiteral("TOTALWORDS"))
-            return reports::amountInWordsText(orderTotal(),
+            return reports::amountInWordsText(orderTotalInOfferCurrency(),
                                               vars_.value(QStringLiteral("DSVALStr")).value_or(QString()));
         return reports::offer_gGetValue(vars_, lists, source.currentRow(QStringLiteral("offer_g_u1")), name);
     });

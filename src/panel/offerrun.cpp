@@ -395,18 +395,6 @@ WaybillInputs WaybillInputsOf(const ConstructionPanel& panel, const calc::Calcul
     return w;
 }
 
-OfferRun OfferRunInCurrency(const OfferRun& run, double factor) {
-    OfferRun shown = run;
-    if (factor == 1)
-        return shown;
-    const std::vector<QStringList> lists(run.lists.lists.begin(), run.lists.lists.end());
-    const std::vector<QStringList> converted = reports::offerListsInCurrency(lists, factor);
-    for (std::size_t k = 0; k < shown.lists.lists.size() && k < converted.size(); ++k)
-        shown.lists.lists[k] = converted[k];
-    shown.ConstructionPrice = pricing::RoundTo2(run.ConstructionPrice * factor);
-    return shown;
-}
-
 void AddOfferReportVariables(reports::ReportVariables& vars, const OfferRun& run, QChar sep) {
     for (const auto& [name, value] : OfferReportVariables(run.lists, run.ConstructionPrice, sep))
         vars.add(name, value);
@@ -415,7 +403,7 @@ void AddOfferReportVariables(reports::ReportVariables& vars, const OfferRun& run
         QStringLiteral("PiecePrice"),
         reports::piecePriceText(pricing::formatMoneyValue(run.ConstructionPrice, sep), run.lists.cell(5, 3)));
     vars.add(QStringLiteral("TotalWords"),
-             reports::amountInWordsText(pricing::RoundTo2(run.ConstructionPrice),
+             reports::amountInWordsText(pricing::RoundTo2(run.ConstructionPrice * vars.offerFactor()),
                                         vars.value(QStringLiteral("DSVALStr")).value_or(QString())));
 }
 

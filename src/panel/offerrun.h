@@ -98,12 +98,10 @@ WaybillReference WaybillReferenceOf(const data::TDM& dm);
 WaybillInputs WaybillInputsOf(const ConstructionPanel& panel, const calc::CalculationRun& run,
                               const calc::ConstructionSizes& sizes, const WaybillReference& reference);
 
-// The run as the printed offer shows it: its table's money and its price in the offer currency
-// (one unit of the base currency is `factor` units of it). The run itself stays in the base
-// currency, as the panel and the stored order keep it.
-OfferRun OfferRunInCurrency(const OfferRun& run, double factor);
-
-// The offer template's variables after the fixed block, and the row count of its item table.
+// The offer template's variables after the fixed block, and the row count of its item table. The
+// money stays in the base currency, as the panel keeps it (templates convert it with DSVALKURS);
+// only the total in words is written in the offer currency, one unit of the base currency being
+// vars.offerFactor() units of it.
 void AddOfferReportVariables(reports::ReportVariables& vars, const OfferRun& run, QChar separator);
 int OfferItemRows(const OfferValueLists& lists);
 

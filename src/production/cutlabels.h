@@ -45,6 +45,9 @@ public:
 
     std::optional<QString> value(const QString& name) override;
     int rowCount(const QString& dataset) override;
+    bool hasDataSet(const QString& dataset) override {
+        return dataset.compare(QStringLiteral("labels"), Qt::CaseInsensitive) == 0;
+    }
     void moveTo(const QString& dataset, int row) override;
     QImage picture(const QString& name) override;
 

@@ -56,6 +56,22 @@ DrawingSheet DrawingSheetFromPanel(const panel::ConstructionPanel& p) {
     var("PROFNAME", p.reference().profileSystemName());
     var("FURN", p.reference().hardwareName());
     var("PaneType", p.choices.glazingText);
+    var("UtypeSTR", p.constructionKindItems.value(p.choices.constructionKindIndex));
+    // The specification lines: what goes with the construction besides its profiles and glass
+    // (its components), one a line, the first five.
+    QStringList spec;
+    for (const calc::AccessoryRow& a : p.choices.accessories) {
+        if (a.NAME.trimmed().isEmpty() || a.NAME.trimmed().compare(QStringLiteral("FIX"), Qt::CaseInsensitive) == 0)
+            continue;
+        QString line = a.NAME.trimmed();
+        if (!a.SKSSIZE.trimmed().isEmpty())
+            line += u' ' + a.SKSSIZE.trimmed();
+        if (a.COL > 0)
+            line += QStringLiteral(", %1 шт.").arg(a.COL);
+        spec << line;
+    }
+    for (int i = 1; i <= 5; ++i)
+        t.DrawingVarNames << QStringLiteral("SPECST%1").arg(i), t.DrawingVarValues << spec.value(i - 1);
     const calc::CalculationRun* run = p.lastRun;
     if (run) {
         const geometry::ConstructionSummary& size = run->sizes.summary;
@@ -118,6 +134,9 @@ report::PreparedReport PrepareDrawingSheets(reports::TReportsF& centre, reports:
         if (header)
             orderHeader.emplace(vars, header(s.orderId));
         reports::DrawingTables t = s.tables;
+        // The sheets of this print, one a construction.
+        t.DrawingVarNames << QStringLiteral("TotPages");
+        t.DrawingVarValues << QString::number(sheets.size());
         reports::HandlerDataSource source;
         const auto rows = [](const std::vector<QStringList>& columns) {
             qsizetype n = 0;

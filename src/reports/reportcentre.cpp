@@ -2,6 +2,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/report/fr3reader.h"
 #include "platform/text/savefile.h"
+#include "platform/text/text.h"
 #include "reports/reportvariables.h"
 #include "reports/scripttable.h"
 
@@ -11,6 +12,7 @@
 #include "platform/settings/registry.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -334,14 +336,41 @@ QString programDataSetName(const QString& reportName) {
     return it == names.end() ? QString() : it->second;
 }
 
-// The caller's data, with the firm's logo where they give no picture of that name, and the
-// program's datasets for fields the caller does not answer.
+// "[Total * DSVALKURS]": a money value of the base currency in the currency the rate converts to
+// (rounded to hundredths, with the value's own decimal separator), as the program's own templates
+// print the offer's money; a value that is not a number prints as it stands. nullopt for any
+// other name.
+std::optional<QString> convertedMoney(const QString& expression, report::ReportDataSource& data) {
+    static const QRegularExpression product(QStringLiteral(R"(^\s*([\w#]+)\s*\*\s*([\w#]+)\s*$)"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch m = product.match(expression);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const std::optional<QString> money = data.value(m.captured(1));
+    if (!money)
+        return QString();
+    const std::optional<double> factor =
+        text::parseNumber(data.value(m.captured(2)).value_or(QString()).trimmed());
+    return factor ? moneyInOfferCurrency(*money, *factor) : *money;
+}
+
+// The caller's data, with the firm's logo where they give no picture of that name, the program's
+// datasets for fields the caller does not answer, and the money conversions of the program's own
+// templates.
 class WithFirmLogo : public report::ReportDataSource {
 public:
     WithFirmLogo(report::ReportDataSource& data, const QImage& logo,
                  const std::function<dataset::DataSet*(const QString&)>& dataSets)
         : data_(data), logo_(logo), dataSets_(dataSets) {}
-    std::optional<QString> value(const QString& name) override { return data_.value(name); }
+    std::optional<QString> value(const QString& name) override {
+        if (std::optional<QString> v = data_.value(name))
+            return v;
+        return convertedMoney(name, data_);
+    }
+    bool hasDataSet(const QString& dataset) override {
+        return data_.hasDataSet(dataset) || !programDataSetName(dataset).isEmpty() ||
+               dataset.compare(QStringLiteral("ds_logo"), Qt::CaseInsensitive) == 0;
+    }
     std::optional<QVariant> fieldValue(const QString& dataset, const QString& field) override {
         if (std::optional<QVariant> v = data_.fieldValue(dataset, field))
             return v;
@@ -381,11 +410,62 @@ QImage loadFirmLogo(const QString& folder) {
     return logo;
 }
 
+namespace {
+
+// The datasets each template reads by their report names, besides the program's own datasets.
+bool isTemplateDataSet(const QString& templateName, const QString& dataset) {
+    static const std::map<QString, QStringList> sets{
+        {QStringLiteral("offer"), {QStringLiteral("offer_u1")}},
+        {QStringLiteral("drawing"),
+         {QStringLiteral("drawing_u1"), QStringLiteral("drawing_u3"), QStringLiteral("drawing_u4"),
+          QStringLiteral("drawing_u5"), QStringLiteral("drawing_u6")}},
+        {QStringLiteral("offer_g"), {QStringLiteral("offer_g_u1"), QStringLiteral("offer_g_u2")}},
+        {QStringLiteral("totnakl"),
+         {QStringLiteral("totnakl_u1"), QStringLiteral("totnakl_u2"), QStringLiteral("totnakl_u3"),
+          QStringLiteral("totnakl_u4"), QStringLiteral("totnakl_u5")}},
+        {QStringLiteral("panes"), {QStringLiteral("panes_u1"), QStringLiteral("panes_u2")}},
+        {QStringLiteral("profreq"), {QStringLiteral("profreq_u1"), QStringLiteral("profreq_u2")}},
+        {QStringLiteral("imagegroup"), {QStringLiteral("imagegroup_u1")}},
+        {QStringLiteral("constrlist"), {QStringLiteral("offer_g_u1"), QStringLiteral("offer_g_u2")}},
+        {QStringLiteral("itemsheet"), {QStringLiteral("offer_g_u1"), QStringLiteral("offer_g_u2")}},
+        {QStringLiteral("calculation"), {QStringLiteral("calculation_u1")}},
+        {QStringLiteral("constrlabels"), {QStringLiteral("offer_g_u1"), QStringLiteral("offer_g_u2")}},
+        // The order's documents print with the grouped offer's values.
+        {QStringLiteral("custdocuments"), {QStringLiteral("offer_g_u1"), QStringLiteral("offer_g_u2")}},
+        {QStringLiteral("custdocuments1"), {QStringLiteral("offer_g_u1"), QStringLiteral("offer_g_u2")}},
+    };
+    const auto it = sets.find(templateName.toLower());
+    return it != sets.end() && it->second.contains(dataset.toLower());
+}
+
+// Data bands whose dataset the print does not have, as "band «dataset»".
+void unknownDataSets(const std::vector<report::Band>& bands, const QString& templateName,
+                     report::ReportDataSource& data, QStringList& out) {
+    for (const report::Band& b : bands) {
+        if (b.type == report::BandType::Data && !b.dataset.trimmed().isEmpty() &&
+            !isTemplateDataSet(templateName, b.dataset) && !data.hasDataSet(b.dataset))
+            out << QStringLiteral("%1 «%2»").arg(b.name, b.dataset);
+        for (const auto* list : {&b.bands, &b.headers, &b.footers, &b.groups})
+            unknownDataSets(*list, templateName, data, out);
+    }
+}
+
+} // namespace
+
 report::PreparedReport TReportsF::Prepare(const QString& name, report::ReportDataSource& data) {
     const report::ReportTemplate t = offerBeginDoc(name);
     WithFirmLogo withLogo(data, firmLogo, dataSets_);
     if (!t.script.used)
         return report::prepareReport(t, withLogo);
+    QStringList unknown;
+    unknownDataSets(t.bands, name, withLogo, unknown);
+    if (!unknown.isEmpty()) {
+        const QString source = t.source.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(t.source);
+        tell(t.source + QStringLiteral("\nнаборы данных\n") + unknown.join(u'\n'),
+             QStringLiteral("Шаблон отчета «%1»%2: у этого отчета нет набора данных, который называет бэнд "
+                            "%3; строки этого бэнда не печатаются.")
+                 .arg(name, source, unknown.join(QStringLiteral(", "))));
+    }
     try {
         return prepareWithScript(t, withLogo, scriptSetup_);
     } catch (const report::EReportError& e) {

@@ -113,10 +113,13 @@ public:
     std::function<std::optional<QVariant>(const QString& dataset, const QString& field, int row)> fields;
     std::optional<QVariant> fieldValue(const QString& dataset, const QString& field) override {
         if (fields)
-            return fields(dataset, field, currentRow(dataset));
+            if (std::optional<QVariant> v = fields(dataset, field, currentRow(dataset)))
+                return v;
         return report::ReportDataSource::fieldValue(dataset, field);
     }
     int rowCount(const QString& dataset) override;
+    // The datasets the caller set a row count for.
+    bool hasDataSet(const QString& dataset) override { return rowCounts_.count(dataset.toLower()) > 0; }
     void moveTo(const QString& dataset, int row) override;
     // The row only: its row event does not run again.
     void returnTo(const QString& dataset, int row) override { rows_[dataset.toLower()] = row; }

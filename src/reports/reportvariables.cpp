@@ -229,18 +229,31 @@ std::optional<QString> offerHeaderLineValue(const ReportVariables& vars, const Q
         return line;
     }
     if (upper == QStringLiteral("CURRENCYLINE")) {
+        // The rate as the user typed it and what it does ("курс 40 (деление)"); without the
+        // currencies of a rebuild, the multiplier of the variables.
+        const std::optional<ReportCurrency>& currency = vars.currency();
+        const auto typed = [](double rate, quint8 multiply) {
+            if (multiply ? rate == 1 : (rate == 0 || rate == 1 || !std::isfinite(rate)))
+                return QString();
+            return QStringLiteral(", курс ") + text::formatFloatGeneral(rate, pricing::systemDecimalSeparator()) +
+                   (multiply ? QStringLiteral(" (умножение)") : QStringLiteral(" (деление)"));
+        };
         QStringList parts;
         if (const QString offer = variableText(vars, "DSVALStr"); !offer.isEmpty()) {
             const QString rate = variableText(vars, "DSVALKURS");
             parts << QStringLiteral("Валюта предложения: ") + offer +
-                         (rate.isEmpty() || rate == QStringLiteral("1") ? QString()
-                                                                        : QStringLiteral(", курс ") + rate);
+                         (currency ? typed(currency->DKurs, currency->DMultKurs)
+                          : rate.isEmpty() || rate == QStringLiteral("1") ? QString()
+                                                                          : QStringLiteral(", курс ") + rate);
         }
         if (const QString extra = variableText(vars, "SVALStr"); !extra.isEmpty()) {
             const QString rate = variableText(vars, "SVALKURS");
             parts << (parts.isEmpty() ? QStringLiteral("Дополнительная валюта: ")
                                       : QStringLiteral("дополнительная валюта: ")) +
-                         extra + (rate.isEmpty() ? QString() : QStringLiteral(", курс ") + rate);
+                         extra +
+                         (currency          ? typed(currency->Kurs, currency->MultKurs)
+                          : rate.isEmpty() ? QString()
+                                           : QStringLiteral(", курс ") + rate);
         }
         return parts.join(QStringLiteral("; "));
     }
@@ -352,6 +365,7 @@ void ReportVariables::SetReportVariables(bool Rebuild, const ReportVariableInput
     add(QStringLiteral("NoText"), h.NoText);
     baseCount_ = int(ReportVarNames.size());
     offerFactor_ = offerCurrencyFactor(currency.DKurs, currency.DMultKurs);
+    currency_ = currency;
 }
 
 void ReportVariables::RebuildFixedBlock() {

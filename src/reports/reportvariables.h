@@ -111,6 +111,8 @@ public:
     // What one unit of the base currency is in the offer currency, as the last rebuild found the
     // currencies (1 before the first).
     double offerFactor() const { return offerFactor_; }
+    // The currencies as the last rebuild found them; none before the first.
+    const std::optional<ReportCurrency>& currency() const { return currency_; }
 
     // The value of the first entry whose name equals `name` ignoring case; false leaves value alone.
     bool GetReportParam(const QString& name, QString& value) const;
@@ -132,6 +134,7 @@ public:
 private:
     int baseCount_ = 0;
     double offerFactor_ = 1;
+    std::optional<ReportCurrency> currency_;
     ReportVariableInputs inputs_;
 };
 
@@ -171,8 +174,9 @@ QString piecePriceText(const QString& total, const QString& quantity);
 // Other signs stay as typed; the number takes the gender of the currency they name ("Один руб.").
 QString amountInWordsText(double amount, const QString& currency);
 // The header lines of an offer, made of what exists: "CustomerLine" ("Заказчик: " + name, address,
-// "тел. " + phone, "" when none is known) and "CurrencyLine" (the offer currency with its rate when
-// not 1, the additional currency only when one is set) and "OrderLine" ("Заказ № " + number and text
+// "тел. " + phone, "" when none is known) and "CurrencyLine" (the offer currency with its rate as
+// typed and whether it multiplies or divides, when it converts at all; the additional currency
+// only when one is set) and "OrderLine" ("Заказ № " + number and text
 // number, " от " + date, each only when there is one). nullopt for other names.
 std::optional<QString> offerHeaderLineValue(const ReportVariables& vars, const QString& name);
 

@@ -686,7 +686,9 @@ private:
     State& s_;
 };
 
-pas::Variant variableValue(State& s, report::ReportDataSource& data, const QString& name);
+// evaluated: the value as an expression would give it (a text the script set in quotes, as the
+// format asks for texts, prints without them); otherwise as the script set it.
+pas::Variant variableValue(State& s, report::ReportDataSource& data, const QString& name, bool evaluated = true);
 
 // Report: its variables, its objects, its engine.
 class ReportObjectHost : public pas::HostObject {
@@ -701,7 +703,7 @@ public:
     pas::Variant get(const QString& n, const pas::Variants& args) override {
         const QString key = n.toLower();
         if (key == u"variables")
-            return args.empty() ? pas::Variant() : variableValue(s_, data_, displayText(args[0]));
+            return args.empty() ? pas::Variant() : variableValue(s_, data_, displayText(args[0]), false);
         if (key == u"findobject")
             return pas::Variant(std::make_shared<NamedObject>(s_, displayText(argument(args, 0))));
         if (key == u"engine")
@@ -740,11 +742,36 @@ pas::Variant callGenerated(State& s, const QString& function) {
     }
 }
 
+// The text of a string literal of the dialect that makes up the whole of `s` ('it''s' gives
+// it's); nullopt for anything else.
+std::optional<QString> stringLiteral(const QString& s) {
+    const QString t = s.trimmed();
+    if (t.size() < 2 || !t.startsWith(u'\'') || !t.endsWith(u'\''))
+        return std::nullopt;
+    QString out;
+    for (qsizetype i = 1; i < t.size() - 1; ++i) {
+        if (t[i] == u'\'') {
+            if (i + 1 < t.size() - 1 && t[i + 1] == u'\'') {
+                out += u'\'';
+                ++i;
+                continue;
+            }
+            return std::nullopt; // two literals joined: more than one literal
+        }
+        out += t[i];
+    }
+    return out;
+}
+
 // A report variable: set by the script, declared in the template, the engine's own, the program's.
-pas::Variant variableValue(State& s, report::ReportDataSource& data, const QString& name) {
+pas::Variant variableValue(State& s, report::ReportDataSource& data, const QString& name, bool evaluated) {
     const QString key = name.trimmed().toLower();
-    if (const auto it = s.variables.find(key); it != s.variables.end())
+    if (const auto it = s.variables.find(key); it != s.variables.end()) {
+        if (evaluated && it->second.isString())
+            if (const std::optional<QString> text = stringLiteral(it->second.string()))
+                return *text;
         return it->second;
+    }
     if (const auto it = s.variableFunctions.constFind(key); it != s.variableFunctions.cend() && s.engine) {
         // A variable whose expression names itself would never end.
         if (s.depth > 32)
@@ -806,6 +833,9 @@ void collectExpressions(const std::vector<report::Band>& bands, QStringList& out
             }
             for (const QString& call : report::aggregateCalls(t->text))
                 out << report::callArguments(call).value(0);
+            for (const report::Highlight& h : t->highlights)
+                if (!h.condition.trimmed().isEmpty())
+                    out << h.condition.trimmed();
         }
         for (const auto* list : {&b.bands, &b.headers, &b.footers, &b.groups})
             collectExpressions(*list, out);

@@ -45,6 +45,7 @@ public:
     std::optional<QString> value(const QString& expression) override;
     std::optional<QVariant> fieldValue(const QString& dataset, const QString& field) override;
     int rowCount(const QString& dataset) override { return data_.rowCount(dataset); }
+    bool hasDataSet(const QString& dataset) override { return data_.hasDataSet(dataset); }
     void moveTo(const QString& dataset, int row) override { data_.moveTo(dataset, row); }
     void returnTo(const QString& dataset, int row) override { data_.returnTo(dataset, row); }
     QImage picture(const QString& name) override { return data_.picture(name); }

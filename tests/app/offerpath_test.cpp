@@ -448,7 +448,9 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
     const QString header = QStringLiteral("Заказ № 15 от ") + today;
     const QString customer =
         QStringLiteral("Заказчик: Петренко Иван, ул. Садовая, 5, тел. +380 44 000 00 00");
-    const QString currencies = QStringLiteral("Валюта предложения: €; дополнительная валюта: $, курс 2");
+    // The additional currency's rate as typed, and that it multiplies.
+    const QString currencies =
+        QStringLiteral("Валюта предложения: €; дополнительная валюта: $, курс 2 (умножение)");
 
     // Everything one print must show; `order` for the order's prints.
     const auto expectPrint = [&](const QString& what, const QStringList& lines, const std::vector<int>& which,
@@ -706,9 +708,9 @@ TEST(OfferPath, OrderOfThreeConstructionsIsOfferedInTheOfferCurrency) {
     const QString orderTotal = QStringLiteral("Итого по заказу: 48.96 €");
     const QString words = QStringLiteral("Сумма прописью: Сорок восемь евро 96 евроцентов");
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
-    // Rates print as multipliers with the money's decimal point: 1 / 40 = 0.025, 1 / 50 = 0.02.
-    const QString currencies =
-        QStringLiteral("Валюта предложения: €, курс 0.025; дополнительная валюта: $, курс 0.02");
+    // Rates print as the user typed them, with what they do (not the multipliers 0.025 and 0.02).
+    const QString currencies = QStringLiteral(
+        "Валюта предложения: €, курс 40 (деление); дополнительная валюта: $, курс 50 (деление)");
 
     const auto expectPrint = [&](const QString& what, const QStringList& lines, const std::vector<int>& which,
                                  bool order) {

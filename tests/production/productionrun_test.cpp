@@ -801,6 +801,39 @@ TEST(DrawingSheets, PrintTheConstructionsDrawingConditions) {
         << texts.join(u'|').toStdString();
 }
 
+// Before, the sheet's specification lines SPECST1 .. SPECST5 printed empty, and a construction of
+// an order not yet numbered was titled "Заказ №" with nothing after it.
+TEST(DrawingSheets, PrintTheSpecificationLinesAndNoEmptyOrderNumber) {
+    paneltest::Panel p;
+    paneltest::sashesInARow(p.model, 100, 140, {});
+    p.make();
+    calc::AccessoryRow sill;
+    sill.NAME = QStringLiteral("Подоконник ПВХ");
+    sill.SKSSIZE = QStringLiteral("1400x300");
+    sill.COL = 2;
+    calc::AccessoryRow fixedPrice; // a price, not a part: no line
+    fixedPrice.NAME = QStringLiteral("FIX");
+    fixedPrice.COL = 123456;
+    calc::AccessoryRow net;
+    net.NAME = QStringLiteral("Москитная сетка");
+    net.COL = 1;
+    p.panel->choices.accessories = {sill, fixedPrice, net};
+    const DrawingSheet sheet = DrawingSheetFromPanel(*p.panel);
+    reports::TReportsF centre(reports::ReportFolders{}, nullptr);
+    reports::ReportVariables vars;
+    const report::PreparedReport pages = PrepareDrawingSheets(centre, vars, {sheet}, 0, {});
+    QStringList texts;
+    for (const report::PreparedPage& page : pages.pages)
+        for (const report::PreparedItem& item : page.items)
+            if (const auto* t = std::get_if<report::PreparedText>(&item))
+                texts << t->text.trimmed();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Подоконник ПВХ 1400x300, 2 шт. Москитная сетка, 1 шт.")))
+        << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Заказ"))) << texts.join(u'|').toStdString();
+    for (const QString& t : texts)
+        EXPECT_FALSE(t.startsWith(QStringLiteral("Заказ №"))) << t.toStdString();
+}
+
 // Before, only ostpanes.xlsx was looked for: the stock list that installations keep as the old
 // workbook ostpanes.xls was never read, and no glazing unit was matched from stock.
 TEST(LeftoverPanesFile, TheOldWorkbookIsReadWhenThereIsNoNewOne) {

@@ -793,6 +793,34 @@ TEST(ReportVariablesTest, HeaderLinesHoldOnlyThePartsThatExist) {
     EXPECT_FALSE(ReportVariables().value(QStringLiteral("Other")));
 }
 
+// Before, an offer in euro at 40 "Разделить" printed its rate as the multiplier 0.025: the rate line
+// shows the rate as typed and what it does, and nothing for a rate that converts nothing.
+TEST(ReportVariablesTest, RateLinePrintsTheRateAsTypedWithItsDirection) {
+    QLocale::setDefault(QLocale::c());
+    const struct {
+        double rate;
+        quint8 multiply;
+        const char* line;
+    } cases[] = {
+        {40, 0, "Валюта предложения: €, курс 40 (деление)"},
+        {1.5, 1, "Валюта предложения: €, курс 1.5 (умножение)"},
+        {1, 1, "Валюта предложения: €"},
+        {0, 0, "Валюта предложения: €"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ReportVariableInputs in;
+        in.currency.DSVALStr = QStringLiteral("€");
+        in.currency.DKurs = c.rate;
+        in.currency.DMultKurs = c.multiply;
+        ReportVariables v;
+        v.SetReportVariables(true, in);
+        EXPECT_EQ(v.value(QStringLiteral("CurrencyLine")).value_or(QStringLiteral("?")).toStdString(),
+                  std::string(c.line));
+    }
+    QLocale::setDefault(QLocale::system());
+}
+
 // Before, a session without the main window's labels printed a lone " - " at the top right.
 TEST(ReportVariablesTest, LabelsLeaveNoDashWhenOneIsMissing) {
     const struct {

@@ -843,15 +843,15 @@ void PanelWindow::printOffer(const OfferRun& run) {
     const QChar sep = pricing::systemDecimalSeparator();
     reports::ReportVariables& vars = *services_.reportVars;
     vars.RebuildFixedBlock(); // the header just saved, the currencies as they are now
-    // The customer reads the offer in the offer currency; the panel keeps the base currency.
-    const OfferRun shown = OfferRunInCurrency(run, vars.offerFactor());
-    AddOfferReportVariables(vars, shown, sep);
-    const std::vector<QStringList> lists(shown.lists.lists.begin(), shown.lists.lists.end());
+    // The template gets the base currency, as the panel keeps it, and the offer rate DSVALKURS:
+    // it prints the offer currency by converting.
+    AddOfferReportVariables(vars, run, sep);
+    const std::vector<QStringList> lists(run.lists.lists.begin(), run.lists.lists.end());
     reports::HandlerDataSource source;
     source.setHandler([&vars, &lists, &source](const QString& name) {
         return reports::offerGetValue(vars, lists, source.currentRow(QStringLiteral("offer_u1")), name);
     });
-    source.setRowCount(QStringLiteral("offer_u1"), OfferItemRows(shown.lists));
+    source.setRowCount(QStringLiteral("offer_u1"), OfferItemRows(run.lists));
     // The report pictures of the program's picture row; the construction's own picture is this
     // panel's, as a buffer run of another construction may have filled the row since.
     const PictureRow& row = services_.session.pictureRow;

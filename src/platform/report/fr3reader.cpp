@@ -331,6 +331,11 @@ private:
             b.rowCount = int(number(a, "RowCount", 0));
             if (b.rowCount < 0 || b.rowCount > 1000000)
                 fail(QStringLiteral("неверное число строк бэнда %1").arg(bandName));
+            b.columns = std::max(1, int(number(a, "Columns", 1)));
+            b.columnWidth = mm(a, "ColumnWidth");
+            b.columnGap = mm(a, "ColumnGap");
+            if (b.columns > 50 || b.columnWidth < 0 || b.columnGap < 0)
+                fail(QStringLiteral("неверное число или ширина колонок бэнда %1").arg(bandName));
             static const QStringList levels{
                 QStringLiteral("TfrxMasterData"),    QStringLiteral("TfrxDetailData"),
                 QStringLiteral("TfrxSubdetailData"), QStringLiteral("TfrxDataBand4"),
@@ -353,10 +358,70 @@ private:
         while (x.readNextStartElement()) {
             const QString cls = x.name().toString();
             const QXmlStreamAttributes a = x.attributes();
+            const std::size_t before = band.objects.size();
             readObject(cls, a, band);
-            // Objects may hold objects of their own (a table's cells): read them onto the band.
-            readObjects(x, band, depth + 1);
+            TextObject* text = band.objects.size() > before && cls != u"TfrxShapeView"
+                                   ? std::get_if<TextObject>(&band.objects.back())
+                                   : nullptr;
+            if (text)
+                readTextChildren(x, *text, depth + 1, false);
+            else
+                // Objects may hold objects of their own (a table's cells): read them onto the band.
+                readObjects(x, band, depth + 1);
         }
+    }
+
+    // What a text holds inside it: its highlights (one element each, or a list of them); display
+    // formats of single expressions and the like are passed over.
+    void readTextChildren(QXmlStreamReader& x, TextObject& t, int depth, bool inList) {
+        if (depth > kMaxDepth)
+            fail(QStringLiteral("слишком глубокое вложение элементов"));
+        while (x.readNextStartElement()) {
+            const QString element = x.name().toString();
+            if (element == u"TfrxHighlight" || (element == u"item" && inList)) {
+                t.highlights.push_back(highlight(x.attributes(), "", t));
+                skip(x);
+            } else if (element == u"Highlights") {
+                readTextChildren(x, t, depth + 1, true);
+            } else {
+                skip(x);
+            }
+        }
+    }
+
+    // A highlight from its attributes, each named with `prefix` ("Highlight." in the older form
+    // that keeps one highlight on the text itself). The font starts as the text's own, in red.
+    Highlight highlight(const QXmlStreamAttributes& a, const char* prefix, const TextObject& t) const {
+        const auto key = [prefix](const char* name) { return QByteArray(prefix) + name; };
+        Highlight h;
+        h.condition = string(a, key("Condition").constData());
+        if (h.condition.isEmpty())
+            h.condition = string(a, key("Expression").constData());
+        h.applyFont = flag(a, key("ApplyFont").constData(), true);
+        h.applyFill = flag(a, key("ApplyFill").constData(), true);
+        h.visible = flag(a, key("Visible").constData(), true);
+        h.font = t.font;
+        if (a.hasAttribute(QLatin1String(key("Font.Name"))))
+            h.font.family = string(a, key("Font.Name").constData());
+        if (a.hasAttribute(QLatin1String(key("Font.Height"))))
+            h.font.size = std::abs(number(a, key("Font.Height").constData())) * 72.0 / 96.0;
+        else if (a.hasAttribute(QLatin1String(key("Font.Size"))))
+            h.font.size = number(a, key("Font.Size").constData());
+        if (h.font.size <= 0 || h.font.size > 400)
+            fail(QStringLiteral("неверный размер шрифта выделения в «%1»").arg(t.name));
+        if (a.hasAttribute(QLatin1String(key("Font.Style")))) {
+            const int style = int(number(a, key("Font.Style").constData()));
+            h.font.bold = style & 1;
+            h.font.italic = style & 2;
+            h.font.underline = style & 4;
+        }
+        h.color = colourOr(a, key("Font.Color").constData(), QColor(Qt::red));
+        if (!h.color.isValid())
+            h.color = Qt::black;
+        h.fill = a.hasAttribute(QLatin1String(key("Fill.BackColor")))
+                     ? colourOr(a, key("Fill.BackColor").constData(), QColor())
+                     : colourOr(a, key("Color").constData(), QColor());
+        return h;
     }
 
     void readObject(const QString& cls, const QXmlStreamAttributes& a, Band& band) {
@@ -475,6 +540,8 @@ private:
         t.onBeforePrint = string(a, "OnBeforePrint");
         t.onAfterData = string(a, "OnAfterData");
         t.expressions = flag(a, "AllowExpressions", true);
+        if (!string(a, "Highlight.Condition").trimmed().isEmpty())
+            t.highlights.push_back(highlight(a, "Highlight.", t));
     }
 
     // Frame sides: ftLeft 1, ftRight 2, ftTop 4, ftBottom 8, as a number or as names.

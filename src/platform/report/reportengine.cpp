@@ -2,6 +2,7 @@
 
 #include "platform/report/reportrenderer.h"
 
+#include "platform/text/formatpatterns.h"
 #include "platform/text/text.h"
 
 #include <QDateTime>
@@ -65,6 +66,22 @@ struct Aggregate {
         return text::formatNumber(sum);
     }
 };
+
+// A text as it will print: its words and the highlights whose conditions held.
+struct MadeText {
+    QString text;
+    std::vector<const Highlight*> highlights;
+};
+
+bool isTrue(const std::optional<QString>& v) {
+    if (!v)
+        return false;
+    const QString t = v->trimmed();
+    if (t.compare(u"true", Qt::CaseInsensitive) == 0)
+        return true;
+    const std::optional<double> x = numberOf(t);
+    return x && *x != 0;
+}
 
 bool printsInColumns(BandType t) {
     return t != BandType::ReportTitle && t != BandType::ReportSummary && t != BandType::PageHeader &&
@@ -317,7 +334,7 @@ private:
             data_.event(b.onBeforePrint, b.name);
         if (!b.visible || stopped_)
             return false;
-        std::vector<QString> texts = makeTexts(b);
+        std::vector<MadeText> texts = makeTexts(b);
         double height = b.height;
         if (b.stretch)
             height = std::min(stretchedHeight(b, texts), contentBottom() - pageStart_);
@@ -325,6 +342,7 @@ private:
         makeRoom(height, b.type);
         if ((b.type == BandType::DataHeader || b.type == BandType::GroupHeader) && b.reprintOnNewPage)
             reprint_.push_back(&b);
+        placedTop_ = y_;
         place(b, y_, height, &texts);
         y_ += height;
         if (!b.onAfterPrint.isEmpty())
@@ -343,7 +361,7 @@ private:
             data_.event(b.onBeforePrint, b.name);
         if (!b.visible)
             return 0;
-        std::vector<QString> texts = makeTexts(b);
+        std::vector<MadeText> texts = makeTexts(b);
         place(b, top, b.height, &texts);
         return b.height;
     }
@@ -359,6 +377,12 @@ private:
         const std::size_t reprintMark = reprint_.size();
         for (const Band& h : b.headers)
             printBand(h);
+        CellLine across;
+        across.columns = std::max(1, b.columns);
+        if (across.columns > 1) {
+            const double printable = t_.page.width - t_.page.left - t_.page.right;
+            across.step = (b.columnWidth > 0 ? b.columnWidth : printable / across.columns) + b.columnGap;
+        }
         std::vector<std::optional<QString>> groupValues(b.groups.size());
         std::vector<std::size_t> groupMarks(b.groups.size(), reprint_.size());
         const int savedLine = line_;
@@ -374,6 +398,8 @@ private:
                 if (changed == b.groups.size() && (r == 0 || values[g] != groupValues[g]))
                     changed = g;
             }
+            if (changed < b.groups.size())
+                endCellLine(across);
             if (r > 0 && changed < b.groups.size()) {
                 // The footers belong to the group's last row.
                 if (!b.dataset.isEmpty())
@@ -395,10 +421,18 @@ private:
                     newPage();
                 printBand(gh);
             }
-            if (b.startNewPage && r > 0 && !stopped_)
+            if (b.startNewPage && r > 0 && !stopped_) {
+                endCellLine(across);
                 newPage();
-            if (!printBand(b))
+            }
+            if (across.columns > 1)
+                startCell(across);
+            if (!printBand(b)) {
+                if (across.columns > 1)
+                    endCell(across, std::nullopt);
                 continue;
+            }
+            const double cellTop = placedTop_;
             accumulate(b);
             for (const Band& nested : b.bands) {
                 if (stopped_)
@@ -408,15 +442,74 @@ private:
                 else
                     printBand(nested);
             }
+            if (across.columns > 1)
+                endCell(across, cellTop);
             if (data_.stopRequested())
                 stopped_ = true;
         }
+        endCellLine(across);
         if (!b.groups.empty())
             closeGroups(b, 0, groupMarks);
         reprint_.resize(std::min(reprint_.size(), reprintMark));
         for (const Band& f : b.footers)
             printBand(f);
         line_ = savedLine;
+    }
+
+    // Rows of a data band printed side by side: each row (with its child and detail bands) is a
+    // cell of a line; the line is as tall as its tallest cell.
+    struct CellLine {
+        int columns = 1;
+        double step = 0; // from one column's left edge to the next
+        int cell = 0;    // the next cell of the line
+        bool open = false;
+        double top = 0, bottom = 0;
+        int page = 0;
+    };
+
+    void startCell(CellLine& line) {
+        if (line.open && line.page == out_.pageCount()) {
+            y_ = line.top;
+            cellShift_ = line.cell * line.step;
+        } else {
+            line.open = false;
+            line.cell = 0;
+            cellShift_ = 0;
+        }
+    }
+
+    // top: where the row's band was placed; none when it did not print.
+    void endCell(CellLine& line, std::optional<double> top) {
+        if (!top) {
+            // A row that did not print takes no cell.
+            if (line.open)
+                y_ = line.top;
+            cellShift_ = 0;
+            return;
+        }
+        if (!line.open || line.page != out_.pageCount()) {
+            line.open = true;
+            line.top = *top;
+            line.bottom = y_;
+            line.page = out_.pageCount();
+            line.cell = 0;
+        }
+        line.bottom = std::max(line.bottom, y_);
+        cellShift_ = 0;
+        if (++line.cell >= line.columns)
+            endCellLine(line);
+        else
+            y_ = line.top;
+    }
+
+    void endCellLine(CellLine& line) {
+        cellShift_ = 0;
+        if (!line.open)
+            return;
+        if (line.page == out_.pageCount())
+            y_ = std::max(y_, line.bottom);
+        line.open = false;
+        line.cell = 0;
     }
 
     // Prints the footers of groups `from` and inside it, the innermost first.
@@ -461,8 +554,8 @@ private:
     }
 
     // The band's texts in the order of its text objects; an invisible one gets a null text.
-    std::vector<QString> makeTexts(const Band& b) {
-        std::vector<QString> texts;
+    std::vector<MadeText> makeTexts(const Band& b) {
+        std::vector<MadeText> texts;
         placing_ = &b;
         for (ReportObject& object : const_cast<Band&>(b).objects) {
             auto* t = std::get_if<TextObject>(&object);
@@ -471,25 +564,29 @@ private:
             if (!t->onBeforePrint.isEmpty())
                 data_.event(t->onBeforePrint, t->name);
             if (!t->visible) {
-                texts.push_back(QString());
+                texts.push_back({});
                 continue;
             }
-            QString made = makeText(*t);
+            MadeText made{makeText(*t), {}};
             if (!t->onAfterData.isEmpty()) {
                 // The handler sees and may change the text as it will print.
                 const QString written = t->text;
-                t->text = made;
+                t->text = made.text;
                 data_.event(t->onAfterData, t->name);
-                made = t->text;
+                made.text = t->text;
                 t->text = written;
             }
-            texts.push_back(made);
+            // The conditions see the text's value through Value.
+            for (const Highlight& h : t->highlights)
+                if (isTrue(evaluate(h.condition)))
+                    made.highlights.push_back(&h);
+            texts.push_back(std::move(made));
         }
         placing_ = nullptr;
         return texts;
     }
 
-    double stretchedHeight(const Band& b, const std::vector<QString>& texts) const {
+    double stretchedHeight(const Band& b, const std::vector<MadeText>& texts) const {
         bool anyStretching = false;
         for (const ReportObject& object : b.objects)
             if (const auto* t = std::get_if<TextObject>(&object))
@@ -498,18 +595,23 @@ private:
         std::size_t i = 0;
         for (const ReportObject& object : b.objects)
             if (const auto* t = std::get_if<TextObject>(&object)) {
-                const QString& text = texts[i++];
+                const MadeText& made = texts[i++];
+                FontSpec font = t->font;
+                for (const Highlight* h : made.highlights)
+                    if (h->applyFont)
+                        font = h->font;
                 if (t->visible && t->wrap && (!anyStretching || t->stretch) && t->rotation % 180 == 0)
-                    height = std::max(height, t->y + wrappedTextHeight(text, t->font, t->w) + 0.5);
+                    height = std::max(height, t->y + wrappedTextHeight(made.text, font, t->w) + 0.5);
             }
         return height;
     }
 
     // height: the band's height on the page (a stretched band grows); texts: the band's texts
     // already made, in the order of its text objects.
-    void place(const Band& b, double top, double height, const std::vector<QString>* texts) {
+    void place(const Band& b, double top, double height, const std::vector<MadeText>* texts) {
         PreparedPage& page = out_.pages.back();
-        const double left = t_.page.left + (printsInColumns(b.type) ? column_ * columnWidth_ : 0);
+        const double left =
+            t_.page.left + (printsInColumns(b.type) ? column_ * columnWidth_ : 0) + cellShift_;
         const double grown = height > b.height ? height - b.height : 0;
         std::size_t textIndex = 0;
         for (const ReportObject& object : b.objects) {
@@ -520,7 +622,8 @@ private:
                 PreparedText p;
                 // A text that reaches the band's bottom (a table cell) reaches it still.
                 const double h = t->y + t->h >= b.height - 0.01 ? t->h + grown : t->h;
-                p.text = texts && index < texts->size() ? (*texts)[index] : makeText(*t);
+                const MadeText* made = texts && index < texts->size() ? &(*texts)[index] : nullptr;
+                p.text = made ? made->text : makeText(*t);
                 double w = t->w;
                 if (t->autoWidth)
                     w = textWidth(p.text, t->font) + 2 * 0.5 + 0.5;
@@ -535,6 +638,20 @@ private:
                 p.color = t->color;
                 p.fill = t->fill;
                 p.rotation = t->rotation;
+                bool shown = true;
+                for (const Highlight* hl : made ? made->highlights : std::vector<const Highlight*>{}) {
+                    if (hl->applyFont) {
+                        p.font = hl->font;
+                        p.color = hl->color;
+                    }
+                    if (hl->applyFill)
+                        p.fill = hl->fill;
+                    shown = shown && hl->visible;
+                }
+                if (!shown)
+                    continue;
+                if (t->autoWidth && made && !made->highlights.empty())
+                    p.rect.setWidth(textWidth(p.text, p.font) + 2 * 0.5 + 0.5);
                 page.items.push_back(std::move(p));
             } else if (const auto* pic = std::get_if<PictureObject>(&object)) {
                 if (!pic->onBeforePrint.isEmpty())
@@ -573,6 +690,8 @@ private:
     double columnStart_ = 0; // below the column header and the reprinted headers
     int column_ = 0;
     double columnWidth_ = 0;
+    double cellShift_ = 0; // the data band's own column of the row being printed
+    double placedTop_ = 0; // where the last band printed by printBand stands
     int line_ = 0;
     QString lastValue_;
     const Band* placing_ = nullptr;
@@ -611,12 +730,16 @@ QStringList aggregateCalls(const QString& text) {
 
 namespace {
 
-// Delphi's Format for one number: %d, %f, %n (thousands), %m, %g, %e with width and precision.
+// Delphi's Format for one number: %d, %f, %n (thousands), %m (money), %g, %e with width and
+// precision; a format without "%" is FormatFloat's ("#,##0.00").
 QString formatNumeric(double x, const QString& format, QChar separator) {
     static const QRegularExpression spec(QStringLiteral("%(-?\\d*)(?:\\.(\\d+))?([dDfFnNmMgGeE])"));
     const QRegularExpressionMatch m = spec.match(format);
-    if (!m.hasMatch())
+    if (!m.hasMatch()) {
+        if (format.contains(u'0') || format.contains(u'#'))
+            return text::formatFloatPattern(format, x, separator);
         return text::formatNumber(x, -1, separator);
+    }
     const QChar kind = m.captured(3).at(0).toLower();
     const bool hasPrecision = !m.captured(2).isEmpty();
     const int precision = m.captured(2).toInt();
@@ -634,50 +757,16 @@ QString formatNumeric(double x, const QString& format, QChar separator) {
             std::round(scaled + std::copysign(1e-9 * std::max(1.0, std::abs(scaled)), scaled));
         body = text::formatNumber(rounded / scale, decimals, separator);
         if (kind == u'n' || kind == u'm') {
-            // Thousands apart with a space.
             const qsizetype point = body.indexOf(separator);
-            qsizetype intEnd = point < 0 ? body.size() : point;
-            const qsizetype intStart = body.startsWith(u'-') ? 1 : 0;
-            for (qsizetype pos = intEnd - 3; pos > intStart; pos -= 3)
-                body.insert(pos, u' ');
+            const bool negative = body.startsWith(u'-');
+            const QString digits = body.mid(negative ? 1 : 0, (point < 0 ? body.size() : point) - (negative ? 1 : 0));
+            body = (negative ? QStringLiteral("-") : QString()) + text::groupThousands(digits, text::kThousandSeparator) +
+                   (point < 0 ? QString() : body.mid(point));
         }
+        if (kind == u'm')
+            body = text::withCurrencySign(body);
     }
     return format.left(m.capturedStart()) + body + format.mid(m.capturedEnd());
-}
-
-// Delphi's FormatDateTime for the usual letters.
-QString formatDate(const QDateTime& d, const QString& format) {
-    // Delphi writes months as m and minutes as n; Qt's letters are M and m.
-    QString out;
-    for (qsizetype i = 0; i < format.size();) {
-        const QChar c = format[i].toLower();
-        qsizetype n = 1;
-        while (i + n < format.size() && format[i + n].toLower() == c)
-            ++n;
-        const QString run = format.mid(i, n);
-        if (c == u'd')
-            out += n >= 4   ? d.toString(QStringLiteral("dddd"))
-                   : n == 3 ? d.toString(QStringLiteral("ddd"))
-                   : n == 2 ? d.toString(QStringLiteral("dd"))
-                            : d.toString(QStringLiteral("d"));
-        else if (c == u'm')
-            out += n >= 4   ? d.toString(QStringLiteral("MMMM"))
-                   : n == 3 ? d.toString(QStringLiteral("MMM"))
-                   : n == 2 ? d.toString(QStringLiteral("MM"))
-                            : d.toString(QStringLiteral("M"));
-        else if (c == u'y')
-            out += n <= 2 ? d.toString(QStringLiteral("yy")) : d.toString(QStringLiteral("yyyy"));
-        else if (c == u'h')
-            out += d.toString(n >= 2 ? QStringLiteral("hh") : QStringLiteral("h"));
-        else if (c == u'n')
-            out += d.toString(n >= 2 ? QStringLiteral("mm") : QStringLiteral("m"));
-        else if (c == u's')
-            out += d.toString(n >= 2 ? QStringLiteral("ss") : QStringLiteral("s"));
-        else
-            out += run;
-        i += n;
-    }
-    return out;
 }
 
 } // namespace
@@ -703,7 +792,8 @@ QString formatValue(const QString& value, const DisplayFormat& format) {
         }
         if (!d.isValid())
             return value;
-        return formatDate(d, format.format.isEmpty() ? QStringLiteral("dd.mm.yyyy") : format.format);
+        return text::formatDateTimePattern(format.format.isEmpty() ? QStringLiteral("dd.mm.yyyy") : format.format,
+                                           d.date(), d.time());
     }
     case DisplayFormat::Kind::Boolean: {
         const QStringList words = format.format.split(u',');

@@ -46,9 +46,12 @@ public:
     // The value of a variable; nullopt prints nothing.
     virtual std::optional<QString> value(const QString& name) = 0;
     // A field of a dataset's current row, for templates that name fields; by default the value of
-    // the variable "DATASET.FIELD".
+    // the variable "DATASET.FIELD", else, for a dataset of the print's own rows, the value the
+    // print gives the field's name at that row.
     virtual std::optional<QVariant> fieldValue(const QString& dataset, const QString& field) {
-        const std::optional<QString> v = value(dataset + u'.' + field);
+        std::optional<QString> v = value(dataset + u'.' + field);
+        if (!v && hasDataSet(dataset))
+            v = value(field);
         return v ? std::optional<QVariant>(*v) : std::nullopt;
     }
     // Rows of a data band's dataset; asked once each time the band starts.
@@ -56,6 +59,9 @@ public:
         Q_UNUSED(dataset);
         return 0;
     }
+    // Whether the print has a dataset of this name at all (a band that names one it has not prints
+    // no rows); by default, whether it has rows.
+    virtual bool hasDataSet(const QString& dataset) { return rowCount(dataset) > 0; }
     // Called before a data band prints row `row` (0-based): the first and next row events.
     virtual void moveTo(const QString& dataset, int row) {
         Q_UNUSED(dataset);

@@ -48,6 +48,19 @@ struct DisplayFormat {
     bool operator==(const DisplayFormat&) const = default;
 };
 
+// A conditional highlight: when its condition (an expression of the template, in which Value is
+// the text's value) is true, the text prints in this style.
+struct Highlight {
+    QString condition;
+    bool applyFont = true;
+    bool applyFill = true;
+    FontSpec font;
+    QColor color = Qt::black; // the font's colour
+    QColor fill;              // invalid: transparent
+    bool visible = true;      // false: the text does not print
+    bool operator==(const Highlight&) const = default;
+};
+
 struct TextObject {
     double x = 0, y = 0, w = 0, h = 0;
     QString name;
@@ -68,6 +81,8 @@ struct TextObject {
     bool hideZeros = false;  // a value that is zero prints nothing
     bool expressions = true; // false: brackets print as written
     DisplayFormat format;
+    // Checked in order once the text is made; every one whose condition holds is applied.
+    std::vector<Highlight> highlights;
     // Handlers of the template's script: before the text is made, after its values are in.
     QString onBeforePrint, onAfterData;
 };
@@ -124,6 +139,10 @@ struct Band {
     // Read from templates of the report engine's XML format; our JSON templates leave them as they are.
     bool visible = true;
     int rowCount = 0;             // data bands without a dataset: printed this many times
+    // Data bands: rows side by side in this many columns (labels across a sheet), each column
+    // `columnWidth` wide plus `columnGap` (millimetres; a width of 0 shares the printable width).
+    int columns = 1;
+    double columnWidth = 0, columnGap = 0;
     QString condition;            // group headers: the expression whose value makes the groups
     bool printOnFirstPage = true; // page headers and footers
     bool printOnLastPage = true;

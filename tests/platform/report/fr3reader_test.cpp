@@ -400,4 +400,35 @@ TEST(Fr3Engine, DisplayFormatsShowValuesAsTheTemplateAsks) {
     }
 }
 
+// Before, month and day names printed in English on Russian paper, FormatFloat's "#,##0.00" left
+// the number as it came and "%2.2m" printed no currency.
+TEST(Fr3Engine, DisplayFormatsFollowTheProgramsLanguage) {
+    const struct {
+        DisplayFormat::Kind kind;
+        const char* format;
+        const char* value;
+        const char* shown;
+    } cases[] = {
+        // 17.12.2025 is a Wednesday; a month beside the day number is in the genitive.
+        {DisplayFormat::Kind::DateTime, "d mmmm yyyy", "2025-12-17", "17 декабря 2025"},
+        {DisplayFormat::Kind::DateTime, "dddd, dd.mm.yyyy", "17.12.2025", "среда, 17.12.2025"},
+        {DisplayFormat::Kind::DateTime, "mmmm yyyy", "17.12.2025", "Декабрь 2025"},
+        {DisplayFormat::Kind::DateTime, "ddd d mmm", "17.12.2025", "Ср 17 дек"},
+        {DisplayFormat::Kind::DateTime, "dddddd", "17.12.2025", "17 декабря 2025 г."},
+        // Thousands three digits apart, two decimals always.
+        {DisplayFormat::Kind::Numeric, "#,##0.00", "1234.5", "1 234,50"},
+        {DisplayFormat::Kind::Numeric, "#,##0.00 'грн.'", "1234567.891", "1 234 567,89 грн."},
+        // -2.25 to one decimal: the half goes away from zero, -2.3.
+        {DisplayFormat::Kind::Numeric, "0.0", "-2.25", "-2,3"},
+        {DisplayFormat::Kind::Numeric, "%2.2m", "1234.5", "1 234,50 ₽"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        DisplayFormat f;
+        f.kind = c.kind;
+        f.format = QString::fromUtf8(c.format);
+        EXPECT_EQ(formatValue(QString::fromUtf8(c.value), f).toStdString(), std::string(c.shown));
+    }
+}
+
 } // namespace

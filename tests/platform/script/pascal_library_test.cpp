@@ -126,7 +126,7 @@ TEST(PascalLibrary, Dates) {
         {"R := DateToStr(EncodeDate(2026, 12, 17))", "S:17.12.2026"},
         {"R := FormatDateTime('dd.mm.yyyy hh:nn', EncodeDate(2026, 3, 5) + EncodeTime(9, 7, 0, 0))",
          "S:05.03.2026 09:07"},
-        {"R := FormatDateTime('d mmmm yy', EncodeDate(2026, 3, 5))", "S:5 Март 26"},
+        {"R := FormatDateTime('d mmmm yy', EncodeDate(2026, 3, 5))", "S:5 марта 26"}, // beside the day: genitive
         {"R := FormatDateTime('yyyymmdd', EncodeDate(2026, 3, 5))", "S:20260305"},
         {"R := DateToStr(IncMonth(EncodeDate(2026, 1, 31), 1))", "S:28.02.2026"}, // no 31 February
         {"R := DateToStr(IncMonth(EncodeDate(2026, 3, 15), -3))", "S:15.12.2025"},
