@@ -12,6 +12,7 @@
 #include "app/ui/qtprompt.h"
 #include "app/ui/russiantranslations.h"
 #include "app/ui/screenfit.h"
+#include "app/ui/xlsreadwait.h"
 #include "app/ui/loginwindow.h"
 #include "app/ui/mainwindowrun.h"
 #include "platform/informer/informerclient.h"
@@ -78,6 +79,8 @@ int main(int argc, char* argv[]) {
     settings::Registry registry;
     // RAMOSET_BATCH=1: unattended run, messages go to the error stream instead of dialogs.
     const bool batch = qEnvironmentVariableIntValue("RAMOSET_BATCH") != 0;
+    if (!batch)
+        app::installXlsReadWait(application);
     app::QtPrompt dialogs;
     app::StreamPrompt stream;
     app::EndingPrompt prompt(batch ? static_cast<base::Prompt&>(stream) : dialogs);

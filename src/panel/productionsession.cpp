@@ -25,10 +25,10 @@ void ProductionSession::begin(const calc::ProductionSettings& s, dataset::DataSe
     cutImages.rowAdded = [this](const calc::CutImagePiece& row) { storeRow(row); };
     // The pictures are drawn when the table's rows are read.
     if (GMGS_)
-        for (const auto& [field, marked] : {std::pair{"img", false}, std::pair{"img1", true}})
-            if (dataset::Field* f = GMGS_->findField(QString::fromLatin1(field));
+        for (const auto& picture : {std::pair{"img", false}, std::pair{"img1", true}})
+            if (dataset::Field* f = GMGS_->findField(QString::fromLatin1(picture.first));
                 f && f->kind() == dataset::FieldKind::Calculated)
-                f->setOnRead([this, marked](const dataset::Field::RowReader& row) {
+                f->setOnRead([this, marked = picture.second](const dataset::Field::RowReader& row) {
                     const QString key = row(QStringLiteral("NAME")).toString();
                     return QVariant(marked ? cutImages.markedBmp(key) : cutImages.sketchBmp(key));
                 });

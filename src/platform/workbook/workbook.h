@@ -224,7 +224,24 @@ private:
 struct ReadLimits {
     long long unpackedBytes = 256LL * 1024 * 1024; // all parts together, unpacked
     long long cells = 4'000'000;                   // all sheets together
+    // An old .xls is read by the reader program (ramoset-xlsread beside this one when empty), for
+    // at most this long by the clock on the wall.
+    QString xlsReader;
+    qint64 xlsWallClockMs = 40'000;
 };
+
+// Watches one read of an old .xls while the program waits for its reader program.
+class ReadWatch {
+public:
+    virtual ~ReadWatch() = default;
+    // Called many times a second with the time waited and the time allowed; false stops the read
+    // (the user pressed "Прервать").
+    virtual bool waiting(qint64 elapsedMs, qint64 limitMs) = 0;
+};
+// Makes the watch of a read of `path`, or none. The program's windows install one that keeps them
+// alive and shows the wait; without one a read is simply waited for.
+using ReadWatchMaker = std::function<std::unique_ptr<ReadWatch>(const QString& path)>;
+void setReadWatchMaker(ReadWatchMaker maker);
 
 class Workbook {
 public:

@@ -1,49 +1,35 @@
 // Reading the old binary .xls workbooks (a firm's act.xls, stock lists, job workbooks written by
-// earlier installations) through libfreexl: sheet names and cell values; formats stay as new.
-// The library does not survive every damaged file (it reads out of bounds, or asks for hundreds of
-// megabytes for a few kilobytes), so it runs in a child process of its own with a time and memory
-// limit. The child sends back plain records; the program checks each one as it turns them into
-// sheets and cells, and a child that dies or overruns only means a damaged file.
+// earlier installations): sheet names and cell values; formats stay as new.
+// The library that reads them does not survive every damaged file, so it runs in the small reader
+// program ramoset-xlsread (xlsreader.cpp) with limits of its own. It is started without copying this
+// program (a copy of a program with threads can hang on a lock another thread held), and waited
+// for through the read watch, which keeps the windows alive and lets the user stop the read.
 #include "workbook.h"
+#include "xlsrecords.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <freexl.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
-#include <string>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace workbook {
 
 namespace {
-
-class XlsFile {
-public:
-    explicit XlsFile(const char* path) { status_ = freexl_open(path, &handle_); }
-    ~XlsFile() {
-        // freexl wants its handle closed even after a failed open.
-        if (handle_)
-            freexl_close(handle_);
-    }
-    XlsFile(const XlsFile&) = delete;
-    XlsFile& operator=(const XlsFile&) = delete;
-    bool open() const { return status_ == FREEXL_OK && handle_; }
-    const void* handle() const { return handle_; }
-
-private:
-    const void* handle_ = nullptr;
-    int status_ = FREEXL_OK;
-};
 
 // Days since 30.12.1899, as a spreadsheet keeps dates.
 double serialOf(const QDateTime& t) {
@@ -51,170 +37,122 @@ double serialOf(const QDateTime& t) {
     return double(base.msecsTo(t)) / 86400000.0;
 }
 
-// What the child sends: a record kind, then its fields. Numbers are in the machine's own order
-// (parent and child are one program).
-enum class Record : char { Sheet = 'S', Cell = 'C', Failure = 'F', End = 'Z' };
-enum class Failure : char { NotAWorkbook = 1, Password, Book, Sheet, Cell, TooManyCells };
+using xls::Failure;
+using xls::Record;
 
-// The child's time on the processor and the wall clock the program waits for it.
-constexpr int ChildCpuSeconds = 20;
-constexpr auto ChildWallClock = std::chrono::seconds(40);
+std::mutex watchLock;
+ReadWatchMaker& installedWatchMaker() {
+    static ReadWatchMaker maker;
+    return maker;
+}
 
-class Writer {
+// The reader program beside this one: the program and the fuzz targets are built into one folder;
+// the tests run from a folder of their own and take the one that was built.
+QString readerProgram() {
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString beside = QFileInfo(self).dir().filePath(QStringLiteral("ramoset-xlsread"));
+#ifdef RAMOSET_XLSREAD_BUILT
+    if (!QFileInfo::exists(beside) && QFileInfo::exists(QStringLiteral(RAMOSET_XLSREAD_BUILT)))
+        return QStringLiteral(RAMOSET_XLSREAD_BUILT);
+#endif
+    return beside;
+}
+
+// One run of the reader program; its end is always waited for.
+class ReaderRun {
 public:
-    explicit Writer(int fd) : fd_(fd) {}
-    template <typename T> void put(const T& v) { bytes_.append(reinterpret_cast<const char*>(&v), sizeof v); }
-    void text(const char* s) {
-        const std::uint32_t n = s ? std::uint32_t(std::strlen(s)) : 0;
-        put(n);
-        if (n)
-            bytes_.append(s, n);
-    }
-    void record(Record r) {
-        put(r);
-        if (bytes_.size() > 1 << 16)
-            flush();
-    }
-    bool flush() {
-        std::size_t done = 0;
-        while (done < bytes_.size()) {
-            const ssize_t n = ::write(fd_, bytes_.data() + done, bytes_.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += std::size_t(n);
+    ~ReaderRun() {
+        if (out_ >= 0)
+            ::close(out_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            status();
         }
-        bytes_.clear();
-        return true;
+    }
+    // An error text, or empty when the program runs.
+    QString start(const QString& program, const QByteArray& path, long long cells, long long memory) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        // Whatever the library prints about a damaged file is of no use to the user.
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const QByteArray exe = QFile::encodeName(program);
+        const QByteArray cellText = QByteArray::number(cells), memoryText = QByteArray::number(memory);
+        char* argv[] = {const_cast<char*>(exe.constData()), const_cast<char*>(path.constData()),
+                        const_cast<char*>(cellText.constData()), const_cast<char*>(memoryText.constData()),
+                        nullptr};
+        const int rc = ::posix_spawn(&pid_, exe.constData(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (rc != 0) {
+            pid_ = -1;
+            ::close(fds[0]);
+            return QString::fromLocal8Bit(std::strerror(rc));
+        }
+        out_ = fds[0];
+        return {};
+    }
+    int output() const { return out_; }
+    void closeOutput() {
+        ::close(out_);
+        out_ = -1;
+    }
+    void kill() {
+        if (pid_ > 0)
+            ::kill(pid_, SIGKILL);
+    }
+    // Waits for the program to end and gives its wait status.
+    int status() {
+        int st = 0;
+        while (::waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return st;
     }
 
 private:
-    int fd_;
-    std::string bytes_;
+    pid_t pid_ = -1;
+    int out_ = -1;
 };
 
-// In the child: the library's view of the file as records. Only the library and plain C calls
-// run here (the child of a program with threads must not wait on their locks).
-void readInChild(const char* path, long long cellLimit, Writer& out) {
-    auto fail = [&out](Failure f, unsigned short sheet = 0, unsigned int row = 0, unsigned short col = 0) {
-        out.record(Record::Failure);
-        out.put(f);
-        out.put(sheet);
-        out.put(row);
-        out.put(col);
-    };
-    XlsFile xls(path);
-    if (!xls.open())
-        return fail(Failure::NotAWorkbook);
-    const void* h = xls.handle();
-    unsigned int info = 0;
-    if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
-        return fail(Failure::Password);
-    unsigned int sheetCount = 0;
-    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK || sheetCount == 0 ||
-        sheetCount > 65535)
-        return fail(Failure::Book);
-    long long cellsLeft = cellLimit;
-    for (unsigned short i = 0; i < sheetCount; ++i) {
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(h, i, &name) != FREEXL_OK ||
-            freexl_select_active_worksheet(h, i) != FREEXL_OK)
-            return fail(Failure::Book);
-        out.record(Record::Sheet);
-        out.text(name);
-        unsigned int rows = 0;
-        unsigned short cols = 0;
-        // The old format has at most 65536 rows of 256 columns.
-        if (freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK || rows > 65536 || cols > 256)
-            return fail(Failure::Sheet, i);
-        for (unsigned int r = 0; r < rows; ++r)
-            for (unsigned short c = 0; c < cols; ++c) {
-                FreeXL_CellValue v{};
-                if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK)
-                    return fail(Failure::Cell, i, r, c);
-                if (v.type == FREEXL_CELL_NULL)
-                    continue;
-                if (--cellsLeft < 0)
-                    return fail(Failure::TooManyCells);
-                out.record(Record::Cell);
-                out.put(r);
-                out.put(c);
-                out.put(v.type);
-                switch (v.type) {
-                case FREEXL_CELL_INT:
-                    out.put(v.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    out.put(v.value.double_value);
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME:
-                    out.text(v.value.text_value);
-                    break;
-                default:
-                    break;
-                }
-            }
-    }
-    out.record(Record::End);
-}
+// How a wait on the reader ended.
+enum class Waited { Read, TooLarge, OutOfTime, Stopped, Broken };
 
-[[noreturn]] void childMain(const QByteArray& path, long long cellLimit, long long memoryBytes, int fd) {
-    // No core file, a bounded time on the processor, and an address space that may grow by the
-    // read limit and no more.
-    rlimit none{0, 0};
-    setrlimit(RLIMIT_CORE, &none);
-    rlimit cpu{ChildCpuSeconds, ChildCpuSeconds + 1};
-    setrlimit(RLIMIT_CPU, &cpu);
-    long pages = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld", &pages) != 1)
-            pages = 0;
-        std::fclose(f);
-    }
-    if (pages > 0) {
-        const rlim_t size = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(memoryBytes);
-        rlimit as{size, size};
-        setrlimit(RLIMIT_AS, &as);
-    }
-    // Whatever the library or a sanitizer prints about a damaged file is of no use to the user.
-    const int devNull = ::open("/dev/null", O_WRONLY);
-    if (devNull >= 0)
-        ::dup2(devNull, STDERR_FILENO);
-    Writer out(fd);
-    readInChild(path.constData(), cellLimit, out);
-    _exit(out.flush() ? 0 : 2);
-}
-
-// Reads what the child sends until it closes the pipe, for at most the wall clock and the byte
-// limit. False when the child overran either.
-bool readAll(int fd, long long byteLimit, QByteArray& into) {
-    const auto deadline = std::chrono::steady_clock::now() + ChildWallClock;
+// Reads what the reader sends until it closes its output, for at most the wall clock and the byte
+// limit, asking the watch between slices whether to go on.
+Waited readAll(ReaderRun& run, ReadWatch* watch, qint64 limitMs, long long byteLimit, QByteArray& into) {
+    QElapsedTimer clock;
+    clock.start();
     char buffer[65536];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(left.count()));
+        const qint64 elapsed = clock.elapsed();
+        if (elapsed >= limitMs)
+            return Waited::OutOfTime;
+        if (watch && !watch->waiting(elapsed, limitMs))
+            return Waited::Stopped;
+        // Short slices, so that the windows behind the watch stay alive.
+        const int slice = int(std::min<qint64>(limitMs - elapsed, watch ? 50 : limitMs));
+        pollfd p{run.output(), POLLIN, 0};
+        const int ready = ::poll(&p, 1, std::max(1, slice));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0)
-            return false;
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (ready < 0)
+            return Waited::Broken;
+        if (ready == 0)
+            continue;
+        const ssize_t n = ::read(run.output(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return false;
+            return Waited::Broken;
         if (n == 0)
-            return true;
+            return Waited::Read;
         if (into.size() + n > byteLimit)
-            return false;
+            return Waited::TooLarge;
         into.append(buffer, n);
     }
 }
@@ -254,40 +192,65 @@ bool Workbook::isBinaryXls(const QString& path) {
     return f.read(8) == signature;
 }
 
+void setReadWatchMaker(ReadWatchMaker maker) {
+    const std::lock_guard lock(watchLock);
+    installedWatchMaker() = std::move(maker);
+}
+
 Workbook Workbook::loadXls(const QString& path, const ReadLimits& limits) {
     if (QFileInfo(path).size() > limits.unpackedBytes)
         throw EWorkbookError(QStringLiteral("Книга %1 слишком велика: больше %2 МБ")
                                  .arg(path)
                                  .arg(limits.unpackedBytes / (1024 * 1024)));
     const QString damaged = QStringLiteral("Файл %1 повреждён").arg(path);
-    const QByteArray nativePath = QFile::encodeName(path);
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        throw EWorkbookError(QStringLiteral("Не удалось прочитать книгу %1: %2")
-                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        throw EWorkbookError(QStringLiteral("Не удалось прочитать книгу %1: %2")
-                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    const QString program = !limits.xlsReader.isEmpty() ? limits.xlsReader : readerProgram();
+    ReaderRun run;
+    if (const QString why = run.start(program, QFile::encodeName(path), limits.cells, limits.unpackedBytes);
+        !why.isEmpty())
+        throw EWorkbookError(QStringLiteral("Не удалось прочитать книгу %1: не запускается программа чтения %2: %3")
+                                 .arg(path, QDir::toNativeSeparators(program), why));
+    ReadWatchMaker maker;
+    {
+        const std::lock_guard lock(watchLock);
+        maker = installedWatchMaker();
     }
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        childMain(nativePath, limits.cells, limits.unpackedBytes, pipeFds[1]);
-    }
-    ::close(pipeFds[1]);
+    const std::unique_ptr<ReadWatch> watch = maker ? maker(path) : nullptr;
     QByteArray bytes;
-    // Each cell costs the child at most its record and its text: the whole read limit is plenty.
-    const bool complete = readAll(pipeFds[0], limits.unpackedBytes, bytes);
-    ::close(pipeFds[0]);
-    if (!complete)
-        ::kill(child, SIGKILL);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    // Each cell costs the reader at most its record and its text: the whole read limit is plenty.
+    const Waited waited = readAll(run, watch.get(), limits.xlsWallClockMs, limits.unpackedBytes, bytes);
+    const int readError = errno;
+    run.closeOutput();
+    if (waited != Waited::Read)
+        run.kill();
+    const int status = run.status();
+    const QString outOfTime =
+        QStringLiteral("Книгу %1 не удалось прочитать за отведённое время (%2 с): чтение остановлено")
+            .arg(path);
+    switch (waited) {
+    case Waited::Read:
+        break;
+    case Waited::OutOfTime:
+        throw EWorkbookError(outOfTime.arg((limits.xlsWallClockMs + 999) / 1000));
+    case Waited::Stopped:
+        throw EWorkbookError(QStringLiteral("Чтение книги %1 прервано").arg(path));
+    case Waited::TooLarge:
+        throw EWorkbookError(QStringLiteral("Книга %1 слишком велика: больше %2 МБ")
+                                 .arg(path)
+                                 .arg(limits.unpackedBytes / (1024 * 1024)));
+    case Waited::Broken:
+        throw EWorkbookError(QStringLiteral("Не удалось прочитать книгу %1: %2")
+                                 .arg(path, QString::fromLocal8Bit(std::strerror(readError))));
     }
-    if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    // The kernel ends a reader past its time on the processor.
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
+        throw EWorkbookError(outOfTime.arg(xls::CpuSeconds));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == xls::Crashed)
         throw EWorkbookError(damaged);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != xls::Read)
+        throw EWorkbookError(
+            QStringLiteral("Не удалось прочитать книгу %1: программа чтения %2 завершилась с кодом %3")
+                .arg(path, QDir::toNativeSeparators(program))
+                .arg(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)));
 
     Workbook wb;
     Reader in(bytes);

@@ -1,11 +1,13 @@
 // Without these, an export would save workbooks whose formulas, merges or widths come back wrong.
 #include "platform/workbook/workbook.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <unzip.h>
@@ -456,7 +458,7 @@ TEST(Workbook, AddingASheetCostsTheSameAtAnyCount) {
 
 // Before, these three copies of act.xls with a few bytes changed took the whole program down inside
 // the .xls library (libfreexl 1.0.6 reads past its buffers on them), with everything unsaved. The
-// library now reads in a child process: its crash is only a damaged file.
+// library now reads in a reader program of its own: its crash is only a damaged file.
 TEST(Workbook, OldWorkbooksThatCrashTheLibraryAreRefusedAsDamaged) {
     for (const char* name : {"act-damaged-1.xls", "act-damaged-2.xls", "act-damaged-3.xls"}) {
         SCOPED_TRACE(name);
@@ -471,6 +473,118 @@ TEST(Workbook, OldWorkbooksThatCrashTheLibraryAreRefusedAsDamaged) {
     }
     // The reader is still whole after them.
     EXPECT_EQ(Workbook::load(oldWorkbook()).sheet(1).text(1, 1), QStringLiteral("Рама 60"));
+}
+
+namespace {
+
+// A stand-in for the .xls reader program: a shell script doing what a reader might.
+QString fakeReader(const QTemporaryDir& dir, const char* name, const char* body) {
+    const QString path = dir.filePath(QString::fromUtf8(name));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(QByteArray("#!/bin/sh\n") + body + "\n");
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+class CountingWatch : public ReadWatch {
+public:
+    CountingWatch(int* calls, int stopAt) : calls_(calls), stopAt_(stopAt) {}
+    bool waiting(qint64, qint64) override {
+        QCoreApplication::processEvents();
+        return ++*calls_ != stopAt_;
+    }
+
+private:
+    int* calls_;
+    int stopAt_;
+};
+
+} // namespace
+
+// Before, the program waited for the .xls reader without looking up: nothing repainted for 40 s,
+// "Прервать" could not be pressed, and a read ended by the clock called a good file "повреждён".
+TEST(Workbook, StuckXlsReaderLeavesEventsRunningAndEndsWithTheTimeMessage) {
+    static int argc = 1;
+    static char name[] = "workbook_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+    QTemporaryDir dir;
+    ReadLimits limits;
+    limits.xlsReader = fakeReader(dir, "stuck", "exec sleep 30");
+    limits.xlsWallClockMs = 1500;
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(10);
+    int calls = 0;
+    setReadWatchMaker([&calls](const QString&) { return std::make_unique<CountingWatch>(&calls, -1); });
+    try {
+        Workbook::load(oldWorkbook(), limits);
+        ADD_FAILURE() << "a reader that never answers gave a workbook";
+    } catch (const EWorkbookError& e) {
+        // 1500 ms on the clock, shown in whole seconds rounded up: 2 s.
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Книгу %1 не удалось прочитать за отведённое время (2 с): чтение остановлено")
+                      .arg(oldWorkbook()));
+    }
+    EXPECT_GT(calls, 1);
+    EXPECT_GT(ticks, 0); // the timer's events were delivered during the wait
+
+    // "Прервать" on the third look stops the read at once, whatever the clock allows.
+    limits.xlsWallClockMs = 600'000;
+    calls = 0;
+    setReadWatchMaker([&calls](const QString&) { return std::make_unique<CountingWatch>(&calls, 3); });
+    try {
+        Workbook::load(oldWorkbook(), limits);
+        ADD_FAILURE() << "a stopped read gave a workbook";
+    } catch (const EWorkbookError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Чтение книги %1 прервано").arg(oldWorkbook()));
+    }
+    EXPECT_EQ(calls, 3);
+    setReadWatchMaker(nullptr);
+}
+
+// Each way a reader can end gets its own message: "повреждён" only when the reader says the library
+// fell over the file, the time message when the kernel ended it for its time on the processor.
+TEST(Workbook, XlsReaderEndingsGiveTheirOwnMessages) {
+    QTemporaryDir dir;
+    const QString path = oldWorkbook();
+    const struct {
+        const char* name;
+        const char* body;
+        QString message;
+    } cases[] = {
+        {"crashed", "exit 3", QStringLiteral("Файл %1 повреждён").arg(path)},
+        {"cpu", "kill -XCPU $$",
+         QStringLiteral("Книгу %1 не удалось прочитать за отведённое время (20 с): чтение остановлено").arg(path)},
+        {"silent", "exit 0", QStringLiteral("Файл %1 повреждён").arg(path)}, // no records, no end
+        {"odd", "exit 7",
+         QStringLiteral("Не удалось прочитать книгу %1: программа чтения %2 завершилась с кодом 7")
+             .arg(path, dir.filePath(QStringLiteral("odd")))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadLimits limits;
+        limits.xlsReader = fakeReader(dir, c.name, c.body);
+        try {
+            Workbook::load(path, limits);
+            ADD_FAILURE() << "read";
+        } catch (const EWorkbookError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+    ReadLimits missing;
+    missing.xlsReader = dir.filePath(QStringLiteral("absent"));
+    try {
+        Workbook::load(path, missing);
+        ADD_FAILURE() << "read without a reader";
+    } catch (const EWorkbookError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("не запускается программа чтения"))) << e.message().toStdString();
+    }
 }
 
 // Before, a script's font colour, row heights, hidden rows and print zoom were taken and then lost
