@@ -4,13 +4,15 @@
 // with the generated instances first, and without a folder they go to a temporary one. A name
 // holding "_opt" followed by a number gives the known optimum (triplets fill every bar exactly).
 // Prints per instance: name, items, bars used, the optimum or the LP bound rounded up, the
-// excess, the wall and processor seconds against the optimiser's own time limit. Large jobs
-// (10,000 items and more) aim at one bar over at most, under 5 s wall and within the limit;
-// small hard jobs at the optimum on four in five, never more than one over, under 2 s each. The
+// excess, the wall and processor seconds, and whether the job cut a second time (on a worker
+// thread, beside the next job) gave the same plan: the optimiser's limit counts its own work, not
+// time. Large jobs (10,000 items and more) aim at one bar over at most, under 5 s wall; small hard
+// jobs at the optimum on nine in ten, never more than one over, under 2 s of processor each. The
 // generated instances of the literature's classes (names starting "lit_": Falkenauer's uniform
 // and triplet classes, the three sets of Scholl, Klein and Jürgens with ten of the hard one, and
 // jobs like Schwerin and Wäscher's hard 28) and the small triplets are summed up apart. The last line sums it
-// up. --write FOLDER only writes the generated instances there.
+// up. --write FOLDER only writes the generated instances there; --work UNITS [FOLDER] cuts with
+// another limit than the optimiser's own.
 #include "platform/optimiser/optimiser.h"
 
 #include <QDir>
@@ -170,15 +172,35 @@ double threadSeconds() {
 }
 
 struct Tally {
-    int jobs = 0, optimal = 0, worst = 0;
+    int jobs = 0, optimal = 0, worst = 0, repeated = 0;
     double slowest = 0, slowestCpu = 0;
 };
+
+bool samePlan(const optimiser::Result& a, const optimiser::Result& b) {
+    if (a.bars != b.bars || a.patterns.size() != b.patterns.size() || a.notCut != b.notCut)
+        return false;
+    for (size_t p = 0; p < a.patterns.size(); ++p) {
+        const optimiser::Pattern &x = a.patterns[p], &y = b.patterns[p];
+        if (x.stock != y.stock || x.quantity != y.quantity || x.doubleCut != y.doubleCut ||
+            x.pieces != y.pieces || x.remainder != y.remainder)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     QTemporaryDir temporary;
     QString folder;
+    // --work UNITS first: another limit than the optimiser's own, to see what more work would give.
+    double limit = optimiser::Settings{}.workLimit;
+    if (argc > 2 && QByteArray(argv[1]) == "--work") {
+        limit = QByteArray(argv[2]).toDouble();
+        argv[2] = argv[0];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc > 2 && QByteArray(argv[1]) == "--write") {
         QDir().mkpath(QString::fromLocal8Bit(argv[2]));
         generate(QString::fromLocal8Bit(argv[2]));
@@ -194,12 +216,11 @@ int main(int argc, char** argv) {
         generate(folder);
         dir.refresh();
     }
-    const double limit = optimiser::Settings{}.timeLimitSeconds;
     const QRegularExpression optimumInName(QStringLiteral("_opt(\\d+)"));
     Tally small, large, literature;
     int read = 0;
-    std::printf("%-36s %7s %7s %7s %4s %8s %8s  (limit %.1f s of processor time)\n", "instance", "items",
-                "bars", "best", "over", "wall s", "cpu s", limit);
+    std::printf("%-36s %7s %7s %7s %4s %8s %8s %9s %6s  (limit %.2g units of the optimiser's work)\n",
+                "instance", "items", "bars", "best", "over", "wall s", "cpu s", "work", "again", limit);
     for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
@@ -211,6 +232,7 @@ int main(int argc, char** argv) {
         }
         optimiser::Job job;
         job.settings.kerf = 0;
+        job.settings.workLimit = limit;
         job.stock.push_back({instance->barLength});
         for (size_t i = 0; i < instance->items.size(); ++i)
             job.pieces.push_back({instance->items[i], 1, int(i)});
@@ -219,13 +241,19 @@ int main(int argc, char** argv) {
         const optimiser::Result result = optimiser::solve(job);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double cpu = threadSeconds() - cpuStart;
+        // The same job again, on a worker thread while this thread cuts it a third time.
+        optimiser::Optimiser worker;
+        worker.start(job);
+        const bool again = samePlan(optimiser::solve(job), result) && samePlan(worker.result(), result);
         // The best known: the optimum where the name gives it, else the LP bound rounded up.
         const auto m = optimumInName.match(name);
         const int best = m.hasMatch() ? m.captured(1).toInt() : int(std::ceil(result.lpBound - 1e-6));
         const int over = result.bars - best;
-        std::printf("%-36s %7zu %7d %7d %+4d %8.3f %8.3f%s\n", qPrintable(name), instance->items.size(),
-                    result.bars, best, over, wall, cpu,
+        std::printf("%-36s %7zu %7d %7d %+4d %8.3f %8.3f %9.3g %6s%s\n", qPrintable(name),
+                    instance->items.size(), result.bars, best, over, wall, cpu, result.work,
+                    again ? "same" : "OTHER",
                     result.notCut.empty() ? "" : "  (items longer than the bar left out)");
+        std::fflush(stdout);
         Tally& t = instance->items.size() >= 10000 ? large : small;
         for (Tally* tally :
              {&t, name.startsWith(QStringLiteral("lit_")) || name.startsWith(QStringLiteral("small_triplet"))
@@ -235,6 +263,7 @@ int main(int argc, char** argv) {
                 continue;
             ++tally->jobs;
             tally->optimal += over <= 0 ? 1 : 0;
+            tally->repeated += again ? 1 : 0;
             tally->worst = std::max(tally->worst, over);
             tally->slowest = std::max(tally->slowest, wall);
             tally->slowestCpu = std::max(tally->slowestCpu, cpu);
@@ -246,12 +275,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf(
-        "literature classes: optimum (or the LP bound rounded up) on %d of %d, worst %+d bars, slowest "
-        "%.2f s cpu\n",
-        literature.optimal, literature.jobs, literature.worst, literature.slowestCpu);
-    std::printf("small: optimum on %d of %d, worst %+d bars, slowest %.2f s wall; "
-                "large: worst %+d bars, slowest %.2f s wall, %.2f s cpu of %.1f s\n",
-                small.optimal, small.jobs, small.worst, small.slowest, large.worst, large.slowest,
-                large.slowestCpu, limit);
+        "literature classes: optimum (or the LP bound rounded up) on %d of %d (%.0f %%), worst %+d bars, "
+        "slowest %.2f s cpu\n",
+        literature.optimal, literature.jobs,
+        literature.jobs > 0 ? 100.0 * literature.optimal / literature.jobs : 0.0, literature.worst,
+        literature.slowestCpu);
+    const int repeated = small.repeated + large.repeated, all = small.jobs + large.jobs;
+    std::printf("plans repeat: %s (the same plan on %d of %d jobs cut three times, once on another thread)\n",
+                repeated == all ? "yes" : "NO", repeated, all);
+    std::printf("small: optimum on %d of %d, worst %+d bars, slowest %.2f s wall, %.2f s cpu; "
+                "large: worst %+d bars, slowest %.2f s wall, %.2f s cpu\n",
+                small.optimal, small.jobs, small.worst, small.slowest, small.slowestCpu, large.worst,
+                large.slowest, large.slowestCpu);
     return 0;
 }

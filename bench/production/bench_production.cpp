@@ -5,10 +5,12 @@
 // opens with its group list), "Обработать", "Оптимизация", with the job workbooks the firm's
 // scripts make (the demo settings save no labels during the cutting). Beside it, in the same run,
 // the floor: "Цена" of the same 200 constructions in the construction panel; and the optimiser
-// alone on the jobs the window cut. bench_production FILE also writes what the window made
-// (groups, batches with their drawing sheets, pieces with their cut image marks, cut patterns,
-// labels, the BMP streams of the cut images, job workbooks) to FILE, to compare two builds. The last line:
-// open/floor X process/floor Y optimise/optimiser Z peak N MB (aims 5, 10, 1.3 and 400).
+// alone on the jobs the window cut, each batch's jobs side by side on a thread each as the window
+// cuts them. bench_production [WINDOWS] [FILE]: WINDOWS (a multiple of 5, 200 by default) makes
+// the day that large, five windows an order; FILE receives what the window made (groups, batches
+// with their drawing sheets, pieces with their cut image marks, cut patterns, labels, the BMP
+// streams of the cut images, job workbooks), to compare two builds. The last line:
+// open/floor X process/floor Y optimise/optimiser Z peak N MB (aims 3, 5, 1.2 and 400 MB).
 
 #include "app/ui/mainwindow.h"
 #include "app/ui/mainwindowrun.h"
@@ -48,10 +50,11 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 
-constexpr int kOrders = 40;
 constexpr int kPerOrder = 5;
 
 struct Loaded {
@@ -236,6 +239,24 @@ void describe(QTextStream& out, orders::ProductionWindow& w, dataset::DataSet& c
 } // namespace
 
 int main(int argc, char** argv) {
+    // [WINDOWS] [FILE]: a first argument of digits only is the size of the day.
+    int windows = 200;
+    QString outFile;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        bool number = false;
+        const int n = a.toInt(&number);
+        if (number && i == 1 && outFile.isEmpty()) {
+            if (n < kPerOrder || n % kPerOrder != 0) {
+                std::fprintf(stderr, "the day's windows must be a positive multiple of %d\n", kPerOrder);
+                return 1;
+            }
+            windows = n;
+        } else {
+            outFile = a;
+        }
+    }
+    const int kOrders = windows / kPerOrder;
     bench::useOffscreenPlatform();
     QApplication application(argc, argv);
     bench::DemoSession demoSession;
@@ -322,13 +343,20 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the batches were not made\n");
         optimiseMs = bench::timeMs([&] { w->BitBtn1->click(); }); // "Оптимизация"
         batches = int(w->run().batches.size());
+        // The window cuts the checked profiles of a batch side by side, a worker each.
         for (const orders::ProductionBatch& b : w->run().batches)
-            for (const orders::BatchProfile& p : b.profiles)
-                if (p.cut) {
-                    ++jobs;
-                    optimiserMs += bench::timeMs([&] { optimiser::solve(p.job); });
-                }
-        if (argc > 1)
+            optimiserMs += bench::timeMs([&] {
+                std::vector<std::unique_ptr<optimiser::Optimiser>> workers;
+                for (const orders::BatchProfile& p : b.profiles)
+                    if (p.cut) {
+                        ++jobs;
+                        workers.push_back(std::make_unique<optimiser::Optimiser>());
+                        workers.back()->start(p.job);
+                    }
+                for (auto& worker : workers)
+                    worker->result();
+            });
+        if (!outFile.isEmpty())
             describe(out, *w, *session.DM()->GMGS);
         w->accept();
     });
@@ -358,8 +386,8 @@ int main(int argc, char** argv) {
     };
     app::runMainWindow(session, run);
 
-    if (argc > 1) {
-        QFile file(QString::fromLocal8Bit(argv[1]));
+    if (!outFile.isEmpty()) {
+        QFile file(outFile);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             file.write(description.toUtf8());
     }
@@ -369,8 +397,9 @@ int main(int argc, char** argv) {
     std::printf("floor, \"Цена\" of the %d constructions: %.1f ms\n", kOrders * kPerOrder, floor);
     std::printf("production window opened with its groups: %.1f ms\n", openMs);
     std::printf("\"Обработать\": %.1f ms, %d batches\n", processMs, batches);
-    std::printf("\"Оптимизация\": %.1f ms; the optimiser alone on the same %d jobs: %.1f ms\n", optimiseMs,
-                jobs, optimiserMs);
+    std::printf("\"Оптимизация\": %.1f ms; the optimiser alone on the same %d jobs, side by side per batch: "
+                "%.1f ms\n",
+                optimiseMs, jobs, optimiserMs);
     std::printf("open/floor %.1f process/floor %.1f optimise/optimiser %.2f peak %.0f MB\n", openMs / floor,
                 processMs / floor, optimiserMs > 0 ? optimiseMs / optimiserMs : 0.0, peakMb());
     return 0;

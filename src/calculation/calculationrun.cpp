@@ -266,7 +266,16 @@ void CalculationRun::FormActivate() {
         FillDrawingInputs();
         drawing->DrawScale = 2.0;
     }
-    if (drawing && drawPictures) {
+    if (drawing && drawPictures && !paintPictures) {
+        drawing->LayOutWindow(model, drawing::Image::Image1);
+        drawing::DrawConstructionOptions picture;
+        picture.fontSize = settings.CfgDrawingFontSize;
+        drawing->LayOutConstruction(model, drawing::Image::Image4, picture);
+        picture.flags[4] = 1;
+        drawing->LayOutConstruction(model, drawing::Image::Image1, picture);
+        // The glazing units' picture leaves nothing in the drawing.
+        drawing->dropPictures();
+    } else if (drawing && drawPictures) {
         // The window picture is painted over by the construction's below, unless a held Ctrl keeps
         // the construction drawing from painting at all.
         if (drawing->IsCtrlDown && drawing->IsCtrlDown())

@@ -95,6 +95,10 @@ public:
     // The finished pictures (the panel's and the reports'); a run that nobody sees leaves them
     // out, the drawing still getting what the offer's picture is drawn from.
     bool drawPictures = true;
+    // False when nobody reads the finished pictures of this run (a construction read unseen for
+    // production): they are laid out as they would be painted, so that the drawing keeps what
+    // they leave, and their images go blank instead of keeping an earlier construction.
+    bool paintPictures = true;
     PieceRecorder* recorder = nullptr;
     MatListData* dmr = nullptr; // gets the rule parameters; the run waits for its caches first
     std::function<void(int)> progress;

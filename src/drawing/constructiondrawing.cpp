@@ -114,6 +114,12 @@ QSize ConstructionDrawing::imageSize(Image which) {
     return which == Image::Image5 ? QSize(420, 400) : QSize(660, 460);
 }
 
+void ConstructionDrawing::dropPictures() {
+    images_.clear();
+    lastPainted_.reset();
+    RepaintOf.reset();
+}
+
 ConstructionDrawing ConstructionDrawing::stateCopy() const {
     ConstructionDrawing copy(*this);
     copy.images_.clear();

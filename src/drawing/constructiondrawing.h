@@ -170,6 +170,9 @@ public:
     QImage& image(Image which);
     // The size every image of that kind has.
     static QSize imageSize(Image which);
+    // Every image goes blank (made white when it is next read): for a construction laid out
+    // without painting, whose pictures would otherwise show the construction painted before.
+    void dropPictures();
 
     // The drawing state and its inputs without the images (nor the held-Ctrl check and the pane
     // inputs, which belong to the window and the run): to draw a construction later, on an image

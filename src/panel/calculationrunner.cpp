@@ -31,6 +31,7 @@ void prepareCalculationRun(calc::CalculationRun& run, const ConstructionPanel& p
     run.dmr = services.dmr;
     run.drawing = services.drawing;
     run.drawPictures = !services.drawPictures || services.drawPictures();
+    run.paintPictures = !services.paintPictures || services.paintPictures();
     run.progress = services.progress;
 
     const calc::GlazingSettings& g = services.glazingSettings;
@@ -107,7 +108,7 @@ MaterialList CalculationRun::operator()(ConstructionPanel& panel) {
     done_ = true;
     if (services_.production)
         services_.production->collect(run, *recorder_);
-    if (services_.pictureRow && services_.drawing && !refreshOnly && run.drawPictures) {
+    if (services_.pictureRow && services_.drawing && !refreshOnly && run.drawPictures && run.paintPictures) {
         services_.pictureRow->I3 = services_.drawing->image(drawing::Image::Image4);
         services_.pictureRow->I2 = services_.drawing->image(drawing::Image::Image1);
     }

@@ -41,6 +41,7 @@ struct CalculationServices {
     drawing::ConstructionDrawing* drawing = nullptr;
     std::function<calc::CalcFlags()> flags;         // session flags at the time of the run
     std::function<bool()> drawPictures;             // the finished pictures are drawn (by default)
+    std::function<bool()> paintPictures;            // and painted, not only laid out (by default)
     std::function<calc::CalcReference()> reference; // rows of the chosen profile system
     std::function<calc::ConstructionSizes()> sizes; // the sizes form's values
     std::function<QString()> hardwareName;          // of the chosen hardware, prefix of its groups

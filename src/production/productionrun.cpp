@@ -3,6 +3,7 @@
 #include "base/prompt.h"
 #include "platform/fb/fb.h"
 #include "platform/text/text.h"
+#include "reports/scripttable.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -333,6 +334,7 @@ bool ProductionRun::process(const std::vector<ProductionOrder>& orders) {
     processedOrders.clear();
     refused.clear();
     productionStore = {};
+    storeValues_.reset();
     start_ = {};
     mullions_ = shtulps_ = 0;
     batchOpen_ = false;
@@ -751,6 +753,16 @@ ProductionStoreVariables(const ProductionRun::ProductionStore& store) {
             {QStringLiteral("PIDC"), pidc},
             {QStringLiteral("CS"), cs},
             {QStringLiteral("CSC"), n}};
+}
+
+std::shared_ptr<reports::SharedScriptValues> ProductionRun::productionStoreValues() {
+    const std::pair<size_t, size_t> size{productionStore.programs.size(), productionStore.items.size()};
+    if (!storeValues_ || storeValuesOf_ != size) {
+        storeValues_ =
+            std::make_shared<reports::SharedScriptValues>(ProductionStoreVariables(productionStore));
+        storeValuesOf_ = size;
+    }
+    return storeValues_;
 }
 
 QString WorkshopName(int clientNumber, const QString& workshopNumber) {

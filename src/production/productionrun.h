@@ -25,6 +25,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,9 @@ namespace fb {
 class Database;
 class Transaction;
 } // namespace fb
+namespace reports {
+class SharedScriptValues;
+}
 
 namespace orders {
 
@@ -243,6 +247,9 @@ public:
         std::vector<calc::ProductionItem> items;
     };
     ProductionStore productionStore;
+    // The production store as the after-optimisation script of every batch reads it (FV, PIDC, CS
+    // and CSC): converted once for all the batches of the run, again only when the store changed.
+    std::shared_ptr<reports::SharedScriptValues> productionStoreValues();
 
     // "Оптимизация": every checked profile of every batch. `wait` polls the worker until it ends
     // (returns false to cancel the run); `changed` is told after each profile.
@@ -284,6 +291,8 @@ private:
     };
     std::vector<Booked> booked_;
     std::map<long long, ProductionConstruction> known_; // by construction ID, as stored
+    std::shared_ptr<reports::SharedScriptValues> storeValues_;
+    std::pair<size_t, size_t> storeValuesOf_; // the store's programs and items when they were made
 };
 
 // The profile requisition ("Заявка на профиль") over the batches: profreq_u1 the batches with a

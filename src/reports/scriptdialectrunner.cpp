@@ -149,6 +149,12 @@ pas::Variant toDialect(const Value& v, const std::shared_ptr<pas::MemoryBudget>&
     return toDialect(v, budget, 0);
 }
 
+SharedScriptValues::SharedScriptValues(const std::vector<std::pair<QString, Value>>& values) {
+    // Made without a budget: a run that takes them charges them to its own.
+    for (const auto& [name, value] : values)
+        values_.emplace_back(name, toDialect(value, nullptr, 0));
+}
+
 Value fromDialect(const pas::Variant& v) {
     return fromDialect(v, 0);
 }
@@ -238,6 +244,12 @@ std::optional<std::map<QString, Value>> ScriptRunner::run(const ScriptRun& r) {
         }
         for (const auto& [name, value] : r.in)
             engine.setVariable(name, toDialect(value, engine.budget()));
+        if (r.shared)
+            for (const auto& [name, value] : r.shared->values_) {
+                if (value.isArray())
+                    value.array()->chargeTo(engine.budget());
+                engine.setVariable(name, value);
+            }
         if (watch) {
             watch->begin(QStringLiteral("Выполняется сценарий ") + which + QStringLiteral("…"),
                          [&engine] { engine.requestStop(); });

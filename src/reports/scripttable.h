@@ -92,11 +92,24 @@ struct MainScriptServices {
 // 1-based position of a name among the names, ignoring case; 0 when absent.
 int IndexOfProfile(const QStringList& names, const QString& name);
 
+// Variables that many runs read as they are (the day's production store, handed to the script of
+// every batch): converted into the dialect's arrays once rather than for every run. Each run holds
+// them in turn, charged to its own memory; a script that changes one changes a copy of its own.
+class SharedScriptValues {
+public:
+    explicit SharedScriptValues(const std::vector<std::pair<QString, script::Value>>& values);
+
+private:
+    friend class ScriptRunner;
+    std::vector<std::pair<QString, script::pascal::Variant>> values_;
+};
+
 struct ScriptRun {
     int tag = 0;
     QString fileName;
     int registration = RegisterNone;
     std::vector<std::pair<QString, script::Value>> in;
+    std::shared_ptr<SharedScriptValues> shared; // more variables in, set after `in`
     QStringList out;
     // The profile names IndexOfProfile looks in for this run (the production batch's entries);
     // empty: the program's own lookup.

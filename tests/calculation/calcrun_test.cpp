@@ -223,6 +223,36 @@ TEST(CalculationRun, DrawsThePreviewBeforeThePiecesAndThePicturesAtTheEnd) {
     EXPECT_FALSE(calctest::rows(r->sg1).isEmpty());
 }
 
+// Without this, a construction read unseen for production filled three fresh images with pictures
+// nobody looked at. Laid out only, the drawing keeps what painting would have left (the next
+// drawings start from it), and no image keeps the construction painted before.
+TEST(CalculationRun, PicturesNobodyReadsAreLaidOutNotPainted) {
+    CalcRun painted;
+    plainRectangle(painted);
+    drawing::ConstructionDrawing paintedDrawing;
+    painted->drawing = &paintedDrawing;
+    painted->FormActivate();
+
+    CalcRun r;
+    plainRectangle(r);
+    RecordingDrawing d;
+    d.cut = &r->sg1;
+    r->drawing = &d;
+    // An earlier construction painted into the panel's images.
+    d.image(drawing::Image::Image1).fill(Qt::black);
+    r->paintPictures = false;
+    r->FormActivate();
+    EXPECT_EQ(d.calls, (QStringList{"layout Image1 1 8", "window layout Image1 2", "layout Image4 0 8",
+                                    "layout Image1 1 8"}));
+    EXPECT_TRUE(d.leftAlike(paintedDrawing));
+    // Read afterwards, the picture is blank: 660 x 460 white pixels, not the earlier black.
+    const QImage blank = d.image(drawing::Image::Image1);
+    EXPECT_EQ(blank.size(), QSize(660, 460));
+    EXPECT_EQ(blank.pixelColor(330, 230), QColor(Qt::white));
+    EXPECT_FALSE(calctest::rows(r->sg1).isEmpty());
+    EXPECT_EQ(calctest::rows(r->sg1), calctest::rows(painted->sg1));
+}
+
 // Without this, a second calculation started from the events the first lets through while it shows
 // its progress rebuilt the model under the first one.
 TEST(CalculationRun, ASecondRunCannotStartWhileOneRuns) {

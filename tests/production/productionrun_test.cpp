@@ -13,6 +13,7 @@
 #include "platform/workbook/workbook.h"
 #include "productionfakes.h"
 #include "reports/reportcentre.h"
+#include "reports/scripttable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -648,6 +649,29 @@ TEST_F(ProductionRunTest, JobSheetsAndScriptsCarryTheProductionDataOfTheRun) {
     EXPECT_EQ(cs.at(1).at(5).toInteger(), 7);
     EXPECT_EQ(cs.at(1).at(6).toInteger(), 5);
     EXPECT_EQ(cs.at(1).at(7).toString(), QStringLiteral("рама"));
+}
+
+// The after-optimisation script of every batch reads the whole day's store: converted once for
+// all batches (before, each batch's script converted it again, and a day of a thousand windows
+// spent most of its cutting there), but made anew when "Обработать" made another store, so that
+// no script reads the store of the processing before.
+TEST_F(ProductionRunTest, TheScriptsOfAllBatchesShareOneConversionOfTheStore) {
+    ProductionConstruction a = window(1, 1, 1, {piece(QStringLiteral("Профиль рамы D60-101"), 1400, 2)});
+    a.basePrograms.keys << QStringLiteral("3501");
+    a.basePrograms.programs.push_back({});
+    source.constructions["A"] = a;
+    source.constructions["B"] = window(1, 1, 1, {piece(QStringLiteral("Профиль рамы D60-101"), 900, 2)});
+    auto run = makeRun();
+    run->oneJob = true;
+    ASSERT_TRUE(run->process({productionOrder(1, 7, {"A"})}));
+    const auto first = run->productionStoreValues();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(run->productionStoreValues(), first);
+    EXPECT_EQ(run->productionStoreValues(), first);
+    ASSERT_TRUE(run->process({productionOrder(2, 8, {"B"})}));
+    const auto second = run->productionStoreValues();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(run->productionStoreValues(), second);
 }
 
 // Only firm 3 names its workshops by the order's workshop number; a wrong name would write the

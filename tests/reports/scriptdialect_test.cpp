@@ -415,6 +415,64 @@ TEST_F(DialectTest, RunawayMemoryAndPathsEndTheRunWithAMessageNamingTheScript) {
     }
 }
 
+TEST_F(DialectTest, SharedValuesReachEveryRunUnchangedAndCountInItsMemory) {
+    // Values converted once for many runs (the day's production store for every batch's script):
+    // without a copy of its own, a script that changes one would hand its change to the next
+    // run; without the charge, a run would hold them beyond its memory.
+    script::Value fv;
+    script::Value first, second;
+    first.set(1, u"a"_qs);
+    first.set(2, 10);
+    second.set(1, u"b"_qs);
+    second.set(2, 20);
+    fv.set(1, first);
+    fv.set(2, second);
+    const auto shared = std::make_shared<SharedScriptValues>(
+        std::vector<std::pair<QString, script::Value>>{{u"FV"_qs, fv}, {u"PIDC"_qs, script::Value(2)}});
+    writeFile(work.path() + u"/SCRIPTS/getfnono.pas"_qs,
+              text::toCp1251(u"var FV, PIDC, filename, A: variant;\r\nbegin\r\n"
+                             "  filename := FV[1][1] + FV[2][1] + IntToStr(FV[2][2] + PIDC);\r\n"
+                             "  A := FV[1];\r\n  A[1] := 'x';\r\n  FV[1] := A;\r\n  FV[2] := 0;\r\n"
+                             "end.\r\n"_qs));
+    ScriptRun r;
+    r.tag = 615;
+    r.fileName = u"getfnono.txt"_qs;
+    r.registration = RegisterMain;
+    r.shared = shared;
+    r.out = {u"filename"_qs};
+    // "a" + "b" + (20 + 2), both times: the first run's changes stayed in its own copies.
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        const auto out = runner.run(r);
+        ASSERT_TRUE(out.has_value());
+        EXPECT_EQ(out->at(u"filename"_qs).toString(), u"ab22"_qs);
+    }
+
+    // 100 texts of 10,000 characters hold 100 × 10,000 × 2 = 2,000,000 bytes: more than a run
+    // of 1 MB may hold, although they were made before the run.
+    script::Value texts;
+    for (int i = 1; i <= 100; ++i)
+        texts.set(i, QString(10000, u'x'));
+    r.shared = std::make_shared<SharedScriptValues>(
+        std::vector<std::pair<QString, script::Value>>{{u"FV"_qs, texts}});
+    writeFile(work.path() + u"/SCRIPTS/getfnono.pas"_qs,
+              text::toCp1251(u"var FV, filename: variant;\r\nbegin\r\n  filename := 'read';\r\nend.\r\n"_qs));
+    pas::RunLimits limits = ScriptRunner::defaultLimits();
+    limits.memoryBytes = 1024u * 1024;
+    runner.setLimits(limits);
+    try {
+        runner.run(r);
+        ADD_FAILURE() << "the run went through";
+    } catch (const script::EScriptError& e) {
+        EXPECT_TRUE(e.message().contains(u"не хватает допустимой памяти"_qs)) << e.message().toStdString();
+    }
+    limits.memoryBytes = 8u * 1024 * 1024;
+    runner.setLimits(limits);
+    const auto out = runner.run(r);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->at(u"filename"_qs).toString(), u"read"_qs);
+}
+
 TEST_F(DialectTest, ScriptsTooDeepForTheStackEndWithAMessageOrTheirResult) {
     // Before, each of these took the whole program down: a long sum or "and" chain overflowed the
     // stack while it was worked out, and arrays nested a million deep did so when they were freed

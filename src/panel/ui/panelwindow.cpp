@@ -283,6 +283,13 @@ PanelWindow::PanelWindow(PanelModel model, PanelWindowServices services)
         const catalogue::BatchState& b = services_.session.batch;
         return !(b.calcMode.batch && catalogue::WritesBack(b) && !b.flags.Print && !services_.session.productionCapture);
     };
+    // A construction read unseen for production (its batches, cut images and drawing sheets, which
+    // draw their own pictures) shows and prints nothing of the panel's.
+    cs.paintPictures = [this] {
+        const catalogue::BatchState& b = services_.session.batch;
+        return !(b.calcMode.batch && b.flags.ReadOnlyRun && !b.flags.Print &&
+                 services_.session.productionCapture);
+    };
     cs.production = &services_.session.production;
     cs.onCalculated = [this](const calc::CalculationRun& run) {
         if (services_.session.calculated)

@@ -3,9 +3,7 @@
 #include <ClpSimplex.hpp>
 #include <QList>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <map>
 #include <numeric>
 #include <random>
@@ -20,6 +18,8 @@ constexpr double kArtificialCost = 1e4;
 constexpr int kClosingColumns = 500;
 // Steps of the coarse knapsack over a long bar.
 constexpr int kCoarseSteps = 2000;
+// No dive is started with less work left than a large LP solve may take.
+constexpr double kLeastDiveWork = 5e7;
 
 // One length of piece units to cut (a unit is one piece, or a pair of pieces with double cut).
 struct Type {
@@ -44,23 +44,32 @@ struct Bar {
     int load = 0;                             // sum of weights
 };
 
-// Time limits count the processor time of the solving thread, so that a busy machine gets the
-// same cutting as an idle one (only later).
-double threadSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
+// The optimiser's own measure of work: the steps its phases take, counted where they are taken
+// (cells of the knapsacks, words of the subset sums, simplex iterations by the size of the LP,
+// units tried by the repairs). Limits count this work, not time, so that the same job gets the
+// same plan on every machine, under any load and however many jobs are cut beside it.
+class WorkMeter {
+public:
+    void spend(double units) { spent_ += units; }
+    double spent() const { return spent_; }
+
+private:
+    double spent_ = 0;
+};
 
 class Deadline {
 public:
-    explicit Deadline(double seconds) : end_(threadSeconds() + seconds) {}
-    // A share of the time `outer` has left: a phase never runs past the job's own limit.
-    Deadline(const Deadline& outer, double share) : end_(threadSeconds() + share * outer.left()) {}
-    bool passed() const { return threadSeconds() >= end_; }
-    double left() const { return std::max(0.0, end_ - threadSeconds()); }
+    Deadline(WorkMeter& meter, double units) : meter_(&meter), end_(meter.spent() + units) {}
+    // A share of the work `outer` has left: a phase never runs past the job's own limit.
+    Deadline(const Deadline& outer, double share)
+        : meter_(outer.meter_), end_(outer.meter_->spent() + share * outer.left()) {}
+    bool passed() const { return meter_->spent() >= end_; }
+    double left() const { return std::max(0.0, end_ - meter_->spent()); }
+    // Counts work done under this limit (and so under every limit of the job).
+    void spend(double units) const { meter_->spend(units); }
 
 private:
+    WorkMeter* meter_;
     double end_;
 };
 
@@ -68,6 +77,8 @@ private:
 // programming over the capacity with the bounds split into binary chunks.
 class Knapsack {
 public:
+    // The cells of every solve are counted as work under `until`.
+    explicit Knapsack(const Deadline& until) : until_(until) {}
     // Returns the best value and fills `counts` (per type).
     double solve(const std::vector<int>& weights, const std::vector<double>& values,
                  const std::vector<int>& bounds, int capacity, std::vector<int>& counts) {
@@ -83,9 +94,11 @@ public:
             }
         }
         counts.assign(weights.size(), 0);
+        until_.spend(double(weights.size()));
         if (chunks_.empty())
             return 0;
         const size_t width = static_cast<size_t>(capacity) + 1;
+        until_.spend(double(chunks_.size() + 1) * double(width));
         best_.assign(width, 0.0);
         taken_.assign(chunks_.size() * width, 0);
         for (size_t c = 0; c < chunks_.size(); ++c) {
@@ -128,6 +141,7 @@ private:
         int weight;
         double value;
     };
+    const Deadline& until_;
     std::vector<Chunk> chunks_;
     size_t types_ = 0;
     int capacity_ = 0;
@@ -175,6 +189,8 @@ public:
             return order_[lighter++];
         };
         const size_t words = static_cast<size_t>(capacity) / 64 + 1;
+        // Clearing the table of first chunks, and sorting the types: a few loads a word.
+        work += double(words) * 4 + double(weights.size());
         reach_.assign(words, 0);
         reach_[0] = 1;
         first_.assign(static_cast<size_t>(capacity) + 1, -1);
@@ -416,7 +432,7 @@ std::vector<Bar> fillGreedyPairs(const std::vector<Type>& types, std::vector<int
 // (`budget` words of the subset sum), otherwise the units are left to first-fit decreasing.
 std::vector<Bar> fillSequential(const std::vector<Type>& types, std::vector<int>& demand,
                                 const std::vector<Stock>& stocks, std::vector<int>& stockLeft, double budget,
-                                const std::atomic<bool>* cancel = nullptr, const Deadline* until = nullptr) {
+                                const std::atomic<bool>* cancel, const Deadline& until) {
     std::vector<Bar> bars;
     SubsetSum fill;
     std::vector<int> weights(types.size()), counts;
@@ -437,7 +453,9 @@ std::vector<Bar> fillSequential(const std::vector<Type>& types, std::vector<int>
             if (room < 0 || stockLeft[s] == 0)
                 continue;
             --demand[static_cast<size_t>(longest)];
+            const double before = spent;
             const double filled = fill.solve(weights, demand, room, counts, spent);
+            until.spend(spent - before + double(types.size()));
             ++demand[static_cast<size_t>(longest)];
             ++counts[static_cast<size_t>(longest)];
             const double score = (filled + weights[static_cast<size_t>(longest)]) / stocks[s].cost;
@@ -455,7 +473,7 @@ std::vector<Bar> fillSequential(const std::vector<Type>& types, std::vector<int>
             break;
         if (cancel && cancel->load())
             return bars;
-        if (spent > budget || (until && until->passed())) {
+        if (spent > budget || until.passed()) {
             for (Bar& bar : fillGreedyPairs(types, demand, stocks, stockLeft))
                 bars.push_back(std::move(bar));
             return bars;
@@ -490,6 +508,10 @@ private:
     void buildMaster();
     void addColumn(int stock, const std::vector<int>& counts);
     void flushColumns();
+    // The work of one simplex iteration: a pass over the matrix and the rows.
+    double lpIterationWork() const {
+        return 8.0 * lp_.getNumRows() + 2.0 * lp_.getNumCols() + lp_.getNumElements();
+    }
     // Prices new patterns until the LP is optimal. With `residual`, the LP's demand rows hold
     // what the rounding has left: no bound is taken from it and at most `rounds` LP solves run.
     void generateColumns(const std::vector<int>& bounds, bool residual, int rounds, const Deadline& until);
@@ -647,7 +669,7 @@ void Subproblem::buildMaster() {
 
 void Subproblem::generateColumns(const std::vector<int>& bounds, bool residual, int rounds,
                                  const Deadline& until) {
-    Knapsack knapsack;
+    Knapsack knapsack(until);
     std::vector<int> weights(types_.size());
     for (size_t t = 0; t < types_.size(); ++t)
         weights[t] = types_[t].weight;
@@ -706,16 +728,19 @@ void Subproblem::generateColumns(const std::vector<int>& bounds, bool residual, 
                                        [](const Stock& s) { return std::abs(s.cost - 1.0) < kEps; });
     for (int iteration = 0;; ++iteration) {
         // After the rounding changed the demand the old basis stays dual feasible.
-        // CLP keeps a clock of its own: a large LP must not run past the phase either.
+        // A large LP must not run past the phase either: its iterations are counted, each a pass
+        // over the rows and the columns, and the solver stops at what the phase has left.
         flushColumns();
-        lp_.setMaximumSeconds(std::max(0.01, until.left()));
+        const double perIteration = lpIterationWork();
+        lp_.setMaximumIterations(static_cast<int>(std::min(1e9, std::max(1.0, until.left() / perIteration))));
         if (residual && iteration == 0)
             lp_.dual(0);
         else
             lp_.primal();
+        until.spend(perIteration * (lp_.numberIterations() + 1));
         if (cancelled() || (residual && (iteration >= rounds || until.passed())))
             return;
-        // Stopped by its clock: the duals are not optimal, so they price nothing and bound nothing.
+        // Stopped at the limit: the duals are not optimal, so they price nothing and bound nothing.
         if (lp_.status() != 0)
             return;
         const double* duals = lp_.dualRowSolution();
@@ -734,9 +759,11 @@ void Subproblem::generateColumns(const std::vector<int>& bounds, bool residual, 
                    values[static_cast<size_t>(b)] / weights[static_cast<size_t>(b)];
         });
         std::vector<int> greedy(types_.size());
+        until.spend(double(types_.size()) * 4);
         for (size_t s = 0; s < stocks_.size() && !byRatio.empty(); ++s) {
             const double stockDual = stockRow_[s] >= 0 ? duals[stockRow_[s]] : 0.0;
             const size_t starts = std::min<size_t>(byRatio.size(), 40);
+            until.spend(double(starts) * double(byRatio.size() + types_.size()));
             for (size_t k = 0; k < starts; ++k) {
                 std::fill(greedy.begin(), greedy.end(), 0);
                 int room = stocks_[s].capacity;
@@ -905,6 +932,7 @@ std::vector<Bar> Subproblem::roundResidual(const Deadline& own, int dive) {
             // rest of the rounding: on a large relaxation they only slow down every solve
             // (hundreds of them per dive). A small one solves faster as it is.
             const int columns = lp_.getNumCols();
+            own.spend(double(columns) + double(types_.size()));
             for (int c = 0; c < columns && columns >= kClosingColumns; ++c) {
                 const Column& column = columns_[static_cast<size_t>(c)];
                 bool open = true;
@@ -924,6 +952,7 @@ std::vector<Bar> Subproblem::roundResidual(const Deadline& own, int dive) {
         std::vector<int> order;
         // Columns priced after the last solve have no value yet.
         const size_t solved = static_cast<size_t>(lp_.getNumCols());
+        own.spend(double(solved) * 4);
         for (size_t c = 0; c < solved; ++c)
             if (columns_[c].stock >= 0 && x[c] > 1e-6)
                 order.push_back(static_cast<int>(c));
@@ -953,7 +982,7 @@ std::vector<Bar> Subproblem::roundResidual(const Deadline& own, int dive) {
             progress_(std::min(90, 70 + round));
     }
     // What the LP leaves (or could not place in time) goes first-fit decreasing.
-    for (Bar& bar : fillSequential(types_, demand, stocks_, stockLeft, 5e7, cancel_, &deadline_))
+    for (Bar& bar : fillSequential(types_, demand, stocks_, stockLeft, 5e7, cancel_, deadline_))
         bars.push_back(std::move(bar));
     uncut = demand;
     return bars;
@@ -1012,8 +1041,12 @@ void Subproblem::repair(std::vector<Bar>& bars, const Deadline& own) {
 
         // Swaps that make the bar fuller and the pool lighter (each gain is strictly positive,
         // so the passes end).
+        double steps = double(bars.size()) * 4;
+        for (const auto& u : units)
+            steps += double(u.size());
         auto swapWithPool = [&](std::vector<int>& u, int& load, int capacity, std::vector<int>& pool) {
             const int room = capacity - load;
+            steps += double(u.size() + 1) * double(pool.size() + 1);
             for (size_t i = 0; i < u.size(); ++i)
                 for (size_t p = 0; p < pool.size(); ++p) {
                     const int gain = weight(pool[p]) - weight(u[i]);
@@ -1023,6 +1056,7 @@ void Subproblem::repair(std::vector<Bar>& bars, const Deadline& own) {
                         return true;
                     }
                 }
+            steps += double(u.size()) * double(u.size()) * double(pool.size() + 1) / 2;
             for (size_t i = 0; i < u.size(); ++i)
                 for (size_t j = i + 1; j < u.size(); ++j)
                     for (size_t p = 0; p < pool.size(); ++p) {
@@ -1037,6 +1071,7 @@ void Subproblem::repair(std::vector<Bar>& bars, const Deadline& own) {
                             return true;
                         }
                     }
+            steps += double(u.size()) * double(pool.size()) * double(pool.size()) / 2;
             for (size_t i = 0; i < u.size(); ++i)
                 for (size_t p = 0; p < pool.size(); ++p)
                     for (size_t q = p + 1; q < pool.size(); ++q) {
@@ -1056,6 +1091,7 @@ void Subproblem::repair(std::vector<Bar>& bars, const Deadline& own) {
         for (int pass = 0; pass < 30 && !pool.empty(); ++pass) {
             std::sort(pool.begin(), pool.end(), [&](int a, int b) { return weight(a) > weight(b); });
             // Fill gaps, best fit.
+            steps += double(pool.size()) * double(units.size() + 4);
             for (size_t p = 0; p < pool.size();) {
                 int best = -1;
                 for (size_t b = 0; b < units.size(); ++b) {
@@ -1080,6 +1116,7 @@ void Subproblem::repair(std::vector<Bar>& bars, const Deadline& own) {
             if (!improved)
                 break;
         }
+        own.spend(steps);
         if (!pool.empty()) {
             tried.push_back(victim); // this bar stays; try the next one
             continue;
@@ -1113,6 +1150,7 @@ void Subproblem::refill(std::vector<Bar>& bars, const Deadline& until) {
     for (int round = 0; round < 400 && !until.passed() && !cancelled() && bars.size() > 1; ++round) {
         if (wholeBars && static_cast<int>(bars.size()) <= floorBars)
             return; // already at the bound
+        until.spend(double(bars.size()) * 16 + double(types_.size() + stocks_.size()));
         std::vector<size_t> order(bars.size());
         std::iota(order.begin(), order.end(), size_t{0});
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -1141,7 +1179,7 @@ void Subproblem::refill(std::vector<Bar>& bars, const Deadline& until) {
                 --stockLeft[st];
             }
         }
-        std::vector<Bar> again = fillSequential(types_, demand, stocks_, stockLeft, 2e8, cancel_, &until);
+        std::vector<Bar> again = fillSequential(types_, demand, stocks_, stockLeft, 2e8, cancel_, until);
         if (std::any_of(demand.begin(), demand.end(), [](int d) { return d > 0; }))
             continue;
         double after = 0;
@@ -1250,7 +1288,7 @@ std::vector<Bar> Subproblem::run() {
         std::vector<int> demand = fullDemand();
         std::vector<int> stockLeft = fullStock();
         const Deadline heuristicTime(deadline_, 0.6);
-        heuristic_ = fillSequential(types_, demand, stocks_, stockLeft, 5e8, cancel_, &heuristicTime);
+        heuristic_ = fillSequential(types_, demand, stocks_, stockLeft, 5e8, cancel_, heuristicTime);
         heuristicComplete_ = std::all_of(demand.begin(), demand.end(), [](int d) { return d == 0; });
         if (cancelled())
             return {};
@@ -1334,7 +1372,7 @@ std::vector<Bar> Subproblem::run() {
     // none is started in the last moments, where a single LP solve could overrun it.
     for (int dive = 1;
          dive <= 8 && wholeBars && static_cast<double>(bars.size()) > std::ceil(lpBound_ - 1e-6) &&
-         deadline_.left() > 0.05 && !cancelled();
+         deadline_.left() > kLeastDiveWork && !cancelled();
          ++dive) {
         const std::vector<int> rounded = uncut;
         std::vector<Bar> dived = roundResidual(Deadline(deadline_, 0.7), dive);
@@ -1539,7 +1577,8 @@ Result solve(const Job& job, const std::atomic<bool>* cancel, const std::functio
     Result result;
     const Settings& set = job.settings;
     // The whole job, every candidate plan included, keeps to the limit.
-    const Deadline whole(std::max(0.05, set.timeLimitSeconds));
+    WorkMeter meter;
+    const Deadline whole(meter, std::max(1e6, set.workLimit));
     // The plans leave a little for writing the chosen one out, which grows with the job.
     const Deadline deadline(whole, 0.95);
     auto report = [&](int value) {
@@ -1740,6 +1779,7 @@ Result solve(const Job& job, const std::atomic<bool>* cancel, const std::functio
     result.lpBound = singleBound ? *singleBound : best->bound;
     result.lpExact = singleBound ? singleExact : best->exact;
     std::sort(result.notCut.begin(), result.notCut.end());
+    result.work = meter.spent();
     report(100);
     return result;
 }

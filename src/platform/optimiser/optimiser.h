@@ -45,7 +45,10 @@ struct Settings {
     // leftover; the repair step moves pieces to get rid of them where it can. 0/0 = no band.
     int forbiddenFrom = 0;
     int forbiddenTo = 0;
-    double timeLimitSeconds = 0.8; // processor time of the whole job, every phase included
+    // The work the whole job may take, every phase included, in the optimiser's own units
+    // (steps of its knapsacks, LP iterations by the LP's size, repairs). Counted, not timed: the
+    // same job gets the same plan every time. About 1e9 units take a second of a current processor.
+    double workLimit = 8e8;
 };
 
 struct Job {
@@ -75,6 +78,7 @@ struct Result {
     long long stockLength = 0; // total length of the bars used, mm
     long long remainderLength = 0;
     bool cancelled = false;
+    double work = 0; // the optimiser's own units of work the job took (see Settings::workLimit)
     // Waste of the used bars in percent: everything that is not a piece, and everything that is
     // neither a piece nor a remainder kept as a leftover of at least `minLeftover` mm.
     double wastePercent() const;

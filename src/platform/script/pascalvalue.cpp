@@ -217,6 +217,25 @@ std::size_t ArrayData::chargeFor(std::size_t elements) const {
     return 160 + elements * sizeof(Variant);
 }
 
+void ArrayData::chargeTo(const std::shared_ptr<MemoryBudget>& budget) {
+    // A loop rather than recursion: arrays may nest deeply.
+    std::vector<ArrayData*> pending{this};
+    while (!pending.empty()) {
+        ArrayData* a = pending.back();
+        pending.pop_back();
+        if (a->budget_ == budget)
+            continue;
+        if (budget)
+            budget->charge(a->charged_);
+        if (a->budget_)
+            a->budget_->release(a->charged_);
+        a->budget_ = budget;
+        for (const Variant& e : a->elements_)
+            if (e.isArray())
+                pending.push_back(e.array().get());
+    }
+}
+
 void ArrayData::recharge(std::size_t oldBytes, std::size_t newBytes) {
     if (budget_ && newBytes > oldBytes)
         budget_->charge(newBytes - oldBytes);

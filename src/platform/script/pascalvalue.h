@@ -171,6 +171,10 @@ public:
     void setAt(const Variants& indices, Variant v) { setElement(offset(indices), std::move(v)); }
     // Changes the last dimension's upper bound, keeping the elements that stay.
     void resize(long long newHigh, const Variant& fill = {});
+    // Charges this array and every array in it to `budget` from now on, released from the budget
+    // they were charged to: arrays made once and handed to several runs are held by each run in
+    // turn. Throws EStop when an array does not fit; the arrays moved before stay moved.
+    void chargeTo(const std::shared_ptr<MemoryBudget>& budget);
 
 private:
     std::size_t offset(const Variants& indices) const;

@@ -433,11 +433,13 @@ void ProductionWindow::closeEvent(QCloseEvent* e) {
 
 std::optional<std::map<QString, script::Value>>
 ProductionWindow::runScript(int tag, const QString& file, std::vector<std::pair<QString, script::Value>> in,
-                      const QStringList& out, const ProductionBatch* batch) {
+                            const QStringList& out, const ProductionBatch* batch,
+                            std::shared_ptr<reports::SharedScriptValues> shared) {
     if (!s_.scripts)
         return std::nullopt;
-    const reports::ScriptRun r =
+    reports::ScriptRun r =
         ProductionScriptRun(tag, file, s_.workFolder, run_->calendarDate, std::move(in), out, batch);
+    r.shared = std::move(shared);
     try {
         return s_.scripts->run(r);
     } catch (const script::EScriptError& e) {
@@ -458,10 +460,9 @@ void ProductionWindow::runAfterOptim(int batch) {
     const ProductionBatch& b = run_->batches[size_t(batch)];
     auto vars = AfterOptimVariables(b);
     vars.push_back({QStringLiteral("SN"), run_->startBatch + b.number - 1});
-    for (auto& v : ProductionStoreVariables(run_->productionStore))
-        vars.push_back(std::move(v));
     // A plan that was not written has no labels either.
-    if (!runScript(605, QStringLiteral("MakeAfterOptim.txt"), std::move(vars), {}, &b))
+    if (!runScript(605, QStringLiteral("MakeAfterOptim.txt"), std::move(vars), {}, &b,
+                   run_->productionStoreValues()))
         return;
     if (s_.saveLabels)
         saveLabels(batch);

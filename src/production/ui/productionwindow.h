@@ -128,7 +128,8 @@ private:
     QString batchFile(int batch) const;
     std::optional<std::map<QString, script::Value>>
     runScript(int tag, const QString& file, std::vector<std::pair<QString, script::Value>> in,
-              const QStringList& out, const ProductionBatch* batch = nullptr);
+              const QStringList& out, const ProductionBatch* batch = nullptr,
+              std::shared_ptr<reports::SharedScriptValues> shared = {});
 
     ProductionWindowServices s_;
     std::unique_ptr<ProductionRun> run_;

@@ -59,6 +59,21 @@ void expectSound(const Job& job, const Result& r) {
     }
 }
 
+// The same patterns in the same order, each of the same stock, quantity and pieces.
+void expectSamePlan(const Result& r, const Result& expected) {
+    ASSERT_EQ(r.bars, expected.bars);
+    ASSERT_EQ(r.patterns.size(), expected.patterns.size());
+    for (size_t p = 0; p < r.patterns.size(); ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(r.patterns[p].stock, expected.patterns[p].stock);
+        EXPECT_EQ(r.patterns[p].quantity, expected.patterns[p].quantity);
+        EXPECT_EQ(r.patterns[p].doubleCut, expected.patterns[p].doubleCut);
+        EXPECT_EQ(r.patterns[p].pieces, expected.patterns[p].pieces);
+        EXPECT_EQ(r.patterns[p].remainder, expected.patterns[p].remainder);
+    }
+    EXPECT_EQ(r.notCut, expected.notCut);
+}
+
 } // namespace
 
 // Worked by hand: 3 × 2000, 2 × 1500 and 900 (9900 mm) on 6000 mm bars with a 4 mm kerf. Three
@@ -230,7 +245,7 @@ TEST(Optimiser, TripletsCloseToTheOptimum) {
             pieces.push_back({v, 1, int(pieces.size())});
     }
     Job job = makeJob(pieces, {{1000}}, 0);
-    job.settings.timeLimitSeconds = 5;
+    job.settings.workLimit = 5e9;
     const Result r = solve(job);
     expectSound(job, r);
     EXPECT_LE(r.bars, triplets + 1);
@@ -258,7 +273,7 @@ TEST(Optimiser, TripletsReachTheOptimumByDiving) {
         for (int v : lengths)
             pieces.push_back({v, 1, int(pieces.size())});
         Job job = makeJob(pieces, {{1000}}, 0);
-        job.settings.timeLimitSeconds = 5;
+        job.settings.workLimit = 5e9;
         const Result r = solve(job);
         expectSound(job, r);
         // Each triplet fills a bar of 1000 exactly: 120 pieces, 40 bars.
@@ -278,7 +293,7 @@ TEST(Optimiser, RandomJobsStaySound) {
         Job job = makeJob(pieces, {{6000}, {6500}, {2000, 3, true, "L1"}, {1100, 4, true, "L2"}});
         job.settings.doubleCut = seed % 2 == 0;
         job.settings.trim = 10;
-        job.settings.timeLimitSeconds = 0.2;
+        job.settings.workLimit = 2e8;
         const Result r = solve(job);
         expectSound(job, r);
         EXPECT_TRUE(r.notCut.empty());
@@ -492,9 +507,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CuttingCase>& info) { return std::string(info.param.name); });
 
 // The production window cuts the profiles of a batch side by side and counts on each worker
-// giving the plan the optimiser gives the job alone: its time limit is its own thread's
-// processor time, and no state is shared between workers. Four jobs at once, each against
-// the same job cut alone.
+// giving the plan the optimiser gives the job alone: its limit counts its own work, and no state
+// is shared between workers. Four jobs at once, each against the same job cut alone.
 TEST(Optimiser, WorkersSideBySideGiveThePlansOfTheJobsCutAlone) {
     std::vector<Job> jobs;
     for (unsigned seed = 1; seed <= 4; ++seed) {
@@ -505,8 +519,6 @@ TEST(Optimiser, WorkersSideBySideGiveThePlansOfTheJobsCutAlone) {
         for (int i = 0; i < 12; ++i)
             pieces.push_back({length(random), count(random), i});
         jobs.push_back(makeJob(pieces, {{6000}, {6500}}));
-        // Far beyond what these jobs need on any machine: no plan is cut short by the limit.
-        jobs.back().settings.timeLimitSeconds = 30;
     }
     std::vector<Result> alone;
     for (const Job& job : jobs)
@@ -520,12 +532,63 @@ TEST(Optimiser, WorkersSideBySideGiveThePlansOfTheJobsCutAlone) {
         SCOPED_TRACE(j);
         const Result r = workers[j]->result();
         expectSound(jobs[j], r);
-        ASSERT_EQ(r.bars, alone[j].bars);
-        ASSERT_EQ(r.patterns.size(), alone[j].patterns.size());
-        for (size_t p = 0; p < r.patterns.size(); ++p) {
-            EXPECT_EQ(r.patterns[p].stock, alone[j].patterns[p].stock);
-            EXPECT_EQ(r.patterns[p].quantity, alone[j].patterns[p].quantity);
-            EXPECT_EQ(r.patterns[p].pieces, alone[j].patterns[p].pieces);
+        expectSamePlan(r, alone[j]);
+    }
+}
+
+// A shop that cuts a job again gets the plan it got before, also when the job is far larger than
+// its limit lets the optimiser finish: before, the limit was processor time, and the same job cut
+// twice ended with different patterns. Each job is cut three times: alone, again, and in a worker
+// beside two others that keep the machine busy.
+TEST(Optimiser, TheSameJobGetsTheSamePlanEveryTime) {
+    struct Case {
+        const char* name;
+        Job job;
+    };
+    std::vector<Case> cases;
+    {
+        // 167 triplets (501 pieces) filling bars of 1000 exactly, with a limit far below what the
+        // column generation and the dives would take: every phase is stopped by the limit.
+        std::mt19937 random(5);
+        std::vector<int> lengths;
+        for (int t = 0; t < 167; ++t) {
+            std::uniform_int_distribution<int> first(380, 490);
+            const int a = first(random);
+            std::uniform_int_distribution<int> second(250, (1000 - a) - 250);
+            const int b = second(random);
+            lengths.insert(lengths.end(), {a, b, 1000 - a - b});
         }
+        std::shuffle(lengths.begin(), lengths.end(), random);
+        std::vector<Piece> pieces;
+        for (int v : lengths)
+            pieces.push_back({v, 1, int(pieces.size())});
+        Job job = makeJob(pieces, {{1000}}, 0);
+        job.settings.workLimit = 3e7;
+        cases.push_back({"triplets", job});
+    }
+    {
+        // A window job with leftovers and double cut, stopped early as well.
+        std::mt19937 random(9);
+        std::uniform_int_distribution<int> length(300, 2500), count(1, 4);
+        std::vector<Piece> pieces;
+        for (int i = 0; i < 150; ++i)
+            pieces.push_back({length(random), count(random), i});
+        Job job = makeJob(pieces, {{6000}, {6500}, {2000, 3, true, "L1"}});
+        job.settings.doubleCut = true;
+        job.settings.workLimit = 3e7;
+        cases.push_back({"window", job});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result first = solve(c.job);
+        expectSound(c.job, first);
+        expectSamePlan(solve(c.job), first);
+        std::vector<std::unique_ptr<Optimiser>> workers;
+        for (int k = 0; k < 3; ++k) {
+            workers.push_back(std::make_unique<Optimiser>());
+            workers.back()->start(c.job);
+        }
+        for (auto& worker : workers)
+            expectSamePlan(worker->result(), first);
     }
 }
