@@ -2,6 +2,7 @@
 // minutes with nothing to press, Engine.TotalPages would read 0 in a template that prints
 // "Лист N из M" from its script, and what a template holds that the program does not draw would
 // only reach the log.
+#include "platform/report/fr3reader.h"
 #include "reports/reportcentre.h"
 #include "reports/scriptrunwatch.h"
 #include "reports/templatescript.h"
@@ -208,8 +209,9 @@ TEST(TemplateScriptBounds, ATemplateThatAsksForThePageCountIsPreparedTwice) {
         ASSERT_EQ(r.pageCount(), 2);
         const std::vector<QString> texts = allTexts(r);
         EXPECT_EQ(count(texts, QString::fromUtf8(c.firstSheet)), 1);
-        if (QString::fromUtf8(c.firstSheet).contains(QStringLiteral(" из ")))
+        if (QString::fromUtf8(c.firstSheet).contains(QStringLiteral(" из "))) {
             EXPECT_EQ(count(texts, QStringLiteral("Лист 2 из 2")), 1);
+        }
         // What prints is the final pass.
         EXPECT_EQ(count(texts, QStringLiteral("последний")), 2);
         EXPECT_EQ(count(texts, QStringLiteral("первый")), 0);

@@ -132,6 +132,9 @@ std::variant<BarcodeSymbol, BarcodeFailure> encodeBarcode(const QString& kind, c
         out.bars.emplace_back(h->x * k2 - d / 2, h->y * k2 - d / 2, d, d);
     }
     out.text = QString::fromUtf8(reinterpret_cast<const char*>(symbol->text));
+    // Code 39 writes its start and stop characters too; under the bars the value reads as given.
+    if (out.text.size() > 2 && out.text.startsWith(u'*') && out.text.endsWith(u'*') && !value.startsWith(u'*'))
+        out.text = out.text.mid(1, out.text.size() - 2);
     if (out.text.isEmpty())
         out.text = value;
     return out;

@@ -39,13 +39,18 @@ public:
         while (x.readNextStartElement()) {
             const QString element = x.name().toString();
             if (element == u"TfrxReportPage") {
+                // A page cut short is damage, whatever its bands would make.
                 if (!pageRead) {
                     readPage(x, out_.report.page);
+                    if (x.hasError())
+                        fail(xmlError(x));
                     assemble(out_.report.bands);
                 } else {
                     TemplatePage later;
                     later.page = out_.report.page;
                     readPage(x, later.page);
+                    if (x.hasError())
+                        fail(xmlError(x));
                     assemble(later.bands);
                     out_.report.laterPages.push_back(std::move(later));
                 }

@@ -95,8 +95,10 @@ public:
         runSection(t_.bands);
         // Each further page of the template starts a sheet of its own setup.
         for (std::size_t i = 0; i < t_.laterPages.size() && !stopped_; ++i) {
-            if (pageOpen_)
-                finishPage(false);
+            // The page before gave at least its sheet (a title alone opens none until it is closed).
+            if (!pageOpen_)
+                newPage();
+            finishPage(false);
             setSection(t_.laterPages[i].page, t_.laterPages[i].bands);
             newPage();
             runSection(t_.laterPages[i].bands);

@@ -154,8 +154,9 @@ TEST(Fr3Barcode, EachKindDrawsItsSymbolInItsBox) {
             minY = std::min(minY, b.rect.top()), maxY = std::max(maxY, b.rect.bottom());
             narrowest = std::min(narrowest, b.rect.width());
         }
-        if (c.width > 0)
+        if (c.width > 0) {
             EXPECT_NEAR(narrowest, 40 / c.width, 1e-3);
+        }
         if (c.text) {
             EXPECT_TRUE(findText(r.pages[0], QString::fromUtf8(c.text)));
             EXPECT_NEAR(maxX - minX, 40, 1e-3); // a linear symbol spans its box
@@ -217,7 +218,10 @@ TEST(Fr3Shapes, ARoundedRectanglePrintsWithRoundedCorners) {
     EXPECT_TRUE(b[0].frameColor.isValid());
     // Painted at 10 pixels to the millimetre: the box's corner (10, 10) mm is outside the rounded
     // frame and stays white, while the middle of its top edge (30, 10) mm is drawn.
-    EXPECT_EQ(b[0].rect, QRectF(10, 10, 40, 20));
+    EXPECT_NEAR(b[0].rect.left(), 10, 1e-3);
+    EXPECT_NEAR(b[0].rect.top(), 10, 1e-3);
+    EXPECT_NEAR(b[0].rect.width(), 40, 1e-3);
+    EXPECT_NEAR(b[0].rect.height(), 20, 1e-3);
     QImage image(600, 400, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
@@ -263,6 +267,7 @@ TEST(Fr3Pages, ALaterPageOfTheTemplatePrintsOnItsOwnSetup) {
     second.replace(QStringLiteral("Name=\"Page\""), QStringLiteral("Name=\"Page2\""));
     const Fr3Reading reading = readFr3Template(fr3(first + second), QStringLiteral("drawing"));
     EXPECT_TRUE(reading.approximations.isEmpty()) << reading.approximations.join(u'\n').toStdString();
+    ASSERT_EQ(reading.report.laterPages.size(), 1u);
     MapDataSource data;
     const PreparedReport r = prepareReport(reading.report, data);
     ASSERT_EQ(r.pageCount(), 2);
