@@ -400,9 +400,8 @@ report::PreparedReport TReportsF::Prepare(const QString& name, report::ReportDat
         return prepared;
     }
     try {
-        report::PreparedReport prepared =
-            prepareWithScript(t, withLogo, scriptSetup_, scriptBounds_ ? scriptBounds_() : TemplateScriptBounds{},
-                              &notes);
+        report::PreparedReport prepared = prepareWithScript(
+            t, withLogo, scriptSetup_, scriptBounds_ ? scriptBounds_() : TemplateScriptBounds{}, &notes);
         tellNotes();
         return prepared;
     } catch (const report::EReportError& e) {

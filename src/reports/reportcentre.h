@@ -177,7 +177,9 @@ public:
     void setTemplateScriptSetup(TemplateScriptSetup setup) { scriptSetup_ = std::move(setup); }
     // The bounds and the watching window of those scripts, asked at each print (the stored scripts'
     // runner gives its own).
-    void setTemplateScriptBounds(std::function<TemplateScriptBounds()> bounds) { scriptBounds_ = std::move(bounds); }
+    void setTemplateScriptBounds(std::function<TemplateScriptBounds()> bounds) {
+        scriptBounds_ = std::move(bounds);
+    }
     // The program's datasets by their own names ("frst", "grouprep"): a template's field of a
     // dataset its print does not answer for is read from the current row of the dataset the
     // report name stands for (ds_first = frst, ds_sec = scnd, ds_grouprep = grouprep, ...).

@@ -300,7 +300,7 @@ struct TemplateScriptSource::State {
     TemplateScriptSetup setup;
     TemplateScriptBounds bounds;
     bool finalPass = true;
-    int totalPages = 0;        // known in the second pass of a report prepared twice
+    int totalPages = 0; // known in the second pass of a report prepared twice
     bool stopAsked = false;
     std::shared_ptr<void> kept;
     std::unique_ptr<pas::Engine> engine;
@@ -1100,10 +1100,11 @@ report::PreparedReport prepareWithScript(const report::ReportTemplate& report, r
         }
     } watching;
     if (bounds.watch) {
-        bounds.watch->begin(QStringLiteral("Выполняется сценарий шаблона «%1»…").arg(report.name), [&current] {
-            if (current)
-                current->requestStop();
-        });
+        bounds.watch->begin(QStringLiteral("Выполняется сценарий шаблона «%1»…").arg(report.name),
+                            [&current] {
+                                if (current)
+                                    current->requestStop();
+                            });
         watching.watch = bounds.watch;
     }
     int totalPages = 0;

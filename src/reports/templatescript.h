@@ -24,7 +24,7 @@ class ScriptRunWatch;
 // window that shows a long run and lets the user stop it.
 struct TemplateScriptBounds {
     std::optional<script::pascal::RunLimits> limits; // none: the engine's own
-    ScriptRunWatch* watch = nullptr;                  // none: nobody watches (batch runs, tests)
+    ScriptRunWatch* watch = nullptr;                 // none: nobody watches (batch runs, tests)
 };
 
 // Registers what a template's script may use besides the report's own objects (the program's
@@ -73,7 +73,8 @@ private:
 // second pass knows Engine.TotalPages. The watch, when there is one, shows the whole preparation.
 // `notes` gets what printed otherwise than drawn (see report::prepareReport).
 report::PreparedReport prepareWithScript(const report::ReportTemplate& report, report::ReportDataSource& data,
-                                         const TemplateScriptSetup& setup, const TemplateScriptBounds& bounds = {},
+                                         const TemplateScriptSetup& setup,
+                                         const TemplateScriptBounds& bounds = {},
                                          QStringList* notes = nullptr);
 
 // An expression of a template in the dialect's own syntax: dataset fields <ds."F"> and ds."F",

@@ -9,9 +9,9 @@
 #include "support/reporttexts.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace reports;
@@ -40,27 +40,29 @@ QByteArray fr3(const QString& script, const QString& bands, const QString& more 
 }
 
 QString memo(const QString& name, double y, const QString& text, const QString& more = {}) {
-    return QStringLiteral(R"(<TfrxMemoView Name="%1" Left="0" Top="%2" Width="%3" Height="%4" Text="%5" %6/>)")
+    return QStringLiteral(
+               R"(<TfrxMemoView Name="%1" Left="0" Top="%2" Width="%3" Height="%4" Text="%5" %6/>)")
         .arg(name, units(y), units(100), units(8), text.toHtmlEscaped(), more);
 }
 
 // A loop no exception of the script itself can leave: the only way out is a bound of the run.
-const QString kEndless = QStringLiteral(
-    "procedure TitleOnBeforePrint(Sender: TfrxComponent);\n"
-    "begin\n"
-    "  while True do\n"
-    "    try\n"
-    "      raise Exception.Create('снова');\n"
-    "    except\n"
-    "    end;\n"
-    "end;\n"
-    "begin\n"
-    "end.");
+const QString kEndless = QStringLiteral("procedure TitleOnBeforePrint(Sender: TfrxComponent);\n"
+                                        "begin\n"
+                                        "  while True do\n"
+                                        "    try\n"
+                                        "      raise Exception.Create('снова');\n"
+                                        "    except\n"
+                                        "    end;\n"
+                                        "end;\n"
+                                        "begin\n"
+                                        "end.");
 
 QByteArray endlessTemplate() {
-    return fr3(kEndless,
-               QStringLiteral(R"(<TfrxReportTitle Name="Title" Top="0" Height="%1" OnBeforePrint="TitleOnBeforePrint">%2</TfrxReportTitle>)")
-                   .arg(units(10), memo(QStringLiteral("Caption"), 0, QStringLiteral("Этикетки фирмы"))));
+    return fr3(
+        kEndless,
+        QStringLiteral(
+            R"(<TfrxReportTitle Name="Title" Top="0" Height="%1" OnBeforePrint="TitleOnBeforePrint">%2</TfrxReportTitle>)")
+            .arg(units(10), memo(QStringLiteral("Caption"), 0, QStringLiteral("Этикетки фирмы"))));
 }
 
 // Stands for the window of a long run: the user presses "Прервать" at its `pressAt`-th look.
@@ -184,10 +186,13 @@ TEST(TemplateScriptBounds, ATemplateThatAsksForThePageCountIsPreparedTwice) {
     QString withoutCount = withCount;
     withoutCount.replace(QStringLiteral(" + ' из ' + IntToStr(Engine.TotalPages)"), QString());
     const QString bands =
-        QStringLiteral(R"(<TfrxMasterData Name="Rows" Top="20" Height="%1" DataSetName="rows">%2</TfrxMasterData>)")
+        QStringLiteral(
+            R"(<TfrxMasterData Name="Rows" Top="20" Height="%1" DataSetName="rows">%2</TfrxMasterData>)")
             .arg(units(100), memo(QStringLiteral("Row"), 0, QStringLiteral("[Line#]"))) +
-        QStringLiteral(R"(<TfrxPageFooter Name="Footer" Top="300" Height="%1" OnBeforePrint="FooterOnBeforePrint">%2%3</TfrxPageFooter>)")
-            .arg(units(10), memo(QStringLiteral("Sheet"), 0, QString()), memo(QStringLiteral("Pass"), 5, QString()));
+        QStringLiteral(
+            R"(<TfrxPageFooter Name="Footer" Top="300" Height="%1" OnBeforePrint="FooterOnBeforePrint">%2%3</TfrxPageFooter>)")
+            .arg(units(10), memo(QStringLiteral("Sheet"), 0, QString()),
+                 memo(QStringLiteral("Pass"), 5, QString()));
     const struct {
         const char* what;
         QString script;
@@ -196,7 +201,8 @@ TEST(TemplateScriptBounds, ATemplateThatAsksForThePageCountIsPreparedTwice) {
         const char* firstSheet;
     } cases[] = {
         {"the script reads Engine.TotalPages", withCount, {}, 2, "Лист 1 из 2"},
-        {"the template says so", withoutCount, QStringLiteral(R"(EngineOptions.DoublePass="True")"), 2, "Лист 1"},
+        {"the template says so", withoutCount, QStringLiteral(R"(EngineOptions.DoublePass="True")"), 2,
+         "Лист 1"},
         {"neither", withoutCount, {}, 1, "Лист 1"},
     };
     for (const auto& c : cases) {

@@ -111,8 +111,8 @@ std::variant<BarcodeSymbol, BarcodeFailure> encodeBarcode(const QString& kind, c
     // The template's box holds the symbol; its margins are the designer's.
     symbol->output_options |= BARCODE_NO_QUIET_ZONES;
     const QByteArray bytes = value.toUtf8();
-    const int encoded =
-        ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
+    const int encoded = ZBarcode_Encode(
+        symbol.get(), reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
     if (encoded >= ZINT_ERROR)
         return BarcodeFailure{QString::fromUtf8(symbol->errtxt)};
     if (ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR || !symbol->vector || symbol->width <= 0 ||
@@ -133,7 +133,8 @@ std::variant<BarcodeSymbol, BarcodeFailure> encodeBarcode(const QString& kind, c
     }
     out.text = QString::fromUtf8(reinterpret_cast<const char*>(symbol->text));
     // Code 39 writes its start and stop characters too; under the bars the value reads as given.
-    if (out.text.size() > 2 && out.text.startsWith(u'*') && out.text.endsWith(u'*') && !value.startsWith(u'*'))
+    if (out.text.size() > 2 && out.text.startsWith(u'*') && out.text.endsWith(u'*') &&
+        !value.startsWith(u'*'))
         out.text = out.text.mid(1, out.text.size() - 2);
     if (out.text.isEmpty())
         out.text = value;

@@ -392,9 +392,10 @@ private:
                 QString dataset = string(a, "DataSetName");
                 if (dataset.isEmpty())
                     dataset = string(a, "DataSet");
-                t.text = !expression.isEmpty()                    ? u'[' + expression + u']'
-                         : !field.isEmpty() && !dataset.isEmpty() ? QStringLiteral("[%1.\"%2\"]").arg(dataset, field)
-                                                                  : string(a, "Text");
+                t.text = !expression.isEmpty() ? u'[' + expression + u']'
+                         : !field.isEmpty() && !dataset.isEmpty()
+                             ? QStringLiteral("[%1.\"%2\"]").arg(dataset, field)
+                             : string(a, "Text");
                 t.align = HAlign::Center;
                 t.valign = VAlign::Bottom;
                 t.wrap = false;
@@ -404,7 +405,8 @@ private:
                 if (isDrawableBarcodeKind(kind))
                     t.barcode = BarcodeSpec{kind, flag(a, "ShowText", true)};
                 else
-                    out_.approximations << QStringLiteral("штрихкод %1 вида «%2» печатается текстом").arg(name, kind);
+                    out_.approximations
+                        << QStringLiteral("штрихкод %1 вида «%2» печатается текстом").arg(name, kind);
             } else if (cls == u"TfrxCheckBoxView") {
                 const QString expression = string(a, "Expression");
                 t.text = expression.isEmpty() ? (flag(a, "Checked", false) ? QStringLiteral("X") : QString())

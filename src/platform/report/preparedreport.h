@@ -48,10 +48,10 @@ struct PreparedLine {
 // A filled box, with or without a frame and rounded corners: a bar of a barcode, a shape.
 struct PreparedBox {
     QRectF rect;
-    QColor fill;        // invalid: not filled
-    QColor frameColor;  // invalid: no frame
+    QColor fill;       // invalid: not filled
+    QColor frameColor; // invalid: no frame
     double frameWidth = 0.2;
-    double radius = 0;  // of the corners, millimetres
+    double radius = 0; // of the corners, millimetres
     bool operator==(const PreparedBox&) const = default;
 };
 

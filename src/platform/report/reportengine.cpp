@@ -158,8 +158,8 @@ private:
                     break;
                 }
         const int columns = std::max(1, page_.columns);
-        columnWidth_ = page_.columnWidth > 0 ? page_.columnWidth
-                                             : (page_.width - page_.left - page_.right) / columns;
+        columnWidth_ =
+            page_.columnWidth > 0 ? page_.columnWidth : (page_.width - page_.left - page_.right) / columns;
         sectionFirstPage_ = out_.pageCount() + 1;
     }
 
@@ -664,9 +664,9 @@ private:
         if (!linear)
             kx = ky = std::min(kx, ky);
         for (const QRectF& bar : symbol.bars)
-            page.items.push_back(PreparedBox{
-                turned(QRectF(bar.x() * kx, bar.y() * ky, bar.width() * kx, bar.height() * ky)),
-                QColor(Qt::black), QColor(), 0, 0});
+            page.items.push_back(
+                PreparedBox{turned(QRectF(bar.x() * kx, bar.y() * ky, bar.width() * kx, bar.height() * ky)),
+                            QColor(Qt::black), QColor(), 0, 0});
         if (textHeight > 0) {
             PreparedText p;
             p.rect = turned(QRectF(0, barHeight, size.width(), textHeight));

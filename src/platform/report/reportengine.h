@@ -107,6 +107,7 @@ QString substituteVariables(const QString& text,
 
 // `notes`, when given, gets what printed otherwise than the template asks (a barcode whose value
 // its symbology refuses prints as text), each once.
-PreparedReport prepareReport(const ReportTemplate& report, ReportDataSource& data, QStringList* notes = nullptr);
+PreparedReport prepareReport(const ReportTemplate& report, ReportDataSource& data,
+                             QStringList* notes = nullptr);
 
 } // namespace report

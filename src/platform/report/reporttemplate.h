@@ -51,8 +51,8 @@ struct DisplayFormat {
 
 // A text printed as a barcode of its value.
 struct BarcodeSpec {
-    QString kind;          // the format's name of the symbology: "bcCode128", "bcCodeEAN13", "bcCodeQR" …
-    bool showText = true;  // the value under the bars of a linear symbol
+    QString kind;         // the format's name of the symbology: "bcCode128", "bcCodeEAN13", "bcCodeQR" …
+    bool showText = true; // the value under the bars of a linear symbol
     bool operator==(const BarcodeSpec&) const = default;
 };
 

@@ -89,12 +89,13 @@ TEST(Fr3Barcode, Code128BarsOnThePageGiveTheSymbologysModuleWidths) {
     const std::vector<int> expected{2, 1, 1, 2, 1, 4, 1, 3, 3, 1, 2, 1, 2, 4, 1, 2, 1, 1, 2, 4, 1, 1,
                                     1, 2, 1, 3, 4, 1, 1, 1, 3, 1, 2, 2, 1, 2, 2, 3, 3, 1, 1, 1, 2};
     constexpr double kModule = 0.33, kWidth = 79 * kModule;
-    const PreparedReport r = printed(fr3(page(band("TfrxReportTitle", "Title", 0, 30,
-                                                   barcode("bcCode128", "Okno", 5, 2, kWidth, 15)))));
+    const PreparedReport r = printed(
+        fr3(page(band("TfrxReportTitle", "Title", 0, 30, barcode("bcCode128", "Okno", 5, 2, kWidth, 15)))));
     ASSERT_EQ(r.pageCount(), 1);
     std::vector<PreparedBox> bars = boxes(r.pages[0]);
     ASSERT_FALSE(bars.empty()) << "the barcode printed as text";
-    std::sort(bars.begin(), bars.end(), [](const auto& a, const auto& b) { return a.rect.left() < b.rect.left(); });
+    std::sort(bars.begin(), bars.end(),
+              [](const auto& a, const auto& b) { return a.rect.left() < b.rect.left(); });
     // The symbol starts at the box's left edge: 10 mm margin + 5.
     EXPECT_NEAR(bars.front().rect.left(), 15, 1e-3);
     std::vector<int> widths;
@@ -136,9 +137,10 @@ TEST(Fr3Barcode, EachKindDrawsItsSymbolInItsBox) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
-        const QString cls = QString::fromLatin1(c.kind).contains(u"EAN") || QString::fromLatin1(c.kind).contains(u"39")
-                                ? QStringLiteral("TfrxBarCodeView")
-                                : QStringLiteral("TfrxBarcode2DView");
+        const QString cls =
+            QString::fromLatin1(c.kind).contains(u"EAN") || QString::fromLatin1(c.kind).contains(u"39")
+                ? QStringLiteral("TfrxBarCodeView")
+                : QStringLiteral("TfrxBarcode2DView");
         QString object = barcode(QString::fromLatin1(c.kind), QString::fromUtf8(c.value), 0, 0, 40, 30);
         object.replace(QStringLiteral("TfrxBarCodeView"), cls);
         QStringList notes;
@@ -149,7 +151,8 @@ TEST(Fr3Barcode, EachKindDrawsItsSymbolInItsBox) {
         const QRectF box(10, 10, 40, 30);
         double minX = 1e9, minY = 1e9, maxX = 0, maxY = 0, narrowest = 1e9;
         for (const PreparedBox& b : bars) {
-            EXPECT_TRUE(box.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(b.rect)) << b.rect.x() << " " << b.rect.y();
+            EXPECT_TRUE(box.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(b.rect))
+                << b.rect.x() << " " << b.rect.y();
             minX = std::min(minX, b.rect.left()), maxX = std::max(maxX, b.rect.right());
             minY = std::min(minY, b.rect.top()), maxY = std::max(maxY, b.rect.bottom());
             narrowest = std::min(narrowest, b.rect.width());
@@ -171,13 +174,14 @@ TEST(Fr3Barcode, EachKindDrawsItsSymbolInItsBox) {
 TEST(Fr3Barcode, WhatCannotBeDrawnAsABarcodePrintsAsTextAndIsNoted) {
     // Letters are no EAN-13: the value prints as its text, and the note says which barcode and why.
     QStringList notes;
-    const PreparedReport r =
-        printed(fr3(page(band("TfrxReportTitle", "Title", 0, 40, barcode("bcCodeEAN13", "ABC", 0, 0, 40, 20)))),
-                &notes);
+    const PreparedReport r = printed(
+        fr3(page(band("TfrxReportTitle", "Title", 0, 40, barcode("bcCodeEAN13", "ABC", 0, 0, 40, 20)))),
+        &notes);
     EXPECT_TRUE(boxes(r.pages.at(0)).empty());
     EXPECT_TRUE(findText(r.pages[0], QStringLiteral("ABC")));
     ASSERT_EQ(notes.size(), 1);
-    EXPECT_TRUE(notes[0].contains(QStringLiteral("штрихкод Bar со значением «ABC» печатается текстом"))) << notes[0].toStdString();
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("штрихкод Bar со значением «ABC» печатается текстом")))
+        << notes[0].toStdString();
 
     // A kind the program does not draw is said when the template is read.
     const Fr3Reading reading = readFr3Template(
@@ -189,9 +193,10 @@ TEST(Fr3Barcode, WhatCannotBeDrawnAsABarcodePrintsAsTextAndIsNoted) {
 
 TEST(Fr3Barcode, ATurnedBarcodeRunsUpThePage) {
     // Turned 90 degrees in a box 15 wide and 26.07 high: the bars lie across it, one above the other.
-    const PreparedReport r = printed(fr3(page(band(
-        "TfrxReportTitle", "Title", 0, 40,
-        barcode("bcCode128", "Okno", 0, 0, 15, 79 * 0.33, QStringLiteral(R"(Rotation="90" ShowText="False")"))))));
+    const PreparedReport r =
+        printed(fr3(page(band("TfrxReportTitle", "Title", 0, 40,
+                              barcode("bcCode128", "Okno", 0, 0, 15, 79 * 0.33,
+                                      QStringLiteral(R"(Rotation="90" ShowText="False")"))))));
     const std::vector<PreparedBox> bars = boxes(r.pages.at(0));
     ASSERT_FALSE(bars.empty());
     for (const PreparedBox& b : bars) {
@@ -207,9 +212,10 @@ TEST(Fr3Barcode, ATurnedBarcodeRunsUpThePage) {
 }
 
 TEST(Fr3Shapes, ARoundedRectanglePrintsWithRoundedCorners) {
-    const QString shape = QStringLiteral(
-        R"(<TfrxShapeView Name="Round" Left="0" Top="0" Width="%1" Height="%2" Shape="skRoundRectangle" Frame.Width="2"/>)")
-                              .arg(units(40), units(20));
+    const QString shape =
+        QStringLiteral(
+            R"(<TfrxShapeView Name="Round" Left="0" Top="0" Width="%1" Height="%2" Shape="skRoundRectangle" Frame.Width="2"/>)")
+            .arg(units(40), units(20));
     const PreparedReport r = printed(fr3(page(band("TfrxReportTitle", "Title", 0, 30, shape))));
     const std::vector<PreparedBox> b = boxes(r.pages.at(0));
     ASSERT_EQ(b.size(), 1u);
