@@ -120,6 +120,10 @@ Session::Session(LoginContext context, std::unique_ptr<LoginDatabase> server, Se
         reports::ScriptRunner* runner = scriptRunner_.get();
         reports_->setTemplateScriptSetup(
             [runner](script::pascal::Engine& engine) { return runner->setUpTemplateEngine(engine); });
+        // ... under the same bounds, and the same window shows a long run and stops it.
+        reports_->setTemplateScriptBounds([runner] {
+            return reports::TemplateScriptBounds{runner->limits(), runner->watch()};
+        });
         reports_->setDataSets([dm](const QString& name) { return dm->dataSet(name); });
     }
     progress(90);

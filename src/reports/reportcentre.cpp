@@ -193,8 +193,10 @@ TReportsF::readXmlTemplate(const QByteArray& bytes, const QString& name, const Q
                            std::vector<std::pair<QString, QString>>& unreadable) {
     try {
         report::Fr3Reading r = report::readFr3Template(bytes, name);
-        for (const QString& a : r.approximations)
-            qCInfo(lcReports) << "template" << name << "from" << source << ":" << a;
+        if (!r.approximations.isEmpty())
+            tell(QStringLiteral("approximations\n%1\n%2\n%3").arg(name, source, r.approximations.join(u'\n')),
+                 QStringLiteral("Шаблон отчета «%1» (%2) печатается не совсем так, как нарисован: %3.")
+                     .arg(name, source, r.approximations.join(QStringLiteral("; "))));
         r.report.source = source;
         return std::move(r.report);
     } catch (const report::EReportError& e) {
@@ -455,21 +457,33 @@ void unknownDataSets(const std::vector<report::Band>& bands, const QString& temp
 report::PreparedReport TReportsF::Prepare(const QString& name, report::ReportDataSource& data) {
     const report::ReportTemplate t = offerBeginDoc(name);
     WithFirmLogo withLogo(data, firmLogo, dataSets_);
-    if (!t.script.used)
-        return report::prepareReport(t, withLogo);
+    const QString source = t.source.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(t.source);
+    QStringList notes;
+    const auto tellNotes = [&] {
+        if (!notes.isEmpty())
+            tell(QStringLiteral("notes\n%1\n%2\n%3").arg(name, t.source, notes.join(u'\n')),
+                 QStringLiteral("Шаблон отчета «%1»%2 печатается не совсем так, как нарисован: %3.")
+                     .arg(name, source, notes.join(QStringLiteral("; "))));
+    };
+    if (!t.script.used) {
+        report::PreparedReport prepared = report::prepareReport(t, withLogo, &notes);
+        tellNotes();
+        return prepared;
+    }
     QStringList unknown;
     unknownDataSets(t.bands, name, withLogo, unknown);
     if (!unknown.isEmpty()) {
-        const QString source = t.source.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(t.source);
         tell(t.source + QStringLiteral("\nнаборы данных\n") + unknown.join(u'\n'),
              QStringLiteral("Шаблон отчета «%1»%2: у этого отчета нет набора данных, который называет бэнд "
                             "%3; строки этого бэнда не печатаются.")
                  .arg(name, source, unknown.join(QStringLiteral(", "))));
     }
     try {
-        return prepareWithScript(t, withLogo, scriptSetup_);
+        report::PreparedReport prepared = prepareWithScript(
+            t, withLogo, scriptSetup_, scriptBounds_ ? scriptBounds_() : TemplateScriptBounds{}, &notes);
+        tellNotes();
+        return prepared;
     } catch (const report::EReportError& e) {
-        const QString source = t.source.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(t.source);
         QString why = e.message();
         while (why.endsWith(u'.'))
             why.chop(1);

@@ -178,6 +178,11 @@ public:
     void setNotice(std::function<void(const QString&)> notice) { notice_ = std::move(notice); }
     // What the scripts of templates in the XML format may use besides the report's own objects.
     void setTemplateScriptSetup(TemplateScriptSetup setup) { scriptSetup_ = std::move(setup); }
+    // The bounds and the watching window of those scripts, asked at each print (the stored scripts'
+    // runner gives its own).
+    void setTemplateScriptBounds(std::function<TemplateScriptBounds()> bounds) {
+        scriptBounds_ = std::move(bounds);
+    }
     // The program's datasets by their own names ("frst", "grouprep"): a template's field of a
     // dataset its print does not answer for is read from the current row of the dataset the
     // report name stands for (ds_first = frst, ds_sec = scnd, ds_grouprep = grouprep, ...).
@@ -189,7 +194,9 @@ public:
     // Returns the template to prepare.
     report::ReportTemplate offerBeginDoc(const QString& name);
     // A template with a script that fails (it does not compile, or a handler raises) is told and
-    // the built-in template prints instead.
+    // the built-in template prints instead. What a template holds that does not print as drawn (a
+    // barcode kind the program does not draw, a value its barcode refuses) is told once per
+    // template and source.
     report::PreparedReport Prepare(const QString& name, report::ReportDataSource& data);
 
     // Appends source's pages to target; into an empty target through the page stream.
@@ -233,6 +240,7 @@ private:
     void tell(const QString& key, const QString& message);
     std::function<void(const QString&)> notice_;
     TemplateScriptSetup scriptSetup_;
+    std::function<TemplateScriptBounds()> scriptBounds_;
     std::function<dataset::DataSet*(const QString& name)> dataSets_;
     std::set<QString> told_; // sources already reported
 

@@ -41,6 +41,8 @@ QString bandTypeText(report::BandType t) {
         return QStringLiteral("Заголовок группы");
     case report::BandType::GroupFooter:
         return QStringLiteral("Подвал группы");
+    case report::BandType::Overlay:
+        return QStringLiteral("Подложка");
     }
     return {};
 }

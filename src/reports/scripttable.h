@@ -125,6 +125,8 @@ public:
     void setLimits(script::pascal::RunLimits l) { limits_ = l; }
     // Shows the user that a script runs and lets him stop it; none for batch runs.
     void setWatch(std::shared_ptr<ScriptRunWatch> watch) { watch_ = std::move(watch); }
+    const script::pascal::RunLimits& limits() const { return limits_; }
+    ScriptRunWatch* watch() const { return watch_.get(); }
 
     // The result variables by name, or nullopt when the script did not compile (the error was shown).
     // A run-time error leaves as EScriptError for the calling action to report. The messages name

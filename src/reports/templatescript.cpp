@@ -1,4 +1,5 @@
 #include "reports/templatescript.h"
+#include "reports/scriptrunwatch.h"
 
 #include "platform/report/fr3reader.h"
 #include "platform/script/pascalengine.h"
@@ -297,6 +298,10 @@ QString translateExpression(const QString& e, const std::function<bool(const QSt
 struct TemplateScriptSource::State {
     report::ReportTemplate report; // for compiling: names and expressions
     TemplateScriptSetup setup;
+    TemplateScriptBounds bounds;
+    bool finalPass = true;
+    int totalPages = 0; // known in the second pass of a report prepared twice
+    bool stopAsked = false;
     std::shared_ptr<void> kept;
     std::unique_ptr<pas::Engine> engine;
     report::ReportRun* run = nullptr;
@@ -341,6 +346,14 @@ Found findByName(std::vector<report::Band>& bands, const QString& name) {
     return {};
 }
 
+// On every page of the template.
+Found findByName(report::ReportTemplate& t, const QString& name) {
+    Found f = findByName(t.bands, name);
+    for (std::size_t i = 0; !f.band && i < t.laterPages.size(); ++i)
+        f = findByName(t.laterPages[i].bands, name);
+    return f;
+}
+
 double toUnits(double mm) {
     return mm / kUnitMm;
 }
@@ -372,7 +385,7 @@ public:
         return m.contains(n.toLower());
     }
     report::TextObject* text() {
-        Found f = findByName(s_.live().bands, name_);
+        Found f = findByName(s_.live(), name_);
         return f.object ? std::get_if<report::TextObject>(f.object) : nullptr;
     }
     pas::Variant get(const QString& n, const pas::Variants& args) override {
@@ -446,7 +459,7 @@ public:
         return m.contains(n.toLower());
     }
     report::TextObject* text() {
-        Found f = findByName(s_.live().bands, name_);
+        Found f = findByName(s_.live(), name_);
         return f.object ? std::get_if<report::TextObject>(f.object) : nullptr;
     }
     pas::Variant get(const QString& n, const pas::Variants&) override {
@@ -646,7 +659,7 @@ public:
     }
 
 private:
-    Found find() { return findByName(s_.live().bands, name_); }
+    Found find() { return findByName(s_.live(), name_); }
     State& s_;
     QString name_;
 };
@@ -672,9 +685,9 @@ public:
         if (key == u"pageno" && s_.run)
             return numberOrText(s_.run->engineValue(QStringLiteral("Page#")).value_or(QStringLiteral("1")));
         if (key == u"finalpass")
-            return true;
+            return s_.finalPass;
         if (key == u"totalpages")
-            return 0LL; // known only when the last page is made; texts use [TotalPages#]
+            return static_cast<long long>(s_.totalPages); // 0 until a first pass has counted them
         Q_UNUSED(args);
         throw pas::ERunError(QStringLiteral("У Engine нет свойства %1").arg(n));
     }
@@ -798,10 +811,23 @@ pas::Variant variableValue(State& s, report::ReportDataSource& data, const QStri
 } // namespace
 
 TemplateScriptSource::TemplateScriptSource(const report::ReportTemplate& report,
-                                           report::ReportDataSource& data, TemplateScriptSetup setup)
+                                           report::ReportDataSource& data, TemplateScriptSetup setup,
+                                           TemplateScriptBounds bounds)
     : state_(std::make_unique<State>()), data_(data) {
     state_->report = report;
     state_->setup = std::move(setup);
+    state_->bounds = bounds;
+}
+
+void TemplateScriptSource::setPass(bool finalPass, int totalPages) {
+    state_->finalPass = finalPass;
+    state_->totalPages = totalPages;
+}
+
+void TemplateScriptSource::requestStop() {
+    state_->stopAsked = true;
+    if (state_->engine)
+        state_->engine->requestStop();
 }
 
 TemplateScriptSource::~TemplateScriptSource() = default;
@@ -871,8 +897,11 @@ void TemplateScriptSource::compile() {
     State& s = *state_;
     // Everything the script may use, on a fresh engine each time the text is compiled.
     const auto makeEngine = [&s, this]() {
-        auto engine = std::make_unique<pas::Engine>();
+        auto engine = std::make_unique<pas::Engine>(s.bounds.limits.value_or(pas::RunLimits{}));
         engine->setSourceName(QStringLiteral("Сценарий шаблона %1").arg(s.report.name));
+        // The window that shows the run answers its user (and its stop button) from the engine.
+        if (ScriptRunWatch* watch = s.bounds.watch)
+            engine->setPeriodicHook([watch] { watch->poll(); });
         if (s.setup)
             s.kept = s.setup(*engine);
         for (const char* t : kTypeNames)
@@ -894,6 +923,8 @@ void TemplateScriptSource::compile() {
         engine->addObject(QStringLiteral("Engine"), std::make_shared<EngineObject>(s));
         QStringList names;
         collectNames(s.report.bands, names);
+        for (const report::TemplatePage& later : s.report.laterPages)
+            collectNames(later.bands, names);
         for (const QString& n : names)
             engine->addObject(n, std::make_shared<NamedObject>(s, n));
         State* state = &s;
@@ -942,6 +973,8 @@ void TemplateScriptSource::compile() {
 
     QStringList expressions;
     collectExpressions(s.report.bands, expressions);
+    for (const report::TemplatePage& later : s.report.laterPages)
+        collectExpressions(later.bands, expressions);
     expressions.removeDuplicates();
     // Generated functions on one line, so the script's own lines keep their numbers in messages.
     QString generated;
@@ -971,6 +1004,8 @@ void TemplateScriptSource::compile() {
         return script.left(main) + functions + script.mid(main);
     };
     s.engine = makeEngine();
+    if (s.stopAsked)
+        s.engine->requestStop();
     if (const auto error = s.engine->compile(withGenerated(generated))) {
         // Find the expression the dialect does not understand, to name it.
         for (const auto& [what, text] : pieces) {
@@ -1070,13 +1105,55 @@ std::optional<QVariant> TemplateScriptSource::fieldValue(const QString& dataset,
     return data_.fieldValue(dataset, field);
 }
 
+namespace {
+
+// Engine.TotalPages read by the script: the page count is wanted while the pages are made.
+bool asksForPageCount(const report::ReportScript& script) {
+    static const QRegularExpression totalPages(QStringLiteral("\\bTotalPages\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    return script.doublePass || totalPages.match(script.text).hasMatch();
+}
+
+} // namespace
+
 report::PreparedReport prepareWithScript(const report::ReportTemplate& report, report::ReportDataSource& data,
-                                         const TemplateScriptSetup& setup) {
+                                         const TemplateScriptSetup& setup, const TemplateScriptBounds& bounds,
+                                         QStringList* notes) {
     if (!report.script.used)
-        return report::prepareReport(report, data);
-    TemplateScriptSource source(report, data, setup);
+        return report::prepareReport(report, data, notes);
+    TemplateScriptSource* current = nullptr;
+    struct Watching {
+        ScriptRunWatch* watch = nullptr;
+        ~Watching() {
+            if (watch)
+                watch->end();
+        }
+    } watching;
+    if (bounds.watch) {
+        bounds.watch->begin(QStringLiteral("Выполняется сценарий шаблона «%1»…").arg(report.name),
+                            [&current] {
+                                if (current)
+                                    current->requestStop();
+                            });
+        watching.watch = bounds.watch;
+    }
+    int totalPages = 0;
+    if (asksForPageCount(report.script)) {
+        // A first pass counts the pages; its script state goes with it.
+        TemplateScriptSource first(report, data, setup, bounds);
+        first.setPass(false, 0);
+        current = &first;
+        first.compile();
+        totalPages = report::prepareReport(report, first).pageCount();
+        current = nullptr;
+    }
+    TemplateScriptSource source(report, data, setup, bounds);
+    source.setPass(true, totalPages);
+    current = &source;
     source.compile();
-    return report::prepareReport(report, source);
+    report::PreparedReport prepared = report::prepareReport(report, source, notes);
+    current = nullptr;
+    return prepared;
 }
 
 } // namespace reports

@@ -7,6 +7,7 @@
 
 #include "platform/report/reportengine.h"
 #include "platform/report/reporttemplate.h"
+#include "platform/script/pascalengine.h"
 
 #include <QString>
 #include <QVariant>
@@ -15,11 +16,16 @@
 #include <memory>
 #include <optional>
 
-namespace script::pascal {
-class Engine;
-}
-
 namespace reports {
+
+class ScriptRunWatch;
+
+// How a template's script runs: with the stored scripts' bounds (steps, clock, memory) and the
+// window that shows a long run and lets the user stop it.
+struct TemplateScriptBounds {
+    std::optional<script::pascal::RunLimits> limits; // none: the engine's own
+    ScriptRunWatch* watch = nullptr;                 // none: nobody watches (batch runs, tests)
+};
 
 // Registers what a template's script may use besides the report's own objects (the program's
 // function library, the spreadsheet, the dialogs) on a fresh engine; what it returns lives as long
@@ -31,12 +37,16 @@ using TemplateScriptSetup = std::function<std::shared_ptr<void>(script::pascal::
 class TemplateScriptSource : public report::ReportDataSource {
 public:
     TemplateScriptSource(const report::ReportTemplate& report, report::ReportDataSource& data,
-                         TemplateScriptSetup setup = {});
+                         TemplateScriptSetup setup = {}, TemplateScriptBounds bounds = {});
     ~TemplateScriptSource() override;
 
     // Compiles the script with every expression of the template. Raises EReportError with a
     // Russian message naming the template and what is wrong.
     void compile();
+    // Which pass of a report prepared twice this is, and the page count the first one gave.
+    void setPass(bool finalPass, int totalPages);
+    // Ends the script at its next step; every later handler ends at once too.
+    void requestStop();
 
     void startReport(report::ReportRun& run) override;
     void stopReport() override;
@@ -60,8 +70,13 @@ private:
 
 // Prepares a template: through its script when it came with one (templates of the report engine's
 // XML format), as it stands otherwise. Script errors raise EReportError naming the template.
+// A template that asks for the page count in its script (or says so) is prepared twice: the
+// second pass knows Engine.TotalPages. The watch, when there is one, shows the whole preparation.
+// `notes` gets what printed otherwise than drawn (see report::prepareReport).
 report::PreparedReport prepareWithScript(const report::ReportTemplate& report, report::ReportDataSource& data,
-                                         const TemplateScriptSetup& setup);
+                                         const TemplateScriptSetup& setup,
+                                         const TemplateScriptBounds& bounds = {},
+                                         QStringList* notes = nullptr);
 
 // An expression of a template in the dialect's own syntax: dataset fields <ds."F"> and ds."F",
 // variables <Name> and names the script does not declare become calls the host answers, and

@@ -1,5 +1,7 @@
 #include "platform/report/fr3reader.h"
 
+#include "platform/report/barcode.h"
+
 #include "platform/text/text.h"
 
 #include <QBuffer>
@@ -37,7 +39,21 @@ public:
         while (x.readNextStartElement()) {
             const QString element = x.name().toString();
             if (element == u"TfrxReportPage") {
-                readPage(x, !pageRead);
+                // A page cut short is damage, whatever its bands would make.
+                if (!pageRead) {
+                    readPage(x, out_.report.page);
+                    if (x.hasError())
+                        fail(xmlError(x));
+                    assemble(out_.report.bands);
+                } else {
+                    TemplatePage later;
+                    later.page = out_.report.page;
+                    readPage(x, later.page);
+                    if (x.hasError())
+                        fail(xmlError(x));
+                    assemble(later.bands);
+                    out_.report.laterPages.push_back(std::move(later));
+                }
                 pageRead = true;
             } else if (element == u"Variables") {
                 readVariables(x);
@@ -48,7 +64,6 @@ public:
         }
         if (x.hasError())
             fail(xmlError(x));
-        assemble();
         out_.report.name = name_;
         return std::move(out_);
     }
@@ -214,6 +229,7 @@ private:
         s.onStartReport = string(a, "OnStartReport");
         s.onStopReport = string(a, "OnStopReport");
         s.onStartPage = string(a, "OnStartPage");
+        s.doublePass = flag(a, "EngineOptions.DoublePass", false);
         const QString language = string(a, "ScriptLanguage");
         if (!language.isEmpty() && language.compare(u"PascalScript", Qt::CaseInsensitive) != 0)
             fail(QStringLiteral(
@@ -232,10 +248,10 @@ private:
         }
     }
 
-    void readPage(QXmlStreamReader& x, bool first) {
+    // A page's setup (a later page starts from the first one's) and its bands.
+    void readPage(QXmlStreamReader& x, PageSetup& p) {
         const QXmlStreamAttributes a = x.attributes();
-        if (first) {
-            PageSetup& p = out_.report.page;
+        {
             p.width = number(a, "PaperWidth", 210);
             p.height = number(a, "PaperHeight", 297);
             if (string(a, "Orientation") == u"poLandscape" && p.width < p.height)
@@ -253,11 +269,8 @@ private:
                 fail(QStringLiteral("неверный размер страницы или полей"));
             if (p.columns < 1 || p.columns > 50 || p.columnWidth < 0 || p.columnWidth > p.width)
                 fail(QStringLiteral("неверное число или ширина колонок"));
-            if (out_.report.script.onStartPage.isEmpty())
+            if (&p == &out_.report.page && out_.report.script.onStartPage.isEmpty())
                 out_.report.script.onStartPage = string(a, "OnBeforePrint");
-        } else {
-            out_.approximations << QStringLiteral(
-                "вторая и следующие страницы шаблона печатаются вслед за первой");
         }
         while (x.readNextStartElement()) {
             const QString cls = x.name().toString();
@@ -283,6 +296,7 @@ private:
             {QStringLiteral("TfrxGroupHeader"), BandType::GroupHeader},
             {QStringLiteral("TfrxGroupFooter"), BandType::GroupFooter},
             {QStringLiteral("TfrxChild"), BandType::Child},
+            {QStringLiteral("TfrxOverlay"), BandType::Overlay},
             {QStringLiteral("TfrxMasterData"), BandType::Data},
             {QStringLiteral("TfrxDetailData"), BandType::Data},
             {QStringLiteral("TfrxSubdetailData"), BandType::Data},
@@ -292,11 +306,6 @@ private:
         };
         const QXmlStreamAttributes a = x.attributes();
         const QString bandName = string(a, "Name");
-        if (cls == u"TfrxOverlay") {
-            out_.approximations << QStringLiteral("подложка %1 не печатается").arg(bandName);
-            skip(x);
-            return;
-        }
         const auto type = types.constFind(cls);
         if (type == types.cend()) {
             // An object put straight on the page, outside any band: the engine ignores it too.
@@ -321,6 +330,7 @@ private:
         b.printOnFirstPage = flag(a, "PrintOnFirstPage", true);
         b.printOnLastPage = flag(a, "PrintOnLastPage", true);
         b.reprintOnNewPage = flag(a, "ReprintOnNewPage", false);
+        b.printOnTop = flag(a, "PrintOnTop", false);
         b.onBeforePrint = string(a, "OnBeforePrint");
         b.onAfterPrint = string(a, "OnAfterPrint");
         n.child = string(a, "Child");
@@ -428,7 +438,8 @@ private:
         const QString name = string(a, "Name");
         const double x = mm(a, "Left"), y = mm(a, "Top"), w = mm(a, "Width"), h = mm(a, "Height");
         if (cls == u"TfrxMemoView" || cls == u"TfrxSysMemoView" || cls == u"TfrxDMPMemoView" ||
-            cls == u"TfrxRichView" || cls == u"TfrxBarCodeView" || cls == u"TfrxCheckBoxView") {
+            cls == u"TfrxRichView" || cls == u"TfrxBarCodeView" || cls == u"TfrxBarcode2DView" ||
+            cls == u"TfrxCheckBoxView") {
             TextObject t;
             t.name = name;
             t.x = x, t.y = y, t.w = std::max(0.0, w), t.h = std::max(0.0, h);
@@ -439,12 +450,28 @@ private:
                 if (!rtf)
                     fail(QStringLiteral("форматированный текст «%1» поврежден").arg(name));
                 t.text = plainTextOfRtf(*rtf);
-            } else if (cls == u"TfrxBarCodeView") {
-                QString expression = string(a, "Expression");
-                t.text = expression.isEmpty() ? string(a, "Text") : u'[' + expression + u']';
+            } else if (cls == u"TfrxBarCodeView" || cls == u"TfrxBarcode2DView") {
+                // The value: the expression, else the bound field, else the text written in.
+                const QString expression = string(a, "Expression");
+                const QString field = string(a, "DataField");
+                QString dataset = string(a, "DataSetName");
+                if (dataset.isEmpty())
+                    dataset = string(a, "DataSet");
+                t.text = !expression.isEmpty() ? u'[' + expression + u']'
+                         : !field.isEmpty() && !dataset.isEmpty()
+                             ? QStringLiteral("[%1.\"%2\"]").arg(dataset, field)
+                             : string(a, "Text");
                 t.align = HAlign::Center;
-                t.valign = VAlign::Center;
-                out_.approximations << QStringLiteral("штрихкод %1 печатается текстом").arg(name);
+                t.valign = VAlign::Bottom;
+                t.wrap = false;
+                const QString kind = string(a, "BarType").isEmpty() && cls == u"TfrxBarCodeView"
+                                         ? QStringLiteral("bcCode39")
+                                         : string(a, "BarType");
+                if (isDrawableBarcodeKind(kind))
+                    t.barcode = BarcodeSpec{kind, flag(a, "ShowText", true)};
+                else
+                    out_.approximations
+                        << QStringLiteral("штрихкод %1 вида «%2» печатается текстом").arg(name, kind);
             } else if (cls == u"TfrxCheckBoxView") {
                 const QString expression = string(a, "Expression");
                 t.text = expression.isEmpty() ? (flag(a, "Checked", false) ? QStringLiteral("X") : QString())
@@ -596,9 +623,14 @@ private:
             t.frameWidth = number(a, "Frame.Width", 1) * kFr3UnitMm;
             t.frameColor = colourOr(a, "Frame.Color", Qt::black);
             t.fill = colourOr(a, "Fill.BackColor", colourOr(a, "Color", QColor()));
-            if (shape == u"skRoundRectangle")
-                out_.approximations
-                    << QStringLiteral("скругленный прямоугольник %1 печатается прямоугольником").arg(name);
+            if (shape == u"skRoundRectangle") {
+                // Curve is the corner's radius in the format's units; none: a quarter of the shorter side.
+                const double shorter = std::min(std::abs(r.width()), std::abs(r.height()));
+                const double curve = number(a, "Curve", 0) * kFr3UnitMm;
+                t.cornerRadius = std::min(curve > 0 ? curve : shorter / 4, shorter / 2);
+                if (t.cornerRadius <= 0)
+                    t.cornerRadius = 0;
+            }
             band.objects.push_back(std::move(t));
             return;
         }
@@ -638,7 +670,7 @@ private:
     // group headers above a data band group its rows (the first the outermost), footers below it
     // close the innermost open group first, then the data band; a detail band belongs to the
     // nearest band of the level above it; child bands hang on the band that names them.
-    void assemble() {
+    void assemble(std::vector<Band>& bands) {
         std::stable_sort(nodes_.begin(), nodes_.end(),
                          [](const Node& a, const Node& b) { return a.top < b.top; });
         QHash<QString, std::size_t> byName;
@@ -762,13 +794,16 @@ private:
                 b.bands.push_back(build(d));
             return b;
         };
-        std::vector<Band>& bands = out_.report.bands;
         for (Band& b : titles_)
             bands.push_back(std::move(b));
         for (const auto& [isData, index] : top)
             bands.push_back(isData ? build(index) : std::move(others_[index]));
         for (std::size_t i : summaries)
             bands.push_back(withChildren(i));
+        // The next page's bands are put together on their own.
+        nodes_.clear();
+        titles_.clear();
+        others_.clear();
     }
 
     const QByteArray& xml_;

@@ -8,9 +8,9 @@ namespace report {
 namespace {
 
 constexpr quint32 kMagic = 0x524D5050; // "RMPP"
-// 2: underlined fonts, frame colours and turned texts.
-constexpr quint16 kVersion = 2;
-enum ItemKind : quint8 { KindText = 1, KindImage = 2, KindLine = 3 };
+// 2: underlined fonts, frame colours and turned texts. 3: boxes (barcode bars, rounded rectangles).
+constexpr quint16 kVersion = 3;
+enum ItemKind : quint8 { KindText = 1, KindImage = 2, KindLine = 3, KindBox = 4 };
 
 [[noreturn]] void damaged() {
     throw EReportError(QStringLiteral("Подготовленный отчет поврежден"));
@@ -56,9 +56,11 @@ QByteArray PreparedReport::save() const {
                     i->image.save(&buffer, "PNG");
                 }
                 s << quint8(KindImage) << i->rect << png << i->keepAspect;
+            } else if (const auto* l = std::get_if<PreparedLine>(&item)) {
+                s << quint8(KindLine) << l->p1 << l->p2 << l->width << l->color;
             } else {
-                const auto& l = std::get<PreparedLine>(item);
-                s << quint8(KindLine) << l.p1 << l.p2 << l.width << l.color;
+                const auto& b = std::get<PreparedBox>(item);
+                s << quint8(KindBox) << b.rect << b.fill << b.frameColor << b.frameWidth << b.radius;
             }
         }
     }
@@ -116,6 +118,10 @@ PreparedReport PreparedReport::load(const QByteArray& bytes) {
                 PreparedLine l;
                 s >> l.p1 >> l.p2 >> l.width >> l.color;
                 page.items.push_back(l);
+            } else if (kind == KindBox && version >= 3) {
+                PreparedBox b;
+                s >> b.rect >> b.fill >> b.frameColor >> b.frameWidth >> b.radius;
+                page.items.push_back(b);
             } else {
                 damaged();
             }

@@ -45,7 +45,17 @@ struct PreparedLine {
     bool operator==(const PreparedLine&) const = default;
 };
 
-using PreparedItem = std::variant<PreparedText, PreparedImage, PreparedLine>;
+// A filled box, with or without a frame and rounded corners: a bar of a barcode, a shape.
+struct PreparedBox {
+    QRectF rect;
+    QColor fill;       // invalid: not filled
+    QColor frameColor; // invalid: no frame
+    double frameWidth = 0.2;
+    double radius = 0; // of the corners, millimetres
+    bool operator==(const PreparedBox&) const = default;
+};
+
+using PreparedItem = std::variant<PreparedText, PreparedImage, PreparedLine, PreparedBox>;
 
 struct PreparedPage {
     QSizeF size{210, 297};

@@ -1,5 +1,6 @@
 #include "platform/report/reportengine.h"
 
+#include "platform/report/barcode.h"
 #include "platform/report/reportrenderer.h"
 
 #include "platform/text/formatpatterns.h"
@@ -17,6 +18,10 @@ namespace {
 
 // Stands for the page count until the last page is known.
 const QString kTotalPagesMarker = QStringLiteral("\u0001TOTALPAGES\u0001");
+
+// No box holds more characters than this, even a whole page at the smallest font; a longer text
+// (a script's runaway value) is cut here rather than measured and laid out whole.
+constexpr qsizetype kMaxLaidOutCharacters = 100'000;
 
 QString normalised(const QString& call) {
     QString out;
@@ -85,62 +90,35 @@ bool isTrue(const std::optional<QString>& v) {
 
 bool printsInColumns(BandType t) {
     return t != BandType::ReportTitle && t != BandType::ReportSummary && t != BandType::PageHeader &&
-           t != BandType::PageFooter && t != BandType::ColumnFooter;
+           t != BandType::PageFooter && t != BandType::ColumnFooter && t != BandType::Overlay;
 }
 
 class Layout : public ReportRun {
 public:
-    Layout(const ReportTemplate& t, ReportDataSource& data) : t_(t), data_(data) {
-        for (const Band& b : t_.bands) {
-            if (b.type == BandType::PageHeader && !header_)
-                header_ = &b;
-            else if (b.type == BandType::PageFooter && !footer_)
-                footer_ = &b;
-            else if (b.type == BandType::ColumnHeader && !columnHeader_)
-                columnHeader_ = &b;
-            else if (b.type == BandType::ColumnFooter && !columnFooter_)
-                columnFooter_ = &b;
-        }
-        if (t_.page.titleBeforeHeader)
-            for (const Band& b : t_.bands)
-                if (b.type == BandType::ReportTitle) {
-                    titleFirst_ = &b;
-                    break;
-                }
-        const int columns = std::max(1, t_.page.columns);
-        columnWidth_ = t_.page.columnWidth > 0 ? t_.page.columnWidth
-                                               : (t_.page.width - t_.page.left - t_.page.right) / columns;
+    Layout(const ReportTemplate& t, ReportDataSource& data, QStringList* notes)
+        : t_(t), data_(data), notes_(notes) {
         for (const Band& b : t_.bands)
             collectAggregates(b, nullptr);
+        for (const TemplatePage& later : t_.laterPages)
+            for (const Band& b : later.bands)
+                collectAggregates(b, nullptr);
+        setSection(t_.page, t_.bands);
     }
 
     PreparedReport run() {
-        if (t_.bands.empty())
+        if (t_.isEmpty())
             return {};
         data_.startReport(*this);
-        for (const Band& b : t_.bands) {
-            if (stopped_)
-                break;
-            switch (b.type) {
-            case BandType::PageHeader:
-            case BandType::PageFooter:
-            case BandType::ColumnHeader:
-            case BandType::ColumnFooter:
-                continue;
-            case BandType::Data:
-                runData(b);
-                break;
-            case BandType::Child:
-                if (b.dataset.isEmpty() || data_.rowCount(b.dataset) > 0)
-                    printBand(b);
-                break;
-            case BandType::ReportTitle:
-                if (&b != titleFirst_)
-                    printBand(b);
-                break;
-            default:
-                printBand(b);
-            }
+        runSection(t_.bands);
+        // Each further page of the template starts a sheet of its own setup.
+        for (std::size_t i = 0; i < t_.laterPages.size() && !stopped_; ++i) {
+            // The page before gave at least its sheet (a title alone opens none until it is closed).
+            if (!pageOpen_)
+                newPage();
+            finishPage(false);
+            setSection(t_.laterPages[i].page, t_.laterPages[i].bands);
+            newPage();
+            runSection(t_.laterPages[i].bands);
         }
         if (!pageOpen_)
             newPage();
@@ -174,6 +152,62 @@ public:
     }
 
 private:
+    // The page setup and the page-wide bands of one page of the template.
+    void setSection(const PageSetup& page, const std::vector<Band>& bands) {
+        page_ = page;
+        header_ = footer_ = columnHeader_ = columnFooter_ = titleFirst_ = overlay_ = nullptr;
+        for (const Band& b : bands) {
+            if (b.type == BandType::PageHeader && !header_)
+                header_ = &b;
+            else if (b.type == BandType::PageFooter && !footer_)
+                footer_ = &b;
+            else if (b.type == BandType::ColumnHeader && !columnHeader_)
+                columnHeader_ = &b;
+            else if (b.type == BandType::ColumnFooter && !columnFooter_)
+                columnFooter_ = &b;
+            else if (b.type == BandType::Overlay && !overlay_)
+                overlay_ = &b;
+        }
+        if (page_.titleBeforeHeader)
+            for (const Band& b : bands)
+                if (b.type == BandType::ReportTitle) {
+                    titleFirst_ = &b;
+                    break;
+                }
+        const int columns = std::max(1, page_.columns);
+        columnWidth_ =
+            page_.columnWidth > 0 ? page_.columnWidth : (page_.width - page_.left - page_.right) / columns;
+        sectionFirstPage_ = out_.pageCount() + 1;
+    }
+
+    void runSection(const std::vector<Band>& bands) {
+        for (const Band& b : bands) {
+            if (stopped_)
+                break;
+            switch (b.type) {
+            case BandType::PageHeader:
+            case BandType::PageFooter:
+            case BandType::ColumnHeader:
+            case BandType::ColumnFooter:
+            case BandType::Overlay:
+                continue;
+            case BandType::Data:
+                runData(b);
+                break;
+            case BandType::Child:
+                if (b.dataset.isEmpty() || data_.rowCount(b.dataset) > 0)
+                    printBand(b);
+                break;
+            case BandType::ReportTitle:
+                if (&b != titleFirst_)
+                    printBand(b);
+                break;
+            default:
+                printBand(b);
+            }
+        }
+    }
+
     // ------------------------------------------------------------------ aggregates
     // Every aggregate call of the band's texts; `owner` is the data band the band belongs to.
     void collectAggregates(const Band& b, const Band* owner) {
@@ -203,13 +237,22 @@ private:
             }
             return nullptr;
         };
-        return find(t_.bands);
+        if (const Band* b = find(t_.bands))
+            return b;
+        for (const TemplatePage& later : t_.laterPages)
+            if (const Band* b = find(later.bands))
+                return b;
+        return nullptr;
     }
 
     const Band* firstDataBand() const {
         for (const Band& b : t_.bands)
             if (b.type == BandType::Data)
                 return &b;
+        for (const TemplatePage& later : t_.laterPages)
+            for (const Band& b : later.bands)
+                if (b.type == BandType::Data)
+                    return &b;
         return nullptr;
     }
 
@@ -265,7 +308,7 @@ private:
 
     // ------------------------------------------------------------------ pages
     double contentBottom() const {
-        return t_.page.height - t_.page.bottom - (footer_ && footer_->visible ? footer_->height : 0) -
+        return page_.height - page_.bottom - (footer_ && footer_->visible ? footer_->height : 0) -
                (columnFooter_ ? columnFooter_->height : 0);
     }
 
@@ -273,16 +316,19 @@ private:
         if (pageOpen_)
             finishPage(false);
         PreparedPage page;
-        page.size = QSizeF(t_.page.width, t_.page.height);
+        page.size = QSizeF(page_.width, page_.height);
         out_.pages.push_back(std::move(page));
         pageOpen_ = true;
+        // An overlay lies under everything else of the page: it is laid first.
+        if (overlay_ && !overlay_->printOnTop)
+            placeBand(*overlay_, page_.top);
         column_ = 0;
-        y_ = t_.page.top;
+        y_ = page_.top;
         data_.startPage();
         for (auto& [k, a] : aggregates_)
             if (k.first->type == BandType::PageFooter || k.first->type == BandType::ColumnFooter)
                 a.reset();
-        if (titleFirst_ && out_.pageCount() == 1) {
+        if (titleFirst_ && out_.pageCount() == sectionFirstPage_) {
             // The title above the page header: laid out as the first band of the first page.
             pageStart_ = columnStart_ = y_;
             printBand(*titleFirst_);
@@ -306,7 +352,9 @@ private:
         if (columnFooter_)
             placeBand(*columnFooter_, contentBottom());
         if (footer_ && (!last || footer_->printOnLastPage || out_.pageCount() == 1))
-            placeBand(*footer_, t_.page.height - t_.page.bottom - footer_->height);
+            placeBand(*footer_, page_.height - page_.bottom - footer_->height);
+        if (overlay_ && overlay_->printOnTop)
+            placeBand(*overlay_, page_.top);
         pageOpen_ = false;
     }
 
@@ -314,7 +362,7 @@ private:
     void makeRoom(double height, BandType type) {
         if (y_ + height <= contentBottom() + 1e-9 || y_ <= columnStart_ + 1e-9)
             return;
-        if (printsInColumns(type) && column_ + 1 < std::max(1, t_.page.columns)) {
+        if (printsInColumns(type) && column_ + 1 < std::max(1, page_.columns)) {
             ++column_;
             y_ = pageStart_;
             startColumn();
@@ -380,7 +428,7 @@ private:
         CellLine across;
         across.columns = std::max(1, b.columns);
         if (across.columns > 1) {
-            const double printable = t_.page.width - t_.page.left - t_.page.right;
+            const double printable = page_.width - page_.left - page_.right;
             across.step = (b.columnWidth > 0 ? b.columnWidth : printable / across.columns) + b.columnGap;
         }
         std::vector<std::optional<QString>> groupValues(b.groups.size());
@@ -568,6 +616,8 @@ private:
                 continue;
             }
             MadeText made{makeText(*t), {}};
+            if (made.text.size() > kMaxLaidOutCharacters)
+                made.text.truncate(kMaxLaidOutCharacters);
             if (!t->onAfterData.isEmpty()) {
                 // The handler sees and may change the text as it will print.
                 const QString written = t->text;
@@ -610,8 +660,7 @@ private:
     // already made, in the order of its text objects.
     void place(const Band& b, double top, double height, const std::vector<MadeText>* texts) {
         PreparedPage& page = out_.pages.back();
-        const double left =
-            t_.page.left + (printsInColumns(b.type) ? column_ * columnWidth_ : 0) + cellShift_;
+        const double left = page_.left + (printsInColumns(b.type) ? column_ * columnWidth_ : 0) + cellShift_;
         const double grown = height > b.height ? height - b.height : 0;
         std::size_t textIndex = 0;
         for (const ReportObject& object : b.objects) {
@@ -622,8 +671,16 @@ private:
                 PreparedText p;
                 // A text that reaches the band's bottom (a table cell) reaches it still.
                 const double h = t->y + t->h >= b.height - 0.01 ? t->h + grown : t->h;
+                if (t->cornerRadius > 0) {
+                    page.items.push_back(PreparedBox{QRectF(left + t->x, top + t->y, t->w, h), t->fill,
+                                                     t->frame ? t->frameColor : QColor(), t->frameWidth,
+                                                     t->cornerRadius});
+                    continue;
+                }
                 const MadeText* made = texts && index < texts->size() ? &(*texts)[index] : nullptr;
                 p.text = made ? made->text : makeText(*t);
+                if (t->barcode && placeBarcode(page, QRectF(left + t->x, top + t->y, t->w, h), p.text, *t))
+                    continue;
                 double w = t->w;
                 if (t->autoWidth)
                     w = textWidth(p.text, t->font) + 2 * 0.5 + 0.5;
@@ -675,8 +732,78 @@ private:
         }
     }
 
+    void note(const QString& what) {
+        if (notes_ && !notes_->contains(what))
+            notes_->append(what);
+    }
+
+    // Draws the text's value as its barcode in the box; false (and a note) when the value cannot be
+    // encoded, and the value then prints as text.
+    bool placeBarcode(PreparedPage& page, const QRectF& box, const QString& value, const TextObject& t) {
+        const auto encoded = encodeBarcode(t.barcode->kind, value);
+        if (const auto* failure = std::get_if<BarcodeFailure>(&encoded)) {
+            note(QStringLiteral("штрихкод %1 со значением «%2» печатается текстом: %3")
+                     .arg(t.name, value.left(40), failure->message));
+            return false;
+        }
+        const BarcodeSymbol& symbol = std::get<BarcodeSymbol>(encoded);
+        if (symbol.size.width() <= 0 || symbol.size.height() <= 0)
+            return false;
+        if (t.fill.isValid())
+            page.items.push_back(PreparedBox{box, t.fill, QColor(), 0, 0});
+        // Laid out in the unturned box, then turned about it.
+        const int turn = ((t.rotation % 360) + 360) % 360;
+        const QSizeF size = turn % 180 != 0 ? box.size().transposed() : box.size();
+        const auto turned = [&](const QRectF& r) {
+            const auto point = [&](QPointF q) {
+                switch (turn) {
+                case 90:
+                    return QPointF(q.y(), size.width() - q.x());
+                case 180:
+                    return QPointF(size.width() - q.x(), size.height() - q.y());
+                case 270:
+                    return QPointF(size.height() - q.y(), q.x());
+                default:
+                    return q;
+                }
+            };
+            return QRectF(point(r.topLeft()), point(r.bottomRight())).normalized().translated(box.topLeft());
+        };
+        const bool linear = symbol.rows <= 1;
+        double textHeight = 0;
+        if (linear && t.barcode->showText)
+            textHeight = std::min(size.height() / 2, t.font.size * 25.4 / 72.0 * 1.2);
+        const double barHeight = size.height() - textHeight;
+        // A linear symbol fills its box; a matrix keeps its modules square.
+        double kx = size.width() / symbol.size.width();
+        double ky = barHeight / symbol.size.height();
+        if (!linear)
+            kx = ky = std::min(kx, ky);
+        for (const QRectF& bar : symbol.bars)
+            page.items.push_back(
+                PreparedBox{turned(QRectF(bar.x() * kx, bar.y() * ky, bar.width() * kx, bar.height() * ky)),
+                            QColor(Qt::black), QColor(), 0, 0});
+        if (textHeight > 0) {
+            PreparedText p;
+            p.rect = turned(QRectF(0, barHeight, size.width(), textHeight));
+            p.text = symbol.text;
+            p.font = t.font;
+            p.align = HAlign::Center;
+            p.valign = VAlign::Center;
+            p.wrap = false;
+            p.color = t.color;
+            p.rotation = turn;
+            page.items.push_back(std::move(p));
+        }
+        return true;
+    }
+
     ReportTemplate t_; // the working copy: the template's script may change it
     ReportDataSource& data_;
+    QStringList* notes_ = nullptr;
+    PageSetup page_; // of the page of the template being printed
+    int sectionFirstPage_ = 1;
+    const Band* overlay_ = nullptr;
     const Band* header_ = nullptr;
     const Band* footer_ = nullptr;
     const Band* columnHeader_ = nullptr;
@@ -847,8 +974,8 @@ QString substituteVariables(const QString& text,
     return out;
 }
 
-PreparedReport prepareReport(const ReportTemplate& report, ReportDataSource& data) {
-    return Layout(report, data).run();
+PreparedReport prepareReport(const ReportTemplate& report, ReportDataSource& data, QStringList* notes) {
+    return Layout(report, data, notes).run();
 }
 
 } // namespace report

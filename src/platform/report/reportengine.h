@@ -111,6 +111,9 @@ QString formatValue(const QString& value, const DisplayFormat& format);
 QString substituteVariables(const QString& text,
                             const std::function<std::optional<QString>(const QString&)>& lookup);
 
-PreparedReport prepareReport(const ReportTemplate& report, ReportDataSource& data);
+// `notes`, when given, gets what printed otherwise than the template asks (a barcode whose value
+// its symbology refuses prints as text), each once.
+PreparedReport prepareReport(const ReportTemplate& report, ReportDataSource& data,
+                             QStringList* notes = nullptr);
 
 } // namespace report

@@ -134,6 +134,17 @@ QByteArray htmlOfReport(const PreparedReport& report, const QString& title) {
                              .arg(l->p2.y())
                              .arg(colour(l->color))
                              .arg(l->width);
+            } else if (const auto* b = std::get_if<PreparedBox>(&item)) {
+                lines += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" "
+                                        "fill=\"%6\" stroke=\"%7\" stroke-width=\"%8\"/>")
+                             .arg(b->rect.x())
+                             .arg(b->rect.y())
+                             .arg(b->rect.width())
+                             .arg(b->rect.height())
+                             .arg(b->radius)
+                             .arg(b->fill.isValid() ? colour(b->fill) : QStringLiteral("none"))
+                             .arg(b->frameColor.isValid() ? colour(b->frameColor) : QStringLiteral("none"))
+                             .arg(b->frameColor.isValid() ? b->frameWidth : 0.0);
             }
         }
         if (!lines.isEmpty())

@@ -102,6 +102,30 @@ void paintLine(const PreparedLine& l, QPainter& painter, double k) {
     painter.drawLine(l.p1 * k, l.p2 * k);
 }
 
+void paintBox(const PreparedBox& b, QPainter& painter, double k) {
+    const QRectF r = scaled(b.rect, k);
+    if (b.radius <= 0 && !b.frameColor.isValid()) {
+        // Barcode bars: filled edge to edge, no pen widening them.
+        if (b.fill.isValid())
+            painter.fillRect(r, b.fill);
+        return;
+    }
+    painter.save();
+    if (b.frameColor.isValid()) {
+        QPen pen(b.frameColor);
+        pen.setWidthF(std::max(1.0, b.frameWidth * k));
+        painter.setPen(pen);
+    } else {
+        painter.setPen(Qt::NoPen);
+    }
+    painter.setBrush(b.fill.isValid() ? QBrush(b.fill) : QBrush(Qt::NoBrush));
+    if (b.radius > 0)
+        painter.drawRoundedRect(r, b.radius * k, b.radius * k);
+    else
+        painter.drawRect(r);
+    painter.restore();
+}
+
 QPageLayout layoutFor(const PreparedPage& page) {
     const bool landscape = page.size.width() > page.size.height();
     const QSizeF portrait = landscape ? page.size.transposed() : page.size;
@@ -122,8 +146,10 @@ void paintPage(const PreparedPage& page, QPainter& painter, double pixelsPerMm) 
             paintText(*t, painter, pixelsPerMm);
         else if (const auto* i = std::get_if<PreparedImage>(&item))
             paintImage(*i, painter, pixelsPerMm);
+        else if (const auto* l = std::get_if<PreparedLine>(&item))
+            paintLine(*l, painter, pixelsPerMm);
         else
-            paintLine(std::get<PreparedLine>(item), painter, pixelsPerMm);
+            paintBox(std::get<PreparedBox>(item), painter, pixelsPerMm);
     }
     painter.restore();
 }

@@ -132,6 +132,8 @@ BandType bandType(const QString& s) {
         return BandType::GroupHeader;
     if (s == u"groupFooter")
         return BandType::GroupFooter;
+    if (s == u"overlay")
+        return BandType::Overlay;
     fail(QStringLiteral("неизвестный бэнд \"%1\"").arg(s));
 }
 
@@ -161,6 +163,8 @@ QString bandTypeName(BandType t) {
         return QStringLiteral("groupHeader");
     case BandType::GroupFooter:
         return QStringLiteral("groupFooter");
+    case BandType::Overlay:
+        return QStringLiteral("overlay");
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <stdexcept>
 #include <variant>
 #include <vector>
@@ -61,6 +62,13 @@ struct Highlight {
     bool operator==(const Highlight&) const = default;
 };
 
+// A text printed as a barcode of its value.
+struct BarcodeSpec {
+    QString kind;         // the format's name of the symbology: "bcCode128", "bcCodeEAN13", "bcCodeQR" …
+    bool showText = true; // the value under the bars of a linear symbol
+    bool operator==(const BarcodeSpec&) const = default;
+};
+
 struct TextObject {
     double x = 0, y = 0, w = 0, h = 0;
     QString name;
@@ -83,6 +91,8 @@ struct TextObject {
     DisplayFormat format;
     // Checked in order once the text is made; every one whose condition holds is applied.
     std::vector<Highlight> highlights;
+    std::optional<BarcodeSpec> barcode; // set: the value prints as this barcode
+    double cornerRadius = 0;            // a framed box with rounded corners (mm), holding no text
     // Handlers of the template's script: before the text is made, after its values are in.
     QString onBeforePrint, onAfterData;
 };
@@ -122,6 +132,7 @@ enum class BandType {
     DataFooter,   // after its last row (the band's footers)
     GroupHeader,  // a data band's groups: printed when its condition's value changes
     GroupFooter,  // a group header's footers: printed when the group ends
+    Overlay,      // on every page, under the page's other bands (or over them: printOnTop)
 };
 
 struct Band {
@@ -147,6 +158,7 @@ struct Band {
     bool printOnFirstPage = true; // page headers and footers
     bool printOnLastPage = true;
     bool reprintOnNewPage = false;       // data and group headers: again at the top of each new page
+    bool printOnTop = false;             // overlays: over the page's other bands
     std::vector<Band> headers;           // data bands: their header
     std::vector<Band> footers;           // data bands: their footer; group headers: their group footer
     std::vector<Band> groups;            // data bands: group headers, the outermost first
@@ -170,9 +182,18 @@ struct ReportScript {
     bool used = false;
     QString text;
     QString onStartReport, onStartPage, onStopReport;
+    // The report is prepared twice, so that the script knows the page count in the second pass.
+    bool doublePass = false;
     // Variables declared in the template with their expressions (a category has none).
     std::vector<std::pair<QString, QString>> variables;
     bool isEmpty() const { return text.trimmed().isEmpty(); }
+};
+
+// A further page of a template: its bands start on a new sheet with their own setup after the
+// bands of the pages before it.
+struct TemplatePage {
+    PageSetup page;
+    std::vector<Band> bands;
 };
 
 class ReportTemplate {
@@ -180,14 +201,16 @@ public:
     QString name;
     PageSetup page;
     std::vector<Band> bands;
+    std::vector<TemplatePage> laterPages;
     ReportScript script;
     // Where the template came from, for messages ("файл ...", "запись USERPARAMS 650").
     QString source;
 
-    bool isEmpty() const { return bands.empty(); }
+    bool isEmpty() const { return bands.empty() && laterPages.empty(); }
     // Back to a blank report: no bands, no script, page as it was.
     void clear() {
         bands.clear();
+        laterPages.clear();
         script = {};
     }
 
