@@ -785,7 +785,8 @@ QStringList splitDelimited(const QString& text, QChar delimiter) {
     QStringList out;
     const auto n = text.size();
     qsizetype i = 0;
-    auto blank = [&](qsizetype k) { return k < n && text[k].unicode() >= 1 && text[k].unicode() <= 32; };
+    // Control characters, #0 among them, separate as blanks do, so every step moves on.
+    auto blank = [&](qsizetype k) { return k < n && text[k].unicode() <= 32; };
     while (blank(i))
         ++i;
     while (i < n) {

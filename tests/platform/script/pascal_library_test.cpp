@@ -223,6 +223,8 @@ TEST(PascalLibrary, StringLists) {
          "S:5|b c||say \"hi\"|d"},
         {"s := TStringList.Create; s.Add('old'); s.CommaText := ''; R := s.Count", "I:0"},
         {"s := TStringList.Create; s.CommaText := 'x,'; R := s.Count", "I:2"}, // "x" and an empty last
+        // A control character separates as a blank does; before, #0 kept the split from moving on.
+        {"s := TStringList.Create; s.CommaText := 'a'#0'b'#1; R := s.CommaText", "S:a,b"},
         {"s := TStringList.Create; s.Delimiter := ';'; s.DelimitedText := 'a;b c'; R := s.CommaText",
          "S:a,b,c"},
     });
