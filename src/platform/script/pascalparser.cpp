@@ -282,7 +282,8 @@ public:
         global.level = 0;
         global.types = &program_->globalTypes;
         scopes_.push_back(std::move(global));
-        declareVar(QStringLiteral("DecimalSeparator"), TypeSpec::of(TypeSpec::Kind::String), here());
+        // The run's own variable: declared nowhere in the text, so a second one names no line.
+        declareVar(QStringLiteral("DecimalSeparator"), TypeSpec::of(TypeSpec::Kind::String), Position{});
 
         if (isKeyword("program")) {
             next();
