@@ -184,5 +184,4 @@ NativeFunction parseDeclaration(const QString& declaration, const SystemNames& n
 void addStandardLibrary(SystemNames& names, const std::shared_ptr<MemoryBudget>& budget,
                         std::shared_ptr<const FilePathCheck> files = nullptr);
 
-
 } // namespace script::pascal

@@ -11,9 +11,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -713,7 +713,7 @@ QString formatMaskText(const QString& editMask, const QString& value) {
     const bool valueHasLiterals = fields.size() < 2 || fields[1].trimmed() != QLatin1String("0");
     struct Place {
         bool literal = false;
-        QChar ch; // the literal
+        QChar ch;           // the literal
         int letterCase = 0; // 1 upper, -1 lower
     };
     std::vector<Place> places;
@@ -753,7 +753,8 @@ QString formatMaskText(const QString& editMask, const QString& value) {
         }
         return out;
     }
-    const qsizetype inputs = std::count_if(places.begin(), places.end(), [](const Place& p) { return !p.literal; });
+    const qsizetype inputs =
+        std::count_if(places.begin(), places.end(), [](const Place& p) { return !p.literal; });
     QString typed = value.left(inputs);
     if (typed.size() < inputs)
         typed = leadingBlanks ? typed.rightJustified(inputs, u' ') : typed.leftJustified(inputs, u' ');
@@ -857,13 +858,14 @@ public:
     QString className() const override { return QStringLiteral("TStringList"); }
     bool hasMember(const QString& name) const override {
         static const QStringList members = {
-            QStringLiteral("Add"),      QStringLiteral("Append"),    QStringLiteral("Count"),
-            QStringLiteral("Strings"),  QStringLiteral("IndexOf"),   QStringLiteral("Clear"),
-            QStringLiteral("Delete"),   QStringLiteral("Insert"),    QStringLiteral("Sort"),
-            QStringLiteral("Sorted"),   QStringLiteral("Text"),      QStringLiteral("CommaText"),
-            QStringLiteral("Free"),     QStringLiteral("Values"),    QStringLiteral("Names"),
-            QStringLiteral("Exchange"), QStringLiteral("IndexOfName"), QStringLiteral("SaveToFile"),
-            QStringLiteral("LoadFromFile"), QStringLiteral("DelimitedText"), QStringLiteral("Delimiter")};
+            QStringLiteral("Add"),        QStringLiteral("Append"),       QStringLiteral("Count"),
+            QStringLiteral("Strings"),    QStringLiteral("IndexOf"),      QStringLiteral("Clear"),
+            QStringLiteral("Delete"),     QStringLiteral("Insert"),       QStringLiteral("Sort"),
+            QStringLiteral("Sorted"),     QStringLiteral("Text"),         QStringLiteral("CommaText"),
+            QStringLiteral("Free"),       QStringLiteral("Values"),       QStringLiteral("Names"),
+            QStringLiteral("Exchange"),   QStringLiteral("Move"),         QStringLiteral("IndexOfName"),
+            QStringLiteral("SaveToFile"), QStringLiteral("LoadFromFile"), QStringLiteral("DelimitedText"),
+            QStringLiteral("Delimiter")};
         return members.contains(name, Qt::CaseInsensitive);
     }
 
@@ -929,6 +931,14 @@ public:
         if (name == QLatin1String("exchange")) {
             need(2);
             std::swap(lines_[index(args[0])], lines_[index(args[1])]);
+            return {};
+        }
+        if (name == QLatin1String("move")) { // Move(from, to): the line taken out and put back at `to`
+            need(2);
+            const std::size_t from = index(args[0]), to = index(args[1]);
+            QString line = std::move(lines_[from]);
+            lines_.erase(lines_.begin() + static_cast<long>(from));
+            lines_.insert(lines_.begin() + static_cast<long>(to), std::move(line));
             return {};
         }
         if (name == QLatin1String("sort")) {
@@ -999,13 +1009,15 @@ public:
             return;
         }
         if (name == QLatin1String("commatext") || name == QLatin1String("delimitedtext")) {
-            replaceLines(splitDelimited(value.toString(), name == QLatin1String("commatext") ? QChar(u',') : delimiter_));
+            replaceLines(splitDelimited(value.toString(),
+                                        name == QLatin1String("commatext") ? QChar(u',') : delimiter_));
             return;
         }
         if (name == QLatin1String("delimiter")) {
             const QString d = value.toString();
             if (d.size() != 1)
-                throw ERunError(QStringLiteral("TStringList.Delimiter: нужен один символ, а не '%1'").arg(d.left(20)));
+                throw ERunError(
+                    QStringLiteral("TStringList.Delimiter: нужен один символ, а не '%1'").arg(d.left(20)));
             delimiter_ = d[0];
             return;
         }
@@ -1048,7 +1060,8 @@ private:
         for (const QString& l : lines_) {
             const bool quote = l.isEmpty() || l.contains(delimiter) || l.contains(u'"') ||
                                std::any_of(l.begin(), l.end(), [](QChar ch) { return ch.unicode() <= 32; });
-            parts << (quote ? u'"' + QString(l).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"' : l);
+            parts << (quote ? u'"' + QString(l).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"'
+                            : l);
         }
         return parts.join(delimiter);
     }
@@ -1084,7 +1097,8 @@ private:
         const QByteArray bytes = text::toCp1251(text);
         QSaveFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-            throw ERunError(QStringLiteral("Ошибка ввода-вывода: не удалось записать файл \"%1\": %2").arg(name, f.errorString()),
+            throw ERunError(QStringLiteral("Ошибка ввода-вывода: не удалось записать файл \"%1\": %2")
+                                .arg(name, f.errorString()),
                             {}, QStringLiteral("EFCreateError"));
     }
 
@@ -1093,7 +1107,8 @@ private:
         const QString path = checkedPath(name);
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
-            throw ERunError(QStringLiteral("Ошибка ввода-вывода: не удалось открыть файл \"%1\": %2").arg(name, f.errorString()),
+            throw ERunError(QStringLiteral("Ошибка ввода-вывода: не удалось открыть файл \"%1\": %2")
+                                .arg(name, f.errorString()),
                             {}, QStringLiteral("EFOpenError"));
         // A file is read whole: one larger than the run's memory is refused before it is read.
         if (budget_)
@@ -1291,7 +1306,7 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
             return 0LL;
         return static_cast<long long>(str(c, a[1]).indexOf(sub)) + 1;
     });
-    add(n, "Delete", 3, 3, [](CallContext& c, Variants& a) -> Variant {
+    const Body deleteText = [](CallContext& c, Variants& a) -> Variant {
         QString s = str(c, a[0]);
         const long long from = a[1].toInteger();
         const long long count = a[2].toInteger();
@@ -1299,7 +1314,9 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
             s.remove(static_cast<int>(from - 1), static_cast<int>(std::min<long long>(count, s.size())));
         a[0] = s;
         return {};
-    }, false, {true});
+    };
+    add(n, "Delete", 3, 3, deleteText, false, {true});
+    add(n, "DeleteStr", 3, 3, deleteText, false, {true}); // the dialect's other name for Delete
     add(n, "Insert", 3, 3, [](CallContext& c, Variants& a) -> Variant {
         const QString src = str(c, a[0]);
         QString s = str(c, a[1]);
@@ -1368,9 +1385,8 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
         return out + s.mid(at);
     });
     add(n, "NameCase", 1, 1, [](CallContext& c, Variants& a) -> Variant { return nameCase(str(c, a[0])); });
-    add(n, "FormatMaskText", 2, 2, [](CallContext& c, Variants& a) -> Variant {
-        return formatMaskText(str(c, a[0]), str(c, a[1]));
-    });
+    add(n, "FormatMaskText", 2, 2,
+        [](CallContext& c, Variants& a) -> Variant { return formatMaskText(str(c, a[0]), str(c, a[1])); });
     add(n, "ExtractFileName", 1, 1, [](CallContext& c, Variants& a) -> Variant {
         const QString p = str(c, a[0]);
         return p.mid(pathEnd(p));
@@ -1735,7 +1751,8 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
             convertError(QStringLiteral("'%1' не является временем").arg(s.left(100)));
         return t->msecsSinceStartOfDay() / 86400000.0;
     });
-    add(n, "IsLeapYear", 1, 1, [](CallContext&, Variants& a) -> Variant { return isLeapYear(a[0].toInteger()); });
+    add(n, "IsLeapYear", 1, 1,
+        [](CallContext&, Variants& a) -> Variant { return isLeapYear(a[0].toInteger()); });
     add(n, "DaysInMonth", 2, 2, [](CallContext&, Variants& a) -> Variant {
         return static_cast<long long>(daysInMonth(a[0].toInteger(), a[1].toInteger()));
     });
@@ -1751,9 +1768,8 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
         Variant v;
         return textToNumber(s, v) && !s.trimmed().startsWith(u'$');
     });
-    add(n, "ValidDate", 1, 1, [](CallContext& c, Variants& a) -> Variant {
-        return parseDate(str(c, a[0])).has_value();
-    });
+    add(n, "ValidDate", 1, 1,
+        [](CallContext& c, Variants& a) -> Variant { return parseDate(str(c, a[0])).has_value(); });
 
     // ---- dialogs
     add(n, "ShowMessage", 1, 1, [](CallContext& c, Variants& a) -> Variant {
@@ -1770,15 +1786,17 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
         static const int results[] = {6, 7, 1, 2, 3, 4, 5, 8, 9, 10, 0};
         return static_cast<long long>(buttons.empty() || buttons[0] < 0 || buttons[0] > 10 ? 0 : results[buttons[0]]);
     });
-    add(n, "InputQuery", 3, 3, [](CallContext& c, Variants& a) -> Variant {
-        if (Dialogs* d = c.dialogs()) {
-            const auto answer = d->inputBox(str(c, a[0]), str(c, a[1]), str(c, a[2]));
-            if (!answer)
-                return false;
-            a[2] = *answer;
-        }
-        return true;
-    }, true, {false, false, true});
+    add(n, "InputQuery", 3, 3,
+        [](CallContext& c, Variants& a) -> Variant {
+            if (Dialogs* d = c.dialogs()) {
+                const auto answer = d->inputBox(str(c, a[0]), str(c, a[1]), str(c, a[2]));
+                if (!answer)
+                    return false;
+                a[2] = *answer;
+            }
+            return true;
+        },
+        true, {false, false, true});
     add(n, "InputBox", 3, 3, [](CallContext& c, Variants& a) -> Variant {
         if (Dialogs* d = c.dialogs()) {
             const auto answer = d->inputBox(str(c, a[0]), str(c, a[1]), str(c, a[2]));
@@ -1804,9 +1822,9 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
     }
     // The dialect's own forms of raise and of the handler's "E.Message": RaiseException('…') and,
     // inside except, ExceptionMessage and ExceptionClassName (empty outside a handler).
-    add(n, "RaiseException", 1, 1, [](CallContext& c, Variants& a) -> Variant {
-        throw ERunError(str(c, a[0]));
-    }, false);
+    add(
+        n, "RaiseException", 1, 1,
+        [](CallContext& c, Variants& a) -> Variant { throw ERunError(str(c, a[0])); }, false);
     add(n, "ExceptionMessage", 0, 0, [](CallContext& c, Variants&) -> Variant {
         return c.in.handling.empty() ? QString() : c.in.handling.back().message();
     });

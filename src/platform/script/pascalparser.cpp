@@ -474,9 +474,10 @@ private:
     // copy of a pasted routine or which variable the name already belongs to.
     [[noreturn]] void duplicate(const QString& name, const Symbol& first, Position where) const {
         if (first.where.line > 0)
-            throw ECompileError(
-                QStringLiteral("Повторное описание имени: %1 (уже описано в строке %2)").arg(name).arg(first.where.line),
-                where);
+            throw ECompileError(QStringLiteral("Повторное описание имени: %1 (уже описано в строке %2)")
+                                    .arg(name)
+                                    .arg(first.where.line),
+                                where);
         throw ECompileError(QStringLiteral("Повторное описание имени: %1").arg(name), where);
     }
 
@@ -853,11 +854,12 @@ private:
             }
         }
         if (!best)
-            throw ECompileError(
-                QStringLiteral("Нет варианта подпрограммы %1 с такими параметрами").arg(name), where);
+            throw ECompileError(QStringLiteral("Нет варианта подпрограммы %1 с такими параметрами").arg(name),
+                                where);
         if (tie)
             throw ECompileError(
-                QStringLiteral("Неоднозначный вызов: параметрам подходят несколько вариантов подпрограммы %1").arg(name),
+                QStringLiteral("Неоднозначный вызов: параметрам подходят несколько вариантов подпрограммы %1")
+                    .arg(name),
                 where);
         return best;
     }
@@ -874,8 +876,8 @@ private:
         Routine* r = nullptr;
         auto existing = scope().names.find(name.toLower());
         const bool forwardDeclared = existing != scope().names.end() &&
-                                      existing->second.kind == Symbol::Kind::Routine &&
-                                      existing->second.overloads.empty() && !existing->second.routine->body;
+                                     existing->second.kind == Symbol::Kind::Routine &&
+                                     existing->second.overloads.empty() && !existing->second.routine->body;
         auto fresh = std::make_unique<Routine>();
         r = fresh.get();
         r->name = name;
@@ -918,9 +920,9 @@ private:
                 forward = true;
             else if (d == QLatin1String("overload"))
                 overload = true;
-            else if (d != QLatin1String("register") &&
-                     d != QLatin1String("stdcall") && d != QLatin1String("cdecl") &&
-                     d != QLatin1String("pascal") && d != QLatin1String("inline"))
+            else if (d != QLatin1String("register") && d != QLatin1String("stdcall") &&
+                     d != QLatin1String("cdecl") && d != QLatin1String("pascal") &&
+                     d != QLatin1String("inline"))
                 break;
             next();
             expectSymbol(";");
@@ -1122,7 +1124,8 @@ private:
             }
             // Assignment to the function's own name sets its result.
             const Routine* own = sym && sym->kind == Symbol::Kind::Routine ? enclosingOf(*sym) : nullptr;
-            if (own && ahead(1).kind == Tok::Symbol && ahead(1).text == QLatin1String(":=") && withDepth() == 0) {
+            if (own && ahead(1).kind == Tok::Symbol && ahead(1).text == QLatin1String(":=") &&
+                withDepth() == 0) {
                 auto a = std::make_unique<AssignStmt>();
                 a->target = resultVar(*own);
                 next();

@@ -255,8 +255,8 @@ QString fixedDigits(double value, int decimals) {
 QString dateText(double value, const std::vector<FormatPiece>& pieces) {
     static const char* const shortMonths[] = {"янв", "фев", "мар", "апр", "май", "июн",
                                               "июл", "авг", "сен", "окт", "ноя", "дек"};
-    static const char* const longMonths[] = {"Январь", "Февраль", "Март", "Апрель", "Май", "Июнь", "Июль",
-                                             "Август", "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+    static const char* const longMonths[] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
+                                             "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
     static const char* const shortDays[] = {"Вс", "Пн", "Вт", "Ср", "Чт", "Пт", "Сб"};
     static const char* const longDays[] = {"воскресенье", "понедельник", "вторник", "среда",
                                            "четверг",     "пятница",     "суббота"};

@@ -42,6 +42,7 @@ TEST(PascalLibrary, Texts) {
         {"R := Pos('x', 'abc')", "I:0"},
         {"s := 'abcdef'; Delete(s, 2, 3); R := s", "S:aef"},
         {"s := 'abc'; Insert('XY', s, 2); R := s", "S:aXYbc"},
+        {"s := 'abcdef'; DeleteStr(s, 1, 2); R := s", "S:cdef"},
         {"R := UpperCase('abcабв')", "S:ABCабв"},        // ASCII letters only
         {"R := AnsiUpperCase('abcабв')", "S:ABCАБВ"},
         {"R := AnsiLowerCase('ЁЖИК')", "S:ёжик"},
@@ -225,6 +226,7 @@ TEST(PascalLibrary, StringLists) {
         {"s := TStringList.Create; s.CommaText := 'x,'; R := s.Count", "I:2"}, // "x" and an empty last
         // A control character separates as a blank does; before, #0 kept the split from moving on.
         {"s := TStringList.Create; s.CommaText := 'a'#0'b'#1; R := s.CommaText", "S:a,b"},
+        {"s := TStringList.Create; s.CommaText := 'a,b,c,d'; s.Move(0, 2); R := s.CommaText", "S:b,c,a,d"},
         {"s := TStringList.Create; s.Delimiter := ';'; s.DelimitedText := 'a;b c'; R := s.CommaText",
          "S:a,b,c"},
     });
