@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,8 @@ void addSpreadsheetConstants(pas::Engine& engine) {
         // alignments
         {"xlGeneral", 1}, {"xlLeft", -4131}, {"xlCenter", -4108}, {"xlRight", -4152}, {"xlJustify", -4130},
         {"xlDistributed", -4117}, {"xlFill", 5}, {"xlCenterAcrossSelection", 7}, {"xlTop", -4160},
-        {"xlBottom", -4107},
+        {"xlBottom", -4107}, {"xlHorizontal", -4128}, {"xlVertical", -4166}, {"xlUpward", -4171},
+        {"xlDownward", -4170},
         // borders
         {"xlDiagonalDown", 5}, {"xlDiagonalUp", 6}, {"xlEdgeLeft", 7}, {"xlEdgeTop", 8}, {"xlEdgeBottom", 9},
         {"xlEdgeRight", 10}, {"xlInsideVertical", 11}, {"xlInsideHorizontal", 12}, {"xlContinuous", 1},
@@ -58,6 +60,7 @@ void addSpreadsheetConstants(pas::Engine& engine) {
         {"xlR1C1", -4150}, {"xlWorkbookNormal", -4143}, {"xlWorkbookDefault", 51}, {"xlOpenXMLWorkbook", 51},
         {"xlExcel8", 56}, {"xlCSV", 6}, {"xlNormal", -4143}, {"xlMaximized", -4137}, {"xlMinimized", -4140},
         {"xlWorksheet", -4167}, {"xlCalculationAutomatic", -4105}, {"xlCalculationManual", -4135},
+        {"xlCalculationSemiautomatic", 2},
         {"xlCellTypeLastCell", 11},
     };
     for (const auto& [name, value] : constants)
@@ -79,6 +82,7 @@ namespace {
 
 // The application's values for alignments, borders and orientation.
 constexpr int xlCenter = -4108, xlLeft = -4131, xlRight = -4152, xlGeneral = 1, xlTop = -4160, xlBottom = -4107;
+constexpr int xlHorizontal = -4128, xlVertical = -4166, xlUpward = -4171, xlDownward = -4170;
 constexpr int xlUp = -4162, xlDown = -4121, xlToLeft = -4159, xlToRight = -4161;
 constexpr int xlShiftDown = -4121, xlShiftToRight = -4161, xlShiftUp = -4162, xlShiftToLeft = -4159;
 constexpr int xlValues = -4163, xlFormulas = -4123, xlWhole = 1, xlByColumns = 2, xlPrevious = 2;
@@ -152,12 +156,18 @@ struct SpreadsheetAutomation::State {
     const ScriptPathPolicy* paths = nullptr;
     ShowWorkbook show;
     std::shared_ptr<pas::MemoryBudget> budget;
+    // The separators Range.Text shows numbers with: the system's, as the scripts' DecimalSeparator.
+    QChar decimalPoint = u'.';
+    QChar groupSeparator() const { return decimalPoint == u',' ? QChar(0x00A0) : QChar(u','); }
     struct App {
         bool visible = false;
         bool quit = false;
         bool displayAlerts = true;
         bool screenUpdating = true;
         Variant statusBar = false; // False: the application's own text
+        // xlCalculationAutomatic, Manual or Semiautomatic: kept; a saved or shown workbook's
+        // formulas are worked out either way.
+        long long calculation = -4105;
         int splitRow = 0, splitColumn = 0; // of the active window, for FreezePanes
         std::vector<std::shared_ptr<workbook::Workbook>> workbooks; // open, in order
         std::shared_ptr<workbook::Workbook> active;
@@ -242,7 +252,7 @@ public:
                          "Cells", "Select", "Activate", "ClearContents", "Row", "Column", "Count", "Columns", "Rows",
                          "Insert", "Delete", "Copy", "PasteSpecial", "Clear", "ClearFormats", "Offset", "Resize",
                          "Address", "End", "Find", "FindNext", "FindPrevious", "Replace", "Sort", "AutoFilter",
-                         "CurrentRegion", "Item", "PrintOut", "PrintPreview"});
+                         "CurrentRegion", "Item", "PrintOut", "PrintPreview", "Orientation", "MergeArea"});
     }
     std::vector<QString> parameterNames(const QString& n) const override;
     Variant more(const QString& n, const Variants& a);
@@ -310,8 +320,20 @@ public:
                     arr->setElement(k++, fromCell(s.value(row, col)));
             return Variant(std::move(arr));
         }
-        if (is(n, "Text"))
-            return s.text(r_.first.row, r_.first.col);
+        if (is(n, "Text")) // as the spreadsheet shows the cell: in its number format
+            return s.displayText(r_.first.row, r_.first.col, st_->decimalPoint, st_->groupSeparator());
+        if (is(n, "MergeArea")) {
+            for (const workbook::Range& m : s.merges())
+                if (r_.first.row >= m.first.row && r_.first.row <= m.last.row && r_.first.col >= m.first.col &&
+                    r_.first.col <= m.last.col)
+                    return sub(m);
+            return sub({r_.first, r_.first});
+        }
+        if (is(n, "Orientation")) {
+            const workbook::Cell* c = s.cell(r_.first.row, r_.first.col);
+            const int turn = c ? c->format.rotation : 0;
+            return turn == 0 ? xlHorizontal : turn == CellFormat::VerticalText ? xlVertical : static_cast<long long>(turn);
+        }
         if (is(n, "Formula")) {
             const workbook::Cell* c = s.cell(r_.first.row, r_.first.col);
             if (c && !c->formula.isEmpty())
@@ -473,6 +495,18 @@ public:
         if (is(n, "WrapText")) {
             const bool w = value.toBool();
             format([&](CellFormat& c) { c.wrap = w; });
+            return;
+        }
+        if (is(n, "Orientation")) {
+            const long long v = value.toInteger();
+            const int turn = v == xlHorizontal ? 0
+                             : v == xlVertical ? CellFormat::VerticalText
+                             : v == xlUpward   ? 90
+                             : v == xlDownward ? -90
+                                               : static_cast<int>(std::clamp<long long>(v, -91, 91));
+            if (turn != CellFormat::VerticalText && (turn < -90 || turn > 90))
+                fail(QStringLiteral("Недопустимый поворот текста: %1").arg(v));
+            format([&](CellFormat& c) { c.rotation = turn; });
             return;
         }
         if (is(n, "ColumnWidth")) {
@@ -1528,6 +1562,12 @@ public:
             if (a.empty()) // Rows.Count: the sheet's rows
                 return Variant(std::make_shared<RangeObject>(st_, wb_, sheet_, workbook::Range{{1, 1}, {MaxRows, MaxColumns}},
                                                              RangeObject::Unit::Rows));
+            if (a[0].isString()) { // Rows['3:5'], Rows['3']
+                const auto r = parseRange(a[0].string().contains(u':') ? a[0].string() : a[0].string() + u':' + a[0].string());
+                if (!r || r->first.col != 1 || r->last.col != MaxColumns)
+                    fail(QStringLiteral("Неверный адрес строк: %1").arg(a[0].string()));
+                return Variant(range(*r));
+            }
             const int row = static_cast<int>(a[0].toInteger());
             if (row < 1 || row > MaxRows)
                 fail(QStringLiteral("Неверный номер строки: %1").arg(row));
@@ -2118,11 +2158,13 @@ public:
     bool hasMember(const QString& n) const override {
         return oneOf(n, {"Visible", "DisplayAlerts", "ScreenUpdating", "Workbooks", "ActiveWorkbook", "ActiveSheet",
                          "Quit", "Worksheets", "Sheets", "Cells", "Range", "Columns", "Rows", "Selection", "ActiveCell",
-                         "ActiveWindow", "WorksheetFunction", "StatusBar", "CutCopyMode"});
+                         "ActiveWindow", "WorksheetFunction", "StatusBar", "CutCopyMode", "Calculation"});
     }
     Variant get(const QString& n, const Variants& a) override {
         if (is(n, "Visible"))
             return app_->visible;
+        if (is(n, "Calculation"))
+            return app_->calculation;
         if (is(n, "DisplayAlerts"))
             return app_->displayAlerts;
         if (is(n, "ScreenUpdating"))
@@ -2174,6 +2216,12 @@ public:
             app_->displayAlerts = v.toBool();
         else if (is(n, "ScreenUpdating"))
             app_->screenUpdating = v.toBool();
+        else if (is(n, "Calculation")) {
+            const long long c = v.toInteger();
+            if (c != -4105 && c != -4135 && c != 2)
+                fail(QStringLiteral("Недопустимое значение Calculation: %1").arg(c));
+            app_->calculation = c;
+        }
         else if (is(n, "StatusBar")) // shown nowhere: the run's own window tells the user it works
             app_->statusBar = v.isBool() ? Variant(false) : Variant(v.toString());
         else if (is(n, "CutCopyMode")) {
@@ -2199,6 +2247,12 @@ SpreadsheetAutomation::SpreadsheetAutomation(const ScriptPathPolicy* paths, Show
     state_->paths = paths;
     state_->show = std::move(show);
     state_->budget = std::move(budget);
+    const QString point = QLocale::system().decimalPoint();
+    state_->decimalPoint = point.isEmpty() ? QChar(u',') : point[0];
+}
+
+void SpreadsheetAutomation::setDecimalSeparator(QChar c) {
+    state_->decimalPoint = c;
 }
 
 SpreadsheetAutomation::~SpreadsheetAutomation() = default;

@@ -25,6 +25,9 @@ public:
 
     // A new application for CreateOleObject.
     std::shared_ptr<script::pascal::HostObject> application();
+    // The decimal separator Range.Text shows numbers with (the system's by default, as the
+    // scripts' DecimalSeparator); "," goes with non-breaking blanks between thousands, "." with ",".
+    void setDecimalSeparator(QChar c);
     // After a run: workbooks left open in a visible application are shown to the user, as the
     // exports always left them.
     void finish();

@@ -252,6 +252,11 @@ void ScriptLibrary::registerFunctions(script::pascal::Engine& engine) {
     }
     const QString point = QLocale::system().decimalPoint();
     engine.setDecimalSeparator(point.isEmpty() ? QChar(u',') : point[0]);
+    // The dialect's own file methods (TStringList.SaveToFile …) reach only what the library's
+    // file functions reach.
+    engine.setFilePathCheck([this](const QString& path) {
+        return callLibrary([&] { return Variant(paths_.check(path)); }).toString();
+    });
 }
 
 } // namespace reports

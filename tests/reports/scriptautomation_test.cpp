@@ -21,13 +21,15 @@ struct Outcome {
     std::vector<std::shared_ptr<workbook::Workbook>> shown;
 };
 
-Outcome runWith(const QString& body, const ScriptPathPolicy* paths = nullptr, std::size_t memory = 64u * 1024 * 1024) {
+Outcome runWith(const QString& body, const ScriptPathPolicy* paths = nullptr, std::size_t memory = 64u * 1024 * 1024,
+                QChar separator = u'.') {
     Outcome out;
     pas::RunLimits limits;
     limits.memoryBytes = memory;
     pas::Engine e(limits);
     SpreadsheetAutomation automation(paths, [&out](const std::shared_ptr<workbook::Workbook>& wb) { out.shown.push_back(wb); },
                                      e.budget());
+    automation.setDecimalSeparator(separator);
     e.setSpreadsheetServer([&automation](pas::CallContext&) { return automation.application(); });
     addSpreadsheetConstants(e);
     const auto error = e.compile(QStringLiteral("var R, XL, WB, Sheet: variant; i: integer;\nbegin\n%1\nend.").arg(body));
@@ -257,6 +259,30 @@ TEST(ScriptAutomation, MembersOfTheModelTable) {
         {"Sheet.Cells[2, 2].FormulaR1C1 := '=R1C1*2'; R := Sheet.Cells[2, 2].Formula;", "=A1*2"},
         {"Sheet.Cells[2, 2].WrapText := True; R := VarToStr(Sheet.Cells[2, 2].WrapText);", "True"},
         {"Sheet.Activate; XL.ActiveSheet.Cells[3, 3] := 'x'; R := Sheet.Cells[3, 3].Value;", "x"},
+        // Text shows the cell in its number format: 17.05.2024 is day 45429 (1.1.2024 is 45292,
+        // and 31 + 29 + 31 + 30 + 16 days later), 1234.5 with two decimals, 0.125 as 12.5 per cent.
+        {"Sheet.Cells[1, 1] := EncodeDate(2024, 5, 17); Sheet.Cells[1, 1].NumberFormat := 'dd.mm.yyyy'; "
+         "R := Sheet.Cells[1, 1].Text;",
+         "17.05.2024"},
+        {"Sheet.Cells[1, 1] := 1234.5; Sheet.Cells[1, 1].NumberFormat := '0.00'; R := Sheet.Cells[1, 1].Text;",
+         "1234.50"},
+        {"Sheet.Cells[1, 1] := 0.125; Sheet.Cells[1, 1].NumberFormat := '0.0%'; R := Sheet.Cells[1, 1].Text;",
+         "12.5%"},
+        {"Sheet.Cells[1, 1] := 1234567.891; Sheet.Cells[1, 1].NumberFormat := '#,##0.00'; "
+         "R := Sheet.Cells[1, 1].Text;",
+         "1,234,567.89"},
+        {"Sheet.Rows['3:5'].Hidden := True; R := VarToStr(Sheet.Rows[3].Hidden) + VarToStr(Sheet.Rows[5].Hidden) + "
+         "VarToStr(Sheet.Rows[6].Hidden) + VarToStr(Sheet.Rows[2].Hidden);",
+         "TrueTrueFalseFalse"},
+        {"Sheet.Range['A1:C2'].Merge; R := Sheet.Range['B2'].MergeArea.Address + ' ' + "
+         "Sheet.Range['D4'].MergeArea.Address;",
+         "$A$1:$C$2 $D$4"},
+        {"R := Sheet.Cells[1, 1].Orientation;", "-4128"}, // xlHorizontal
+        {"Sheet.Range['A1:B1'].Orientation := 90; R := Sheet.Cells[1, 2].Orientation;", "90"},
+        {"Sheet.Cells[1, 1].Orientation := xlVertical; R := Sheet.Cells[1, 1].Orientation;", "-4166"},
+        {"Sheet.Cells[1, 1].Orientation := xlDownward; R := Sheet.Cells[1, 1].Orientation;", "-90"},
+        {"R := XL.Calculation; XL.Calculation := xlCalculationManual; R := IntToStr(R) + ' ' + IntToStr(XL.Calculation);",
+         "-4105 -4135"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);

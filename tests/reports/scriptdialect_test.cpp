@@ -207,6 +207,31 @@ TEST_F(DialectTest, PathsOutsideTheWorkFoldersAreRefusedNamingThePathTheScriptTr
     }
 }
 
+TEST_F(DialectTest, StringListFilesStayInsideTheWorkFolders) {
+    // TStringList.SaveToFile and LoadFromFile reach what the library's file functions reach, and
+    // nothing else.
+    table.slot(14) = QStringLiteral(
+        "var FDIR: variant; L: TStringList;\n"
+        "begin\n"
+        "  L := TStringList.Create;\n"
+        "  L.CommaText := 'Рама,\"Створка 2\"';\n"
+        "  L.SaveToFile(FDIR + 'list.txt');\n"
+        "  L.Clear;\n"
+        "  L.LoadFromFile(FDIR + 'list.txt');\n"
+        "  L.Add(IntToStr(L.Count));\n"
+        "  L.SaveToFile(FDIR + '../outside-list.txt');\n"
+        "end.");
+    try {
+        run(614, u"checkpno.txt"_qs, {{u"FDIR"_qs, script::Value(fdir())}}, {});
+        ADD_FAILURE() << "the run went through";
+    } catch (const script::EScriptError& e) {
+        EXPECT_TRUE(e.message().contains(u"outside-list.txt"_qs)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(u"строка 9, позиция 4"_qs)) << e.message().toStdString();
+    }
+    EXPECT_EQ(readFile(fdir() + u"list.txt"_qs), text::toCp1251(u"Рама\r\nСтворка 2\r\n"_qs));
+    EXPECT_FALSE(QFile::exists(fdir() + u"../outside-list.txt"_qs));
+}
+
 TEST_F(DialectTest, OversizedProgramTextsAreRefusedBeforeTheyAreBuilt) {
     // IntToHex(1, 2e9) would take about 4 GB of characters.
     table.slot(15) = QStringLiteral("var filename: variant;\nbegin\n  filename := IntToHex(1, 2000000000);\nend.");

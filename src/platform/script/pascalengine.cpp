@@ -31,7 +31,7 @@ Dialogs* CallContext::dialogs() const {
 
 Engine::Engine(RunLimits limits)
     : limits_(limits), budget_(std::make_shared<MemoryBudget>(limits.memoryBytes)) {
-    addStandardLibrary(system_, budget_);
+    addStandardLibrary(system_, budget_, filePaths_);
 }
 
 Engine::~Engine() = default;

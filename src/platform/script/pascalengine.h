@@ -78,6 +78,11 @@ struct CallContext {
     Dialogs* dialogs() const;
 };
 
+// The file a script's path names, in the form the system uses; throws ERunError naming the path
+// when scripts may not use it. The library's file methods (TStringList.SaveToFile, LoadFromFile)
+// go through it; without one they are refused.
+using FilePathCheck = std::function<QString(const QString& path)>;
+
 // Makes the spreadsheet application for CreateOleObject('Excel.Application').
 using SpreadsheetServer = std::function<std::shared_ptr<HostObject>(CallContext&)>;
 
@@ -104,6 +109,8 @@ public:
     void setDecimalSeparator(QChar c) { decimalSeparator_ = c; }
     // Without one, CreateOleObject refuses every name.
     void setSpreadsheetServer(SpreadsheetServer server) { spreadsheetServer_ = std::move(server); }
+    // Without one, the library's file methods refuse every path.
+    void setFilePathCheck(FilePathCheck check) { *filePaths_ = std::move(check); }
 
     // Before compile. A later name replaces an earlier one.
     void addFunction(NativeFunction f);
@@ -157,6 +164,7 @@ private:
     QString sourceName_;
     Dialogs* dialogs_ = nullptr;
     SpreadsheetServer spreadsheetServer_;
+    std::shared_ptr<FilePathCheck> filePaths_ = std::make_shared<FilePathCheck>();
     QChar decimalSeparator_ = u',';
     SystemNames system_;
     std::shared_ptr<MemoryBudget> budget_;
@@ -173,7 +181,7 @@ private:
 NativeFunction parseDeclaration(const QString& declaration, const SystemNames& names);
 
 // Adds the dialect's standard library to names; what it makes is charged to budget.
-void addStandardLibrary(SystemNames& names, const std::shared_ptr<MemoryBudget>& budget);
-
+void addStandardLibrary(SystemNames& names, const std::shared_ptr<MemoryBudget>& budget,
+                        std::shared_ptr<const FilePathCheck> files = nullptr);
 
 } // namespace script::pascal

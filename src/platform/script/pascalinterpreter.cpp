@@ -216,9 +216,12 @@ const char* stackFloor(const RunLimits& limits) {
 
 } // namespace
 
+QString Interpreter::stackMessage() {
+    return QStringLiteral("Слишком глубокая вложенность вызовов и выражений: сценарию не хватает стека");
+}
+
 void Interpreter::stackExceeded(Position where) {
-    throw EStop(QStringLiteral("Слишком глубокая вложенность вызовов и выражений: сценарию не хватает стека"),
-                where);
+    throw EStop(stackMessage(), where);
 }
 
 void Interpreter::run() {

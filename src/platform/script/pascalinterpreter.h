@@ -44,6 +44,8 @@ public:
             stackExceeded(where);
     }
     void checkLimits(Position where);
+    // What a run, or a compile, says when the script nests deeper than the stack allows.
+    static QString stackMessage();
 
     Variant callRoutine(const Routine& r, Variants& args, Position where);
 

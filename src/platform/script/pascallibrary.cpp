@@ -6,11 +6,15 @@
 #include "pascallibrary.h"
 
 #include "platform/text/formatpatterns.h"
+#include "platform/text/text.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -375,11 +379,182 @@ std::optional<QTime> parseTime(const QString& s) {
     return t;
 }
 
+bool isLeapYear(long long year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+int daysInMonth(long long year, long long month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        convertError(QStringLiteral("Неверный номер месяца: %1").arg(month));
+    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+}
+
+// Each word begins with a capital letter and goes on in small ones; a word is a run of letters, so
+// "римский-корсаков" becomes "Римский-Корсаков".
+QString nameCase(const QString& s) {
+    QString out = s.toLower();
+    bool start = true;
+    for (QChar& ch : out) {
+        if (ch.isLetter()) {
+            if (start)
+                ch = ch.toUpper();
+            start = false;
+        } else {
+            start = !ch.isDigit();
+        }
+    }
+    return out;
+}
+
+// An edit mask applied to a value: "!(999)000-0000;0;_" and "5551234567" give "(555)123-4567".
+// The mask's second field '0' means the value holds only what is typed (the mask's literals are
+// put in), anything else that the value holds the literals too; places the value does not fill
+// stay blank.
+QString formatMaskText(const QString& editMask, const QString& value) {
+    const QStringList fields = editMask.split(u';');
+    const QString mask = fields.value(0);
+    const bool valueHasLiterals = fields.size() < 2 || fields[1].trimmed() != QLatin1String("0");
+    struct Place {
+        bool literal = false;
+        QChar ch;           // the literal
+        int letterCase = 0; // 1 upper, -1 lower
+    };
+    std::vector<Place> places;
+    bool leadingBlanks = false;
+    int letterCase = 0;
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar m = mask[i];
+        if (m == u'!') {
+            leadingBlanks = true;
+        } else if (m == u'<' && i + 1 < mask.size() && mask[i + 1] == u'>') {
+            letterCase = 0;
+            ++i;
+        } else if (m == u'>') {
+            letterCase = 1;
+        } else if (m == u'<') {
+            letterCase = -1;
+        } else if (m == u'\\' && i + 1 < mask.size()) {
+            places.push_back({true, mask[++i], 0});
+        } else if (QStringLiteral("LlAaCc09#").contains(m)) {
+            places.push_back({false, QChar(), letterCase});
+        } else {
+            places.push_back({true, m == u'/' ? QChar(u'.') : m, 0});
+        }
+    }
+    auto cased = [](QChar c, int how) { return how > 0 ? c.toUpper() : how < 0 ? c.toLower() : c; };
+    QString out;
+    if (valueHasLiterals) {
+        qsizetype k = 0;
+        for (const Place& p : places) {
+            if (p.literal) {
+                out += p.ch;
+                if (k < value.size() && value[k] == p.ch)
+                    ++k;
+            } else {
+                out += k < value.size() ? cased(value[k++], p.letterCase) : QChar(u' ');
+            }
+        }
+        return out;
+    }
+    const qsizetype inputs =
+        std::count_if(places.begin(), places.end(), [](const Place& p) { return !p.literal; });
+    QString typed = value.left(inputs);
+    if (typed.size() < inputs)
+        typed = leadingBlanks ? typed.rightJustified(inputs, u' ') : typed.leftJustified(inputs, u' ');
+    qsizetype k = 0;
+    for (const Place& p : places)
+        out += p.literal ? p.ch : cased(typed[k++], p.letterCase);
+    return out;
+}
+
+// The parts of a path as the dialect's file-name functions see them: "\", "/" and a drive's ":"
+// end a folder, the last "." after them starts the extension.
+qsizetype pathEnd(const QString& path) {
+    qsizetype i = path.size();
+    while (i > 0 && path[i - 1] != u'\\' && path[i - 1] != u'/' && path[i - 1] != u':')
+        --i;
+    return i;
+}
+qsizetype extensionStart(const QString& path) {
+    const qsizetype folder = pathEnd(path);
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return dot >= folder ? dot : path.size();
+}
+
 // ------------------------------------------------------------ objects of the library
+
+// The list's lines split as a comma text: items separated by the delimiter or by blanks, an item
+// in double quotes keeps its blanks and delimiters ("" stands for one quote).
+QStringList splitDelimited(const QString& text, QChar delimiter) {
+    QStringList out;
+    const auto n = text.size();
+    qsizetype i = 0;
+    // Control characters, #0 among them, separate as blanks do, so every step moves on.
+    auto blank = [&](qsizetype k) { return k < n && text[k].unicode() <= 32; };
+    while (blank(i))
+        ++i;
+    while (i < n) {
+        QString item;
+        if (text[i] == u'"') {
+            ++i;
+            while (i < n) {
+                if (text[i] == u'"') {
+                    if (i + 1 < n && text[i + 1] == u'"') {
+                        item += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += text[i++];
+            }
+            // What follows the closing quote up to the next separator belongs to no item.
+            while (i < n && text[i].unicode() > 32 && text[i] != delimiter)
+                ++i;
+        } else {
+            const qsizetype from = i;
+            while (i < n && text[i].unicode() > 32 && text[i] != delimiter)
+                ++i;
+            item = text.mid(from, i - from);
+        }
+        out << item;
+        while (blank(i))
+            ++i;
+        if (i < n && text[i] == delimiter) {
+            if (i + 1 == n)
+                out << QString(); // "a," ends with an empty item
+            ++i;
+            while (blank(i))
+                ++i;
+        }
+    }
+    return out;
+}
+
+// Lines of a text file: CR LF, LF or CR end a line; a last line without an end counts.
+QStringList splitLines(const QString& text) {
+    QStringList out;
+    qsizetype from = 0;
+    const auto n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        out << text.mid(from, i - from);
+        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        from = i + 1;
+    }
+    if (from < n)
+        out << text.mid(from);
+    return out;
+}
 
 class StringListObject : public HostObject {
 public:
-    explicit StringListObject(std::shared_ptr<MemoryBudget> budget) : budget_(std::move(budget)) {}
+    StringListObject(std::shared_ptr<MemoryBudget> budget, std::shared_ptr<const FilePathCheck> files)
+        : budget_(std::move(budget)), files_(std::move(files)) {}
     ~StringListObject() override {
         if (budget_)
             budget_->release(charged_);
@@ -387,12 +562,14 @@ public:
     QString className() const override { return QStringLiteral("TStringList"); }
     bool hasMember(const QString& name) const override {
         static const QStringList members = {
-            QStringLiteral("Add"),      QStringLiteral("Append"),    QStringLiteral("Count"),
-            QStringLiteral("Strings"),  QStringLiteral("IndexOf"),   QStringLiteral("Clear"),
-            QStringLiteral("Delete"),   QStringLiteral("Insert"),    QStringLiteral("Sort"),
-            QStringLiteral("Sorted"),   QStringLiteral("Text"),      QStringLiteral("CommaText"),
-            QStringLiteral("Free"),     QStringLiteral("Values"),    QStringLiteral("Names"),
-            QStringLiteral("Exchange"), QStringLiteral("IndexOfName")};
+            QStringLiteral("Add"),        QStringLiteral("Append"),       QStringLiteral("Count"),
+            QStringLiteral("Strings"),    QStringLiteral("IndexOf"),      QStringLiteral("Clear"),
+            QStringLiteral("Delete"),     QStringLiteral("Insert"),       QStringLiteral("Sort"),
+            QStringLiteral("Sorted"),     QStringLiteral("Text"),         QStringLiteral("CommaText"),
+            QStringLiteral("Free"),       QStringLiteral("Values"),       QStringLiteral("Names"),
+            QStringLiteral("Exchange"),   QStringLiteral("Move"),         QStringLiteral("IndexOfName"),
+            QStringLiteral("SaveToFile"), QStringLiteral("LoadFromFile"), QStringLiteral("DelimitedText"),
+            QStringLiteral("Delimiter")};
         return members.contains(name, Qt::CaseInsensitive);
     }
 
@@ -460,6 +637,14 @@ public:
             std::swap(lines_[index(args[0])], lines_[index(args[1])]);
             return {};
         }
+        if (name == QLatin1String("move")) { // Move(from, to): the line taken out and put back at `to`
+            need(2);
+            const std::size_t from = index(args[0]), to = index(args[1]);
+            QString line = std::move(lines_[from]);
+            lines_.erase(lines_.begin() + static_cast<long>(from));
+            lines_.insert(lines_.begin() + static_cast<long>(to), std::move(line));
+            return {};
+        }
         if (name == QLatin1String("sort")) {
             std::stable_sort(lines_.begin(), lines_.end(), lessText);
             return {};
@@ -472,15 +657,21 @@ public:
                 t += l + QStringLiteral("\r\n");
             return t;
         }
-        if (name == QLatin1String("commatext")) {
-            QStringList parts;
-            for (const QString& l : lines_) {
-                if (l.contains(u' ') || l.contains(u',') || l.contains(u'"') || l.isEmpty())
-                    parts << u'"' + QString(l).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
-                else
-                    parts << l;
-            }
-            return parts.join(u',');
+        if (name == QLatin1String("commatext"))
+            return delimitedText(u',');
+        if (name == QLatin1String("delimitedtext"))
+            return delimitedText(delimiter_);
+        if (name == QLatin1String("delimiter"))
+            return QString(delimiter_);
+        if (name == QLatin1String("savetofile")) {
+            need(1);
+            saveToFile(args[0].toString());
+            return {};
+        }
+        if (name == QLatin1String("loadfromfile")) {
+            need(1);
+            loadFromFile(args[0].toString());
+            return {};
         }
         if (name == QLatin1String("values")) {
             need(1);
@@ -521,6 +712,19 @@ public:
                 std::stable_sort(lines_.begin(), lines_.end(), lessText);
             return;
         }
+        if (name == QLatin1String("commatext") || name == QLatin1String("delimitedtext")) {
+            replaceLines(splitDelimited(value.toString(),
+                                        name == QLatin1String("commatext") ? QChar(u',') : delimiter_));
+            return;
+        }
+        if (name == QLatin1String("delimiter")) {
+            const QString d = value.toString();
+            if (d.size() != 1)
+                throw ERunError(
+                    QStringLiteral("TStringList.Delimiter: нужен один символ, а не '%1'").arg(d.left(20)));
+            delimiter_ = d[0];
+            return;
+        }
         if (name == QLatin1String("text")) {
             clear();
             QString t = value.toString();
@@ -554,6 +758,74 @@ public:
 
 private:
     static bool lessText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
+
+    QString delimitedText(QChar delimiter) const {
+        QStringList parts;
+        for (const QString& l : lines_) {
+            const bool quote = l.isEmpty() || l.contains(delimiter) || l.contains(u'"') ||
+                               std::any_of(l.begin(), l.end(), [](QChar ch) { return ch.unicode() <= 32; });
+            parts << (quote ? u'"' + QString(l).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"'
+                            : l);
+        }
+        return parts.join(delimiter);
+    }
+
+    // The lines replaced by new ones, charged before the old ones go: a text too large for the run
+    // leaves the list as it was.
+    void replaceLines(const QStringList& lines) {
+        std::size_t bytes = 0;
+        for (const QString& l : lines)
+            bytes += 32 + static_cast<std::size_t>(l.size()) * sizeof(QChar);
+        if (budget_)
+            budget_->charge(bytes);
+        clear();
+        charged_ = bytes;
+        lines_.assign(lines.begin(), lines.end());
+        if (sorted_)
+            std::stable_sort(lines_.begin(), lines_.end(), lessText);
+    }
+
+    QString checkedPath(const QString& path) const {
+        if (!files_ || !*files_)
+            throw ERunError(QStringLiteral("Работа с файлами здесь недоступна: %1").arg(path));
+        return (*files_)(path);
+    }
+
+    // The lines, each ended by CR LF, in the program's file code page (Windows-1251); the file
+    // takes its new text only when all of it is written.
+    void saveToFile(const QString& name) const {
+        const QString path = checkedPath(name);
+        QString text;
+        for (const QString& l : lines_)
+            text += l + QStringLiteral("\r\n");
+        const QByteArray bytes = text::toCp1251(text);
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+            throw ERunError(QStringLiteral("Ошибка ввода-вывода: не удалось записать файл \"%1\": %2")
+                                .arg(name, f.errorString()),
+                            {}, QStringLiteral("EFCreateError"));
+    }
+
+    // UTF-8 when the bytes are valid UTF-8 (a byte order mark is dropped), Windows-1251 otherwise.
+    void loadFromFile(const QString& name) {
+        const QString path = checkedPath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw ERunError(QStringLiteral("Ошибка ввода-вывода: не удалось открыть файл \"%1\": %2")
+                                .arg(name, f.errorString()),
+                            {}, QStringLiteral("EFOpenError"));
+        // A file is read whole: one larger than the run's memory is refused before it is read.
+        if (budget_)
+            budget_->checkFits(static_cast<std::size_t>(f.size()) * 2 * sizeof(QChar));
+        QByteArray bytes = f.readAll();
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8.decode(bytes);
+        if (utf8.hasError())
+            text = text::fromCp1251(bytes);
+        replaceLines(splitLines(text));
+    }
     [[noreturn]] void outOfRange(long long i) const {
         throw ERunError(QStringLiteral("Индекс списка вне границ (%1)").arg(i), {}, QStringLiteral("EStringListError"));
     }
@@ -591,9 +863,11 @@ private:
     }
 
     std::shared_ptr<MemoryBudget> budget_;
+    std::shared_ptr<const FilePathCheck> files_;
     std::vector<QString> lines_;
     std::size_t charged_ = 0;
     bool sorted_ = false;
+    QChar delimiter_ = u',';
 };
 
 // A class name used as a value: TStringList.Create, Exception.Create('…').
@@ -655,7 +929,8 @@ static void addColours(SystemNames& n) {
     });
 }
 
-void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& budget) {
+void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& budget,
+                        std::shared_ptr<const FilePathCheck> files) {
     // ---- types
     for (const char* t : {"Integer", "Cardinal", "Int64", "Word", "Byte", "SmallInt", "LongInt", "ShortInt",
                           "LongWord", "DWord"})
@@ -704,10 +979,10 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
         s.kind = SystemSymbol::Kind::Constant;
         s.type = TypeSpec::of(TypeSpec::Kind::Variant);
         s.value = Variant(std::make_shared<ClassObject>(
-            QStringLiteral("TStringList"), [budget](const QString& method, Variants&) -> Variant {
+            QStringLiteral("TStringList"), [budget, files](const QString& method, Variants&) -> Variant {
                 if (method.compare(QLatin1String("Create"), Qt::CaseInsensitive) != 0)
                     throw ERunError(QStringLiteral("У TStringList нет метода %1").arg(method));
-                return Variant(std::make_shared<StringListObject>(budget));
+                return Variant(std::make_shared<StringListObject>(budget, files));
             }));
         n[QStringLiteral("tstringlist")] = s;
     }
@@ -735,7 +1010,7 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
             return 0LL;
         return static_cast<long long>(str(c, a[1]).indexOf(sub)) + 1;
     });
-    add(n, "Delete", 3, 3, [](CallContext& c, Variants& a) -> Variant {
+    const Body deleteText = [](CallContext& c, Variants& a) -> Variant {
         QString s = str(c, a[0]);
         const long long from = a[1].toInteger();
         const long long count = a[2].toInteger();
@@ -743,7 +1018,9 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
             s.remove(static_cast<int>(from - 1), static_cast<int>(std::min<long long>(count, s.size())));
         a[0] = s;
         return {};
-    }, false, {true});
+    };
+    add(n, "Delete", 3, 3, deleteText, false, {true});
+    add(n, "DeleteStr", 3, 3, deleteText, false, {true}); // the dialect's other name for Delete
     add(n, "Insert", 3, 3, [](CallContext& c, Variants& a) -> Variant {
         const QString src = str(c, a[0]);
         QString s = str(c, a[1]);
@@ -811,6 +1088,25 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
         }
         return out + s.mid(at);
     });
+    add(n, "NameCase", 1, 1, [](CallContext& c, Variants& a) -> Variant { return nameCase(str(c, a[0])); });
+    add(n, "FormatMaskText", 2, 2,
+        [](CallContext& c, Variants& a) -> Variant { return formatMaskText(str(c, a[0]), str(c, a[1])); });
+    add(n, "ExtractFileName", 1, 1, [](CallContext& c, Variants& a) -> Variant {
+        const QString p = str(c, a[0]);
+        return p.mid(pathEnd(p));
+    });
+    add(n, "ExtractFilePath", 1, 1, [](CallContext& c, Variants& a) -> Variant {
+        const QString p = str(c, a[0]);
+        return p.left(pathEnd(p));
+    });
+    add(n, "ExtractFileExt", 1, 1, [](CallContext& c, Variants& a) -> Variant {
+        const QString p = str(c, a[0]);
+        return p.mid(extensionStart(p));
+    });
+    add(n, "ChangeFileExt", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        const QString p = str(c, a[0]);
+        return p.left(extensionStart(p)) + str(c, a[1]);
+    });
     add(n, "StringOfChar", 2, 2, [](CallContext& c, Variants& a) -> Variant {
         const QString ch = str(c, a[0]);
         const long long count = a[1].toInteger();
@@ -835,6 +1131,19 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
         return v;
     });
     add(n, "StrToIntDef", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        bool ok = false;
+        const long long v = strictInteger(str(c, a[0]), ok);
+        return ok ? Variant(v) : Variant(a[1].toInteger());
+    });
+    add(n, "StrToInt64", 1, 1, [](CallContext& c, Variants& a) -> Variant {
+        const QString s = str(c, a[0]);
+        bool ok = false;
+        const long long v = strictInteger(s, ok);
+        if (!ok)
+            convertError(QStringLiteral("'%1' не является целым числом").arg(s.left(100)));
+        return v;
+    });
+    add(n, "StrToInt64Def", 2, 2, [](CallContext& c, Variants& a) -> Variant {
         bool ok = false;
         const long long v = strictInteger(str(c, a[0]), ok);
         return ok ? Variant(v) : Variant(a[1].toInteger());
@@ -1139,6 +1448,32 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
     add(n, "DayOfWeek", 1, 1, [](CallContext&, Variants& a) -> Variant {
         return static_cast<long long>(dateOf(a[0].toReal()).dayOfWeek() % 7 + 1); // Sunday is 1
     });
+    add(n, "StrToTime", 1, 1, [](CallContext& c, Variants& a) -> Variant {
+        const QString s = str(c, a[0]);
+        const auto t = parseTime(s);
+        if (!t)
+            convertError(QStringLiteral("'%1' не является временем").arg(s.left(100)));
+        return t->msecsSinceStartOfDay() / 86400000.0;
+    });
+    add(n, "IsLeapYear", 1, 1,
+        [](CallContext&, Variants& a) -> Variant { return isLeapYear(a[0].toInteger()); });
+    add(n, "DaysInMonth", 2, 2, [](CallContext&, Variants& a) -> Variant {
+        return static_cast<long long>(daysInMonth(a[0].toInteger(), a[1].toInteger()));
+    });
+    // Whether the text would convert without an error: StrToInt (into the 32-bit Integer),
+    // StrToFloat, StrToDate.
+    add(n, "ValidInt", 1, 1, [](CallContext& c, Variants& a) -> Variant {
+        bool ok = false;
+        const long long v = strictInteger(str(c, a[0]), ok);
+        return ok && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+    });
+    add(n, "ValidFloat", 1, 1, [](CallContext& c, Variants& a) -> Variant {
+        const QString s = str(c, a[0]);
+        Variant v;
+        return textToNumber(s, v) && !s.trimmed().startsWith(u'$');
+    });
+    add(n, "ValidDate", 1, 1,
+        [](CallContext& c, Variants& a) -> Variant { return parseDate(str(c, a[0])).has_value(); });
 
     // ---- dialogs
     add(n, "ShowMessage", 1, 1, [](CallContext& c, Variants& a) -> Variant {
@@ -1155,6 +1490,17 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
         static const int results[] = {6, 7, 1, 2, 3, 4, 5, 8, 9, 10, 0};
         return static_cast<long long>(buttons.empty() || buttons[0] < 0 || buttons[0] > 10 ? 0 : results[buttons[0]]);
     });
+    add(n, "InputQuery", 3, 3,
+        [](CallContext& c, Variants& a) -> Variant {
+            if (Dialogs* d = c.dialogs()) {
+                const auto answer = d->inputBox(str(c, a[0]), str(c, a[1]), str(c, a[2]));
+                if (!answer)
+                    return false;
+                a[2] = *answer;
+            }
+            return true;
+        },
+        true, {false, false, true});
     add(n, "InputBox", 3, 3, [](CallContext& c, Variants& a) -> Variant {
         if (Dialogs* d = c.dialogs()) {
             const auto answer = d->inputBox(str(c, a[0]), str(c, a[1]), str(c, a[2]));
@@ -1178,6 +1524,19 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
             }));
         n[QStringLiteral("exception")] = s;
     }
+    // The dialect's own forms of raise and of the handler's "E.Message": RaiseException('…') and,
+    // inside except, ExceptionMessage and ExceptionClassName (empty outside a handler).
+    add(
+        n, "RaiseException", 1, 1,
+        [](CallContext& c, Variants& a) -> Variant { throw ERunError(str(c, a[0])); }, false);
+    add(n, "ExceptionMessage", 0, 0, [](CallContext& c, Variants&) -> Variant {
+        return c.in.handling.empty() ? QString() : c.in.handling.back().message();
+    });
+    add(n, "ExceptionClassName", 0, 0, [](CallContext& c, Variants&) -> Variant {
+        return c.in.handling.empty() ? QString() : c.in.handling.back().className();
+    });
+    // IIF(condition, a, b): both values are worked out before the choice, as for any function.
+    add(n, "IIF", 3, 3, [](CallContext&, Variants& a) -> Variant { return a[0].toBool() ? a[1] : a[2]; });
     add(n, "CreateOleObject", 1, 1, [](CallContext& c, Variants& a) -> Variant {
         const QString name = str(c, a[0]);
         if (name.trimmed().compare(QLatin1String("Excel.Application"), Qt::CaseInsensitive) == 0) {

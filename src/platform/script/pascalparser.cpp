@@ -258,6 +258,9 @@ struct Symbol {
     Variant value;
     Routine* routine = nullptr;
     std::shared_ptr<NativeFunction> native;
+    Position where; // of its declaration, for the message about a second one
+    // Routines declared with "overload" under this name, the call's arguments choose one.
+    std::vector<Routine*> overloads;
 };
 
 struct Scope {
@@ -279,7 +282,8 @@ public:
         global.level = 0;
         global.types = &program_->globalTypes;
         scopes_.push_back(std::move(global));
-        declareVar(QStringLiteral("DecimalSeparator"), TypeSpec::of(TypeSpec::Kind::String), here());
+        // The run's own variable: declared nowhere in the text, so a second one names no line.
+        declareVar(QStringLiteral("DecimalSeparator"), TypeSpec::of(TypeSpec::Kind::String), Position{});
 
         if (isKeyword("program")) {
             next();
@@ -434,13 +438,14 @@ private:
     int declareVar(const QString& name, TypeRef type, Position where) {
         Scope& s = scope();
         const QString key = name.toLower();
-        if (s.names.count(key))
-            throw ECompileError(QStringLiteral("Повторное описание имени: %1").arg(name), where);
+        if (const auto it = s.names.find(key); it != s.names.end())
+            duplicate(name, it->second, where);
         Symbol sym;
         sym.kind = Symbol::Kind::Var;
         sym.level = s.level;
         sym.index = static_cast<int>(s.types->size());
         sym.type = type;
+        sym.where = where;
         s.types->push_back(std::move(type));
         if (s.level == 0)
             program_->globalNames.push_back(name);
@@ -459,9 +464,21 @@ private:
 
     void declareSymbol(const QString& name, Symbol sym, Position where) {
         const QString key = name.toLower();
-        if (scope().names.count(key))
-            throw ECompileError(QStringLiteral("Повторное описание имени: %1").arg(name), where);
+        if (const auto it = scope().names.find(key); it != scope().names.end())
+            duplicate(name, it->second, where);
+        sym.where = where;
         scope().names.emplace(key, std::move(sym));
+    }
+
+    // A second declaration of a name in one scope: both places are named, so the user sees which
+    // copy of a pasted routine or which variable the name already belongs to.
+    [[noreturn]] void duplicate(const QString& name, const Symbol& first, Position where) const {
+        if (first.where.line > 0)
+            throw ECompileError(QStringLiteral("Повторное описание имени: %1 (уже описано в строке %2)")
+                                    .arg(name)
+                                    .arg(first.where.line),
+                                where);
+        throw ECompileError(QStringLiteral("Повторное описание имени: %1").arg(name), where);
     }
 
     std::optional<Symbol> lookup(const QString& name) const {
@@ -594,6 +611,7 @@ private:
                 seen.insert(field.toLower());
                 t->fields.emplace_back(field, type);
             }
+            t->depth = std::max(t->depth, type->depth + 1);
             if (!acceptSymbol(";"))
                 break;
         }
@@ -601,8 +619,35 @@ private:
         return t;
     }
 
+    // Types are made, copied and freed by walking into their elements and fields: one nested
+    // deeper than statements may be would use up the stack of the compile or of the run, so it is
+    // refused as the run refuses calls too deep for its stack.
+    [[noreturn]] void typeTooDeep(Position where) const {
+        throw ECompileError(Interpreter::stackMessage(), where);
+    }
+    TypeRef checkedDepth(TypeRef t, Position where) const {
+        if (t->depth > maxNesting_)
+            typeTooDeep(where);
+        return t;
+    }
+
     // name: the type's name for messages, empty for a type written in place.
     TypeRef typeSpec(const QString& typeName = {}) {
+        const Position start = here();
+        struct Depth {
+            Parser& p;
+            Depth(Parser& parser, Position where) : p(parser) {
+                if (++p.typeNesting_ > p.maxNesting_) {
+                    --p.typeNesting_;
+                    p.typeTooDeep(where);
+                }
+            }
+            ~Depth() { --p.typeNesting_; }
+        } depth(*this, start);
+        return checkedDepth(typeBody(typeName), start);
+    }
+
+    TypeRef typeBody(const QString& typeName) {
         if (acceptKeyword("array")) {
             auto t = std::make_shared<TypeSpec>();
             if (acceptSymbol("[")) {
@@ -622,6 +667,7 @@ private:
                 t->element = TypeSpec::of(TypeSpec::Kind::Variant);
             else
                 t->element = typeSpec();
+            t->depth = t->element->depth + 1;
             return t;
         }
         if (acceptKeyword("set")) {
@@ -691,8 +737,14 @@ private:
             TypeRef type = TypeSpec::of(TypeSpec::Kind::Variant);
             if (acceptSymbol(":")) {
                 type = typeSpec();
-                if (type->kind == TypeSpec::Kind::DynamicArray) // open array: whatever array is passed
-                    type = TypeSpec::of(TypeSpec::Kind::Variant);
+                if (type->kind == TypeSpec::Kind::DynamicArray) { // open array: whatever array is passed
+                    // The element type stays known, so L[i].Field of an array of records makes
+                    // the record an element grown by SetLength has not got yet.
+                    auto open = std::make_shared<TypeSpec>();
+                    open->kind = TypeSpec::Kind::Variant;
+                    open->element = type->element;
+                    type = open;
+                }
             }
             ExprPtr def;
             if (acceptSymbol("="))
@@ -717,6 +769,101 @@ private:
         expectSymbol(")");
     }
 
+    // Whether two routines take the same kinds of parameters in the same order (then a call could
+    // not tell them apart).
+    static bool sameParameters(const Routine& a, const Routine& b) {
+        if (a.params.size() != b.params.size())
+            return false;
+        for (std::size_t i = 0; i < a.params.size(); ++i)
+            if (kindOf(a.params[i].type) != kindOf(b.params[i].type))
+                return false;
+        return true;
+    }
+    static TypeSpec::Kind kindOf(const TypeRef& t) {
+        if (!t)
+            return TypeSpec::Kind::Variant;
+        return t->kind == TypeSpec::Kind::Char ? TypeSpec::Kind::String : t->kind;
+    }
+
+    // The kind an argument is known to have before the run: literals, declared variables and
+    // results of the script's functions; Variant where only the run can tell.
+    TypeSpec::Kind staticKind(const Expr& e) const {
+        if (const auto* l = dynamic_cast<const LiteralExpr*>(&e)) {
+            switch (l->value.kind()) {
+            case Variant::Kind::Integer:
+                return TypeSpec::Kind::Integer;
+            case Variant::Kind::Real:
+                return TypeSpec::Kind::Real;
+            case Variant::Kind::String:
+                return TypeSpec::Kind::String;
+            case Variant::Kind::Boolean:
+                return TypeSpec::Kind::Boolean;
+            default:
+                return TypeSpec::Kind::Variant;
+            }
+        }
+        if (const auto* c = dynamic_cast<const RoutineCallExpr*>(&e))
+            return c->routine->isFunction ? kindOf(c->routine->resultType) : TypeSpec::Kind::Variant;
+        if (const auto* u = dynamic_cast<const UnaryExpr*>(&e)) {
+            const TypeSpec::Kind k = staticKind(*u->operand);
+            return (u->op == Op::Neg || u->op == Op::Plus) &&
+                           (k == TypeSpec::Kind::Integer || k == TypeSpec::Kind::Real)
+                       ? k
+                       : TypeSpec::Kind::Variant;
+        }
+        return kindOf(declaredType(e));
+    }
+
+    // The routine of an overloaded name whose parameters fit the arguments best: an argument of the
+    // parameter's own kind fits better than one converted (an integer to a real), and that better
+    // than one only the run can tell; a text for a number does not fit at all.
+    const Routine* chooseOverload(const Symbol& sym, const std::vector<ExprPtr>& args, const QString& name,
+                                  Position where) const {
+        const Routine* best = nullptr;
+        int bestScore = -1;
+        bool tie = false;
+        for (const Routine* r : sym.overloads) {
+            std::size_t required = 0;
+            for (const Param& p : r->params)
+                if (!p.defaultValue)
+                    ++required;
+            if (args.size() < required || args.size() > r->params.size())
+                continue;
+            int score = 0;
+            bool fits = true;
+            for (std::size_t i = 0; i < args.size() && fits; ++i) {
+                const TypeSpec::Kind want = kindOf(r->params[i].type);
+                const TypeSpec::Kind have = staticKind(*args[i]);
+                if (want == TypeSpec::Kind::Variant || have == TypeSpec::Kind::Variant)
+                    score += 1;
+                else if (want == have)
+                    score += 3;
+                else if (want == TypeSpec::Kind::Real && have == TypeSpec::Kind::Integer)
+                    score += 2;
+                else
+                    fits = false;
+            }
+            if (!fits)
+                continue;
+            if (score > bestScore) {
+                best = r;
+                bestScore = score;
+                tie = false;
+            } else if (score == bestScore) {
+                tie = true;
+            }
+        }
+        if (!best)
+            throw ECompileError(QStringLiteral("Нет варианта подпрограммы %1 с такими параметрами").arg(name),
+                                where);
+        if (tie)
+            throw ECompileError(
+                QStringLiteral("Неоднозначный вызов: параметрам подходят несколько вариантов подпрограммы %1")
+                    .arg(name),
+                where);
+        return best;
+    }
+
     void routine() {
         const bool isFunction = isKeyword("function");
         next();
@@ -728,9 +875,9 @@ private:
         // A body for a routine declared forward reuses its declaration.
         Routine* r = nullptr;
         auto existing = scope().names.find(name.toLower());
-        const bool completesForward = existing != scope().names.end() &&
-                                      existing->second.kind == Symbol::Kind::Routine &&
-                                      !existing->second.routine->body;
+        const bool forwardDeclared = existing != scope().names.end() &&
+                                     existing->second.kind == Symbol::Kind::Routine &&
+                                     existing->second.overloads.empty() && !existing->second.routine->body;
         auto fresh = std::make_unique<Routine>();
         r = fresh.get();
         r->name = name;
@@ -760,25 +907,32 @@ private:
                 r->resultType = typeSpec();
                 r->slotTypes[0] = r->resultType;
                 scope().names[QStringLiteral("result")].type = r->resultType;
-            } else if (!completesForward) {
+            } else if (!forwardDeclared) {
                 expected(QStringLiteral("':'"));
             }
         }
         expectSymbol(";");
         bool forward = false;
+        bool overload = false;
         while (cur().kind == Tok::Ident) {
             const QString d = cur().text.toLower();
             if (d == QLatin1String("forward"))
                 forward = true;
-            else if (d != QLatin1String("overload") && d != QLatin1String("register") &&
-                     d != QLatin1String("stdcall") && d != QLatin1String("cdecl") &&
-                     d != QLatin1String("pascal") && d != QLatin1String("inline"))
+            else if (d == QLatin1String("overload"))
+                overload = true;
+            else if (d != QLatin1String("register") && d != QLatin1String("stdcall") &&
+                     d != QLatin1String("cdecl") && d != QLatin1String("pascal") &&
+                     d != QLatin1String("inline"))
                 break;
             next();
             expectSymbol(";");
         }
 
         Routine* target = r;
+        bool completesForward = forwardDeclared;
+        if (completesForward && overload && existing->second.routine->overload && !r->params.empty() &&
+            !sameParameters(*existing->second.routine, *r))
+            completesForward = false; // another routine of an overloaded name, not the forward one's body
         if (completesForward) {
             Routine* fwd = existing->second.routine;
             if (r->params.empty() && !fwd->params.empty()) {
@@ -815,11 +969,33 @@ private:
             }
             target = fwd;
         } else {
-            Symbol sym;
-            sym.kind = Symbol::Kind::Routine;
-            sym.routine = r;
-            // The routine's name is visible to itself (recursion) and after it.
-            scopes_[scopes_.size() - 2].names[name.toLower()] = sym;
+            r->overload = overload;
+            Scope& outer = scopes_[scopes_.size() - 2];
+            const auto known = outer.names.find(name.toLower());
+            if (known != outer.names.end()) {
+                // A routine of the same name with "overload" on both and other parameters joins
+                // the set the call's arguments choose from; any other second declaration is refused.
+                Symbol& first = known->second;
+                if (first.kind != Symbol::Kind::Routine || !overload || !first.routine->overload)
+                    duplicate(name, first, where);
+                if (first.overloads.empty())
+                    first.overloads.push_back(first.routine);
+                for (const Routine* o : first.overloads)
+                    if (sameParameters(*o, *r)) {
+                        Symbol earlier;
+                        earlier.where = o->pos;
+                        duplicate(name, earlier, where);
+                    }
+                first.overloads.push_back(r);
+                first.routine = r;
+            } else {
+                Symbol sym;
+                sym.kind = Symbol::Kind::Routine;
+                sym.routine = r;
+                sym.where = where;
+                // The routine's name is visible to itself (recursion) and after it.
+                outer.names[name.toLower()] = sym;
+            }
             program_->routines.push_back(std::move(fresh));
         }
         if (forward) {
@@ -947,10 +1123,11 @@ private:
                 return e;
             }
             // Assignment to the function's own name sets its result.
-            if (sym && sym->kind == Symbol::Kind::Routine && ahead(1).kind == Tok::Symbol &&
-                ahead(1).text == QLatin1String(":=") && isEnclosing(sym->routine) && withDepth() == 0) {
+            const Routine* own = sym && sym->kind == Symbol::Kind::Routine ? enclosingOf(*sym) : nullptr;
+            if (own && ahead(1).kind == Tok::Symbol && ahead(1).text == QLatin1String(":=") &&
+                withDepth() == 0) {
                 auto a = std::make_unique<AssignStmt>();
-                a->target = resultVar(*sym->routine);
+                a->target = resultVar(*own);
                 next();
                 next();
                 a->value = expression();
@@ -987,6 +1164,15 @@ private:
             if (s.routine == r)
                 return true;
         return false;
+    }
+    // The routine of this name whose body is being read, if any (one of an overloaded name's).
+    const Routine* enclosingOf(const Symbol& sym) const {
+        if (sym.overloads.empty())
+            return isEnclosing(sym.routine) ? sym.routine : nullptr;
+        for (const Routine* r : sym.overloads)
+            if (isEnclosing(r))
+                return r;
+        return nullptr;
     }
     int withDepth() const { return static_cast<int>(scopes_.back().withSlots.size()); }
 
@@ -1332,7 +1518,9 @@ private:
             return v->type;
         if (const auto* ix = dynamic_cast<const IndexExpr*>(&e)) {
             const TypeRef base = declaredType(*ix->base);
-            if (base && (base->kind == TypeSpec::Kind::StaticArray || base->kind == TypeSpec::Kind::DynamicArray))
+            if (base && base->element &&
+                (base->kind == TypeSpec::Kind::StaticArray || base->kind == TypeSpec::Kind::DynamicArray ||
+                 base->kind == TypeSpec::Kind::Variant))
                 return base->element;
             return nullptr;
         }
@@ -1501,7 +1689,7 @@ private:
         case Symbol::Kind::Routine: {
             if (constOnly_)
                 throw ECompileError(QStringLiteral("Ожидается константа"), where);
-            const Routine& r = *sym.routine;
+            const Routine& r = sym.overloads.empty() ? *sym.routine : *chooseOverload(sym, args, name, where);
             std::size_t required = 0;
             for (const Param& p : r.params)
                 if (!p.defaultValue)
@@ -1516,7 +1704,7 @@ private:
                         args[i]->pos);
             auto call = std::make_unique<RoutineCallExpr>();
             call->pos = where;
-            call->routine = sym.routine;
+            call->routine = &r;
             call->args = std::move(args);
             return call;
         }
@@ -1593,6 +1781,7 @@ private:
     const SystemNames& system_;
     int maxNesting_;
     int depth_ = 0;
+    int typeNesting_ = 0;
     int loops_ = 0;
     bool constOnly_ = false;
     std::vector<Scope> scopes_;

@@ -23,6 +23,7 @@ struct TypeSpec : std::enable_shared_from_this<TypeSpec> {
     std::shared_ptr<const TypeSpec> element;
     QString name; // records: the type's name, as declared
     std::vector<std::pair<QString, std::shared_ptr<const TypeSpec>>> fields; // records, in order
+    int depth = 1; // levels of arrays and records in it, itself included
     static std::shared_ptr<const TypeSpec> of(Kind k) {
         auto t = std::make_shared<TypeSpec>();
         t->kind = k;
@@ -78,6 +79,7 @@ struct Routine {
     Position pos;
     int level = 1; // of its own frame; the program's globals are level 0
     bool isFunction = false;
+    bool overload = false; // declared with the "overload" directive
     TypeRef resultType;
     std::vector<Param> params;
     int resultSlot = -1;                     // functions: slot 0

@@ -2,6 +2,7 @@
 
 #include "platform/text/text.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -146,28 +147,291 @@ QString Sheet::text(int row, int col) const {
     return v.toString();
 }
 
-QString Sheet::displayText(int row, int col) const {
+QString Sheet::displayText(int row, int col, QChar decimalPoint, QChar groupSeparator) const {
     const QVariant v = value(row, col);
     if (v.typeId() != QMetaType::Double)
         return text(row, col);
     const double x = v.toDouble();
     const Cell* c = cell(row, col);
     const QString nf = c ? c->format.numberFormat : QString();
-    if (!nf.isEmpty() && nf != u"@" && nf.contains(u'0')) {
-        const qsizetype point = nf.indexOf(u'.');
-        int decimals = 0;
-        if (point >= 0)
-            while (point + 1 + decimals < nf.size() && (nf[point + 1 + decimals] == u'0' || nf[point + 1 + decimals] == u'#'))
-                ++decimals;
-        return text::formatNumber(x, decimals);
-    }
+    if (!nf.isEmpty() && std::isfinite(x))
+        if (const auto shown = formatCellNumber(x, nf, decimalPoint, groupSeparator))
+            return *shown;
     if (x == 0 || !std::isfinite(x))
-        return text::formatNumber(x);
+        return text::formatNumber(x, -1, decimalPoint);
     const int magnitude = int(std::floor(std::log10(std::fabs(x))));
     const int decimals = std::clamp(9 - magnitude, 0, 15);
     const double scale = std::pow(10.0, decimals);
     const double rounded = std::nearbyint(x * scale) / scale;
-    return text::formatNumber(rounded == 0 ? 0.0 : rounded);
+    return text::formatNumber(rounded == 0 ? 0.0 : rounded, -1, decimalPoint);
+}
+
+namespace {
+
+// One section of a number format taken apart: what is shown as it is, and the placeholders.
+struct FormatPiece {
+    bool literal = true;
+    QString text; // the literal, or the placeholder's letters ("0", "#", ".", ",", "%", "yyyy", "mm" …)
+};
+
+std::vector<FormatPiece> formatPieces(const QString& f) {
+    std::vector<FormatPiece> out;
+    auto literal = [&](const QString& t) {
+        if (!out.empty() && out.back().literal)
+            out.back().text += t;
+        else
+            out.push_back({true, t});
+    };
+    for (qsizetype i = 0; i < f.size(); ++i) {
+        const QChar ch = f[i];
+        const QChar lc = ch.toLower();
+        if (ch == u'"') {
+            const qsizetype end = f.indexOf(u'"', i + 1);
+            literal(f.mid(i + 1, end < 0 ? -1 : end - i - 1));
+            i = end < 0 ? f.size() : end;
+        } else if (ch == u'\\' && i + 1 < f.size()) {
+            literal(QString(f[++i]));
+        } else if (ch == u'_' && i + 1 < f.size()) { // room for a character: a blank
+            literal(QStringLiteral(" "));
+            ++i;
+        } else if (ch == u'*' && i + 1 < f.size()) { // fill: nothing in a text
+            ++i;
+        } else if (ch == u'[') { // [Red], [$-419]: colours and locales, not shown
+            const qsizetype end = f.indexOf(u']', i + 1);
+            i = end < 0 ? f.size() : end;
+        } else if (QStringLiteral("0#?.,%").contains(ch)) {
+            out.push_back({false, QString(ch == u'?' ? QChar(u'#') : ch)});
+        } else if (QStringLiteral("dmyhs").contains(lc)) {
+            qsizetype n = 1;
+            while (i + n < f.size() && f[i + n].toLower() == lc)
+                ++n;
+            out.push_back({false, QString(n, lc)});
+            i += n - 1;
+        } else {
+            literal(QString(ch));
+        }
+    }
+    return out;
+}
+
+// |value| with `decimals` places ("1234.50"), rounded half away from zero from its fifteen
+// significant digits, as the spreadsheet keeps numbers: 1.005 shows 1.01, not 1.00 as the
+// binary 1.00499… would.
+QString fixedDigits(double value, int decimals) {
+    decimals = std::clamp(decimals, 0, 30);
+    const QString e = QString::number(std::fabs(value), 'e', 14); // d.dddddddddddddde±xx
+    const qsizetype ePos = e.indexOf(u'e');
+    const int exponent = e.mid(ePos + 1).toInt();
+    QString digits = e.left(ePos);
+    digits.remove(u'.');
+    int pointAt = exponent + 1; // the point stands after this many digits
+    if (pointAt < 0) {
+        digits = QString(-pointAt, u'0') + digits;
+        pointAt = 0;
+    }
+    if (digits.size() < pointAt + decimals + 1)
+        digits += QString(pointAt + decimals + 1 - digits.size(), u'0');
+    const int keep = pointAt + decimals;
+    QString kept = digits.left(keep);
+    if (digits[keep] >= u'5') {
+        int i = keep - 1;
+        while (i >= 0 && kept[i] == u'9')
+            kept[i--] = u'0';
+        if (i >= 0) {
+            kept[i] = QChar(kept[i].unicode() + 1);
+        } else {
+            kept.prepend(u'1');
+            ++pointAt;
+        }
+    }
+    QString integer = kept.left(pointAt);
+    while (integer.size() > 1 && integer[0] == u'0')
+        integer.remove(0, 1);
+    if (integer.isEmpty())
+        integer = QStringLiteral("0");
+    return decimals > 0 ? integer + u'.' + kept.mid(pointAt) : integer;
+}
+
+QString dateText(double value, const std::vector<FormatPiece>& pieces) {
+    static const char* const shortMonths[] = {"янв", "фев", "мар", "апр", "май", "июн",
+                                              "июл", "авг", "сен", "окт", "ноя", "дек"};
+    static const char* const longMonths[] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
+                                             "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+    static const char* const shortDays[] = {"Вс", "Пн", "Вт", "Ср", "Чт", "Пт", "Сб"};
+    static const char* const longDays[] = {"воскресенье", "понедельник", "вторник", "среда",
+                                           "четверг",     "пятница",     "суббота"};
+    const double days = std::floor(value);
+    const QDate d = QDate(1899, 12, 30).addDays(static_cast<qint64>(days));
+    long long ms = std::llround((value - days) * 86400000.0);
+    ms = std::clamp<long long>(ms, 0, 86399999);
+    const long long seconds = (ms + 500) / 1000; // shown to the second, rounded
+    const int hour = int(std::min<long long>(seconds / 3600, 23));
+    const int minute = int(seconds / 60 % 60);
+    const int second = int(seconds % 60);
+    auto two = [](int v) { return QString::number(v).rightJustified(2, u'0'); };
+    QString out;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const FormatPiece& p = pieces[k];
+        if (p.literal) {
+            out += p.text;
+            continue;
+        }
+        const QChar kind = p.text[0];
+        const qsizetype n = p.text.size();
+        // "m" right after hours or right before seconds is minutes.
+        bool minutes = false;
+        if (kind == u'm' && n <= 2) {
+            for (std::size_t j = k; j-- > 0;)
+                if (!pieces[j].literal) {
+                    minutes = pieces[j].text[0] == u'h';
+                    break;
+                }
+            for (std::size_t j = k + 1; !minutes && j < pieces.size(); ++j)
+                if (!pieces[j].literal) {
+                    minutes = pieces[j].text[0] == u's';
+                    break;
+                }
+        }
+        if (kind == u'y')
+            out += n <= 2 ? two(d.year() % 100) : QString::number(d.year());
+        else if (kind == u'd')
+            out += n == 1   ? QString::number(d.day())
+                   : n == 2 ? two(d.day())
+                   : n == 3 ? QString::fromUtf8(shortDays[d.dayOfWeek() % 7])
+                            : QString::fromUtf8(longDays[d.dayOfWeek() % 7]);
+        else if (kind == u'm' && minutes)
+            out += n == 1 ? QString::number(minute) : two(minute);
+        else if (kind == u'm')
+            out += n == 1   ? QString::number(d.month())
+                   : n == 2 ? two(d.month())
+                   : n == 3 ? QString::fromUtf8(shortMonths[d.month() - 1])
+                            : QString::fromUtf8(longMonths[d.month() - 1]);
+        else if (kind == u'h')
+            out += n == 1 ? QString::number(hour) : two(hour);
+        else if (kind == u's')
+            out += n == 1 ? QString::number(second) : two(second);
+        else
+            out += p.text; // a number's placeholder inside a date format
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<QString> formatCellNumber(double value, const QString& numberFormat, QChar decimalPoint,
+                                        QChar groupSeparator) {
+    if (!std::isfinite(value))
+        return std::nullopt;
+    // Sections: positive;negative;zero (quoted ";" stays in its section).
+    QStringList sections;
+    {
+        QString cur;
+        bool quoted = false;
+        for (const QChar ch : numberFormat) {
+            if (ch == u'"')
+                quoted = !quoted;
+            if (ch == u';' && !quoted) {
+                sections << cur;
+                cur.clear();
+            } else {
+                cur += ch;
+            }
+        }
+        sections << cur;
+    }
+    QString section = sections[0];
+    bool signInFormat = false;
+    if (value < 0 && sections.size() > 1) {
+        section = sections[1];
+        signInFormat = true;
+        value = -value;
+    } else if (value == 0 && sections.size() > 2) {
+        section = sections[2];
+    }
+    if (section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || section == u"@" ||
+        section.contains(QLatin1String("E+"), Qt::CaseInsensitive) ||
+        section.contains(QLatin1String("E-"), Qt::CaseInsensitive))
+        return std::nullopt;
+    const std::vector<FormatPiece> pieces = formatPieces(section);
+    bool date = false;
+    bool digits = false;
+    for (const FormatPiece& p : pieces) {
+        if (p.literal)
+            continue;
+        date = date || QStringLiteral("dmyhs").contains(p.text[0]);
+        digits = digits || p.text == u"0" || p.text == u"#";
+    }
+    if (date)
+        return value < 0 ? std::nullopt : std::optional<QString>(dateText(value, pieces));
+    if (!digits) { // a section of text alone ("-" for zero) shows that text
+        QString out;
+        for (const FormatPiece& p : pieces)
+            out += p.text;
+        return out;
+    }
+
+    // The number's layout: digits before the point (those of "0" always shown), after it, grouping,
+    // percent; literals before the first placeholder and after the last stay where they are.
+    int decimals = 0;
+    int requiredInteger = 0;
+    int percents = 0;
+    bool afterPoint = false;
+    bool grouping = false;
+    std::size_t first = pieces.size();
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const FormatPiece& p = pieces[k];
+        if (p.literal)
+            continue;
+        if (p.text == u"%") {
+            ++percents;
+            continue;
+        }
+        first = std::min(first, k);
+        if (p.text == u".")
+            afterPoint = true;
+        else if (p.text == u"," && !afterPoint)
+            grouping = true;
+        else if (afterPoint && (p.text == u"0" || p.text == u"#"))
+            ++decimals;
+        else if (p.text == u"0")
+            ++requiredInteger;
+    }
+    // A "," right before the point or the end scales by a thousand; rare in the program's
+    // workbooks, it is shown as grouping.
+    const double x = value * std::pow(100.0, percents);
+    const QString number = fixedDigits(x, decimals);
+    QString integer = number.section(u'.', 0, 0);
+    const QString fraction = number.section(u'.', 1);
+    if (integer == u"0" && requiredInteger == 0)
+        integer.clear();
+    if (integer.size() < requiredInteger)
+        integer = integer.rightJustified(requiredInteger, u'0');
+    if (grouping) {
+        QString grouped;
+        for (qsizetype i = 0; i < integer.size(); ++i) {
+            if (i > 0 && (integer.size() - i) % 3 == 0)
+                grouped += groupSeparator;
+            grouped += integer[i];
+        }
+        integer = grouped;
+    }
+    QString shownNumber = integer;
+    if (decimals > 0)
+        shownNumber += decimalPoint + fraction;
+    else if (afterPoint)
+        shownNumber += decimalPoint;
+    const bool zero = !number.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    if (x < 0 && !signInFormat && !zero)
+        shownNumber.prepend(u'-');
+    QString out;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const FormatPiece& p = pieces[k];
+        if (p.literal || p.text == u"%")
+            out += p.literal ? p.text : QStringLiteral("%");
+        else if (k == first) // the other placeholders are part of the number already
+            out += shownNumber;
+    }
+    return out;
 }
 
 int Sheet::lastRow() const {

@@ -20,6 +20,12 @@
 namespace workbook {
 
 // Rows and columns count from 1, as the spreadsheet shows them.
+// A number shown in a cell's number format (its sections for positive, negative and zero values,
+// quoted text, percent, grouping, decimals, dates and times as days since 30.12.1899). nullopt
+// for formats it does not show numbers with (General, "@", exponent forms).
+std::optional<QString> formatCellNumber(double value, const QString& numberFormat, QChar decimalPoint = u'.',
+                                        QChar groupSeparator = u',');
+
 struct CellRef {
     int row = 1;
     int col = 1;
@@ -69,6 +75,10 @@ struct CellFormat {
     HAlign hAlign = HAlign::General;
     VAlign vAlign = VAlign::Bottom;
     bool wrap = false;
+    // Text turned by this many degrees (−90 .. 90, counter-clockwise), or VerticalText: letters
+    // stacked one under another.
+    int rotation = 0;
+    static constexpr int VerticalText = 255;
     QString numberFormat; // "0.00", "@" for text; empty = general
     int fillColour = -1;  // 0xRRGGBB, -1 = none
     bool operator==(const CellFormat&) const = default;
@@ -108,9 +118,10 @@ public:
     QVariant value(int row, int col) const;
     // The text the cell shows: numbers without the locale, "." as separator.
     QString text(int row, int col) const;
-    // The text as a spreadsheet shows it: a number with the decimals of its format ("0.00"), or,
-    // without one, rounded to ten significant digits (0.8817119999999999 shows 0.881712).
-    QString displayText(int row, int col) const;
+    // The text as a spreadsheet shows it: a number in its format ("0.00", "#,##0", "0%",
+    // "dd.mm.yyyy", "hh:mm"), or, without one, rounded to ten significant digits
+    // (0.8817119999999999 shows 0.881712). The separators are the given ones.
+    QString displayText(int row, int col, QChar decimalPoint = u'.', QChar groupSeparator = u',') const;
     const std::map<CellRef, Cell>& cells() const { return cells_; }
     int lastRow() const;
     int lastColumn() const;

@@ -225,6 +225,12 @@ std::vector<CellFormat> readStyles(const QByteArray& xml) {
                 f.vAlign = v == u"center" ? VAlign::Center : v == u"top" ? VAlign::Top : VAlign::Bottom;
                 f.wrap = a.value(QLatin1String("wrapText")) == u"1" ||
                          a.value(QLatin1String("wrapText")) == u"true";
+                // 0..90 up, 91..180 down by (value − 90), 255 stacked letters.
+                const int turn = a.value(QLatin1String("textRotation")).toInt();
+                f.rotation = turn == 255                ? CellFormat::VerticalText
+                             : turn > 90 && turn <= 180 ? -(turn - 90)
+                             : turn >= 0 && turn <= 90  ? turn
+                                                        : 0;
             }
         }
     }

@@ -82,6 +82,10 @@ public:
             format_set_align(x, LXW_ALIGN_VERTICAL_TOP);
         if (f.wrap)
             format_set_text_wrap(x);
+        if (f.rotation == CellFormat::VerticalText)
+            format_set_rotation(x, 270); // the library's code for stacked letters
+        else if (f.rotation != 0)
+            format_set_rotation(x, int16_t(std::clamp(f.rotation, -90, 90)));
         if (!f.numberFormat.isEmpty()) {
             const QByteArray nf = f.numberFormat.toUtf8();
             format_set_num_format(x, nf.constData());

@@ -130,6 +130,39 @@ TEST(PascalBounds, DeepNestingOfTheSourceIsACompileError) {
     }
 }
 
+TEST(PascalBounds, TypesNestedTooDeepEndTheCompileWithTheStacksMessage) {
+    // Before, a chain of 40 000 record types (or arrays of arrays written in place) overflowed the
+    // stack while the script compiled, before any bound of the run applied.
+    QString chain = QStringLiteral("type T0 = record f: integer; end;\n");
+    for (int i = 1; i <= 40000; ++i)
+        chain += QStringLiteral("T%1 = record f: T%2; end;\n").arg(i).arg(i - 1);
+    const struct {
+        const char* what;
+        QString source;
+    } cases[] = {
+        {"named records", chain + QStringLiteral("var v: T40000;\nbegin end.")},
+        {"arrays in place", QStringLiteral("var v: %1integer;\nbegin end.").arg(QStringLiteral("array of ").repeated(40000))},
+        {"records in place", QStringLiteral("var v: %1integer%2;\nbegin end.")
+                                 .arg(QStringLiteral("record f: ").repeated(40000), QStringLiteral("; end").repeated(40000))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e(small());
+        e.setSourceName(Source);
+        const auto err = e.compile(c.source);
+        ASSERT_TRUE(err.has_value());
+        EXPECT_TRUE(err->contains(QStringLiteral("Слишком глубокая вложенность вызовов и выражений: сценарию не хватает стека")))
+            << err->left(300).toStdString();
+        EXPECT_TRUE(err->startsWith(Source + QStringLiteral(", строка "))) << err->left(300).toStdString();
+    }
+    // Types nested as deep as scripts nest them still run.
+    const Outcome o = run(QStringLiteral("type A = record n: integer; end; B = record a: A; end; C = record b: B; end;\n"
+                                         "var R: variant; list: array of C;\n"
+                                         "begin SetLength(list, 1); list[0].b.a.n := 3; R := list[0].b.a.n; end."));
+    ASSERT_TRUE(o.compileError.isEmpty()) << o.compileError.toStdString();
+    EXPECT_EQ(shown(o.r).toStdString(), "I:3");
+}
+
 TEST(PascalBounds, TimeInTheProgramsFunctionsCountsAgainstTheWallClock) {
     // Each call takes 50 ms but only a few steps: only the clock can end this run.
     RunLimits limits = small();

@@ -192,6 +192,35 @@ TEST(PascalLanguage, WithTryAndRaise) {
          "S:again inner"},
         {"var i: integer;", "R := 0; for i := 1 to 3 do try if i = 2 then continue; R := R + i; finally R := R + 10; end;",
          "I:34"}, // 1+10, 10, 3+10: finally runs on continue too
+        // The dialect's own forms: RaiseException, and ExceptionMessage/ExceptionClassName in except.
+        {"", "try RaiseException('Нет заказа 5'); except R := ExceptionMessage; end;", "S:Нет заказа 5"},
+        {"", "try R := 1 div 0; except R := ExceptionClassName + ': ' + ExceptionMessage; end;",
+         "S:EDivByZero: Деление на ноль"},
+        {"", "try RaiseException('своя'); except on E: Exception do R := E.Message + '/' + ExceptionMessage; end;",
+         "S:своя/своя"},
+        {"", "R := ExceptionMessage + '|';", "S:|"}, // no error is being handled
+        // After an inner handler ends, the outer one's error is the one being handled again.
+        {"", "try RaiseException('outer'); except try RaiseException('inner'); except end; R := ExceptionMessage; end;",
+         "S:outer"},
+    });
+}
+
+TEST(PascalLanguage, OverloadedRoutinesAreChosenByTheirArguments) {
+    const char* const show = "procedure Show(n: integer); overload; begin R := 'int ' + IntToStr(n); end;\n"
+                             "procedure Show(s: string); overload; begin R := 'str ' + s; end;\n"
+                             "procedure Show(a, b: integer); overload; begin R := 'two ' + IntToStr(a + b); end;";
+    const char* const half = "function Half(x: real): real; overload; begin Result := x / 2; end;\n"
+                             "function Half(x: integer): integer; overload; begin Half := x div 2; end;";
+    runTable({
+        {show, "Show(5);", "S:int 5"},
+        {show, "Show('5');", "S:str 5"},
+        {show, "Show(2, 3);", "S:two 5"},
+        {"var n: integer;\nprocedure Show(n: integer); overload; begin R := 'int'; end;\n"
+         "procedure Show(s: string); overload; begin R := 'str'; end;",
+         "n := 7; Show(n);", "S:int"}, // a declared variable's type chooses too
+        {half, "R := Half(5);", "I:2"},    // 5 div 2 = 2: the integer one
+        {half, "R := Half(5.0);", "R:2.5"}, // 5.0 / 2 = 2.5: the real one
+        {half, "R := Half(Half(9));", "I:2"}, // 9 div 2 = 4, 4 div 2 = 2: the result's type chooses
     });
 }
 
@@ -225,7 +254,23 @@ TEST(PascalLanguage, CompileErrorsNameLineAndColumn) {
         {"begin\n  break;\nend.", 2, 3, "вне цикла"},
         {"procedure P(var x: integer); begin end;\nbegin\n  P(5);\nend.", 3, 5, "должен быть переменной"},
         {"begin\n  Copy('a');\nend.", 2, 3, "Неверное число параметров"},
-        {"var a, a: integer;\nbegin end.", 1, 8, "Повторное описание имени: a"},
+        {"var a, a: integer;\nbegin end.", 1, 8, "Повторное описание имени: a (уже описано в строке 1)"},
+        // A helper pasted twice, a function named like a variable: both places are named.
+        {"procedure Helper;\nbegin end;\nprocedure Helper;\nbegin end;\nbegin end.", 3, 11,
+         "Повторное описание имени: Helper (уже описано в строке 1)"},
+        {"var Total: integer;\nfunction Total: integer;\nbegin Result := 1; end;\nbegin end.", 2, 10,
+         "Повторное описание имени: Total (уже описано в строке 1)"},
+        {"function Total: integer;\nbegin Result := 1; end;\nvar Total: integer;\nbegin end.", 3, 5,
+         "Повторное описание имени: Total (уже описано в строке 1)"},
+        // Overloads must differ in their parameters, and both must say so.
+        {"function F(a: integer): integer; overload;\nbegin Result := 1; end;\n"
+         "function F(b: integer): integer; overload;\nbegin Result := 2; end;\nbegin end.",
+         3, 10, "Повторное описание имени: F (уже описано в строке 1)"},
+        {"procedure P(a: integer); overload;\nbegin end;\nprocedure P(s: string);\nbegin end;\nbegin end.", 3, 11,
+         "Повторное описание имени: P (уже описано в строке 1)"},
+        {"procedure Show(n: integer); overload;\nbegin end;\nprocedure Show(s: string); overload;\nbegin end;\n"
+         "begin\n  Show(2.5);\nend.",
+         6, 3, "Нет варианта подпрограммы Show с такими параметрами"},
     };
     for (const Fault& f : cases) {
         SCOPED_TRACE(f.source);
@@ -251,6 +296,7 @@ TEST(PascalLanguage, RunErrorsNameTheStatementAndCanBeCaughtOnlyByTheScript) {
         {"var R: variant;\nbegin\n  R := StrToInt('12a');\nend.", 3, 8, "'12a' не является целым числом"},
         {"var R: variant;\nbegin\n  R := 1;\n  R.Value := 2;\nend.", 4, 4, "не является объектом"},
         {"var R: variant;\nbegin\n  raise Exception.Create('своя ошибка');\nend.", 3, 3, "своя ошибка"},
+        {"var R: variant;\nbegin\n  R := 1;\n  RaiseException('нет файла цен');\nend.", 4, 3, "нет файла цен"},
     };
     for (const Fault& f : cases) {
         SCOPED_TRACE(f.source);
@@ -297,6 +343,13 @@ TEST(PascalLanguage, RecordsEnumerationsCastsAndColours) {
          "for i := 1 to 3 do a[i].Len := i * 100; R := a[1].Len + a[2].Len + a[3].Len;", "I:600"},
         {"type TCut = record Len: integer; end;\nvar a: array of TCut;",
          "SetLength(a, 2); a[1].Len := 7; R := a[0].Len + a[1].Len;", "I:7"}, // a[0] never written: 0
+        // An array of records grown inside a routine through its var parameter.
+        {"type TLabel = record Order: integer; Name: string; end;\nTLabels = array of TLabel;\nvar L: TLabels;\n"
+         "procedure AddLabel(var L: TLabels; o: integer; const n: string);\nvar k: integer;\n"
+         "begin k := Length(L); SetLength(L, k + 1); L[k].Order := o; L[k].Name := n; end;",
+         "AddLabel(L, 5, 'a'); AddLabel(L, 7, 'b');\n"
+         "R := IntToStr(Length(L)) + ':' + IntToStr(L[0].Order) + L[0].Name + IntToStr(L[1].Order) + L[1].Name;",
+         "S:2:5a7b"},
         {"type TCut = record Len: integer; end;\nprocedure Grow(var c: TCut); begin c.Len := c.Len + 5; end;\n"
          "procedure Keep(c: TCut); begin c.Len := 99; end;\nvar c: TCut;",
          "c.Len := 1; Grow(c); Keep(c); R := c.Len;", "I:6"},

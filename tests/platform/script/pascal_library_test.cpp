@@ -3,6 +3,9 @@
 // or lose a user's answer to a dialog.
 #include "pascalsupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace pascaltest;
@@ -39,6 +42,7 @@ TEST(PascalLibrary, Texts) {
         {"R := Pos('x', 'abc')", "I:0"},
         {"s := 'abcdef'; Delete(s, 2, 3); R := s", "S:aef"},
         {"s := 'abc'; Insert('XY', s, 2); R := s", "S:aXYbc"},
+        {"s := 'abcdef'; DeleteStr(s, 1, 2); R := s", "S:cdef"},
         {"R := UpperCase('abcабв')", "S:ABCабв"},        // ASCII letters only
         {"R := AnsiUpperCase('abcабв')", "S:ABCАБВ"},
         {"R := AnsiLowerCase('ЁЖИК')", "S:ёжик"},
@@ -137,6 +141,60 @@ TEST(PascalLibrary, Dates) {
     });
 }
 
+TEST(PascalLibrary, CalendarAndValidityChecks) {
+    runTable({
+        // A leap year divides by 4, a century only by 400 as well.
+        {"R := IsLeapYear(2024)", "B:True"},  // 2024 = 4 * 506, not a century
+        {"R := IsLeapYear(2023)", "B:False"}, // 2023 = 4 * 505 + 3
+        {"R := IsLeapYear(1900)", "B:False"}, // a century, 1900 = 400 * 4 + 300
+        {"R := IsLeapYear(2000)", "B:True"},  // 2000 = 400 * 5
+        {"R := DaysInMonth(2024, 2)", "I:29"},
+        {"R := DaysInMonth(2023, 2)", "I:28"},
+        {"R := DaysInMonth(1900, 2)", "I:28"},
+        {"R := DaysInMonth(2024, 4)", "I:30"},
+        {"R := DaysInMonth(2024, 12)", "I:31"},
+        {"R := ValidInt('123')", "B:True"},
+        {"R := ValidInt(' -45')", "B:True"},
+        {"R := ValidInt('$FF')", "B:True"},        // hexadecimal, as StrToInt reads it
+        {"R := ValidInt('12a')", "B:False"},
+        {"R := ValidInt('')", "B:False"},
+        {"R := ValidInt('2147483647')", "B:True"},  // the largest Integer, 2^31 - 1
+        {"R := ValidInt('2147483648')", "B:False"}, // 2^31 does not fit an Integer
+        {"R := ValidFloat('3.5')", "B:True"},
+        {"R := ValidFloat('3,5')", "B:True"},       // either separator, as StrToFloat reads them
+        {"R := ValidFloat('1e3')", "B:True"},
+        {"R := ValidFloat('abc')", "B:False"},
+        {"R := ValidFloat('')", "B:False"},
+        {"R := ValidDate('29.02.2024')", "B:True"},
+        {"R := ValidDate('29.02.2023')", "B:False"}, // 2023 is not a leap year
+        {"R := ValidDate('31.04.2024')", "B:False"}, // April has 30 days
+        {"R := ValidDate('завтра')", "B:False"},
+        {"R := FormatDateTime('hh:nn', StrToTime('7:05'))", "S:07:05"},
+        {"R := StrToInt64('9000000000')", "I:9000000000"},
+        {"R := IIF(1 > 2, 'a', 'b')", "S:b"},
+    });
+}
+
+TEST(PascalLibrary, NamesMasksAndFileNames) {
+    runTable({
+        {"R := NameCase('иВАНОВ иВАН')", "S:Иванов Иван"},
+        {"R := NameCase('римский-корсаков')", "S:Римский-Корсаков"},
+        {"R := NameCase('JOHN o''brien 2nd')", "S:John O'Brien 2nd"}, // after a digit no new word
+        // The second field 0: the value holds only what is typed, the mask adds its literals.
+        {"R := FormatMaskText('!(999)000-0000;0;_', '5551234567')", "S:(555)123-4567"},
+        {"R := FormatMaskText('000\\-00\\-00;0;_', '1234567')", "S:123-45-67"},
+        {"R := FormatMaskText('>LL-000;0;_', 'ab123')", "S:AB-123"},
+        // Without it the value holds the literals too; a place left unfilled stays blank.
+        {"R := FormatMaskText('00.00.0000;1;_', '01.02.2024')", "S:01.02.2024"},
+        {"R := FormatMaskText('000-000;0;_', '12') + '|'", "S:12 -   |"},
+        {"R := ExtractFileName('C:\\Заказы\\101.txt')", "S:101.txt"},
+        {"R := ExtractFilePath('C:\\Заказы\\101.txt')", "S:C:\\Заказы\\"},
+        {"R := ExtractFileExt('BUF\\a.b.txt')", "S:.txt"},
+        {"R := ExtractFileExt('BUF.x\\a')", "S:"}, // a point in a folder's name is no extension
+        {"R := ChangeFileExt('BUF\\a.b.txt', '.xls')", "S:BUF\\a.b.xls"},
+    });
+}
+
 TEST(PascalLibrary, VariantsAndNull) {
     runTable({
         {"R := VarIsNull(Null)", "B:True"},
@@ -160,7 +218,86 @@ TEST(PascalLibrary, StringLists) {
         {"s := TStringList.Create; s.Add('a'); s.Insert(0, 'z'); s.Delete(1); R := s[0] + IntToStr(s.Count)",
          "S:z1"},
         {"s := TStringList.Create; s.Sorted := True; s.Add('c'); s.Add('a'); R := s[0]", "S:a"},
+        // CommaText splits at commas and blanks; quotes keep both, "" is one quote; ",," an empty item.
+        {"s := TStringList.Create; s.CommaText := 'a, \"b c\",,\"say \"\"hi\"\"\" d'; "
+         "R := IntToStr(s.Count) + '|' + s[1] + '|' + s[2] + '|' + s[3] + '|' + s[4]",
+         "S:5|b c||say \"hi\"|d"},
+        {"s := TStringList.Create; s.Add('old'); s.CommaText := ''; R := s.Count", "I:0"},
+        {"s := TStringList.Create; s.CommaText := 'x,'; R := s.Count", "I:2"}, // "x" and an empty last
+        // A control character separates as a blank does; before, #0 kept the split from moving on.
+        {"s := TStringList.Create; s.CommaText := 'a'#0'b'#1; R := s.CommaText", "S:a,b"},
+        {"s := TStringList.Create; s.CommaText := 'a,b,c,d'; s.Move(0, 2); R := s.CommaText", "S:b,c,a,d"},
+        {"s := TStringList.Create; s.Delimiter := ';'; s.DelimitedText := 'a;b c'; R := s.CommaText",
+         "S:a,b,c"},
     });
+}
+
+namespace {
+
+// A folder a string list may save into: paths inside it are taken, anything else is refused.
+struct ListFolder {
+    QTemporaryDir dir;
+    void allow(Engine& e) {
+        const QString root = dir.path();
+        e.setFilePathCheck([root](const QString& p) -> QString {
+            const QString full = QDir(root).absoluteFilePath(p);
+            if (!QDir::cleanPath(full).startsWith(root + u'/'))
+                throw ERunError(QStringLiteral("Путь вне рабочих папок: %1").arg(p));
+            return full;
+        });
+    }
+};
+
+} // namespace
+
+TEST(PascalLibrary, StringListsSaveAndLoadThroughTheFileCheck) {
+    ListFolder folder;
+    Engine e;
+    folder.allow(e);
+    const Outcome o = run(e, QStringLiteral(
+        "var R, L, M: variant;\n"
+        "begin\n"
+        "  L := TStringList.Create;\n"
+        "  L.CommaText := 'Рама,\"Створка 1\",,Импост';\n"
+        "  L.SaveToFile('list.txt');\n"
+        "  M := TStringList.Create;\n"
+        "  M.Add('прежнее');\n"
+        "  M.LoadFromFile('list.txt');\n"
+        "  R := IntToStr(M.Count) + ':' + M.CommaText;\n"
+        "end."));
+    ASSERT_TRUE(o.compileError.isEmpty()) << o.compileError.toStdString();
+    ASSERT_TRUE(o.runError.isEmpty()) << o.runError.toStdString();
+    EXPECT_EQ(shown(o.r).toStdString(), "S:4:Рама,\"Створка 1\",\"\",Импост");
+    // Each line ended by CR LF in the program's file code page.
+    QFile f(folder.dir.filePath(QStringLiteral("list.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xD0\xE0\xEC\xE0\r\n\xD1\xF2\xE2\xEE\xF0\xEA\xE0 1\r\n\r\n"
+                                      "\xC8\xEC\xEF\xEE\xF1\xF2\r\n"));
+
+    // A path the check refuses, and a run without a check, end with the path named; a file that
+    // is not there leaves the list as it was and can be caught.
+    const struct {
+        const char* body;
+        bool withCheck;
+        const char* message;
+    } refused[] = {
+        {"L.SaveToFile('../outside.txt')", true, "Путь вне рабочих папок: ../outside.txt"},
+        {"L.SaveToFile('list.txt')", false, "Работа с файлами здесь недоступна: list.txt"},
+        {"L.LoadFromFile('none.txt')", true, "не удалось открыть файл \"none.txt\""},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.body);
+        Engine again;
+        if (c.withCheck)
+            folder.allow(again);
+        const Outcome r = run(again, QStringLiteral("var R, L: variant;\nbegin\n  L := TStringList.Create;\n  L.Add('x');\n"
+                                                    "  try\n    %1;\n  except\n    R := L.Count;\n  end;\n  %1;\nend.")
+                                         .arg(QString::fromUtf8(c.body)));
+        EXPECT_EQ(shown(r.r).toStdString(), "I:1");
+        EXPECT_TRUE(r.runError.contains(QString::fromUtf8(c.message))) << r.runError.toStdString();
+        EXPECT_TRUE(r.runError.contains(QStringLiteral("строка 10, позиция 4"))) << r.runError.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(folder.dir.filePath(QStringLiteral("../outside.txt"))));
 }
 
 namespace {

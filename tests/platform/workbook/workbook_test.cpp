@@ -321,6 +321,43 @@ TEST(Workbook, DisplayTextRoundsAsASpreadsheetShowsIt) {
     EXPECT_EQ(s.displayText(1, 6), QStringLiteral("0.3"));
 }
 
+TEST(Workbook, NumbersAreShownInTheirCellsNumberFormat) {
+    // Before, a date read back as its day number and '0.00' lost its trailing zero.
+    const struct {
+        double value;
+        const char* format;
+        const char* shown;
+        QChar point = u'.';
+        QChar group = u',';
+    } cases[] = {
+        {45429, "dd.mm.yyyy", "17.05.2024"},           // 1.1.2024 is 45292; + 31 + 29 + 31 + 30 + 16
+        {45429.75, "dd.mm.yy hh:mm", "17.05.24 18:00"}, // 0.75 of a day = 18 hours
+        {45429, "d mmm yyyy", "17 май 2024"},
+        {0.5, "h:mm:ss", "12:00:00"},
+        {1234.5, "0.00", "1234.50"},
+        {1234.5, "0.00", "1234,50", u','},
+        {1.005, "0.00", "1.01"}, // fifteen digits first: 1.00500000000000 rounds up
+        {1234567.891, "#,##0.00", "1,234,567.89"},
+        {1234567.891, "#,##0.00", "1 234 567,89", u',', u' '},
+        {0.125, "0.0%", "12.5%"}, // 0.125 * 100
+        {0.256, "0%", "26%"},     // 25.6 rounds to 26
+        {-5, "0.00;(0.00)", "(5.00)"},
+        {-5, "0.00", "-5.00"},
+        {0, "0.00;-0.00;\"-\"", "-"},
+        {3, "0\" шт.\"", "3 шт."},
+        {0.5, ".00", ".50"}, // no zero asked for before the point
+        {7, "000", "007"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const auto shown = formatCellNumber(c.value, QString::fromUtf8(c.format), c.point, c.group);
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(shown->toStdString(), c.shown);
+    }
+    for (const char* f : {"General", "@", "0.00E+00"})
+        EXPECT_FALSE(formatCellNumber(1.5, QString::fromLatin1(f)).has_value()) << f;
+}
+
 namespace {
 QString oldWorkbook() {
     return QStringLiteral(RAMOSET_SOURCE_DIR "/tests/platform/workbook/act.xls");
