@@ -252,6 +252,8 @@ TEST(OfferPath, TwoPiecesPricedAlikeAndTheOrderOfferFromTheBufferWindowAndTheBro
     settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
 
     withDemoSession(databases.path(), work.path(), prompt, registry, [&](app::Session& session) {
+        // The salesperson types the order's number; the demo would number it itself.
+        session.DM()->settings().CfgAutoNumberOrders = 0;
         data::TDM& dm = *session.DM();
         // The offer in euro at rate 1, and dollars as the second currency (a euro is 0.5 dollars
         // divided: 1 / 0.5 = 2 dollars), as "Валюта" stores them.
@@ -487,6 +489,8 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
     };
 
     withDemoSession(databases.path(), work.path(), prompt, registry, [&](app::Session& session) {
+        // The salesperson types the order's number; the demo would number it itself.
+        session.DM()->settings().CfgAutoNumberOrders = 0;
         data::TDM& dm = *session.DM();
         // The offer in euro at rate 1, dollars as the second currency at 0.5 divided: 1 / 0.5 = 2,
         // as "Валюта" stores them and hands them to the program.
@@ -777,6 +781,8 @@ TEST(OfferPath, OrderOfThreeConstructionsIsOfferedInTheOfferCurrency) {
     };
 
     withDemoSession(databases.path(), work.path(), prompt, registry, [&](app::Session& session) {
+        // The salesperson types the order's number; the demo would number it itself.
+        session.DM()->settings().CfgAutoNumberOrders = 0;
         data::TDM& dm = *session.DM();
         // Hryvnias as the base currency; the offer in euro at 40 and dollars at 50, both dividing.
         dm.settings().CfgBaseCurrency = 2;

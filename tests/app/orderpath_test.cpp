@@ -91,6 +91,8 @@ TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallat
     Installation a;
     const QString file = a.work.filePath(QStringLiteral("order.rmo"));
     a.run([&](app::Session& session) {
+        // The order's number is typed; the demo would number it itself.
+        session.DM()->settings().CfgAutoNumberOrders = 0;
         // The salesperson's road puts one calculated construction into the buffer.
         Robot robot;
         robot.pdf = a.work.filePath(QStringLiteral("panel.pdf"));
@@ -193,6 +195,8 @@ TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallat
     Installation b;
     OrderPicture inB;
     b.run([&](app::Session& session) {
+        // The order keeps the number it came with: no new numbers are given on reading.
+        session.DM()->settings().CfgAutoNumberOrders = 0;
         data::TDM& dm = *session.DM();
         geometry::ModelGeometry model;
         app::SessionPanels panels(session, model, {});

@@ -413,7 +413,7 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     EXPECT_GT(production.cutImageRows, 0);
     // "Остатки" showed the leftovers in the dictionary window, one folder per optimised profile.
     EXPECT_EQ(production.leftoverTitle, QStringLiteral("Остатки"));
-    EXPECT_EQ(production.leftoverFolders, 6);
+    EXPECT_EQ(production.leftoverFolders, 7); // frame, mullion, sash, threshold and three reinforcements
     // Its "Печать" wrote the grid into a workbook headed by the window's caption.
     EXPECT_FALSE(production.printedGrid.isEmpty());
     EXPECT_TRUE(production.printedCells.contains(QStringLiteral("Остатки"))) << production.printedCells.join(u'|').toStdString();

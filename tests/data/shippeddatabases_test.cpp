@@ -111,3 +111,18 @@ TEST(ShippedDatabases, DemoUsersAreReachableUnderCapitalNamesAndStoredAsHashes)
     srv.SetupConnections();
     EXPECT_EQ(stored().size(), 2u); // nobody registered on the way
 }
+
+// The demo shows a firm's day: an order saved without a typed number gets the next one instead of
+// printing an empty "№" on every document.
+TEST(ShippedDatabases, DemoNumbersItsOrders)
+{
+    testsupport::TempFolder dir;
+    createShippedDatabases(dir.path());
+    TRMSRV srv;
+    srv.DbFolderGlobal = dir.path();
+    srv.DbFolderOffers = dir.path();
+    srv.SetupConnections();
+    const auto row = fb::selectValue(srv.transaction(DbGlobal), "select I1 from USERCONFIG where ID = 13");
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->toInt(), 1);
+}

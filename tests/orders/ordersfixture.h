@@ -47,6 +47,8 @@ protected:
         dm = std::make_unique<data::TDM>(*srv, data::TDM::Services{prompt, {}, 0, 1});
         dm->today = [] { return QDate(2026, 3, 2); };
         dm->DataModuleCreate();
+        // The tests give their orders their own numbers; the demo would number them itself.
+        dm->settings().CfgAutoNumberOrders = 0;
         access = std::make_unique<base::AccessCheck>(prompt, base::AccessCodes::defaults());
     }
     void TearDown() override {
