@@ -379,6 +379,7 @@ private:
             printBand(h);
         CellLine across;
         across.columns = std::max(1, b.columns);
+        across.base = cellShift_; // a detail band prints in its master's column
         if (across.columns > 1) {
             const double printable = t_.page.width - t_.page.left - t_.page.right;
             across.step = (b.columnWidth > 0 ? b.columnWidth : printable / across.columns) + b.columnGap;
@@ -465,16 +466,17 @@ private:
         bool open = false;
         double top = 0, bottom = 0;
         int page = 0;
+        double base = 0; // the column the band itself prints in
     };
 
     void startCell(CellLine& line) {
         if (line.open && line.page == out_.pageCount()) {
             y_ = line.top;
-            cellShift_ = line.cell * line.step;
+            cellShift_ = line.base + line.cell * line.step;
         } else {
             line.open = false;
             line.cell = 0;
-            cellShift_ = 0;
+            cellShift_ = line.base;
         }
     }
 
@@ -484,7 +486,7 @@ private:
             // A row that did not print takes no cell.
             if (line.open)
                 y_ = line.top;
-            cellShift_ = 0;
+            cellShift_ = line.base;
             return;
         }
         if (!line.open || line.page != out_.pageCount()) {
@@ -495,7 +497,7 @@ private:
             line.cell = 0;
         }
         line.bottom = std::max(line.bottom, y_);
-        cellShift_ = 0;
+        cellShift_ = line.base;
         if (++line.cell >= line.columns)
             endCellLine(line);
         else
@@ -503,7 +505,7 @@ private:
     }
 
     void endCellLine(CellLine& line) {
-        cellShift_ = 0;
+        cellShift_ = line.base;
         if (!line.open)
             return;
         if (line.page == out_.pageCount())
