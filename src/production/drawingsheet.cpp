@@ -60,7 +60,7 @@ DrawingSheet DrawingSheetFromPanel(const panel::ConstructionPanel& p) {
     // The specification lines: what goes with the construction besides its profiles and glass
     // (its components), one a line, the first five.
     QStringList spec;
-    for (const calc::AccessoryRow& a : p.choices.accessories) {
+    for (const panel::AccessoryRow& a : p.choices.accessories) {
         if (a.NAME.trimmed().isEmpty() || a.NAME.trimmed().compare(QStringLiteral("FIX"), Qt::CaseInsensitive) == 0)
             continue;
         QString line = a.NAME.trimmed();
@@ -70,8 +70,10 @@ DrawingSheet DrawingSheetFromPanel(const panel::ConstructionPanel& p) {
             line += QStringLiteral(", %1 шт.").arg(a.COL);
         spec << line;
     }
-    for (int i = 1; i <= 5; ++i)
-        t.DrawingVarNames << QStringLiteral("SPECST%1").arg(i), t.DrawingVarValues << spec.value(i - 1);
+    for (int i = 1; i <= 5; ++i) {
+        t.DrawingVarNames << QStringLiteral("SPECST%1").arg(i);
+        t.DrawingVarValues << spec.value(i - 1);
+    }
     const calc::CalculationRun* run = p.lastRun;
     if (run) {
         const geometry::ConstructionSummary& size = run->sizes.summary;

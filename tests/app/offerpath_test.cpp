@@ -338,7 +338,8 @@ TEST(OfferPath, TwoPiecesPricedAlikeAndTheOrderOfferFromTheBufferWindowAndTheBro
         EXPECT_TRUE(bufferText.contains(QStringLiteral("Все цены приведены в EURO с учетом НДС.")))
             << bufferText.toStdString();
         EXPECT_TRUE(bufferText.contains(QStringLiteral("ООО «Демо-окна», Киев"))) << bufferText.toStdString();
-        EXPECT_TRUE(bufferText.contains(QStringLiteral("курс 2"))) << bufferText.toStdString();
+        // The second currency's rate as "Валюта" stores it: 0.5, divided.
+        EXPECT_TRUE(bufferText.contains(QStringLiteral("курс 0.5 (деление)"))) << bufferText.toStdString();
         expectNoGluedTexts(bufferText);
         EXPECT_FALSE(bufferText.contains(QStringLiteral("Заказчик: , , тел."))) << bufferText.toStdString();
 
@@ -450,9 +451,9 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
     const QString header = QStringLiteral("Заказ № 15 от ") + today;
     const QString customer =
         QStringLiteral("Заказчик: Петренко Иван, ул. Садовая, 5, тел. +380 44 000 00 00");
-    // The additional currency's rate as typed, and that it multiplies.
+    // The additional currency's rate as typed, 0.5, and that it divides.
     const QString currencies =
-        QStringLiteral("Валюта предложения: €; дополнительная валюта: $, курс 2 (умножение)");
+        QStringLiteral("Валюта предложения: €; дополнительная валюта: $, курс 0.5 (деление)");
 
     // Everything one print must show; `order` for the order's prints.
     const auto expectPrint = [&](const QString& what, const QStringList& lines, const std::vector<int>& which,
@@ -915,7 +916,8 @@ TEST(OfferPath, OrderOfThreeConstructionsIsOfferedInTheOfferCurrency) {
             << specText.toStdString();
         EXPECT_TRUE(spec.contains(QStringLiteral("Итого: 6 шт., площадь 11.760 м², сумма 48.96")))
             << specText.toStdString();
-        EXPECT_TRUE(spec.contains(QStringLiteral("Курс: 0.025"))) << specText.toStdString();
+        // Its rate line as the offers print it: the rate as typed, not the multiplier 0.025.
+        EXPECT_TRUE(spec.contains(currencies)) << specText.toStdString();
         for (const QString& total : totals)
             EXPECT_TRUE(specText.contains(total)) << total.toStdString() << "\n" << specText.toStdString();
         EXPECT_FALSE(specText.contains(QStringLiteral("991.43"))) << specText.toStdString();

@@ -831,14 +831,14 @@ TEST(DrawingSheets, PrintTheSpecificationLinesAndNoEmptyOrderNumber) {
     paneltest::Panel p;
     paneltest::sashesInARow(p.model, 100, 140, {});
     p.make();
-    calc::AccessoryRow sill;
+    panel::AccessoryRow sill;
     sill.NAME = QStringLiteral("Подоконник ПВХ");
     sill.SKSSIZE = QStringLiteral("1400x300");
     sill.COL = 2;
-    calc::AccessoryRow fixedPrice; // a price, not a part: no line
+    panel::AccessoryRow fixedPrice; // a price, not a part: no line
     fixedPrice.NAME = QStringLiteral("FIX");
     fixedPrice.COL = 123456;
-    calc::AccessoryRow net;
+    panel::AccessoryRow net;
     net.NAME = QStringLiteral("Москитная сетка");
     net.COL = 1;
     p.panel->choices.accessories = {sill, fixedPrice, net};

@@ -427,6 +427,7 @@ private:
             printBand(h);
         CellLine across;
         across.columns = std::max(1, b.columns);
+        across.base = cellShift_; // a detail band prints in its master's column
         if (across.columns > 1) {
             const double printable = page_.width - page_.left - page_.right;
             across.step = (b.columnWidth > 0 ? b.columnWidth : printable / across.columns) + b.columnGap;
@@ -513,16 +514,17 @@ private:
         bool open = false;
         double top = 0, bottom = 0;
         int page = 0;
+        double base = 0; // the column the band itself prints in
     };
 
     void startCell(CellLine& line) {
         if (line.open && line.page == out_.pageCount()) {
             y_ = line.top;
-            cellShift_ = line.cell * line.step;
+            cellShift_ = line.base + line.cell * line.step;
         } else {
             line.open = false;
             line.cell = 0;
-            cellShift_ = 0;
+            cellShift_ = line.base;
         }
     }
 
@@ -532,7 +534,7 @@ private:
             // A row that did not print takes no cell.
             if (line.open)
                 y_ = line.top;
-            cellShift_ = 0;
+            cellShift_ = line.base;
             return;
         }
         if (!line.open || line.page != out_.pageCount()) {
@@ -543,7 +545,7 @@ private:
             line.cell = 0;
         }
         line.bottom = std::max(line.bottom, y_);
-        cellShift_ = 0;
+        cellShift_ = line.base;
         if (++line.cell >= line.columns)
             endCellLine(line);
         else
@@ -551,7 +553,7 @@ private:
     }
 
     void endCellLine(CellLine& line) {
-        cellShift_ = 0;
+        cellShift_ = line.base;
         if (!line.open)
             return;
         if (line.page == out_.pageCount())
