@@ -98,10 +98,16 @@ public:
             // The page before gave at least its sheet (a title alone opens none until it is closed).
             if (!pageOpen_)
                 newPage();
-            finishPage(false);
-            setSection(t_.laterPages[i].page, t_.laterPages[i].bands);
-            newPage();
-            runSection(t_.laterPages[i].bands);
+            const TemplatePage& later = t_.laterPages[i];
+            if (later.printOnPreviousPage) {
+                // Below what is on the sheet, in the setup of the page before.
+                setSection(later.page, later.bands, true);
+            } else {
+                finishPage(false);
+                setSection(later.page, later.bands, false);
+                newPage();
+            }
+            runSection(later.bands);
         }
         if (!pageOpen_)
             newPage();
@@ -136,8 +142,10 @@ public:
 
 private:
     // The page setup and the page-wide bands of one page of the template.
-    void setSection(const PageSetup& page, const std::vector<Band>& bands) {
-        page_ = page;
+    // continuing: the bands go on below those already on the open sheet (its title in the flow).
+    void setSection(const PageSetup& page, const std::vector<Band>& bands, bool continuing = false) {
+        if (!continuing)
+            page_ = page;
         header_ = footer_ = columnHeader_ = columnFooter_ = titleFirst_ = overlay_ = nullptr;
         for (const Band& b : bands) {
             if (b.type == BandType::PageHeader && !header_)
@@ -151,7 +159,7 @@ private:
             else if (b.type == BandType::Overlay && !overlay_)
                 overlay_ = &b;
         }
-        if (page_.titleBeforeHeader)
+        if (page_.titleBeforeHeader && !continuing)
             for (const Band& b : bands)
                 if (b.type == BandType::ReportTitle) {
                     titleFirst_ = &b;

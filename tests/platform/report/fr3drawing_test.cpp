@@ -290,6 +290,19 @@ TEST(Fr3Pages, ALaterPageOfTheTemplatePrintsOnItsOwnSetup) {
     EXPECT_NEAR(title->rect.left(), 25, 1e-3);
     EXPECT_NEAR(title->rect.top(), 10, 1e-3);
     EXPECT_NEAR(header->rect.top(), 30, 1e-3);
+
+    // Printed on the previous page: one A4 sheet, the second title under the first (10 + 20 = 30),
+    // 10 from the left as the sheet's setup says.
+    second.replace(QStringLiteral("Name=\"Page2\""),
+                   QStringLiteral("Name=\"Page2\" PrintOnPreviousPage=\"True\""));
+    const PreparedReport one =
+        prepareReport(readFr3Template(fr3(first + second), QStringLiteral("drawing")).report, data);
+    ASSERT_EQ(one.pageCount(), 1);
+    EXPECT_EQ(one.pages[0].size, QSizeF(210, 297));
+    const PreparedText* below = findText(one.pages[0], QStringLiteral("Схема"));
+    ASSERT_TRUE(below);
+    EXPECT_NEAR(below->rect.left(), 10, 1e-3);
+    EXPECT_NEAR(below->rect.top(), 30, 1e-3);
 }
 
 TEST(Fr3Bands, ARunawayTextIsCutBeforeItIsLaidOut) {
