@@ -498,9 +498,12 @@ private:
 
     QString makeText(const TextObject& t) {
         lastValue_.clear();
+        // A text far longer than any box holds is not copied whole on its way to being cut.
+        const QString text =
+            t.text.size() > 10 * kMaxLaidOutCharacters ? t.text.left(10 * kMaxLaidOutCharacters) : t.text;
         if (!t.expressions)
-            return t.text;
-        return substituteVariables(t.text, [this, &t](const QString& n) -> std::optional<QString> {
+            return text;
+        return substituteVariables(text, [this, &t](const QString& n) -> std::optional<QString> {
             std::optional<QString> v = evaluate(n);
             if (!v)
                 return v;

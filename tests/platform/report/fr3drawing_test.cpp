@@ -328,4 +328,13 @@ TEST(Fr3Bands, ARunawayTextIsCutBeforeItIsLaidOut) {
             if (const auto* pt = std::get_if<PreparedText>(&item))
                 longest = std::max(longest, pt->text.size());
     EXPECT_EQ(longest, 100'000);
+
+    // The same when the text itself is that long (a script's Memo.Text).
+    std::get<TextObject>(t.bands[0].objects[0]).text = QString(2'000'000, u'ж');
+    const PreparedReport direct = prepareReport(t, data);
+    longest = 0;
+    for (const PreparedItem& item : direct.pages.at(0).items)
+        if (const auto* pt = std::get_if<PreparedText>(&item))
+            longest = std::max(longest, pt->text.size());
+    EXPECT_EQ(longest, 100'000);
 }
