@@ -310,15 +310,15 @@ private:
         page.size = QSizeF(page_.width, page_.height);
         out_.pages.push_back(std::move(page));
         pageOpen_ = true;
-        // An overlay lies under everything else of the page: it is laid first.
-        if (overlay_ && !overlay_->printOnTop)
-            placeBand(*overlay_, page_.top);
         column_ = 0;
         y_ = page_.top;
         data_.startPage();
         for (auto& [k, a] : aggregates_)
             if (k.first->type == BandType::PageFooter || k.first->type == BandType::ColumnFooter)
                 a.reset();
+        // An overlay lies under everything else of the page: it is laid first.
+        if (overlay_ && !overlay_->printOnTop)
+            placeBand(*overlay_, page_.top);
         if (titleFirst_ && out_.pageCount() == sectionFirstPage_) {
             // The title above the page header: laid out as the first band of the first page.
             pageStart_ = columnStart_ = y_;
@@ -635,6 +635,9 @@ private:
     // Draws the text's value as its barcode in the box; false (and a note) when the value cannot be
     // encoded, and the value then prints as text.
     bool placeBarcode(PreparedPage& page, const QRectF& box, const QString& value, const TextObject& t) {
+        // A row without a code (a label of a piece that has none) leaves the box empty.
+        if (value.trimmed().isEmpty())
+            return true;
         const auto encoded = encodeBarcode(t.barcode->kind, value);
         if (const auto* failure = std::get_if<BarcodeFailure>(&encoded)) {
             note(QStringLiteral("штрихкод %1 со значением «%2» печатается текстом: %3")

@@ -183,6 +183,13 @@ TEST(Fr3Barcode, WhatCannotBeDrawnAsABarcodePrintsAsTextAndIsNoted) {
     EXPECT_TRUE(notes[0].contains(QStringLiteral("штрихкод Bar со значением «ABC» печатается текстом")))
         << notes[0].toStdString();
 
+    // No value at all is no fault: the box stays empty and nothing is noted.
+    notes.clear();
+    const PreparedReport empty = printed(
+        fr3(page(band("TfrxReportTitle", "Title", 0, 40, barcode("bcCode128", "", 0, 0, 40, 20)))), &notes);
+    EXPECT_TRUE(notes.isEmpty());
+    EXPECT_TRUE(boxes(empty.pages.at(0)).empty());
+
     // A kind the program does not draw is said when the template is read.
     const Fr3Reading reading = readFr3Template(
         fr3(page(band("TfrxReportTitle", "Title", 0, 40, barcode("bcCodeStrange", "1", 0, 0, 40, 20)))),
