@@ -796,6 +796,9 @@ pas::Variant variableValue(State& s, report::ReportDataSource& data, const QStri
         } leave{s.depth};
         return callGenerated(s, *it);
     }
+    // The count a first pass made: a number the expression can compute with.
+    if (key == u"totalpages#" && s.totalPages > 0)
+        return static_cast<long long>(s.totalPages);
     if (s.run)
         if (const std::optional<QString> v = s.run->engineValue(name))
             return numberOrText(*v);

@@ -192,7 +192,9 @@ TEST(TemplateScriptBounds, ATemplateThatAsksForThePageCountIsPreparedTwice) {
         QStringLiteral(
             R"(<TfrxPageFooter Name="Footer" Top="300" Height="%1" OnBeforePrint="FooterOnBeforePrint">%2%3</TfrxPageFooter>)")
             .arg(units(10), memo(QStringLiteral("Sheet"), 0, QString()),
-                 memo(QStringLiteral("Pass"), 5, QString()));
+                 memo(QStringLiteral("Pass"), 5, QString()) +
+                     memo(QStringLiteral("Last"), 2,
+                          QStringLiteral("[IIF(<Page#> = <TotalPages#>, 'конец', '')]")));
     const struct {
         const char* what;
         QString script;
@@ -218,6 +220,8 @@ TEST(TemplateScriptBounds, ATemplateThatAsksForThePageCountIsPreparedTwice) {
         if (QString::fromUtf8(c.firstSheet).contains(QStringLiteral(" из "))) {
             EXPECT_EQ(count(texts, QStringLiteral("Лист 2 из 2")), 1);
         }
+        // Only a count the first pass made can be computed with: the last sheet says so.
+        EXPECT_EQ(count(texts, QStringLiteral("конец")), c.passes == 2 ? 1 : 0);
         // What prints is the final pass.
         EXPECT_EQ(count(texts, QStringLiteral("последний")), 2);
         EXPECT_EQ(count(texts, QStringLiteral("первый")), 0);

@@ -48,6 +48,7 @@ public:
                 } else {
                     TemplatePage later;
                     later.page = out_.report.page;
+                    later.printOnPreviousPage = flag(x.attributes(), "PrintOnPreviousPage", false);
                     readPage(x, later.page);
                     if (x.hasError())
                         fail(xmlError(x));

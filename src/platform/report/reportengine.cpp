@@ -115,10 +115,16 @@ public:
             // The page before gave at least its sheet (a title alone opens none until it is closed).
             if (!pageOpen_)
                 newPage();
-            finishPage(false);
-            setSection(t_.laterPages[i].page, t_.laterPages[i].bands);
-            newPage();
-            runSection(t_.laterPages[i].bands);
+            const TemplatePage& later = t_.laterPages[i];
+            if (later.printOnPreviousPage) {
+                // Below what is on the sheet, in the setup of the page before.
+                setSection(later.page, later.bands, true);
+            } else {
+                finishPage(false);
+                setSection(later.page, later.bands, false);
+                newPage();
+            }
+            runSection(later.bands);
         }
         if (!pageOpen_)
             newPage();
@@ -153,8 +159,10 @@ public:
 
 private:
     // The page setup and the page-wide bands of one page of the template.
-    void setSection(const PageSetup& page, const std::vector<Band>& bands) {
-        page_ = page;
+    // continuing: the bands go on below those already on the open sheet (its title in the flow).
+    void setSection(const PageSetup& page, const std::vector<Band>& bands, bool continuing = false) {
+        if (!continuing)
+            page_ = page;
         header_ = footer_ = columnHeader_ = columnFooter_ = titleFirst_ = overlay_ = nullptr;
         for (const Band& b : bands) {
             if (b.type == BandType::PageHeader && !header_)
@@ -168,7 +176,7 @@ private:
             else if (b.type == BandType::Overlay && !overlay_)
                 overlay_ = &b;
         }
-        if (page_.titleBeforeHeader)
+        if (page_.titleBeforeHeader && !continuing)
             for (const Band& b : bands)
                 if (b.type == BandType::ReportTitle) {
                     titleFirst_ = &b;
@@ -319,15 +327,15 @@ private:
         page.size = QSizeF(page_.width, page_.height);
         out_.pages.push_back(std::move(page));
         pageOpen_ = true;
-        // An overlay lies under everything else of the page: it is laid first.
-        if (overlay_ && !overlay_->printOnTop)
-            placeBand(*overlay_, page_.top);
         column_ = 0;
         y_ = page_.top;
         data_.startPage();
         for (auto& [k, a] : aggregates_)
             if (k.first->type == BandType::PageFooter || k.first->type == BandType::ColumnFooter)
                 a.reset();
+        // An overlay lies under everything else of the page: it is laid first.
+        if (overlay_ && !overlay_->printOnTop)
+            placeBand(*overlay_, page_.top);
         if (titleFirst_ && out_.pageCount() == sectionFirstPage_) {
             // The title above the page header: laid out as the first band of the first page.
             pageStart_ = columnStart_ = y_;
@@ -585,9 +593,12 @@ private:
 
     QString makeText(const TextObject& t) {
         lastValue_.clear();
+        // A text far longer than any box holds is not copied whole on its way to being cut.
+        const QString text =
+            t.text.size() > 10 * kMaxLaidOutCharacters ? t.text.left(10 * kMaxLaidOutCharacters) : t.text;
         if (!t.expressions)
-            return t.text;
-        return substituteVariables(t.text, [this, &t](const QString& n) -> std::optional<QString> {
+            return text;
+        return substituteVariables(text, [this, &t](const QString& n) -> std::optional<QString> {
             std::optional<QString> v = evaluate(n);
             if (!v)
                 return v;
@@ -742,6 +753,9 @@ private:
     // Draws the text's value as its barcode in the box; false (and a note) when the value cannot be
     // encoded, and the value then prints as text.
     bool placeBarcode(PreparedPage& page, const QRectF& box, const QString& value, const TextObject& t) {
+        // A row without a code (a label of a piece that has none) leaves the box empty.
+        if (value.trimmed().isEmpty())
+            return true;
         const auto encoded = encodeBarcode(t.barcode->kind, value);
         if (const auto* failure = std::get_if<BarcodeFailure>(&encoded)) {
             note(QStringLiteral("штрихкод %1 со значением «%2» печатается текстом: %3")

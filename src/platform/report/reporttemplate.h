@@ -194,6 +194,7 @@ struct ReportScript {
 struct TemplatePage {
     PageSetup page;
     std::vector<Band> bands;
+    bool printOnPreviousPage = false; // its bands go on below those of the page before instead
 };
 
 class ReportTemplate {

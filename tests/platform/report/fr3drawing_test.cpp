@@ -183,6 +183,13 @@ TEST(Fr3Barcode, WhatCannotBeDrawnAsABarcodePrintsAsTextAndIsNoted) {
     EXPECT_TRUE(notes[0].contains(QStringLiteral("штрихкод Bar со значением «ABC» печатается текстом")))
         << notes[0].toStdString();
 
+    // No value at all is no fault: the box stays empty and nothing is noted.
+    notes.clear();
+    const PreparedReport empty = printed(
+        fr3(page(band("TfrxReportTitle", "Title", 0, 40, barcode("bcCode128", "", 0, 0, 40, 20)))), &notes);
+    EXPECT_TRUE(notes.isEmpty());
+    EXPECT_TRUE(boxes(empty.pages.at(0)).empty());
+
     // A kind the program does not draw is said when the template is read.
     const Fr3Reading reading = readFr3Template(
         fr3(page(band("TfrxReportTitle", "Title", 0, 40, barcode("bcCodeStrange", "1", 0, 0, 40, 20)))),
@@ -290,6 +297,19 @@ TEST(Fr3Pages, ALaterPageOfTheTemplatePrintsOnItsOwnSetup) {
     EXPECT_NEAR(title->rect.left(), 25, 1e-3);
     EXPECT_NEAR(title->rect.top(), 10, 1e-3);
     EXPECT_NEAR(header->rect.top(), 30, 1e-3);
+
+    // Printed on the previous page: one A4 sheet, the second title under the first (10 + 20 = 30),
+    // 10 from the left as the sheet's setup says.
+    second.replace(QStringLiteral("Name=\"Page2\""),
+                   QStringLiteral("Name=\"Page2\" PrintOnPreviousPage=\"True\""));
+    const PreparedReport one =
+        prepareReport(readFr3Template(fr3(first + second), QStringLiteral("drawing")).report, data);
+    ASSERT_EQ(one.pageCount(), 1);
+    EXPECT_EQ(one.pages[0].size, QSizeF(210, 297));
+    const PreparedText* below = findText(one.pages[0], QStringLiteral("Схема"));
+    ASSERT_TRUE(below);
+    EXPECT_NEAR(below->rect.left(), 10, 1e-3);
+    EXPECT_NEAR(below->rect.top(), 30, 1e-3);
 }
 
 TEST(Fr3Bands, ARunawayTextIsCutBeforeItIsLaidOut) {
@@ -314,5 +334,14 @@ TEST(Fr3Bands, ARunawayTextIsCutBeforeItIsLaidOut) {
         for (const PreparedItem& item : p.items)
             if (const auto* pt = std::get_if<PreparedText>(&item))
                 longest = std::max(longest, pt->text.size());
+    EXPECT_EQ(longest, 100'000);
+
+    // The same when the text itself is that long (a script's Memo.Text).
+    std::get<TextObject>(t.bands[0].objects[0]).text = QString(2'000'000, u'ж');
+    const PreparedReport direct = prepareReport(t, data);
+    longest = 0;
+    for (const PreparedItem& item : direct.pages.at(0).items)
+        if (const auto* pt = std::get_if<PreparedText>(&item))
+            longest = std::max(longest, pt->text.size());
     EXPECT_EQ(longest, 100'000);
 }
