@@ -71,17 +71,36 @@ void whenFramed(QWidget& window, std::function<void(QWidget&)> framed) {
 
 namespace {
 
+// The frame another window of the program has been given by the window manager, when one has.
+std::optional<QMargins> knownFrame(const QWidget& window) {
+    for (const QWidget* w : {window.parentWidget() ? window.parentWidget()->window() : nullptr,
+                             static_cast<QWidget*>(QApplication::activeWindow())})
+        if (w && w != &window && w->isVisible() && hasTitleBar(*w)) {
+            const QRect inner = w->geometry(), outer = w->frameGeometry();
+            return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                            outer.bottom() - inner.bottom());
+        }
+    return std::nullopt;
+}
+
 // How far the window manager puts a window inside its frame, as seen on a window of the program it
 // has framed already; nothing when none is known.
 std::optional<QPoint> knownFrameOffset(const QWidget& window) {
-    for (const QWidget* w : {window.parentWidget() ? window.parentWidget()->window() : nullptr,
-                             static_cast<QWidget*>(QApplication::activeWindow())})
-        if (w && w != &window && w->isVisible() && hasTitleBar(*w))
-            return w->geometry().topLeft() - w->frameGeometry().topLeft();
+    if (const auto m = knownFrame(window))
+        return QPoint(m->left(), m->top());
     return std::nullopt;
 }
 
 } // namespace
+
+QMargins frameMargins(const QWidget& window) {
+    if (!window.isVisible() || hasTitleBar(window) || !knownFrame(window)) {
+        const QRect inner = window.geometry(), outer = window.frameGeometry();
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    }
+    return *knownFrame(window);
+}
 
 QPoint frameCorner(const QWidget& window) {
     if (!window.isVisible() || hasTitleBar(window))
@@ -95,8 +114,9 @@ void placeFrame(QWidget& window, QPoint frameTopLeft) {
     // Asked for before it is shown, the frame's place is taken by some window managers as the
     // window's own. With the frame of another window known, the window itself is placed inside
     // where its frame should be.
-    if (const auto offset = knownFrameOffset(window); offset && !window.testAttribute(Qt::WA_WState_Created)) {
-        window.winId();
+    const bool framed = window.isVisible() && hasTitleBar(window);
+    if (const auto offset = knownFrameOffset(window); offset && !framed) {
+        window.winId(); // a window that exists is moved by its own corner, not its frame's
         window.move(frameTopLeft + *offset);
     } else {
         window.move(frameTopLeft);

@@ -6,6 +6,7 @@
 #include "components/formplacement.h"
 
 #include <QObject>
+#include <QMargins>
 #include <QPointer>
 #include <functional>
 
@@ -25,6 +26,10 @@ void placeFrame(QWidget& window, QPoint frameTopLeft);
 // Where the window's frame is: its own when the window manager's answer has come, or else its
 // place less the frame another window of the program has (some answers never reach the window).
 QPoint frameCorner(const QWidget& window);
+
+// The window manager's frame around the window: its own when known, or else the frame another
+// window of the program has; none without a window manager.
+QMargins frameMargins(const QWidget& window);
 
 // Calls `framed` once, when the window manager's frame around the shown window is first known.
 void whenFramed(QWidget& window, std::function<void(QWidget&)> framed);
