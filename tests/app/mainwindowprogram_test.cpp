@@ -10,6 +10,8 @@
 #include "panel/panelsession.h"
 #include "platform/dataset/dataset.h"
 #include "reports/ui/reportpreview.h"
+#include "app/ui/screenfit.h"
+#include "panelrobot.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QDir>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -37,8 +40,10 @@ char* argv[] = {arg0, nullptr};
 class MainWindowProgramTest : public cataloguetest::ModelsDatabaseTest {
 protected:
     static void SetUpTestSuite() {
-        if (!QApplication::instance())
+        if (!QApplication::instance()) {
             new QApplication(argc, argv); // lives for the whole test run
+            app::installScreenFit(*qApp);  // as the program does
+        }
         ModelsDatabaseTest::SetUpTestSuite();
     }
 };
@@ -47,11 +52,32 @@ bool fitsSmallScreen(const QSize& s) {
     return s.width() <= 1024 && s.height() <= 768;
 }
 
+// The windows on the screen whose frame, title bar and borders included, leaves its available area.
+QStringList windowsOffTheScreen() {
+    QStringList out;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (!w->isVisible() || (type != Qt::Window && type != Qt::Dialog))
+            continue;
+        const QRect frame = w->frameGeometry();
+        if (!area.contains(frame))
+            out << QStringLiteral("%1: %2x%3 at %4,%5")
+                       .arg(w->windowTitle())
+                       .arg(frame.width())
+                       .arg(frame.height())
+                       .arg(frame.x())
+                       .arg(frame.y());
+    }
+    return out;
+}
+
 // Closes each modal window as it opens and notes what it was and whether it fits the screen.
 class ModalCloser : public QObject {
 public:
     QStringList seen;
     QStringList tooLarge;
+    QStringList offTheScreen;
     ModalCloser() {
         timer_.setInterval(50);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
@@ -61,6 +87,7 @@ public:
             seen << w->windowTitle();
             if (!fitsSmallScreen(w->minimumSizeHint().expandedTo(w->minimumSize())))
                 tooLarge << w->windowTitle();
+            offTheScreen << windowsOffTheScreen();
             if (auto* d = qobject_cast<QDialog*>(w))
                 d->reject();
             else
@@ -145,6 +172,7 @@ TEST_F(MainWindowProgramTest, EveryMenuActionWorksOrSaysWhatItWaitsFor) {
                 EXPECT_EQ(closer.seen.front(), QString::fromUtf8(o.title));
             }
             EXPECT_TRUE(closer.tooLarge.isEmpty()) << closer.tooLarge.join(", ").toStdString();
+            EXPECT_TRUE(closer.offTheScreen.isEmpty()) << closer.offTheScreen.join(", ").toStdString();
             EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.join("; ").toStdString();
         }
 
@@ -175,6 +203,7 @@ TEST_F(MainWindowProgramTest, EveryMenuActionWorksOrSaysWhatItWaitsFor) {
         QCoreApplication::processEvents();
         EXPECT_LE(w.width(), 1024);
         EXPECT_LE(w.height(), 768);
+        EXPECT_TRUE(windowsOffTheScreen().isEmpty()) << windowsOffTheScreen().join(", ").toStdString();
         w.hide();
     };
     app::runMainWindow(*session, run);
@@ -200,13 +229,14 @@ TEST_F(MainWindowProgramTest, TheReportActionsOpenTheDesignerAndTheReportEditor)
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(int(c.action)).arg(c.passwordRight).toStdString());
             QAction* act = w.action(c.action);
             ASSERT_TRUE(act->isEnabled()) << act->toolTip().toStdString();
-            QStringList what;
+            QStringList what, offTheScreen;
             QTimer timer;
             timer.setInterval(50);
             QObject::connect(&timer, &QTimer::timeout, [&] {
                 QWidget* top = QApplication::activeModalWidget();
                 if (!top)
                     return;
+                offTheScreen << windowsOffTheScreen();
                 if (auto* d = qobject_cast<reports::ReportDesignerWindow*>(top)) {
                     // Opens on the blank collector; every shipped template can be opened with its bands.
                     EXPECT_TRUE(d->designer().templateNames().contains(QStringLiteral("itemsheet")));
@@ -236,6 +266,8 @@ TEST_F(MainWindowProgramTest, TheReportActionsOpenTheDesignerAndTheReportEditor)
             act->trigger();
             const QString expected = QString::fromLatin1(c.expected);
             EXPECT_EQ(what, expected.isEmpty() ? QStringList{} : QStringList{expected});
+            // The designer and the editor's preview open within a 1024×768 screen, title bar included.
+            EXPECT_TRUE(offTheScreen.isEmpty()) << offTheScreen.join(", ").toStdString();
             // The report editor is protected: it always asks for the password (a refusal is the reason).
             EXPECT_EQ(prompt->passwordsAsked, c.action == MainAction::EditReport ? 1 : 0);
             EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.join("; ").toStdString();
@@ -301,3 +333,11 @@ TEST_F(MainWindowProgramTest, AStoredConstructionRecalculatedHeadlessMakesItsPro
 }
 
 } // namespace
+
+int main(int argc, char** argv) {
+    // The smallest screen the program is used on.
+    QTemporaryDir screenConfig;
+    paneltest::useSmallScreen(screenConfig);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

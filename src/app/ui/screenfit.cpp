@@ -2,6 +2,7 @@
 #include "app/ui/screenfit.h"
 
 #include "components/formplacement.h"
+#include "components/ui/placementkeeper.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -13,7 +14,27 @@ namespace app {
 
 namespace {
 
-// Looks at each window just before it appears; menus, tool tips and other popups place themselves.
+// Moves and shrinks a window so that it fits, frame included, within the available area of its screen.
+// Before it is shown, a window nobody placed is only made small enough: the system (or a dialog's
+// own centring, which comes later) chooses its place.
+void fitWithFrame(QWidget& w, bool beforeShown) {
+    const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The title bar and borders count: it is the frame that has to fit. Before the window manager
+    // has framed the window, the frame of the program's other windows stands in for its own.
+    const QMargins frame = components::frameMargins(w);
+    const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QRect wanted(components::frameCorner(w), w.size() + extra);
+    const QRect shown = components::fitOnScreen(wanted, w.minimumSize() + extra, screen->availableGeometry());
+    if (shown.size() != wanted.size())
+        w.resize(shown.size() - extra);
+    if (shown.topLeft() != wanted.topLeft() && !(beforeShown && !w.testAttribute(Qt::WA_Moved)))
+        components::placeFrame(w, shown.topLeft());
+}
+
+// Looks at each window just before it appears, and once more when its frame is known; menus, tool
+// tips and other popups place themselves.
 class ScreenFit : public QObject {
 public:
     using QObject::QObject;
@@ -26,18 +47,8 @@ protected:
         const Qt::WindowType type = w->windowType();
         if (!w->isWindow() || (type != Qt::Window && type != Qt::Dialog))
             return false;
-        const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-        if (!screen)
-            return false;
-        // The title bar and borders count: it is the frame that has to fit.
-        const QRect wanted = w->frameGeometry();
-        const QSize frame = wanted.size() - w->size();
-        const QRect shown =
-            components::fitOnScreen(wanted, w->minimumSize() + frame, screen->availableGeometry());
-        if (shown.size() != wanted.size())
-            w->resize(shown.size() - frame);
-        if (shown.topLeft() != wanted.topLeft())
-            w->move(shown.topLeft());
+        fitWithFrame(*w, true);
+        components::whenFramed(*w, [](QWidget& framed) { fitWithFrame(framed, false); });
         return false;
     }
 };

@@ -6,7 +6,9 @@
 #include "components/formplacement.h"
 
 #include <QObject>
+#include <QMargins>
 #include <QPointer>
+#include <functional>
 
 class QWidget;
 
@@ -14,6 +16,23 @@ namespace components {
 
 // The available areas of the screens connected now.
 QList<QRect> availableScreens();
+
+// Puts the window's frame (its title bar's top-left corner) at `frameTopLeft`, as the window's pos()
+// reads it back once shown. A window manager may put the window itself there instead, with its
+// frame a title bar higher; the window is then moved once, as soon as its frame is known, so that
+// a place stored from pos() and restored here stays where it was.
+void placeFrame(QWidget& window, QPoint frameTopLeft);
+
+// Where the window's frame is: its own when the window manager's answer has come, or else its
+// place less the frame another window of the program has (some answers never reach the window).
+QPoint frameCorner(const QWidget& window);
+
+// The window manager's frame around the window: its own when known, or else the frame another
+// window of the program has; none without a window manager.
+QMargins frameMargins(const QWidget& window);
+
+// Calls `framed` once, when the window manager's frame around the shown window is first known.
+void whenFramed(QWidget& window, std::function<void(QWidget&)> framed);
 
 class PlacementKeeper : public QObject {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "geometry/ui/editorview.h"
 
 #include "components/formplacement.h"
+#include "components/ui/placementkeeper.h"
 #include "geometry/arcdrawing.h"
 #include "geometry/canvas.h"
 
@@ -68,7 +69,7 @@ SizeEntryDialog::SizeEntryDialog(const SizeRequest& request, QWidget* parent,
         for (const QScreen* screen : QGuiApplication::screens())
             screens << screen->availableGeometry();
         if (const auto at = placement_->restoreOnScreens(true, screens, sizeHint()))
-            move(*at);
+            components::placeFrame(*this, *at);
     }
 }
 
@@ -83,7 +84,7 @@ void SizeEntryDialog::accept() {
 
 void SizeEntryDialog::done(int result) {
     if (placement_) {
-        placement_->store(true, pos());
+        placement_->store(true, components::frameCorner(*this));
     }
     QDialog::done(result);
 }
