@@ -463,8 +463,8 @@ bool ProductionRun::optimise(const CutWaiter& waiter) {
     // Every checked profile of a batch is cut by a worker of its own, all of them at once: their
     // jobs depend only on what earlier batches stored and booked. The next batch's workers start
     // before this batch's after-optimisation script, once its leftover changes and bookings are
-    // stored, so that the script and the cutting run side by side. The optimiser's time limit
-    // counts its own thread's processor time, so working side by side leaves every plan as it was.
+    // stored, so that the script and the cutting run side by side. The optimiser's limit counts
+    // its own work, so working side by side leaves every plan as it was.
     struct Started {
         std::vector<StoredLeftover> stored;
         std::unique_ptr<optimiser::Optimiser> worker;

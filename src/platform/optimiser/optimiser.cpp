@@ -189,11 +189,15 @@ public:
             return order_[lighter++];
         };
         const size_t words = static_cast<size_t>(capacity) / 64 + 1;
-        // Clearing the table of first chunks, and sorting the types: a few loads a word.
-        work += double(words) * 4 + double(weights.size());
         reach_.assign(words, 0);
         reach_[0] = 1;
-        first_.assign(static_cast<size_t>(capacity) + 1, -1);
+        // The first chunk is read only for loads reached in this solve, each written when it was
+        // first reached: the table is never cleared (clearing it was most of the work of a solve).
+        if (first_.size() < static_cast<size_t>(capacity) + 1)
+            first_.resize(static_cast<size_t>(capacity) + 1);
+        const auto reached = [this](int load) {
+            return (reach_[static_cast<size_t>(load) / 64] >> (static_cast<size_t>(load) % 64)) & 1;
+        };
         chunks_.clear();
         for (int t = next(); t >= 0; t = next()) {
             const int w = weights[static_cast<size_t>(t)];
@@ -229,14 +233,14 @@ public:
                     reach_[i] |= moved;
                 }
                 work += double(words - ws);
-                if (first_[static_cast<size_t>(capacity)] >= 0)
+                if (reached(capacity))
                     break;
             }
-            if (first_[static_cast<size_t>(capacity)] >= 0)
+            if (reached(capacity))
                 break;
         }
         int best = capacity;
-        while (best > 0 && first_[static_cast<size_t>(best)] < 0)
+        while (best > 0 && !reached(best))
             --best;
         for (int load = best; load > 0;) {
             const Chunk& c = chunks_[static_cast<size_t>(first_[static_cast<size_t>(load)])];
@@ -455,7 +459,8 @@ std::vector<Bar> fillSequential(const std::vector<Type>& types, std::vector<int>
             --demand[static_cast<size_t>(longest)];
             const double before = spent;
             const double filled = fill.solve(weights, demand, room, counts, spent);
-            until.spend(spent - before + double(types.size()));
+            // The words shifted, and those cleared and scanned for the fullest load.
+            until.spend(spent - before + 2.0 * (room / 64 + 1) + double(types.size()));
             ++demand[static_cast<size_t>(longest)];
             ++counts[static_cast<size_t>(longest)];
             const double score = (filled + weights[static_cast<size_t>(longest)]) / stocks[s].cost;

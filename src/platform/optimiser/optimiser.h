@@ -47,7 +47,7 @@ struct Settings {
     int forbiddenTo = 0;
     // The work the whole job may take, every phase included, in the optimiser's own units
     // (steps of its knapsacks, LP iterations by the LP's size, repairs). Counted, not timed: the
-    // same job gets the same plan every time. About 1e9 units take a second of a current processor.
+    // same job gets the same plan every time. A current processor does 3e8 to 5e8 units a second.
     double workLimit = 8e8;
 };
 

@@ -537,8 +537,8 @@ TEST(Optimiser, WorkersSideBySideGiveThePlansOfTheJobsCutAlone) {
 }
 
 // A shop that cuts a job again gets the plan it got before, also when the job is far larger than
-// its limit lets the optimiser finish: before, the limit was processor time, and the same job cut
-// twice ended with different patterns. Each job is cut three times: alone, again, and in a worker
+// its limit lets the optimiser finish: a limit in time would end such a job at another point each
+// time, with other patterns. Each job is cut three times: alone, again, and in a worker
 // beside two others that keep the machine busy.
 TEST(Optimiser, TheSameJobGetsTheSamePlanEveryTime) {
     struct Case {
