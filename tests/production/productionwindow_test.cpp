@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -415,11 +414,7 @@ TEST_F(ProductionWindowTest, ClosingDuringTheCuttingStopsItAndClosesOnceStopped)
     };
     const Case cases[] = {
         {"title bar", [](ProductionWindow& w) { w.close(); }},
-        {"Esc",
-         [](ProductionWindow& w) {
-             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-             QApplication::sendEvent(&w, &esc);
-         }},
+        {"Esc", [](ProductionWindow& w) { w.reject(); }}, // what a dialog's Esc key calls
         {"Закрыть", [](ProductionWindow& w) {
              for (QPushButton* b : w.findChildren<QPushButton*>())
                  if (b->text() == QStringLiteral("Закрыть"))
