@@ -145,6 +145,47 @@ TEST_F(Fr3FirmTemplatesTest, LabelsThreeAcrossReadThePrintsOwnRows) {
     expectAt(r, QStringLiteral("Всего: 7"), 5, 119);
 }
 
+// A label's detail rows print under it in its own column, and the next label's column starts level
+// with it.
+TEST_F(Fr3FirmTemplatesTest, DetailRowsPrintInTheirLabelsColumn) {
+    install(QStringLiteral("labels"),
+            fr3(QStringLiteral("<TfrxMasterData Name=\"Labels\" Top=\"100\" Height=\"%1\" DataSetName=\"labels\" "
+                               "Columns=\"2\" ColumnWidth=\"%2\" ColumnGap=\"%3\">%4</TfrxMasterData>"
+                               "<TfrxDetailData Name=\"Lines\" Top=\"200\" Height=\"%5\" DataSetName=\"lines\">%6"
+                               "</TfrxDetailData>"
+                               "<TfrxFooter Name=\"LinesEnd\" Top=\"300\" Height=\"%5\">%8</TfrxFooter>"
+                               "<TfrxReportSummary Name=\"Sum\" Top=\"400\" Height=\"%5\">%7</TfrxReportSummary>")
+                    .arg(units(10), units(90), units(10), memo(QStringLiteral("MemoName"), 0, 0, QStringLiteral("[NAME]")),
+                         units(5), memo(QStringLiteral("MemoLine"), 0, 0, QStringLiteral("[LINE]")),
+                         memo(QStringLiteral("End"), 0, 0, QStringLiteral("Конец")),
+                         memo(QStringLiteral("MemoCount"), 0, 0, QStringLiteral("[NAME]: строк [COUNT(Lines)]")))));
+    HandlerDataSource data;
+    data.setRowCount(QStringLiteral("labels"), 2);
+    data.setRowCount(QStringLiteral("lines"), 2);
+    data.setHandler([&data](const QString& name) -> std::optional<QString> {
+        const int label = data.currentRow(QStringLiteral("labels")) + 1;
+        if (name.compare(QStringLiteral("NAME"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("P%1").arg(label);
+        if (name.compare(QStringLiteral("LINE"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("P%1-%2").arg(label).arg(data.currentRow(QStringLiteral("lines")) + 1);
+        return std::nullopt;
+    });
+    const report::PreparedReport r = print(QStringLiteral("labels"), data);
+    EXPECT_TRUE(told.empty()) << toldText().toStdString();
+    // Columns 100 apart (90 wide, 10 between): the first at 5, the second at 105. Each label 10 high
+    // with two lines of 5 under it, 15 and 20, and their footer at 25; the line of labels ends at
+    // 30, where the summary is.
+    expectAt(r, QStringLiteral("P1"), 5, 5);
+    expectAt(r, QStringLiteral("P1-1"), 5, 15);
+    expectAt(r, QStringLiteral("P1-2"), 5, 20);
+    expectAt(r, QStringLiteral("P2"), 105, 5);
+    expectAt(r, QStringLiteral("P2-1"), 105, 15);
+    expectAt(r, QStringLiteral("P2-2"), 105, 20);
+    expectAt(r, QStringLiteral("P1: строк 2"), 5, 25);
+    expectAt(r, QStringLiteral("P2: строк 2"), 105, 25);
+    expectAt(r, QStringLiteral("Конец"), 5, 30);
+}
+
 // The profile requisition's fields named with their dataset read the handler at the group's row.
 TEST_F(Fr3FirmTemplatesTest, RequisitionFieldsNamedWithTheirDatasetReadTheHandler) {
     install(QStringLiteral("ProfReq"),
