@@ -387,7 +387,7 @@ OrderBrowserWindow::OrderBrowserWindow(Services services, QWidget* parent) : QDi
     connect(RadioButton4, &QRadioButton::clicked, this, dayFilter);
     connect(ready, &QRadioButton::clicked, this, dayFilter);
     for (auto [button, value] : {std::pair{qty, 1}, std::pair{area, 2}, std::pair{units, 0}})
-        connect(button, &QRadioButton::toggled, this, [this, value, redraw](bool on) {
+        connect(button, &QRadioButton::toggled, this, [this, value = value, redraw](bool on) {
             if (on) {
                 state_->chartValue = value;
                 redraw();
