@@ -110,6 +110,7 @@ public:
     Player(const QByteArray& b) : b_(b) {}
 
     QImage play(QString* error);
+    qint64 work() const { return work_; }
 
 private:
     qint16 s16(qsizetype at) const { return qint16(u16(at)); }
@@ -127,7 +128,10 @@ private:
     bool drawText(QPainter& p, QPointF at, const QString& s);
     bool stretchDib(QPainter& p, qsizetype at, qsizetype end);
     void drawClosed(QPainter& p, const QPainterPath& figure);
-    void drawOutline(QPainter& p, const QPainterPath& figure);
+    void drawOutline(QPainter& p, const QPainterPath& figure, bool charged = false);
+    // Counts the work of painting within `device` (device coordinates) and of `points` points;
+    // false, and nothing to be painted, once the picture has taken more than WorkLimit.
+    bool charge(const QRectF& device, qint64 points = 0);
     // How far the current pen's outline reaches past a figure's points.
     static QMarginsF penReach(const QPen& pen);
     // Whether the pen is wider than WidePen on the device.
@@ -143,7 +147,17 @@ private:
     // nextSlot_, without walking the table.
     std::set<int> freeSlots_;
     int nextSlot_ = 0;
+    qint64 work_ = 0;
+    bool overrun_ = false;
 };
+
+// The most pixels a picture is drawn on: 1024 x 1024, plenty for a picture shown in a field.
+constexpr qint64 MaxPixels = qint64(1024) * 1024;
+// The most drawing work a picture may take, in pixels painted (each figure counted by the part of
+// its bounds on the picture, its outline by the bounds with the pen) plus the points of its
+// figures. A picture of a few hundred bytes that asks for more is refused instead of taking seconds.
+constexpr qint64 WorkLimit = MetafileWorkLimit;
+static_assert(WorkLimit == 16 * MaxPixels);
 
 // Device coordinates beyond this overflow the painter's fixed-point arithmetic long before any
 // real picture needs them.
@@ -224,9 +238,24 @@ constexpr double Reach = 4096;
 // seen.
 constexpr double WidePen = 256;
 
+bool Player::charge(const QRectF& device, qint64 points) {
+    const QRectF on = device.intersected(QRectF(QPointF(0, 0), QSizeF(device_)));
+    if (on.isValid())
+        work_ += qint64(std::ceil(on.width())) * qint64(std::ceil(on.height()));
+    work_ += points;
+    if (work_ > WorkLimit)
+        overrun_ = true;
+    return !overrun_;
+}
+
 void Player::drawClosed(QPainter& p, const QPainterPath& figure) {
     apply(p);
     const QTransform t = transform();
+    // The fill within the figure's bounds, the outline within them and the pen's reach.
+    const bool filled = p.brush().style() != Qt::NoBrush, outlined = p.pen().style() != Qt::NoPen;
+    if (!charge(filled ? t.mapRect(figure.controlPointRect()) : QRectF(), figure.elementCount()) ||
+        !charge(outlined ? t.mapRect(figure.controlPointRect().marginsAdded(penReach(p.pen()))) : QRectF()))
+        return;
     const QRectF picture(QPointF(0, 0), QSizeF(device_));
     const QRectF near = picture.adjusted(-Reach, -Reach, Reach, Reach);
     if (!widePen(p.pen()) &&
@@ -247,7 +276,7 @@ void Player::drawClosed(QPainter& p, const QPainterPath& figure) {
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
     }
-    drawOutline(p, figure);
+    drawOutline(p, figure, true);
 }
 
 namespace {
@@ -292,7 +321,7 @@ QMarginsF Player::penReach(const QPen& pen) {
     return QMarginsF(r, r, r, r);
 }
 
-void Player::drawOutline(QPainter& p, const QPainterPath& figure) {
+void Player::drawOutline(QPainter& p, const QPainterPath& figure, bool charged) {
     // The pen of apply() is current and the brush is off. A figure whose outline stays near the
     // picture is stroked as it is. One reaching far past it, or drawn with a pen far wider than the
     // picture, is cut to the picture on the device first; a wide pen's outline is then made and cut
@@ -302,6 +331,8 @@ void Player::drawOutline(QPainter& p, const QPainterPath& figure) {
     if (pen.style() == Qt::NoPen)
         return;
     const QTransform t = transform();
+    if (!charged && !charge(t.mapRect(figure.controlPointRect().marginsAdded(penReach(pen))), figure.elementCount()))
+        return;
     const QRectF picture(QPointF(0, 0), QSizeF(device_));
     const bool wide = widePen(pen);
     p.save();
@@ -387,6 +418,8 @@ bool Player::drawText(QPainter& p, QPointF at, const QString& s) {
         top = y;
         break;
     }
+    if (!charge(t.mapRect(QRectF(x, top, w, fm.height())), s.size()))
+        return true; // refused by play() after the record
     if (dc_.opaque)
         p.fillRect(QRectF(x, top, w, fm.height()), dc_.bkColor);
     // Past the size the painter caches glyphs at, or stretched along one axis only, the text is
@@ -432,6 +465,8 @@ bool Player::stretchDib(QPainter& p, qsizetype at, qsizetype end) {
     if (img.isNull() || !fits(QRectF(xDest, yDest, destW, destH).normalized(), false))
         return false;
     apply(p);
+    if (!charge(transform().mapRect(QRectF(xDest, yDest, destW, destH).normalized())))
+        return true; // refused by play() after the record
     p.drawImage(QRectF(xDest, yDest, destW, destH), img,
                 QRectF(xSrc, img.height() - ySrc - srcH, srcW, srcH));
     return true;
@@ -444,6 +479,8 @@ QImage Player::play(QString* error) {
         return QImage();
     };
     const QString damaged = QStringLiteral("Метафайл WMF поврежден и не может быть показан.");
+    const QString tooComplex = QStringLiteral("Метафайл WMF не может быть показан: рисовать его слишком долго. "
+                                              "Сохраните рисунок в формате BMP или JPEG.");
     const QString tooLarge = QStringLiteral("Метафайл WMF не может быть показан: его фигуры после "
                                             "масштабирования выходят далеко за пределы рисунка.");
     if (b_.size() < 22 + 18 || u32(0) != 0x9AC6CDD7u)
@@ -454,8 +491,10 @@ QImage Player::play(QString* error) {
     const double h = std::abs(bottom - top) * 96.0 / inch;
     if (w < 0.5 || h < 0.5)
         return fail(damaged);
-    // Pictures in fields are shown, not printed at poster size.
-    const double shrink = std::min(1.0, 4096.0 / std::max(w, h));
+    // Pictures in fields are shown, not printed at poster size: no longer than 4096 pixels a side
+    // and no more than MaxPixels in all.
+    const double shrink =
+        std::min({1.0, 4096.0 / std::max(w, h), std::sqrt(double(MaxPixels) / std::max(1.0, w * h))});
     device_ = QSize(std::max(1, int(std::lround(w * shrink))), std::max(1, int(std::lround(h * shrink))));
     dc_.windowOrg = QPointF(left, top);
     dc_.windowExt = QSizeF(right - left, bottom - top);
@@ -469,6 +508,7 @@ QImage Player::play(QString* error) {
     if (img.isNull())
         return fail(damaged);
     img.fill(Qt::white);
+    work_ = qint64(device_.width()) * device_.height();
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
 
@@ -479,6 +519,8 @@ QImage Player::play(QString* error) {
     };
 
     while (at + 6 <= b_.size()) {
+        if (overrun_)
+            return fail(tooComplex);
         const qsizetype words = u32(at);
         const quint16 fn = u16(at + 4);
         if (fn == EOF_)
@@ -680,7 +722,8 @@ QImage Player::play(QString* error) {
             if (!fits(QRectF(s16(prm + 6), s16(prm + 4), 1, 1), false))
                 return fail(tooLarge);
             apply(p);
-            p.fillRect(QRectF(s16(prm + 6), s16(prm + 4), 1, 1), colorRef(u32(prm)));
+            if (charge(transform().mapRect(QRectF(s16(prm + 6), s16(prm + 4), 1, 1))))
+                p.fillRect(QRectF(s16(prm + 6), s16(prm + 4), 1, 1), colorRef(u32(prm)));
             break;
         case POLYGON:
         case POLYLINE: {
@@ -811,14 +854,19 @@ QImage Player::play(QString* error) {
         }
     }
     p.end();
+    if (overrun_)
+        return fail(tooComplex);
     return img.convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace
 
-QImage playPlaceableMetafile(const QByteArray& bytes, QString* error) {
+QImage playPlaceableMetafile(const QByteArray& bytes, QString* error, qint64* work) {
     Player player(bytes);
-    return player.play(error);
+    QImage out = player.play(error);
+    if (work)
+        *work = player.work();
+    return out;
 }
 
 } // namespace data

@@ -9,8 +9,13 @@
 
 namespace data {
 
-// Draws a placeable metafile at 96 dots per inch onto a white image. On failure returns a null
-// image and, in *error, a message for the user.
-QImage playPlaceableMetafile(const QByteArray& bytes, QString* error = nullptr);
+// Draws a placeable metafile at 96 dots per inch onto a white image (a large one smaller). On failure
+// returns a null image and, in *error, a message for the user. *work gets the drawing work it took:
+// the pixels of the image, the pixels each figure covered on it and the points of the figures.
+QImage playPlaceableMetafile(const QByteArray& bytes, QString* error = nullptr, qint64* work = nullptr);
+
+// The most drawing work a picture may take before it is refused: sixteen times its largest image,
+// 1024 x 1024 pixels.
+constexpr qint64 MetafileWorkLimit = 16LL * 1024 * 1024;
 
 } // namespace data

@@ -264,10 +264,11 @@ std::optional<long long> OrderFileExchange::loadOne(const OrderFileData& d, bool
                 taken.insert(upper);
                 sets.emplace_back(upper, *v);
             }
-            for (const auto& [col, v] : sets) {
+            for (const auto& set : sets) {
                 // One statement per field: a value the database refuses leaves the others.
                 w.tolerate("order file field skipped:", [&] {
-                    fb::execute(w.tr(), QStringLiteral("update OFFERS set %1 = ? where ID = ?").arg(col), {v, orderId});
+                    fb::execute(w.tr(), QStringLiteral("update OFFERS set %1 = ? where ID = ?").arg(set.first),
+                                {set.second, orderId});
                 });
             }
         }

@@ -606,3 +606,36 @@ TEST(Metafile, NewObjectsTakeTheLowestFreedSlot) {
     ASSERT_FALSE(img.isNull()) << why.toStdString();
     EXPECT_TRUE(near(img.pixel(50, 50), qRgb(255, 0, 0)));
 }
+
+// Before, metafiles of a few hundred bytes took up to two seconds to show: a picture announced at
+// poster size was drawn on 4096 x 4096 pixels and each figure covered all of them. The work is now
+// counted, and a picture that asks for more than the bound is refused early with a message.
+TEST(Metafile, DrawingWorkIsCountedAndBounded) {
+    qint64 work = 0;
+    QString why;
+    // The default pen (black, one pixel) and brush (white). 100 x 100 image: 10,000; the rectangle
+    // (10,20)-(60,50) filled: 50 x 30 = 1,500 and its 5 points; its outline within the pen's reach
+    // of one pixel: 52 x 32 = 1,664. 10,000 + 1,500 + 5 + 1,664 = 13,169.
+    ASSERT_FALSE(playPlaceableMetafile(Wmf().record(0x041B, {50, 60, 20, 10}).bytes(), &why, &work).isNull())
+        << why.toStdString();
+    EXPECT_EQ(work, 13169);
+
+    // Forty rectangles over a whole 1024 x 1024 picture (606 bytes). Image: 1,048,576; each
+    // rectangle: fill 1,048,576 + 5 points, outline 1,048,576 = 2,097,157. After seven:
+    // 1,048,576 + 7 x 2,097,157 = 15,728,675, within 16 x 1024 x 1024 = 16,777,216; the eighth's fill
+    // makes 16,777,256 and the picture is refused there, the other 32 never drawn.
+    Wmf many;
+    for (int i = 0; i < 40; ++i)
+        many.record(0x041B, {1024, 1024, 0, 0});
+    const QByteArray bytes = many.bytes(1024, 1024);
+    EXPECT_EQ(bytes.size(), 22 + 18 + 40 * 14 + 6);
+    EXPECT_TRUE(playPlaceableMetafile(bytes, &why, &work).isNull());
+    EXPECT_TRUE(why.contains(QStringLiteral("слишком долго"))) << why.toStdString();
+    EXPECT_EQ(work, 16777256);
+    EXPECT_EQ(MetafileWorkLimit, 16777216);
+
+    // A picture announced at 4096 x 4096 pixels is drawn on 1024 x 1024.
+    const QImage large = playPlaceableMetafile(Wmf().record(0x041B, {50, 60, 20, 10}).bytes(4096, 4096), &why);
+    ASSERT_FALSE(large.isNull()) << why.toStdString();
+    EXPECT_EQ(large.size(), QSize(1024, 1024));
+}

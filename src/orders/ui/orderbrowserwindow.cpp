@@ -387,7 +387,7 @@ OrderBrowserWindow::OrderBrowserWindow(Services services, QWidget* parent) : QDi
     connect(RadioButton4, &QRadioButton::clicked, this, dayFilter);
     connect(ready, &QRadioButton::clicked, this, dayFilter);
     for (auto [button, value] : {std::pair{qty, 1}, std::pair{area, 2}, std::pair{units, 0}})
-        connect(button, &QRadioButton::toggled, this, [this, value, redraw](bool on) {
+        connect(button, &QRadioButton::toggled, this, [this, value = value, redraw](bool on) {
             if (on) {
                 state_->chartValue = value;
                 redraw();
@@ -481,13 +481,13 @@ OrderBrowserWindow::OrderBrowserWindow(Services services, QWidget* parent) : QDi
             for (const auto& [n, caption] : state_->reserveMenu(QStringLiteral("Пометить"))) {
                 QAction* r = reserves->addAction(caption);
                 r->setEnabled(n <= 2);
-                connect(r, &QAction::triggered, this, [this, n] { guarded([&] { marks_->PR0Click(n); }); });
+                connect(r, &QAction::triggered, this, [this, n = n] { guarded([&] { marks_->PR0Click(n); }); });
             }
             if (services_.subsystems.batches) {
                 QMenu* fill = menu->addMenu(QStringLiteral("Заполнить резерв"));
                 for (const auto& [n, caption] : state_->reserveMenu(QStringLiteral("Заполнить"))) {
                     QAction* r = fill->addAction(caption);
-                    connect(r, &QAction::triggered, this, [this, n] {
+                    connect(r, &QAction::triggered, this, [this, n = n] {
                         guarded([&] { services_.subsystems.batches->run(QStringLiteral("ZR%1").arg(n)); });
                     });
                 }
@@ -497,7 +497,7 @@ OrderBrowserWindow::OrderBrowserWindow(Services services, QWidget* parent) : QDi
                       std::pair{"Включить/отключить обновление констукций", "N70"}}) {
                     QAction* r = fill->addAction(QString::fromUtf8(caption));
                     r->setObjectName(QString::fromLatin1(name));
-                    connect(r, &QAction::triggered, this, [this, name] {
+                    connect(r, &QAction::triggered, this, [this, name = name] {
                         guarded([&] { services_.subsystems.batches->run(QString::fromLatin1(name)); });
                     });
                 }
