@@ -192,6 +192,7 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
     };
     // Saves the buffer as order `number` through the buffer window and empties the buffer.
     const auto saveOrder = [&](int number) {
+        dm.settings().CfgAutoNumberOrders = 0; // the numbers are typed; the demo would give its own
         orders::DbConstructionStore store(srv);
         orders::BufferWindowState::Services s{dm, srv, *prompt, buffer, store, nullptr, {},
                                               {}, {},  {},      {},     {},    {}};

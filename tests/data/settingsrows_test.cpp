@@ -19,6 +19,9 @@ protected:
         srv.DbFolderGlobal = dir.path();
         srv.DbFolderOffers = dir.path();
         srv.SetupConnections();
+        // An installation's first start: no settings rows yet (the demo ships its numbering row).
+        fb::execute(srv.transaction(DbGlobal), "delete from USERCONFIG");
+        srv.transaction(DbGlobal).commitRetaining();
     }
 
     long long count(const QString& sql, const std::vector<QVariant>& values = {}) {
