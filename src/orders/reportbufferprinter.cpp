@@ -93,10 +93,12 @@ report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
     int labelRow = 0;
     QString lastLabel = QStringLiteral("0");
     std::optional<reports::ConstructionLabelRun> run;
+    // Declared here: the label run's hooks call them while the report is prepared below.
+    const auto piecesOf = [labels](int row) {
+        return labels && row < int(labels->size()) ? (*labels)[std::size_t(row)] : LabelPieces{};
+    };
+    bool labelsBegun = false;
     if (labels && n > 0) {
-        const auto piecesOf = [labels](int row) {
-            return row < int(labels->size()) ? (*labels)[std::size_t(row)] : LabelPieces{};
-        };
         reports::ConstructionLabelRun::Hooks hooks;
         hooks.next = [&] {
             if (labelRow < n)
@@ -109,22 +111,33 @@ report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
         hooks.loadCurrent = [&] { return piecesOf(labelRow).pieces; };
         hooks.parts = [&] { return piecesOf(std::min(labelRow, n - 1)).parts; };
         run.emplace(std::move(hooks));
-        loadRow(QString(), 0);
-        run->start(piecesOf(0).pieces);
-        const auto first = piecesOf(0).parts;
-        const auto part = first.empty() ? std::pair{0.0, 0.0} : first.front();
-        vars_.set(QStringLiteral("CURH"), reports::reportFloatText(part.first));
-        vars_.set(QStringLiteral("CURW"), reports::reportFloatText(part.second));
+        const auto startLabels = [&] {
+            labelRow = 0;
+            lastLabel = QStringLiteral("0");
+            loadRow(QString(), 0);
+            run->start(piecesOf(0).pieces);
+            const auto first = piecesOf(0).parts;
+            const auto part = first.empty() ? std::pair{0.0, 0.0} : first.front();
+            vars_.set(QStringLiteral("CURH"), reports::reportFloatText(part.first));
+            vars_.set(QStringLiteral("CURW"), reports::reportFloatText(part.second));
+        };
+        startLabels();
         int total = 0;
         for (const LabelPieces& p : *labels)
             total += std::max(0, p.pieces);
         source.setRowCount(QStringLiteral("labels"), std::max(total, 1));
         const auto previous = source.onRow;
-        source.onRow = [&, previous](const QString& dataset, int row) {
-            if (dataset.toLower() == QStringLiteral("labels"))
+        source.onRow = [&, previous, startLabels](const QString& dataset, int row) {
+            if (dataset.toLower() == QStringLiteral("labels")) {
+                // A template prepared twice (it asks for the page count) takes the labels again
+                // from the first one in its second pass.
+                if (row == 0 && labelsBegun)
+                    startLabels();
+                labelsBegun = true;
                 lastLabel = run->NEXT(vars_);
-            else
+            } else {
                 previous(dataset, row);
+            }
         };
         source.onStop = [&] { return lastLabel == QStringLiteral("1"); };
     }

@@ -1239,6 +1239,34 @@ TEST_F(OrderPrintTest, LabelsArePrintedOncePerPieceWithTheirSizes) {
     EXPECT_EQ(vars.value(QStringLiteral("CURH")), std::nullopt); // the print's variables are gone again
 }
 
+// A firm's labels that print the page count are prepared twice; without starting the labels again
+// the second pass would find them all taken and print one.
+TEST_F(OrderPrintTest, LabelsOfATemplatePreparedTwiceAreAllPrinted) {
+    QFile f(QDir(dir.path()).filePath(QStringLiteral("REPORTS/constrlabels.fr3")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport ScriptLanguage="PascalScript" ScriptText.Text="procedure FooterOnBeforePrint(Sender: TfrxComponent);&#13;&#10;begin&#13;&#10;  Sheets.Text := 'из ' + IntToStr(Engine.TotalPages);&#13;&#10;end;&#13;&#10;begin&#13;&#10;end.">
+  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
+    <TfrxMasterData Name="Labels" Top="20" Height="40" DataSetName="labels">
+      <TfrxMemoView Name="Size" Left="0" Top="0" Width="300" Height="20" Text="[CURW] x [CURH]"/>
+    </TfrxMasterData>
+    <TfrxPageFooter Name="Footer" Top="300" Height="20" OnBeforePrint="FooterOnBeforePrint">
+      <TfrxMemoView Name="Sheets" Left="0" Top="0" Width="300" Height="20" Text=""/>
+    </TfrxPageFooter>
+  </TfrxReportPage>
+</TfrxReport>)");
+    f.close();
+    const long long a = makeOrder({{2, 1200, 1400}, {1, 600, 800}});
+    OrderPrinting p = printing();
+    ASSERT_TRUE(p.ConstrLabelsA({a}));
+    ASSERT_EQ(shown.size(), 1u);
+    const std::vector<QString> texts = allTexts(shown.front());
+    // Two pieces of the first construction and one of the second, on one page of one.
+    EXPECT_EQ(countOf(texts, QStringLiteral("1200 x 1400")), 2);
+    EXPECT_EQ(countOf(texts, QStringLiteral("600 x 800")), 1);
+    EXPECT_EQ(countOf(texts, QStringLiteral("из 1")), 1);
+}
+
 // Before, a balcony block got one label of its overall size: each part of each piece needs its own.
 // The stored count of a block already holds its parts (a block of 2 with its window stores 4, as
 // the panel counts it): multiplied by the parts again it printed 8 labels for 4 frames. Each label
