@@ -1,6 +1,7 @@
 // Without these, the window could show values other than its state holds or lose typed text.
 #include "app/ui/russiantranslations.h"
 #include "app/ui/screenfit.h"
+#include "app/ui/xlsreadwait.h"
 #include "app/ui/passworddialog.h"
 #include "app/ui/loginwindow.h"
 #include "fakes.h"
@@ -13,6 +14,8 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
 #include <QScreen>
 #include <QLineEdit>
 #include <QMenu>
@@ -213,6 +216,56 @@ TEST(ScreenFit, AWindowLargerThanItsScreenOpensWithinIt) {
     small.show();
     EXPECT_EQ(small.size(), QSize(area.width() / 2, area.height() / 2));
     EXPECT_EQ(small.frameGeometry().topLeft(), area.topLeft() + QPoint(10, 10));
+}
+
+// Before, the program waited for a slow or stuck .xls reader on the window's own thread: nothing
+// repainted for 40 s and "Прервать" could not be pressed. The wait window comes up, the other
+// windows keep receiving their events, and "Прервать" ends the read at once.
+TEST(XlsReadWait, AStuckReaderLeavesTheWindowsAliveAndStopsOnPrervat) {
+    QTemporaryDir dir;
+    const QString reader = dir.filePath(QStringLiteral("stuck-reader"));
+    {
+        QFile f(reader);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexec sleep 60\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QString book = dir.filePath(QStringLiteral("act.xls"));
+    {
+        QFile f(book);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
+    }
+    app::installXlsReadWait(*qApp);
+    workbook::ReadLimits limits;
+    limits.xlsReader = reader;
+    limits.xlsWallClockMs = 120'000; // only "Прервать" ends this read
+    int ticks = 0;
+    QTimer other; // stands for the rest of the program's windows
+    QObject::connect(&other, &QTimer::timeout, [&ticks] { ++ticks; });
+    other.start(20);
+    bool waitWindowSeen = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("XlsReadWindow") && w->isVisible())
+                if (auto* stop = w->findChild<QPushButton*>(QStringLiteral("stopButton"))) {
+                    waitWindowSeen = true;
+                    EXPECT_EQ(stop->text(), QStringLiteral("Прервать"));
+                    stop->click();
+                }
+    });
+    user.start(100);
+    try {
+        workbook::Workbook::load(book, limits);
+        ADD_FAILURE() << "a stuck reader gave a workbook";
+    } catch (const workbook::EWorkbookError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Чтение книги %1 прервано").arg(book));
+    }
+    EXPECT_TRUE(waitWindowSeen);
+    EXPECT_GT(ticks, 0);
+    workbook::setReadWatchMaker(nullptr);
 }
 
 TEST(PasswordDialogTest, EscapeClosesWithoutGrant) {
