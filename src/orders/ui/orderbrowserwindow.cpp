@@ -510,7 +510,7 @@ OrderBrowserWindow::OrderBrowserWindow(Services services, QWidget* parent) : QDi
             for (auto [caption, tag] : {std::pair{"Спрятать/показать период по готовности", 2},
                                         std::pair{"Спрятать/показать период по сортировочному полю", 3}}) {
                 QAction* p = menu->addAction(QString::fromUtf8(caption));
-                connect(p, &QAction::triggered, this, [this, tag] {
+                connect(p, &QAction::triggered, this, [this, tag = tag] {
                     state_->dt1 = dt1->date();
                     state_->dt2 = dt2->date();
                     state_->ShowHideFilter(tag);
