@@ -57,7 +57,7 @@ DrawingSheet DrawingSheetFromPanel(const panel::ConstructionPanel& p) {
     var("FURN", p.reference().hardwareName());
     var("PaneType", p.choices.glazingText);
     var("UtypeSTR", p.constructionKindItems.value(p.choices.constructionKindIndex));
-    // The specification lines: what goes with the construction besides its profiles and glass
+    // The lines SPECST1 .. SPECST5: what goes with the construction besides its profiles and glass
     // (its components), one a line, the first five.
     QStringList spec;
     for (const panel::AccessoryRow& a : p.choices.accessories) {

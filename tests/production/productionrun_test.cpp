@@ -825,9 +825,9 @@ TEST(DrawingSheets, PrintTheConstructionsDrawingConditions) {
         << texts.join(u'|').toStdString();
 }
 
-// Before, the sheet's specification lines SPECST1 .. SPECST5 printed empty, and a construction of
+// Before, the sheet's component lines SPECST1 .. SPECST5 printed empty, and a construction of
 // an order not yet numbered was titled "Заказ №" with nothing after it.
-TEST(DrawingSheets, PrintTheSpecificationLinesAndNoEmptyOrderNumber) {
+TEST(DrawingSheets, PrintTheComponentLinesAndNoEmptyOrderNumber) {
     paneltest::Panel p;
     paneltest::sashesInARow(p.model, 100, 140, {});
     p.make();

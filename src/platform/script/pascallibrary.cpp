@@ -1122,32 +1122,24 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
         return formatFloat(c, str(c, a[0]), a[1].toReal());
     });
     add(n, "IntToStr", 1, 1, [](CallContext&, Variants& a) -> Variant { return QString::number(a[0].toInteger()); });
-    add(n, "StrToInt", 1, 1, [](CallContext& c, Variants& a) -> Variant {
+    // Integers are 64-bit values here: the Int64 forms read the same way.
+    const auto strToInt = [](CallContext& c, Variants& a) -> Variant {
         const QString s = str(c, a[0]);
         bool ok = false;
         const long long v = strictInteger(s, ok);
         if (!ok)
             convertError(QStringLiteral("'%1' не является целым числом").arg(s.left(100)));
         return v;
-    });
-    add(n, "StrToIntDef", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+    };
+    const auto strToIntDef = [](CallContext& c, Variants& a) -> Variant {
         bool ok = false;
         const long long v = strictInteger(str(c, a[0]), ok);
         return ok ? Variant(v) : Variant(a[1].toInteger());
-    });
-    add(n, "StrToInt64", 1, 1, [](CallContext& c, Variants& a) -> Variant {
-        const QString s = str(c, a[0]);
-        bool ok = false;
-        const long long v = strictInteger(s, ok);
-        if (!ok)
-            convertError(QStringLiteral("'%1' не является целым числом").arg(s.left(100)));
-        return v;
-    });
-    add(n, "StrToInt64Def", 2, 2, [](CallContext& c, Variants& a) -> Variant {
-        bool ok = false;
-        const long long v = strictInteger(str(c, a[0]), ok);
-        return ok ? Variant(v) : Variant(a[1].toInteger());
-    });
+    };
+    add(n, "StrToInt", 1, 1, strToInt);
+    add(n, "StrToIntDef", 2, 2, strToIntDef);
+    add(n, "StrToInt64", 1, 1, strToInt);
+    add(n, "StrToInt64Def", 2, 2, strToIntDef);
     add(n, "FloatToStr", 1, 1, [](CallContext& c, Variants& a) -> Variant {
         return realToText(a[0].toReal(), c.decimalSeparator());
     });

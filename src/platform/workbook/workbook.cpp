@@ -1,5 +1,6 @@
 #include "workbook.h"
 
+#include "platform/text/formatpatterns.h"
 #include "platform/text/text.h"
 
 #include <QDate>
@@ -218,38 +219,8 @@ std::vector<FormatPiece> formatPieces(const QString& f) {
 // significant digits, as the spreadsheet keeps numbers: 1.005 shows 1.01, not 1.00 as the
 // binary 1.00499… would.
 QString fixedDigits(double value, int decimals) {
-    decimals = std::clamp(decimals, 0, 30);
-    const QString e = QString::number(std::fabs(value), 'e', 14); // d.dddddddddddddde±xx
-    const qsizetype ePos = e.indexOf(u'e');
-    const int exponent = e.mid(ePos + 1).toInt();
-    QString digits = e.left(ePos);
-    digits.remove(u'.');
-    int pointAt = exponent + 1; // the point stands after this many digits
-    if (pointAt < 0) {
-        digits = QString(-pointAt, u'0') + digits;
-        pointAt = 0;
-    }
-    if (digits.size() < pointAt + decimals + 1)
-        digits += QString(pointAt + decimals + 1 - digits.size(), u'0');
-    const int keep = pointAt + decimals;
-    QString kept = digits.left(keep);
-    if (digits[keep] >= u'5') {
-        int i = keep - 1;
-        while (i >= 0 && kept[i] == u'9')
-            kept[i--] = u'0';
-        if (i >= 0) {
-            kept[i] = QChar(kept[i].unicode() + 1);
-        } else {
-            kept.prepend(u'1');
-            ++pointAt;
-        }
-    }
-    QString integer = kept.left(pointAt);
-    while (integer.size() > 1 && integer[0] == u'0')
-        integer.remove(0, 1);
-    if (integer.isEmpty())
-        integer = QStringLiteral("0");
-    return decimals > 0 ? integer + u'.' + kept.mid(pointAt) : integer;
+    const text::DecimalDigits d = text::decimalDigits(value, std::clamp(decimals, 0, 30));
+    return decimals > 0 ? d.integer + u'.' + d.fraction : d.integer;
 }
 
 QString dateText(double value, const std::vector<FormatPiece>& pieces) {
