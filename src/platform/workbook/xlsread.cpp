@@ -22,6 +22,7 @@
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,15 +109,21 @@ public:
     // Waits for the program to end and gives its wait status.
     int status() {
         int st = 0;
-        while (::waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+        rusage used{};
+        while (::wait4(pid_, &st, 0, &used) < 0 && errno == EINTR) {
         }
         pid_ = -1;
+        cpuSeconds_ = double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                      double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
         return st;
     }
+    // The processor time the ended program used.
+    double cpuSeconds() const { return cpuSeconds_; }
 
 private:
     pid_t pid_ = -1;
     int out_ = -1;
+    double cpuSeconds_ = 0;
 };
 
 // How a wait on the reader ended.
@@ -207,8 +214,9 @@ Workbook Workbook::loadXls(const QString& path, const ReadLimits& limits) {
     ReaderRun run;
     if (const QString why = run.start(program, QFile::encodeName(path), limits.cells, limits.unpackedBytes);
         !why.isEmpty())
-        throw EWorkbookError(QStringLiteral("Не удалось прочитать книгу %1: не запускается программа чтения %2: %3")
-                                 .arg(path, QDir::toNativeSeparators(program), why));
+        throw EWorkbookError(
+            QStringLiteral("Не удалось прочитать книгу %1: не запускается программа чтения %2: %3")
+                .arg(path, QDir::toNativeSeparators(program), why));
     ReadWatchMaker maker;
     {
         const std::lock_guard lock(watchLock);
@@ -241,9 +249,19 @@ Workbook Workbook::loadXls(const QString& path, const ReadLimits& limits) {
         throw EWorkbookError(QStringLiteral("Не удалось прочитать книгу %1: %2")
                                  .arg(path, QString::fromLocal8Bit(std::strerror(readError))));
     }
-    // The kernel ends a reader past its time on the processor.
-    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
+    // The kernel ends a reader past its time on the processor: first with SIGXCPU, a second later
+    // with SIGKILL. A SIGKILL before that time came from someone else and is said as such.
+    if (WIFSIGNALED(status) &&
+        (WTERMSIG(status) == SIGXCPU || (WTERMSIG(status) == SIGKILL && run.cpuSeconds() >= xls::CpuSeconds)))
         throw EWorkbookError(outOfTime.arg(xls::CpuSeconds));
+    if (WIFSIGNALED(status)) {
+        const char* name = sigabbrev_np(WTERMSIG(status));
+        throw EWorkbookError(
+            QStringLiteral("Не удалось прочитать книгу %1: программа чтения %2 остановлена сигналом %3")
+                .arg(path, QDir::toNativeSeparators(program),
+                     name ? QStringLiteral("SIG") + QString::fromLatin1(name)
+                          : QString::number(WTERMSIG(status))));
+    }
     if (WIFEXITED(status) && WEXITSTATUS(status) == xls::Crashed)
         throw EWorkbookError(damaged);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != xls::Read)

@@ -586,7 +586,8 @@ TEST(Workbook, StuckXlsReaderLeavesEventsRunningAndEndsWithTheTimeMessage) {
 }
 
 // Each way a reader can end gets its own message: "повреждён" only when the reader says the library
-// fell over the file, the time message when the kernel ended it for its time on the processor.
+// fell over the file, the time message when the kernel ended it for its time on the processor, and
+// a kill from outside as a kill (before, it was called a time-out after two seconds).
 TEST(Workbook, XlsReaderEndingsGiveTheirOwnMessages) {
     QTemporaryDir dir;
     const QString path = oldWorkbook();
@@ -598,6 +599,13 @@ TEST(Workbook, XlsReaderEndingsGiveTheirOwnMessages) {
         {"crashed", "exit 3", QStringLiteral("Файл %1 повреждён").arg(path)},
         {"cpu", "kill -XCPU $$",
          QStringLiteral("Книгу %1 не удалось прочитать за отведённое время (20 с): чтение остановлено").arg(path)},
+        // Killed from outside at once, long before the kernel's limit: not a time-out.
+        {"killed", "kill -KILL $$",
+         QStringLiteral("Не удалось прочитать книгу %1: программа чтения %2 остановлена сигналом SIGKILL")
+             .arg(path, dir.filePath(QStringLiteral("killed")))},
+        {"terminated", "kill -TERM $$",
+         QStringLiteral("Не удалось прочитать книгу %1: программа чтения %2 остановлена сигналом SIGTERM")
+             .arg(path, dir.filePath(QStringLiteral("terminated")))},
         {"silent", "exit 0", QStringLiteral("Файл %1 повреждён").arg(path)}, // no records, no end
         {"odd", "exit 7",
          QStringLiteral("Не удалось прочитать книгу %1: программа чтения %2 завершилась с кодом 7")
