@@ -1,10 +1,12 @@
 // The order browser's first page over 100,000 orders: the list read, filtered to the browser's
 // mode and sorted, the totals line, and the pictures of the current order's constructions; beside
 // a raw fetch of the same rows and pictures through the database layer. The last line is the
-// browser over the raw fetch (at most 2).
+// browser over the raw fetch (at most 2). Then the list sorted by a text column as a click on its
+// title sorts it, beside a plain sort of the same texts.
 
 #include "base/prompt.h"
 #include "common/timing.h"
+#include "components/gridsort.h"
 #include "data/jpegcodec.h"
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
@@ -15,8 +17,10 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -47,14 +51,15 @@ int main() {
     {
         // One statement fills the table: orders of five years, a tenth of them calculations.
         fb::Transaction& tr = srv->transaction(data::DbOffers);
-        fb::execute(tr, QStringLiteral(
-                            "execute block as declare i integer = 1; begin "
-                            "while (i <= %1) do begin "
-                            "insert into OFFERS (ID, NONAKL, NOTEXT, ACTDATE, ZTYPE, STATUSID, CLIENTID, ZQTY, ZSQR, "
-                            "OE, ZSUM, ZREM, MENEGERNAME) values (:i, :i, 'N' || :i, cast('01.01.2021' as date) + "
-                            "mod(:i, 1800), iif(mod(:i, 10) = 0, 1, 0), 0, 1, mod(:i, 7) + 1, mod(:i, 13) * 0.5, "
-                            "mod(:i, 5), mod(:i, 1000) * 10.5, 'примечание ' || :i, 'Мария'); i = i + 1; end end")
-                            .arg(kOrders));
+        fb::execute(
+            tr, QStringLiteral(
+                    "execute block as declare i integer = 1; begin "
+                    "while (i <= %1) do begin "
+                    "insert into OFFERS (ID, NONAKL, NOTEXT, ACTDATE, ZTYPE, STATUSID, CLIENTID, ZQTY, ZSQR, "
+                    "OE, ZSUM, ZREM, MENEGERNAME) values (:i, :i, 'N' || :i, cast('01.01.2021' as date) + "
+                    "mod(:i, 1800), iif(mod(:i, 10) = 0, 1, 0), 0, 1, mod(:i, 7) + 1, mod(:i, 13) * 0.5, "
+                    "mod(:i, 5), mod(:i, 1000) * 10.5, 'примечание ' || :i, 'Мария'); i = i + 1; end end")
+                    .arg(kOrders));
         QImage picture(193, 168, QImage::Format_RGB32);
         picture.fill(Qt::white);
         const QByteArray jpeg = data::encodeJpeg(picture);
@@ -104,7 +109,8 @@ int main() {
                 ++rows;
         }
         std::vector<QByteArray> blobs;
-        fb::Statement s(srv->transaction(data::DbOffers), QStringLiteral("select CONSTR from CONSTRUCTIONS where PID = ?"));
+        fb::Statement s(srv->transaction(data::DbOffers),
+                        QStringLiteral("select CONSTR from CONSTRUCTIONS where PID = ?"));
         s.bind(0, kOrders - 1);
         s.execute();
         while (s.next())
@@ -112,8 +118,27 @@ int main() {
         if (rows == 0 || decodePictures(blobs) != kConstructions)
             std::fprintf(stderr, "raw fetch incomplete\n");
     });
+    // A click on the title of a text column of "Заказы", then on another: each a full sort.
+    orders::OfferBrowserState sorted(dm, *srv, prompt, options, orders::ViewOrders);
+    sorted.FormCreate();
+    sorted.FormShow();
+    int click = 0;
+    const double columnSort = bench::medianMs(7, [&] {
+        components::sortByColumn(*dm.offers, ++click % 2 ? QStringLiteral("ZREM") : QStringLiteral("NOTEXT"),
+                                 false);
+    });
+    std::vector<QString> keys;
+    const dataset::Field& rem = dm.offers->fieldByName(QStringLiteral("ZREM"));
+    for (int r = 0; r < dm.offers->recordCount(); ++r)
+        keys.push_back(dm.offers->valueAt(r, rem).toString());
+    const double plainSort = bench::medianMs(
+        7, [&] { std::shuffle(keys.begin(), keys.end(), std::mt19937(7)); },
+        [&] { std::sort(keys.begin(), keys.end()); });
+
     std::printf("browser first page over %d orders: %.1f ms\n", kOrders, browser);
     std::printf("raw fetch of the same rows and pictures: %.1f ms\n", raw);
+    std::printf("sort of %d orders by a text column: %.1f ms, a plain sort of the same texts: %.1f ms\n",
+                dm.offers->recordCount(), columnSort, plainSort);
     std::printf("ratio: %.2f\n", raw > 0 ? browser / raw : 0.0);
     return 0;
 }

@@ -62,7 +62,8 @@ QString sortByColumn(DataSet& ds, const QString& fieldName, bool ctrlDown) {
         } catch (const std::exception&) {
         }
     }
-    if (idField) {
+    // A new order keeps the current row; only an order put back after a failure may have lost it.
+    if (idField && idField->asString() != idText) {
         try {
             ds.locate(idField->name(), idText);
         } catch (const std::exception&) {
