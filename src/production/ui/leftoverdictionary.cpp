@@ -131,9 +131,11 @@ void ShowLeftoverDictionary(components::DictionaryServices& services, data::TDM&
             pickInto(*leftovers, f->name(), sides, frm);
     };
     try {
+        // Each profile's folder lists its own leftovers from the start: listed under the first
+        // folder, every leftover looked like one of the first profile.
         components::ShowDictionary(services, &folders, leftovers, true, nullptr,
                                    QStringLiteral("ostprofiles"), edit, false, QStringLiteral("Остатки"),
-                                   nullptr, false, parent);
+                                   nullptr, false, parent, true);
         StoreLeftoverEdits(*leftovers, prompt, profiles);
     } catch (const std::exception& e) {
         prompt.error(QString::fromUtf8(e.what()));
