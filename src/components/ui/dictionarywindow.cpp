@@ -257,7 +257,7 @@ long long ShowDictionary(DictionaryServices& services, dataset::DataSet* folders
                          bool gridEditing, QWidget* panel, const QString& generatorName,
                          std::function<void()> editButtonHandler, bool rememberSearch, const QString& caption,
                          dataset::DataSet* /*secondGridSource*/, bool enableEditing, QWidget* parent,
-                         bool filterAtOnce) {
+                         bool filterAtOnce, bool* accepted) {
     DictionaryContext& ctx = services.context;
     const QPointer<QObject> oldInstance = ctx.DictFormInstance;
     const QString oldGenerator = ctx.generatorName;
@@ -295,6 +295,8 @@ long long ShowDictionary(DictionaryServices& services, dataset::DataSet* folders
                                       QString(), nullptr, true, &frm);
             };
             const bool ok = frm.exec() == QDialog::Accepted;
+            if (accepted)
+                *accepted = ok;
             result = frm.state().result(ok);
             if (rememberSearch)
                 ctx.rememberedSearch = frm.SearchEdit->text();

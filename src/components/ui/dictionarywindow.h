@@ -93,6 +93,6 @@ long long ShowDictionary(DictionaryServices& services, dataset::DataSet* folders
                          bool gridEditing, QWidget* panel, const QString& generatorName,
                          std::function<void()> editButtonHandler, bool rememberSearch, const QString& caption,
                          dataset::DataSet* secondGridSource, bool enableEditing, QWidget* parent = nullptr,
-                         bool filterAtOnce = false);
+                         bool filterAtOnce = false, bool* accepted = nullptr);
 
 } // namespace components
