@@ -147,6 +147,9 @@ int LeftoverStore::restoreHistory(long long historyId) {
             st.close();
         }
         fb::execute(tr, QStringLiteral("delete from OSTPROFILES"));
+        // The cuttings made since that state no longer stand in the table: their orders may be
+        // cut again without a warning.
+        fb::execute(tr, QStringLiteral("delete from OSTPROFILESORDERS where PID >= ?"), {historyId});
         for (const auto& r : rows) {
             const long long id = fb::generatorNext(tr, QStringLiteral("OSTPROFILES_ID"));
             fb::execute(tr, QStringLiteral(

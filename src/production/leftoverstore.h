@@ -62,8 +62,9 @@ public:
 
     // Saves the whole table as a history entry; returns its ID.
     long long saveHistory(const QString& name, const QDate& date);
-    // Replaces the table by a saved entry; saved rows that are not storable are left out. Returns
-    // the number of rows restored.
+    // Replaces the table by a saved entry; saved rows that are not storable are left out, and the
+    // orders of the cuttings made since that entry are no longer on record. Returns the number of
+    // rows restored.
     int restoreHistory(long long historyId);
 
     struct HistoryEntry {

@@ -989,9 +989,6 @@ TEST_F(RecutTest, AnOrderCutTwiceWithLeftoversFormedIsNamedAndTheUserDecides) {
         ASSERT_EQ(states.size(), size_t(c.histories));
         EXPECT_EQ(states[0].name, QStringLiteral("02.03.2026-1"));
         prompt.answer = true;
-        ASSERT_TRUE(RestoreLeftoverHistory(*leftovers, prompt, states[0].id, QStringLiteral("x*"), QDate(2026, 3, 2)));
-        EXPECT_EQ(leftovers900(), 0);
-        EXPECT_EQ(leftovers3000(), 1);
         if (states.size() > 1) {
             // The state saved before the second run: what the first one left.
             EXPECT_EQ(states[1].name, QStringLiteral("02.03.2026-3"));
@@ -999,7 +996,14 @@ TEST_F(RecutTest, AnOrderCutTwiceWithLeftoversFormedIsNamedAndTheUserDecides) {
                 RestoreLeftoverHistory(*leftovers, prompt, states[1].id, QStringLiteral("y*"), QDate(2026, 3, 2)));
             EXPECT_EQ(leftovers900(), 2);
             EXPECT_EQ(leftovers3000(), 1);
+            // Order 7 stays on record from the first cutting, order 8 no longer is.
+            EXPECT_EQ(leftovers->cutOrders({1, 2}).size(), 1u);
         }
+        ASSERT_TRUE(RestoreLeftoverHistory(*leftovers, prompt, states[0].id, QStringLiteral("x*"), QDate(2026, 3, 2)));
+        EXPECT_EQ(leftovers900(), 0);
+        EXPECT_EQ(leftovers3000(), 1);
+        // Back before either cutting nothing is booked twice: the orders may be cut unasked.
+        EXPECT_TRUE(leftovers->cutOrders({1, 2}).empty());
     }
 }
 
