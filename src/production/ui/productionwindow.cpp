@@ -329,17 +329,12 @@ void ProductionWindow::process() {
             QStringLiteral("Склад стеклопакетов не прочитан: %1").arg(QString::fromUtf8(e.what())));
     }
     bool finished = false;
+    bool failed = false;
     try {
         finished = run_->process(orders_);
     } catch (const std::exception& e) {
         s_.prompt.error(QString::fromUtf8(e.what()));
-        if (!run_->processed()) {
-            BitBtn1->setEnabled(true);
-            settingsPanel_->setEnabled(true);
-            return;
-        }
-        showBatches();
-        return;
+        failed = true;
     }
     // Stopped before anything was made: the groups and settings stay for another try.
     if (!run_->processed()) {
@@ -348,6 +343,8 @@ void ProductionWindow::process() {
         return;
     }
     showBatches();
+    if (failed)
+        return;
     if (run_->batches.empty() && run_->earlierCutAnswer == ProductionRun::EarlierCutAnswer::LeaveOut)
         s_.prompt.info(QStringLiteral("Других заказов для раскроя нет."));
     if (!run_->refused.isEmpty())
