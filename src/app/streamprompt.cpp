@@ -52,5 +52,12 @@ std::optional<QString> EndingPrompt::textInput(const QString& caption, const QSt
                                                const QString& text) {
     return ending_ ? stream_.textInput(caption, label, text) : normal_.textInput(caption, label, text);
 }
+// A choice asked while the program ends counts as closed: nothing goes on unattended.
+int EndingPrompt::choice(const QString& message, const QStringList& buttons) {
+    if (!ending_)
+        return normal_.choice(message, buttons);
+    say("question while the program ends (answered with a stop)", message);
+    return -1;
+}
 
 } // namespace app

@@ -34,6 +34,7 @@ public:
     bool password(const base::PasswordRequest& request) override;
     std::optional<QString> textInput(const QString& caption, const QString& label,
                                      const QString& text) override;
+    int choice(const QString& message, const QStringList& buttons) override;
 
 private:
     Prompt& normal_;

@@ -3,6 +3,7 @@
 // tests answer them without dialogs. The window implementation lives in ui/.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -32,6 +33,12 @@ public:
     // A question asked once per item of a run: Yes, No, No to all, Yes to all.
     enum class Answer { Yes, No, NoToAll, YesToAll };
     virtual Answer questionForAll(const QString& message) { return question(message) ? Answer::Yes : Answer::No; }
+
+    // A question answered with one of the given buttons: the index of the chosen one, or -1 when the
+    // question is closed or nobody is there to answer. Without buttons of its own, Yes is the first.
+    virtual int choice(const QString& message, const QStringList& buttons) {
+        return !buttons.isEmpty() && question(message) ? 0 : -1;
+    }
 
     // One line of text the user types, starting from `text`; nullopt when he cancels or nobody is
     // there to type (batch runs).

@@ -89,6 +89,8 @@ void TDictState::activate() {
     }
     folderPanel_ = bool(folders_);
     detailPanel_ = bool(items_);
+    if (options_.filterAtOnce && folders_ && folders_->active() && !folders_->isEmpty())
+        ChangeFilter();
 }
 
 QString TDictState::hideFoldersCaption() const {

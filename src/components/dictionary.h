@@ -51,6 +51,8 @@ public:
         dataset::DataSet* folders = nullptr; // none: a flat dictionary
         dataset::DataSet* items = nullptr;   // none: a folder picker
         bool enableEditing = false;
+        // The items of the current folder from the start, not those of all folders until a click.
+        bool filterAtOnce = false;
     };
     struct Services {
         DictionaryContext* context = nullptr;

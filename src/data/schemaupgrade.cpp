@@ -1126,6 +1126,14 @@ void SchemaUpgrade::upgradeLeftoverTables() {
                     "COLORNAME DNAME, SIDENAME DNAME,ZREM DNAME);");
     });
     openTable(DbOffers, QStringLiteral("OstProfilesProfiles"));
+    // The orders each cutting booked leftovers for, so that cutting one again is not done unasked.
+    guarded(QStringLiteral("генератор OstProfilesOrders_Id"),
+            [&] { createGenerator(DbOffers, "OSTPROFILESORDERS_ID"); });
+    guarded(QStringLiteral("таблица OSTPROFILESORDERS"), [&] {
+        createTable(DbOffers, "OSTPROFILESORDERS",
+                    "CREATE TABLE OstProfilesOrders (ID DID NOT NULL PRIMARY KEY, PID DID, ORDERID DID, "
+                    "NONAKL DID, ZDATE DDATE);");
+    });
 }
 
 void SchemaUpgrade::upgradeOfferSideTables() {

@@ -30,10 +30,11 @@ std::vector<StoredLeftover> LeftoverStore::load(long long profileId, const QStri
     return rows;
 }
 
-void LeftoverStore::apply(const std::vector<BatchChange>& changes) {
+void LeftoverStore::apply(const std::vector<BatchChange>& changes, const CutRecord& record) {
     fb::Transaction tr(db_);
     tr.start();
     try {
+        bool booked = false;
         for (const BatchChange& change : changes) {
             for (const LeftoverTake& take : change.takes) {
                 if (take.bars <= 0)
@@ -45,6 +46,7 @@ void LeftoverStore::apply(const std::vector<BatchChange>& changes) {
             for (const LeftoverBooking& b : change.bookings) {
                 if (!LeftoverStorable(b.length, b.bars))
                     continue;
+                booked = true;
                 const auto id = fb::selectValue(tr, QStringLiteral(
                     "select first 1 ID from OSTPROFILES where PID = ? and ZVALUE = ? "
                     "and coalesce(COLORNAME, '') = ? and coalesce(SIDENAME, '') = ? order by ID"),
@@ -61,11 +63,39 @@ void LeftoverStore::apply(const std::vector<BatchChange>& changes) {
                 }
             }
         }
+        if (booked)
+            for (const auto& [orderId, nonakl] : record.orders)
+                fb::execute(tr, QStringLiteral(
+                    "insert into OSTPROFILESORDERS (ID, PID, ORDERID, NONAKL, ZDATE) values (?, ?, ?, ?, ?)"),
+                    {fb::generatorNext(tr, QStringLiteral("OSTPROFILESORDERS_ID")), record.historyId, orderId,
+                     nonakl, record.when});
         tr.commit();
     } catch (...) {
         tr.rollback();
         throw;
     }
+}
+
+void LeftoverStore::apply(const std::vector<BatchChange>& changes) {
+    apply(changes, CutRecord{});
+}
+
+std::vector<LeftoverStore::CutOrder> LeftoverStore::cutOrders(const std::vector<long long>& orderIds) const {
+    fb::Transaction tr(db_, fb::Transaction::Mode::ReadOnly);
+    tr.start();
+    std::vector<CutOrder> out;
+    for (const long long orderId : orderIds) {
+        fb::Statement st(tr, QStringLiteral(
+            "select first 1 c.NONAKL, c.ZDATE, h.NAME from OSTPROFILESORDERS c "
+            "left join OSTPROFILESHISTORY h on h.ID = c.PID where c.ORDERID = ? order by c.ZDATE desc, c.ID desc"));
+        st.bind(0, orderId);
+        st.execute();
+        if (st.next())
+            out.push_back({orderId, st.value(0).toInt(), st.value(1).toDateTime(), st.value(2).toString()});
+        st.close();
+    }
+    tr.commit();
+    return out;
 }
 
 long long LeftoverStore::saveHistory(const QString& name, const QDate& date) {
@@ -117,6 +147,9 @@ int LeftoverStore::restoreHistory(long long historyId) {
             st.close();
         }
         fb::execute(tr, QStringLiteral("delete from OSTPROFILES"));
+        // The cuttings made since that state no longer stand in the table: their orders may be
+        // cut again without a warning.
+        fb::execute(tr, QStringLiteral("delete from OSTPROFILESORDERS where PID >= ?"), {historyId});
         for (const auto& r : rows) {
             const long long id = fb::generatorNext(tr, QStringLiteral("OSTPROFILES_ID"));
             fb::execute(tr, QStringLiteral(

@@ -7,7 +7,9 @@
 #include "profilecutting.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
+#include <utility>
 #include <vector>
 
 namespace fb {
@@ -38,12 +40,31 @@ public:
         std::vector<LeftoverTake> takes;
         std::vector<LeftoverBooking> bookings;
     };
+    // The orders a batch was cut for, kept with its bookings: cutting them again would book the
+    // same leftovers a second time.
+    struct CutRecord {
+        long long historyId = 0; // the saved state from before that cutting
+        QDateTime when;
+        std::vector<std::pair<long long, int>> orders; // ID and NONAKL
+    };
+    // With a record, the orders are stored with the changes when at least one leftover is booked.
+    void apply(const std::vector<BatchChange>& changes, const CutRecord& record);
     void apply(const std::vector<BatchChange>& changes);
+
+    // The last cutting with leftovers booked of each of the orders that had one, in the given order.
+    struct CutOrder {
+        long long orderId = 0;
+        int nonakl = 0;
+        QDateTime when;
+        QString historyName; // empty when that saved state is gone
+    };
+    std::vector<CutOrder> cutOrders(const std::vector<long long>& orderIds) const;
 
     // Saves the whole table as a history entry; returns its ID.
     long long saveHistory(const QString& name, const QDate& date);
-    // Replaces the table by a saved entry; saved rows that are not storable are left out. Returns
-    // the number of rows restored.
+    // Replaces the table by a saved entry; saved rows that are not storable are left out, and the
+    // orders of the cuttings made since that entry are no longer on record. Returns the number of
+    // rows restored.
     int restoreHistory(long long historyId);
 
     struct HistoryEntry {

@@ -328,8 +328,59 @@ void ProductionRun::addPortion(const ProductionOrder& o, const ProductionOrder::
         EstimateFigures(p);
 }
 
-bool ProductionRun::process(const std::vector<ProductionOrder>& orders) {
+QStringList EarlierCutButtons() {
+    return {QStringLiteral("Продолжить"), QStringLiteral("Без этих заказов"), QStringLiteral("Отмена")};
+}
+
+QString EarlierCutQuestion(const std::vector<LeftoverStore::CutOrder>& cuts) {
+    QStringList lines;
+    for (const LeftoverStore::CutOrder& c : cuts) {
+        QString line = QStringLiteral("заказ %1 — %2").arg(c.nonakl).arg(c.when.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+        if (!c.historyName.isEmpty())
+            line += QStringLiteral(" (остатки до раскроя: \"%1\" в \"История остатков\")").arg(c.historyName);
+        lines << line;
+    }
+    return QStringLiteral("Эти заказы уже раскроены с формированием остатков:\n") + lines.join(u'\n') +
+           QStringLiteral("\n\nПри новом раскрое их остатки будут добавлены в \"Остатки\" еще раз.\n"
+                          "\"Продолжить\" — раскроить все заказы, \"Без этих заказов\" — только остальные, "
+                          "\"Отмена\" — не раскраивать.");
+}
+
+bool ProductionRun::process(const std::vector<ProductionOrder>& allOrders) {
+    earlierCuts.clear();
+    earlierCutAnswer = EarlierCutAnswer::None;
+    std::vector<ProductionOrder> orders = allOrders;
+    // Orders cut once with leftovers booked would book every leftover again: the user decides.
+    if (settings.MakeStock && s_.leftovers) {
+        std::vector<long long> ids;
+        for (const ProductionOrder& o : orders)
+            ids.push_back(o.id);
+        earlierCuts = s_.leftovers->cutOrders(ids);
+        if (!earlierCuts.empty()) {
+            switch (s_.prompt.choice(EarlierCutQuestion(earlierCuts), EarlierCutButtons())) {
+            case 0:
+                earlierCutAnswer = EarlierCutAnswer::GoOn;
+                break;
+            case 1:
+                earlierCutAnswer = EarlierCutAnswer::LeaveOut;
+                std::erase_if(orders, [&](const ProductionOrder& o) {
+                    return std::any_of(earlierCuts.begin(), earlierCuts.end(),
+                                       [&](const LeftoverStore::CutOrder& c) { return c.orderId == o.id; });
+                });
+                break;
+            default:
+                earlierCutAnswer = EarlierCutAnswer::Stop;
+                return false;
+            }
+        }
+    }
     processed_ = true;
+    cutBatches_ = 0;
+    historyId_ = 0;
+    optimised_ = false;
+    nonakl_.clear();
+    for (const ProductionOrder& o : orders)
+        nonakl_[o.id] = o.nonakl;
     batches.clear();
     processedOrders.clear();
     refused.clear();
@@ -457,9 +508,10 @@ optimiser::Job ProductionRun::jobFor(const ProductionBatch& b, const BatchProfil
 bool ProductionRun::optimise(const CutWaiter& waiter) {
     optimised_ = true;
     const bool stock = s_.leftovers && (settings.UseStock || settings.MakeStock);
-    if (stock)
-        s_.leftovers->saveHistory(shortDate(calendarDate) + QStringLiteral("-") + QString::number(startBatch),
-                                  calendarDate);
+    // The state before the run is saved once: going on after a stop keeps the same restore point.
+    if (stock && cutBatches_ == 0)
+        historyId_ = s_.leftovers->saveHistory(
+            shortDate(calendarDate) + QStringLiteral("-") + QString::number(startBatch), calendarDate);
     // Every checked profile of a batch is cut by a worker of its own, all of them at once: their
     // jobs depend only on what earlier batches stored and booked. The next batch's workers start
     // before this batch's after-optimisation script, once its leftover changes and bookings are
@@ -489,7 +541,7 @@ bool ProductionRun::optimise(const CutWaiter& waiter) {
     };
     std::vector<std::optional<Started>> started;
     size_t startedBatch = batches.size();
-    for (size_t bi = 0; bi < batches.size(); ++bi) {
+    for (size_t bi = cutBatches_; bi < batches.size(); ++bi) {
         ProductionBatch& b = batches[bi];
         if (startedBatch != bi) {
             started = startBatch(bi);
@@ -543,10 +595,16 @@ bool ProductionRun::optimise(const CutWaiter& waiter) {
             if (waiter.changed)
                 waiter.changed(int(bi), int(pi));
         }
-        // The batch's leftover changes are stored together or not at all.
-        if (stock && !changes.empty())
-            s_.leftovers->apply(changes);
+        // The batch's leftover changes are stored together or not at all, with the orders they
+        // were booked for.
+        if (stock && !changes.empty()) {
+            LeftoverStore::CutRecord record{historyId_, s_.now ? s_.now() : QDateTime::currentDateTime(), {}};
+            for (const long long id : b.orderIds)
+                record.orders.emplace_back(id, nonakl_.count(id) ? nonakl_.at(id) : 0);
+            s_.leftovers->apply(changes, record);
+        }
         booked_.insert(booked_.end(), bookedHere.begin(), bookedHere.end());
+        cutBatches_ = bi + 1;
         if (waiter.batchDone) {
             if (bi + 1 < batches.size()) {
                 started = startBatch(bi + 1);

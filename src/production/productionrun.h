@@ -19,6 +19,7 @@
 #include "platform/script/value.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -210,6 +211,7 @@ public:
         std::function<void(ProductionBatch&)> batchClosed = {}; // writes the job workbook
         PaneGrouping paneGrouping = {};
         std::function<QDate()> today = {};
+        std::function<QDateTime()> now = {}; // when a cutting is recorded with its orders
     };
     explicit ProductionRun(Services s);
 
@@ -232,8 +234,14 @@ public:
 
     // The group list of the orders (every construction recalculated once).
     void ResreshOffers(const std::vector<ProductionOrder>& orders);
-    // "Обработать": batches, pieces and panes. False when the user stopped it at a marked order.
+    // "Обработать": batches, pieces and panes. False when the user stopped it at a marked order,
+    // or before it began (processed() stays false) at the orders already cut with leftovers booked.
     bool process(const std::vector<ProductionOrder>& orders);
+    // The orders of the last process() that had been cut with leftovers booked before, and how
+    // the user answered: go on with them, leave them out, or stop.
+    std::vector<LeftoverStore::CutOrder> earlierCuts;
+    enum class EarlierCutAnswer { None, GoOn, LeaveOut, Stop };
+    EarlierCutAnswer earlierCutAnswer = EarlierCutAnswer::None;
     bool processed() const { return processed_; }
     std::vector<ProductionBatch> batches;
     // Orders that put pieces into a batch (for the processed mark).
@@ -258,9 +266,13 @@ public:
         std::function<void(int batch, int profile)> changed = {};
         std::function<void(int batch)> batchDone = {}; // the after-optimisation script
     };
-    // False when cancelled; the batches cut before keep their results and bookings.
+    // False when cancelled; the batches cut before keep their results and bookings, and the next
+    // call cuts the batches that were not stored yet.
     bool optimise(const CutWaiter& waiter);
     bool optimised() const { return optimised_; }
+    // Batches whose cutting is stored; the rest are cut by the next optimise().
+    int batchesCut() const { return int(cutBatches_); }
+    bool batchesLeftToCut() const { return processed_ && cutBatches_ < batches.size(); }
 
     // The job of one profile entry (with its stored leftovers when they are used).
     optimiser::Job jobFor(const ProductionBatch& b, const BatchProfile& p) const;
@@ -277,6 +289,9 @@ private:
     Services s_;
     bool processed_ = false;
     bool optimised_ = false;
+    size_t cutBatches_ = 0;     // batches whose results and leftovers are stored
+    long long historyId_ = 0;   // the leftovers saved before the run's first cutting
+    std::map<long long, int> nonakl_; // of the orders processed
     bool batchOpen_ = false;
     int A_ = 0, B_ = 0;
     int mullions_ = 0, shtulps_ = 0; // line counters of the open batch
@@ -326,6 +341,11 @@ struct WriteOffResult {
 WriteOffResult WriteOffProfiles(fb::Database& store, fb::Transaction& global,
                                 const std::vector<ProductionBatch>& batches, const QDate& today,
                                 const QString& workshop = QStringLiteral("Цех"));
+
+// The question asked before orders already cut with leftovers booked are cut again, and its
+// answers in the order of the buttons: go on, leave those orders out, stop.
+QString EarlierCutQuestion(const std::vector<LeftoverStore::CutOrder>& cuts);
+QStringList EarlierCutButtons();
 
 // "История остатков": after "Восстановить остатки из истории?" the current table may be kept
 // first (under `saveName`), then it is replaced by the chosen saved state in one transaction.

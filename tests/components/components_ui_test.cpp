@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <deque>
+#include <map>
 #include <gtest/gtest.h>
 
 using namespace components;
@@ -491,4 +492,33 @@ TEST_F(UiTest, AnEditTheDatabaseCouldNotCheckIsReportedAndKeptForTheNextPost) {
         << "the next edit posts the kept one first";
     EXPECT_EQ(t->lookup(QStringLiteral("id"), 1, QStringLiteral("NAME")).toString(), QStringLiteral("Иванова"));
     EXPECT_EQ(t->lookup(QStringLiteral("id"), 2, QStringLiteral("NAME")).toString(), QStringLiteral("Кузнецов"));
+}
+
+// The focused cell's edit button was painted over the end of its text: a length of 4800 read
+// "48" beside the button. The focused cell is laid out in what the button leaves; the others keep
+// the whole cell.
+TEST_F(UiTest, TheFocusedCellsTextStandsBesideItsEditButton) {
+    Table t = clientsTable();
+    DataGrid g;
+    g.setDataSource(t.ds.get());
+    for (int i = 0; i < g.Columns().count(); ++i)
+        g.Columns().GetColumn(i)->SetButtonStyle(ColumnButtonStyle::Ellipsis);
+    std::map<std::pair<int, QString>, QRect> drawn; // by row and field
+    g.OnDrawColumnCell = [&](DrawColumnCellArgs& a) { drawn[{a.row, a.column.FieldName()}] = a.rect; };
+    showGrid(g);
+    const QString field = g.Columns().GetColumn(1)->FieldName();
+    const QModelIndex focused = g.model()->index(1, 1);
+    g.setCurrentIndex(focused);
+    drawn.clear();
+    g.viewport()->grab();
+    const QRect cell = g.visualRect(focused);
+    ASSERT_TRUE(drawn.count(std::make_pair(1, field)));
+    // The button is as wide as the cell is high, at most 18 pixels, at the cell's right end.
+    const int button = std::min(cell.height(), 18);
+    const QRect focusedText = drawn[std::make_pair(1, field)];
+    EXPECT_EQ(focusedText.right(), cell.right() - button);
+    EXPECT_EQ(focusedText.left(), cell.left());
+    ASSERT_TRUE(drawn.count(std::make_pair(2, field)));
+    const QRect other = drawn[std::make_pair(2, field)];
+    EXPECT_EQ(other.right(), g.visualRect(g.model()->index(2, 1)).right());
 }

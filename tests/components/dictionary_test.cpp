@@ -379,3 +379,20 @@ TEST_F(DictionaryTest, AFolderThatHoldsItemsIsNotDeleted) {
     EXPECT_TRUE(s.DelFolder());
     EXPECT_TRUE(f->lookup(QStringLiteral("ID"), 2, QStringLiteral("NAME")).isNull());
 }
+
+// A dictionary whose folders each own their items (the leftovers of one profile, the rows of one
+// saved state) listed every folder's items under the first folder until one was clicked, which
+// showed one profile's leftovers as another's. Asked for, the current folder filters at once.
+TEST_F(DictionaryTest, TheCurrentFolderFiltersAtOnceWhenAskedFor) {
+    Table f = folders();
+    Table items = customers();
+    f->first(); // Клиенты
+    {
+        TDictState s({f.ds.get(), items.ds.get(), true, true}, services());
+        s.activate();
+        EXPECT_EQ(namesOf(*items), (QStringList{"Основной склад", "Иванов"}));
+        s.folderClicked(s.tree().items()[1].get()); // Поставщики
+        EXPECT_EQ(namesOf(*items), (QStringList{"Завод Окна"}));
+    }
+    EXPECT_EQ(namesOf(*items).size(), 4);
+}

@@ -33,6 +33,12 @@ public:
         passwords << r.prompt;
         return r.accept && r.accept(typed);
     }
+    QStringList choices;  // the questions with buttons of their own
+    int chosen = 0;       // the button every one of them is answered with
+    int choice(const QString& m, const QStringList&) override {
+        choices << m;
+        return chosen;
+    }
 };
 
 class OffersTest : public ::testing::Test {

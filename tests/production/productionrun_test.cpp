@@ -46,6 +46,7 @@ protected:
         leftovers = std::make_unique<LeftoverStore>(srv->database(data::DbOffers));
         ProductionRun::Services s{source, prompt, std::move(profiles), leftovers.get()};
         s.batchClosed = [this](ProductionBatch& b) { closed.push_back(b.title); };
+        s.now = [] { return QDateTime(QDate(2026, 3, 2), QTime(9, 15)); };
         auto run = std::make_unique<ProductionRun>(std::move(s));
         run->calendarDate = QDate(2026, 3, 2);
         return run;
@@ -880,4 +881,181 @@ TEST(LeftoverPanesFile, TheOldWorkbookIsReadWhenThereIsNoNewOne) {
     workbook::Workbook made = workbook::Workbook::withDefaultSheets(1);
     made.save(extrep.filePath(QStringLiteral("ostpanes.xlsx")));
     EXPECT_EQ(LeftoverPanesFile(extrep.path()), extrep.filePath(QStringLiteral("ostpanes.xlsx")));
+}
+
+namespace {
+
+// Order 7 of two pieces and order 8 of one, one piece a batch; every piece needs two 2500 mm
+// profile pieces from a 6000 mm bar with a 4 mm kerf: 6000 − 2 × 2500 − 2 × 4 = 992 mm left,
+// booked as one leftover of Floor(992 / 100) × 100 = 900 mm per batch.
+std::vector<ProductionOrder> twoOrders() {
+    return {productionOrder(1, 7, {"A"}), productionOrder(2, 8, {"B"})};
+}
+
+} // namespace
+
+class RecutTest : public ProductionRunTest {
+protected:
+    void SetUp() override {
+        ProductionRunTest::SetUp();
+        source.constructions["A"] = window(2, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 2500, 2)});
+        source.constructions["B"] = window(1, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 2500, 2)});
+        seed();
+    }
+    // A leftover of another length that no run touches: the state before every run.
+    void seed() {
+        exec("delete from OSTPROFILES");
+        exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (9001, 1, 3000, 1, "
+             "'', '', 'S')");
+    }
+    std::unique_ptr<ProductionRun> cuttingRun(int startBatch) {
+        OptProfileRow row = frameProfile();
+        row.zLength = QStringLiteral("6000");
+        auto run = makeRun({row});
+        run->settings.CellCount = 1;
+        run->settings.DeltaCells = 0;
+        run->settings.MakeStock = true;
+        run->startBatch = startBatch;
+        return run;
+    }
+    // Processes and cuts the orders; false when the run was stopped before it began.
+    bool cut(ProductionRun& run, const std::vector<ProductionOrder>& orders) {
+        run.ResreshOffers(orders);
+        if (!run.process(orders))
+            return false;
+        return run.optimise(ProductionRun::CutWaiter{waitForWorker});
+    }
+    long long leftovers900() { return count("select coalesce(sum(ZQTY), 0) from OSTPROFILES where ZVALUE = 900"); }
+    long long leftovers3000() { return count("select coalesce(sum(ZQTY), 0) from OSTPROFILES where ZVALUE = 3000"); }
+};
+
+// Cutting order 7 a second time booked all its leftovers again without a word, so that the store
+// listed bars that do not exist. Now the user is told which orders were cut and when, and goes on,
+// leaves them out or stops; the saved states of the leftovers bring back the table from before
+// either run.
+TEST_F(RecutTest, AnOrderCutTwiceWithLeftoversFormedIsNamedAndTheUserDecides) {
+    struct Case {
+        const char* answer;
+        int button;
+        bool processed;
+        size_t batches;       // of the second run
+        long long after;      // 900 mm leftovers after the second run
+        long long histories;  // saved states after the second run
+    };
+    const Case cases[] = {
+        // Both orders again: 2 + 2 + 1 = 5 leftovers, the second run's state saved before it.
+        {"Продолжить", 0, true, 3, 5, 2},
+        // Order 8 alone: 2 + 1 = 3.
+        {"Без этих заказов", 1, true, 1, 3, 2},
+        // Nothing made, nothing saved, nothing booked.
+        {"Отмена", 2, false, 0, 2, 1},
+        {"closed", -1, false, 0, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        exec("delete from OSTPROFILESORDERS");
+        exec("delete from OSTPROFILESPROFILES");
+        exec("delete from OSTPROFILESHISTORY");
+        seed();
+        prompt.choices.clear();
+
+        // The first run cuts order 7 alone: two batches, two leftovers; nothing to ask.
+        auto first = cuttingRun(1);
+        const std::vector<ProductionOrder> seven{twoOrders()[0]};
+        ASSERT_TRUE(cut(*first, seven));
+        EXPECT_TRUE(prompt.choices.isEmpty());
+        EXPECT_EQ(leftovers900(), 2);
+
+        auto second = cuttingRun(3);
+        prompt.chosen = c.button;
+        const bool done = cut(*second, twoOrders());
+        ASSERT_EQ(prompt.choices.size(), 1);
+        EXPECT_EQ(prompt.choices[0],
+                  QStringLiteral("Эти заказы уже раскроены с формированием остатков:\n"
+                                 "заказ 7 — 02.03.2026 09:15 (остатки до раскроя: \"02.03.2026-1\" в "
+                                 "\"История остатков\")\n\n"
+                                 "При новом раскрое их остатки будут добавлены в \"Остатки\" еще раз.\n"
+                                 "\"Продолжить\" — раскроить все заказы, \"Без этих заказов\" — только "
+                                 "остальные, \"Отмена\" — не раскраивать."));
+        EXPECT_EQ(done, c.processed);
+        EXPECT_EQ(second->processed(), c.processed);
+        EXPECT_EQ(second->batches.size(), c.batches);
+        EXPECT_EQ(leftovers900(), c.after);
+        EXPECT_EQ(leftovers3000(), 1);
+        EXPECT_EQ(count("select count(*) from OSTPROFILESHISTORY"), c.histories);
+
+        // The state saved before the first run: only the untouched 3000 mm bar.
+        const std::vector<LeftoverStore::HistoryEntry> states = leftovers->history();
+        ASSERT_EQ(states.size(), size_t(c.histories));
+        EXPECT_EQ(states[0].name, QStringLiteral("02.03.2026-1"));
+        prompt.answer = true;
+        if (states.size() > 1) {
+            // The state saved before the second run: what the first one left.
+            EXPECT_EQ(states[1].name, QStringLiteral("02.03.2026-3"));
+            ASSERT_TRUE(
+                RestoreLeftoverHistory(*leftovers, prompt, states[1].id, QStringLiteral("y*"), QDate(2026, 3, 2)));
+            EXPECT_EQ(leftovers900(), 2);
+            EXPECT_EQ(leftovers3000(), 1);
+            // Order 7 stays on record from the first cutting, order 8 no longer is.
+            EXPECT_EQ(leftovers->cutOrders({1, 2}).size(), 1u);
+        }
+        ASSERT_TRUE(RestoreLeftoverHistory(*leftovers, prompt, states[0].id, QStringLiteral("x*"), QDate(2026, 3, 2)));
+        EXPECT_EQ(leftovers900(), 0);
+        EXPECT_EQ(leftovers3000(), 1);
+        // Back before either cutting nothing is booked twice: the orders may be cut unasked.
+        EXPECT_TRUE(leftovers->cutOrders({1, 2}).empty());
+    }
+}
+
+// Cutting without forming leftovers books nothing twice: no question, and such a run leaves no
+// record that would make the next one ask.
+TEST_F(RecutTest, AsksOnlyWhenLeftoversAreFormedAndBooked) {
+    auto plain = cuttingRun(1);
+    plain->settings.MakeStock = false;
+    ASSERT_TRUE(cut(*plain, twoOrders()));
+    auto again = cuttingRun(2);
+    ASSERT_TRUE(cut(*again, twoOrders()));
+    EXPECT_TRUE(prompt.choices.isEmpty());
+    // The first run booked nothing, the second booked one leftover per batch: 2 + 1 = 3.
+    EXPECT_EQ(leftovers900(), 3);
+    auto third = cuttingRun(3);
+    third->settings.MakeStock = false;
+    ASSERT_TRUE(cut(*third, twoOrders()));
+    EXPECT_TRUE(prompt.choices.isEmpty());
+    EXPECT_EQ(leftovers900(), 3);
+}
+
+// After a stop the batches not stored yet are cut by the next "Оптимизация", each once: the
+// batch cut before the stop is not booked again, and the state saved before the run stays the
+// one restore point. Before, the run could not be taken up again at all.
+TEST_F(RecutTest, GoingOnAfterAStopCutsOnlyTheBatchesLeft) {
+    auto run = cuttingRun(1);
+    const std::vector<ProductionOrder> orders = twoOrders();
+    run->ResreshOffers(orders);
+    ASSERT_TRUE(run->process(orders));
+    ASSERT_EQ(run->batches.size(), 3u);
+    std::vector<int> scripts;
+    ProductionRun::CutWaiter stopAtSecond{[](optimiser::Optimiser& w, int batch, int) {
+        return batch != 1 && waitForWorker(w, 0, 0);
+    }};
+    stopAtSecond.batchDone = [&](int b) { scripts.push_back(b); };
+    EXPECT_FALSE(run->optimise(stopAtSecond));
+    EXPECT_EQ(run->batchesCut(), 1);
+    EXPECT_TRUE(run->batchesLeftToCut());
+    EXPECT_EQ(leftovers900(), 1);
+
+    ProductionRun::CutWaiter all{waitForWorker};
+    all.batchDone = [&](int b) { scripts.push_back(b); };
+    EXPECT_TRUE(run->optimise(all));
+    EXPECT_FALSE(run->batchesLeftToCut());
+    // One leftover per batch: 1 + 2 = 3; each batch's after-optimisation script ran once.
+    EXPECT_EQ(leftovers900(), 3);
+    EXPECT_EQ(scripts, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(count("select count(*) from OSTPROFILESHISTORY"), 1);
+    // Both orders are on record, with the state from before the run.
+    const auto cuts = leftovers->cutOrders({1, 2});
+    ASSERT_EQ(cuts.size(), 2u);
+    EXPECT_EQ(cuts[0].nonakl, 7);
+    EXPECT_EQ(cuts[1].nonakl, 8);
+    EXPECT_EQ(cuts[1].historyName, QStringLiteral("02.03.2026-1"));
 }

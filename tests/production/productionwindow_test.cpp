@@ -458,3 +458,92 @@ TEST_F(ProductionWindowTest, ClosingDuringTheCuttingStopsItAndClosesOnceStopped)
         EXPECT_TRUE(closing.infos.contains(QStringLiteral("Оптимизация раскроя прервана. Раскроенные партии сохранены.")));
     }
 }
+
+// After "Прервать" the main button stayed disabled, so the batches not yet cut could only be cut
+// by processing the orders again. It reads "Оптимизация" again and cuts just those batches; while
+// a batch is cut its profiles cannot be changed.
+TEST_F(ProductionWindowTest, OptimisationGoesOnAfterAStopWithTheBatchesLeft) {
+    // Stopped when the second batch's jobs start (its zero-kerf warning), after the first batch is
+    // stored. Two 2500 mm pieces on a 6000 mm bar with no kerf: 6000 − 2 × 2500 = 1000 mm, one
+    // leftover of 1000 mm per batch.
+    class StoppingPrompt : public orderstest::RecordingPrompt {
+    public:
+        std::function<void()> onSecondError;
+        void error(const QString& m) override {
+            RecordingPrompt::error(m);
+            if (errors.size() == 2 && onSecondError)
+                onSecondError();
+        }
+    };
+    source.constructions["A"] = window(2, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 2500, 2)});
+    OptProfileRow row = frameProfile();
+    row.zLength = QStringLiteral("6000");
+    settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
+    LeftoverStore leftovers(srv->database(data::DbOffers));
+    StoppingPrompt stopping;
+    ProductionWindowServices s{stopping, source, registry, 1};
+    s.profiles = {row};
+    s.leftovers = &leftovers;
+    s.workFolder = work.path() + QStringLiteral("/");
+    ProductionWindow w(std::move(s));
+    w.ResreshOffers({productionOrder(1, 7, {"A"})});
+    w.CellCount->setValue(1);
+    w.DeltaCells->setValue(0);
+    w.CutKerf->setValue(0);
+    w.DeltaStock->setValue(100);
+    w.MakeStock->setChecked(true);
+    w.show();
+    w.BitBtn1->click();
+    ASSERT_EQ(w.run().batches.size(), 2u);
+    bool profilesLocked = false;
+    stopping.onSecondError = [&] {
+        profilesLocked = !w.profileRows[1][0].name->isEnabledTo(&w);
+        w.cancelButton->click();
+    };
+    w.BitBtn1->click();
+    EXPECT_TRUE(profilesLocked);
+    EXPECT_TRUE(stopping.infos.contains(QStringLiteral("Оптимизация раскроя прервана. Раскроенные партии сохранены.")));
+    EXPECT_EQ(count("select coalesce(sum(ZQTY), 0) from OSTPROFILES where ZVALUE = 1000"), 1);
+    EXPECT_EQ(w.BitBtn1->text(), QStringLiteral("Оптимизация"));
+    ASSERT_TRUE(w.BitBtn1->isEnabled());
+    EXPECT_TRUE(w.profileRows[1][0].name->isEnabledTo(&w));
+
+    stopping.onSecondError = {};
+    w.BitBtn1->click();
+    EXPECT_TRUE(w.run().batches[1].profiles[0].cut);
+    EXPECT_TRUE(stopping.infos.contains(QStringLiteral("Оптимизация раскроя завершена.")));
+    // The first batch is not booked again: 1 + 1 = 2.
+    EXPECT_EQ(count("select coalesce(sum(ZQTY), 0) from OSTPROFILES where ZVALUE = 1000"), 2);
+    EXPECT_FALSE(w.BitBtn1->isEnabled());
+}
+
+// "Отмена" at the orders already cut with leftovers formed makes nothing: the groups and the
+// settings stay, and "Обработать" can be pressed again (with "сформировать остатки" off, say).
+TEST_F(ProductionWindowTest, StoppingAtOrdersCutBeforeLeavesTheWindowAsItWas) {
+    source.constructions["A"] = window(1, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 2500, 2)});
+    exec("insert into OSTPROFILESORDERS (ID, PID, ORDERID, NONAKL, ZDATE) values (1, 0, 1, 7, ?)",
+         {QDateTime(QDate(2026, 3, 1), QTime(16, 40))});
+    settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
+    LeftoverStore leftovers(srv->database(data::DbOffers));
+    ProductionWindowServices s{prompt, source, registry, 1};
+    s.profiles = {frameProfile()};
+    s.leftovers = &leftovers;
+    ProductionWindow w(std::move(s));
+    w.ResreshOffers({productionOrder(1, 7, {"A"})});
+    w.MakeStock->setChecked(true);
+    prompt.chosen = 2;
+    w.BitBtn1->click();
+    ASSERT_EQ(prompt.choices.size(), 1);
+    EXPECT_TRUE(prompt.choices[0].contains(QStringLiteral("заказ 7 — 01.03.2026 16:40")));
+    EXPECT_EQ(w.BitBtn1->text(), QStringLiteral("Обработать"));
+    EXPECT_TRUE(w.BitBtn1->isEnabled());
+    EXPECT_TRUE(w.MakeStock->isEnabled());
+    ASSERT_EQ(w.groupBoxes.size(), 1u);
+    EXPECT_TRUE(w.run().batches.empty());
+
+    w.MakeStock->setChecked(false);
+    w.BitBtn1->click();
+    EXPECT_EQ(prompt.choices.size(), 1);
+    EXPECT_EQ(w.run().batches.size(), 1u);
+    EXPECT_EQ(w.BitBtn1->text(), QStringLiteral("Оптимизация"));
+}

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <vector>
 
 namespace app {
 
@@ -49,6 +51,21 @@ base::Prompt::Answer QtPrompt::questionForAll(const QString& message) {
     default:
         return Answer::No;
     }
+}
+
+int QtPrompt::choice(const QString& message, const QStringList& buttons) {
+    QMessageBox box(QMessageBox::Warning, title(), message, QMessageBox::NoButton, parent_);
+    std::vector<QAbstractButton*> added;
+    for (int i = 0; i < buttons.size(); ++i)
+        added.push_back(box.addButton(buttons[i], i + 1 == buttons.size() ? QMessageBox::RejectRole
+                                                                          : QMessageBox::AcceptRole));
+    if (!added.empty())
+        box.setEscapeButton(added.back());
+    box.exec();
+    for (size_t i = 0; i < added.size(); ++i)
+        if (box.clickedButton() == added[i])
+            return int(i);
+    return -1;
 }
 
 std::optional<QString> QtPrompt::textInput(const QString& caption, const QString& label,

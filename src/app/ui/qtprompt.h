@@ -20,6 +20,7 @@ public:
     bool question(const QString& message) override;
     bool password(const base::PasswordRequest& request) override;
     Answer questionForAll(const QString& message) override;
+    int choice(const QString& message, const QStringList& buttons) override;
     std::optional<QString> textInput(const QString& caption, const QString& label,
                                      const QString& text) override;
 

@@ -78,20 +78,26 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         TKColumn* column = grid_.Columns().GetColumn(index.column());
+        // The focused cell's edit button takes the right end of the cell: its text is laid out
+        // beside the button, not under it.
+        const bool button = hasEllipsis(index) && index == grid_.currentIndex();
+        QStyleOptionViewItem cell = option;
+        if (button)
+            cell.rect.setRight(buttonRect(option.rect).left() - 1);
         if (grid_.OnDrawColumnCell && column) {
-            QStyleOptionViewItem o = option;
+            QStyleOptionViewItem o = cell;
             initStyleOption(&o, index);
-            auto defaultDraw = [&] { QStyledItemDelegate::paint(painter, option, index); };
+            auto defaultDraw = [&] { QStyledItemDelegate::paint(painter, cell, index); };
             if (grid_.DefaultDrawing)
                 defaultDraw();
-            DrawColumnCellArgs args{*painter, option.rect, *column, index.row(), o.state, defaultDraw};
+            DrawColumnCellArgs args{*painter, cell.rect, *column, index.row(), o.state, defaultDraw};
             painter->save();
             grid_.OnDrawColumnCell(args);
             painter->restore();
         } else {
-            QStyledItemDelegate::paint(painter, option, index);
+            QStyledItemDelegate::paint(painter, cell, index);
         }
-        if (hasEllipsis(index) && index == grid_.currentIndex()) {
+        if (button) {
             const QRect b = buttonRect(option.rect);
             qDrawShadePanel(painter, b, grid_.palette(), false, 1, &grid_.palette().brush(QPalette::Button));
             painter->drawText(b, Qt::AlignCenter, QStringLiteral("…"));

@@ -256,7 +256,8 @@ bool DictionaryWindow::eventFilter(QObject* watched, QEvent* e) {
 long long ShowDictionary(DictionaryServices& services, dataset::DataSet* folders, dataset::DataSet* items,
                          bool gridEditing, QWidget* panel, const QString& generatorName,
                          std::function<void()> editButtonHandler, bool rememberSearch, const QString& caption,
-                         dataset::DataSet* /*secondGridSource*/, bool enableEditing, QWidget* parent) {
+                         dataset::DataSet* /*secondGridSource*/, bool enableEditing, QWidget* parent,
+                         bool filterAtOnce, bool* accepted) {
     DictionaryContext& ctx = services.context;
     const QPointer<QObject> oldInstance = ctx.DictFormInstance;
     const QString oldGenerator = ctx.generatorName;
@@ -269,7 +270,7 @@ long long ShowDictionary(DictionaryServices& services, dataset::DataSet* folders
 
     long long result = -1;
     {
-        DictionaryWindow frm({folders, items, enableEditing}, services, owner);
+        DictionaryWindow frm({folders, items, enableEditing, filterAtOnce}, services, owner);
         ctx.DictFormInstance = &frm;
         try {
             if (!caption.isEmpty())
@@ -294,6 +295,8 @@ long long ShowDictionary(DictionaryServices& services, dataset::DataSet* folders
                                       QString(), nullptr, true, &frm);
             };
             const bool ok = frm.exec() == QDialog::Accepted;
+            if (accepted)
+                *accepted = ok;
             result = frm.state().result(ok);
             if (rememberSearch)
                 ctx.rememberedSearch = frm.SearchEdit->text();

@@ -92,6 +92,7 @@ private:
 long long ShowDictionary(DictionaryServices& services, dataset::DataSet* folders, dataset::DataSet* items,
                          bool gridEditing, QWidget* panel, const QString& generatorName,
                          std::function<void()> editButtonHandler, bool rememberSearch, const QString& caption,
-                         dataset::DataSet* secondGridSource, bool enableEditing, QWidget* parent = nullptr);
+                         dataset::DataSet* secondGridSource, bool enableEditing, QWidget* parent = nullptr,
+                         bool filterAtOnce = false, bool* accepted = nullptr);
 
 } // namespace components

@@ -67,10 +67,12 @@ std::optional<long long> PickLeftoverHistory(components::DictionaryServices& ser
                 ds->open();
         }
         labelLeftoverColumns(*rows);
-        const long long picked =
-            components::ShowDictionary(services, states, rows, false, nullptr, QString(), {}, false,
-                                       QStringLiteral("История остатков"), nullptr, false, parent);
-        if (picked < 0 || !states->active() || states->isEmpty())
+        // The chosen state is the folder, not a saved row: a state saved when the table was empty
+        // has no rows to pick and is restored all the same.
+        bool accepted = false;
+        components::ShowDictionary(services, states, rows, false, nullptr, QString(), {}, false,
+                                   QStringLiteral("История остатков"), nullptr, false, parent, true, &accepted);
+        if (!accepted || !states->active() || states->isEmpty())
             return std::nullopt;
         return states->fieldByName(QStringLiteral("ID")).value().toLongLong();
     } catch (const std::exception& e) {
@@ -131,9 +133,11 @@ void ShowLeftoverDictionary(components::DictionaryServices& services, data::TDM&
             pickInto(*leftovers, f->name(), sides, frm);
     };
     try {
+        // Each profile's folder lists its own leftovers from the start: listed under the first
+        // folder, every leftover looked like one of the first profile.
         components::ShowDictionary(services, &folders, leftovers, true, nullptr,
                                    QStringLiteral("ostprofiles"), edit, false, QStringLiteral("Остатки"),
-                                   nullptr, false, parent);
+                                   nullptr, false, parent, true);
         StoreLeftoverEdits(*leftovers, prompt, profiles);
     } catch (const std::exception& e) {
         prompt.error(QString::fromUtf8(e.what()));

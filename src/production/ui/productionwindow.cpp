@@ -311,7 +311,7 @@ void ProductionWindow::showBatches() {
 void ProductionWindow::BitBtn1Click() {
     if (!run_->processed())
         process();
-    else if (!run_->optimised())
+    else if (run_->batchesLeftToCut())
         optimise();
 }
 
@@ -329,14 +329,24 @@ void ProductionWindow::process() {
             QStringLiteral("Склад стеклопакетов не прочитан: %1").arg(QString::fromUtf8(e.what())));
     }
     bool finished = false;
+    bool failed = false;
     try {
         finished = run_->process(orders_);
     } catch (const std::exception& e) {
         s_.prompt.error(QString::fromUtf8(e.what()));
-        showBatches();
+        failed = true;
+    }
+    // Stopped before anything was made: the groups and settings stay for another try.
+    if (!run_->processed()) {
+        BitBtn1->setEnabled(true);
+        settingsPanel_->setEnabled(true);
         return;
     }
     showBatches();
+    if (failed)
+        return;
+    if (run_->batches.empty() && run_->earlierCutAnswer == ProductionRun::EarlierCutAnswer::LeaveOut)
+        s_.prompt.info(QStringLiteral("Других заказов для раскроя нет."));
     if (!run_->refused.isEmpty())
         s_.prompt.warning(run_->refused.join(u'\n'));
     if (!finished)
@@ -352,6 +362,8 @@ void ProductionWindow::process() {
 
 void ProductionWindow::optimise() {
     BitBtn1->setEnabled(false);
+    // The profiles of the batch being cut must not change under it.
+    scroll_->setEnabled(false);
     cancelButton->setEnabled(true);
     cancelled_ = false;
     cutting_ = true;
@@ -391,6 +403,9 @@ void ProductionWindow::optimise() {
     }
     cutting_ = false;
     cancelButton->setEnabled(false);
+    scroll_->setEnabled(true);
+    // After a stop the batches not stored yet can still be cut.
+    BitBtn1->setEnabled(!done && cancelled_ && run_->batchesLeftToCut());
     QStringList notCut;
     for (const ProductionBatch& b : run_->batches)
         for (const BatchProfile& p : b.profiles)
