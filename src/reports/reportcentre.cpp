@@ -109,6 +109,12 @@ void HandlerDataSource::moveTo(const QString& dataset, int row) {
         onRow(dataset, row);
 }
 
+void HandlerDataSource::returnTo(const QString& dataset, int row) {
+    rows_[dataset.toLower()] = row;
+    if (onReturn)
+        onReturn(dataset, row);
+}
+
 QImage HandlerDataSource::picture(const QString& name) {
     const auto it = pictures_.find(name.toUpper());
     return it == pictures_.end() ? QImage() : it->second;
