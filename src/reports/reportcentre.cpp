@@ -389,6 +389,7 @@ public:
         const dataset::Field* f = ds->findField(field);
         return f ? std::optional<QVariant>(f->value()) : std::nullopt;
     }
+    void startReport(report::ReportRun& run) override { data_.startReport(run); }
     int rowCount(const QString& dataset) override { return data_.rowCount(dataset); }
     void moveTo(const QString& dataset, int row) override { data_.moveTo(dataset, row); }
     void returnTo(const QString& dataset, int row) override { data_.returnTo(dataset, row); }

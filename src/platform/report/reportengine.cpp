@@ -109,6 +109,10 @@ public:
         if (t_.isEmpty())
             return {};
         data_.startReport(*this);
+        // A title above the page header prints with the first page, before any data band takes
+        // its first row: it reads what the report's start gives, not the first row's values.
+        if (titleFirst_)
+            newPage();
         runSection(t_.bands);
         // Each further page of the template starts a sheet of its own setup.
         for (std::size_t i = 0; i < t_.laterPages.size() && !stopped_; ++i) {
