@@ -370,7 +370,11 @@ private:
             const QString cls = x.name().toString();
             const QXmlStreamAttributes a = x.attributes();
             const std::size_t before = band.objects.size();
-            readObject(cls, a, band);
+            if (!readObject(cls, a, band)) {
+                // Not printed, nor anything it holds (a chart's series); the rest of the band prints.
+                skip(x);
+                continue;
+            }
             TextObject* text = band.objects.size() > before && cls != u"TfrxShapeView"
                                    ? std::get_if<TextObject>(&band.objects.back())
                                    : nullptr;
@@ -435,7 +439,8 @@ private:
         return h;
     }
 
-    void readObject(const QString& cls, const QXmlStreamAttributes& a, Band& band) {
+    // False for an object the program does not print (noted, by its name and class).
+    bool readObject(const QString& cls, const QXmlStreamAttributes& a, Band& band) {
         const QString name = string(a, "Name");
         const double x = mm(a, "Left"), y = mm(a, "Top"), w = mm(a, "Width"), h = mm(a, "Height");
         if (cls == u"TfrxMemoView" || cls == u"TfrxSysMemoView" || cls == u"TfrxDMPMemoView" ||
@@ -482,7 +487,7 @@ private:
                 t.frame = FrameAll;
             }
             band.objects.push_back(std::move(t));
-            return;
+            return true;
         }
         if (cls == u"TfrxPictureView") {
             PictureObject p;
@@ -504,7 +509,7 @@ private:
             if (!data.isEmpty())
                 p.image = embeddedPicture(data, name);
             band.objects.push_back(std::move(p));
-            return;
+            return true;
         }
         if (cls == u"TfrxLineView") {
             LineObject l = lineStyle(a, name);
@@ -514,13 +519,14 @@ private:
             l.x2 = diagonal || std::abs(w) > std::abs(h) ? x2 : x;
             l.y2 = diagonal || std::abs(h) >= std::abs(w) ? y2 : y;
             band.objects.push_back(l);
-            return;
+            return true;
         }
         if (cls == u"TfrxShapeView") {
             readShape(a, band, name, QRectF(x, y, w, h));
-            return;
+            return true;
         }
-        fail(QStringLiteral("неизвестный объект «%1» (%2)").arg(cls, name));
+        out_.approximations << QStringLiteral("объект %1 вида «%2» не печатается").arg(name, cls);
+        return false;
     }
 
     void readTextAttributes(const QXmlStreamAttributes& a, TextObject& t) const {
