@@ -122,6 +122,13 @@ private:
         return a.value(QLatin1String(key)).toString();
     }
 
+    // An object moves down under a grown one unless told otherwise, as the format's designer has it.
+    static ShiftMode shiftMode(const QXmlStreamAttributes& a) {
+        const QStringView v = a.value(QLatin1String("ShiftMode"));
+        return v == u"smDontShift" ? ShiftMode::Never : v == u"smWhenOverlapped" ? ShiftMode::WhenOverlapped
+                                                                                 : ShiftMode::Always;
+    }
+
     // Delphi colours: $00BBGGRR as a number, the cl… names, clNone; system colours by their use.
     std::optional<QColor> colour(QStringView v) const {
         if (v.isEmpty())
@@ -496,6 +503,7 @@ private:
             p.visible = flag(a, "Visible", true);
             p.onBeforePrint = string(a, "OnBeforePrint");
             p.keepAspect = flag(a, "KeepAspectRatio", true);
+            p.shift = shiftMode(a);
             const QString field = string(a, "DataField");
             QString dataset = string(a, "DataSetName");
             if (dataset.isEmpty())
@@ -553,13 +561,15 @@ private:
         t.fill = a.hasAttribute(QLatin1String("Fill.BackColor")) ? colourOr(a, "Fill.BackColor", QColor())
                                                                  : colourOr(a, "Color", QColor());
         const QString h = string(a, "HAlign");
-        t.align = h == u"haRight" ? HAlign::Right : h == u"haCenter" ? HAlign::Center : HAlign::Left;
+        t.align = h == u"haRight" ? HAlign::Right : h == u"haCenter" ? HAlign::Center : h == u"haBlock" ? HAlign::Justify : HAlign::Left;
         const QString v = string(a, "VAlign");
         t.valign = v == u"vaBottom" ? VAlign::Bottom : v == u"vaCenter" ? VAlign::Center : VAlign::Top;
         t.wrap = flag(a, "WordWrap", true);
         t.autoWidth = flag(a, "AutoWidth", false);
         const QString stretch = string(a, "StretchMode");
         t.stretch = stretch == u"smActualHeight" || stretch == u"smMaxHeight";
+        t.stretchToBottom = stretch == u"smMaxHeight";
+        t.shift = shiftMode(a);
         t.hideZeros = flag(a, "HideZeros", false);
         const int rotation = int(number(a, "Rotation", 0));
         t.rotation = ((rotation % 360) + 360) % 360;
@@ -611,6 +621,7 @@ private:
         LineObject l;
         l.name = name;
         l.visible = flag(a, "Visible", true);
+        l.shift = shiftMode(a);
         l.width = std::max(0.05, number(a, "Frame.Width", 1) * kFr3UnitMm);
         l.color = colourOr(a, "Frame.Color", Qt::black);
         if (!l.color.isValid())
@@ -626,6 +637,7 @@ private:
             t.name = name;
             t.x = r.x(), t.y = r.y(), t.w = r.width(), t.h = r.height();
             t.visible = flag(a, "Visible", true);
+            t.shift = shiftMode(a);
             t.frame = FrameAll;
             t.frameWidth = number(a, "Frame.Width", 1) * kFr3UnitMm;
             t.frameColor = colourOr(a, "Frame.Color", Qt::black);
