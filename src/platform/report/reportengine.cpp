@@ -721,23 +721,25 @@ private:
             const double h = out.objects[k].height >= 0 ? out.objects[k].height : boxes[k].bottom - boxes[k].top;
             return out.objects[k].shift + boxes[k].top + h - boxes[k].bottom;
         };
-        for (std::size_t n = 0; n < order.size(); ++n) {
-            const std::size_t j = order[n];
+        std::vector<std::size_t> grown; // only these move what is under them
+        for (const std::size_t j : order) {
             const Box& below = boxes[j];
             if (!below.visible)
                 continue;
             if (below.shift != ShiftMode::Never)
-                for (std::size_t m = 0; m < n; ++m) {
-                    const Box& above = boxes[order[m]];
-                    if (!above.visible || above.bottom > below.top + 1e-6)
+                for (const std::size_t i : grown) {
+                    const Box& above = boxes[i];
+                    if (above.bottom > below.top + 1e-6)
                         continue;
                     if (below.shift == ShiftMode::WhenOverlapped &&
                         !(above.left < below.right && below.left < above.right))
                         continue;
-                    out.objects[j].shift = std::max(out.objects[j].shift, grownBy(order[m]));
+                    out.objects[j].shift = std::max(out.objects[j].shift, grownBy(i));
                 }
-            if (grownBy(j) > 1e-9)
+            if (grownBy(j) > 1e-9) {
+                grown.push_back(j);
                 out.height = std::max(out.height, below.bottom + grownBy(j));
+            }
         }
         return out;
     }
