@@ -1,7 +1,8 @@
 // Before, a group's footer in a print that fills its values in the row event (the grouped offer,
-// the construction list, labels, customer documents) showed the next group's values and running
-// totals that already counted the next group's first row.
+// the construction list, labels, customer documents, the waybill) showed the next group's values
+// and running totals that already counted the next group's first row.
 #include "orders/reportbufferprinter.h"
+#include "orders/waybillrun.h"
 #include "panel/offerbuffer.h"
 #include "reports/reportcentre.h"
 #include "reports/reportvariables.h"
@@ -88,6 +89,31 @@ TEST_F(ReportBufferPrinterTest, GroupFooterShowsItsOwnGroupsLastRow) {
                                     QStringLiteral("Итого по системе DEMO 60: изделий 2, всего штук 8"),
                                     QStringLiteral("Система DEMO 70"), QStringLiteral("Окно 2 шт."),
                                     QStringLiteral("Итого по системе DEMO 70: изделий 1, всего штук 10")}));
+}
+
+// The combined waybill grouped on its item's name: each footer names its own group.
+TEST_F(ReportBufferPrinterTest, WaybillGroupFooterNamesItsOwnGroup) {
+    install(QStringLiteral("totnakl"),
+            QStringLiteral("<TfrxGroupHeader Name=\"Items\" Top=\"20\" Height=\"%1\" Condition=\"c11\">"
+                           "</TfrxGroupHeader>"
+                           "<TfrxMasterData Name=\"Rows\" Top=\"60\" Height=\"%1\" DataSetName=\"totnakl_u1\">%2"
+                           "</TfrxMasterData>"
+                           "<TfrxGroupFooter Name=\"ItemEnd\" Top=\"100\" Height=\"%1\">%3</TfrxGroupFooter>")
+                .arg(units(6), memo(QStringLiteral("Row"), 0, QStringLiteral("[c11] [c12]")),
+                     memo(QStringLiteral("Foot"), 0, QStringLiteral("Итого [c11]: строк [COUNT(Rows)]"))));
+    // Group 1's key and value lists are the waybill's first two lists: c11 and c12.
+    orders::WaybillLists lists;
+    lists[0].lists[0] = {QStringLiteral("Окно"), QStringLiteral("Окно"), QStringLiteral("Дверь")};
+    lists[0].lists[1] = {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("1")};
+    reports::TReportsF centre(folders);
+    std::vector<QString> told;
+    centre.setNotice([&](const QString& m) { told.push_back(m); });
+    reports::ReportVariables vars;
+    const report::PreparedReport r = orders::prepareWaybill(centre, vars, lists, QStringLiteral("ОКНА"), {});
+    EXPECT_TRUE(told.empty()) << told.front().toStdString();
+    EXPECT_EQ(allTexts(r), (std::vector<QString>{QStringLiteral("Окно 2"), QStringLiteral("Окно 3"),
+                                                 QStringLiteral("Итого Окно: строк 2"), QStringLiteral("Дверь 1"),
+                                                 QStringLiteral("Итого Дверь: строк 1")}));
 }
 
 } // namespace
