@@ -26,7 +26,7 @@ QString memo(const QString& name, double topMm, const QString& text) {
         .arg(name, units(topMm), units(150), units(5), text);
 }
 
-class ReportBufferPrinterTest : public ::testing::Test {
+class GroupFooterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         folders.reportsFolder = dir.file(QStringLiteral("REPORTS"));
@@ -60,7 +60,7 @@ protected:
 
 // A specification grouped on the entry's system: each footer names its own group, counts its own
 // rows and shows the running total of the pieces up to its group's last row.
-TEST_F(ReportBufferPrinterTest, GroupFooterShowsItsOwnGroupsLastRow) {
+TEST_F(GroupFooterTest, GroupFooterShowsItsOwnGroupsLastRow) {
     install(QStringLiteral("constrlist"),
             QStringLiteral("<TfrxGroupHeader Name=\"Systems\" Top=\"20\" Height=\"%1\" Condition=\"GPAR_1_1\">%2"
                            "</TfrxGroupHeader>"
@@ -92,7 +92,7 @@ TEST_F(ReportBufferPrinterTest, GroupFooterShowsItsOwnGroupsLastRow) {
 }
 
 // The combined waybill grouped on its item's name: each footer names its own group.
-TEST_F(ReportBufferPrinterTest, WaybillGroupFooterNamesItsOwnGroup) {
+TEST_F(GroupFooterTest, WaybillGroupFooterNamesItsOwnGroup) {
     install(QStringLiteral("totnakl"),
             QStringLiteral("<TfrxGroupHeader Name=\"Items\" Top=\"20\" Height=\"%1\" Condition=\"c11\">"
                            "</TfrxGroupHeader>"
