@@ -5,6 +5,8 @@
 #include "reports/reportvariables.h"
 #include "platform/text/text.h"
 
+#include <array>
+
 namespace orders {
 
 report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
@@ -20,8 +22,10 @@ report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
     for (const char* ds : {"ds_grouprep", "imagegroup_u1"})
         source.setRowCount(QString::fromLatin1(ds), n);
     reports::OfferValueLists lists(10);
-    // Running totals of the rows printed so far, for the totals line under the table.
+    // Running totals of the rows printed so far, for the totals line under the table; kept for
+    // each row, so that a row printed again (a group's footer, a second pass) shows its own.
     double totalQty = 0, totalSqr = 0, totalSum = 0;
+    std::vector<std::array<double, 3>> totalsAt(std::size_t(std::max(0, n)));
     // The order's total in the offer currency: its sum in the base currency converted once, as the
     // stored order sum converts (the total in words is written in the offer currency).
     const auto orderTotalInOfferCurrency = [&] { return pricing::RoundTo2(totalSum * vars_.offerFactor()); };
@@ -37,16 +41,6 @@ report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
             reports::ds_grouprepFirst(vars_, lists, selectionMode, day);
         source.setRowCount(QStringLiteral("offer_g_u1"), block.offerRows);
         source.setRowCount(QStringLiteral("offer_g_u2"), block.fillerRows);
-        if (ds == QStringLiteral("ds_grouprep")) {
-            totalQty += number(QStringLiteral("ZQTY"));
-            // ZSQR is the area of one piece; the order's area counts every piece, as its sums do.
-            const qsizetype rows = e.offerLists[1].size();
-            const QString area = rows < e.offerLists[7].size() ? e.offerLists[7][rows] : QString();
-            totalSqr += text::parseNumber(area).value_or(0) * number(QStringLiteral("ZQTY"));
-            const QString total =
-                rows > 0 && rows - 1 < e.offerLists[8].size() ? e.offerLists[8][rows - 1] : QString();
-            totalSum += text::parseNumber(total).value_or(0);
-        }
         // The entry's preview picture; I2 is the calculation's last drawing, which a grouped
         // print does not have.
         source.setPicture(QStringLiteral("I1"), e.picture);
@@ -65,12 +59,42 @@ report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
             }
         }
     };
+    // The totals up to and with the row: the row's own figures on those of the rows before it.
+    const auto countRow = [&](int row) {
+        const panel::Buf& e = buffer_.slot(printSlots[std::size_t(row)]);
+        const std::array<double, 3> before = row > 0 ? totalsAt[std::size_t(row - 1)] : std::array<double, 3>{};
+        const double qty = number(QStringLiteral("ZQTY"));
+        // ZSQR is the area of one piece; the order's area counts every piece, as its sums do.
+        const qsizetype rows = e.offerLists[1].size();
+        const QString area = rows < e.offerLists[7].size() ? e.offerLists[7][rows] : QString();
+        const QString total = rows > 0 && rows - 1 < e.offerLists[8].size() ? e.offerLists[8][rows - 1] : QString();
+        totalsAt[std::size_t(row)] = {before[0] + qty, before[1] + text::parseNumber(area).value_or(0) * qty,
+                                      before[2] + text::parseNumber(total).value_or(0)};
+    };
+    const auto totalsOf = [&](int row) {
+        const std::array<double, 3>& t = totalsAt[std::size_t(row)];
+        totalQty = t[0], totalSqr = t[1], totalSum = t[2];
+    };
+    const auto rowOfEntries = [n](const QString& ds, int row) {
+        return (ds == QStringLiteral("ds_grouprep") || ds == QStringLiteral("imagegroup_u1")) && row >= 0 && row < n;
+    };
     source.onRow = [&](const QString& dataset, int row) {
         const QString ds = dataset.toLower();
-        if ((ds != QStringLiteral("ds_grouprep") && ds != QStringLiteral("imagegroup_u1")) || row < 0 ||
-            row >= n)
+        if (!rowOfEntries(ds, row))
             return;
         loadRow(ds, row);
+        if (ds == QStringLiteral("ds_grouprep")) {
+            countRow(row);
+            totalsOf(row);
+        }
+    };
+    source.onReturn = [&](const QString& dataset, int row) {
+        const QString ds = dataset.toLower();
+        if (!rowOfEntries(ds, row))
+            return;
+        loadRow(ds, row);
+        if (ds == QStringLiteral("ds_grouprep"))
+            totalsOf(row);
     };
     source.setHandler([&](const QString& name) -> std::optional<QString> {
         const QString upper = name.toUpper();

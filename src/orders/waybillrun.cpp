@@ -131,12 +131,15 @@ report::PreparedReport prepareWaybill(reports::TReportsF& centre, reports::Repor
     std::array<int, 6> rows{};
     for (int t = 1; t <= 5; ++t)
         source.setRowCount(QStringLiteral("totnakl_u%1").arg(t), int(lists[std::size_t(t - 1)].lists[0].size()));
-    source.onRow = [&rows](const QString& dataset, int row) {
+    // The handler reads the rows kept here: a group's footer goes back to its group's last row.
+    const auto atRow = [&rows](const QString& dataset, int row) {
         const QString ds = dataset.toLower();
         if (ds.startsWith(QStringLiteral("totnakl_u")))
             if (const int t = ds.mid(9).toInt(); t >= 1 && t <= 5)
                 rows[std::size_t(t)] = row;
     };
+    source.onRow = atRow;
+    source.onReturn = atRow;
     source.setHandler([&](const QString& name) { return reports::totnaklGetValue(vars, flat, rows, name); });
     return centre.Prepare(QStringLiteral("totnakl"), source);
 }

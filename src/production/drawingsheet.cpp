@@ -152,7 +152,8 @@ report::PreparedReport PrepareDrawingSheets(reports::TReportsF& centre, reports:
         source.setRowCount(QStringLiteral("drawing_u5"), s.picture.isNull() ? 0 : 1);
         source.setRowCount(QStringLiteral("drawing_u6"), int(t.ArcImageRecords.size()));
         source.setPicture(QStringLiteral("I2"), s.picture);
-        source.onRow = [&t, &source, &s](const QString& dataset, int row) {
+        // Also on going back to a printed row (a group's footer): the values are the row's.
+        const auto atRow = [&t, &source, &s](const QString& dataset, int row) {
             const QString ds = dataset.toLower();
             if (ds == u"drawing_u1")
                 t.glazingRow = row;
@@ -165,6 +166,8 @@ report::PreparedReport PrepareDrawingSheets(reports::TReportsF& centre, reports:
                 reports::drawing_u6First(source, row, s.arcImages);
             }
         };
+        source.onRow = atRow;
+        source.onReturn = atRow;
         source.setHandler([&t, &vars](const QString& name) -> std::optional<QString> {
             // The sheet's own variables first, then the order's and the firm's.
             for (qsizetype i = 0; i < t.DrawingVarNames.size(); ++i)

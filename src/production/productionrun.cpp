@@ -846,6 +846,11 @@ QString ProfileRequisitionSource::caption(const BatchProfile& p) {
     return c;
 }
 
+void ProfileRequisitionSource::startReport(report::ReportRun&) {
+    batch_ = nullptr;
+    profile_ = nullptr;
+}
+
 int ProfileRequisitionSource::rowCount(const QString& dataset) {
     if (dataset.compare(QStringLiteral("profreq_u1"), Qt::CaseInsensitive) == 0)
         return int(batches_.size());

@@ -317,6 +317,8 @@ class ProfileRequisitionSource : public report::ReportDataSource {
 public:
     ProfileRequisitionSource(const std::vector<ProductionBatch>& batches,
                              std::function<std::optional<QString>(const QString&)> more = {});
+    // Each preparation (a template prepared twice too) starts before any batch.
+    void startReport(report::ReportRun& run) override;
     std::optional<QString> value(const QString& name) override;
     int rowCount(const QString& dataset) override;
     void moveTo(const QString& dataset, int row) override;

@@ -109,6 +109,12 @@ void HandlerDataSource::moveTo(const QString& dataset, int row) {
         onRow(dataset, row);
 }
 
+void HandlerDataSource::returnTo(const QString& dataset, int row) {
+    rows_[dataset.toLower()] = row;
+    if (onReturn)
+        onReturn(dataset, row);
+}
+
 QImage HandlerDataSource::picture(const QString& name) {
     const auto it = pictures_.find(name.toUpper());
     return it == pictures_.end() ? QImage() : it->second;
@@ -383,6 +389,7 @@ public:
         const dataset::Field* f = ds->findField(field);
         return f ? std::optional<QVariant>(f->value()) : std::nullopt;
     }
+    void startReport(report::ReportRun& run) override { data_.startReport(run); }
     int rowCount(const QString& dataset) override { return data_.rowCount(dataset); }
     void moveTo(const QString& dataset, int row) override { data_.moveTo(dataset, row); }
     void returnTo(const QString& dataset, int row) override { data_.returnTo(dataset, row); }

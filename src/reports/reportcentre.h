@@ -102,6 +102,10 @@ public:
     void setPicture(const QString& name, const QImage& image) { pictures_[name.toUpper()] = image; }
     // Called on each row before it prints (the first and next row events).
     std::function<void(const QString& dataset, int row)> onRow;
+    // Called when the engine goes back to a row it printed, and forward again (a group's footer
+    // reads its group's last row): a print that fills its values in the row event sets that row's
+    // values again here, without counting the row a second time.
+    std::function<void(const QString& dataset, int row)> onReturn;
     // Asked after each row; true ends the report.
     std::function<bool()> onStop;
 
@@ -121,8 +125,8 @@ public:
     // The datasets the caller set a row count for.
     bool hasDataSet(const QString& dataset) override { return rowCounts_.count(dataset.toLower()) > 0; }
     void moveTo(const QString& dataset, int row) override;
-    // The row only: its row event does not run again.
-    void returnTo(const QString& dataset, int row) override { rows_[dataset.toLower()] = row; }
+    // The row event does not run again; onReturn does.
+    void returnTo(const QString& dataset, int row) override;
     QImage picture(const QString& name) override;
     bool stopRequested() override { return onStop && onStop(); }
 

@@ -1021,6 +1021,7 @@ void TemplateScriptSource::compile() {
 }
 
 void TemplateScriptSource::startReport(report::ReportRun& run) {
+    data_.startReport(run);
     State& s = *state_;
     s.run = &run;
     if (!s.engine)

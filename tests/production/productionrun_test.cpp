@@ -16,6 +16,7 @@
 #include "reports/scripttable.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -499,6 +500,59 @@ TEST_F(ProductionRunTest, RequisitionListsTheCheckedProfilesOfEachBatch) {
     EXPECT_EQ(req.value(QStringLiteral("RekV")), QStringLiteral("ООО Окна"));
     run->batches[0].profiles[1].checked = false;
     EXPECT_EQ(ProfileRequisitionSource(run->batches).rowCount(QStringLiteral("profreq_u1")), 0);
+}
+
+// A firm's requisition whose title stands above the page header, or which is prepared twice for its
+// page count: before, the title printed only the orders of the batch that was current already (the
+// first, or the last of the first pass).
+TEST(ProfileRequisitionTitle, ListsTheOrdersOfEveryBatch) {
+    std::vector<ProductionBatch> batches(3);
+    for (int i = 0; i < 3; ++i) {
+        batches[size_t(i)].title = QStringLiteral("Партия %1").arg(i + 1);
+        batches[size_t(i)].orderNumbers = {QString::number(1041 + i)};
+        batches[size_t(i)].profiles.push_back(BatchProfile{});
+    }
+    const struct {
+        const char* name;
+        QString report, page;
+    } cases[] = {
+        {"title above the page header", QString(), QString()},
+        {"prepared twice", QStringLiteral("EngineOptions.DoublePass=\"True\""),
+         QStringLiteral("TitleBeforeHeader=\"False\"")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        reports::ReportFolders folders;
+        folders.reportsFolder = dir.filePath(QStringLiteral("REPORTS"));
+        QDir().mkpath(folders.reportsFolder);
+        QFile f(QDir(folders.reportsFolder).filePath(QStringLiteral("ProfReq.fr3")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral(
+                    "<TfrxReport ScriptLanguage=\"PascalScript\" %1><TfrxReportPage Name=\"Page1\" %2>"
+                    "<TfrxReportTitle Name=\"Title\" Top=\"10\" Height=\"20\"><TfrxMemoView Name=\"Orders\" "
+                    "Width=\"400\" Height=\"20\" Text=\"Заказы: [NoOffers]\"/></TfrxReportTitle>"
+                    "<TfrxMasterData Name=\"Batches\" Top=\"50\" Height=\"20\" DataSetName=\"profreq_u1\">"
+                    "<TfrxMemoView Name=\"Batch\" Width=\"400\" Height=\"20\" Text=\"[LDSC]: [NoOffers]\"/>"
+                    "</TfrxMasterData></TfrxReportPage></TfrxReport>")
+                    .arg(c.report, c.page)
+                    .toUtf8());
+        f.close();
+        reports::TReportsF centre(folders);
+        std::vector<QString> told;
+        centre.setNotice([&](const QString& m) { told.push_back(m); });
+        ProfileRequisitionSource source(batches);
+        const report::PreparedReport r = centre.Prepare(QStringLiteral("ProfReq"), source);
+        EXPECT_TRUE(told.empty());
+        std::vector<QString> texts;
+        for (const report::PreparedPage& p : r.pages)
+            for (const report::PreparedItem& item : p.items)
+                if (const auto* t = std::get_if<report::PreparedText>(&item))
+                    texts.push_back(t->text);
+        EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("Заказы: 1041, 1042, 1043"),
+                                               QStringLiteral("Партия 1: 1041"), QStringLiteral("Партия 2: 1042"),
+                                               QStringLiteral("Партия 3: 1043")}));
+    }
 }
 
 // "Списать со склада": one invoice per batch from the store to the workshop, a line per checked

@@ -206,6 +206,37 @@ TEST_F(Fr3FirmTemplatesTest, RequisitionFieldsNamedWithTheirDatasetReadTheHandle
     expectAt(r, QStringLiteral("Заказы: 17"), 5, 15);
 }
 
+// A material list with a chart the program does not draw: the firm's layout prints without the
+// chart, and the user is told which object was left out; before, the built-in list printed.
+TEST_F(Fr3FirmTemplatesTest, AnObjectTheProgramDoesNotDrawLeavesTheRestOfTheTemplate) {
+    install(QStringLiteral("calculation"),
+            fr3(QStringLiteral("<TfrxReportTitle Name=\"Title\" Top=\"0\" Height=\"%1\">%2"
+                               "<TfrxChartView Name=\"Chart1\" Left=\"0\" Top=\"%3\" Width=\"%4\" Height=\"%5\">"
+                               "<TfrxSeriesItem ChartType=\"ctPie\"/></TfrxChartView></TfrxReportTitle>"
+                               "<TfrxMasterData Name=\"Rows\" Top=\"100\" Height=\"%6\" "
+                               "DataSetName=\"calculation_u1\">%7</TfrxMasterData>")
+                    .arg(units(30), memo(QStringLiteral("Caption"), 0, 0, QStringLiteral("Материалы фирмы")),
+                         units(6), units(100), units(20), units(5),
+                         memo(QStringLiteral("Name"), 0, 0, QStringLiteral("[c51]")))));
+    HandlerDataSource data;
+    data.setRowCount(QStringLiteral("calculation_u1"), 2);
+    data.setHandler([&data](const QString& name) -> std::optional<QString> {
+        if (name.compare(QStringLiteral("c51"), Qt::CaseInsensitive) == 0)
+            return data.currentRow(QStringLiteral("calculation_u1")) == 0 ? QStringLiteral("Профиль рамы")
+                                                                         : QStringLiteral("Уплотнитель");
+        return std::nullopt;
+    });
+    const report::PreparedReport r = print(QStringLiteral("calculation"), data);
+    // Top margin 5; the title 30 high, so the rows at 35 and 40.
+    expectAt(r, QStringLiteral("Материалы фирмы"), 5, 5);
+    expectAt(r, QStringLiteral("Профиль рамы"), 5, 35);
+    expectAt(r, QStringLiteral("Уплотнитель"), 5, 40);
+    ASSERT_EQ(told.size(), 1u) << toldText().toStdString();
+    EXPECT_TRUE(told.front().contains(QStringLiteral("объект Chart1 вида «TfrxChartView» не печатается")))
+        << told.front().toStdString();
+    EXPECT_FALSE(told.front().contains(QStringLiteral("встроенный"))) << told.front().toStdString();
+}
+
 // A negative quantity red and bold, in the older form (attributes of the text) and in the newer one
 // (an element inside it, with a fill); a positive one as drawn.
 TEST_F(Fr3FirmTemplatesTest, HighlightsOfBothFormsApplyWhereTheirConditionHolds) {

@@ -548,8 +548,6 @@ TEST_F(Fr3TemplatesTest, AnUnusableTemplateIsToldByNameAndTheBuiltInPrints) {
         const char* says;
     } cases[] = {
         {"cut short", offer.left(offer.size() / 2), "ошибка XML"},
-        {"unknown object", changed("<TfrxMemoView Name=\"Firm\"", "<TfrxChartView Name=\"Firm\""),
-         "неизвестный объект «TfrxChartView» (Firm)"},
         {"script does not compile", changed("MemoQty.Font.Style := 0;", "MemoQty.Font.Style := ;"),
          "ошибка в сценарии"},
         {"handler fails", changed("if &lt;c3&gt; = '1' then", "if StrToInt(&lt;c1&gt;) = 1 then"),

@@ -122,6 +122,13 @@ private:
         return a.value(QLatin1String(key)).toString();
     }
 
+    // An object moves down under a grown one unless told otherwise, as the format's designer has it.
+    static ShiftMode shiftMode(const QXmlStreamAttributes& a) {
+        const QStringView v = a.value(QLatin1String("ShiftMode"));
+        return v == u"smDontShift" ? ShiftMode::Never : v == u"smWhenOverlapped" ? ShiftMode::WhenOverlapped
+                                                                                 : ShiftMode::Always;
+    }
+
     // Delphi colours: $00BBGGRR as a number, the cl… names, clNone; system colours by their use.
     std::optional<QColor> colour(QStringView v) const {
         if (v.isEmpty())
@@ -370,7 +377,11 @@ private:
             const QString cls = x.name().toString();
             const QXmlStreamAttributes a = x.attributes();
             const std::size_t before = band.objects.size();
-            readObject(cls, a, band);
+            if (!readObject(cls, a, band)) {
+                // Not printed, nor anything it holds (a chart's series); the rest of the band prints.
+                skip(x);
+                continue;
+            }
             TextObject* text = band.objects.size() > before && cls != u"TfrxShapeView"
                                    ? std::get_if<TextObject>(&band.objects.back())
                                    : nullptr;
@@ -435,7 +446,8 @@ private:
         return h;
     }
 
-    void readObject(const QString& cls, const QXmlStreamAttributes& a, Band& band) {
+    // False for an object the program does not print (noted, by its name and class).
+    bool readObject(const QString& cls, const QXmlStreamAttributes& a, Band& band) {
         const QString name = string(a, "Name");
         const double x = mm(a, "Left"), y = mm(a, "Top"), w = mm(a, "Width"), h = mm(a, "Height");
         if (cls == u"TfrxMemoView" || cls == u"TfrxSysMemoView" || cls == u"TfrxDMPMemoView" ||
@@ -482,7 +494,7 @@ private:
                 t.frame = FrameAll;
             }
             band.objects.push_back(std::move(t));
-            return;
+            return true;
         }
         if (cls == u"TfrxPictureView") {
             PictureObject p;
@@ -491,6 +503,7 @@ private:
             p.visible = flag(a, "Visible", true);
             p.onBeforePrint = string(a, "OnBeforePrint");
             p.keepAspect = flag(a, "KeepAspectRatio", true);
+            p.shift = shiftMode(a);
             const QString field = string(a, "DataField");
             QString dataset = string(a, "DataSetName");
             if (dataset.isEmpty())
@@ -504,7 +517,7 @@ private:
             if (!data.isEmpty())
                 p.image = embeddedPicture(data, name);
             band.objects.push_back(std::move(p));
-            return;
+            return true;
         }
         if (cls == u"TfrxLineView") {
             LineObject l = lineStyle(a, name);
@@ -514,13 +527,14 @@ private:
             l.x2 = diagonal || std::abs(w) > std::abs(h) ? x2 : x;
             l.y2 = diagonal || std::abs(h) >= std::abs(w) ? y2 : y;
             band.objects.push_back(l);
-            return;
+            return true;
         }
         if (cls == u"TfrxShapeView") {
             readShape(a, band, name, QRectF(x, y, w, h));
-            return;
+            return true;
         }
-        fail(QStringLiteral("неизвестный объект «%1» (%2)").arg(cls, name));
+        out_.approximations << QStringLiteral("объект %1 вида «%2» не печатается").arg(name, cls);
+        return false;
     }
 
     void readTextAttributes(const QXmlStreamAttributes& a, TextObject& t) const {
@@ -547,13 +561,15 @@ private:
         t.fill = a.hasAttribute(QLatin1String("Fill.BackColor")) ? colourOr(a, "Fill.BackColor", QColor())
                                                                  : colourOr(a, "Color", QColor());
         const QString h = string(a, "HAlign");
-        t.align = h == u"haRight" ? HAlign::Right : h == u"haCenter" ? HAlign::Center : HAlign::Left;
+        t.align = h == u"haRight" ? HAlign::Right : h == u"haCenter" ? HAlign::Center : h == u"haBlock" ? HAlign::Justify : HAlign::Left;
         const QString v = string(a, "VAlign");
         t.valign = v == u"vaBottom" ? VAlign::Bottom : v == u"vaCenter" ? VAlign::Center : VAlign::Top;
         t.wrap = flag(a, "WordWrap", true);
         t.autoWidth = flag(a, "AutoWidth", false);
         const QString stretch = string(a, "StretchMode");
         t.stretch = stretch == u"smActualHeight" || stretch == u"smMaxHeight";
+        t.stretchToBottom = stretch == u"smMaxHeight";
+        t.shift = shiftMode(a);
         t.hideZeros = flag(a, "HideZeros", false);
         const int rotation = int(number(a, "Rotation", 0));
         t.rotation = ((rotation % 360) + 360) % 360;
@@ -605,6 +621,7 @@ private:
         LineObject l;
         l.name = name;
         l.visible = flag(a, "Visible", true);
+        l.shift = shiftMode(a);
         l.width = std::max(0.05, number(a, "Frame.Width", 1) * kFr3UnitMm);
         l.color = colourOr(a, "Frame.Color", Qt::black);
         if (!l.color.isValid())
@@ -620,6 +637,7 @@ private:
             t.name = name;
             t.x = r.x(), t.y = r.y(), t.w = r.width(), t.h = r.height();
             t.visible = flag(a, "Visible", true);
+            t.shift = shiftMode(a);
             t.frame = FrameAll;
             t.frameWidth = number(a, "Frame.Width", 1) * kFr3UnitMm;
             t.frameColor = colourOr(a, "Frame.Color", Qt::black);

@@ -101,7 +101,7 @@ PreparedReport PreparedReport::load(const QByteArray& bytes) {
                     s >> t.font.underline >> t.frameColor >> rotation;
                     t.rotation = rotation;
                 }
-                if (align > quint8(HAlign::Right) || valign > quint8(VAlign::Bottom))
+                if (align > quint8(HAlign::Justify) || valign > quint8(VAlign::Bottom))
                     damaged();
                 t.align = HAlign(align);
                 t.valign = VAlign(valign);

@@ -109,6 +109,10 @@ public:
         if (t_.isEmpty())
             return {};
         data_.startReport(*this);
+        // A title above the page header prints with the first page, before any data band takes
+        // its first row: it reads what the report's start gives, not the first row's values.
+        if (titleFirst_)
+            newPage();
         runSection(t_.bands);
         // Each further page of the template starts a sheet of its own setup.
         for (std::size_t i = 0; i < t_.laterPages.size() && !stopped_; ++i) {
@@ -391,15 +395,18 @@ private:
         if (!b.visible || stopped_)
             return false;
         std::vector<MadeText> texts = makeTexts(b);
+        BandLayout layout{b.height, {}};
         double height = b.height;
-        if (b.stretch)
-            height = std::min(stretchedHeight(b, texts), contentBottom() - pageStart_);
+        if (b.stretch) {
+            layout = stretchedLayout(b, texts);
+            height = std::min(layout.height, contentBottom() - pageStart_);
+        }
         // A band taller than a whole page is printed clipped rather than breaking pages forever.
         makeRoom(height, b.type);
         if ((b.type == BandType::DataHeader || b.type == BandType::GroupHeader) && b.reprintOnNewPage)
             reprint_.push_back(&b);
         placedTop_ = y_;
-        place(b, y_, height, &texts);
+        place(b, y_, height, &texts, &layout.objects);
         y_ += height;
         if (!b.onAfterPrint.isEmpty())
             data_.event(b.onAfterPrint, b.name);
@@ -649,41 +656,118 @@ private:
         return texts;
     }
 
-    double stretchedHeight(const Band& b, const std::vector<MadeText>& texts) const {
+    // Where the objects of a stretched band print: each text set to stretch is as tall as its
+    // text (never shorter than drawn), the objects under a grown one move down by as much as it
+    // grew, and the band reaches the lowest of them. Without such texts, the band alone grows to
+    // its wrapped texts.
+    struct ObjectPlace {
+        double shift = 0;   // moved down by
+        double height = -1; // a grown text's height; -1 as drawn
+    };
+    struct BandLayout {
+        double height = 0;
+        std::vector<ObjectPlace> objects; // by the band's objects; empty: all as drawn
+    };
+
+    BandLayout stretchedLayout(const Band& b, const std::vector<MadeText>& texts) const {
+        BandLayout out{b.height, std::vector<ObjectPlace>(b.objects.size())};
         bool anyStretching = false;
         for (const ReportObject& object : b.objects)
             if (const auto* t = std::get_if<TextObject>(&object))
                 anyStretching = anyStretching || t->stretch;
-        double height = b.height;
+        struct Box {
+            double top = 0, bottom = 0, left = 0, right = 0;
+            ShiftMode shift = ShiftMode::Never;
+            bool visible = true;
+        };
+        std::vector<Box> boxes;
+        boxes.reserve(b.objects.size());
         std::size_t i = 0;
-        for (const ReportObject& object : b.objects)
+        for (std::size_t k = 0; k < b.objects.size(); ++k) {
+            const ReportObject& object = b.objects[k];
             if (const auto* t = std::get_if<TextObject>(&object)) {
+                boxes.push_back({t->y, t->y + t->h, t->x, t->x + t->w, t->shift, t->visible});
                 const MadeText& made = texts[i++];
                 FontSpec font = t->font;
                 for (const Highlight* h : made.highlights)
                     if (h->applyFont)
                         font = h->font;
-                if (t->visible && t->wrap && (!anyStretching || t->stretch) && t->rotation % 180 == 0)
-                    height = std::max(height, t->y + wrappedTextHeight(made.text, font, t->w) + 0.5);
+                if (!t->visible || t->rotation % 180 != 0 || (anyStretching ? !t->stretch : !t->wrap))
+                    continue;
+                // A text that does not wrap still takes a line for each of its own lines.
+                const double needed = wrappedTextHeight(made.text, font, t->wrap ? t->w : 1e4) + 0.5;
+                if (anyStretching)
+                    out.objects[k].height = std::max(t->h, needed);
+                else
+                    out.height = std::max(out.height, t->y + needed);
+            } else if (const auto* p = std::get_if<PictureObject>(&object)) {
+                boxes.push_back({p->y, p->y + p->h, p->x, p->x + p->w, p->shift, p->visible});
+            } else {
+                const auto& l = std::get<LineObject>(object);
+                boxes.push_back({std::min(l.y1, l.y2), std::max(l.y1, l.y2), std::min(l.x1, l.x2),
+                                 std::max(l.x1, l.x2), l.shift, l.visible});
             }
-        return height;
+        }
+        if (!anyStretching)
+            return out;
+        // From the top down, so that what an object moves by is known before the objects under it.
+        std::vector<std::size_t> order(b.objects.size());
+        for (std::size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+            return boxes[x].top < boxes[y].top || (boxes[x].top == boxes[y].top && boxes[x].bottom < boxes[y].bottom);
+        });
+        const auto grownBy = [&](std::size_t k) {
+            const double h = out.objects[k].height >= 0 ? out.objects[k].height : boxes[k].bottom - boxes[k].top;
+            return out.objects[k].shift + boxes[k].top + h - boxes[k].bottom;
+        };
+        std::vector<std::size_t> grown; // only these move what is under them
+        for (const std::size_t j : order) {
+            const Box& below = boxes[j];
+            if (!below.visible)
+                continue;
+            if (below.shift != ShiftMode::Never)
+                for (const std::size_t i : grown) {
+                    const Box& above = boxes[i];
+                    if (above.bottom > below.top + 1e-6)
+                        continue;
+                    if (below.shift == ShiftMode::WhenOverlapped &&
+                        !(above.left < below.right && below.left < above.right))
+                        continue;
+                    out.objects[j].shift = std::max(out.objects[j].shift, grownBy(i));
+                }
+            if (grownBy(j) > 1e-9) {
+                grown.push_back(j);
+                out.height = std::max(out.height, below.bottom + grownBy(j));
+            }
+        }
+        return out;
     }
 
     // height: the band's height on the page (a stretched band grows); texts: the band's texts
-    // already made, in the order of its text objects.
-    void place(const Band& b, double top, double height, const std::vector<MadeText>* texts) {
+    // already made, in the order of its text objects; places: where a stretched band's objects go.
+    void place(const Band& b, double bandTop, double height, const std::vector<MadeText>* texts,
+               const std::vector<ObjectPlace>* places = nullptr) {
         PreparedPage& page = out_.pages.back();
         const double left = page_.left + (printsInColumns(b.type) ? column_ * columnWidth_ : 0) + cellShift_;
         const double grown = height > b.height ? height - b.height : 0;
         std::size_t textIndex = 0;
-        for (const ReportObject& object : b.objects) {
+        for (std::size_t k = 0; k < b.objects.size(); ++k) {
+            const ReportObject& object = b.objects[k];
+            const ObjectPlace* at = places && k < places->size() ? &(*places)[k] : nullptr;
+            const double shift = at ? at->shift : 0;
+            const double top = bandTop + shift;
             if (const auto* t = std::get_if<TextObject>(&object)) {
                 const std::size_t index = textIndex++;
                 if (!t->visible)
                     continue;
                 PreparedText p;
                 // A text that reaches the band's bottom (a table cell) reaches it still.
-                const double h = t->y + t->h >= b.height - 0.01 ? t->h + grown : t->h;
+                double h = t->y + t->h >= b.height - 0.01 && shift <= 0 ? t->h + grown : t->h;
+                if (at && at->height >= 0)
+                    h = std::max(h, at->height);
+                if (at && t->stretch && t->stretchToBottom)
+                    h = std::max(h, height - shift - t->y);
                 if (t->cornerRadius > 0) {
                     page.items.push_back(PreparedBox{QRectF(left + t->x, top + t->y, t->w, h), t->fill,
                                                      t->frame ? t->frameColor : QColor(), t->frameWidth,

@@ -39,8 +39,9 @@ QString textBox(const PreparedText& t) {
     if (t.font.italic)
         style += QStringLiteral("font-style:italic;");
     style += t.align == HAlign::Center  ? QStringLiteral("text-align:center;")
-             : t.align == HAlign::Right ? QStringLiteral("text-align:right;")
-                                        : QString();
+             : t.align == HAlign::Right   ? QStringLiteral("text-align:right;")
+             : t.align == HAlign::Justify ? QStringLiteral("text-align:justify;")
+                                          : QString();
     style += t.valign == VAlign::Center   ? QStringLiteral("justify-content:center;")
              : t.valign == VAlign::Bottom ? QStringLiteral("justify-content:flex-end;")
                                           : QString();

@@ -43,9 +43,10 @@ void paintText(const PreparedText& t, QPainter& painter, double k) {
     if (!t.text.isEmpty()) {
         painter.setFont(fontFor(t.font, painter, k));
         painter.setPen(t.color);
-        Qt::Alignment a = t.align == HAlign::Center  ? Qt::AlignHCenter
-                          : t.align == HAlign::Right ? Qt::AlignRight
-                                                     : Qt::AlignLeft;
+        Qt::Alignment a = t.align == HAlign::Center    ? Qt::AlignHCenter
+                          : t.align == HAlign::Right   ? Qt::AlignRight
+                          : t.align == HAlign::Justify ? Qt::AlignJustify
+                                                       : Qt::AlignLeft;
         a |= t.valign == VAlign::Center   ? Qt::AlignVCenter
              : t.valign == VAlign::Bottom ? Qt::AlignBottom
                                           : Qt::AlignTop;

@@ -77,7 +77,7 @@ ReportObject readObject(const QJsonObject& o) {
         if (o.contains(QLatin1String("font")))
             t.font = readFont(o.value(QLatin1String("font")).toObject());
         const QString a = o.value(QLatin1String("align")).toString(QStringLiteral("left"));
-        t.align = a == u"center" ? HAlign::Center : a == u"right" ? HAlign::Right : HAlign::Left;
+        t.align = a == u"center" ? HAlign::Center : a == u"right" ? HAlign::Right : a == u"justify" ? HAlign::Justify : HAlign::Left;
         const QString va = o.value(QLatin1String("valign")).toString(QStringLiteral("top"));
         t.valign = va == u"center" ? VAlign::Center : va == u"bottom" ? VAlign::Bottom : VAlign::Top;
         t.wrap = o.value(QLatin1String("wrap")).toBool(true);
@@ -213,7 +213,9 @@ QJsonObject objectJson(const ReportObject& object) {
                       {QStringLiteral("font"), fontJson(t->font)}};
         if (t->align != HAlign::Left)
             o.insert(QStringLiteral("align"),
-                     t->align == HAlign::Center ? QStringLiteral("center") : QStringLiteral("right"));
+                     t->align == HAlign::Center    ? QStringLiteral("center")
+                     : t->align == HAlign::Justify ? QStringLiteral("justify")
+                                                   : QStringLiteral("right"));
         if (t->valign != VAlign::Top)
             o.insert(QStringLiteral("valign"),
                      t->valign == VAlign::Center ? QStringLiteral("center") : QStringLiteral("bottom"));

@@ -26,8 +26,13 @@ private:
     QString message_;
 };
 
-enum class HAlign { Left, Center, Right };
+// Justify: the lines of a paragraph reach both sides, its last line stays on the left.
+enum class HAlign { Left, Center, Right, Justify };
 enum class VAlign { Top, Center, Bottom };
+
+// Whether an object moves down when an object above it in its band grows with its text: never,
+// always (wherever it stands across), or only when the grown object stands over it.
+enum class ShiftMode { Never, Always, WhenOverlapped };
 
 // Frame sides of a text box.
 enum FrameSide : quint8 { FrameLeft = 1, FrameTop = 2, FrameRight = 4, FrameBottom = 8, FrameAll = 15 };
@@ -86,6 +91,8 @@ struct TextObject {
     int rotation = 0;        // degrees counter-clockwise: 0, 90, 180, 270
     bool autoWidth = false;  // the box takes the width of its text
     bool stretch = false;    // grows to hold its wrapped text, and its band with it
+    bool stretchToBottom = false; // with stretch: then reaches down to its band's bottom
+    ShiftMode shift = ShiftMode::Never;
     bool hideZeros = false;  // a value that is zero prints nothing
     bool expressions = true; // false: brackets print as written
     DisplayFormat format;
@@ -107,6 +114,7 @@ struct PictureObject {
     QString source;
     QImage image;
     bool keepAspect = true;
+    ShiftMode shift = ShiftMode::Never;
 };
 
 struct LineObject {
@@ -115,6 +123,7 @@ struct LineObject {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     double width = 0.2;
     QColor color = Qt::black;
+    ShiftMode shift = ShiftMode::Never;
 };
 
 using ReportObject = std::variant<TextObject, PictureObject, LineObject>;

@@ -230,8 +230,6 @@ TEST(Fr3Reader, ADamagedTemplateIsRefusedWithAMessageNamingIt) {
         {"not XML", QByteArray("<TfrxReport><TfrxReportPage"), "ошибка XML"},
         {"other root", QByteArray("<Report/>"), "корневой элемент"},
         {"empty", QByteArray(""), "пустой файл"},
-        {"unknown object", fr3(band("TfrxReportTitle", "T", 0, 5, R"(<TfrxChartView Name="Chart1"/>)")),
-         "неизвестный объект «TfrxChartView» (Chart1)"},
         {"unknown band", fr3(R"(<TfrxStrangeBand Name="B1" Height="5"/>)"), "неизвестный бэнд"},
         {"margins wider than paper", fr3({}).replace("LeftMargin=\"10\"", "LeftMargin=\"250\""), "полей"},
         {"size not a number",
@@ -254,6 +252,23 @@ TEST(Fr3Reader, ADamagedTemplateIsRefusedWithAMessageNamingIt) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.what();
         }
     }
+}
+
+// An object the program does not draw (a chart with its series inside) is left out and named;
+// before, it made the whole template unreadable and the firm lost its layout.
+TEST(Fr3Reader, AnObjectTheProgramDoesNotDrawIsNamedAndTheRestIsRead) {
+    const Fr3Reading r = readFr3Template(
+        fr3(band("TfrxReportTitle", "T", 0, 20,
+                 memo("Before", 0, 0, 50, 5, "Материалы") +
+                     R"(<TfrxChartView Name="Chart1" Left="0" Top="20" Width="200" Height="50">)"
+                     R"(<TfrxSeriesItem ChartType="ctBar"/><TfrxMemoView Name="Inside"/></TfrxChartView>)" +
+                     memo("After", 0, 10, 50, 5, "Итого"))),
+        QStringLiteral("matlist"));
+    const std::vector<ReportObject>& o = r.report.bands.at(0).objects;
+    ASSERT_EQ(o.size(), 2u);
+    EXPECT_EQ(std::get<TextObject>(o[0]).name, u"Before");
+    EXPECT_EQ(std::get<TextObject>(o[1]).name, u"After");
+    EXPECT_EQ(r.approximations, QStringList{QStringLiteral("объект Chart1 вида «TfrxChartView» не печатается")});
 }
 
 TEST(Fr3Engine, GroupsAggregatesAndPositionsToTheMillimetre) {
