@@ -1,6 +1,8 @@
 #include "platform/report/barcode.h"
 
 #include <QHash>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <zint.h>
 
@@ -77,6 +79,62 @@ const Kind* findKind(const QString& kind) {
     return it == all.cend() ? nullptr : &*it;
 }
 
+// Symbologies whose check character the value may go without (zint's option_2 = 1 adds it).
+bool hasOptionalCheck(int symbology) {
+    switch (symbology) {
+    case BARCODE_CODE39:
+    case BARCODE_EXCODE39:
+    case BARCODE_C25INTER:
+    case BARCODE_C25IND:
+    case BARCODE_C25STANDARD:
+    case BARCODE_CODABAR:
+    case BARCODE_MSI_PLESSEY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Symbologies made of narrow and wide elements only, whose wide:narrow ratio a printer may choose.
+bool isTwoWidth(int symbology) {
+    switch (symbology) {
+    case BARCODE_CODE39:
+    case BARCODE_EXCODE39:
+    case BARCODE_C25INTER:
+    case BARCODE_C25IND:
+    case BARCODE_C25STANDARD:
+    case BARCODE_CODABAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Redraws a linear symbol with its wide bars and spaces `ratio` narrow ones wide. Zint writes every
+// element 1 or W modules wide; the spaces are the gaps between the bars.
+void widenTo(BarcodeSymbol& symbol, double ratio) {
+    std::sort(symbol.bars.begin(), symbol.bars.end(),
+              [](const QRectF& a, const QRectF& b) { return a.x() < b.x(); });
+    double wide = 0;
+    double end = 0;
+    for (const QRectF& bar : symbol.bars) {
+        wide = std::max({wide, bar.width(), bar.x() - end});
+        end = bar.right();
+    }
+    if (wide < 1.5)
+        return;
+    const auto scaled = [&](double w) { return std::abs(w - wide) < 0.01 ? ratio : w; };
+    double from = 0, to = 0;
+    for (QRectF& bar : symbol.bars) {
+        to += scaled(bar.x() - from);
+        from = bar.right();
+        const double w = scaled(bar.width());
+        bar = QRectF(to, bar.y(), w, bar.height());
+        to += w;
+    }
+    symbol.size.setWidth(to + scaled(symbol.size.width() - from));
+}
+
 struct SymbolDeleter {
     void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
 };
@@ -87,7 +145,8 @@ bool isDrawableBarcodeKind(const QString& kind) {
     return findKind(kind) != nullptr;
 }
 
-std::variant<BarcodeSymbol, BarcodeFailure> encodeBarcode(const QString& kind, const QString& data) {
+std::variant<BarcodeSymbol, BarcodeFailure> encodeBarcode(const QString& kind, const QString& data,
+                                                          const BarcodeOptions& options) {
     const Kind* k = findKind(kind);
     if (!k)
         return BarcodeFailure{QStringLiteral("вид штрихкода %1 программа не рисует").arg(kind)};
@@ -108,6 +167,8 @@ std::variant<BarcodeSymbol, BarcodeFailure> encodeBarcode(const QString& kind, c
     symbol->show_hrt = 0;
     if (symbology == BARCODE_DATAMATRIX)
         symbol->option_3 = DM_SQUARE;
+    if (options.checkSum && hasOptionalCheck(symbology))
+        symbol->option_2 = 1;
     // The template's box holds the symbol; its margins are the designer's.
     symbol->output_options |= BARCODE_NO_QUIET_ZONES;
     const QByteArray bytes = value.toUtf8();
@@ -138,6 +199,15 @@ std::variant<BarcodeSymbol, BarcodeFailure> encodeBarcode(const QString& kind, c
         out.text = out.text.mid(1, out.text.size() - 2);
     if (out.text.isEmpty())
         out.text = value;
+    if (out.rows <= 1 && options.wideBarRatio > 0 && isTwoWidth(symbology))
+        widenTo(out, options.wideBarRatio);
+    if (options.quietZone > 0) {
+        const double q = options.quietZone;
+        const bool matrix = out.rows > 1;
+        for (QRectF& bar : out.bars)
+            bar.translate(q, matrix ? q : 0);
+        out.size += QSizeF(2 * q, matrix ? 2 * q : 0);
+    }
     return out;
 }
 

@@ -52,11 +52,15 @@ QString barcode(const QString& kind, const QString& value, double x, double y, d
         .arg(units(x), units(y), units(w), units(h), kind, value, more);
 }
 
+// The page's boxes, with every bar of its barcode symbols as a box of its own.
 std::vector<PreparedBox> boxes(const PreparedPage& p) {
     std::vector<PreparedBox> out;
     for (const PreparedItem& item : p.items)
         if (const auto* b = std::get_if<PreparedBox>(&item))
             out.push_back(*b);
+        else if (const auto* y = std::get_if<PreparedSymbol>(&item))
+            for (const QRectF& bar : y->bars)
+                out.push_back(PreparedBox{y->barOnPage(bar), y->color, QColor(), 0, 0});
     return out;
 }
 
@@ -90,7 +94,8 @@ TEST(Fr3Barcode, Code128BarsOnThePageGiveTheSymbologysModuleWidths) {
                                     1, 2, 1, 3, 4, 1, 1, 1, 3, 1, 2, 2, 1, 2, 2, 3, 3, 1, 1, 1, 2};
     constexpr double kModule = 0.33, kWidth = 79 * kModule;
     const PreparedReport r = printed(
-        fr3(page(band("TfrxReportTitle", "Title", 0, 30, barcode("bcCode128", "Okno", 5, 2, kWidth, 15)))));
+        fr3(page(band("TfrxReportTitle", "Title", 0, 30, barcode("bcCode128", "Okno", 5, 2, kWidth, 15,
+                                                                  QStringLiteral(R"(AutoSize="False")"))))));
     ASSERT_EQ(r.pageCount(), 1);
     std::vector<PreparedBox> bars = boxes(r.pages[0]);
     ASSERT_FALSE(bars.empty()) << "the barcode printed as text";
@@ -141,7 +146,9 @@ TEST(Fr3Barcode, EachKindDrawsItsSymbolInItsBox) {
             QString::fromLatin1(c.kind).contains(u"EAN") || QString::fromLatin1(c.kind).contains(u"39")
                 ? QStringLiteral("TfrxBarCodeView")
                 : QStringLiteral("TfrxBarcode2DView");
-        QString object = barcode(QString::fromLatin1(c.kind), QString::fromUtf8(c.value), 0, 0, 40, 30);
+        // Stretched over the box, not sized by the symbol.
+        QString object = barcode(QString::fromLatin1(c.kind), QString::fromUtf8(c.value), 0, 0, 40, 30,
+                                 QStringLiteral(R"(AutoSize="False")"));
         object.replace(QStringLiteral("TfrxBarCodeView"), cls);
         QStringList notes;
         const PreparedReport r = printed(fr3(page(band("TfrxReportTitle", "Title", 0, 40, object))), &notes);
@@ -203,7 +210,7 @@ TEST(Fr3Barcode, ATurnedBarcodeRunsUpThePage) {
     const PreparedReport r =
         printed(fr3(page(band("TfrxReportTitle", "Title", 0, 40,
                               barcode("bcCode128", "Okno", 0, 0, 15, 79 * 0.33,
-                                      QStringLiteral(R"(Rotation="90" ShowText="False")"))))));
+                                      QStringLiteral(R"(Rotation="90" ShowText="False" AutoSize="False")"))))));
     const std::vector<PreparedBox> bars = boxes(r.pages.at(0));
     ASSERT_FALSE(bars.empty());
     for (const PreparedBox& b : bars) {
