@@ -135,6 +135,27 @@ void widenTo(BarcodeSymbol& symbol, double ratio) {
     symbol.size.setWidth(to + scaled(symbol.size.width() - from));
 }
 
+// The encoder's refusal in the user's words, its own text (English) after it for the log and support.
+QString refusal(int code, const char* errtxt) {
+    QString why;
+    switch (code) {
+    case ZINT_ERROR_TOO_LONG:
+        why = QStringLiteral("значение не той длины, что берет этот вид");
+        break;
+    case ZINT_ERROR_INVALID_DATA:
+        why = QStringLiteral("в значении знаки, которых этот вид не кодирует");
+        break;
+    case ZINT_ERROR_INVALID_CHECK:
+        why = QStringLiteral("неверная контрольная цифра");
+        break;
+    default:
+        why = QStringLiteral("значение не кодируется этим видом");
+        break;
+    }
+    const QString own = QString::fromUtf8(errtxt).trimmed();
+    return own.isEmpty() ? why : QStringLiteral("%1 (%2)").arg(why, own);
+}
+
 struct SymbolDeleter {
     void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
 };
@@ -175,10 +196,10 @@ std::variant<BarcodeSymbol, BarcodeFailure> encodeBarcode(const QString& kind, c
     const int encoded = ZBarcode_Encode(
         symbol.get(), reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
     if (encoded >= ZINT_ERROR)
-        return BarcodeFailure{QString::fromUtf8(symbol->errtxt)};
-    if (ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR || !symbol->vector || symbol->width <= 0 ||
-        symbol->vector->width <= 0)
-        return BarcodeFailure{QString::fromUtf8(symbol->errtxt)};
+        return BarcodeFailure{refusal(encoded, symbol->errtxt)};
+    const int drawn = ZBarcode_Buffer_Vector(symbol.get(), 0);
+    if (drawn >= ZINT_ERROR || !symbol->vector || symbol->width <= 0 || symbol->vector->width <= 0)
+        return BarcodeFailure{refusal(drawn, symbol->errtxt)};
     // Vector units to modules: the symbol is `width` modules wide.
     const double k2 = double(symbol->width) / double(symbol->vector->width);
     BarcodeSymbol out;
