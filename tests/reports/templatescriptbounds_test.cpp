@@ -339,3 +339,34 @@ TEST(TemplateScriptBounds, ABarcodeRefusedOnEveryRowIsToldInOneShortMessage) {
     EXPECT_EQ(count(texts, QStringLiteral("P10000")), 1);
     EXPECT_EQ(count(texts, QStringLiteral("P5000")), 1);
 }
+
+// Twelve barcode objects that all refuse their value: the message names eight and counts the
+// other 12 - 8 = 4, so it still fits the screen.
+TEST(TemplateScriptBounds, ManyNotesAreCutToWhatTheScreenShows) {
+    QTemporaryDir dir;
+    ReportFolders folders;
+    folders.reportsFolder = QDir(dir.path()).filePath(QStringLiteral("REPORTS"));
+    QDir().mkpath(folders.reportsFolder);
+    QString objects;
+    for (int i = 1; i <= 12; ++i)
+        objects += QStringLiteral(
+                       R"(<TfrxBarCodeView Name="Ean%1" Left="0" Top="%2" Width="%3" Height="%4" BarType="bcCodeEAN13" Text="X%1"/>)")
+                       .arg(i)
+                       .arg(units(10 * (i - 1)), units(40), units(8));
+    QFile f(QDir(folders.reportsFolder).filePath(QStringLiteral("labels.fr3")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(fr3(QStringLiteral("begin\nend."),
+                QStringLiteral(R"(<TfrxReportTitle Name="Title" Top="0" Height="%1">%2</TfrxReportTitle>)")
+                    .arg(units(130), objects)));
+    f.close();
+    TReportsF centre(folders);
+    std::vector<QString> told;
+    centre.setNotice([&told](const QString& m) { told.push_back(m); });
+    HandlerDataSource data;
+    centre.Prepare(QStringLiteral("labels"), data);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].count(QStringLiteral("штрихкод Ean")), 8) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("штрихкод Ean8 со значением «X8»"))) << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("Ean9"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("и еще замечаний: 4"))) << told[0].toStdString();
+}
