@@ -15,22 +15,22 @@ QString units(double mm) {
 }
 
 report::ReportTemplate labelSheet(const QString& barcode, int rows) {
-    const QString xml =
-        QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+    const QString xml = QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
 <TfrxReport ScriptLanguage="PascalScript" ScriptText.Text="begin&#13;&#10;end.">
 <TfrxReportPage Name="Page" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
 <TfrxMasterData Name="Label" Top="0" Height="%1" RowCount="%2" Columns="2" ColumnWidth="%3">%4</TfrxMasterData>
 </TfrxReportPage></TfrxReport>)")
-            .arg(units(25))
-            .arg(rows)
-            .arg(units(95), barcode);
+                            .arg(units(25))
+                            .arg(rows)
+                            .arg(units(95), barcode);
     return report::readFr3Template(xml.toUtf8(), QStringLiteral("labels")).report;
 }
 
 void BM_RefusedBarcodeLabels(benchmark::State& state) {
     const int rows = int(state.range(0));
     const report::ReportTemplate t = labelSheet(
-        QStringLiteral(R"(<TfrxBarCodeView Name="Ean" Left="0" Top="0" Width="%1" Height="%2" BarType="bcCodeEAN13" Text="P[Line#]"/>)")
+        QStringLiteral(
+            R"(<TfrxBarCodeView Name="Ean" Left="0" Top="0" Width="%1" Height="%2" BarType="bcCodeEAN13" Text="P[Line#]"/>)")
             .arg(units(40), units(15)),
         rows);
     for (auto _ : state) {
@@ -53,7 +53,8 @@ BENCHMARK(BM_RefusedBarcodeLabels)
 void BM_DataMatrixLabels(benchmark::State& state) {
     const int rows = int(state.range(0));
     const report::ReportTemplate t = labelSheet(
-        QStringLiteral(R"(<TfrxBarcode2DView Name="Code" Left="0" Top="0" Width="%1" Height="%1" BarType="bcCodeDataMatrix" Text="GLASS-4-16-4-[Line#]"/>)")
+        QStringLiteral(
+            R"(<TfrxBarcode2DView Name="Code" Left="0" Top="0" Width="%1" Height="%1" BarType="bcCodeDataMatrix" Text="GLASS-4-16-4-[Line#]"/>)")
             .arg(units(20)),
         rows);
     qsizetype bytes = 0;

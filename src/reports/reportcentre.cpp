@@ -467,7 +467,8 @@ report::PreparedReport TReportsF::Prepare(const QString& name, report::ReportDat
         QStringList shown = notes.mid(0, kNotesShown);
         if (notes.size() > kNotesShown) {
             qCWarning(lcReports).noquote() << name << t.source << notes.join(u'\n');
-            shown << QStringLiteral("и еще замечаний: %1 (все они в журнале программы)").arg(notes.size() - kNotesShown);
+            shown << QStringLiteral("и еще замечаний: %1 (все они в журнале программы)")
+                         .arg(notes.size() - kNotesShown);
         }
         tell(QStringLiteral("notes\n%1\n%2\n%3").arg(name, t.source, notes.join(u'\n')),
              QStringLiteral("Шаблон отчета «%1»%2 печатается не совсем так, как нарисован: %3.")

@@ -92,6 +92,19 @@ private:
     std::function<void()> stop_;
 };
 
+// A working folder whose REPORTS folder holds the firm's "labels.fr3".
+struct FirmLabels {
+    explicit FirmLabels(const QByteArray& xml) {
+        folders.reportsFolder = QDir(dir.path()).filePath(QStringLiteral("REPORTS"));
+        QDir().mkpath(folders.reportsFolder);
+        QFile f(QDir(folders.reportsFolder).filePath(QStringLiteral("labels.fr3")));
+        if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size())
+            ADD_FAILURE() << "the template could not be written";
+    }
+    QTemporaryDir dir;
+    ReportFolders folders;
+};
+
 report::ReportTemplate read(const QByteArray& xml, const QString& name = QStringLiteral("labels")) {
     return report::readFr3Template(xml, name).report;
 }
@@ -131,15 +144,8 @@ TEST(TemplateScriptBounds, AnEndlessLoopIsEndedByTheStopButtonAndByTheClock) {
 }
 
 TEST(TemplateScriptBounds, TheReportCentreUsesTheBoundsItIsGivenAndPrintsTheBuiltIn) {
-    QTemporaryDir dir;
-    ReportFolders folders;
-    folders.reportsFolder = QDir(dir.path()).filePath(QStringLiteral("REPORTS"));
-    QDir().mkpath(folders.reportsFolder);
-    QFile f(QDir(folders.reportsFolder).filePath(QStringLiteral("labels.fr3")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(endlessTemplate());
-    f.close();
-    TReportsF centre(folders);
+    const FirmLabels firm(endlessTemplate());
+    TReportsF centre(firm.folders);
     std::vector<QString> told;
     centre.setNotice([&told](const QString& m) { told.push_back(m); });
     PressingWatch watch(1);
@@ -231,21 +237,14 @@ TEST(TemplateScriptBounds, ATemplateThatAsksForThePageCountIsPreparedTwice) {
 }
 
 TEST(TemplateScriptBounds, WhatATemplateDoesNotPrintAsDrawnIsToldOncePerTemplate) {
-    QTemporaryDir dir;
-    ReportFolders folders;
-    folders.reportsFolder = QDir(dir.path()).filePath(QStringLiteral("REPORTS"));
-    QDir().mkpath(folders.reportsFolder);
     // A barcode kind the program does not draw, and an EAN-13 whose value has letters.
     const QString bands = QStringLiteral(R"(<TfrxReportTitle Name="Title" Top="0" Height="%1">
 <TfrxBarCodeView Name="Odd" Left="0" Top="0" Width="%2" Height="%3" BarType="bcCodeStrange" Text="1"/>
 <TfrxBarCodeView Name="Ean" Left="0" Top="%3" Width="%2" Height="%3" BarType="bcCodeEAN13" Text="ABC"/>
 </TfrxReportTitle>)")
                               .arg(units(60), units(40), units(20));
-    QFile f(QDir(folders.reportsFolder).filePath(QStringLiteral("labels.fr3")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(fr3(QStringLiteral("begin\nend."), bands));
-    f.close();
-    TReportsF centre(folders);
+    const FirmLabels firm(fr3(QStringLiteral("begin\nend."), bands));
+    TReportsF centre(firm.folders);
     std::vector<QString> told;
     centre.setNotice([&told](const QString& m) { told.push_back(m); });
     HandlerDataSource data;
@@ -282,16 +281,17 @@ TEST(TemplateScriptBounds, TheClockCountsTheScriptsOwnTimeNotThePrintsWork) {
         QStringLiteral(
             R"(<TfrxMasterData Name="Rows" Top="0" Height="%1" DataSetName="rows" OnBeforePrint="RowsOnBeforePrint">%2</TfrxMasterData>)")
             .arg(units(10), memo(QStringLiteral("Row"), 0, QString()));
-    const report::ReportTemplate t = read(fr3(QStringLiteral("var n: Integer;\n"
-                                                             "procedure RowsOnBeforePrint(Sender: TfrxComponent);\n"
-                                                             "begin\n"
-                                                             "  n := n + 1;\n"
-                                                             "  Row.Text := 'Строка ' + IntToStr(n);\n"
-                                                             "end;\n"
-                                                             "begin\n"
-                                                             "  n := 0;\n"
-                                                             "end."),
-                                              bands));
+    const report::ReportTemplate t =
+        read(fr3(QStringLiteral("var n: Integer;\n"
+                                "procedure RowsOnBeforePrint(Sender: TfrxComponent);\n"
+                                "begin\n"
+                                "  n := n + 1;\n"
+                                "  Row.Text := 'Строка ' + IntToStr(n);\n"
+                                "end;\n"
+                                "begin\n"
+                                "  n := 0;\n"
+                                "end."),
+                 bands));
     pas::RunLimits limits;
     limits.wallClock = std::chrono::milliseconds(200);
     SlowRows data;
@@ -305,10 +305,6 @@ TEST(TemplateScriptBounds, TheClockCountsTheScriptsOwnTimeNotThePrintsWork) {
 // count and the first three values, and the firm's labels print with the values as text. The
 // message once held every value: 10,000 lines (1.24 M characters) in a box taller than the screen.
 TEST(TemplateScriptBounds, ABarcodeRefusedOnEveryRowIsToldInOneShortMessage) {
-    QTemporaryDir dir;
-    ReportFolders folders;
-    folders.reportsFolder = QDir(dir.path()).filePath(QStringLiteral("REPORTS"));
-    QDir().mkpath(folders.reportsFolder);
     const QString bands =
         QStringLiteral(R"(<TfrxReportTitle Name="Title" Top="0" Height="%1">%2</TfrxReportTitle>
 <TfrxMasterData Name="Label" Top="%1" Height="%1" RowCount="10000" Columns="2" ColumnWidth="%3">
@@ -316,11 +312,8 @@ TEST(TemplateScriptBounds, ABarcodeRefusedOnEveryRowIsToldInOneShortMessage) {
 </TfrxMasterData>)")
             .arg(units(10), memo(QStringLiteral("Caption"), 0, QStringLiteral("Этикетки фирмы")), units(95),
                  units(40), units(8));
-    QFile f(QDir(folders.reportsFolder).filePath(QStringLiteral("labels.fr3")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(fr3(QStringLiteral("begin\nend."), bands));
-    f.close();
-    TReportsF centre(folders);
+    const FirmLabels firm(fr3(QStringLiteral("begin\nend."), bands));
+    TReportsF centre(firm.folders);
     std::vector<QString> told;
     centre.setNotice([&told](const QString& m) { told.push_back(m); });
     pas::RunLimits limits;
@@ -330,7 +323,8 @@ TEST(TemplateScriptBounds, ABarcodeRefusedOnEveryRowIsToldInOneShortMessage) {
     const report::PreparedReport r = centre.Prepare(QStringLiteral("labels"), data);
     ASSERT_EQ(told.size(), 1u);
     const QString& m = told[0];
-    EXPECT_TRUE(m.contains(QStringLiteral("штрихкод Ean печатается текстом, значений: 10000 (первые: «P1», «P2», «P3»)")))
+    EXPECT_TRUE(m.contains(
+        QStringLiteral("штрихкод Ean печатается текстом, значений: 10000 (первые: «P1», «P2», «P3»)")))
         << m.toStdString();
     EXPECT_EQ(m.count(QStringLiteral("штрихкод")), 1);
     EXPECT_LT(m.size(), 400) << m.toStdString();
@@ -343,23 +337,18 @@ TEST(TemplateScriptBounds, ABarcodeRefusedOnEveryRowIsToldInOneShortMessage) {
 // Twelve barcode objects that all refuse their value: the message names eight and counts the
 // other 12 - 8 = 4, so it still fits the screen.
 TEST(TemplateScriptBounds, ManyNotesAreCutToWhatTheScreenShows) {
-    QTemporaryDir dir;
-    ReportFolders folders;
-    folders.reportsFolder = QDir(dir.path()).filePath(QStringLiteral("REPORTS"));
-    QDir().mkpath(folders.reportsFolder);
     QString objects;
     for (int i = 1; i <= 12; ++i)
-        objects += QStringLiteral(
-                       R"(<TfrxBarCodeView Name="Ean%1" Left="0" Top="%2" Width="%3" Height="%4" BarType="bcCodeEAN13" Text="X%1"/>)")
-                       .arg(i)
-                       .arg(units(10 * (i - 1)), units(40), units(8));
-    QFile f(QDir(folders.reportsFolder).filePath(QStringLiteral("labels.fr3")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(fr3(QStringLiteral("begin\nend."),
-                QStringLiteral(R"(<TfrxReportTitle Name="Title" Top="0" Height="%1">%2</TfrxReportTitle>)")
-                    .arg(units(130), objects)));
-    f.close();
-    TReportsF centre(folders);
+        objects +=
+            QStringLiteral(
+                R"(<TfrxBarCodeView Name="Ean%1" Left="0" Top="%2" Width="%3" Height="%4" BarType="bcCodeEAN13" Text="X%1"/>)")
+                .arg(i)
+                .arg(units(10 * (i - 1)), units(40), units(8));
+    const FirmLabels firm(
+        fr3(QStringLiteral("begin\nend."),
+            QStringLiteral(R"(<TfrxReportTitle Name="Title" Top="0" Height="%1">%2</TfrxReportTitle>)")
+                .arg(units(130), objects)));
+    TReportsF centre(firm.folders);
     std::vector<QString> told;
     centre.setNotice([&told](const QString& m) { told.push_back(m); });
     HandlerDataSource data;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <zint.h>
 
@@ -79,35 +80,17 @@ const Kind* findKind(const QString& kind) {
     return it == all.cend() ? nullptr : &*it;
 }
 
-// Symbologies whose check character the value may go without (zint's option_2 = 1 adds it).
-bool hasOptionalCheck(int symbology) {
-    switch (symbology) {
-    case BARCODE_CODE39:
-    case BARCODE_EXCODE39:
-    case BARCODE_C25INTER:
-    case BARCODE_C25IND:
-    case BARCODE_C25STANDARD:
-    case BARCODE_CODABAR:
-    case BARCODE_MSI_PLESSEY:
-        return true;
-    default:
-        return false;
-    }
+// Symbologies made of narrow and wide elements only, whose wide:narrow ratio a printer may choose.
+constexpr int kTwoWidth[] = {BARCODE_CODE39, BARCODE_EXCODE39,    BARCODE_C25INTER,
+                             BARCODE_C25IND, BARCODE_C25STANDARD, BARCODE_CODABAR};
+
+bool isTwoWidth(int symbology) {
+    return std::find(std::begin(kTwoWidth), std::end(kTwoWidth), symbology) != std::end(kTwoWidth);
 }
 
-// Symbologies made of narrow and wide elements only, whose wide:narrow ratio a printer may choose.
-bool isTwoWidth(int symbology) {
-    switch (symbology) {
-    case BARCODE_CODE39:
-    case BARCODE_EXCODE39:
-    case BARCODE_C25INTER:
-    case BARCODE_C25IND:
-    case BARCODE_C25STANDARD:
-    case BARCODE_CODABAR:
-        return true;
-    default:
-        return false;
-    }
+// Symbologies whose check character the value may go without (zint's option_2 = 1 adds it).
+bool hasOptionalCheck(int symbology) {
+    return symbology == BARCODE_MSI_PLESSEY || isTwoWidth(symbology);
 }
 
 // Redraws a linear symbol with its wide bars and spaces `ratio` narrow ones wide. Zint writes every

@@ -480,8 +480,7 @@ private:
                     spec.quietZone = int(std::clamp(
                         number(a, "BarProperties.QuietZone", number(a, "QuietZone", 0)), 0.0, 100.0));
                     t.barcode = spec;
-                }
-                else
+                } else
                     out_.approximations
                         << QStringLiteral("штрихкод %1 вида «%2» печатается текстом").arg(name, kind);
             } else if (cls == u"TfrxCheckBoxView") {

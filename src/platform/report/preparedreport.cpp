@@ -52,8 +52,8 @@ QRectF turnedInBox(const QRectF& box, int rotation, const QRectF& r) {
 
 QRectF PreparedSymbol::barOnPage(const QRectF& bar) const {
     return turnedInBox(box, rotation,
-                       QRectF(bar.x() * module.width(), bar.y() * module.height(), bar.width() * module.width(),
-                              bar.height() * module.height()));
+                       QRectF(bar.x() * module.width(), bar.y() * module.height(),
+                              bar.width() * module.width(), bar.height() * module.height()));
 }
 
 void PreparedReport::append(const PreparedReport& other) {
@@ -64,7 +64,13 @@ QByteArray PreparedReport::save() const {
     QByteArray bytes;
     QDataStream s(&bytes, QIODevice::WriteOnly);
     s.setVersion(QDataStream::Qt_6_0);
-    s << kMagic << kVersion << quint32(pages.size());
+    // Pages without a barcode symbol are written as version 3, which programs of the version
+    // before read too (a firm's workstations are not all updated on one day).
+    bool symbols = false;
+    for (const PreparedPage& page : pages)
+        for (const PreparedItem& item : page.items)
+            symbols = symbols || std::holds_alternative<PreparedSymbol>(item);
+    s << kMagic << quint16(symbols ? kVersion : 3) << quint32(pages.size());
     for (const PreparedPage& page : pages) {
         s << page.size << quint32(page.items.size());
         for (const PreparedItem& item : page.items) {

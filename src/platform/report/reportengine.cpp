@@ -794,7 +794,8 @@ private:
         if (value.trimmed().isEmpty())
             return true;
         const BarcodeSpec& spec = *t.barcode;
-        const auto encoded = encodeBarcode(spec.kind, value, {spec.calcCheckSum, spec.wideBarRatio, spec.quietZone});
+        const auto encoded =
+            encodeBarcode(spec.kind, value, {spec.calcCheckSum, spec.wideBarRatio, spec.quietZone});
         if (const auto* failure = std::get_if<BarcodeFailure>(&encoded)) {
             refuse(t, value, failure->message);
             return false;

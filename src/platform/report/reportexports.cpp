@@ -150,8 +150,12 @@ QByteArray htmlOfReport(const PreparedReport& report, const QString& title) {
                 QString d;
                 for (const QRectF& bar : y->bars) {
                     const QRectF r = y->barOnPage(bar);
-                    d += QStringLiteral("M%1 %2h%3v%4h%5z").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(
-                        -r.width());
+                    d += QStringLiteral("M%1 %2h%3v%4h%5z")
+                             .arg(r.x())
+                             .arg(r.y())
+                             .arg(r.width())
+                             .arg(r.height())
+                             .arg(-r.width());
                 }
                 lines += QStringLiteral("<path d=\"%1\" fill=\"%2\"/>").arg(d, colour(y->color));
             }

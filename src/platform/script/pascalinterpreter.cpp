@@ -229,8 +229,9 @@ Interpreter::HostEntry::HostEntry(Interpreter& i) : in(i) {
         return;
     const auto now = std::chrono::steady_clock::now();
     in.enteredAt_ = now;
-    in.deadline_ = now + (std::chrono::duration_cast<std::chrono::steady_clock::duration>(in.limits_.wallClock) -
-                          in.used_);
+    in.deadline_ =
+        now +
+        (std::chrono::duration_cast<std::chrono::steady_clock::duration>(in.limits_.wallClock) - in.used_);
     in.nextHook_ = now + in.hookEvery_;
 }
 

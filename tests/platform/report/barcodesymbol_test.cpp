@@ -7,6 +7,7 @@
 #include "platform/report/reportengine.h"
 #include "platform/report/reportexports.h"
 #include "platform/report/reportrenderer.h"
+#include "support/reporttexts.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -58,13 +59,6 @@ std::vector<const PreparedSymbol*> symbols(const PreparedPage& p) {
     return out;
 }
 
-const PreparedText* findText(const PreparedPage& p, const QString& text) {
-    for (const PreparedItem& item : p.items)
-        if (const auto* t = std::get_if<PreparedText>(&item); t && t->text == text)
-            return t;
-    return nullptr;
-}
-
 // The widths of bars and spaces, left to right, in modules of the symbol.
 std::vector<double> elements(const PreparedSymbol& y) {
     std::vector<QRectF> bars = y.bars;
@@ -85,14 +79,15 @@ std::vector<double> elements(const PreparedSymbol& y) {
 // Start, A, B, 1, 2, O, stop: 7 characters of 3 wide and 6 narrow elements, a narrow gap between
 // them. At the designer's wide bar ratio 2 a character is 3 * 2 + 6 = 12 modules: 7 * 12 + 6 = 90.
 TEST(BarcodeSymbol, Code39WithCalcCheckSumGetsItsModFortyThreeCharacter) {
-    const PreparedReport r = printed(titled(QStringLiteral("TfrxBarCodeView"), QStringLiteral("bcCode39"),
-                                            QStringLiteral("AB12"), 40, 20, QStringLiteral(R"(CalcCheckSum="True")")));
+    const PreparedReport r =
+        printed(titled(QStringLiteral("TfrxBarCodeView"), QStringLiteral("bcCode39"), QStringLiteral("AB12"),
+                       40, 20, QStringLiteral(R"(CalcCheckSum="True")")));
     const auto drawn = symbols(r.pages.at(0));
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_TRUE(findText(r.pages[0], QStringLiteral("AB12O")));
     // The same bars as "AB12O" written out.
-    const PreparedReport written = printed(titled(QStringLiteral("TfrxBarCodeView"), QStringLiteral("bcCode39"),
-                                                  QStringLiteral("AB12O"), 40, 20, {}));
+    const PreparedReport written = printed(titled(
+        QStringLiteral("TfrxBarCodeView"), QStringLiteral("bcCode39"), QStringLiteral("AB12O"), 40, 20, {}));
     ASSERT_EQ(symbols(written.pages.at(0)).size(), 1u);
     EXPECT_EQ(drawn[0]->bars, symbols(written.pages[0])[0]->bars);
     // Sized by the symbol at zoom 1: 90 modules of one pixel, 90 * 25.4 / 96 = 23.8125 mm.
@@ -113,8 +108,8 @@ TEST(BarcodeSymbol, WideBarRatioSetsTheWideElementsOfACodeThirtyNine) {
     for (const double ratio : {2.0, 2.5, 3.0}) {
         SCOPED_TRACE(ratio);
         const PreparedReport r = printed(
-            titled(QStringLiteral("TfrxBarCodeView"), QStringLiteral("bcCode39"), QStringLiteral("AB"), 40, 20,
-                   QStringLiteral(R"(WideBarRatio="%1" ShowText="False")").arg(ratio)));
+            titled(QStringLiteral("TfrxBarCodeView"), QStringLiteral("bcCode39"), QStringLiteral("AB"), 40,
+                   20, QStringLiteral(R"(WideBarRatio="%1" ShowText="False")").arg(ratio)));
         const auto drawn = symbols(r.pages.at(0));
         ASSERT_EQ(drawn.size(), 1u);
         int narrow = 0, wide = 0;
@@ -147,8 +142,9 @@ TEST(BarcodeSymbol, ZoomScalesTheModulesOfASymbolThatSizesItsBox) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.more);
-        const PreparedReport r = printed(titled(QStringLiteral("TfrxBarCodeView"), QStringLiteral("bcCode128"),
-                                                QStringLiteral("Okno"), 20, 15, QString::fromLatin1(c.more)));
+        const PreparedReport r =
+            printed(titled(QStringLiteral("TfrxBarCodeView"), QStringLiteral("bcCode128"),
+                           QStringLiteral("Okno"), 20, 15, QString::fromLatin1(c.more)));
         const auto drawn = symbols(r.pages.at(0));
         ASSERT_EQ(drawn.size(), 1u);
         EXPECT_NEAR(drawn[0]->box.left(), 10, 1e-9);
@@ -165,9 +161,9 @@ TEST(BarcodeSymbol, ZoomScalesTheModulesOfASymbolThatSizesItsBox) {
 // symbol (it holds 5). With a quiet zone of 2 modules it takes 16 modules of 4 pixels each:
 // 64 * 25.4 / 96 = 16.933 mm square, its dark modules 2 modules (2.117 mm) in from every edge.
 TEST(BarcodeSymbol, AMatrixTakesItsModuleSizeAndQuietZone) {
-    const PreparedReport r = printed(titled(QStringLiteral("TfrxBarcode2DView"), QStringLiteral("bcCodeDataMatrix"),
-                                            QStringLiteral("181226-3"), 40, 40,
-                                            QStringLiteral(R"(BarProperties.QuietZone="2")")));
+    const PreparedReport r =
+        printed(titled(QStringLiteral("TfrxBarcode2DView"), QStringLiteral("bcCodeDataMatrix"),
+                       QStringLiteral("181226-3"), 40, 40, QStringLiteral(R"(BarProperties.QuietZone="2")")));
     const auto drawn = symbols(r.pages.at(0));
     ASSERT_EQ(drawn.size(), 1u);
     const PreparedSymbol& y = *drawn[0];
@@ -192,7 +188,8 @@ TEST(BarcodeSymbol, AMatrixTakesItsModuleSizeAndQuietZone) {
     const int edge = int(std::lround((10 + 2.5 * 4 * kPixel) * 10)); // the middle of that column
     EXPECT_EQ(image.pixelColor(int((10 + 1 * 4 * kPixel) * 10), 150), QColor(Qt::white));
     for (const double down : {0.5, 3.5, 6.5, 9.5, 11.5})
-        EXPECT_LT(image.pixelColor(edge, int(std::lround((10 + (2 + down) * 4 * kPixel) * 10))).lightness(), 64)
+        EXPECT_LT(image.pixelColor(edge, int(std::lround((10 + (2 + down) * 4 * kPixel) * 10))).lightness(),
+                  64)
             << down;
 }
 
@@ -203,10 +200,12 @@ TEST(BarcodeSymbol, AMatrixTakesItsModuleSizeAndQuietZone) {
 // colour 11 and count 4: 3202 bytes a label at most, and one item whatever its modules.
 TEST(BarcodeSymbol, ADataMatrixLabelSheetHoldsOneItemPerLabel) {
     const QString cell =
-        QStringLiteral(R"(<TfrxBarcode2DView Name="Code" Left="0" Top="0" Width="%1" Height="%1" BarType="bcCodeDataMatrix" Text="181226-[Line#]"/>)")
+        QStringLiteral(
+            R"(<TfrxBarcode2DView Name="Code" Left="0" Top="0" Width="%1" Height="%1" BarType="bcCodeDataMatrix" Text="181226-[Line#]"/>)")
             .arg(units(20));
     const QByteArray xml = labels(
-        QStringLiteral(R"(<TfrxMasterData Name="Label" Top="0" Height="%1" RowCount="200" Columns="2" ColumnWidth="%2">%3</TfrxMasterData>)")
+        QStringLiteral(
+            R"(<TfrxMasterData Name="Label" Top="0" Height="%1" RowCount="200" Columns="2" ColumnWidth="%2">%3</TfrxMasterData>)")
             .arg(units(25), units(95), cell));
     QStringList notes;
     const PreparedReport r = printed(xml, &notes);
@@ -225,7 +224,7 @@ TEST(BarcodeSymbol, ADataMatrixLabelSheetHoldsOneItemPerLabel) {
 }
 
 // Page files keep their symbols; the page files of earlier versions, with a barcode's bars as
-// boxes, still load.
+// boxes, still load, and pages without a symbol stay readable by the program before.
 TEST(BarcodeSymbol, PageFilesKeepSymbolsAndLoadTheirOlderBoxes) {
     PreparedReport r;
     r.pages.emplace_back();
@@ -236,6 +235,14 @@ TEST(BarcodeSymbol, PageFilesKeepSymbolsAndLoadTheirOlderBoxes) {
     y.bars = {QRectF(0, 0, 1, 60), QRectF(3, 0, 2, 60)};
     r.pages[0].items.push_back(y);
     EXPECT_EQ(PreparedReport::load(r.save()), r);
+    // The version after the magic (big-endian): 4 with a symbol, 3 (what the program before
+    // reads) without one.
+    EXPECT_EQ(r.save().mid(4, 2), QByteArray("\0\4", 2));
+    PreparedReport plain;
+    plain.pages.emplace_back();
+    plain.pages[0].items.push_back(PreparedBox{QRectF(10, 10, 5, 5), QColor(Qt::black), QColor(), 0, 0});
+    EXPECT_EQ(plain.save().mid(4, 2), QByteArray("\0\3", 2));
+    EXPECT_EQ(PreparedReport::load(plain.save()), plain);
 
     // Version 3: one page of A4 with one bar as a box.
     QByteArray old;

@@ -5,6 +5,7 @@
 #include "platform/report/fr3reader.h"
 #include "platform/report/reportengine.h"
 #include "platform/report/reportrenderer.h"
+#include "support/reporttexts.h"
 
 #include <QImage>
 #include <algorithm>
@@ -64,13 +65,6 @@ std::vector<PreparedBox> boxes(const PreparedPage& p) {
     return out;
 }
 
-const PreparedText* findText(const PreparedPage& p, const QString& text) {
-    for (const PreparedItem& item : p.items)
-        if (const auto* t = std::get_if<PreparedText>(&item); t && t->text == text)
-            return t;
-    return nullptr;
-}
-
 PreparedReport printed(const QByteArray& xml, QStringList* notes = nullptr) {
     const ReportTemplate t = readFr3Template(xml, QStringLiteral("labels")).report;
     MapDataSource data;
@@ -93,9 +87,9 @@ TEST(Fr3Barcode, Code128BarsOnThePageGiveTheSymbologysModuleWidths) {
     const std::vector<int> expected{2, 1, 1, 2, 1, 4, 1, 3, 3, 1, 2, 1, 2, 4, 1, 2, 1, 1, 2, 4, 1, 1,
                                     1, 2, 1, 3, 4, 1, 1, 1, 3, 1, 2, 2, 1, 2, 2, 3, 3, 1, 1, 1, 2};
     constexpr double kModule = 0.33, kWidth = 79 * kModule;
-    const PreparedReport r = printed(
-        fr3(page(band("TfrxReportTitle", "Title", 0, 30, barcode("bcCode128", "Okno", 5, 2, kWidth, 15,
-                                                                  QStringLiteral(R"(AutoSize="False")"))))));
+    const PreparedReport r = printed(fr3(
+        page(band("TfrxReportTitle", "Title", 0, 30,
+                  barcode("bcCode128", "Okno", 5, 2, kWidth, 15, QStringLiteral(R"(AutoSize="False")"))))));
     ASSERT_EQ(r.pageCount(), 1);
     std::vector<PreparedBox> bars = boxes(r.pages[0]);
     ASSERT_FALSE(bars.empty()) << "the barcode printed as text";
@@ -207,10 +201,10 @@ TEST(Fr3Barcode, WhatCannotBeDrawnAsABarcodePrintsAsTextAndIsNoted) {
 
 TEST(Fr3Barcode, ATurnedBarcodeRunsUpThePage) {
     // Turned 90 degrees in a box 15 wide and 26.07 high: the bars lie across it, one above the other.
-    const PreparedReport r =
-        printed(fr3(page(band("TfrxReportTitle", "Title", 0, 40,
-                              barcode("bcCode128", "Okno", 0, 0, 15, 79 * 0.33,
-                                      QStringLiteral(R"(Rotation="90" ShowText="False" AutoSize="False")"))))));
+    const PreparedReport r = printed(
+        fr3(page(band("TfrxReportTitle", "Title", 0, 40,
+                      barcode("bcCode128", "Okno", 0, 0, 15, 79 * 0.33,
+                              QStringLiteral(R"(Rotation="90" ShowText="False" AutoSize="False")"))))));
     const std::vector<PreparedBox> bars = boxes(r.pages.at(0));
     ASSERT_FALSE(bars.empty());
     for (const PreparedBox& b : bars) {
