@@ -467,10 +467,19 @@ report::PreparedReport TReportsF::Prepare(const QString& name, report::ReportDat
     const QString source = t.source.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(t.source);
     QStringList notes;
     const auto tellNotes = [&] {
-        if (!notes.isEmpty())
-            tell(QStringLiteral("notes\n%1\n%2\n%3").arg(name, t.source, notes.join(u'\n')),
-                 QStringLiteral("Шаблон отчета «%1»%2 печатается не совсем так, как нарисован: %3.")
-                     .arg(name, source, notes.join(QStringLiteral("; "))));
+        if (notes.isEmpty())
+            return;
+        // The message keeps to what a screen shows; the log has every note.
+        constexpr qsizetype kNotesShown = 8;
+        QStringList shown = notes.mid(0, kNotesShown);
+        if (notes.size() > kNotesShown) {
+            qCWarning(lcReports).noquote() << name << t.source << notes.join(u'\n');
+            shown << QStringLiteral("и еще замечаний: %1 (все они в журнале программы)")
+                         .arg(notes.size() - kNotesShown);
+        }
+        tell(QStringLiteral("notes\n%1\n%2\n%3").arg(name, t.source, notes.join(u'\n')),
+             QStringLiteral("Шаблон отчета «%1»%2 печатается не совсем так, как нарисован: %3.")
+                 .arg(name, source, shown.join(QStringLiteral("; "))));
     };
     if (!t.script.used) {
         report::PreparedReport prepared = report::prepareReport(t, withLogo, &notes);

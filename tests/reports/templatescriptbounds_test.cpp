@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace reports;
 
@@ -90,6 +92,19 @@ private:
     std::function<void()> stop_;
 };
 
+// A working folder whose REPORTS folder holds the firm's "labels.fr3".
+struct FirmLabels {
+    explicit FirmLabels(const QByteArray& xml) {
+        folders.reportsFolder = QDir(dir.path()).filePath(QStringLiteral("REPORTS"));
+        QDir().mkpath(folders.reportsFolder);
+        QFile f(QDir(folders.reportsFolder).filePath(QStringLiteral("labels.fr3")));
+        if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size())
+            ADD_FAILURE() << "the template could not be written";
+    }
+    QTemporaryDir dir;
+    ReportFolders folders;
+};
+
 report::ReportTemplate read(const QByteArray& xml, const QString& name = QStringLiteral("labels")) {
     return report::readFr3Template(xml, name).report;
 }
@@ -129,15 +144,8 @@ TEST(TemplateScriptBounds, AnEndlessLoopIsEndedByTheStopButtonAndByTheClock) {
 }
 
 TEST(TemplateScriptBounds, TheReportCentreUsesTheBoundsItIsGivenAndPrintsTheBuiltIn) {
-    QTemporaryDir dir;
-    ReportFolders folders;
-    folders.reportsFolder = QDir(dir.path()).filePath(QStringLiteral("REPORTS"));
-    QDir().mkpath(folders.reportsFolder);
-    QFile f(QDir(folders.reportsFolder).filePath(QStringLiteral("labels.fr3")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(endlessTemplate());
-    f.close();
-    TReportsF centre(folders);
+    const FirmLabels firm(endlessTemplate());
+    TReportsF centre(firm.folders);
     std::vector<QString> told;
     centre.setNotice([&told](const QString& m) { told.push_back(m); });
     PressingWatch watch(1);
@@ -229,21 +237,14 @@ TEST(TemplateScriptBounds, ATemplateThatAsksForThePageCountIsPreparedTwice) {
 }
 
 TEST(TemplateScriptBounds, WhatATemplateDoesNotPrintAsDrawnIsToldOncePerTemplate) {
-    QTemporaryDir dir;
-    ReportFolders folders;
-    folders.reportsFolder = QDir(dir.path()).filePath(QStringLiteral("REPORTS"));
-    QDir().mkpath(folders.reportsFolder);
     // A barcode kind the program does not draw, and an EAN-13 whose value has letters.
     const QString bands = QStringLiteral(R"(<TfrxReportTitle Name="Title" Top="0" Height="%1">
 <TfrxBarCodeView Name="Odd" Left="0" Top="0" Width="%2" Height="%3" BarType="bcCodeStrange" Text="1"/>
 <TfrxBarCodeView Name="Ean" Left="0" Top="%3" Width="%2" Height="%3" BarType="bcCodeEAN13" Text="ABC"/>
 </TfrxReportTitle>)")
                               .arg(units(60), units(40), units(20));
-    QFile f(QDir(folders.reportsFolder).filePath(QStringLiteral("labels.fr3")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(fr3(QStringLiteral("begin\nend."), bands));
-    f.close();
-    TReportsF centre(folders);
+    const FirmLabels firm(fr3(QStringLiteral("begin\nend."), bands));
+    TReportsF centre(firm.folders);
     std::vector<QString> told;
     centre.setNotice([&told](const QString& m) { told.push_back(m); });
     HandlerDataSource data;
@@ -259,4 +260,102 @@ TEST(TemplateScriptBounds, WhatATemplateDoesNotPrintAsDrawnIsToldOncePerTemplate
         << told[0].toStdString();
     EXPECT_TRUE(told[1].contains(QStringLiteral("штрихкод Ean со значением «ABC» печатается текстом")))
         << told[1].toStdString();
+}
+
+namespace {
+
+// Rows the print takes its time over (a database that answers slowly): the host's own work
+// between the script's handlers.
+class SlowRows : public report::MapDataSource {
+public:
+    int rowCount(const QString& dataset) override { return dataset == u"rows" ? 10 : 0; }
+    void moveTo(const QString&, int) override { std::this_thread::sleep_for(std::chrono::milliseconds(40)); }
+};
+
+} // namespace
+
+TEST(TemplateScriptBounds, TheClockCountsTheScriptsOwnTimeNotThePrintsWork) {
+    // Ten rows of 40 ms each keep the print 400 ms and more at work, twice the clock of 200 ms; the
+    // script's own part (a handler setting each row's text) is a tiny share of it.
+    const QString bands =
+        QStringLiteral(
+            R"(<TfrxMasterData Name="Rows" Top="0" Height="%1" DataSetName="rows" OnBeforePrint="RowsOnBeforePrint">%2</TfrxMasterData>)")
+            .arg(units(10), memo(QStringLiteral("Row"), 0, QString()));
+    const report::ReportTemplate t =
+        read(fr3(QStringLiteral("var n: Integer;\n"
+                                "procedure RowsOnBeforePrint(Sender: TfrxComponent);\n"
+                                "begin\n"
+                                "  n := n + 1;\n"
+                                "  Row.Text := 'Строка ' + IntToStr(n);\n"
+                                "end;\n"
+                                "begin\n"
+                                "  n := 0;\n"
+                                "end."),
+                 bands));
+    pas::RunLimits limits;
+    limits.wallClock = std::chrono::milliseconds(200);
+    SlowRows data;
+    report::PreparedReport r;
+    ASSERT_NO_THROW(r = prepareWithScript(t, data, {}, {limits, nullptr}));
+    const std::vector<QString> texts = allTexts(r);
+    EXPECT_EQ(count(texts, QStringLiteral("Строка 10")), 1);
+}
+
+// 10,000 labels whose EAN-13 value has letters ("P1" .. "P10000"): one line in one message, the
+// count and the first three values, and the firm's labels print with the values as text. The
+// message once held every value: 10,000 lines (1.24 M characters) in a box taller than the screen.
+TEST(TemplateScriptBounds, ABarcodeRefusedOnEveryRowIsToldInOneShortMessage) {
+    const QString bands =
+        QStringLiteral(R"(<TfrxReportTitle Name="Title" Top="0" Height="%1">%2</TfrxReportTitle>
+<TfrxMasterData Name="Label" Top="%1" Height="%1" RowCount="10000" Columns="2" ColumnWidth="%3">
+<TfrxBarCodeView Name="Ean" Left="0" Top="0" Width="%4" Height="%5" BarType="bcCodeEAN13" Text="P[Line#]"/>
+</TfrxMasterData>)")
+            .arg(units(10), memo(QStringLiteral("Caption"), 0, QStringLiteral("Этикетки фирмы")), units(95),
+                 units(40), units(8));
+    const FirmLabels firm(fr3(QStringLiteral("begin\nend."), bands));
+    TReportsF centre(firm.folders);
+    std::vector<QString> told;
+    centre.setNotice([&told](const QString& m) { told.push_back(m); });
+    pas::RunLimits limits;
+    limits.wallClock = std::chrono::seconds(60);
+    centre.setTemplateScriptBounds([&] { return TemplateScriptBounds{limits, nullptr}; });
+    HandlerDataSource data;
+    const report::PreparedReport r = centre.Prepare(QStringLiteral("labels"), data);
+    ASSERT_EQ(told.size(), 1u);
+    const QString& m = told[0];
+    EXPECT_TRUE(m.contains(
+        QStringLiteral("штрихкод Ean печатается текстом, значений: 10000 (первые: «P1», «P2», «P3»)")))
+        << m.toStdString();
+    EXPECT_EQ(m.count(QStringLiteral("штрихкод")), 1);
+    EXPECT_LT(m.size(), 400) << m.toStdString();
+    const std::vector<QString> texts = allTexts(r);
+    EXPECT_EQ(count(texts, QStringLiteral("Этикетки фирмы")), 1);
+    EXPECT_EQ(count(texts, QStringLiteral("P10000")), 1);
+    EXPECT_EQ(count(texts, QStringLiteral("P5000")), 1);
+}
+
+// Twelve barcode objects that all refuse their value: the message names eight and counts the
+// other 12 - 8 = 4, so it still fits the screen.
+TEST(TemplateScriptBounds, ManyNotesAreCutToWhatTheScreenShows) {
+    QString objects;
+    for (int i = 1; i <= 12; ++i)
+        objects +=
+            QStringLiteral(
+                R"(<TfrxBarCodeView Name="Ean%1" Left="0" Top="%2" Width="%3" Height="%4" BarType="bcCodeEAN13" Text="X%1"/>)")
+                .arg(i)
+                .arg(units(10 * (i - 1)), units(40), units(8));
+    const FirmLabels firm(
+        fr3(QStringLiteral("begin\nend."),
+            QStringLiteral(R"(<TfrxReportTitle Name="Title" Top="0" Height="%1">%2</TfrxReportTitle>)")
+                .arg(units(130), objects)));
+    TReportsF centre(firm.folders);
+    std::vector<QString> told;
+    centre.setNotice([&told](const QString& m) { told.push_back(m); });
+    HandlerDataSource data;
+    centre.Prepare(QStringLiteral("labels"), data);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].count(QStringLiteral("штрихкод Ean")), 8) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("штрихкод Ean8 со значением «X8»"))) << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("Ean9"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("и еще замечаний: 4"))) << told[0].toStdString();
 }

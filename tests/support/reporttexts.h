@@ -15,3 +15,11 @@ inline std::vector<QString> allTexts(const report::PreparedReport& r) {
                 out.push_back(t->text);
     return out;
 }
+
+// The first text of the page that reads exactly `text`; null when none does.
+inline const report::PreparedText* findText(const report::PreparedPage& p, const QString& text) {
+    for (const report::PreparedItem& item : p.items)
+        if (const auto* t = std::get_if<report::PreparedText>(&item); t && t->text == text)
+            return t;
+    return nullptr;
+}

@@ -1,6 +1,9 @@
 #include "platform/report/barcode.h"
 
 #include <QHash>
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <memory>
 #include <zint.h>
 
@@ -77,6 +80,65 @@ const Kind* findKind(const QString& kind) {
     return it == all.cend() ? nullptr : &*it;
 }
 
+// Symbologies made of narrow and wide elements only, whose wide:narrow ratio a printer may choose.
+constexpr int kTwoWidth[] = {BARCODE_CODE39, BARCODE_EXCODE39,    BARCODE_C25INTER,
+                             BARCODE_C25IND, BARCODE_C25STANDARD, BARCODE_CODABAR};
+
+bool isTwoWidth(int symbology) {
+    return std::find(std::begin(kTwoWidth), std::end(kTwoWidth), symbology) != std::end(kTwoWidth);
+}
+
+// Symbologies whose check character the value may go without (zint's option_2 = 1 adds it).
+bool hasOptionalCheck(int symbology) {
+    return symbology == BARCODE_MSI_PLESSEY || isTwoWidth(symbology);
+}
+
+// Redraws a linear symbol with its wide bars and spaces `ratio` narrow ones wide. Zint writes every
+// element 1 or W modules wide; the spaces are the gaps between the bars.
+void widenTo(BarcodeSymbol& symbol, double ratio) {
+    std::sort(symbol.bars.begin(), symbol.bars.end(),
+              [](const QRectF& a, const QRectF& b) { return a.x() < b.x(); });
+    double wide = 0;
+    double end = 0;
+    for (const QRectF& bar : symbol.bars) {
+        wide = std::max({wide, bar.width(), bar.x() - end});
+        end = bar.right();
+    }
+    if (wide < 1.5)
+        return;
+    const auto scaled = [&](double w) { return std::abs(w - wide) < 0.01 ? ratio : w; };
+    double from = 0, to = 0;
+    for (QRectF& bar : symbol.bars) {
+        to += scaled(bar.x() - from);
+        from = bar.right();
+        const double w = scaled(bar.width());
+        bar = QRectF(to, bar.y(), w, bar.height());
+        to += w;
+    }
+    symbol.size.setWidth(to + scaled(symbol.size.width() - from));
+}
+
+// The encoder's refusal in the user's words, its own text (English) after it for the log and support.
+QString refusal(int code, const char* errtxt) {
+    QString why;
+    switch (code) {
+    case ZINT_ERROR_TOO_LONG:
+        why = QStringLiteral("значение не той длины, что берет этот вид");
+        break;
+    case ZINT_ERROR_INVALID_DATA:
+        why = QStringLiteral("в значении знаки, которых этот вид не кодирует");
+        break;
+    case ZINT_ERROR_INVALID_CHECK:
+        why = QStringLiteral("неверная контрольная цифра");
+        break;
+    default:
+        why = QStringLiteral("значение не кодируется этим видом");
+        break;
+    }
+    const QString own = QString::fromUtf8(errtxt).trimmed();
+    return own.isEmpty() ? why : QStringLiteral("%1 (%2)").arg(why, own);
+}
+
 struct SymbolDeleter {
     void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
 };
@@ -87,7 +149,8 @@ bool isDrawableBarcodeKind(const QString& kind) {
     return findKind(kind) != nullptr;
 }
 
-std::variant<BarcodeSymbol, BarcodeFailure> encodeBarcode(const QString& kind, const QString& data) {
+std::variant<BarcodeSymbol, BarcodeFailure> encodeBarcode(const QString& kind, const QString& data,
+                                                          const BarcodeOptions& options) {
     const Kind* k = findKind(kind);
     if (!k)
         return BarcodeFailure{QStringLiteral("вид штрихкода %1 программа не рисует").arg(kind)};
@@ -108,16 +171,18 @@ std::variant<BarcodeSymbol, BarcodeFailure> encodeBarcode(const QString& kind, c
     symbol->show_hrt = 0;
     if (symbology == BARCODE_DATAMATRIX)
         symbol->option_3 = DM_SQUARE;
+    if (options.checkSum && hasOptionalCheck(symbology))
+        symbol->option_2 = 1;
     // The template's box holds the symbol; its margins are the designer's.
     symbol->output_options |= BARCODE_NO_QUIET_ZONES;
     const QByteArray bytes = value.toUtf8();
     const int encoded = ZBarcode_Encode(
         symbol.get(), reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
     if (encoded >= ZINT_ERROR)
-        return BarcodeFailure{QString::fromUtf8(symbol->errtxt)};
-    if (ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR || !symbol->vector || symbol->width <= 0 ||
-        symbol->vector->width <= 0)
-        return BarcodeFailure{QString::fromUtf8(symbol->errtxt)};
+        return BarcodeFailure{refusal(encoded, symbol->errtxt)};
+    const int drawn = ZBarcode_Buffer_Vector(symbol.get(), 0);
+    if (drawn >= ZINT_ERROR || !symbol->vector || symbol->width <= 0 || symbol->vector->width <= 0)
+        return BarcodeFailure{refusal(drawn, symbol->errtxt)};
     // Vector units to modules: the symbol is `width` modules wide.
     const double k2 = double(symbol->width) / double(symbol->vector->width);
     BarcodeSymbol out;
@@ -138,6 +203,15 @@ std::variant<BarcodeSymbol, BarcodeFailure> encodeBarcode(const QString& kind, c
         out.text = out.text.mid(1, out.text.size() - 2);
     if (out.text.isEmpty())
         out.text = value;
+    if (out.rows <= 1 && options.wideBarRatio > 0 && isTwoWidth(symbology))
+        widenTo(out, options.wideBarRatio);
+    if (options.quietZone > 0) {
+        const double q = options.quietZone;
+        const bool matrix = out.rows > 1;
+        for (QRectF& bar : out.bars)
+            bar.translate(q, matrix ? q : 0);
+        out.size += QSizeF(2 * q, matrix ? 2 * q : 0);
+    }
     return out;
 }
 

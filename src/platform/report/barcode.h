@@ -17,6 +17,13 @@ struct BarcodeSymbol {
     QString text;             // what a reader gets, as the symbology writes it under the bars
 };
 
+// How the template asks for the symbol.
+struct BarcodeOptions {
+    bool checkSum = false;   // add the check character where the symbology's is optional (Code 39 mod 43)
+    double wideBarRatio = 0; // wide to narrow of two-width symbologies (Code 39, 2 of 5, Codabar); 0: Zint's
+    int quietZone = 0;       // blank modules on every side (on the left and right of a linear symbol)
+};
+
 // Why a value cannot be drawn as a barcode of that kind, in Russian.
 struct BarcodeFailure {
     QString message;
@@ -28,6 +35,7 @@ bool isDrawableBarcodeKind(const QString& kind);
 
 // Encodes `data` as a barcode of `kind`. A value the symbology does not take (letters in an EAN,
 // too long for the kind) is a failure, never a wrong symbol.
-std::variant<BarcodeSymbol, BarcodeFailure> encodeBarcode(const QString& kind, const QString& data);
+std::variant<BarcodeSymbol, BarcodeFailure> encodeBarcode(const QString& kind, const QString& data,
+                                                          const BarcodeOptions& options = {});
 
 } // namespace report

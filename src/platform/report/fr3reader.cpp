@@ -480,9 +480,19 @@ private:
                 const QString kind = string(a, "BarType").isEmpty() && cls == u"TfrxBarCodeView"
                                          ? QStringLiteral("bcCode39")
                                          : string(a, "BarType");
-                if (isDrawableBarcodeKind(kind))
-                    t.barcode = BarcodeSpec{kind, flag(a, "ShowText", true)};
-                else
+                if (isDrawableBarcodeKind(kind)) {
+                    BarcodeSpec spec{kind, flag(a, "ShowText", true)};
+                    // The designer's defaults: sized by the symbol, narrow bars one pixel at zoom 1,
+                    // wide bars two narrow ones, a matrix module four pixels, no quiet zone.
+                    spec.calcCheckSum = flag(a, "CalcCheckSum", false);
+                    spec.wideBarRatio = std::clamp(number(a, "WideBarRatio", 2), 1.0, 10.0);
+                    spec.autoSize = flag(a, "AutoSize", true);
+                    spec.zoom = std::clamp(number(a, "Zoom", 1), 0.05, 50.0);
+                    spec.pixelSize = int(std::clamp(number(a, "BarProperties.PixelSize", 4), 1.0, 100.0));
+                    spec.quietZone = int(std::clamp(
+                        number(a, "BarProperties.QuietZone", number(a, "QuietZone", 0)), 0.0, 100.0));
+                    t.barcode = spec;
+                } else
                     out_.approximations
                         << QStringLiteral("штрихкод %1 вида «%2» печатается текстом").arg(name, kind);
             } else if (cls == u"TfrxCheckBoxView") {

@@ -9,8 +9,9 @@ namespace {
 
 constexpr quint32 kMagic = 0x524D5050; // "RMPP"
 // 2: underlined fonts, frame colours and turned texts. 3: boxes (barcode bars, rounded rectangles).
-constexpr quint16 kVersion = 3;
-enum ItemKind : quint8 { KindText = 1, KindImage = 2, KindLine = 3, KindBox = 4 };
+// 4: barcode symbols as one item each (older files hold their bars as boxes, and load as such).
+constexpr quint16 kVersion = 4;
+enum ItemKind : quint8 { KindText = 1, KindImage = 2, KindLine = 3, KindBox = 4, KindSymbol = 5 };
 
 [[noreturn]] void damaged() {
     throw EReportError(QStringLiteral("Подготовленный отчет поврежден"));
@@ -31,6 +32,30 @@ void checkStream(const QDataStream& s) {
 
 } // namespace
 
+QRectF turnedInBox(const QRectF& box, int rotation, const QRectF& r) {
+    const int turn = ((rotation % 360) + 360) % 360;
+    const QSizeF size = turn % 180 != 0 ? box.size().transposed() : box.size();
+    const auto point = [&](QPointF q) {
+        switch (turn) {
+        case 90:
+            return QPointF(q.y(), size.width() - q.x());
+        case 180:
+            return QPointF(size.width() - q.x(), size.height() - q.y());
+        case 270:
+            return QPointF(size.height() - q.y(), q.x());
+        default:
+            return q;
+        }
+    };
+    return QRectF(point(r.topLeft()), point(r.bottomRight())).normalized().translated(box.topLeft());
+}
+
+QRectF PreparedSymbol::barOnPage(const QRectF& bar) const {
+    return turnedInBox(box, rotation,
+                       QRectF(bar.x() * module.width(), bar.y() * module.height(),
+                              bar.width() * module.width(), bar.height() * module.height()));
+}
+
 void PreparedReport::append(const PreparedReport& other) {
     pages.insert(pages.end(), other.pages.begin(), other.pages.end());
 }
@@ -39,7 +64,13 @@ QByteArray PreparedReport::save() const {
     QByteArray bytes;
     QDataStream s(&bytes, QIODevice::WriteOnly);
     s.setVersion(QDataStream::Qt_6_0);
-    s << kMagic << kVersion << quint32(pages.size());
+    // Pages without a barcode symbol are written as version 3, which programs of the version
+    // before read too (a firm's workstations are not all updated on one day).
+    bool symbols = false;
+    for (const PreparedPage& page : pages)
+        for (const PreparedItem& item : page.items)
+            symbols = symbols || std::holds_alternative<PreparedSymbol>(item);
+    s << kMagic << quint16(symbols ? kVersion : 3) << quint32(pages.size());
     for (const PreparedPage& page : pages) {
         s << page.size << quint32(page.items.size());
         for (const PreparedItem& item : page.items) {
@@ -58,9 +89,14 @@ QByteArray PreparedReport::save() const {
                 s << quint8(KindImage) << i->rect << png << i->keepAspect;
             } else if (const auto* l = std::get_if<PreparedLine>(&item)) {
                 s << quint8(KindLine) << l->p1 << l->p2 << l->width << l->color;
+            } else if (const auto* b = std::get_if<PreparedBox>(&item)) {
+                s << quint8(KindBox) << b->rect << b->fill << b->frameColor << b->frameWidth << b->radius;
             } else {
-                const auto& b = std::get<PreparedBox>(item);
-                s << quint8(KindBox) << b.rect << b.fill << b.frameColor << b.frameWidth << b.radius;
+                const auto& y = std::get<PreparedSymbol>(item);
+                s << quint8(KindSymbol) << y.box << y.module << qint16(y.rotation) << y.color
+                  << quint32(y.bars.size());
+                for (const QRectF& bar : y.bars)
+                    s << bar;
             }
         }
     }
@@ -122,6 +158,21 @@ PreparedReport PreparedReport::load(const QByteArray& bytes) {
                 PreparedBox b;
                 s >> b.rect >> b.fill >> b.frameColor >> b.frameWidth >> b.radius;
                 page.items.push_back(b);
+            } else if (kind == KindSymbol && version >= 4) {
+                PreparedSymbol y;
+                qint16 rotation = 0;
+                quint32 barCount = 0;
+                s >> y.box >> y.module >> rotation >> y.color >> barCount;
+                checkStream(s);
+                y.rotation = rotation;
+                // Read bar by bar: a damaged count ends at the stream's end, never allocates ahead.
+                for (quint32 n = 0; n < barCount; ++n) {
+                    QRectF bar;
+                    s >> bar;
+                    checkStream(s);
+                    y.bars.push_back(bar);
+                }
+                page.items.push_back(std::move(y));
             } else {
                 damaged();
             }

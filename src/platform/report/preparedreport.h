@@ -55,7 +55,23 @@ struct PreparedBox {
     bool operator==(const PreparedBox&) const = default;
 };
 
-using PreparedItem = std::variant<PreparedText, PreparedImage, PreparedLine, PreparedBox>;
+// A barcode symbol as one item: its dark modules in module units, scaled into the page and turned
+// about its box there. One item however many modules, so a sheet of labels stays small.
+struct PreparedSymbol {
+    QRectF box;               // on the page, as the turned symbol takes it
+    QSizeF module{1, 1};      // millimetres per module across and down the unturned symbol
+    std::vector<QRectF> bars; // in modules from the unturned symbol's top left corner
+    int rotation = 0;         // degrees counter-clockwise: 0, 90, 180, 270
+    QColor color = Qt::black;
+    // Where a bar lies on the page.
+    QRectF barOnPage(const QRectF& bar) const;
+    bool operator==(const PreparedSymbol&) const = default;
+};
+
+// A rectangle of the unturned box (from its top left corner) turned about `box` on the page.
+QRectF turnedInBox(const QRectF& box, int rotation, const QRectF& r);
+
+using PreparedItem = std::variant<PreparedText, PreparedImage, PreparedLine, PreparedBox, PreparedSymbol>;
 
 struct PreparedPage {
     QSizeF size{210, 297};

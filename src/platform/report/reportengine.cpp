@@ -134,6 +134,7 @@ public:
             newPage();
         finishPage(true);
         data_.stopReport();
+        noteRefusedBarcodes();
         const QString total = QString::number(out_.pageCount());
         for (PreparedPage& page : out_.pages)
             for (PreparedItem& item : page.items)
@@ -834,58 +835,101 @@ private:
             notes_->append(what);
     }
 
+    // Values a barcode refused, told once per object when the report is made: a label sheet
+    // whose every value is refused gives one line, not one per label.
+    struct RefusedBarcode {
+        QString name;
+        QString reason; // of the first value refused
+        QStringList first;
+        long long count = 0;
+    };
+    static constexpr int kRefusedShown = 3;
+
+    void refuse(const TextObject& t, const QString& value, const QString& reason) {
+        auto [it, added] = refusedIndex_.try_emplace(t.name, refused_.size());
+        if (added)
+            refused_.push_back({t.name, reason, {}, 0});
+        RefusedBarcode& r = refused_[it->second];
+        ++r.count;
+        if (r.first.size() < kRefusedShown && !r.first.contains(value.left(40)))
+            r.first << value.left(40);
+    }
+
+    void noteRefusedBarcodes() {
+        for (const RefusedBarcode& r : refused_) {
+            if (r.count == 1) {
+                note(QStringLiteral("штрихкод %1 со значением «%2» печатается текстом: %3")
+                         .arg(r.name, r.first.value(0), r.reason));
+                continue;
+            }
+            note(QStringLiteral("штрихкод %1 печатается текстом, значений: %2 (первые: «%3»): %4")
+                     .arg(r.name)
+                     .arg(r.count)
+                     .arg(r.first.join(QStringLiteral("», «")), r.reason));
+        }
+        refused_.clear();
+        refusedIndex_.clear();
+    }
+
     // Draws the text's value as its barcode in the box; false (and a note) when the value cannot be
     // encoded, and the value then prints as text.
     bool placeBarcode(PreparedPage& page, const QRectF& box, const QString& value, const TextObject& t) {
         // A row without a code (a label of a piece that has none) leaves the box empty.
         if (value.trimmed().isEmpty())
             return true;
-        const auto encoded = encodeBarcode(t.barcode->kind, value);
+        const BarcodeSpec& spec = *t.barcode;
+        const auto encoded =
+            encodeBarcode(spec.kind, value, {spec.calcCheckSum, spec.wideBarRatio, spec.quietZone});
         if (const auto* failure = std::get_if<BarcodeFailure>(&encoded)) {
-            note(QStringLiteral("штрихкод %1 со значением «%2» печатается текстом: %3")
-                     .arg(t.name, value.left(40), failure->message));
+            refuse(t, value, failure->message);
             return false;
         }
         const BarcodeSymbol& symbol = std::get<BarcodeSymbol>(encoded);
         if (symbol.size.width() <= 0 || symbol.size.height() <= 0)
             return false;
-        if (t.fill.isValid())
-            page.items.push_back(PreparedBox{box, t.fill, QColor(), 0, 0});
         // Laid out in the unturned box, then turned about it.
         const int turn = ((t.rotation % 360) + 360) % 360;
-        const QSizeF size = turn % 180 != 0 ? box.size().transposed() : box.size();
-        const auto turned = [&](const QRectF& r) {
-            const auto point = [&](QPointF q) {
-                switch (turn) {
-                case 90:
-                    return QPointF(q.y(), size.width() - q.x());
-                case 180:
-                    return QPointF(size.width() - q.x(), size.height() - q.y());
-                case 270:
-                    return QPointF(size.height() - q.y(), q.x());
-                default:
-                    return q;
-                }
-            };
-            return QRectF(point(r.topLeft()), point(r.bottomRight())).normalized().translated(box.topLeft());
-        };
+        QSizeF size = turn % 180 != 0 ? box.size().transposed() : box.size();
         const bool linear = symbol.rows <= 1;
+        // The format's pixel, the module of a linear symbol at zoom 1 (a matrix's is pixelSize of them).
+        const double pixel = 25.4 / 96.0 * spec.zoom;
         double textHeight = 0;
-        if (linear && t.barcode->showText)
+        double textWide = 0;
+        if (linear && spec.showText) {
             textHeight = std::min(size.height() / 2, t.font.size * 25.4 / 72.0 * 1.2);
+            textWide = textWidth(symbol.text, t.font) + 2 * 0.5;
+        }
         const double barHeight = size.height() - textHeight;
-        // A linear symbol fills its box; a matrix keeps its modules square.
         double kx = size.width() / symbol.size.width();
         double ky = barHeight / symbol.size.height();
-        if (!linear)
-            kx = ky = std::min(kx, ky);
-        for (const QRectF& bar : symbol.bars)
-            page.items.push_back(
-                PreparedBox{turned(QRectF(bar.x() * kx, bar.y() * ky, bar.width() * kx, bar.height() * ky)),
-                            QColor(Qt::black), QColor(), 0, 0});
+        double shift = 0; // of the bars, in modules, under a text wider than they are
+        if (!linear) {
+            // A matrix keeps its modules square: its own size, or the largest that fits the box.
+            kx = ky = spec.autoSize ? pixel * spec.pixelSize : std::min(kx, ky);
+            if (spec.autoSize)
+                size = QSizeF(symbol.size.width() * kx, symbol.size.height() * ky);
+        } else if (spec.autoSize) {
+            // The box takes the symbol's width at its zoom, or its text's when that is wider.
+            kx = pixel;
+            const double bars = symbol.size.width() * kx;
+            size.setWidth(std::max(bars, textWide));
+            shift = (size.width() - bars) / 2 / kx;
+        }
+        const QRectF placed(box.topLeft(), turn % 180 != 0 ? size.transposed() : size);
+        if (t.fill.isValid())
+            page.items.push_back(PreparedBox{placed, t.fill, QColor(), 0, 0});
+        PreparedSymbol drawn;
+        drawn.box = placed;
+        drawn.module = QSizeF(kx, ky);
+        drawn.rotation = turn;
+        drawn.bars = symbol.bars;
+        if (shift > 0)
+            for (QRectF& bar : drawn.bars)
+                bar.translate(shift, 0);
+        page.items.push_back(std::move(drawn));
         if (textHeight > 0) {
             PreparedText p;
-            p.rect = turned(QRectF(0, barHeight, size.width(), textHeight));
+            p.rect = turnedInBox(placed, turn, QRectF(0, barHeight, size.width(), textHeight));
             p.text = symbol.text;
             p.font = t.font;
             p.align = HAlign::Center;
@@ -901,6 +945,8 @@ private:
     ReportTemplate t_; // the working copy: the template's script may change it
     ReportDataSource& data_;
     QStringList* notes_ = nullptr;
+    std::vector<RefusedBarcode> refused_;
+    std::map<QString, std::size_t> refusedIndex_;
     PageSetup page_; // of the page of the template being printed
     int sectionFirstPage_ = 1;
     const Band* overlay_ = nullptr;

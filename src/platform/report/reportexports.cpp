@@ -146,6 +146,19 @@ QByteArray htmlOfReport(const PreparedReport& report, const QString& title) {
                              .arg(b->fill.isValid() ? colour(b->fill) : QStringLiteral("none"))
                              .arg(b->frameColor.isValid() ? colour(b->frameColor) : QStringLiteral("none"))
                              .arg(b->frameColor.isValid() ? b->frameWidth : 0.0);
+            } else if (const auto* y = std::get_if<PreparedSymbol>(&item)) {
+                // The symbol as one path of its bars.
+                QString d;
+                for (const QRectF& bar : y->bars) {
+                    const QRectF r = y->barOnPage(bar);
+                    d += QStringLiteral("M%1 %2h%3v%4h%5z")
+                             .arg(r.x())
+                             .arg(r.y())
+                             .arg(r.width())
+                             .arg(r.height())
+                             .arg(-r.width());
+                }
+                lines += QStringLiteral("<path d=\"%1\" fill=\"%2\"/>").arg(d, colour(y->color));
             }
         }
         if (!lines.isEmpty())

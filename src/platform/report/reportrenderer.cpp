@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextOption>
@@ -127,6 +128,15 @@ void paintBox(const PreparedBox& b, QPainter& painter, double k) {
     painter.restore();
 }
 
+void paintSymbol(const PreparedSymbol& y, QPainter& painter, double k) {
+    // One path for the whole symbol: touching modules join, no seam shows between them.
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (const QRectF& bar : y.bars)
+        path.addRect(scaled(y.barOnPage(bar), k));
+    painter.fillPath(path, y.color);
+}
+
 QPageLayout layoutFor(const PreparedPage& page) {
     const bool landscape = page.size.width() > page.size.height();
     const QSizeF portrait = landscape ? page.size.transposed() : page.size;
@@ -149,8 +159,10 @@ void paintPage(const PreparedPage& page, QPainter& painter, double pixelsPerMm) 
             paintImage(*i, painter, pixelsPerMm);
         else if (const auto* l = std::get_if<PreparedLine>(&item))
             paintLine(*l, painter, pixelsPerMm);
+        else if (const auto* b = std::get_if<PreparedBox>(&item))
+            paintBox(*b, painter, pixelsPerMm);
         else
-            paintBox(std::get<PreparedBox>(item), painter, pixelsPerMm);
+            paintSymbol(std::get<PreparedSymbol>(item), painter, pixelsPerMm);
     }
     painter.restore();
 }

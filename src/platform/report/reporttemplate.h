@@ -71,6 +71,14 @@ struct Highlight {
 struct BarcodeSpec {
     QString kind;         // the format's name of the symbology: "bcCode128", "bcCodeEAN13", "bcCodeQR" …
     bool showText = true; // the value under the bars of a linear symbol
+    bool calcCheckSum = false; // add the check character where the symbology's is optional
+    double wideBarRatio = 0;   // wide:narrow of two-width symbologies; 0: the encoder's own
+    // true: modules of zoom pixels (96 to the inch; pixelSize of them for a matrix), the box follows
+    // the symbol; false: the symbol fills the box (a matrix with square modules)
+    bool autoSize = false;
+    double zoom = 1;
+    int pixelSize = 4;
+    int quietZone = 0; // blank modules around the symbol
     bool operator==(const BarcodeSpec&) const = default;
 };
 

@@ -4,7 +4,8 @@
 // (an error names the source, line and column), set the script's variables by name, run, read
 // variables back. An engine runs one script once; a new run gets a new engine, so nothing a
 // script leaves behind reaches the next. Steps, wall-clock time (time spent in the program's
-// functions included), memory, call depth and nesting are bounded, and the user can stop a run.
+// functions included; the host's own work between its calls of handlers is not the script's),
+// memory, call depth and nesting are bounded, and the user can stop a run.
 
 #include "pascalsyntax.h"
 #include "pascalvalue.h"

@@ -41,7 +41,7 @@ Variant Engine::call(const QString& routine, Variants args) {
     // A handler declared with fewer parameters than the host passes (or more) still runs.
     args.resize(r->params.size());
     try {
-        return interpreter_->callRoutine(*r, args, r->pos);
+        return interpreter_->callFromHost(*r, args, r->pos);
     } catch (const ERunError& e) {
         throw EScriptFailure(describe(e.where(), e.message()), e.where(), false);
     } catch (const EStop& e) {

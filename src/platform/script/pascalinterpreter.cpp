@@ -224,13 +224,33 @@ void Interpreter::stackExceeded(Position where) {
     throw EStop(stackMessage(), where);
 }
 
+Interpreter::HostEntry::HostEntry(Interpreter& i) : in(i) {
+    if (in.hostEntries_++ > 0)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    in.enteredAt_ = now;
+    in.deadline_ =
+        now +
+        (std::chrono::duration_cast<std::chrono::steady_clock::duration>(in.limits_.wallClock) - in.used_);
+    in.nextHook_ = now + in.hookEvery_;
+}
+
+Interpreter::HostEntry::~HostEntry() {
+    if (--in.hostEntries_ == 0)
+        in.used_ += std::chrono::steady_clock::now() - in.enteredAt_;
+}
+
 void Interpreter::run() {
     stackFloor_ = stackFloor(limits_);
-    const auto now = std::chrono::steady_clock::now();
-    deadline_ = now + limits_.wallClock;
-    nextHook_ = now + hookEvery_;
+    used_ = {};
     steps_ = 0;
+    const HostEntry entry(*this);
     program_->main->exec(*this);
+}
+
+Variant Interpreter::callFromHost(const Routine& r, Variants& args, Position where) {
+    const HostEntry entry(*this);
+    return callRoutine(r, args, where);
 }
 
 Variant& Interpreter::slot(int level, int index) {

@@ -48,6 +48,8 @@ public:
     static QString stackMessage();
 
     Variant callRoutine(const Routine& r, Variants& args, Position where);
+    // A handler the host calls after the run: the clock goes on where the run's time left it.
+    Variant callFromHost(const Routine& r, Variants& args, Position where);
 
     // A value converted to a declared type; in is used for the memory charge and may be null.
     static Variant coerce(const TypeSpec& type, const Variant& v, Interpreter* in);
@@ -83,6 +85,16 @@ private:
     SpreadsheetServer spreadsheetServer_;
     std::atomic<bool>* stopRequested_ = nullptr;
     std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+    // The clock counts the script's own time, from each entry of the host into it to its return
+    // (the program's functions it calls included), never the host's own work between the calls.
+    std::chrono::steady_clock::duration used_{};
+    std::chrono::steady_clock::time_point enteredAt_;
+    int hostEntries_ = 0;
+    struct HostEntry {
+        explicit HostEntry(Interpreter& in);
+        ~HostEntry();
+        Interpreter& in;
+    };
     std::function<void()> hook_;
     std::chrono::milliseconds hookEvery_{100};
     std::chrono::steady_clock::time_point nextHook_;

@@ -5,6 +5,7 @@
 #include "platform/report/fr3reader.h"
 #include "platform/report/reportengine.h"
 #include "platform/report/reportrenderer.h"
+#include "support/reporttexts.h"
 
 #include <QImage>
 #include <algorithm>
@@ -52,19 +53,16 @@ QString barcode(const QString& kind, const QString& value, double x, double y, d
         .arg(units(x), units(y), units(w), units(h), kind, value, more);
 }
 
+// The page's boxes, with every bar of its barcode symbols as a box of its own.
 std::vector<PreparedBox> boxes(const PreparedPage& p) {
     std::vector<PreparedBox> out;
     for (const PreparedItem& item : p.items)
         if (const auto* b = std::get_if<PreparedBox>(&item))
             out.push_back(*b);
+        else if (const auto* y = std::get_if<PreparedSymbol>(&item))
+            for (const QRectF& bar : y->bars)
+                out.push_back(PreparedBox{y->barOnPage(bar), y->color, QColor(), 0, 0});
     return out;
-}
-
-const PreparedText* findText(const PreparedPage& p, const QString& text) {
-    for (const PreparedItem& item : p.items)
-        if (const auto* t = std::get_if<PreparedText>(&item); t && t->text == text)
-            return t;
-    return nullptr;
 }
 
 PreparedReport printed(const QByteArray& xml, QStringList* notes = nullptr) {
@@ -89,8 +87,9 @@ TEST(Fr3Barcode, Code128BarsOnThePageGiveTheSymbologysModuleWidths) {
     const std::vector<int> expected{2, 1, 1, 2, 1, 4, 1, 3, 3, 1, 2, 1, 2, 4, 1, 2, 1, 1, 2, 4, 1, 1,
                                     1, 2, 1, 3, 4, 1, 1, 1, 3, 1, 2, 2, 1, 2, 2, 3, 3, 1, 1, 1, 2};
     constexpr double kModule = 0.33, kWidth = 79 * kModule;
-    const PreparedReport r = printed(
-        fr3(page(band("TfrxReportTitle", "Title", 0, 30, barcode("bcCode128", "Okno", 5, 2, kWidth, 15)))));
+    const PreparedReport r = printed(fr3(
+        page(band("TfrxReportTitle", "Title", 0, 30,
+                  barcode("bcCode128", "Okno", 5, 2, kWidth, 15, QStringLiteral(R"(AutoSize="False")"))))));
     ASSERT_EQ(r.pageCount(), 1);
     std::vector<PreparedBox> bars = boxes(r.pages[0]);
     ASSERT_FALSE(bars.empty()) << "the barcode printed as text";
@@ -141,7 +140,9 @@ TEST(Fr3Barcode, EachKindDrawsItsSymbolInItsBox) {
             QString::fromLatin1(c.kind).contains(u"EAN") || QString::fromLatin1(c.kind).contains(u"39")
                 ? QStringLiteral("TfrxBarCodeView")
                 : QStringLiteral("TfrxBarcode2DView");
-        QString object = barcode(QString::fromLatin1(c.kind), QString::fromUtf8(c.value), 0, 0, 40, 30);
+        // Stretched over the box, not sized by the symbol.
+        QString object = barcode(QString::fromLatin1(c.kind), QString::fromUtf8(c.value), 0, 0, 40, 30,
+                                 QStringLiteral(R"(AutoSize="False")"));
         object.replace(QStringLiteral("TfrxBarCodeView"), cls);
         QStringList notes;
         const PreparedReport r = printed(fr3(page(band("TfrxReportTitle", "Title", 0, 40, object))), &notes);
@@ -200,10 +201,10 @@ TEST(Fr3Barcode, WhatCannotBeDrawnAsABarcodePrintsAsTextAndIsNoted) {
 
 TEST(Fr3Barcode, ATurnedBarcodeRunsUpThePage) {
     // Turned 90 degrees in a box 15 wide and 26.07 high: the bars lie across it, one above the other.
-    const PreparedReport r =
-        printed(fr3(page(band("TfrxReportTitle", "Title", 0, 40,
-                              barcode("bcCode128", "Okno", 0, 0, 15, 79 * 0.33,
-                                      QStringLiteral(R"(Rotation="90" ShowText="False")"))))));
+    const PreparedReport r = printed(
+        fr3(page(band("TfrxReportTitle", "Title", 0, 40,
+                      barcode("bcCode128", "Okno", 0, 0, 15, 79 * 0.33,
+                              QStringLiteral(R"(Rotation="90" ShowText="False" AutoSize="False")"))))));
     const std::vector<PreparedBox> bars = boxes(r.pages.at(0));
     ASSERT_FALSE(bars.empty());
     for (const PreparedBox& b : bars) {
