@@ -315,19 +315,20 @@ TEST_F(DemoWindow, ForProductionEveryPieceGetsItsRecordAndCutImages) {
     EXPECT_EQ(production.last.constructionKey, 37);
     EXPECT_EQ(production.last.PieceCounter, 13);
 
-    // Frame: 1300 + 2 x 60 (system width at both 45° mitres) = 1420, 1400 + 120 = 1520, "+6" of
-    // the material formula. Mullion: 1400 - 2 x 48 (frame PAR1 at both ends) = 1304, square ends.
-    // Sashes: 650 less the frame rebate 20 and the mullion rebate 25 = 605, 1400 - 2 x 20 = 1360.
+    // Frame: 1300 + 2 x 60 (system width at both 45° mitres) = 1420, 1400 + 120 = 1520; the material
+    // takes the cut length as it stands. Mullion: 1400 - 2 x 48 (frame PAR1 at both ends) = 1304,
+    // square ends. Sashes: 650 less the frame rebate 20 and the mullion rebate 25 = 605, 1400 - 2 x 20
+    // = 1360.
     const PieceCase pieces[] = {
-        {"1101", "Профиль рамы D60-101", 1426, 45, 45, "2"},
-        {"1102", "Профиль рамы D60-101", 1526, 45, 45, "3"},
-        {"1103", "Профиль рамы D60-101", 1426, 45, 45, "4"},
-        {"1104", "Профиль рамы D60-101", 1526, 45, 45, "1"},
+        {"1101", "Профиль рамы D60-101", 1420, 45, 45, "2"},
+        {"1102", "Профиль рамы D60-101", 1520, 45, 45, "3"},
+        {"1103", "Профиль рамы D60-101", 1420, 45, 45, "4"},
+        {"1104", "Профиль рамы D60-101", 1520, 45, 45, "1"},
         {"1105", "Профиль импоста D60-201", 1304, 90, 90, "3"},
-        {"1106", "Профиль створки D60-301", 611, 45, 45, "2"},
-        {"1107", "Профиль створки D60-301", 1366, 45, 45, "3"},
-        {"110A", "Профиль створки D60-301", 611, 45, 45, "2"},
-        {"110D", "Профиль створки D60-301", 1366, 45, 45, "1"},
+        {"1106", "Профиль створки D60-301", 605, 45, 45, "2"},
+        {"1107", "Профиль створки D60-301", 1360, 45, 45, "3"},
+        {"110A", "Профиль створки D60-301", 605, 45, 45, "2"},
+        {"110D", "Профиль створки D60-301", 1360, 45, 45, "1"},
     };
     const calc::CutImageKeyLists& keys = production.cutImages.CutImageKeys;
     for (const PieceCase& c : pieces) {
