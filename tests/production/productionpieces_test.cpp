@@ -231,15 +231,15 @@ TEST_F(ProductionPiecesTest, ArchedPiecesSayTheyAreOutsideTheRack) {
     runMaterialPasses(r);
     const ProductionBatch b = batchOf(r);
 
-    // Frame material "[L]+6", sash material "[L]+6".
+    // Frame and sash materials "[L]": each piece is cut at the length the pass gave it.
     const BatchProfile* frame = entry(b, QStringLiteral("Профиль рамы D60-101"));
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(pieces(*frame), (QStringList{"- 1412 K01 | R 1", "| 1212 K02 | R 1", "| 1213 K03 | R 1",
-                                           "^ 2056  | гнутая, вне ячеек"}));
+    EXPECT_EQ(pieces(*frame), (QStringList{"- 1406 K01 | R 1", "| 1206 K02 | R 1", "| 1207 K03 | R 1",
+                                           "^ 2050  | гнутая, вне ячеек"}));
     const BatchProfile* sash = entry(b, QStringLiteral("Профиль створки D60-301"));
     ASSERT_NE(sash, nullptr);
     EXPECT_EQ(pieces(*sash),
-              (QStringList{"- 1372  | вне ячеек", "| 1192  | вне ячеек", "^ 2006  | гнутая, вне ячеек"}));
+              (QStringList{"- 1366  | вне ячеек", "| 1186  | вне ячеек", "^ 2000  | гнутая, вне ячеек"}));
 
     // Outside production (no identifiers handed out) the sheet claims nothing about the rack.
     ProductionConstruction plain;
