@@ -1165,10 +1165,9 @@ void MatListPasses::MakeSklad() {
 QStringList MatListPasses::BarsWithoutMaterial() const {
     // The bars the shop cuts: the rack's profiles and the beads of the glazing.
     const ProfileParams& p = f.profile;
-    QStringList bars{p.FrameArticle,     p.ImpostArticle,         p.InnerImpostArticle,
-                     p.SashArticle,      p.ShtulpArticle,         p.SashAddOnArticle,
-                     p.SashBeadArticle,  p.FrameBeadArticle,      p.PanelSashBeadArticle,
-                     p.PanelFixedBeadArticle};
+    QStringList bars{p.FrameArticle,         p.ImpostArticle,        p.InnerImpostArticle, p.SashArticle,
+                     p.ShtulpArticle,        p.SashAddOnArticle,     p.SashBeadArticle,    p.FrameBeadArticle,
+                     p.PanelSashBeadArticle, p.PanelFixedBeadArticle};
     if (p.HasThreshold)
         bars << p.ThresholdArticle;
     const std::shared_ptr<const MatListCaches> caches = dm.waitForCaches();
@@ -1192,7 +1191,8 @@ void MatListPasses::WarnOfBarsWithoutMaterial() {
     // has already read it.
     QStringList missing;
     for (const QString& article : BarsWithoutMaterial())
-        if (dm.FirstTimeThisSession(QStringLiteral("без материала %1: %2").arg(f.flags.orderItemKey).arg(article)))
+        if (dm.FirstTimeThisSession(
+                QStringLiteral("без материала %1: %2").arg(f.flags.orderItemKey).arg(article)))
             missing << article;
     if (missing.isEmpty())
         return;

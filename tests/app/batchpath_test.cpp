@@ -606,7 +606,8 @@ TEST(BatchPath, MarkupSetInSettingsWhileThePanelIsOpenRepricesIt) {
     // Every row of the material list is group 0, marked up 10 %: 1.1 x 256.174224 = 281.79165 -> 281.79.
     EXPECT_EQ(after, QStringLiteral("Цена: 281.79"));
     ASSERT_EQ(p.prompt.infos.size(), 1) << p.prompt.infos.join(u'\n').toStdString();
-    EXPECT_EQ(QString(p.prompt.infos.front()).replace(u',', u'.'), QStringLiteral("Цена данной конструкции: 281.79"));
+    EXPECT_EQ(QString(p.prompt.infos.front()).replace(u',', u'.'),
+              QStringLiteral("Цена данной конструкции: 281.79"));
 }
 
 // A discount set in "Настройки" is the price groups' discount of the pricing rules, not a value of

@@ -328,7 +328,8 @@ TEST(OfferPath, TwoPiecesPricedAlikeAndTheOrderOfferFromTheBufferWindowAndTheBro
         EXPECT_TRUE(bufferText.contains(QStringLiteral("Заказчик: Петренко Иван, ул. Садовая, 5, тел. +380 44 000 00 00")))
             << bufferText.toStdString();
         // The order of one construction: its total is the order's.
-        EXPECT_TRUE(bufferText.contains(QStringLiteral("Итого по заказу: 512.35 €"))) << bufferText.toStdString();
+        EXPECT_TRUE(bufferText.contains(QStringLiteral("Итого по заказу: 512.35 €")))
+            << bufferText.toStdString();
         // Two pieces of 1.4 x 1.4 = 1.96 m² each: 3.92 m².
         EXPECT_TRUE(bufferText.contains(QStringLiteral("Изделий: 2 шт., общая площадь 3.920 м²")))
             << bufferText.toStdString();
@@ -354,9 +355,10 @@ TEST(OfferPath, TwoPiecesPricedAlikeAndTheOrderOfferFromTheBufferWindowAndTheBro
         const QString browserText = pdfLines(browserPdf).join(u'\n');
         EXPECT_TRUE(browserText.contains(QStringLiteral("Заказ № 15"))) << browserText.toStdString();
         EXPECT_TRUE(browserText.contains(QStringLiteral("Заказчик: Петренко Иван"))) << browserText.toStdString();
-        EXPECT_TRUE(browserText.contains(QStringLiteral("Итого по заказу: 512.35 €"))) << browserText.toStdString();
-        EXPECT_TRUE(browserText.contains(
-            QStringLiteral("Сумма прописью: Пятьсот двенадцать евро 35 евроцентов")))
+        EXPECT_TRUE(browserText.contains(QStringLiteral("Итого по заказу: 512.35 €")))
+            << browserText.toStdString();
+        EXPECT_TRUE(
+            browserText.contains(QStringLiteral("Сумма прописью: Пятьсот двенадцать евро 35 евроцентов")))
             << browserText.toStdString();
         EXPECT_TRUE(browserText.contains(QStringLiteral("Все цены приведены в EURO с учетом НДС.")))
             << browserText.toStdString();
@@ -439,15 +441,15 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
          QStringLiteral("спец. профиль подставочный профиль 1.400*3 33.60 0 33.60 3.36 36.96"),
          QStringLiteral("Доставка по городу Доставка Доставка 1*3 60.00 0 60.00 6.00 66.00")},
     };
-    const QStringList totals = {QStringLiteral("321.67"), QStringLiteral("702.23"), QStringLiteral("1049.05")};
+    const QStringList totals = {QStringLiteral("321.67"), QStringLiteral("702.23"),
+                                QStringLiteral("1049.05")};
     // One piece: 321.67 / 1; 702.23 / 2 = 351.115, to the even hundredth 351.12; 1049.05 / 3 = 349.6833
     // -> 349.68.
     const QStringList piecePrices = {QStringLiteral("321.67"), QStringLiteral("351.12"),
                                      QStringLiteral("349.68")};
     // The order: 321.67 + 702.23 + 1049.05 = 2072.95; 1 + 2 + 3 = 6 pieces of 1.96 m² = 11.760 m².
     const QString orderTotal = QStringLiteral("Итого по заказу: 2072.95 €");
-    const QString words =
-        QStringLiteral("Сумма прописью: Две тысячи семьдесят два евро 95 евроцентов");
+    const QString words = QStringLiteral("Сумма прописью: Две тысячи семьдесят два евро 95 евроцентов");
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     const QString header = QStringLiteral("Заказ № 15 от ") + today;
     const QString customer =

@@ -298,8 +298,8 @@ TEST(OrderPath, ACatalogueModelOfThreePiecesKeepsItsPriceInTheOrder) {
     //   assembly 15.0; film (0.7 + 1.5) x 2 x 0.3 = 1.32
     //   one piece 145.082488; three pieces 435.247464 -> 435.25
     const double piece = 1.05 * 4.424 * 6.5 + 1.05 * 4.24 * 6.8 + 1.05 * 3.792 * 1.8 + 4.024 * 2.4 +
-                         3.84 * 2.2 + 1.03 * 8.664 * 0.6 + 1.03 * 3.792 * 0.6 + 13.6 + 0.56 * 1.36 * 28.0 + 0.4 +
-                         15.0 + 1.32;
+                         3.84 * 2.2 + 1.03 * 8.664 * 0.6 + 1.03 * 3.792 * 0.6 + 13.6 + 0.56 * 1.36 * 28.0 +
+                         0.4 + 15.0 + 1.32;
     EXPECT_NEAR(piece, 145.082488, 1e-6);
     // The price dialog's "Цена" and the order's sum are that money, not 0.
     ASSERT_EQ(prices.size(), 1);

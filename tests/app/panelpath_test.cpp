@@ -368,7 +368,8 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     const double assembly = 15.0;
     const double film = (1.4 + 1.4) * 2 * 0.3;                   // 5.6 m of packing film
     const double materials = frame + mullion + sash + beads + frameSteel + mullionSteel + sashSteel + seal +
-                             beadSeal + connectors + hardware + glass + blocks + assembly + film; // 256.174224
+                             beadSeal + connectors + hardware + glass + blocks + assembly +
+                             film; // 256.174224
     // What the demo settings add: the kind "Окна и балконные двери" has K 1, a rectangle's model
     // markup is 1, the window has no slanted mullion and no "_K" rule group, the group markups and
     // the price dialog's discounts are 0, and no mounting is ordered: the price is the materials'.
@@ -383,8 +384,8 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     // top (MONT 510: 10 % mounting); the product discount takes 5 % off the product only.
     const double mountingWork = 1.4 * 1.4 * 12.0;                           // 23.52
     const double product = std::round((materials + mountingWork) * 100) / 100; // 279.694224: 279.69
-    const double discounted = std::round(0.95 * product * 100) / 100;         // 265.7055: 265.71
-    const double mounting = std::round(0.10 * product * 100) / 100;           // 27.969: 27.97
+    const double discounted = std::round(0.95 * product * 100) / 100;          // 265.7055: 265.71
+    const double mounting = std::round(0.10 * product * 100) / 100;            // 27.969: 27.97
     EXPECT_DOUBLE_EQ(discounted + mounting, 293.68);
     EXPECT_NEAR(QString(prices[1]).replace(u',', u'.').toDouble(), discounted + mounting, 0.001)
         << prices[1].toStdString();

@@ -3,35 +3,20 @@
 // and the shipped reference data could name an article that no material row buys.
 #include "calculation/calcprompt.h"
 #include "calculation/calculationrun.h"
-#include "calculation/fbmatlistrepository.h"
-#include "calculation/matlistdata.h"
 #include "data/settingsrows.h"
-#include "data/shippeddatabases.h"
-#include "data/tdm.h"
-#include "data/trmsrv.h"
 #include "panel/calculationrunner.h"
 #include "panel/calcwiring.h"
 #include "panel/constructionpanel.h"
-#include "panel/tdmpanelreference.h"
 #include "platform/fb/fb.h"
-#include "support/tempdb.h"
 
 #include <gtest/gtest.h>
 
 #include "../calculation/calcmodels.h"
+#include "demodatabases.h"
 
 using namespace panel;
 
 namespace {
-
-class SilentPrompt : public base::Prompt {
-public:
-    void info(const QString&) override {}
-    void warning(const QString&) override {}
-    void error(const QString&) override {}
-    bool question(const QString&) override { return true; }
-    bool password(const base::PasswordRequest&) override { return false; }
-};
 
 // The rows of one material in the panel's cut list (after the run it lists the pieces by the material
 // the shop cuts them from), as "name mark length angle1 angle2 quantity".
@@ -63,31 +48,16 @@ double value(const MaterialList& list, const char* name) {
 
 // A construction of the demo system on the shipped databases, its profiles applied by the panel from
 // the demo articles and calculated with the demo profile system (welding allowance SV 3).
-class DemoConstruction : public ::testing::Test {
+class DemoConstruction : public ::testing::Test, protected paneltest::DemoDatabases {
 protected:
-    void SetUp() override {
-        data::createShippedDatabases(dir.path());
-        srv.DbFolderGlobal = dir.path();
-        srv.DbFolderOffers = dir.path();
-        ASSERT_EQ(srv.Login("DEMO", "demo"), 0);
-        dm = std::make_unique<data::TDM>(srv, data::TDM::Services{prompt, {}, 0, 1});
-        dm->DataModuleCreate();
-        reference = std::make_unique<TdmPanelReference>(*dm);
-        dmr = std::make_unique<MatListData>(FbMatListRepository::factory(globalParams()));
-    }
-
-    fb::ConnectParams globalParams() const {
-        fb::ConnectParams params;
-        params.database = dir.file("RMGlobal.fdb");
-        params.dialect = 1;
-        return params;
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(openDemoDatabases()); }
 
     // Applies the demo profiles to the model as construction kind `kind` and calculates it.
     const calc::CalculationRun& calculate(int kind, double width, double height) {
         PanelSettings ps;
         ps.constructionKindNames = dm->ConstrTypeNames();
-        panel = std::make_unique<ConstructionPanel>(model.m, ps, ConstructionPanel::Services(prompt, *reference));
+        panel =
+            std::make_unique<ConstructionPanel>(model.m, ps, ConstructionPanel::Services(prompt, *reference));
         reference->attach(panel.get());
         panel->FormCreate({});
         panel->choices.constructionKindIndex = kind;
@@ -124,13 +94,7 @@ protected:
         return run->form();
     }
 
-    testsupport::TempFolder dir;
-    data::TRMSRV srv;
-    SilentPrompt prompt;
     calctest::RecordingPrompt warnings;
-    std::unique_ptr<data::TDM> dm;
-    std::unique_ptr<TdmPanelReference> reference;
-    std::unique_ptr<MatListData> dmr;
     calctest::Model model;
     std::unique_ptr<ConstructionPanel> panel;
     std::unique_ptr<CalculationRun> run;
@@ -151,10 +115,12 @@ TEST_F(DemoConstruction, TwoSashWindowIsCutAtItsCutListLengthsWithItsBeadsAndPri
     EXPECT_EQ(cutRows(f.sg1, "Профиль рамы D60-101"),
               (QStringList{"Профиль рамы D60-101 - 1306 45 45 2", "Профиль рамы D60-101 | 1506 45 45 2"}));
     // Mullion: 1500 less the frame's PAR1 48 at both square ends, 1500 - 96.
-    EXPECT_EQ(cutRows(f.sg1, "Профиль импоста D60-201"), QStringList{"Профиль импоста D60-201 | 1404 90 90 1"});
+    EXPECT_EQ(cutRows(f.sg1, "Профиль импоста D60-201"),
+              QStringList{"Профиль импоста D60-201 | 1404 90 90 1"});
     // Sashes: 650 less the frame rebate 20 and the mullion rebate 25 = 605; 1500 - 2 x 20 = 1460.
-    EXPECT_EQ(cutRows(f.sg1, "Профиль створки D60-301"),
-              (QStringList{"Профиль створки D60-301 - 605 45 45 4", "Профиль створки D60-301 | 1460 45 45 4"}));
+    EXPECT_EQ(
+        cutRows(f.sg1, "Профиль створки D60-301"),
+        (QStringList{"Профиль створки D60-301 - 605 45 45 4", "Профиль створки D60-301 | 1460 45 45 4"}));
     // Beads of both sash cells, mitred: the sash's PAR1 56 + the frame rebate 20 = 76 on the frame,
     // 56 + the mullion rebate 25 = 81 on the mullion: 650 - 76 - 81 = 493, 1500 - 2 x 76 = 1348.
     EXPECT_EQ(cutRows(f.sg1, "Штапик D60-401"),
@@ -200,15 +166,15 @@ TEST_F(DemoConstruction, TwoLeafDoorCutsItsShtulpAndExpanderAndPricesThem) {
     // their square lower end = 2093; the threshold 1406 - 2 x 3 = 1400, square.
     QStringList frame = cutRows(f.sg1, "Профиль рамы D60-101");
     frame.sort();
-    EXPECT_EQ(frame, (QStringList{"Профиль рамы D60-101 - 1406 45 45 1",
-                                  "Профиль рамы D60-101 | 2093 45 90 1",
-                                  "Профиль рамы D60-101 | 2093 90 45 1"}));
-    EXPECT_EQ(cutRows(f.sg1, "Профиль порога D60-601"),
-              QStringList{"Профиль порога D60-601 - 1400 90 90 1"});
+    EXPECT_EQ(frame,
+              (QStringList{"Профиль рамы D60-101 - 1406 45 45 1", "Профиль рамы D60-101 | 2093 45 90 1",
+                           "Профиль рамы D60-101 | 2093 90 45 1"}));
+    EXPECT_EQ(cutRows(f.sg1, "Профиль порога D60-601"), QStringList{"Профиль порога D60-601 - 1400 90 90 1"});
     // Leaves: 700 less the frame rebate 20 and the shtulp's PAR1 30 = 650; 2100 less the frame rebate
     // 20 and the threshold rebate 30 = 2050.
-    EXPECT_EQ(cutRows(f.sg1, "Профиль створки D60-301"),
-              (QStringList{"Профиль створки D60-301 - 650 45 45 4", "Профиль створки D60-301 | 2050 45 45 4"}));
+    EXPECT_EQ(
+        cutRows(f.sg1, "Профиль створки D60-301"),
+        (QStringList{"Профиль створки D60-301 - 650 45 45 4", "Профиль створки D60-301 | 2050 45 45 4"}));
     // The shtulp on the left leaf's 2050 side, less its PAR3 20, square; an expander along the first
     // horizontal side of each leaf, 650 less twice the sash's PAR3 8 = 634.
     EXPECT_EQ(cutRows(f.sg1, "Профиль штульпа D60-501"),
@@ -260,7 +226,8 @@ TEST_F(DemoConstruction, EveryArticleOfTheDemoReachesAPricedMaterial) {
                                                  "PAR1 = 0) order by ID")))
         sources.push_back({QStringLiteral("артикул ") + a, {a}});
     for (const QString& table : {QStringLiteral("RASSH"), QStringLiteral("PRICL"), QStringLiteral("INNERS")})
-        for (const QString& n : names(QStringLiteral("select NAME from ") + table + QStringLiteral(" order by ID")))
+        for (const QString& n :
+             names(QStringLiteral("select NAME from ") + table + QStringLiteral(" order by ID")))
             sources.push_back({table + u' ' + n, {n}});
     for (const QString& n : names(QStringLiteral("select NAME from PANETYPES order by ID")))
         sources.push_back({QStringLiteral("PANETYPES ") + n, {n, QStringLiteral("стеклопакет ") + n}});
@@ -274,8 +241,8 @@ TEST_F(DemoConstruction, EveryArticleOfTheDemoReachesAPricedMaterial) {
         SCOPED_TRACE(s.what.toStdString());
         MaterialList list;
         for (const QString& group : s.groups)
-            dmr->GetMatList(list, MaterialList::kDefaultMaxIndex, group, params, 1, 90, 90, QStringLiteral("0"),
-                            QStringLiteral("|"), true, {}, {});
+            dmr->GetMatList(list, MaterialList::kDefaultMaxIndex, group, params, 1, 90, 90,
+                            QStringLiteral("0"), QStringLiteral("|"), true, {}, {});
         bool priced = false;
         for (const matlist& it : list.items())
             priced = priced || (it.divisor != 0 && it.amount > 0 && it.salePrice > 0 && it.costPrice > 0);

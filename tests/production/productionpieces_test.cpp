@@ -194,7 +194,8 @@ TEST_F(ProductionPiecesTest, AMissingMaterialIsToldOncePerConstructionAndSession
         SCOPED_TRACE(step.what);
         auto r = construction(step.key);
         runMaterialPasses(*r, session);
-        ASSERT_EQ(r->prompt.warnings.size(), qsizetype(step.told)) << r->prompt.warnings.join(u'\n').toStdString();
+        ASSERT_EQ(r->prompt.warnings.size(), qsizetype(step.told))
+            << r->prompt.warnings.join(u'\n').toStdString();
         if (step.told) {
             EXPECT_TRUE(r->prompt.warnings[0].contains(QStringLiteral("D60-499 штапик")));
         }
