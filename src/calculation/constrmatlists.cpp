@@ -1163,10 +1163,11 @@ void MatListPasses::MakeSklad() {
 }
 
 QStringList MatListPasses::BarsWithoutMaterial() const {
-    // The bars the shop cuts and the rack holds; the glazing beads are left to the firm's rules.
+    // The bars the shop cuts: the rack's profiles and the beads of the glazing.
     const ProfileParams& p = f.profile;
-    QStringList bars{p.FrameArticle, p.ImpostArticle, p.InnerImpostArticle, p.SashArticle, p.ShtulpArticle,
-                     p.SashAddOnArticle};
+    QStringList bars{p.FrameArticle,         p.ImpostArticle,        p.InnerImpostArticle, p.SashArticle,
+                     p.ShtulpArticle,        p.SashAddOnArticle,     p.SashBeadArticle,    p.FrameBeadArticle,
+                     p.PanelSashBeadArticle, p.PanelFixedBeadArticle};
     if (p.HasThreshold)
         bars << p.ThresholdArticle;
     const std::shared_ptr<const MatListCaches> caches = dm.waitForCaches();
@@ -1186,7 +1187,13 @@ void MatListPasses::WarnOfBarsWithoutMaterial() {
     // missing from the price and from production without a word.
     if (!f.flags.showCalcWarnings || !f.prompt)
         return;
-    const QStringList missing = BarsWithoutMaterial();
+    // Told once per construction: a firm that recalculates or cuts the same construction again
+    // has already read it.
+    QStringList missing;
+    for (const QString& article : BarsWithoutMaterial())
+        if (dm.FirstTimeThisSession(
+                QStringLiteral("без материала %1: %2").arg(f.flags.orderItemKey).arg(article)))
+            missing << article;
     if (missing.isEmpty())
         return;
     f.prompt->warning(QStringLiteral("Внимание! Для профиля %1 нет материала в справочнике: детали не войдут в "

@@ -85,8 +85,9 @@ public:
 
     void CoefficientPass();
     void ConstructionPasses(); // ConstrMatList, PMatList, SashMatList
-    // Articles of cut bars (frame, threshold, mullions, sashes, shtulps) that name no material,
-    // each once; the calculation warns of them once.
+    // Articles of cut bars (frame, threshold, mullions, sashes, shtulps, the sash add-on, beads)
+    // that name no material, each once; the calculation warns of them once per construction and
+    // session.
     QStringList BarsWithoutMaterial() const;
     void WarnOfBarsWithoutMaterial();
     void HardwarePasses();     // FurnMatList, sash accessories, WorkMatList, OEMatList, folding

@@ -46,6 +46,13 @@ std::shared_ptr<const MatListCaches> MatListData::waitForCaches() {
     return caches_;
 }
 
+bool MatListData::FirstTimeThisSession(const QString& what) {
+    if (told_.contains(what))
+        return false;
+    told_.insert(what);
+    return true;
+}
+
 double MatListData::GetInPriceFromTparts(int materialId) {
     const auto known = derivedCosts_.find(materialId);
     if (known != derivedCosts_.end())

@@ -8,6 +8,7 @@
 #include "calculation/cacheloader.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <condition_variable>
 #include <memory>
@@ -91,6 +92,9 @@ public:
     std::shared_ptr<const MatListCaches> waitForCaches();
 
     const MatListStats& stats() const { return stats_; }
+    // True only the first time `what` is asked in this session: a warning about the reference data
+    // is told once, not at every recalculation of the same construction.
+    bool FirstTimeThisSession(const QString& what);
     // Nodes 1..nodeCount() of the last request.
     const MatNode& node(int i) const { return nodes_.at(std::size_t(i)); }
     int nodeCount() const { return nodeCount_; }
@@ -129,4 +133,5 @@ private:
     // Value texts of expressions without references by their text, worked out once per session: the
     // construction-wide parameters come again in every node of every request.
     QHash<QString, QString> plainValues_;
+    QSet<QString> told_;
 };

@@ -177,8 +177,8 @@ Walked walkArch(const ArchCase& c) {
 // The demo data the figures below are worked from: DEMO 60 welds SV = 3 mm per mitred end, its
 // frame D60-101 holds the mullion 48 mm in (PAR1), the mullion D60-201 is 28 wide (PAR1); a mitre
 // adds D / sin(half angle) with D = 3 cos 45° = 2.1213, i.e. 3 at a right corner; a bent blank gets
-// the settings' 400 mm. The "Раскрой" tab shows what the demo rules buy: the frame "[L]+6", the
-// mullion "[L]". Without this test an arch could be cut short, refused or stored without its sizes
+// the settings' 400 mm. The "Раскрой" tab shows what the demo rules buy: every profile at its cut
+// length, "[L]". Without this test an arch could be cut short, refused or stored without its sizes
 // on the road the user takes while every library's own tests pass.
 TEST(ArchPath, ArchesAreCutPricedStoredAndReadBack) {
     struct Case {
@@ -192,12 +192,12 @@ TEST(ArchPath, ArchesAreCutPricedStoredAndReadBack) {
     } cases[] = {
         // Segment 1400 x 1600 / 1200: rise a = 400, R = (1400² + 4 · 400²) / (8 · 400) = 812.5.
         // At a springing the arc leaves the side at acos(-700 / 812.5) = 149.49°, half 74.74°,
-        // addition 2.1213 / sin 74.74° = 2.1988. Sides 1200 + 3 + 2.1988 = 1205.20, shown + 6 =
-        // 1211.2; bottom 1400 + 3 + 3 + 6 = 1412; arc 812.5 · 2 asin(700 / 812.5) = 1687.2249,
-        // + 400 + 2 · 2.1988 = 2091.62, shown 2097.6. Mullion at 700: the tangent at the crown is
+        // addition 2.1213 / sin 74.74° = 2.1988. Sides 1200 + 3 + 2.1988 = 1205.20; bottom
+        // 1400 + 3 + 3 = 1406; arc 812.5 · 2 asin(700 / 812.5) = 1687.2249, + 400 + 2 · 2.1988 =
+        // 2091.62, shown 2091.6. Mullion at 700: the tangent at the crown is
         // level, so both ends are square: 1600 - 48 - 48 = 1504.
         {{"Арка с импостом в середине", 1400, 1600, 1200, 700},
-         {"2097.6|74.7|74.7|1", "1211.2|74.7|45|1", "1412|45|45|1", "1211.2|45|74.7|1"},
+         {"2091.6|74.7|74.7|1", "1205.2|74.7|45|1", "1406|45|45|1", "1205.2|45|74.7|1"},
          {"1504|90|90|1"},
          90,
          0,
@@ -217,7 +217,7 @@ TEST(ArchPath, ArchesAreCutPricedStoredAndReadBack) {
         // 111.67). L = G - 48 - (2 · 48 - 28 cos α) / (2 sin α) = 1494.5869 - 85.6615 / 1.858676
         // = 1494.5869 - 46.0874 = 1448.50.
         {{"Арка с импостом сбоку", 1400, 1600, 1200, 400},
-         {"2097.6|74.7|74.7|1", "1211.2|74.7|45|1", "1412|45|45|1", "1211.2|45|74.7|1"},
+         {"2091.6|74.7|74.7|1", "1205.2|74.7|45|1", "1406|45|45|1", "1205.2|45|74.7|1"},
          {"1448.5|90|68.3|1"},
          111.67,
          0,
@@ -231,10 +231,10 @@ TEST(ArchPath, ArchesAreCutPricedStoredAndReadBack) {
          "1.8654"},
         // Tall arch 1200 x 1500 / 700: a = 800 > 600, a half circle of R 600 on e = 200 of
         // straight side. Sides: 700 + 200 + 3 + 2.1213 (half angle 90 into the half circle) - 200
-        // = 705.12, shown 711.1; bent piece 600 π + 400 + 2 · 200 + 2 · 2.1213 = 1884.96 + 804.24
-        // = 2689.20, shown 2695.2; bottom 1200 + 3 + 3 + 6 = 1212.
+        // = 705.12, shown 705.1; bent piece 600 π + 400 + 2 · 200 + 2 · 2.1213 = 1884.96 + 804.24
+        // = 2689.20, shown 2689.2; bottom 1200 + 3 + 3 = 1206.
         {{"Высокая арка", 1200, 1500, 700, 0},
-         {"711.1|45|90|1", "2695.2|90|90|1", "711.1|90|45|1", "1212|45|45|1"},
+         {"705.1|45|90|1", "2689.2|90|90|1", "705.1|90|45|1", "1206|45|45|1"},
          {},
          -1,
          200,
@@ -246,7 +246,7 @@ TEST(ArchPath, ArchesAreCutPricedStoredAndReadBack) {
         // units per window, twice their glass (2 · 1.889024 = 3.7780 m²) and twice the price of
         // one (checked against the first case below).
         {{"Арка с импостом, две штуки", 1400, 1600, 1200, 700, 2},
-         {"2097.6|74.7|74.7|2", "1211.2|74.7|45|2", "1412|45|45|2", "1211.2|45|74.7|2"},
+         {"2091.6|74.7|74.7|2", "1205.2|74.7|45|2", "1406|45|45|2", "1205.2|45|74.7|2"},
          {"1504|90|90|2"},
          90,
          0,

@@ -367,14 +367,14 @@ TEST(BatchPath, GlazingOfTheCurrentOrderChangedWhateverIsSelectedAndAStoppedRunK
     // "Редактировать с фиксацией цены" keeps the price the construction was sold at; a later
     // "Редактировать" stores the price of what it now is.
     EXPECT_EQ(fixedEdit.glazing, QStringLiteral("4i-16-4"));
-    EXPECT_NEAR(fixedEdit.price, 238.71, 0.005);
+    EXPECT_NEAR(fixedEdit.price, 256.17, 0.005);
     EXPECT_EQ(plainEdit.glazing, QStringLiteral("4-16-4"));
-    EXPECT_NEAR(plainEdit.price, 238.71, 0.005);
+    EXPECT_NEAR(plainEdit.price, 256.17, 0.005);
     EXPECT_EQ(prompt.questions.count(QStringLiteral("Сохранить изменения в заказе?")), 2);
     // Worked by hand: a window holds two glazing units of 0.6993 m², 1.3986 m² of 4-16-4 at 28.00
-    // per m² = 39.16 (rounded to hundredths); the demo price list has no material for 4i-16-4, so
-    // each window's price drops by 39.16 per piece: 238.71 -> 199.55, and for two, each piece
-    // assembled and packed (2 x 238.713432 = 477.426864), 477.43 - 2 x 39.16 = 399.11.
+    // per m² = 39.1608; the demo prices 4i-16-4 at 34.00 per m², 47.5524, so each window's price
+    // rises by 8.3916 per piece: 256.174224 -> 264.565824, 264.57, and for two, each piece
+    // assembled and packed (2 x 256.174224 = 512.348448), 512.348448 + 2 x 8.3916 = 529.131648, 529.13.
     const std::vector<int> quantities{1, 2, 1, 1, 2};
     for (std::size_t i = 0; i < changed.size(); ++i) {
         SCOPED_TRACE(i);
@@ -384,8 +384,8 @@ TEST(BatchPath, GlazingOfTheCurrentOrderChangedWhateverIsSelectedAndAStoppedRunK
             continue;
         }
         EXPECT_EQ(changed[i].glazing, QStringLiteral("4i-16-4"));
-        EXPECT_NEAR(recalculated[i].price - changed[i].price, 39.16 * quantities[i], 0.011);
-        EXPECT_NEAR(changed[i].price, quantities[i] == 1 ? 199.55 : 399.11, 0.005);
+        EXPECT_NEAR(changed[i].price - recalculated[i].price, 8.3916 * quantities[i], 0.011);
+        EXPECT_NEAR(changed[i].price, quantities[i] == 1 ? 264.57 : 529.13, 0.005);
     }
     EXPECT_TRUE(prompt.infos.contains(QStringLiteral("Стеклопакеты изменены!")));
     EXPECT_EQ(auditAfter - auditBefore, 2);
@@ -488,17 +488,17 @@ TEST(BatchPath, DiscountsOfSelectedOrdersChangeThroughThePriceDialog) {
     EXPECT_FALSE(pricingButtonsShown);
     ASSERT_EQ(recalculated.prices.size(), 3u);
     ASSERT_EQ(changed.prices.size(), 3u);
-    // Worked by hand (see PanelPath): the window's materials are 238.71 and nothing else is priced,
-    // so without discounts it costs 238.71; 10 % off the product: 0.9 x 238.71 = 214.839 -> 214.84.
+    // Worked by hand (see PanelPath): the window's materials are 256.17 and nothing else is priced,
+    // so without discounts it costs 256.17; 10 % off the product: 0.9 x 256.17 = 230.553 -> 230.55.
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(recalculated.discounts[i], 0);
-        EXPECT_NEAR(recalculated.prices[i], 238.71, 0.005);
+        EXPECT_NEAR(recalculated.prices[i], 256.17, 0.005);
         EXPECT_EQ(changed.discounts[i], 10);
-        EXPECT_NEAR(changed.prices[i], 214.84, 0.005);
+        EXPECT_NEAR(changed.prices[i], 230.55, 0.005);
     }
-    EXPECT_NEAR(changed.sums[0], 214.84, 0.005);
-    EXPECT_NEAR(changed.sums[1], 429.68, 0.005); // 2 x 214.84
+    EXPECT_NEAR(changed.sums[0], 230.55, 0.005);
+    EXPECT_NEAR(changed.sums[1], 461.10, 0.005); // 2 x 230.55
     EXPECT_TRUE(doneAfterChange.contains(QStringLiteral("Скидки изменены!")));
 
     // Cancelled: every construction and sum as before, an error instead of the done message.
@@ -601,12 +601,13 @@ TEST(BatchPath, MarkupSetInSettingsWhileThePanelIsOpenRepricesIt) {
 
     EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
     EXPECT_EQ(markups[0], 10);
-    EXPECT_EQ(before, QStringLiteral("Цена: 238.71"));
+    EXPECT_EQ(before, QStringLiteral("Цена: 256.17"));
     EXPECT_EQ(afterSettings, QStringLiteral("Конструкция не рассчитана")); // priced anew only on request
-    // Every row of the material list is group 0, marked up 10 %: 1.1 x 238.713432 = 262.58477 -> 262.58.
-    EXPECT_EQ(after, QStringLiteral("Цена: 262.58"));
+    // Every row of the material list is group 0, marked up 10 %: 1.1 x 256.174224 = 281.79165 -> 281.79.
+    EXPECT_EQ(after, QStringLiteral("Цена: 281.79"));
     ASSERT_EQ(p.prompt.infos.size(), 1) << p.prompt.infos.join(u'\n').toStdString();
-    EXPECT_EQ(QString(p.prompt.infos.front()).replace(u',', u'.'), QStringLiteral("Цена данной конструкции: 262.58"));
+    EXPECT_EQ(QString(p.prompt.infos.front()).replace(u',', u'.'),
+              QStringLiteral("Цена данной конструкции: 281.79"));
 }
 
 // A discount set in "Настройки" is the price groups' discount of the pricing rules, not a value of
@@ -1274,8 +1275,9 @@ TEST(BatchPath, DrawingSetJoinsEveryPartAndManufactureInOneDocumentMarksTheOrder
     for (const char* number : {"301", "302", "303"})
         EXPECT_EQ(containing(QStringLiteral("Калькуляция заказа № ") + QString::fromLatin1(number)), 1) << number;
     // A drawing sheet for each of the four constructions, with its order, cut list and glazing;
-    // each order's calculation names the group of its three profiles: 4 + 3 x 3.
-    EXPECT_EQ(count(QStringLiteral("Профиль")), 4 + 3 * 3);
+    // each order's calculation names the group of its four profiles (frame, mullion, sash and bead):
+    // 4 + 3 x 4.
+    EXPECT_EQ(count(QStringLiteral("Профиль")), 4 + 3 * 4);
     EXPECT_EQ(containing(QStringLiteral("Система: DEMO 60")), 4);
     // Two units of each sheet with their glass, one merged line of each order's glass list, and
     // the glazing unit's article in each order's calculation.
@@ -1361,9 +1363,9 @@ TEST(BatchPath, AnOrderPutIntoTheBufferIsPricedWithItsSystem) {
     EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
     EXPECT_TRUE(p.prompt.infos.contains(QStringLiteral("Заказ в буфер!")));
     ASSERT_EQ(buffer.count(), before + 2);
-    // The demo window of one piece is 238.71; two pieces are each assembled and packed too:
-    // 2 x 238.713432 = 477.426864, 477.43 (worked out in the glazing test above).
-    const double prices[] = {238.71, 477.43};
+    // The demo window of one piece is 256.17; two pieces are each assembled and packed too:
+    // 2 x 256.174224 = 512.348448, 512.35 (worked out in the glazing test above).
+    const double prices[] = {256.17, 512.35};
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(k);
         const panel::Buf& e = buffer.slot(before + 1 + k);

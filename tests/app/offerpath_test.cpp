@@ -272,29 +272,29 @@ TEST(OfferPath, TwoPiecesPricedAlikeAndTheOrderOfferFromTheBufferWindowAndTheBro
         panel::OfferBuffer& buffer = session.panels().buffer;
         ASSERT_EQ(buffer.count(), 1);
 
-        // The demo window of 1400 x 1400 mm costs 238.713432 in materials (worked in the panel's own
+        // The demo window of 1400 x 1400 mm costs 256.174224 in materials (worked in the panel's own
         // test, assembly 15 and packing film 1.68 included); both pieces are assembled and packed:
-        // 2 x 238.713432 = 477.426864, the product price 477.43. No discount, no mounting.
+        // 2 x 256.174224 = 512.348448, the product price 512.35. No discount, no mounting.
         const panel::Buf& entry = buffer.slot(1);
         const QStringList& kinds = entry.offerLists[0];
         ASSERT_GE(kinds.size(), 9);
         EXPECT_EQ(kinds[5], QStringLiteral("изделие"));
         EXPECT_EQ(entry.offerLists[3][5], QStringLiteral("2"));
-        EXPECT_EQ(entry.offerLists[4][5], QStringLiteral("477.43"));
-        EXPECT_EQ(entry.offerLists[6][5], QStringLiteral("477.43"));
-        EXPECT_EQ(entry.offerLists[8][5], QStringLiteral("477.43"));
+        EXPECT_EQ(entry.offerLists[4][5], QStringLiteral("512.35"));
+        EXPECT_EQ(entry.offerLists[6][5], QStringLiteral("512.35"));
+        EXPECT_EQ(entry.offerLists[8][5], QStringLiteral("512.35"));
         // The bead row of two sashes without panels names only the sash bead.
         EXPECT_EQ(entry.offerLists[1][4], QStringLiteral("- / D60-401 штапик / - / -"));
 
         // The panel's offer, read back from its PDF.
         const QString panelText = pdfLines(robot.pdf).join(u'\n');
         ASSERT_FALSE(panelText.isEmpty());
-        EXPECT_TRUE(panelText.contains(QStringLiteral("Итого: 477.43 €"))) << panelText.toStdString();
+        EXPECT_TRUE(panelText.contains(QStringLiteral("Итого: 512.35 €"))) << panelText.toStdString();
         EXPECT_TRUE(
-            panelText.contains(QStringLiteral("Сумма прописью: Четыреста семьдесят семь евро 43 евроцента")))
+            panelText.contains(QStringLiteral("Сумма прописью: Пятьсот двенадцать евро 35 евроцентов")))
             << panelText.toStdString();
-        // One piece: 477.43 / 2 = 238.715, money rounding to the even hundredth: 238.72.
-        EXPECT_TRUE(panelText.contains(QStringLiteral("Цена за 1 шт.: 238.72 €"))) << panelText.toStdString();
+        // One piece: 512.35 / 2 = 256.175, money rounding to the even hundredth: 256.18.
+        EXPECT_TRUE(panelText.contains(QStringLiteral("Цена за 1 шт.: 256.18 €"))) << panelText.toStdString();
         EXPECT_TRUE(panelText.contains(QStringLiteral("Все цены приведены в EURO с учетом НДС.")))
             << panelText.toStdString();
         EXPECT_TRUE(panelText.contains(QStringLiteral("ООО «Демо-окна», Киев"))) << panelText.toStdString();
@@ -328,12 +328,13 @@ TEST(OfferPath, TwoPiecesPricedAlikeAndTheOrderOfferFromTheBufferWindowAndTheBro
         EXPECT_TRUE(bufferText.contains(QStringLiteral("Заказчик: Петренко Иван, ул. Садовая, 5, тел. +380 44 000 00 00")))
             << bufferText.toStdString();
         // The order of one construction: its total is the order's.
-        EXPECT_TRUE(bufferText.contains(QStringLiteral("Итого по заказу: 477.43 €"))) << bufferText.toStdString();
+        EXPECT_TRUE(bufferText.contains(QStringLiteral("Итого по заказу: 512.35 €")))
+            << bufferText.toStdString();
         // Two pieces of 1.4 x 1.4 = 1.96 m² each: 3.92 m².
         EXPECT_TRUE(bufferText.contains(QStringLiteral("Изделий: 2 шт., общая площадь 3.920 м²")))
             << bufferText.toStdString();
         EXPECT_TRUE(
-            bufferText.contains(QStringLiteral("Сумма прописью: Четыреста семьдесят семь евро 43 евроцента")))
+            bufferText.contains(QStringLiteral("Сумма прописью: Пятьсот двенадцать евро 35 евроцентов")))
             << bufferText.toStdString();
         EXPECT_TRUE(bufferText.contains(QStringLiteral("Все цены приведены в EURO с учетом НДС.")))
             << bufferText.toStdString();
@@ -354,9 +355,10 @@ TEST(OfferPath, TwoPiecesPricedAlikeAndTheOrderOfferFromTheBufferWindowAndTheBro
         const QString browserText = pdfLines(browserPdf).join(u'\n');
         EXPECT_TRUE(browserText.contains(QStringLiteral("Заказ № 15"))) << browserText.toStdString();
         EXPECT_TRUE(browserText.contains(QStringLiteral("Заказчик: Петренко Иван"))) << browserText.toStdString();
-        EXPECT_TRUE(browserText.contains(QStringLiteral("Итого по заказу: 477.43 €"))) << browserText.toStdString();
-        EXPECT_TRUE(browserText.contains(
-            QStringLiteral("Сумма прописью: Четыреста семьдесят семь евро 43 евроцента")))
+        EXPECT_TRUE(browserText.contains(QStringLiteral("Итого по заказу: 512.35 €")))
+            << browserText.toStdString();
+        EXPECT_TRUE(
+            browserText.contains(QStringLiteral("Сумма прописью: Пятьсот двенадцать евро 35 евроцентов")))
             << browserText.toStdString();
         EXPECT_TRUE(browserText.contains(QStringLiteral("Все цены приведены в EURO с учетом НДС.")))
             << browserText.toStdString();
@@ -379,7 +381,7 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
     settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
 
     // Worked by hand from the demo's rule prices (demo-matlist.sql):
-    // - one demo window 1400 x 1400 mm: 238.713432 of materials, assembly and packing included
+    // - one demo window 1400 x 1400 mm: 256.174224 of materials, assembly and packing included
     //   (worked in the panel's own test); every piece is assembled and packed;
     // - with mounting ordered the work "Монтаж окна" of 12 per m² joins each piece:
     //   1.4 x 1.4 x 12 = 23.52; the product carries the system's 10 % mounting (MONT 510);
@@ -395,20 +397,20 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
     // - a glazing bar "Шпросс 8 мм" across cell 1 is cut to the unit's width, 555 mm, at 4.00 per
     //   metre: 2.22 per piece; the bar type's DUPLEX is 0, so the bars take the product's discount.
     const std::vector<Piece> pieces = {
-        // 1: 238.713432 + 23.52 + 20 + 6.993 = 289.226432 -> 289.23; delivery 20.00, 5 % off 19.00,
+        // 1: 256.174224 + 23.52 + 20 + 6.993 = 306.687224 -> 306.69; delivery 20.00, 5 % off 19.00,
         //    mounting 2.00; film 6.993 -> 6.99, 0 % off, no mounting; the product keeps the rest of
-        //    the rounded total: 289.23 - 20.00 - 6.993 = 262.237 -> 262.24, 5 % off 0.95 x 262.237 =
-        //    249.12515 -> 249.13, mounting 0.10 x 262.237 = 26.2237 -> 26.22.
-        //    Price 19.00 + 2.00 + 6.99 + 249.13 + 26.22 = 303.34.
+        //    the rounded total: 306.69 - 20.00 - 6.993 = 279.697 -> 279.70, 5 % off 0.95 x 279.697 =
+        //    265.71215 -> 265.71, mounting 0.10 x 279.697 = 27.9697 -> 27.97.
+        //    Price 19.00 + 2.00 + 6.99 + 265.71 + 27.97 = 321.67.
         {1,
          5,
          true,
          {component("ДОСТАВКА", "Доставка по городу", "Доставка", 2, 0.1),
           film("ТОНИРОВКА", "Тонировка", 1, -2)}},
-        // 2: 2 x 238.713432 + 2 x 23.52 + 2 x 13.23 + 2 x 2.22 = 555.366864 -> 555.37; sill 26.46,
-        //    mounting 2 x 28.00 = 56.00; bars 4.44 at 0 %, no mounting; product 555.366864 - 26.46
-        //    - 4.44 = 524.466864 -> 524.47, mounting 52.447 -> 52.45.
-        //    Price 26.46 + 56.00 + 4.44 + 524.47 + 52.45 = 663.82.
+        // 2: 2 x 256.174224 + 2 x 23.52 + 2 x 13.23 + 2 x 2.22 = 590.288448 -> 590.29; sill 26.46,
+        //    mounting 2 x 28.00 = 56.00; bars 4.44 at 0 %, no mounting; product 590.288448 - 26.46
+        //    - 4.44 = 559.388448 -> 559.39, mounting 55.9388 -> 55.94.
+        //    Price 26.46 + 56.00 + 4.44 + 559.39 + 55.94 = 702.23.
         {2,
          0,
          true,
@@ -416,37 +418,38 @@ TEST(OfferPath, OrderOfThreeConstructionsPrintsTheSameFiguresFromPanelBufferAndB
          false,
          true},
         // 3: the expansion profile 1.4 m at 5.00 = 7.00 and the stand profile 1.4 m at 8.00 = 11.20
-        //    per piece (rule groups of their names); with mounting: 3 x 238.713432 + 3 x 23.52 +
-        //    3 x 20 + 3 x 7.00 + 3 x 11.20 = 901.300296 -> 901.30; expansion 21.00, mounted at the
+        //    per piece (rule groups of their names); with mounting: 3 x 256.174224 + 3 x 23.52 +
+        //    3 x 20 + 3 x 7.00 + 3 x 11.20 = 953.682672 -> 953.68; expansion 21.00, mounted at the
         //    product's 10 % (the setting "Монтаж у спец и расширительных профилей" is 1):
         //    21.00 x 0.10 = 2.10; special 33.60, mounting 3.36; delivery 60.00, mounting 3 x 2.00 =
-        //    6.00; product 901.30 - 21.00 - 33.60 - 60.00 = 786.70, mounting 78.67.
-        //    Price 21.00 + 2.10 + 33.60 + 3.36 + 60.00 + 6.00 + 786.70 + 78.67 = 991.43.
+        //    6.00; product 953.68 - 21.00 - 33.60 - 60.00 = 839.08, mounting 83.908 -> 83.91.
+        //    Price 21.00 + 2.10 + 33.60 + 3.36 + 60.00 + 6.00 + 839.08 + 83.91 = 1049.05.
         {3, 0, true, {component("ДОСТАВКА", "Доставка по городу", "Доставка", 2, 0.1)}, true},
     };
     // The printed table of each: the product row, then the bars', film's, profiles' and the
     // component's rows. The bar row names the bar type from its 8th character: "8 мм"; the film row
     // shows the film's area 0.6993 -> 0.699.
     const std::vector<QStringList> rows = {
-        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 1 262.24 5 249.13 26.22 275.35"),
+        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 1 279.70 5 265.71 27.97 293.68"),
          QStringLiteral("пленка Тонировка - 0.699 6.99 0 6.99 0.00 6.99"),
          QStringLiteral("Доставка по городу Доставка Доставка 1 20.00 5 19.00 2.00 21.00")},
-        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 2 524.47 0 524.47 52.45 576.92"),
+        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 2 559.39 0 559.39 55.94 615.33"),
          QStringLiteral("шпросс 8 мм AL 0.555*2 4.44 0 4.44 0.00 4.44"),
          QStringLiteral("Подоконник ПВХ белый 1400x300 Подоконник ПВХ 2 26.46 0 26.46 56.00 82.46")},
-        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 3 786.70 0 786.70 78.67 865.37"),
+        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 3 839.08 0 839.08 83.91 922.99"),
          QStringLiteral("расширитель расширитель 30 мм ПВХ/сталь 1.400*3 21.00 0 21.00 2.10 23.10"),
          QStringLiteral("спец. профиль подставочный профиль 1.400*3 33.60 0 33.60 3.36 36.96"),
          QStringLiteral("Доставка по городу Доставка Доставка 1*3 60.00 0 60.00 6.00 66.00")},
     };
-    const QStringList totals = {QStringLiteral("303.34"), QStringLiteral("663.82"), QStringLiteral("991.43")};
-    // One piece: 303.34 / 1; 663.82 / 2 = 331.91; 991.43 / 3 = 330.4767 -> 330.48.
-    const QStringList piecePrices = {QStringLiteral("303.34"), QStringLiteral("331.91"),
-                                     QStringLiteral("330.48")};
-    // The order: 303.34 + 663.82 + 991.43 = 1958.59; 1 + 2 + 3 = 6 pieces of 1.96 m² = 11.760 m².
-    const QString orderTotal = QStringLiteral("Итого по заказу: 1958.59 €");
-    const QString words =
-        QStringLiteral("Сумма прописью: Одна тысяча девятьсот пятьдесят восемь евро 59 евроцентов");
+    const QStringList totals = {QStringLiteral("321.67"), QStringLiteral("702.23"),
+                                QStringLiteral("1049.05")};
+    // One piece: 321.67 / 1; 702.23 / 2 = 351.115, to the even hundredth 351.12; 1049.05 / 3 = 349.6833
+    // -> 349.68.
+    const QStringList piecePrices = {QStringLiteral("321.67"), QStringLiteral("351.12"),
+                                     QStringLiteral("349.68")};
+    // The order: 321.67 + 702.23 + 1049.05 = 2072.95; 1 + 2 + 3 = 6 pieces of 1.96 m² = 11.760 m².
+    const QString orderTotal = QStringLiteral("Итого по заказу: 2072.95 €");
+    const QString words = QStringLiteral("Сумма прописью: Две тысячи семьдесят два евро 95 евроцентов");
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     const QString header = QStringLiteral("Заказ № 15 от ") + today;
     const QString customer =
@@ -664,7 +667,7 @@ TEST(OfferPath, OrderOfThreeConstructionsIsOfferedInTheOfferCurrency) {
     settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
 
     // The pieces of the test above in the order 3, 1, 2 pieces: their hryvnia figures are worked
-    // there (991.43, 303.34 and 663.82, the order 1958.59).
+    // there (1049.05, 321.67 and 702.23, the order 2072.95).
     const std::vector<Piece> pieces = {
         {3, 0, true, {component("ДОСТАВКА", "Доставка по городу", "Доставка", 2, 0.1)}, true},
         {1,
@@ -680,38 +683,38 @@ TEST(OfferPath, OrderOfThreeConstructionsIsOfferedInTheOfferCurrency) {
          true},
     };
     // Each money figure / 40, to the cent:
-    //   786.70 -> 19.6675 -> 19.67; 78.67 -> 1.96675 -> 1.97; 865.37 -> 21.63425 -> 21.63;
+    //   839.08 -> 20.977 -> 20.98; 83.91 -> 2.09775 -> 2.10; 922.99 -> 23.07475 -> 23.07;
     //   21.00 -> 0.525, a half: to the even cent 0.52; 2.10 -> 0.0525 -> 0.05; 23.10 -> 0.5775 -> 0.58;
     //   33.60 -> 0.84; 3.36 -> 0.084 -> 0.08; 36.96 -> 0.924 -> 0.92;
     //   60.00 -> 1.50; 6.00 -> 0.15; 66.00 -> 1.65;
-    //   262.24 -> 6.556 -> 6.56; 249.13 -> 6.22825 -> 6.23; 26.22 -> 0.6555 -> 0.66;
-    //   275.35 -> 6.88375 -> 6.88; 6.99 -> 0.17475 -> 0.17; 20.00 -> 0.50;
+    //   279.70 -> 6.9925 -> 6.99; 265.71 -> 6.64275 -> 6.64; 27.97 -> 0.69925 -> 0.70;
+    //   293.68 -> 7.342 -> 7.34; 6.99 -> 0.17475 -> 0.17; 20.00 -> 0.50;
     //   19.00 -> 0.475, a half: 0.48; 2.00 -> 0.05;
-    //   524.47 -> 13.11175 -> 13.11; 52.45 -> 1.31125 -> 1.31; 576.92 -> 14.423 -> 14.42;
+    //   559.39 -> 13.98475 -> 13.98; 55.94 -> 1.3985 -> 1.40; 615.33 -> 15.38325 -> 15.38;
     //   4.44 -> 0.111 -> 0.11; 26.46 -> 0.6615 -> 0.66; 56.00 -> 1.40; 82.46 -> 2.0615 -> 2.06.
     const std::vector<QStringList> rows = {
-        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 3 19.67 0 19.67 1.97 21.63"),
+        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 3 20.98 0 20.98 2.10 23.07"),
          QStringLiteral("расширитель расширитель 30 мм ПВХ/сталь 1.400*3 0.52 0 0.52 0.05 0.58"),
          QStringLiteral("спец. профиль подставочный профиль 1.400*3 0.84 0 0.84 0.08 0.92"),
          QStringLiteral("Доставка по городу Доставка Доставка 1*3 1.50 0 1.50 0.15 1.65")},
-        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 1 6.56 5 6.23 0.66 6.88"),
+        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 1 6.99 5 6.64 0.70 7.34"),
          QStringLiteral("пленка Тонировка - 0.699 0.17 0 0.17 0.00 0.17"),
          QStringLiteral("Доставка по городу Доставка Доставка 1 0.50 5 0.48 0.05 0.52")},
-        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 2 13.11 0 13.11 1.31 14.42"),
+        {QStringLiteral("изделие 1400x1400 ПВХ/сталь 2 13.98 0 13.98 1.40 15.38"),
          QStringLiteral("шпросс 8 мм AL 0.555*2 0.11 0 0.11 0.00 0.11"),
          QStringLiteral("Подоконник ПВХ белый 1400x300 Подоконник ПВХ 2 0.66 0 0.66 1.40 2.06")},
     };
-    // The constructions' totals: 991.43 / 40 = 24.78575 -> 24.79; 303.34 / 40 = 7.5835 -> 7.58;
-    // 663.82 / 40 = 16.5955 -> 16.60. One piece: 24.79 / 3 = 8.2633 -> 8.26; 7.58; 16.60 / 2 = 8.30.
-    const QStringList totals = {QStringLiteral("24.79"), QStringLiteral("7.58"), QStringLiteral("16.60")};
-    const QStringList piecePrices = {QStringLiteral("8.26"), QStringLiteral("7.58"), QStringLiteral("8.30")};
-    const QStringList totalWords = {QStringLiteral("Двадцать четыре евро 79 евроцентов"),
-                                    QStringLiteral("Семь евро 58 евроцентов"),
-                                    QStringLiteral("Шестнадцать евро 60 евроцентов")};
-    // The order: its hryvnia sum 1958.59 converted once, 1958.59 / 40 = 48.96475 -> 48.96 (the
-    // positions' own roundings add up to 48.97).
-    const QString orderTotal = QStringLiteral("Итого по заказу: 48.96 €");
-    const QString words = QStringLiteral("Сумма прописью: Сорок восемь евро 96 евроцентов");
+    // The constructions' totals: 1049.05 / 40 = 26.22625 -> 26.23; 321.67 / 40 = 8.04175 -> 8.04;
+    // 702.23 / 40 = 17.55575 -> 17.56. One piece: 26.23 / 3 = 8.7433 -> 8.74; 8.04; 17.56 / 2 = 8.78.
+    const QStringList totals = {QStringLiteral("26.23"), QStringLiteral("8.04"), QStringLiteral("17.56")};
+    const QStringList piecePrices = {QStringLiteral("8.74"), QStringLiteral("8.04"), QStringLiteral("8.78")};
+    const QStringList totalWords = {QStringLiteral("Двадцать шесть евро 23 евроцента"),
+                                    QStringLiteral("Восемь евро 4 евроцента"),
+                                    QStringLiteral("Семнадцать евро 56 евроцентов")};
+    // The order: its hryvnia sum 2072.95 converted once, 2072.95 / 40 = 51.82375 -> 51.82 (the
+    // positions' own roundings add up to 51.83).
+    const QString orderTotal = QStringLiteral("Итого по заказу: 51.82 €");
+    const QString words = QStringLiteral("Сумма прописью: Пятьдесят один евро 82 евроцента");
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     // Rates print as the user typed them, with what they do (not the multipliers 0.025 and 0.02).
     const QString currencies = QStringLiteral(
@@ -751,7 +754,7 @@ TEST(OfferPath, OrderOfThreeConstructionsIsOfferedInTheOfferCurrency) {
                 << all.toStdString();
         }
         // No hryvnia figure is left: the largest row totals of each construction.
-        for (const char* hryvnia : {"865.37", "275.35", "576.92", "1958.59", "991.43", "303.34", "663.82"})
+        for (const char* hryvnia : {"922.99", "293.68", "615.33", "2072.95", "1049.05", "321.67", "702.23"})
             EXPECT_FALSE(all.contains(QString::fromLatin1(hryvnia))) << hryvnia;
         EXPECT_FALSE(all.contains(QStringLiteral("Заказ № от"))) << all.toStdString();
         expectNoGluedTexts(all);
@@ -844,7 +847,7 @@ TEST(OfferPath, OrderOfThreeConstructionsIsOfferedInTheOfferCurrency) {
         ASSERT_EQ(buffer.count(), 3);
         // The buffer keeps the base currency: the first construction's total is its hryvnias.
         const panel::Buf& first = buffer.slot(1);
-        EXPECT_EQ(first.offerLists[8].value(first.offerLists[1].size() - 1), QStringLiteral("991.43"));
+        EXPECT_EQ(first.offerLists[8].value(first.offerLists[1].size() - 1), QStringLiteral("1049.05"));
 
         orders::OrderWindows::Services ws{dm,
                                           *session.RMSRV(),
@@ -880,11 +883,11 @@ TEST(OfferPath, OrderOfThreeConstructionsIsOfferedInTheOfferCurrency) {
 
         const auto orderId = window.SaveOfferA();
         ASSERT_TRUE(orderId);
-        // The stored order sum stays in hryvnias: 1958.59.
+        // The stored order sum stays in hryvnias: 2072.95.
         const auto zsum = fb::selectValue(session.RMSRV()->transaction(data::DbOffers),
                                           QStringLiteral("select ZSUM from OFFERS where ID = ?"), {*orderId});
         ASSERT_TRUE(zsum);
-        EXPECT_NEAR(zsum->toDouble(), 1958.59, 0.005);
+        EXPECT_NEAR(zsum->toDouble(), 2072.95, 0.005);
         dm.ds_offersDataChange();
         shown = {};
         ASSERT_TRUE(orderWindows.printing().ViewCurOfferA());
@@ -899,7 +902,7 @@ TEST(OfferPath, OrderOfThreeConstructionsIsOfferedInTheOfferCurrency) {
         const std::vector<QVariant> orderRow = rowStarting(orderCells, QStringLiteral("Итого по заказу:"));
         ASSERT_GE(orderRow.size(), 2u);
         EXPECT_EQ(orderRow[1].typeId(), QMetaType::Double);
-        EXPECT_DOUBLE_EQ(orderRow[1].toDouble(), 48.96);
+        EXPECT_DOUBLE_EQ(orderRow[1].toDouble(), 51.82);
 
         // The order's item list ("Спецификация"): each construction's total in euro, the order's sum
         // converted once, the customer line and "Готовность" each on a line of its own.
@@ -914,13 +917,13 @@ TEST(OfferPath, OrderOfThreeConstructionsIsOfferedInTheOfferCurrency) {
             << specText.toStdString();
         EXPECT_TRUE(lineStarting(spec, QStringLiteral("Готовность:")).startsWith(QStringLiteral("Готовность:")))
             << specText.toStdString();
-        EXPECT_TRUE(spec.contains(QStringLiteral("Итого: 6 шт., площадь 11.760 м², сумма 48.96")))
+        EXPECT_TRUE(spec.contains(QStringLiteral("Итого: 6 шт., площадь 11.760 м², сумма 51.82")))
             << specText.toStdString();
         // Its rate line as the offers print it: the rate as typed, not the multiplier 0.025.
         EXPECT_TRUE(spec.contains(currencies)) << specText.toStdString();
         for (const QString& total : totals)
             EXPECT_TRUE(specText.contains(total)) << total.toStdString() << "\n" << specText.toStdString();
-        EXPECT_FALSE(specText.contains(QStringLiteral("991.43"))) << specText.toStdString();
+        EXPECT_FALSE(specText.contains(QStringLiteral("1049.05"))) << specText.toStdString();
         // One piece's area, 1.4 x 1.4 = 1.96 m², as printed.
         EXPECT_TRUE(specText.contains(QStringLiteral(" 1.96 "))) << specText.toStdString();
     });

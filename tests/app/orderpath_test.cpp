@@ -283,23 +283,27 @@ TEST(OrderPath, ACatalogueModelOfThreePiecesKeepsItsPriceInTheOrder) {
     EXPECT_TRUE(a.prompt.errors.isEmpty()) << a.prompt.errors.join(u'\n').toStdString();
     // The price worked by hand from the demo rules, as for the two-sash window of the panel's road:
     // 1PL is one turn sash (no tilt scissors) in a 700 x 1500 frame, three pieces.
-    //   frame   cut 2 x 706 and 2 x 1506 mm (+ 2 x 3 welding), bought [L]+6: 2 x 0.712 + 2 x 1.512
-    //           = 4.448 m; 1.05 x 4.448 x 6.5 = 30.3576
-    //   sash    2 x (700 - 2 x 20) = 660 and 2 x (1500 - 2 x 20) = 1460 mm, bought [L]+6:
-    //           2 x 0.666 + 2 x 1.466 = 4.264 m; 1.05 x 4.264 x 6.8 = 30.44496
+    //   frame   cut 2 x 706 and 2 x 1506 mm (+ 2 x 3 welding), bought at that length [L]:
+    //           2 x 0.706 + 2 x 1.506 = 4.424 m; 1.05 x 4.424 x 6.5 = 30.1938
+    //   sash    2 x (700 - 2 x 20) = 660 and 2 x (1500 - 2 x 20) = 1460 mm, bought [L]:
+    //           2 x 0.66 + 2 x 1.46 = 4.24 m; 1.05 x 4.24 x 6.8 = 30.2736
+    //   beads   56 + 20 = 76 mm in from the frame on every side: 2 x (700 - 152) = 548 and
+    //           2 x (1500 - 152) = 1348 mm, 3.792 m; 1.05 x 3.792 x 1.8 = 7.16688
     //   steel   frame [L]-100: 2 x 0.606 + 2 x 1.406 = 4.024 m x 2.4 = 9.6576;
     //           sash [L]-100: 2 x 0.560 + 2 x 1.360 = 3.84 m x 2.2 = 8.448
-    //   seal    1.03 x (1.412 + 3.012 + 1.32 + 2.92 = 8.664 m) x 0.6 = 5.354352
+    //   seal    1.03 x (1.412 + 3.012 + 1.32 + 2.92 = 8.664 m) x 0.6 = 5.354352, and along the
+    //           beads 1.03 x 3.792 x 0.6 = 2.343456
     //   fittings two hinges 7.0, handle 4.0, middle lock (sash 1460 > 1200) 2.6 = 13.6
     //   glass   (660 - 100) x (1460 - 100) = 0.56 x 1.36 m x 28.0 = 21.3248; four blocks 0.4
     //   assembly 15.0; film (0.7 + 1.5) x 2 x 0.3 = 1.32
-    //   one piece 135.907312; three pieces 407.721936 -> 407.72
-    const double piece = 1.05 * 4.448 * 6.5 + 1.05 * 4.264 * 6.8 + 4.024 * 2.4 + 3.84 * 2.2 +
-                         1.03 * 8.664 * 0.6 + 13.6 + 0.56 * 1.36 * 28.0 + 0.4 + 15.0 + 1.32;
-    EXPECT_NEAR(piece, 135.907312, 1e-6);
+    //   one piece 145.082488; three pieces 435.247464 -> 435.25
+    const double piece = 1.05 * 4.424 * 6.5 + 1.05 * 4.24 * 6.8 + 1.05 * 3.792 * 1.8 + 4.024 * 2.4 +
+                         3.84 * 2.2 + 1.03 * 8.664 * 0.6 + 1.03 * 3.792 * 0.6 + 13.6 + 0.56 * 1.36 * 28.0 +
+                         0.4 + 15.0 + 1.32;
+    EXPECT_NEAR(piece, 145.082488, 1e-6);
     // The price dialog's "Цена" and the order's sum are that money, not 0.
     ASSERT_EQ(prices.size(), 1);
-    EXPECT_EQ(prices[0], QStringLiteral("407.72"));
+    EXPECT_EQ(prices[0], QStringLiteral("435.25"));
     EXPECT_EQ(saved.sum, std::llround(3 * piece * 100));
     EXPECT_EQ(std::llround(prices[0].toDouble() * 100), saved.sum);
     EXPECT_EQ(saved.pieces, 3);
@@ -313,7 +317,7 @@ TEST(OrderPath, ACatalogueModelOfThreePiecesKeepsItsPriceInTheOrder) {
 }
 
 // The same window priced straight from the panel's first tab, before its summary was ever shown:
-// the price dialog still prices the three pieces (407.72 worked by hand above).
+// the price dialog still prices the three pieces (435.25 worked by hand above).
 TEST(OrderPath, APriceAskedBeforeTheSummaryIsTheWindowsPrice) {
     Installation a;
     QStringList prices;
@@ -335,7 +339,7 @@ TEST(OrderPath, APriceAskedBeforeTheSummaryIsTheWindowsPrice) {
         buffered = session.panels().buffer.count();
     });
     EXPECT_TRUE(a.prompt.errors.isEmpty()) << a.prompt.errors.join(u'\n').toStdString();
-    EXPECT_EQ(prices, QStringList{QStringLiteral("407.72")}) << a.prompt.infos.join(u'\n').toStdString();
+    EXPECT_EQ(prices, QStringList{QStringLiteral("435.25")}) << a.prompt.infos.join(u'\n').toStdString();
     EXPECT_EQ(buffered, 1);
 }
 

@@ -326,8 +326,8 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     // The glass bought is the two units' area, 2 x 0.555 x 1.26 m2, once.
     EXPECT_EQ(robot.glassShown, QStringLiteral("1.399"));
     // The frame profile is bought with its 5 % waste, so that quantity x price is the sum shown:
-    // 4 x 1.412 m x 1.05 = 5.9304 m, and 5.9304 x 6.50 = 38.5476 -> 38.55.
-    EXPECT_EQ(QString(robot.frameShown).replace(u',', u'.'), QStringLiteral("5.930|38.55"));
+    // 4 x 1.406 m x 1.05 = 5.9052 m, and 5.9052 x 6.50 = 38.3838 -> 38.38.
+    EXPECT_EQ(QString(robot.frameShown).replace(u',', u'.'), QStringLiteral("5.905|38.38"));
 
     const QString priceMessage = QStringLiteral("Цена данной конструкции: ");
     QStringList prices;
@@ -343,18 +343,23 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     // 700; DEMO 60 welds 3 mm per mitred end (SV), the frame is 48 mm wide (PAR1) and holds the sash
     // 20 mm in (PAR4), the mullion 25 mm (PAR4), the sash holds the glass 50 mm in from its edge (PAR2).
     // Pieces of the cut list:
-    //   frame    4 x (1400 + 2 x 3)          = 1406 mm, bought as [L]+6 = 1412 mm
-    //   mullion  1400 - 2 x 48               = 1304 mm, bought as [L]
-    //   sash     4 x (700 - 20 - 25) = 655 mm and 4 x (1400 - 2 x 20) = 1360 mm, bought as [L]+6
+    //   frame    4 x (1400 + 2 x 3)          = 1406 mm
+    //   mullion  1400 - 2 x 48               = 1304 mm
+    //   sash     4 x (700 - 20 - 25) = 655 mm and 4 x (1400 - 2 x 20) = 1360 mm
+    //   beads    of each sash cell, 56 + 20 = 76 mm in from the frame and 56 + 25 = 81 mm from the
+    //            mullion: 4 x (700 - 76 - 81) = 543 mm and 4 x (1400 - 2 x 76) = 1248 mm
     //   glass    2 x (700 - 70 - 75) x (1400 - 2 x 70) = 2 x 555 x 1260 mm
+    // Every profile is bought at its cut length ([L]): the pass has added the welding allowance.
     // Money: (1 + waste) x amount x sale price.
-    const double frame = 1.05 * 4 * 1.412 * 6.5;                 // 38.5476
+    const double frame = 1.05 * 4 * 1.406 * 6.5;                 // 38.3838
     const double mullion = 1.05 * 1.304 * 7.0;                   // 9.5844
-    const double sash = 1.05 * (4 * 0.661 + 4 * 1.366) * 6.8;    // 8.108 m: 57.89112
+    const double sash = 1.05 * (4 * 0.655 + 4 * 1.36) * 6.8;     // 8.06 m: 57.5484
+    const double beads = 1.05 * (4 * 0.543 + 4 * 1.248) * 1.8;   // 7.164 m: 13.53996
     const double frameSteel = 4 * (1.406 - 0.1) * 2.4;           // [L]-100: 5.224 m, 12.5376
     const double mullionSteel = (1.304 - 0.06) * 2.8;            // [L]-60: 1.244 m, 3.4832
     const double sashSteel = (4 * 0.555 + 4 * 1.26) * 2.2;       // [L]-100: 7.26 m, 15.972
     const double seal = 1.03 * (4 * 1.406 + 4 * 0.655 + 4 * 1.36) * 0.6; // 13.684 m: 8.456712
+    const double beadSeal = 1.03 * (4 * 0.543 + 4 * 1.248) * 0.6;        // the glazing seal: 4.427352
     const double connectors = 2 * 1.2;                           // two ends of the mullion
     // Per sash two hinges and a handle, a middle lock above 1200 mm, scissors on the tilt-turn one.
     const double hardware = 4 * 3.5 + 2 * 4.0 + 2 * 2.6 + 1 * 6.0; // 33.2
@@ -362,29 +367,30 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     const double blocks = 2 * 4 * 0.1;                           // four setting blocks per pane
     const double assembly = 15.0;
     const double film = (1.4 + 1.4) * 2 * 0.3;                   // 5.6 m of packing film
-    const double materials = frame + mullion + sash + frameSteel + mullionSteel + sashSteel + seal +
-                             connectors + hardware + glass + blocks + assembly + film; // 238.713432
+    const double materials = frame + mullion + sash + beads + frameSteel + mullionSteel + sashSteel + seal +
+                             beadSeal + connectors + hardware + glass + blocks + assembly +
+                             film; // 256.174224
     // What the demo settings add: the kind "Окна и балконные двери" has K 1, a rectangle's model
     // markup is 1, the window has no slanted mullion and no "_K" rule group, the group markups and
     // the price dialog's discounts are 0, and no mounting is ordered: the price is the materials'.
     const double byHand = std::round(materials * 100) / 100;
-    EXPECT_DOUBLE_EQ(byHand, 238.71);
+    EXPECT_DOUBLE_EQ(byHand, 256.17);
     EXPECT_NEAR(QString(shown).replace(u',', u'.').toDouble(), byHand, 0.001) << shown.toStdString();
     // The summary showed the same price after "Чертёж", before any offer had run.
-    EXPECT_EQ(QString(robot.priceLabel).replace(u',', u'.'), QStringLiteral("Цена: 238.71"));
+    EXPECT_EQ(QString(robot.priceLabel).replace(u',', u'.'), QStringLiteral("Цена: 256.17"));
 
     // With mounting ordered the rule parameter MV brings the work "Монтаж окна" into the material
     // list, 12 per m² of the window, and the product carries the system's mounting percentage on
     // top (MONT 510: 10 % mounting); the product discount takes 5 % off the product only.
     const double mountingWork = 1.4 * 1.4 * 12.0;                           // 23.52
-    const double product = std::round((materials + mountingWork) * 100) / 100; // 262.23
-    const double discounted = std::round(0.95 * product * 100) / 100;         // 249.1185: 249.12
-    const double mounting = std::round(0.10 * product * 100) / 100;           // 26.223: 26.22
-    EXPECT_DOUBLE_EQ(discounted + mounting, 275.34);
+    const double product = std::round((materials + mountingWork) * 100) / 100; // 279.694224: 279.69
+    const double discounted = std::round(0.95 * product * 100) / 100;          // 265.7055: 265.71
+    const double mounting = std::round(0.10 * product * 100) / 100;            // 27.969: 27.97
+    EXPECT_DOUBLE_EQ(discounted + mounting, 293.68);
     EXPECT_NEAR(QString(prices[1]).replace(u',', u'.').toDouble(), discounted + mounting, 0.001)
         << prices[1].toStdString();
     // Back on the summary, its price is the one the dialog gave, not the bare materials.
-    EXPECT_EQ(QString(robot.priceAfterDialog).replace(u',', u'.'), QStringLiteral("Цена: 275.34"));
+    EXPECT_EQ(QString(robot.priceAfterDialog).replace(u',', u'.'), QStringLiteral("Цена: 293.68"));
 
     // The offer PDF carries the same total.
     const QString text = pdfText(robot.pdf);
@@ -413,7 +419,9 @@ TEST(PanelPath, FromLoginToTheOfferPdfAndTheBuffer) {
     EXPECT_GT(production.cutImageRows, 0);
     // "Остатки" showed the leftovers in the dictionary window, one folder per optimised profile.
     EXPECT_EQ(production.leftoverTitle, QStringLiteral("Остатки"));
-    EXPECT_EQ(production.leftoverFolders, 7); // frame, mullion, sash, threshold and three reinforcements
+    // Frame, mullion, sash, threshold and three reinforcements, the two beads, the sash mullion,
+    // shtulp, expander and post with the shtulp's steel, and the four catalogue profiles: 18.
+    EXPECT_EQ(production.leftoverFolders, 18);
     // Its "Печать" wrote the grid into a workbook headed by the window's caption.
     EXPECT_FALSE(production.printedGrid.isEmpty());
     EXPECT_TRUE(production.printedCells.contains(QStringLiteral("Остатки"))) << production.printedCells.join(u'|').toStdString();

@@ -80,15 +80,16 @@ TEST(DemoWindowLists, QuantitiesPricesAndTheStoreList) {
     passes.Run();
     const ConstructionMatLists& l = r->lists;
 
-    // Profiles with the welding allowance, assembly, mounting and packing.
+    // Profiles at their cut length (the piece passes gave them their welding allowance), assembly,
+    // mounting and packing.
     ASSERT_EQ(l.ConstrMatList.count(), 7);
-    EXPECT_DOUBLE_EQ(l.ConstrMatList[0].amount, 1306);
+    EXPECT_DOUBLE_EQ(l.ConstrMatList[0].amount, 1300);
     EXPECT_DOUBLE_EQ(l.ConstrMatList[0].quantity, 2);
-    EXPECT_DOUBLE_EQ(l.ConstrMatList[4].amount, 1336);
+    EXPECT_DOUBLE_EQ(l.ConstrMatList[4].amount, 1330);
     EXPECT_DOUBLE_EQ(find(l.ConstrMatList, "Упаковочная плёнка")->amount, 5.4);
-    // 1.05 x (2.612 x 6.5 + 2.812 x 6.5 + 1.344 x 7.0 + 2.544 x 6.8 + 5.344 x 6.8) + 15 + 1.82 x 12 + 5.4 x
-    // 0.3
-    EXPECT_NEAR(total(l.ConstrMatList, true), 141.67752, 1e-9);
+    // 1.05 x (2.6 x 6.5 + 2.8 x 6.5 + 1.344 x 7.0 + 2.52 x 6.8 + 5.32 x 6.8) + 15 + 1.82 x 12 + 5.4 x 0.3
+    // = 1.05 x 97.82 + 38.46 = 102.711 + 38.46
+    EXPECT_NEAR(total(l.ConstrMatList, true), 141.171, 1e-9);
 
     // Reinforcement, seals, mullion connectors and the setting blocks of the two glazing cells; the
     // glazing units themselves belong to the glazing-unit pass.
@@ -119,9 +120,9 @@ TEST(DemoWindowLists, QuantitiesPricesAndTheStoreList) {
                       {"532", "1232"}, 1, 0, 0, QString::number(c), " ", true, {}, {});
     passes.MakeSklad();
     const MaterialList& t = r->TotalMatList;
-    // Equal names at equal prices merge: 5.424 m of frame, 13.24 m of seal, 4 hinges.
+    // Equal names at equal prices merge: 5.4 m of frame, 13.24 m of seal, 4 hinges.
     EXPECT_EQ(countOf(t, "Профиль рамы D60-101"), 1);
-    EXPECT_DOUBLE_EQ(find(t, "Профиль рамы D60-101")->amount, 5424);
+    EXPECT_DOUBLE_EQ(find(t, "Профиль рамы D60-101")->amount, 5400);
     EXPECT_DOUBLE_EQ(find(t, "Уплотнитель EPDM")->amount, 13240);
     EXPECT_DOUBLE_EQ(find(t, "Петля створки")->amount, 4);
     // Each pane once: 2 x 0.532 x 1.232 m2, the area of the glazing units, not twice that.
@@ -129,8 +130,9 @@ TEST(DemoWindowLists, QuantitiesPricesAndTheStoreList) {
     EXPECT_NEAR(find(t, "Стеклопакет 4-16-4")->amount, 1.310848, 1e-12);
     for (const matlist& it : t.items())
         EXPECT_DOUBLE_EQ(it.quantity, 1) << it.name.toStdString();
-    // Merging keeps the value: 36.703744 + 141.67752 + 42.46552 + 33.2 sale,
-    // 24.906112 + 89.67392 + 27.57262 + 20.2 cost.
-    EXPECT_NEAR(total(t, true), 254.046784, 1e-9);
-    EXPECT_NEAR(total(t, false), 162.352652, 1e-9);
+    // Merging keeps the value: 36.703744 + 141.171 + 42.46552 + 33.2 sale, 24.906112 + 89.34632 +
+    // 27.57262 + 20.2 cost, the profiles' cost being 1.05 x (2.6 x 4.2 + 2.8 x 4.2 + 1.344 x 4.6 + 2.52 x
+    // 4.4 + 5.32 x 4.4) + 9 + 1.82 x 7 + 5.4 x 0.2 = 1.05 x 63.3584 + 22.82 = 89.34632.
+    EXPECT_NEAR(total(t, true), 253.540264, 1e-9);
+    EXPECT_NEAR(total(t, false), 162.025052, 1e-9);
 }

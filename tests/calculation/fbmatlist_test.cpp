@@ -137,11 +137,12 @@ TEST_F(DemoWindow, ProfilesWorksAndPacking) {
     b.fourForms("MConstruction", {"1400", "1300", "0", "1"}, 1, " ");
     MaterialList list;
     b.run(list);
-    expectItems(list, {{"Профиль рамы D60-101", 1306, 2},
-                       {"Профиль рамы D60-101", 1406, 2},
+    // Each profile at its cut length: the piece passes have already added the welding allowance.
+    expectItems(list, {{"Профиль рамы D60-101", 1300, 2},
+                       {"Профиль рамы D60-101", 1400, 2},
                        {"Профиль импоста D60-201", 1344, 1},
-                       {"Профиль створки D60-301", 636, 4},
-                       {"Профиль створки D60-301", 1336, 4},
+                       {"Профиль створки D60-301", 630, 4},
+                       {"Профиль створки D60-301", 1330, 4},
                        {"Сборка изделия", 1, 1},
                        {"Монтаж окна", 1.82, 1},
                        {"Упаковочная плёнка", 5.4, 1}});
@@ -153,12 +154,12 @@ TEST_F(DemoWindow, ProfilesWorksAndPacking) {
     EXPECT_DOUBLE_EQ(list[0].wastePercentage, 5);
     // The assembly comes with the construction's rows (once per piece), not with "Main".
     EXPECT_EQ(list[5].mark.toStdString(), " ");
-    // Sale: 1.05 x (2.612 x 6.5 + 2.812 x 6.5 + 1.344 x 7.0 + 2.544 x 6.8 + 5.344 x 6.8)
-    //       + 15 + 1.82 x 12 + 5.4 x 0.3 = 103.21752 + 38.46 = 141.67752
-    EXPECT_NEAR(total(list, true), 141.67752, 1e-9);
-    // Cost: 1.05 x (2.612 x 4.2 + 2.812 x 4.2 + 1.344 x 4.6 + 2.544 x 4.4 + 5.344 x 4.4)
-    //       + 9 + 1.82 x 7 + 5.4 x 0.2 = 66.85392 + 22.82 = 89.67392
-    EXPECT_NEAR(total(list, false), 89.67392, 1e-9);
+    // Sale: 1.05 x (2.6 x 6.5 + 2.8 x 6.5 + 1.344 x 7.0 + 2.52 x 6.8 + 5.32 x 6.8)
+    //       + 15 + 1.82 x 12 + 5.4 x 0.3 = 1.05 x 97.82 + 38.46 = 102.711 + 38.46 = 141.171
+    EXPECT_NEAR(total(list, true), 141.171, 1e-9);
+    // Cost: 1.05 x (2.6 x 4.2 + 2.8 x 4.2 + 1.344 x 4.6 + 2.52 x 4.4 + 5.32 x 4.4)
+    //       + 9 + 1.82 x 7 + 5.4 x 0.2 = 1.05 x 63.3584 + 22.82 = 66.52632 + 22.82 = 89.34632
+    EXPECT_NEAR(total(list, false), 89.34632, 1e-9);
 }
 
 TEST_F(DemoWindow, AccessoriesAndGlazingCellBlocks) {

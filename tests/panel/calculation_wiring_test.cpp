@@ -25,20 +25,11 @@
 #include <gtest/gtest.h>
 
 #include "../calculation/calcmodels.h"
+#include "demodatabases.h"
 
 using namespace panel;
 
 namespace {
-
-class SilentPrompt : public base::Prompt {
-public:
-    QStringList warnings;
-    void info(const QString&) override {}
-    void warning(const QString& m) override { warnings << m; }
-    void error(const QString&) override {}
-    bool question(const QString&) override { return true; }
-    bool password(const base::PasswordRequest&) override { return false; }
-};
 
 bool hasArticle(const calc::CutList& cut, const QString& article) {
     for (int row = 1; row < cut.rowCount(); ++row)
@@ -58,16 +49,10 @@ bool blank(const QImage& image) {
 
 // The demo window over the demo databases: 1300 x 1400 mm, a vertical mullion, a tilt-turn sash on
 // the left and a turn sash on the right, applied on the panel with the demo system.
-class DemoWindow : public ::testing::Test {
+class DemoWindow : public ::testing::Test, protected paneltest::DemoDatabases {
 protected:
     void SetUp() override {
-        data::createShippedDatabases(dir.path());
-        srv.DbFolderGlobal = dir.path();
-        srv.DbFolderOffers = dir.path();
-        ASSERT_EQ(srv.Login("DEMO", "demo"), 0);
-        dm = std::make_unique<data::TDM>(srv, data::TDM::Services{prompt, {}, 0, 1});
-        dm->DataModuleCreate();
-        reference = std::make_unique<TdmPanelReference>(*dm);
+        ASSERT_NO_FATAL_FAILURE(openDemoDatabases());
 
         model.rectangleFrame(130, 140);
         model.cell({{0, 0}, {65, 0}, {65, 140}, {0, 140}}, geometry::OpeningTurnLeft | geometry::OpeningTilt);
@@ -82,11 +67,6 @@ protected:
         ASSERT_EQ(panel->prefixes.SysPrefix, QStringLiteral("DEMO 60_"));
         panel->Apply();
         ASSERT_EQ(panel->profiles.params.ImpostArticle, QStringLiteral("D60-201 импост"));
-
-        fb::ConnectParams params;
-        params.database = dir.file("RMGlobal.fdb");
-        params.dialect = 1;
-        dmr = std::make_unique<MatListData>(FbMatListRepository::factory(params));
 
         data::SettingsValues stored;
         services.dmr = dmr.get();
@@ -111,14 +91,8 @@ protected:
         services.hardwareName = [this] { return reference->hardwareName(); };
     }
 
-    testsupport::TempFolder dir;
-    data::TRMSRV srv;
-    SilentPrompt prompt;
-    std::unique_ptr<data::TDM> dm;
-    std::unique_ptr<TdmPanelReference> reference;
     calctest::Model model;
     std::unique_ptr<ConstructionPanel> panel;
-    std::unique_ptr<MatListData> dmr;
     drawing::ConstructionDrawing picture;
     CalculationServices services;
     ProductionSession session;
@@ -315,19 +289,20 @@ TEST_F(DemoWindow, ForProductionEveryPieceGetsItsRecordAndCutImages) {
     EXPECT_EQ(production.last.constructionKey, 37);
     EXPECT_EQ(production.last.PieceCounter, 13);
 
-    // Frame: 1300 + 2 x 60 (system width at both 45° mitres) = 1420, 1400 + 120 = 1520, "+6" of
-    // the material formula. Mullion: 1400 - 2 x 48 (frame PAR1 at both ends) = 1304, square ends.
-    // Sashes: 650 less the frame rebate 20 and the mullion rebate 25 = 605, 1400 - 2 x 20 = 1360.
+    // Frame: 1300 + 2 x 60 (system width at both 45° mitres) = 1420, 1400 + 120 = 1520; the material
+    // takes the cut length as it stands. Mullion: 1400 - 2 x 48 (frame PAR1 at both ends) = 1304,
+    // square ends. Sashes: 650 less the frame rebate 20 and the mullion rebate 25 = 605, 1400 - 2 x 20
+    // = 1360.
     const PieceCase pieces[] = {
-        {"1101", "Профиль рамы D60-101", 1426, 45, 45, "2"},
-        {"1102", "Профиль рамы D60-101", 1526, 45, 45, "3"},
-        {"1103", "Профиль рамы D60-101", 1426, 45, 45, "4"},
-        {"1104", "Профиль рамы D60-101", 1526, 45, 45, "1"},
+        {"1101", "Профиль рамы D60-101", 1420, 45, 45, "2"},
+        {"1102", "Профиль рамы D60-101", 1520, 45, 45, "3"},
+        {"1103", "Профиль рамы D60-101", 1420, 45, 45, "4"},
+        {"1104", "Профиль рамы D60-101", 1520, 45, 45, "1"},
         {"1105", "Профиль импоста D60-201", 1304, 90, 90, "3"},
-        {"1106", "Профиль створки D60-301", 611, 45, 45, "2"},
-        {"1107", "Профиль створки D60-301", 1366, 45, 45, "3"},
-        {"110A", "Профиль створки D60-301", 611, 45, 45, "2"},
-        {"110D", "Профиль створки D60-301", 1366, 45, 45, "1"},
+        {"1106", "Профиль створки D60-301", 605, 45, 45, "2"},
+        {"1107", "Профиль створки D60-301", 1360, 45, 45, "3"},
+        {"110A", "Профиль створки D60-301", 605, 45, 45, "2"},
+        {"110D", "Профиль створки D60-301", 1360, 45, 45, "1"},
     };
     const calc::CutImageKeyLists& keys = production.cutImages.CutImageKeys;
     for (const PieceCase& c : pieces) {

@@ -20,16 +20,24 @@ class ProductionPiecesTest : public orderstest::OffersTest {
 protected:
     // The calculation's material passes over the demo rules of the shipped global database.
     void runMaterialPasses(calctest::CalcRun& r) {
-        fb::ConnectParams params;
-        params.database = dir.file(QStringLiteral("RMGlobal.fdb"));
-        params.dialect = 1;
-        MatListData data(FbMatListRepository::factory(params));
+        MatListData data(FbMatListRepository::factory(globalParams()));
+        runMaterialPasses(r, data);
+    }
+    // The same in a session that has already calculated.
+    void runMaterialPasses(calctest::CalcRun& r, MatListData& data) {
         data.RuleParamNames = {"PSID", "C", "CT", "CV", "CN", "M", "F", "QTY", "ZS", "ZP", "MV"};
         data.RuleParamValues = {"1", "1", "1", "0", "0", "1", "0", "1", "1.89", "6", "0"};
         r->reference.profileSystem.id = 1;
         r->matInputs.hardwareName = QStringLiteral("DEMO");
         calc::MatListPasses passes(*r, data);
         passes.Run();
+    }
+
+    fb::ConnectParams globalParams() const {
+        fb::ConnectParams params;
+        params.database = dir.file(QStringLiteral("RMGlobal.fdb"));
+        params.dialect = 1;
+        return params;
     }
 
     // The job sheet entries of one construction, as "Обработать" makes them of its lists.
@@ -157,6 +165,47 @@ TEST_F(ProductionPiecesTest, ABarWithoutMaterialWarnsOnce) {
     EXPECT_TRUE(quiet.prompt.warnings.isEmpty());
 }
 
+// A firm's bead without material is told like a bar, and only once per construction in a session:
+// before, beads were never told, and a door recalculated six times in a day told its bars six times.
+TEST_F(ProductionPiecesTest, AMissingMaterialIsToldOncePerConstructionAndSession) {
+    const auto construction = [](int key) {
+        auto r = std::make_unique<calctest::CalcRun>();
+        (*r)->profile.FrameArticle = QStringLiteral("D60-101 рама");
+        (*r)->profile.SashBeadArticle = QStringLiteral("D60-499 штапик");
+        (*r)->flags.showCalcWarnings = true;
+        (*r)->flags.orderItemKey = key;
+        (*r)->sg1.writeHeader();
+        (*r)->sg1.AddToSg1(QStringLiteral("D60-101 рама"), QStringLiteral("-"), 1306, 45, 45, 2, {}, {},
+                           QStringLiteral("1"));
+        (*r)->sg1.AddToSg1(QStringLiteral("D60-499 штапик"), QStringLiteral("-"), 493, 45, 45, 4, {}, {}, {});
+        return r;
+    };
+    MatListData session(FbMatListRepository::factory(globalParams()));
+    struct Step {
+        const char* what;
+        int key;
+        int told;
+    };
+    const Step steps[] = {{"first calculation of construction 7", 7, 1},
+                          {"construction 7 recalculated", 7, 0},
+                          {"construction 7 recalculated again", 7, 0},
+                          {"another construction, 8", 8, 1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        auto r = construction(step.key);
+        runMaterialPasses(*r, session);
+        ASSERT_EQ(r->prompt.warnings.size(), qsizetype(step.told))
+            << r->prompt.warnings.join(u'\n').toStdString();
+        if (step.told) {
+            EXPECT_TRUE(r->prompt.warnings[0].contains(QStringLiteral("D60-499 штапик")));
+        }
+    }
+    // The next login tells it again.
+    auto r = construction(7);
+    runMaterialPasses(*r);
+    EXPECT_EQ(r->prompt.warnings.size(), 1);
+}
+
 // An arched window with an opening sash in its arched cell, calculated for production: the
 // straight frame pieces carry their identifiers and "R 1"; the bent frame piece and every piece of
 // the arched cell's sash get no identifier and no label (they are not put into the rack cells),
@@ -183,15 +232,15 @@ TEST_F(ProductionPiecesTest, ArchedPiecesSayTheyAreOutsideTheRack) {
     runMaterialPasses(r);
     const ProductionBatch b = batchOf(r);
 
-    // Frame material "[L]+6", sash material "[L]+6".
+    // Frame and sash materials "[L]": each piece is cut at the length the pass gave it.
     const BatchProfile* frame = entry(b, QStringLiteral("Профиль рамы D60-101"));
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(pieces(*frame), (QStringList{"- 1412 K01 | R 1", "| 1212 K02 | R 1", "| 1213 K03 | R 1",
-                                           "^ 2056  | гнутая, вне ячеек"}));
+    EXPECT_EQ(pieces(*frame), (QStringList{"- 1406 K01 | R 1", "| 1206 K02 | R 1", "| 1207 K03 | R 1",
+                                           "^ 2050  | гнутая, вне ячеек"}));
     const BatchProfile* sash = entry(b, QStringLiteral("Профиль створки D60-301"));
     ASSERT_NE(sash, nullptr);
     EXPECT_EQ(pieces(*sash),
-              (QStringList{"- 1372  | вне ячеек", "| 1192  | вне ячеек", "^ 2006  | гнутая, вне ячеек"}));
+              (QStringList{"- 1366  | вне ячеек", "| 1186  | вне ячеек", "^ 2000  | гнутая, вне ячеек"}));
 
     // Outside production (no identifiers handed out) the sheet claims nothing about the rack.
     ProductionConstruction plain;
