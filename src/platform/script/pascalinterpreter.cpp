@@ -162,6 +162,23 @@ void store(Interpreter& in, Variant& target, const Variants& idx, std::size_t fr
     }
 }
 
+// The element at idx of the arrays target holds, each array on the way made target's own first
+// (a record's field array or an element shared with another value); null when something on the
+// way is not an array.
+Variant* elementForWrite(Variant& target, const Variants& idx) {
+    Variant* at = &target;
+    std::size_t from = 0;
+    while (from < idx.size()) {
+        if (!at->isArray())
+            return nullptr;
+        ArrayData& a = at->arrayForWrite();
+        const Variants mine = arrayIndices(a, idx, from);
+        at = &a.atForWrite(mine);
+        from += mine.size();
+    }
+    return at;
+}
+
 bool isTrueBoolean(const Variant& v) {
     return v.isBool();
 }
@@ -598,7 +615,18 @@ void WithNameExpr::assign(Interpreter& in, Variant v) const {
 }
 
 Variant* WithNameExpr::ref(Interpreter& in) const {
-    if (owner(in) || !fallback)
+    if (auto o = owner(in)) {
+        // A record named by "with" is written in place: the field itself, or its element.
+        auto* r = dynamic_cast<RecordObject*>(o.get());
+        if (!r || kind == MemberKind::Call)
+            return nullptr;
+        const Variants idx = evalArgs(in);
+        return placed(pos, [&] {
+            Variant& f = r->field(name);
+            return idx.empty() ? &f : elementForWrite(f, idx);
+        });
+    }
+    if (!fallback)
         return nullptr;
     return fallback->ref(in);
 }
@@ -667,21 +695,28 @@ Variant MemberExpr::eval(Interpreter& in) const {
     });
 }
 
-// Whether the base can be reached in place without evaluating it twice: a variable, or a value
-// the parser knows to be a record.
+// Whether the base can be reached in place without evaluating it twice: a variable, a name
+// inside "with", or a value the parser knows to be a record.
 static bool reachableInPlace(const MemberExpr& m) {
-    return m.baseRecord || dynamic_cast<const VarExpr*>(m.base.get());
+    return m.baseRecord || dynamic_cast<const VarExpr*>(m.base.get()) ||
+           dynamic_cast<const WithNameExpr*>(m.base.get());
 }
 
 Variant* MemberExpr::ref(Interpreter& in) const {
-    if (kind != MemberKind::Get || !args.empty() || !reachableInPlace(*this))
+    if (kind == MemberKind::Call || !reachableInPlace(*this))
         return nullptr;
     Variant* b = base->ref(in);
     if (!b)
         return nullptr;
+    RecordObject* r = placed(pos, [&] { return ownRecord(in, *b, baseRecord); });
+    if (!r)
+        return nullptr;
+    // r.Pieces[2]: the element of the record's own array, so that writing it changes this
+    // record alone.
+    const Variants idx = evalAll(in, args);
     return placed(pos, [&]() -> Variant* {
-        RecordObject* r = ownRecord(in, *b, baseRecord);
-        return r ? &r->field(name) : nullptr;
+        Variant& f = r->field(name);
+        return idx.empty() ? &f : elementForWrite(f, idx);
     });
 }
 
@@ -731,12 +766,7 @@ Variant* IndexExpr::ref(Interpreter& in) const {
     Variant* b = base->ref(in);
     if (!b || !b->isArray())
         return nullptr;
-    return placed(pos, [&]() -> Variant* {
-        ArrayData& a = b->arrayForWrite();
-        if (idx.size() != static_cast<std::size_t>(a.dimensions()))
-            return nullptr;
-        return &a.atForWrite(idx);
-    });
+    return placed(pos, [&] { return elementForWrite(*b, idx); });
 }
 
 void IndexExpr::assign(Interpreter& in, Variant v) const {
@@ -1002,7 +1032,8 @@ Flow WithStmt::exec(Interpreter& in) const {
     in.tick(pos);
     for (const auto& [slot, expr] : objects) {
         // A record is written through "with" in place: it becomes the variable's own first.
-        Variant* place = dynamic_cast<const VarExpr*>(expr.get()) || dynamic_cast<const IndexExpr*>(expr.get())
+        Variant* place = dynamic_cast<const VarExpr*>(expr.get()) || dynamic_cast<const IndexExpr*>(expr.get()) ||
+                                 dynamic_cast<const MemberExpr*>(expr.get())
                              ? expr->ref(in)
                              : nullptr;
         Variant v = place && ownRecord(in, *place, nullptr) ? *place : expr->eval(in);

@@ -1516,22 +1516,32 @@ private:
     TypeRef declaredType(const Expr& e) const {
         if (const auto* v = dynamic_cast<const VarExpr*>(&e))
             return v->type;
-        if (const auto* ix = dynamic_cast<const IndexExpr*>(&e)) {
-            const TypeRef base = declaredType(*ix->base);
-            if (base && base->element &&
-                (base->kind == TypeSpec::Kind::StaticArray || base->kind == TypeSpec::Kind::DynamicArray ||
-                 base->kind == TypeSpec::Kind::Variant))
-                return base->element;
-            return nullptr;
-        }
+        if (const auto* ix = dynamic_cast<const IndexExpr*>(&e))
+            return indexedType(declaredType(*ix->base), ix->indices.size());
         if (const auto* m = dynamic_cast<const MemberExpr*>(&e)) {
-            if (!m->baseRecord || m->kind != MemberKind::Get || !m->args.empty())
+            if (!m->baseRecord || m->kind == MemberKind::Call)
                 return nullptr;
             for (const auto& [name, type] : m->baseRecord->fields)
                 if (name.compare(m->name, Qt::CaseInsensitive) == 0)
-                    return type;
+                    return indexedType(type, m->args.size()); // r.Pieces[2]: a piece
         }
         return nullptr;
+    }
+    // The type of an element of an array of type t reached by this many indices; each static
+    // array takes one per dimension. Null when the indices do not end on an element of a known type.
+    static TypeRef indexedType(TypeRef t, std::size_t indices) {
+        while (t && indices > 0) {
+            if (!t->element)
+                return nullptr;
+            const std::size_t takes = t->kind == TypeSpec::Kind::StaticArray ? t->bounds.size() : 1;
+            if (indices < takes ||
+                !(t->kind == TypeSpec::Kind::StaticArray || t->kind == TypeSpec::Kind::DynamicArray ||
+                  t->kind == TypeSpec::Kind::Variant))
+                return nullptr;
+            indices -= takes;
+            t = t->element;
+        }
+        return t;
     }
 
     std::vector<ExprPtr> argumentList(const char* close) {
