@@ -179,6 +179,20 @@ Variant* elementForWrite(Variant& target, const Variants& idx) {
     return at;
 }
 
+// A method call of an object; its var arguments (TStringList.Find's index) go back to the
+// variables given for them.
+template <typename Args>
+Variant callMethod(Interpreter& in, Position pos, HostObject& o, const QString& name, Variants& a,
+                   const Args& given, bool named) {
+    CallContext run{in, pos};
+    Variant r = o.callIn(run, name, a);
+    if (!named)
+        for (std::size_t i = 0; i < given.size() && i < a.size(); ++i)
+            if (o.writesBack(name, i) && given[i]->assignable())
+                given[i]->assign(in, a[i]);
+    return r;
+}
+
 bool isTrueBoolean(const Variant& v) {
     return v.isBool();
 }
@@ -587,7 +601,8 @@ Variant WithNameExpr::eval(Interpreter& in) const {
     return placed(pos, [&]() -> Variant {
         if (auto o = owner(in)) {
             Variants a = placeNamed(*o, name, evalArgs(in), argNames);
-            Variant r = kind == MemberKind::Call ? o->call(name, a) : o->get(name, a);
+            Variant r = kind == MemberKind::Call ? callMethod(in, pos, *o, name, a, args, !argNames.empty())
+                                                 : o->get(name, a);
             in.checkLimits(pos);
             return r;
         }
@@ -683,7 +698,7 @@ Variant MemberExpr::eval(Interpreter& in) const {
         Variants a = placeNamed(*b.object(), name, std::move(values), argNames);
         if (kind == MemberKind::Call) {
             in.tick(pos);
-            Variant r = b.object()->call(name, a);
+            Variant r = callMethod(in, pos, *b.object(), name, a, args, !argNames.empty());
             in.checkLimits(pos);
             return r;
         }
@@ -980,13 +995,35 @@ Flow CaseStmt::exec(Interpreter& in) const {
 
 Flow ForStmt::exec(Interpreter& in) const {
     in.tick(pos);
-    const long long first = from->eval(in).toInteger();
-    const long long last = to->eval(in).toInteger();
+    const Variant a = from->eval(in);
+    const Variant b = to->eval(in);
+    // for c := 'a' to 'e' runs over characters, for f := False to True over booleans; a loop
+    // variable declared as a number counts numbers.
+    const auto* var = dynamic_cast<const VarExpr*>(variable.get());
+    const TypeSpec::Kind declared = var && var->type ? var->type->kind : TypeSpec::Kind::Variant;
+    const bool textual = declared == TypeSpec::Kind::Char || declared == TypeSpec::Kind::String ||
+                         declared == TypeSpec::Kind::Variant;
+    const bool chars = textual && a.isString() && b.isString() && a.string().size() == 1 && b.string().size() == 1;
+    const bool booleans = a.isBool() && b.isBool();
+    const auto ordinal = [chars, booleans](const Variant& v) -> long long {
+        if (chars)
+            return v.string()[0].unicode();
+        if (booleans)
+            return v.toBool() ? 1 : 0;
+        return v.toInteger();
+    };
+    const long long first = placed(pos, [&] { return ordinal(a); });
+    const long long last = placed(pos, [&] { return ordinal(b); });
     if (down ? first < last : first > last)
         return Flow::Normal;
     for (long long i = first;; down ? --i : ++i) {
         in.tick(pos);
-        variable->assign(in, i);
+        if (chars)
+            variable->assign(in, QString(QChar(static_cast<char16_t>(i))));
+        else if (booleans)
+            variable->assign(in, i != 0);
+        else
+            variable->assign(in, i);
         const Flow f = run(in, *body);
         if (f == Flow::Break)
             break;
