@@ -49,6 +49,27 @@ protected:
     }
     QTemporaryDir work;
     FakeSource source;
+
+    // A firm's copy of a stored script, where the program looks for it first.
+    void writeScript(const QString& name, const char* text) {
+        QDir(work.path()).mkpath(QStringLiteral("SCRIPTS"));
+        QFile f(QDir(work.path()).filePath(QStringLiteral("SCRIPTS/") + name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+};
+
+// The stored-script runner of a production window, its firm copies read from the work folder.
+struct Scripts {
+    reports::ScriptTable table;
+    reports::ScriptLibrary library;
+    reports::ScriptRunner runner;
+    Scripts(const QString& work, base::Prompt* prompt) : runner(table, library, prompt) {
+        library.paths().setWorkFolders(reports::scriptWorkFolders(work));
+        reports::ScriptOverrides overrides;
+        overrides.workFolder = work;
+        runner.setOverrides(overrides);
+    }
 };
 
 } // namespace
@@ -221,19 +242,9 @@ TEST_F(ProductionWindowTest, FirmsAfterOptimisationScriptTotalsItsPlansInRecords
     source.constructions["A"] = window(1, 1, 2,
                                        {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 3),
                                         piece(QStringLiteral("Профиль рамы D60-101"), 900, 1)});
-    QDir(work.path()).mkpath(QStringLiteral("SCRIPTS"));
-    {
-        QFile f(QDir(work.path()).filePath(QStringLiteral("SCRIPTS/MakeAfterOptim.pas")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kFirmMakeAfterOptim);
-    }
-    reports::ScriptTable table;
-    reports::ScriptLibrary library;
-    library.paths().setWorkFolders(reports::scriptWorkFolders(work.path()));
-    reports::ScriptRunner runner(table, library, &prompt);
-    reports::ScriptOverrides overrides;
-    overrides.workFolder = work.path();
-    runner.setOverrides(overrides);
+    writeScript(QStringLiteral("MakeAfterOptim.pas"), kFirmMakeAfterOptim);
+    Scripts scripts(work.path(), &prompt);
+    reports::ScriptRunner& runner = scripts.runner;
     dataset::DataSet orders(QStringLiteral("offers"));
     orders.addField({"ID", dataset::FieldType::Integer});
     orders.createDataSet();
@@ -309,12 +320,7 @@ TEST_F(ProductionWindowTest, FirmsOwnJobScriptUsesTheOrderDataAndTheBatchsProfil
     source.constructions["A"] = window(1, 1, 2,
                                        {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 3),
                                         piece(QStringLiteral("Профиль рамы D60-101"), 900, 1)});
-    QDir(work.path()).mkpath(QStringLiteral("SCRIPTS"));
-    {
-        QFile f(QDir(work.path()).filePath(QStringLiteral("SCRIPTS/MakeBeforeOptim.txt")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kFirmMakeBeforeOptim);
-    }
+    writeScript(QStringLiteral("MakeBeforeOptim.txt"), kFirmMakeBeforeOptim);
     dataset::DataSet orders(QStringLiteral("offers"));
     orders.addField({"ID", dataset::FieldType::Integer});
     orders.addField({"_ClientName", dataset::FieldType::String});
@@ -322,13 +328,8 @@ TEST_F(ProductionWindowTest, FirmsOwnJobScriptUsesTheOrderDataAndTheBatchsProfil
     orders.appendRecord({6, QStringLiteral("Петров")});
     orders.appendRecord({7, QStringLiteral("Иванов")});
     QImage shown;
-    reports::ScriptTable table;
-    reports::ScriptLibrary library;
-    library.paths().setWorkFolders(reports::scriptWorkFolders(work.path()));
-    reports::ScriptRunner runner(table, library, &prompt);
-    reports::ScriptOverrides overrides;
-    overrides.workFolder = work.path();
-    runner.setOverrides(overrides);
+    Scripts scripts(work.path(), &prompt);
+    reports::ScriptRunner& runner = scripts.runner;
     reports::MainScriptServices main;
     main.dataSet = [&orders](const QString& name) { return name == u"offers" ? &orders : nullptr; };
     main.cutImage = [](const QString& key) {
@@ -444,20 +445,10 @@ end.
 // "Обработать" runs that script unchanged and leaves the workbook the spreadsheet program would.
 TEST_F(ProductionWindowTest, FirmsJobWorkbookWithSpreadsheetIdiomsRunsUnchanged) {
     source.constructions["A"] = window(1, 1, 2, {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 3)});
-    QDir(work.path()).mkpath(QStringLiteral("SCRIPTS"));
-    {
-        QFile f(QDir(work.path()).filePath(QStringLiteral("SCRIPTS/MakeBeforeOptim.txt")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kFirmJobWorkbook);
-    }
-    reports::ScriptTable table;
-    reports::ScriptLibrary library;
-    library.paths().setWorkFolders(reports::scriptWorkFolders(work.path()));
-    library.paths().setBaseFolder(work.path());
-    reports::ScriptRunner runner(table, library, &prompt);
-    reports::ScriptOverrides overrides;
-    overrides.workFolder = work.path();
-    runner.setOverrides(overrides);
+    writeScript(QStringLiteral("MakeBeforeOptim.txt"), kFirmJobWorkbook);
+    Scripts scripts(work.path(), &prompt);
+    scripts.library.paths().setBaseFolder(work.path());
+    reports::ScriptRunner& runner = scripts.runner;
     settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
     ProductionWindowServices s{prompt, source, registry, 1};
     s.profiles = {frameProfile()};

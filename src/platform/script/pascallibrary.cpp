@@ -1749,19 +1749,15 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
             return b ? QStringLiteral("True") : QStringLiteral("False");
         return b ? QStringLiteral("-1") : QStringLiteral("0");
     });
-    // StrToBool: 'True'/'False' in any case, or a number (0 is False).
+    // StrToBool: 'True'/'False' in any case, or a number (0 is False), as a text converts.
     const auto textToBool = [](const QString& text, bool& ok) {
-        const QString s = text.trimmed();
-        ok = true;
-        if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-            return true;
-        if (s.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        try {
+            ok = true;
+            return Variant(text.trimmed()).toBool();
+        } catch (const ERunError&) {
+            ok = false;
             return false;
-        Variant v;
-        if (textToNumber(s, v))
-            return v.toReal() != 0;
-        ok = false;
-        return false;
+        }
     };
     add(n, "StrToBool", 1, 1, [textToBool](CallContext& c, Variants& a) -> Variant {
         const QString s = str(c, a[0]);
@@ -1776,6 +1772,50 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
         const bool b = textToBool(str(c, a[0]), ok);
         return ok ? b : a[1].toBool();
     });
+    add(n, "Concat", 1, -1, [](CallContext& c, Variants& a) -> Variant {
+        QString out;
+        for (const Variant& v : a) {
+            const QString s = str(c, v);
+            c.checkText(static_cast<std::size_t>(out.size()) + static_cast<std::size_t>(s.size()));
+            out += s;
+        }
+        return out;
+    });
+    // IndexText(s, ['a', 'b']): the place of s in the list from 0, -1 when it is not there;
+    // MatchText: whether it is there. The Text forms ignore letter case.
+    const auto indexIn = [](Qt::CaseSensitivity cs) {
+        return [cs](CallContext& c, const Variants& a) -> long long {
+            const QString s = str(c, a[0]);
+            const Variants list = elements(a[1]);
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (str(c, list[i]).compare(s, cs) == 0)
+                    return static_cast<long long>(i);
+            return -1;
+        };
+    };
+    for (const auto& [name, cs] : std::initializer_list<std::pair<const char*, Qt::CaseSensitivity>>{
+             {"IndexText", Qt::CaseInsensitive}, {"AnsiIndexText", Qt::CaseInsensitive},
+             {"IndexStr", Qt::CaseSensitive}, {"AnsiIndexStr", Qt::CaseSensitive}}) {
+        const auto find = indexIn(cs);
+        add(n, name, 2, 2, [find](CallContext& c, Variants& a) -> Variant { return find(c, a); });
+    }
+    for (const auto& [name, cs] : std::initializer_list<std::pair<const char*, Qt::CaseSensitivity>>{
+             {"MatchText", Qt::CaseInsensitive}, {"AnsiMatchText", Qt::CaseInsensitive},
+             {"MatchStr", Qt::CaseSensitive}, {"AnsiMatchStr", Qt::CaseSensitive}}) {
+        const auto find = indexIn(cs);
+        add(n, name, 2, 2, [find](CallContext& c, Variants& a) -> Variant { return find(c, a) >= 0; });
+    }
+    // Currency is a real here: its conversions are the real ones.
+    for (const auto& [alias, of] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"CurrToStr", "FloatToStr"}, {"FormatCurr", "FormatFloat"}, {"StrToCurr", "StrToFloat"},
+             {"StrToCurrDef", "StrToFloatDef"}, {"AnsiLeftStr", "LeftStr"}, {"AnsiRightStr", "RightStr"},
+             {"AnsiMidStr", "MidStr"}, {"AnsiReverseString", "ReverseString"}}) {
+        SystemSymbol s = n.at(QString::fromLatin1(of).toLower());
+        auto f = std::make_shared<NativeFunction>(*s.native);
+        f->name = QString::fromLatin1(alias);
+        s.native = std::move(f);
+        n[QString::fromLatin1(alias).toLower()] = std::move(s);
+    }
     // FloatToStrF(value, format, precision, digits): ffGeneral, ffExponent, ffFixed, ffNumber.
     add(n, "FloatToStrF", 4, 4, [](CallContext& c, Variants& a) -> Variant {
         const double v = a[0].toReal();
@@ -1983,7 +2023,8 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
           "ExtractFilePath", "ExtractFileExt", "ExtractFileDir", "ChangeFileExt", "StringOfChar", "Format",
           "FormatFloat", "IntToStr", "FloatToStr", "FloatToStrF", "Chr", "DateToStr", "TimeToStr", "DateTimeToStr",
           "FormatDateTime", "LeftStr", "RightStr", "MidStr", "ReverseString", "DupeString", "AnsiReplaceStr",
-          "ReplaceStr", "AnsiReplaceText", "ReplaceText", "BoolToStr", "IncludeTrailingPathDelimiter",
+          "ReplaceStr", "AnsiReplaceText", "ReplaceText", "BoolToStr", "IncludeTrailingPathDelimiter", "Concat",
+          "CurrToStr", "FormatCurr", "AnsiLeftStr", "AnsiRightStr", "AnsiMidStr", "AnsiReverseString",
           "IncludeTrailingBackslash", "ExcludeTrailingPathDelimiter", "ExcludeTrailingBackslash"})
         n[QString::fromLatin1(name).toLower()].native->resultType = TypeSpec::of(TypeSpec::Kind::String);
 

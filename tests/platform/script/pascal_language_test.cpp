@@ -22,10 +22,7 @@ QString program(const Snippet& s) {
 void runTable(const std::vector<Snippet>& cases) {
     for (const Snippet& c : cases) {
         SCOPED_TRACE(std::string(c.decls) + " | " + c.body);
-        const Outcome o = run(program(c));
-        ASSERT_TRUE(o.compileError.isEmpty()) << o.compileError.toStdString();
-        ASSERT_TRUE(o.runError.isEmpty()) << o.runError.toStdString();
-        EXPECT_EQ(shown(o.r).toStdString(), c.expected);
+        expectResult(program(c), c.expected);
     }
 }
 

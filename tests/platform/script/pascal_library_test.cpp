@@ -449,6 +449,11 @@ TEST(PascalLibrary, MoreTextsNumbersAndFileNames) {
          "S:-1|0|True|False"},
         {"R := StrToBool('true') and not StrToBool('0') and StrToBool('-1')", "B:True"},
         {"R := StrToBoolDef('да', True)", "B:True"},
+        {"R := Concat('ра', 'ма', ' ', 1200)", "S:рама 1200"},
+        {"R := IndexText('ПВХ', ['алюминий', 'пвх']) * 10 + IndexStr('ПВХ', ['пвх'])", "I:9"}, // 1 * 10 + (-1)
+        {"R := MatchText('пвх', ['Алюминий', 'ПВХ']) and not MatchStr('пвх', ['ПВХ'])", "B:True"},
+        {"R := CurrToStr(12.5) + '|' + FormatCurr('0.00', 3) + '|' + FloatToStr(StrToCurr('2,25'))", "S:12.5|3.00|2.25"},
+        {"R := AnsiLeftStr('Рама', 2) + AnsiMidStr('Рама', 3, 2)", "S:Рама"},
         {"R := LeftStr('абвгд', 2) + '|' + RightStr('абвгд', 2) + '|' + MidStr('абвгд', 2, 3)", "S:аб|гд|бвг"},
         {"R := ReverseString('abc') + DupeString('ab', 3)", "S:cbaababab"},
         {"R := ContainsText('Рама ПВХ', 'пвх') and StartsText('ра', 'Рама') and EndsStr('ма', 'Рама') and "

@@ -28,10 +28,7 @@ void runCases(const std::vector<Case>& cases) {
         SCOPED_TRACE(std::string(c.decls) + " | " + c.body);
         const QString source = QString::fromUtf8(kTypes) + QString::fromUtf8(c.decls) +
                                QStringLiteral("\nbegin\n") + QString::fromUtf8(c.body) + QStringLiteral("\nend.");
-        const Outcome o = run(source);
-        ASSERT_TRUE(o.compileError.isEmpty()) << o.compileError.toStdString();
-        ASSERT_TRUE(o.runError.isEmpty()) << o.runError.toStdString();
-        EXPECT_EQ(shown(o.r).toStdString(), c.expected);
+        expectResult(source, c.expected);
     }
 }
 
@@ -108,7 +105,9 @@ TEST(PascalValues, OrdersInADynamicArrayPassedVarAndConst) {
 
 // The sum a reinforcement report prints: every bar its own pieces, every piece Len * Qty.
 TEST(PascalValues, AReinforcementTotalAddsEachPieceOnce) {
-    const Outcome o = run(QString::fromUtf8(kTypes) + QStringLiteral(
+    // bar 1: 1100*1 + 1200*2 + 1300*3 = 1100 + 2400 + 3900 = 7400
+    // bar 2: 2100*1 + 2200*2 + 2300*3 = 2100 + 4400 + 6900 = 13400; 7400 + 13400 = 20800
+    expectResult(QString::fromUtf8(kTypes) + QStringLiteral(
         "var Bars: array[1..2] of TBar; i, k: integer; Sum: integer;\n"
         "begin\n"
         "  for i := 1 to 2 do\n"
@@ -121,10 +120,6 @@ TEST(PascalValues, AReinforcementTotalAddsEachPieceOnce) {
         "    for k := 1 to 3 do\n"
         "      Sum := Sum + Bars[i].Pieces[k].Len * Bars[i].Pieces[k].Qty;\n"
         "  R := Sum;\n"
-        "end."));
-    ASSERT_TRUE(o.compileError.isEmpty()) << o.compileError.toStdString();
-    ASSERT_TRUE(o.runError.isEmpty()) << o.runError.toStdString();
-    // bar 1: 1100*1 + 1200*2 + 1300*3 = 1100 + 2400 + 3900 = 7400
-    // bar 2: 2100*1 + 2200*2 + 2300*3 = 2100 + 4400 + 6900 = 13400; 7400 + 13400 = 20800
-    EXPECT_EQ(shown(o.r).toStdString(), "I:20800");
+        "end."),
+                 "I:20800");
 }
