@@ -486,12 +486,14 @@ qsizetype extensionStart(const QString& path) {
 
 // The list's lines split as a comma text: items separated by the delimiter or by blanks, an item
 // in double quotes keeps its blanks and delimiters ("" stands for one quote).
-QStringList splitDelimited(const QString& text, QChar delimiter) {
+// With strict (StrictDelimiter) only the delimiter separates, and blanks belong to the items.
+QStringList splitDelimited(const QString& text, QChar delimiter, bool strict = false) {
     QStringList out;
     const auto n = text.size();
     qsizetype i = 0;
     // Control characters, #0 among them, separate as blanks do, so every step moves on.
-    auto blank = [&](qsizetype k) { return k < n && text[k].unicode() <= 32; };
+    auto blank = [&](qsizetype k) { return !strict && k < n && text[k].unicode() <= 32; };
+    auto inItem = [&](qsizetype k) { return text[k] != delimiter && (strict || text[k].unicode() > 32); };
     while (blank(i))
         ++i;
     while (i < n) {
@@ -511,11 +513,11 @@ QStringList splitDelimited(const QString& text, QChar delimiter) {
                 item += text[i++];
             }
             // What follows the closing quote up to the next separator belongs to no item.
-            while (i < n && text[i].unicode() > 32 && text[i] != delimiter)
+            while (i < n && inItem(i))
                 ++i;
         } else {
             const qsizetype from = i;
-            while (i < n && text[i].unicode() > 32 && text[i] != delimiter)
+            while (i < n && inItem(i))
                 ++i;
             item = text.mid(from, i - from);
         }
@@ -565,7 +567,8 @@ bool isStringListMember(const QString& name) {
         QStringLiteral("Objects"),       QStringLiteral("AddObject"),       QStringLiteral("IndexOfObject"),
         QStringLiteral("Find"),          QStringLiteral("Duplicates"),      QStringLiteral("NameValueSeparator"),
         QStringLiteral("CaseSensitive"), QStringLiteral("AddStrings"),      QStringLiteral("Assign"),
-        QStringLiteral("BeginUpdate"),   QStringLiteral("EndUpdate"),       QStringLiteral("InsertObject")};
+        QStringLiteral("BeginUpdate"),   QStringLiteral("EndUpdate"),       QStringLiteral("InsertObject"),
+        QStringLiteral("StrictDelimiter")};
     return members.contains(name, Qt::CaseInsensitive);
 }
 
@@ -680,6 +683,8 @@ public:
             return static_cast<long long>(duplicates_);
         if (name == QLatin1String("casesensitive"))
             return caseSensitive_;
+        if (name == QLatin1String("strictdelimiter"))
+            return strictDelimiter_;
         if (name == QLatin1String("text")) {
             QString t;
             for (const Line& l : lines_)
@@ -687,9 +692,9 @@ public:
             return t;
         }
         if (name == QLatin1String("commatext"))
-            return delimitedText(u',');
+            return delimitedText(u',', false);
         if (name == QLatin1String("delimitedtext"))
-            return delimitedText(delimiter_);
+            return delimitedText(delimiter_, strictDelimiter_);
         if (name == QLatin1String("delimiter"))
             return QString(delimiter_);
         if (name == QLatin1String("namevalueseparator"))
@@ -772,9 +777,16 @@ public:
                 sort();
             return;
         }
-        if (name == QLatin1String("commatext") || name == QLatin1String("delimitedtext")) {
-            replaceLines(splitDelimited(value.toString(),
-                                        name == QLatin1String("commatext") ? QChar(u',') : delimiter_));
+        if (name == QLatin1String("strictdelimiter")) {
+            strictDelimiter_ = value.toBool();
+            return;
+        }
+        if (name == QLatin1String("commatext")) {
+            replaceLines(splitDelimited(value.toString(), u','));
+            return;
+        }
+        if (name == QLatin1String("delimitedtext")) {
+            replaceLines(splitDelimited(value.toString(), delimiter_, strictDelimiter_));
             return;
         }
         if (name == QLatin1String("delimiter") || name == QLatin1String("namevalueseparator")) {
@@ -897,12 +909,16 @@ private:
         return *other;
     }
 
-    QString delimitedText(QChar delimiter) const {
+    // Items quoted where reading them back would split them: at the delimiter, a quote and, unless
+    // strict, blanks and empty items.
+    QString delimitedText(QChar delimiter, bool strict) const {
         QStringList parts;
         for (const Line& line : lines_) {
             const QString& l = line.text;
-            const bool quote = l.isEmpty() || l.contains(delimiter) || l.contains(u'"') ||
-                               std::any_of(l.begin(), l.end(), [](QChar ch) { return ch.unicode() <= 32; });
+            const bool quote = l.contains(delimiter) || l.contains(u'"') ||
+                               (!strict && (l.isEmpty() || std::any_of(l.begin(), l.end(), [](QChar ch) {
+                                                return ch.unicode() <= 32;
+                                            })));
             parts << (quote ? u'"' + QString(l).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"'
                             : l);
         }
@@ -1009,6 +1025,7 @@ private:
     std::size_t charged_ = 0;
     bool sorted_ = false;
     bool caseSensitive_ = false;
+    bool strictDelimiter_ = false;
     Duplicates duplicates_ = DupIgnore; // as the language's own list starts
     QChar delimiter_ = u',';
     QChar separator_ = u'=';

@@ -519,6 +519,10 @@ TEST(PascalLibrary, StringListsOfNamesValuesObjectsAndSortedLines) {
         {"s := TStringList.Create; y := TStringList.Create; y.Add('1'); y.Add('2'); s.Add('0'); s.AddStrings(y); "
          "R := s.CommaText",
          "S:0,1,2"},
+        // StrictDelimiter: only the delimiter separates, blanks stay in the items.
+        {"s := TStringList.Create; s.Delimiter := ';'; s.StrictDelimiter := True; s.DelimitedText := 'рама 60; створка'; "
+         "R := IntToStr(s.Count) + '|' + s[0] + '|' + s[1] + '|' + s.DelimitedText",
+         "S:2|рама 60| створка|рама 60; створка"},
         {"s := TStringList.Create; y := TStringList.Create; y.Add('1'); s.Add('0'); s.Assign(y); s.BeginUpdate; "
          "s.EndUpdate; R := s.CommaText",
          "S:1"},
