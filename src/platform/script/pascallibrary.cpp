@@ -1833,6 +1833,23 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
         s.native = std::move(f);
         n[QString::fromLatin1(alias).toLower()] = std::move(s);
     }
+    // Val(s, v, code): v the number s holds and code 0, or v 0 and code the place of the first
+    // character that is not part of a number.
+    add(n, "Val", 3, 3, [](CallContext& c, Variants& a) -> Variant {
+        const QString s = str(c, a[0]);
+        Variant v;
+        if (textToNumber(s, v)) {
+            a[1] = v;
+            a[2] = 0LL;
+            return {};
+        }
+        qsizetype valid = s.size() - 1;
+        while (valid > 0 && !textToNumber(s.left(valid), v))
+            --valid;
+        a[1] = 0LL;
+        a[2] = static_cast<long long>(valid) + 1;
+        return {};
+    }, false, {false, true, true});
     // FloatToStrF(value, format, precision, digits): ffGeneral, ffExponent, ffFixed, ffNumber.
     add(n, "FloatToStrF", 4, 4, [](CallContext& c, Variants& a) -> Variant {
         const double v = a[0].toReal();

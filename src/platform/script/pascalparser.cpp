@@ -1415,7 +1415,7 @@ private:
                     sym.kind = Symbol::Kind::Var;
                     sym.level = scope().level;
                     sym.index = h.slot;
-                    sym.type = TypeSpec::of(TypeSpec::Kind::Variant);
+                    sym.type = exceptionType(cls);
                     inner.names.emplace(var->first.toLower(), sym);
                     const bool global = scope().level == 0;
                     scopes_.push_back(std::move(inner));
@@ -1443,6 +1443,14 @@ private:
         }
         expectKeyword("end");
         return s;
+    }
+
+    // The type of the "E" of "on E: EConvertError do": an exception object, whose members are known.
+    static TypeRef exceptionType(const QString& className) {
+        auto t = std::make_shared<TypeSpec>();
+        t->name = className;
+        t->hasMember = [](const QString& name) { return isOneOfMembers(name, {"Message", "ClassName"}); };
+        return t;
     }
 
     // ------------------------------------------------ expressions

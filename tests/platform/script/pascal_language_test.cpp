@@ -287,6 +287,8 @@ TEST(PascalLanguage, CompileErrorsNameLineAndColumn) {
          "У TStringList нет свойства или метода ValueFromIdx"},
         {"type TCut = record Len: integer; end;\nvar c: TCut;\nbegin\n  c.Lenn := 5;\nend.", 4, 5,
          "В записи TCut нет поля Lenn"},
+        {"var R: variant;\nbegin\n  try\n    R := 1;\n  except\n    on E: Exception do R := E.Mesage;\n  end;\nend.", 6, 31,
+         "У Exception нет свойства или метода Mesage"},
         {"const M: array[1..3] of integer = (1, 2);\nbegin end.", 1, 35, "Мало значений в константе-массиве: нужно 3"},
         {"const M: array[1..2] of integer = (1, 2, 3);\nbegin end.", 1, 40, "Много значений в константе-массиве: нужно 2"},
     };

@@ -450,6 +450,8 @@ TEST(PascalLibrary, MoreTextsNumbersAndFileNames) {
         {"R := StrToBool('true') and not StrToBool('0') and StrToBool('-1')", "B:True"},
         {"R := StrToBoolDef('да', True)", "B:True"},
         {"R := Concat('ра', 'ма', ' ', 1200)", "S:рама 1200"},
+        {"Val('1250', y, i); R := IntToStr(y) + '|' + IntToStr(i)", "S:1250|0"},
+        {"Val('12a', y, i); R := IntToStr(y) + '|' + IntToStr(i)", "S:0|3"}, // "a", the third, is not a digit
         {"R := IndexText('ПВХ', ['алюминий', 'пвх']) * 10 + IndexStr('ПВХ', ['пвх'])", "I:9"}, // 1 * 10 + (-1)
         {"R := MatchText('пвх', ['Алюминий', 'ПВХ']) and not MatchStr('пвх', ['ПВХ'])", "B:True"},
         {"R := CurrToStr(12.5) + '|' + FormatCurr('0.00', 3) + '|' + FloatToStr(StrToCurr('2,25'))", "S:12.5|3.00|2.25"},
