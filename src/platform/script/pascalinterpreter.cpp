@@ -1067,13 +1067,14 @@ Flow RepeatStmt::exec(Interpreter& in) const {
 
 Flow WithStmt::exec(Interpreter& in) const {
     in.tick(pos);
-    for (const auto& [slot, expr] : objects) {
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const auto& [slot, expr] = objects[i];
         // A record is written through "with" in place: it becomes the variable's own first.
         Variant* place = dynamic_cast<const VarExpr*>(expr.get()) || dynamic_cast<const IndexExpr*>(expr.get()) ||
                                  dynamic_cast<const MemberExpr*>(expr.get())
                              ? expr->ref(in)
                              : nullptr;
-        Variant v = place && ownRecord(in, *place, nullptr) ? *place : expr->eval(in);
+        Variant v = place && ownRecord(in, *place, recordTypes[i]) ? *place : expr->eval(in);
         if (!v.isObject())
             throw ERunError(QStringLiteral("В with можно указать только объект"), expr->pos);
         in.slot(level, slot) = std::move(v);

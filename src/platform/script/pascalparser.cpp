@@ -1361,6 +1361,7 @@ private:
         std::size_t added = 0;
         do {
             ExprPtr obj = expression();
+            s->recordTypes.push_back(recordTypeOf(*obj));
             const int slot = hiddenSlot();
             s->objects.emplace_back(slot, std::move(obj));
             scope().withSlots.emplace_back(scope().level, slot);

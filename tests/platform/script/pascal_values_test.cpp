@@ -46,11 +46,20 @@ TEST(PascalValues, EachPieceOfARecordIsItsOwn) {
         {"var a: TBar; i: integer;", "for i := 1 to 3 do a.Pieces[i].Len := i * 3; R := a.Pieces[1].Len * 100 + a.Pieces[2].Len * 10 + a.Pieces[3].Len;",
          "I:369"}, // 3*100 + 6*10 + 9 = 300 + 60 + 9
         {"var P: array[1..3] of TPiece;", "P[2].Len := 8; R := P[1].Len * 100 + P[2].Len * 10 + P[3].Len;", "I:80"},
+        {"var P: array[1..3] of TPiece;", "with P[2] do Len := 8; R := P[1].Len * 100 + P[2].Len * 10 + P[3].Len;", "I:80"},
+        // An element SetLength grew is a record of its own as soon as "with" names it.
+        {"var L: array of TBar;", "SetLength(L, 2); with L[1] do begin Name := 'б'; Pieces[2].Len := 7; end;\n"
+                                  "R := L[1].Name + IntToStr(L[1].Pieces[2].Len) + IntToStr(L[0].Pieces[2].Len) + IntToStr(L[1].Pieces[1].Len);",
+         "S:б700"},
         // Every bar of an array of bars has pieces of its own.
         {"var L: array[1..2] of TBar;",
          "L[1].Pieces[1].Len := 4; L[2].Pieces[1].Len := 6; L[2].Pieces[3].Qty := 2;\n"
          "R := IntToStr(L[1].Pieces[1].Len) + IntToStr(L[2].Pieces[1].Len) + IntToStr(L[1].Pieces[3].Qty) + IntToStr(L[2].Pieces[3].Qty);",
          "S:4602"},
+        // A dynamic array of bars inside a record, grown by SetLength.
+        {"type TRun = record Bars: array of TBar; end;\nvar o: TRun;",
+         "SetLength(o.Bars, 2); o.Bars[1].Pieces[3].Len := 4; R := o.Bars[1].Pieces[3].Len * 10 + o.Bars[0].Pieces[3].Len;",
+         "I:40"},
         // Orders of bars of pieces, three levels down.
         {"var o: TOrder;", "o.Bars[2].Pieces[3].Len := 7; R := o.Bars[1].Pieces[3].Len * 10 + o.Bars[2].Pieces[3].Len;", "I:7"},
     });
