@@ -86,6 +86,10 @@ const std::vector<Declared>& libraryDeclarations() {
          }},
         {"function FileExists(s:string):boolean;",
          [](ScriptLibrary& l, CallContext& c, Variants& a) { return Variant(l.fileExists(text(c, a[0]))); }},
+        {"function DirectoryExists(s:string):boolean;",
+         [](ScriptLibrary& l, CallContext& c, Variants& a) { return Variant(l.directoryExists(text(c, a[0]))); }},
+        {"function ForceDirectories(s:string):boolean;",
+         [](ScriptLibrary& l, CallContext& c, Variants& a) { return Variant(l.forceDirectories(text(c, a[0]))); }},
         {"function GetTextFileNameForSave:string;",
          [](ScriptLibrary& l, CallContext&, Variants&) {
              return Variant(l.fileNameForSave(QStringLiteral("*.txt"), QStringLiteral("TXT files|*.txt")));

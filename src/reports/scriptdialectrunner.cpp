@@ -261,7 +261,7 @@ std::optional<std::map<QString, Value>> ScriptRunner::run(const ScriptRun& r) {
         throw EScriptError(e.message());
     } catch (const pas::ERunFault& e) { // a value the script's declared type refuses, or too large
         library_.closeTextFiles(false);
-        throw EScriptError(engine.describe({}, e.message()));
+        throw EScriptError(engine.describe(e.where(), e.message()));
     } catch (...) {
         library_.closeTextFiles(false);
         throw;

@@ -265,6 +265,14 @@ bool ScriptLibrary::fileExists(const QString& path) {
     return QFileInfo(paths_.check(path)).isFile();
 }
 
+bool ScriptLibrary::directoryExists(const QString& path) {
+    return QFileInfo(paths_.check(path)).isDir();
+}
+
+bool ScriptLibrary::forceDirectories(const QString& path) {
+    return QDir().mkpath(paths_.check(path));
+}
+
 void ScriptLibrary::deleteFile(const QString& path) {
     QFile::remove(paths_.check(path));
 }

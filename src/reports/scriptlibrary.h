@@ -115,6 +115,9 @@ public:
     void copyFile(const QString& from, const QString& to);
     void createDir(const QString& path);
     bool fileExists(const QString& path);
+    bool directoryExists(const QString& path);
+    // Makes the folder and the folders above it that are missing; false when it could not.
+    bool forceDirectories(const QString& path);
     void deleteFile(const QString& path);
     QString fileNameForSave(const QString& ext, const QString& filter);
     QString fileNameForOpen(const QString& ext, const QString& filter);

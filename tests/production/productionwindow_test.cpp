@@ -49,6 +49,27 @@ protected:
     }
     QTemporaryDir work;
     FakeSource source;
+
+    // A firm's copy of a stored script, where the program looks for it first.
+    void writeScript(const QString& name, const char* text) {
+        QDir(work.path()).mkpath(QStringLiteral("SCRIPTS"));
+        QFile f(QDir(work.path()).filePath(QStringLiteral("SCRIPTS/") + name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+};
+
+// The stored-script runner of a production window, its firm copies read from the work folder.
+struct Scripts {
+    reports::ScriptTable table;
+    reports::ScriptLibrary library;
+    reports::ScriptRunner runner;
+    Scripts(const QString& work, base::Prompt* prompt) : runner(table, library, prompt) {
+        library.paths().setWorkFolders(reports::scriptWorkFolders(work));
+        reports::ScriptOverrides overrides;
+        overrides.workFolder = work;
+        runner.setOverrides(overrides);
+    }
 };
 
 } // namespace
@@ -93,6 +114,175 @@ TEST_F(ProductionWindowTest, ProcessesCutsAndShowsTheFiguresOfEveryProfile) {
     EXPECT_EQ(again.DeltaCells->value(), 3);
 }
 
+// A firm's own after-optimisation script: it reads the optimiser's plans into records of bars that
+// hold arrays of pieces, keeps them in a dynamic array filled through a var parameter and summed
+// through const ones, and writes a sheet of totals with formulas. Before, every bar and every
+// element of the array shared one array of pieces, and the totals came out wrong without a word.
+const char* const kFirmMakeAfterOptim = R"(type
+  TPiece = record Row: integer; Len: double; end;
+  TBar = record Len: double; Count, NPieces: integer; Pieces: array[1..60] of TPiece; end;
+  TPlan = record Profile: string; NBars: integer; Bars: array[1..40] of TBar; end;
+var
+  PC, ORS, PN, IRS, FDIR, SDATE, LDATE, SN, FV, PIDC, CS, CSC: variant;
+  XL, WB, Sheet: variant;
+  Plans: array of TPlan;
+  i, r: integer;
+  path: string;
+
+procedure ReadPlans(var L: array of TPlan);
+var
+  i, k, n, m: integer;
+  CV, Bar, Cut, Piece: variant;
+begin
+  k := 0;
+  for i := 1 to PC do
+    if IRS[i] = 1 then
+    begin
+      CV := ORS[i];
+      L[k].Profile := VarToStr(CV[4]);
+      L[k].NBars := CV[2];
+      for n := 1 to L[k].NBars do
+      begin
+        Bar := CV[3][n];
+        Cut := CV[5][n];
+        with L[k].Bars[n] do
+        begin
+          Len := Bar[1];
+          Count := Max(1, Bar[2]);
+          NPieces := Cut[1];
+        end;
+        for m := 1 to L[k].Bars[n].NPieces do
+        begin
+          Piece := Cut[2][m];
+          L[k].Bars[n].Pieces[m].Row := Piece[1];
+          L[k].Bars[n].Pieces[m].Len := Piece[3];
+        end;
+      end;
+      k := k + 1;
+    end;
+end;
+
+function BarsOf(const P: TPlan): integer;
+var n: integer;
+begin
+  Result := 0;
+  for n := 1 to P.NBars do
+    Result := Result + P.Bars[n].Count;
+end;
+
+function BarLength(const P: TPlan): double;
+var n: integer;
+begin
+  Result := 0;
+  for n := 1 to P.NBars do
+    Result := Result + P.Bars[n].Len * P.Bars[n].Count;
+end;
+
+function PieceLength(const P: TPlan; var Pieces: integer): double;
+var n, m: integer;
+begin
+  Result := 0;
+  Pieces := 0;
+  for n := 1 to P.NBars do
+    for m := 1 to P.Bars[n].NPieces do
+    begin
+      Result := Result + P.Bars[n].Pieces[m].Len * P.Bars[n].Count;
+      Pieces := Pieces + P.Bars[n].Count;
+    end;
+end;
+
+function Optimised: integer;
+var i: integer;
+begin
+  Result := 0;
+  for i := 1 to PC do
+    if IRS[i] = 1 then
+      Result := Result + 1;
+end;
+
+var
+  count: integer;
+begin
+  path := VarToStr(FDIR) + 'CUTS/' + VarToStr(SDATE) + '/' + VarToStr(LDATE) + '-' + VarToStr(SN) + '.xlsx';
+  SetLength(Plans, Optimised);
+  ReadPlans(Plans);
+  XL := CreateOleObject('Excel.Application');
+  WB := XL.Workbooks.Open(path);
+  Sheet := WB.Sheets.Add(After := WB.Sheets[WB.Sheets.Count]);
+  Sheet.Name := 'Итоги';
+  Sheet.Cells[1, 1].Value := 'Профиль';
+  Sheet.Cells[1, 2].Value := 'Хлыстов';
+  Sheet.Cells[1, 3].Value := 'Длина хлыстов';
+  Sheet.Cells[1, 4].Value := 'Длина деталей';
+  Sheet.Cells[1, 5].Value := 'Отходы';
+  Sheet.Cells[1, 6].Value := 'Деталей';
+  for i := 0 to High(Plans) do
+  begin
+    r := i + 2;
+    Sheet.Cells[r, 1].Value := Plans[i].Profile;
+    Sheet.Cells[r, 2].Value := BarsOf(Plans[i]);
+    Sheet.Cells[r, 3].Value := BarLength(Plans[i]);
+    Sheet.Cells[r, 4].Value := PieceLength(Plans[i], count);
+    Sheet.Cells[r, 5].Formula := '=C' + IntToStr(r) + '-D' + IntToStr(r);
+    Sheet.Cells[r, 6].Value := count;
+  end;
+  r := Length(Plans) + 2;
+  Sheet.Cells[r, 1].Value := 'Итого';
+  Sheet.Cells[r, 3].Formula := '=SUM(C2:C' + IntToStr(r - 1) + ')';
+  Sheet.Cells[r, 4].Formula := '=SUM(D2:D' + IntToStr(r - 1) + ')';
+  WB.SaveAs(path);
+  WB.Close;
+  XL.Quit;
+end.
+)";
+
+// "Оптимизация" runs the firm's after-optimisation script on the optimiser's plans and the job
+// workbook the built-in script wrote.
+TEST_F(ProductionWindowTest, FirmsAfterOptimisationScriptTotalsItsPlansInRecordsOfPieces) {
+    source.constructions["A"] = window(1, 1, 2,
+                                       {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 3),
+                                        piece(QStringLiteral("Профиль рамы D60-101"), 900, 1)});
+    writeScript(QStringLiteral("MakeAfterOptim.pas"), kFirmMakeAfterOptim);
+    Scripts scripts(work.path(), &prompt);
+    reports::ScriptRunner& runner = scripts.runner;
+    dataset::DataSet orders(QStringLiteral("offers"));
+    orders.addField({"ID", dataset::FieldType::Integer});
+    orders.createDataSet();
+    reports::MainScriptServices main;
+    main.dataSet = [&orders](const QString& name) { return name == u"offers" ? &orders : nullptr; };
+    runner.setMainServices(main);
+
+    settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
+    OptProfileRow row = frameProfile();
+    row.zLength = QStringLiteral("6000");
+    ProductionWindowServices s{prompt, source, registry, 1};
+    s.profiles = {row};
+    s.scripts = &runner;
+    s.workFolder = work.path() + QStringLiteral("/");
+    s.calendarDate = QDate(2026, 12, 17);
+    ProductionWindow w(std::move(s));
+    w.ResreshOffers({productionOrder(7, 70, {"A"})});
+    w.BitBtn1->click(); // "Обработать": the built-in job workbook
+    ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+    w.BitBtn1->click(); // "Оптимизация": the firm's script after the cutting
+    ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+
+    const workbook::Workbook book =
+        workbook::Workbook::load(work.filePath(QStringLiteral("CUTS/12.2026/17.12.2026-1.xlsx")));
+    const workbook::Sheet& totals = book.sheet(book.sheetCount()); // added after the others
+    EXPECT_EQ(totals.name(), QStringLiteral("Итоги"));
+    EXPECT_EQ(totals.text(2, 1), QStringLiteral("Профиль рамы D60-101"));
+    // 2000 × 3 + 900 = 6900 mm of pieces need two 6000 mm bars: 12000 mm, 5100 mm left over, four
+    // pieces; shared pieces would have counted the last one read for every place.
+    EXPECT_EQ(totals.value(2, 2).toInt(), 2);
+    EXPECT_DOUBLE_EQ(totals.value(2, 3).toDouble(), 12000);
+    EXPECT_DOUBLE_EQ(totals.value(2, 4).toDouble(), 6900);
+    EXPECT_DOUBLE_EQ(totals.value(2, 5).toDouble(), 5100); // =C2-D2, worked out on save
+    EXPECT_EQ(totals.value(2, 6).toInt(), 4);
+    EXPECT_EQ(totals.text(3, 1), QStringLiteral("Итого"));
+    EXPECT_DOUBLE_EQ(totals.value(3, 4).toDouble(), 6900); // =SUM(D2:D2)
+}
+
 // A firm's own job workbook script, as a firm writes it in its own copy: it numbers its profile by
 // IndexOfProfile, reads the order's customer from the order datasets, saves a piece's cut sketch and
 // shows its marked drawing.
@@ -130,12 +320,7 @@ TEST_F(ProductionWindowTest, FirmsOwnJobScriptUsesTheOrderDataAndTheBatchsProfil
     source.constructions["A"] = window(1, 1, 2,
                                        {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 3),
                                         piece(QStringLiteral("Профиль рамы D60-101"), 900, 1)});
-    QDir(work.path()).mkpath(QStringLiteral("SCRIPTS"));
-    {
-        QFile f(QDir(work.path()).filePath(QStringLiteral("SCRIPTS/MakeBeforeOptim.txt")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kFirmMakeBeforeOptim);
-    }
+    writeScript(QStringLiteral("MakeBeforeOptim.txt"), kFirmMakeBeforeOptim);
     dataset::DataSet orders(QStringLiteral("offers"));
     orders.addField({"ID", dataset::FieldType::Integer});
     orders.addField({"_ClientName", dataset::FieldType::String});
@@ -143,13 +328,8 @@ TEST_F(ProductionWindowTest, FirmsOwnJobScriptUsesTheOrderDataAndTheBatchsProfil
     orders.appendRecord({6, QStringLiteral("Петров")});
     orders.appendRecord({7, QStringLiteral("Иванов")});
     QImage shown;
-    reports::ScriptTable table;
-    reports::ScriptLibrary library;
-    library.paths().setWorkFolders(reports::scriptWorkFolders(work.path()));
-    reports::ScriptRunner runner(table, library, &prompt);
-    reports::ScriptOverrides overrides;
-    overrides.workFolder = work.path();
-    runner.setOverrides(overrides);
+    Scripts scripts(work.path(), &prompt);
+    reports::ScriptRunner& runner = scripts.runner;
     reports::MainScriptServices main;
     main.dataSet = [&orders](const QString& name) { return name == u"offers" ? &orders : nullptr; };
     main.cutImage = [](const QString& key) {
@@ -265,20 +445,10 @@ end.
 // "Обработать" runs that script unchanged and leaves the workbook the spreadsheet program would.
 TEST_F(ProductionWindowTest, FirmsJobWorkbookWithSpreadsheetIdiomsRunsUnchanged) {
     source.constructions["A"] = window(1, 1, 2, {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 3)});
-    QDir(work.path()).mkpath(QStringLiteral("SCRIPTS"));
-    {
-        QFile f(QDir(work.path()).filePath(QStringLiteral("SCRIPTS/MakeBeforeOptim.txt")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kFirmJobWorkbook);
-    }
-    reports::ScriptTable table;
-    reports::ScriptLibrary library;
-    library.paths().setWorkFolders(reports::scriptWorkFolders(work.path()));
-    library.paths().setBaseFolder(work.path());
-    reports::ScriptRunner runner(table, library, &prompt);
-    reports::ScriptOverrides overrides;
-    overrides.workFolder = work.path();
-    runner.setOverrides(overrides);
+    writeScript(QStringLiteral("MakeBeforeOptim.txt"), kFirmJobWorkbook);
+    Scripts scripts(work.path(), &prompt);
+    scripts.library.paths().setBaseFolder(work.path());
+    reports::ScriptRunner& runner = scripts.runner;
     settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
     ProductionWindowServices s{prompt, source, registry, 1};
     s.profiles = {frameProfile()};

@@ -345,6 +345,19 @@ TEST_F(DialectTest, TheCallersTablesArriveAsVariantArraysWithTheirBounds) {
     EXPECT_EQ(out.at(u"RC"_qs).at(-1, 2).toInteger(), 78); // and back as the caller's table
 }
 
+// A firm's override that declares a variable the program fills with another type: the message
+// names the variable and the line it is declared on, not only the type it wanted.
+TEST_F(DialectTest, AValueOfTheWrongTypeNamesTheVariableItWasHandedTo) {
+    table.slot(0) = QStringLiteral("type TR = record A: integer; end;\nvar QP: integer;\n    RC: TR;\nbegin end.");
+    try {
+        run(600, u"PanesToExcel.txt"_qs, {{u"RC"_qs, script::Value(5)}}, {});
+        FAIL() << "a number was taken for a record";
+    } catch (const script::EScriptError& e) {
+        EXPECT_TRUE(e.message().contains(u", строка 3, позиция 5: Переменная RC: Несовместимые типы: ожидается запись TR"_qs))
+            << e.message().toStdString();
+    }
+}
+
 TEST_F(DialectTest, MessageDlgAsksThroughThePrompt) {
     table.slot(19) = QStringLiteral(
         "var C, QC, answer: variant;\n"

@@ -101,6 +101,8 @@ TEST_F(ScriptLibraryTest, PathsOutsideTheWorkFoldersAreRefused) {
         "CopyFile(W + 'a.txt', OUT + 'b.txt');",
         "X := FileExists('/etc/passwd');",
         "DeleteFile(OUT + 'x');",
+        "X := DirectoryExists(OUT);",
+        "X := ForceDirectories(OUT + 'a/b');",
         "XL := CreateOleObject('Excel.Application'); WB := XL.Workbooks.Add; WB.SaveAs(OUT + 'x.xlsx');",
     };
     for (const char* code : refused) {
@@ -141,6 +143,24 @@ TEST_F(ScriptLibraryTest, RelativePathsStartFromTheWorkingFolderAndStayConfined)
     }
     EXPECT_FALSE(QFile::exists(w(u"x.txt"_qs)));
     EXPECT_FALSE(QDir(w(u"CUTS"_qs)).exists());
+}
+
+// Without these a script that files its workbooks by year and month stops at a missing folder, or
+// cannot ask whether one is there.
+TEST_F(ScriptLibraryTest, FoldersAreMadeWithTheirParentsAndAskedFor) {
+    const Outcome o = run(u"A := DirectoryExists(W + 'BUF\\2026');\n"
+                          u"B := ForceDirectories(W + 'BUF\\2026\\03');\n"
+                          u"C := DirectoryExists(W + 'BUF\\2026\\03');\n"
+                          u"OpenFileToWrite(1, W + 'BUF\\2026\\03\\a.txt'); CloseOpenedFile(1);\n"
+                          u"D := DirectoryExists(W + 'BUF\\2026\\03\\a.txt');\n"
+                          u"E := ForceDirectories(W + 'BUF\\2026\\03');"_qs);
+    ASSERT_TRUE(o.error.isEmpty()) << o.error.toStdString();
+    EXPECT_EQ(o.text("A"), u"False"_qs);
+    EXPECT_EQ(o.text("B"), u"True"_qs);
+    EXPECT_EQ(o.text("C"), u"True"_qs);
+    EXPECT_EQ(o.text("D"), u"False"_qs); // a file is not a folder
+    EXPECT_EQ(o.text("E"), u"True"_qs);  // already there
+    EXPECT_TRUE(QFileInfo(w(u"BUF/2026/03/a.txt"_qs)).isFile());
 }
 
 TEST_F(ScriptLibraryTest, LinksThatLeadOutAreRefusedEvenWhenTheyDangle) {

@@ -100,7 +100,14 @@ void Engine::setVariable(const QString& name, const Variant& value) {
         for (std::size_t i = 0; i < program_->globalNames.size(); ++i) {
             if (program_->globalNames[i].compare(name, Qt::CaseInsensitive) == 0) {
                 Variant& slot = interpreter_->globals().values[i];
-                slot = Interpreter::coerce(*program_->globalTypes[i], value, interpreter_.get());
+                try {
+                    slot = Interpreter::coerce(*program_->globalTypes[i], value, interpreter_.get());
+                } catch (const ERunError& e) {
+                    // The program handed in a value the script declares otherwise: the message
+                    // names the variable and the line of its declaration.
+                    throw ERunError(QStringLiteral("Переменная %1: %2").arg(program_->globalNames[i], e.message()),
+                                    program_->globalPlaces[i], e.className());
+                }
                 return;
             }
         }

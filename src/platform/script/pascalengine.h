@@ -129,7 +129,9 @@ public:
     std::optional<QString> compile(const QString& source);
     Position errorPosition() const { return errorPosition_; }
 
-    // The script's global variables. A name the script does not declare is kept aside, unused.
+    // The script's global variables. A name the script does not declare is kept aside, unused. A
+    // value the variable's declared type refuses throws ERunError naming the variable, placed at
+    // its declaration.
     void setVariable(const QString& name, const Variant& value);
     Variant variable(const QString& name) const;
 

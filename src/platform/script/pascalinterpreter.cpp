@@ -162,6 +162,37 @@ void store(Interpreter& in, Variant& target, const Variants& idx, std::size_t fr
     }
 }
 
+// The element at idx of the arrays target holds, each array on the way made target's own first
+// (a record's field array or an element shared with another value); null when something on the
+// way is not an array.
+Variant* elementForWrite(Variant& target, const Variants& idx) {
+    Variant* at = &target;
+    std::size_t from = 0;
+    while (from < idx.size()) {
+        if (!at->isArray())
+            return nullptr;
+        ArrayData& a = at->arrayForWrite();
+        const Variants mine = arrayIndices(a, idx, from);
+        at = &a.atForWrite(mine);
+        from += mine.size();
+    }
+    return at;
+}
+
+// A method call of an object; its var arguments (TStringList.Find's index) go back to the
+// variables given for them.
+template <typename Args>
+Variant callMethod(Interpreter& in, Position pos, HostObject& o, const QString& name, Variants& a,
+                   const Args& given, bool named) {
+    CallContext run{in, pos};
+    Variant r = o.callIn(run, name, a);
+    if (!named)
+        for (std::size_t i = 0; i < given.size() && i < a.size(); ++i)
+            if (o.writesBack(name, i) && given[i]->assignable())
+                given[i]->assign(in, a[i]);
+    return r;
+}
+
 bool isTrueBoolean(const Variant& v) {
     return v.isBool();
 }
@@ -590,7 +621,8 @@ Variant WithNameExpr::eval(Interpreter& in) const {
     return placed(pos, [&]() -> Variant {
         if (auto o = owner(in)) {
             Variants a = placeNamed(*o, name, evalArgs(in), argNames);
-            Variant r = kind == MemberKind::Call ? o->call(name, a) : o->get(name, a);
+            Variant r = kind == MemberKind::Call ? callMethod(in, pos, *o, name, a, args, !argNames.empty())
+                                                 : o->get(name, a);
             in.checkLimits(pos);
             return r;
         }
@@ -618,7 +650,18 @@ void WithNameExpr::assign(Interpreter& in, Variant v) const {
 }
 
 Variant* WithNameExpr::ref(Interpreter& in) const {
-    if (owner(in) || !fallback)
+    if (auto o = owner(in)) {
+        // A record named by "with" is written in place: the field itself, or its element.
+        auto* r = dynamic_cast<RecordObject*>(o.get());
+        if (!r || kind == MemberKind::Call)
+            return nullptr;
+        const Variants idx = evalArgs(in);
+        return placed(pos, [&] {
+            Variant& f = r->field(name);
+            return idx.empty() ? &f : elementForWrite(f, idx);
+        });
+    }
+    if (!fallback)
         return nullptr;
     return fallback->ref(in);
 }
@@ -675,7 +718,7 @@ Variant MemberExpr::eval(Interpreter& in) const {
         Variants a = placeNamed(*b.object(), name, std::move(values), argNames);
         if (kind == MemberKind::Call) {
             in.tick(pos);
-            Variant r = b.object()->call(name, a);
+            Variant r = callMethod(in, pos, *b.object(), name, a, args, !argNames.empty());
             in.checkLimits(pos);
             return r;
         }
@@ -687,21 +730,28 @@ Variant MemberExpr::eval(Interpreter& in) const {
     });
 }
 
-// Whether the base can be reached in place without evaluating it twice: a variable, or a value
-// the parser knows to be a record.
+// Whether the base can be reached in place without evaluating it twice: a variable, a name
+// inside "with", or a value the parser knows to be a record.
 static bool reachableInPlace(const MemberExpr& m) {
-    return m.baseRecord || dynamic_cast<const VarExpr*>(m.base.get());
+    return m.baseRecord || dynamic_cast<const VarExpr*>(m.base.get()) ||
+           dynamic_cast<const WithNameExpr*>(m.base.get());
 }
 
 Variant* MemberExpr::ref(Interpreter& in) const {
-    if (kind != MemberKind::Get || !args.empty() || !reachableInPlace(*this))
+    if (kind == MemberKind::Call || !reachableInPlace(*this))
         return nullptr;
     Variant* b = base->ref(in);
     if (!b)
         return nullptr;
+    RecordObject* r = placed(pos, [&] { return ownRecord(in, *b, baseRecord); });
+    if (!r)
+        return nullptr;
+    // r.Pieces[2]: the element of the record's own array, so that writing it changes this
+    // record alone.
+    const Variants idx = evalAll(in, args);
     return placed(pos, [&]() -> Variant* {
-        RecordObject* r = ownRecord(in, *b, baseRecord);
-        return r ? &r->field(name) : nullptr;
+        Variant& f = r->field(name);
+        return idx.empty() ? &f : elementForWrite(f, idx);
     });
 }
 
@@ -751,12 +801,7 @@ Variant* IndexExpr::ref(Interpreter& in) const {
     Variant* b = base->ref(in);
     if (!b || !b->isArray())
         return nullptr;
-    return placed(pos, [&]() -> Variant* {
-        ArrayData& a = b->arrayForWrite();
-        if (idx.size() != static_cast<std::size_t>(a.dimensions()))
-            return nullptr;
-        return &a.atForWrite(idx);
-    });
+    return placed(pos, [&] { return elementForWrite(*b, idx); });
 }
 
 void IndexExpr::assign(Interpreter& in, Variant v) const {
@@ -970,13 +1015,35 @@ Flow CaseStmt::exec(Interpreter& in) const {
 
 Flow ForStmt::exec(Interpreter& in) const {
     in.tick(pos);
-    const long long first = from->eval(in).toInteger();
-    const long long last = to->eval(in).toInteger();
+    const Variant a = from->eval(in);
+    const Variant b = to->eval(in);
+    // for c := 'a' to 'e' runs over characters, for f := False to True over booleans; a loop
+    // variable declared as a number counts numbers.
+    const auto* var = dynamic_cast<const VarExpr*>(variable.get());
+    const TypeSpec::Kind declared = var && var->type ? var->type->kind : TypeSpec::Kind::Variant;
+    const bool textual = declared == TypeSpec::Kind::Char || declared == TypeSpec::Kind::String ||
+                         declared == TypeSpec::Kind::Variant;
+    const bool chars = textual && a.isString() && b.isString() && a.string().size() == 1 && b.string().size() == 1;
+    const bool booleans = a.isBool() && b.isBool();
+    const auto ordinal = [chars, booleans](const Variant& v) -> long long {
+        if (chars)
+            return v.string()[0].unicode();
+        if (booleans)
+            return v.toBool() ? 1 : 0;
+        return v.toInteger();
+    };
+    const long long first = placed(pos, [&] { return ordinal(a); });
+    const long long last = placed(pos, [&] { return ordinal(b); });
     if (down ? first < last : first > last)
         return Flow::Normal;
     for (long long i = first;; down ? --i : ++i) {
         in.tick(pos);
-        variable->assign(in, i);
+        if (chars)
+            variable->assign(in, QString(QChar(static_cast<char16_t>(i))));
+        else if (booleans)
+            variable->assign(in, i != 0);
+        else
+            variable->assign(in, i);
         const Flow f = run(in, *body);
         if (f == Flow::Break)
             break;
@@ -1020,12 +1087,14 @@ Flow RepeatStmt::exec(Interpreter& in) const {
 
 Flow WithStmt::exec(Interpreter& in) const {
     in.tick(pos);
-    for (const auto& [slot, expr] : objects) {
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const auto& [slot, expr] = objects[i];
         // A record is written through "with" in place: it becomes the variable's own first.
-        Variant* place = dynamic_cast<const VarExpr*>(expr.get()) || dynamic_cast<const IndexExpr*>(expr.get())
+        Variant* place = dynamic_cast<const VarExpr*>(expr.get()) || dynamic_cast<const IndexExpr*>(expr.get()) ||
+                                 dynamic_cast<const MemberExpr*>(expr.get())
                              ? expr->ref(in)
                              : nullptr;
-        Variant v = place && ownRecord(in, *place, nullptr) ? *place : expr->eval(in);
+        Variant v = place && ownRecord(in, *place, recordTypes[i]) ? *place : expr->eval(in);
         if (!v.isObject())
             throw ERunError(QStringLiteral("В with можно указать только объект"), expr->pos);
         in.slot(level, slot) = std::move(v);

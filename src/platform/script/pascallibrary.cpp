@@ -486,12 +486,14 @@ qsizetype extensionStart(const QString& path) {
 
 // The list's lines split as a comma text: items separated by the delimiter or by blanks, an item
 // in double quotes keeps its blanks and delimiters ("" stands for one quote).
-QStringList splitDelimited(const QString& text, QChar delimiter) {
+// With strict (StrictDelimiter) only the delimiter separates, and blanks belong to the items.
+QStringList splitDelimited(const QString& text, QChar delimiter, bool strict = false) {
     QStringList out;
     const auto n = text.size();
     qsizetype i = 0;
     // Control characters, #0 among them, separate as blanks do, so every step moves on.
-    auto blank = [&](qsizetype k) { return k < n && text[k].unicode() <= 32; };
+    auto blank = [&](qsizetype k) { return !strict && k < n && text[k].unicode() <= 32; };
+    auto inItem = [&](qsizetype k) { return text[k] != delimiter && (strict || text[k].unicode() > 32); };
     while (blank(i))
         ++i;
     while (i < n) {
@@ -511,11 +513,11 @@ QStringList splitDelimited(const QString& text, QChar delimiter) {
                 item += text[i++];
             }
             // What follows the closing quote up to the next separator belongs to no item.
-            while (i < n && text[i].unicode() > 32 && text[i] != delimiter)
+            while (i < n && inItem(i))
                 ++i;
         } else {
             const qsizetype from = i;
-            while (i < n && text[i].unicode() > 32 && text[i] != delimiter)
+            while (i < n && inItem(i))
                 ++i;
             item = text.mid(from, i - from);
         }
@@ -551,6 +553,28 @@ QStringList splitLines(const QString& text) {
     return out;
 }
 
+// The members of a TStringList, for "with" and for the compiler's check of a member's name.
+bool isStringListMember(const QString& name) {
+    static const QStringList members = {
+        QStringLiteral("Add"),           QStringLiteral("Append"),          QStringLiteral("Count"),
+        QStringLiteral("Strings"),       QStringLiteral("IndexOf"),         QStringLiteral("Clear"),
+        QStringLiteral("Delete"),        QStringLiteral("Insert"),          QStringLiteral("Sort"),
+        QStringLiteral("Sorted"),        QStringLiteral("Text"),            QStringLiteral("CommaText"),
+        QStringLiteral("Free"),          QStringLiteral("Destroy"),         QStringLiteral("Values"),
+        QStringLiteral("Names"),         QStringLiteral("Exchange"),        QStringLiteral("Move"),
+        QStringLiteral("IndexOfName"),   QStringLiteral("SaveToFile"),      QStringLiteral("LoadFromFile"),
+        QStringLiteral("DelimitedText"), QStringLiteral("Delimiter"),       QStringLiteral("ValueFromIndex"),
+        QStringLiteral("Objects"),       QStringLiteral("AddObject"),       QStringLiteral("IndexOfObject"),
+        QStringLiteral("Find"),          QStringLiteral("Duplicates"),      QStringLiteral("NameValueSeparator"),
+        QStringLiteral("CaseSensitive"), QStringLiteral("AddStrings"),      QStringLiteral("Assign"),
+        QStringLiteral("BeginUpdate"),   QStringLiteral("EndUpdate"),       QStringLiteral("InsertObject"),
+        QStringLiteral("StrictDelimiter")};
+    return members.contains(name, Qt::CaseInsensitive);
+}
+
+// TStringList.Duplicates: what Add does, in a sorted list, with a line it already holds.
+enum Duplicates : long long { DupIgnore = 0, DupAccept = 1, DupError = 2 };
+
 class StringListObject : public HostObject {
 public:
     StringListObject(std::shared_ptr<MemoryBudget> budget, std::shared_ptr<const FilePathCheck> files)
@@ -560,17 +584,10 @@ public:
             budget_->release(charged_);
     }
     QString className() const override { return QStringLiteral("TStringList"); }
-    bool hasMember(const QString& name) const override {
-        static const QStringList members = {
-            QStringLiteral("Add"),        QStringLiteral("Append"),       QStringLiteral("Count"),
-            QStringLiteral("Strings"),    QStringLiteral("IndexOf"),      QStringLiteral("Clear"),
-            QStringLiteral("Delete"),     QStringLiteral("Insert"),       QStringLiteral("Sort"),
-            QStringLiteral("Sorted"),     QStringLiteral("Text"),         QStringLiteral("CommaText"),
-            QStringLiteral("Free"),       QStringLiteral("Values"),       QStringLiteral("Names"),
-            QStringLiteral("Exchange"),   QStringLiteral("Move"),         QStringLiteral("IndexOfName"),
-            QStringLiteral("SaveToFile"), QStringLiteral("LoadFromFile"), QStringLiteral("DelimitedText"),
-            QStringLiteral("Delimiter")};
-        return members.contains(name, Qt::CaseInsensitive);
+    bool hasMember(const QString& name) const override { return isStringListMember(name); }
+    bool knowsAllMembers() const override { return true; }
+    bool writesBack(const QString& method, std::size_t position) const override {
+        return position == 1 && method.compare(QLatin1String("Find"), Qt::CaseInsensitive) == 0;
     }
 
     Variant get(const QString& name, const Variants& args) override {
@@ -586,20 +603,15 @@ public:
         };
         if (name.isEmpty() || name == QLatin1String("strings")) {
             need(1);
-            return lines_[index(args[0])];
+            return lines_[index(args[0])].text;
         }
         if (name == QLatin1String("add") || name == QLatin1String("append")) {
             need(1);
-            const QString s = args[0].toString();
-            charge(s);
-            if (sorted_) {
-                const auto it = std::lower_bound(lines_.begin(), lines_.end(), s, lessText);
-                const auto at = it - lines_.begin();
-                lines_.insert(it, s);
-                return static_cast<long long>(at);
-            }
-            lines_.push_back(s);
-            return static_cast<long long>(lines_.size()) - 1;
+            return add(args[0].toString(), {});
+        }
+        if (name == QLatin1String("addobject")) {
+            need(2);
+            return add(args[0].toString(), args[1]);
         }
         if (name == QLatin1String("count"))
             return static_cast<long long>(lines_.size());
@@ -607,9 +619,27 @@ public:
             need(1);
             const QString s = args[0].toString();
             for (std::size_t i = 0; i < lines_.size(); ++i)
-                if (lines_[i].compare(s, Qt::CaseInsensitive) == 0)
+                if (lines_[i].text.compare(s, sensitivity()) == 0)
                     return static_cast<long long>(i);
             return -1LL;
+        }
+        if (name == QLatin1String("indexofobject")) {
+            need(1);
+            for (std::size_t i = 0; i < lines_.size(); ++i)
+                if (sameObject(lines_[i].object, args[0]))
+                    return static_cast<long long>(i);
+            return -1LL;
+        }
+        if (name == QLatin1String("objects")) {
+            need(1);
+            return lines_[index(args[0])].object;
+        }
+        if (name == QLatin1String("find")) { // Find(s, var Index): whether s is there, and where it is or would go
+            need(1);
+            const auto [at, found] = find(args[0].toString());
+            if (args.size() > 1)
+                args[1] = static_cast<long long>(at);
+            return found;
         }
         if (name == QLatin1String("clear")) {
             clear();
@@ -617,19 +647,17 @@ public:
         }
         if (name == QLatin1String("delete")) {
             need(1);
-            const std::size_t i = index(args[0]);
-            release(lines_[i]);
-            lines_.erase(lines_.begin() + static_cast<long>(i));
+            remove(index(args[0]));
             return {};
         }
-        if (name == QLatin1String("insert")) {
-            need(2);
+        if (name == QLatin1String("insert") || name == QLatin1String("insertobject")) {
+            need(name == QLatin1String("insert") ? 2 : 3);
             const long long i = args[0].toInteger();
             if (i < 0 || i > static_cast<long long>(lines_.size()))
                 outOfRange(i);
             const QString s = args[1].toString();
             charge(s);
-            lines_.insert(lines_.begin() + static_cast<long>(i), s);
+            lines_.insert(lines_.begin() + static_cast<long>(i), Line{s, args.size() > 2 ? args[2] : Variant()});
             return {};
         }
         if (name == QLatin1String("exchange")) {
@@ -640,29 +668,37 @@ public:
         if (name == QLatin1String("move")) { // Move(from, to): the line taken out and put back at `to`
             need(2);
             const std::size_t from = index(args[0]), to = index(args[1]);
-            QString line = std::move(lines_[from]);
+            Line line = std::move(lines_[from]);
             lines_.erase(lines_.begin() + static_cast<long>(from));
             lines_.insert(lines_.begin() + static_cast<long>(to), std::move(line));
             return {};
         }
         if (name == QLatin1String("sort")) {
-            std::stable_sort(lines_.begin(), lines_.end(), lessText);
+            sort();
             return {};
         }
         if (name == QLatin1String("sorted"))
             return sorted_;
+        if (name == QLatin1String("duplicates"))
+            return static_cast<long long>(duplicates_);
+        if (name == QLatin1String("casesensitive"))
+            return caseSensitive_;
+        if (name == QLatin1String("strictdelimiter"))
+            return strictDelimiter_;
         if (name == QLatin1String("text")) {
             QString t;
-            for (const QString& l : lines_)
-                t += l + QStringLiteral("\r\n");
+            for (const Line& l : lines_)
+                t += l.text + QStringLiteral("\r\n");
             return t;
         }
         if (name == QLatin1String("commatext"))
-            return delimitedText(u',');
+            return delimitedText(u',', false);
         if (name == QLatin1String("delimitedtext"))
-            return delimitedText(delimiter_);
+            return delimitedText(delimiter_, strictDelimiter_);
         if (name == QLatin1String("delimiter"))
             return QString(delimiter_);
+        if (name == QLatin1String("namevalueseparator"))
+            return QString(separator_);
         if (name == QLatin1String("savetofile")) {
             need(1);
             saveToFile(args[0].toString());
@@ -675,9 +711,12 @@ public:
         }
         if (name == QLatin1String("values")) {
             need(1);
-            const QString key = args[0].toString();
-            const int i = indexOfName(key);
-            return i < 0 ? QString() : lines_[static_cast<std::size_t>(i)].mid(key.size() + 1);
+            const int i = indexOfName(args[0].toString());
+            return i < 0 ? QString() : valueOf(lines_[static_cast<std::size_t>(i)].text);
+        }
+        if (name == QLatin1String("valuefromindex")) {
+            need(1);
+            return valueOf(lines_[index(args[0])].text);
         }
         if (name == QLatin1String("indexofname")) {
             need(1);
@@ -685,11 +724,22 @@ public:
         }
         if (name == QLatin1String("names")) {
             need(1);
-            const QString& l = lines_[index(args[0])];
-            const auto eq = l.indexOf(u'=');
+            const QString& l = lines_[index(args[0])].text;
+            const auto eq = l.indexOf(separator_);
             return eq < 0 ? QString() : l.left(eq);
         }
-        if (name == QLatin1String("free"))
+        if (name == QLatin1String("addstrings") || name == QLatin1String("assign")) {
+            need(1);
+            const StringListObject& other = listArgument(rawName, args[0]);
+            const std::vector<Line> lines = other.lines_; // the list may be added to itself
+            if (name == QLatin1String("assign"))
+                clear();
+            for (const Line& l : lines)
+                add(l.text, l.object);
+            return {};
+        }
+        if (name == QLatin1String("free") || name == QLatin1String("destroy") ||
+            name == QLatin1String("beginupdate") || name == QLatin1String("endupdate"))
             return {};
         unknownMember(*this, rawName);
     }
@@ -699,71 +749,176 @@ public:
         if (name.isEmpty() || name == QLatin1String("strings")) {
             if (args.empty())
                 throw ERunError(QStringLiteral("TStringList.Strings: нужен индекс"));
-            const std::size_t i = index(args[0]);
-            const QString s = value.toString();
-            charge(s);
-            release(lines_[i]);
-            lines_[i] = s;
+            replace(index(args[0]), value.toString());
+            return;
+        }
+        if (name == QLatin1String("objects")) {
+            if (args.empty())
+                throw ERunError(QStringLiteral("TStringList.Objects: нужен индекс"));
+            lines_[index(args[0])].object = value;
             return;
         }
         if (name == QLatin1String("sorted")) {
             sorted_ = value.toBool();
             if (sorted_)
-                std::stable_sort(lines_.begin(), lines_.end(), lessText);
+                sort();
             return;
         }
-        if (name == QLatin1String("commatext") || name == QLatin1String("delimitedtext")) {
-            replaceLines(splitDelimited(value.toString(),
-                                        name == QLatin1String("commatext") ? QChar(u',') : delimiter_));
+        if (name == QLatin1String("duplicates")) {
+            const long long d = value.toInteger();
+            if (d < DupIgnore || d > DupError)
+                throw ERunError(QStringLiteral("TStringList.Duplicates: неверное значение %1").arg(d));
+            duplicates_ = static_cast<Duplicates>(d);
             return;
         }
-        if (name == QLatin1String("delimiter")) {
+        if (name == QLatin1String("casesensitive")) {
+            caseSensitive_ = value.toBool();
+            if (sorted_)
+                sort();
+            return;
+        }
+        if (name == QLatin1String("strictdelimiter")) {
+            strictDelimiter_ = value.toBool();
+            return;
+        }
+        if (name == QLatin1String("commatext")) {
+            replaceLines(splitDelimited(value.toString(), u','));
+            return;
+        }
+        if (name == QLatin1String("delimitedtext")) {
+            replaceLines(splitDelimited(value.toString(), delimiter_, strictDelimiter_));
+            return;
+        }
+        if (name == QLatin1String("delimiter") || name == QLatin1String("namevalueseparator")) {
             const QString d = value.toString();
             if (d.size() != 1)
-                throw ERunError(
-                    QStringLiteral("TStringList.Delimiter: нужен один символ, а не '%1'").arg(d.left(20)));
-            delimiter_ = d[0];
+                throw ERunError(QStringLiteral("TStringList.%1: нужен один символ, а не '%2'").arg(rawName, d.left(20)));
+            (name == QLatin1String("delimiter") ? delimiter_ : separator_) = d[0];
             return;
         }
         if (name == QLatin1String("text")) {
-            clear();
             QString t = value.toString();
             t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             if (t.endsWith(u'\n'))
                 t.chop(1);
-            if (!value.toString().isEmpty())
-                for (const QString& l : t.split(u'\n')) {
-                    charge(l);
-                    lines_.push_back(l);
-                }
+            replaceLines(value.toString().isEmpty() ? QStringList() : t.split(u'\n'));
             return;
         }
         if (name == QLatin1String("values")) {
             if (args.empty())
                 throw ERunError(QStringLiteral("TStringList.Values: нужно имя"));
             const QString key = args[0].toString();
-            const QString line = key + u'=' + value.toString();
             const int i = indexOfName(key);
-            charge(line);
-            if (i >= 0) {
-                release(lines_[static_cast<std::size_t>(i)]);
-                lines_[static_cast<std::size_t>(i)] = line;
-            } else {
-                lines_.push_back(line);
+            // An empty value takes the line away, as the list does in the language's library.
+            if (value.toString().isEmpty()) {
+                if (i >= 0)
+                    remove(static_cast<std::size_t>(i));
+                return;
             }
+            const QString line = key + separator_ + value.toString();
+            if (i >= 0)
+                replace(static_cast<std::size_t>(i), line);
+            else
+                add(line, {});
+            return;
+        }
+        if (name == QLatin1String("valuefromindex")) {
+            if (args.empty())
+                throw ERunError(QStringLiteral("TStringList.ValueFromIndex: нужен индекс"));
+            const std::size_t i = index(args[0]);
+            if (value.toString().isEmpty()) {
+                remove(i);
+                return;
+            }
+            const QString& l = lines_[i].text;
+            const auto eq = l.indexOf(separator_);
+            replace(i, (eq < 0 ? QString() : l.left(eq)) + separator_ + value.toString());
             return;
         }
         unknownMember(*this, rawName);
     }
 
 private:
-    static bool lessText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
+    struct Line {
+        QString text;
+        Variant object;
+    };
 
-    QString delimitedText(QChar delimiter) const {
+    Qt::CaseSensitivity sensitivity() const { return caseSensitive_ ? Qt::CaseSensitive : Qt::CaseInsensitive; }
+    bool less(const QString& a, const QString& b) const { return a.compare(b, sensitivity()) < 0; }
+    void sort() {
+        std::stable_sort(lines_.begin(), lines_.end(), [this](const Line& a, const Line& b) { return less(a.text, b.text); });
+    }
+    static bool sameObject(const Variant& a, const Variant& b) {
+        if (a.isObject() || b.isObject())
+            return a.isObject() && b.isObject() && a.object() == b.object();
+        if (a.isEmpty() || b.isEmpty())
+            return a.isEmpty() && b.isEmpty();
+        return a.kind() == b.kind() && a.toString() == b.toString();
+    }
+
+    // Where s is in the list or would be put: the first line not before it, in a sorted list; the
+    // first equal line, or the end, in one that is not sorted.
+    std::pair<std::size_t, bool> find(const QString& s) const {
+        if (sorted_) {
+            const auto it = std::lower_bound(lines_.begin(), lines_.end(), s,
+                                             [this](const Line& l, const QString& v) { return less(l.text, v); });
+            const auto at = static_cast<std::size_t>(it - lines_.begin());
+            return {at, it != lines_.end() && it->text.compare(s, sensitivity()) == 0};
+        }
+        for (std::size_t i = 0; i < lines_.size(); ++i)
+            if (lines_[i].text.compare(s, sensitivity()) == 0)
+                return {i, true};
+        return {lines_.size(), false};
+    }
+
+    // A sorted list puts the line in its place and, unless Duplicates accepts them, keeps one of
+    // equal lines (dupIgnore) or refuses the second (dupError).
+    Variant add(const QString& s, const Variant& object) {
+        std::size_t at = lines_.size();
+        if (sorted_) {
+            const auto [place, found] = find(s);
+            if (found && duplicates_ == DupIgnore)
+                return static_cast<long long>(place);
+            if (found && duplicates_ == DupError)
+                throw ERunError(QStringLiteral("Список не допускает повторяющихся строк: '%1'").arg(s.left(100)), {},
+                                QStringLiteral("EStringListError"));
+            at = place;
+        }
+        charge(s);
+        lines_.insert(lines_.begin() + static_cast<long>(at), Line{s, object});
+        return static_cast<long long>(at);
+    }
+    void remove(std::size_t i) {
+        release(lines_[i].text);
+        lines_.erase(lines_.begin() + static_cast<long>(i));
+    }
+    void replace(std::size_t i, const QString& s) {
+        charge(s);
+        release(lines_[i].text);
+        lines_[i].text = s;
+    }
+    QString valueOf(const QString& line) const {
+        const auto eq = line.indexOf(separator_);
+        return eq < 0 ? QString() : line.mid(eq + 1);
+    }
+    const StringListObject& listArgument(const QString& method, const Variant& v) const {
+        const auto* other = v.isObject() ? dynamic_cast<const StringListObject*>(v.object().get()) : nullptr;
+        if (!other)
+            throw ERunError(QStringLiteral("TStringList.%1: ожидается список строк").arg(method));
+        return *other;
+    }
+
+    // Items quoted where reading them back would split them: at the delimiter, a quote and, unless
+    // strict, blanks and empty items.
+    QString delimitedText(QChar delimiter, bool strict) const {
         QStringList parts;
-        for (const QString& l : lines_) {
-            const bool quote = l.isEmpty() || l.contains(delimiter) || l.contains(u'"') ||
-                               std::any_of(l.begin(), l.end(), [](QChar ch) { return ch.unicode() <= 32; });
+        for (const Line& line : lines_) {
+            const QString& l = line.text;
+            const bool quote = l.contains(delimiter) || l.contains(u'"') ||
+                               (!strict && (l.isEmpty() || std::any_of(l.begin(), l.end(), [](QChar ch) {
+                                                return ch.unicode() <= 32;
+                                            })));
             parts << (quote ? u'"' + QString(l).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"'
                             : l);
         }
@@ -780,9 +935,11 @@ private:
             budget_->charge(bytes);
         clear();
         charged_ = bytes;
-        lines_.assign(lines.begin(), lines.end());
+        lines_.clear();
+        for (const QString& l : lines)
+            lines_.push_back(Line{l, {}});
         if (sorted_)
-            std::stable_sort(lines_.begin(), lines_.end(), lessText);
+            sort();
     }
 
     QString checkedPath(const QString& path) const {
@@ -796,8 +953,8 @@ private:
     void saveToFile(const QString& name) const {
         const QString path = checkedPath(name);
         QString text;
-        for (const QString& l : lines_)
-            text += l + QStringLiteral("\r\n");
+        for (const Line& l : lines_)
+            text += l.text + QStringLiteral("\r\n");
         const QByteArray bytes = text::toCp1251(text);
         QSaveFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
@@ -837,8 +994,8 @@ private:
     }
     int indexOfName(const QString& key) const {
         for (std::size_t i = 0; i < lines_.size(); ++i) {
-            const auto eq = lines_[i].indexOf(u'=');
-            if (eq >= 0 && lines_[i].left(eq).compare(key, Qt::CaseInsensitive) == 0)
+            const auto eq = lines_[i].text.indexOf(separator_);
+            if (eq >= 0 && lines_[i].text.left(eq).compare(key, sensitivity()) == 0)
                 return static_cast<int>(i);
         }
         return -1;
@@ -864,30 +1021,41 @@ private:
 
     std::shared_ptr<MemoryBudget> budget_;
     std::shared_ptr<const FilePathCheck> files_;
-    std::vector<QString> lines_;
+    std::vector<Line> lines_;
     std::size_t charged_ = 0;
     bool sorted_ = false;
+    bool caseSensitive_ = false;
+    bool strictDelimiter_ = false;
+    Duplicates duplicates_ = DupIgnore; // as the language's own list starts
     QChar delimiter_ = u',';
+    QChar separator_ = u'=';
 };
 
 // A class name used as a value: TStringList.Create, Exception.Create('…').
 class ClassObject : public HostObject {
 public:
-    using Factory = std::function<Variant(const QString& method, Variants& args)>;
-    ClassObject(QString name, Factory f) : name_(std::move(name)), factory_(std::move(f)) {}
+    using Factory = std::function<Variant(CallContext* run, const QString& method, Variants& args)>;
+    ClassObject(QString name, QStringList constructors, Factory f)
+        : name_(std::move(name)), constructors_(std::move(constructors)), factory_(std::move(f)) {}
     QString className() const override { return name_; }
-    bool hasMember(const QString& name) const override {
-        return name.startsWith(QLatin1String("Create"), Qt::CaseInsensitive);
-    }
+    bool hasMember(const QString& name) const override { return constructors_.contains(name, Qt::CaseInsensitive); }
+    bool knowsAllMembers() const override { return true; }
     Variant get(const QString& name, const Variants& args) override {
         Variants a = args;
         return call(name, a);
     }
-    Variant call(const QString& name, Variants& args) override { return factory_(name, args); }
+    Variant call(const QString& name, Variants& args) override { return make(nullptr, name, args); }
+    Variant callIn(CallContext& run, const QString& name, Variants& args) override { return make(&run, name, args); }
     void set(const QString& name, const Variants&, const Variant&) override { unknownMember(*this, name); }
 
 private:
+    Variant make(CallContext* run, const QString& name, Variants& args) {
+        if (!hasMember(name))
+            unknownMember(*this, name);
+        return factory_(run, name, args);
+    }
     QString name_;
+    QStringList constructors_;
     Factory factory_;
 };
 
@@ -978,10 +1146,14 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
         SystemSymbol s;
         s.kind = SystemSymbol::Kind::Constant;
         s.type = TypeSpec::of(TypeSpec::Kind::Variant);
+        // A variable declared TStringList is checked for its members' names as the list is.
+        auto list = std::make_shared<TypeSpec>();
+        list->name = QStringLiteral("TStringList");
+        list->hasMember = isStringListMember;
+        s.type = list;
         s.value = Variant(std::make_shared<ClassObject>(
-            QStringLiteral("TStringList"), [budget, files](const QString& method, Variants&) -> Variant {
-                if (method.compare(QLatin1String("Create"), Qt::CaseInsensitive) != 0)
-                    throw ERunError(QStringLiteral("У TStringList нет метода %1").arg(method));
+            QStringLiteral("TStringList"), QStringList{QStringLiteral("Create")},
+            [budget, files](CallContext*, const QString&, Variants&) -> Variant {
                 return Variant(std::make_shared<StringListObject>(budget, files));
             }));
         n[QStringLiteral("tstringlist")] = s;
@@ -1467,6 +1639,429 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
     add(n, "ValidDate", 1, 1,
         [](CallContext& c, Variants& a) -> Variant { return parseDate(str(c, a[0])).has_value(); });
 
+    // ---- ordinals: numbers, characters and booleans step by one
+    auto step = [](long long by) {
+        return [by](CallContext&, Variants& a) -> Variant {
+            const Variant& v = a[0];
+            if (v.isString()) {
+                if (v.string().size() != 1)
+                    throw ERunError(QStringLiteral("Succ и Pred берут число, символ или логическое значение, а не строку '%1'")
+                                        .arg(v.string().left(20)));
+                const long long code = v.string()[0].unicode() + by;
+                if (code < 0 || code > 0xFFFF)
+                    throw ERunError(QStringLiteral("Символ вне допустимого диапазона"), {}, QStringLiteral("ERangeError"));
+                return QString(QChar(static_cast<char16_t>(code)));
+            }
+            if (v.isBool()) {
+                const long long next = (v.toBool() ? 1 : 0) + by;
+                if (next < 0 || next > 1)
+                    throw ERunError(QStringLiteral("Логическое значение вне допустимого диапазона"), {},
+                                    QStringLiteral("ERangeError"));
+                return next == 1;
+            }
+            return v.toInteger() + by;
+        };
+    };
+    add(n, "Succ", 1, 1, step(1));
+    add(n, "Pred", 1, 1, step(-1));
+
+    // ---- more texts
+    // PosEx(sub, s, offset): the first place of sub in s at or after offset; 0 when there is none
+    // or offset is outside s.
+    add(n, "PosEx", 2, 3, [](CallContext& c, Variants& a) -> Variant {
+        const QString sub = str(c, a[0]);
+        const QString s = str(c, a[1]);
+        const long long from = a.size() > 2 && !a[2].isEmpty() ? a[2].toInteger() : 1;
+        if (sub.isEmpty() || from < 1 || from > s.size())
+            return 0LL;
+        return static_cast<long long>(s.indexOf(sub, static_cast<qsizetype>(from - 1))) + 1;
+    });
+    add(n, "LeftStr", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        return str(c, a[0]).left(static_cast<qsizetype>(std::max(0LL, a[1].toInteger())));
+    });
+    add(n, "RightStr", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        return str(c, a[0]).right(static_cast<qsizetype>(std::max(0LL, a[1].toInteger())));
+    });
+    add(n, "MidStr", 3, 3, [](CallContext& c, Variants& a) -> Variant {
+        const QString s = str(c, a[0]);
+        const long long from = std::max(1LL, a[1].toInteger());
+        const long long count = a[2].toInteger();
+        if (from > s.size() || count <= 0)
+            return QString();
+        return s.mid(static_cast<qsizetype>(from - 1), static_cast<qsizetype>(std::min<long long>(count, s.size())));
+    });
+    add(n, "ReverseString", 1, 1, [](CallContext& c, Variants& a) -> Variant {
+        QString s = str(c, a[0]);
+        std::reverse(s.begin(), s.end());
+        return s;
+    });
+    add(n, "DupeString", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        const QString s = str(c, a[0]);
+        const long long count = a[1].toInteger();
+        if (count <= 0 || s.isEmpty())
+            return QString();
+        c.checkText(static_cast<std::size_t>(count) * static_cast<std::size_t>(s.size()));
+        return s.repeated(static_cast<qsizetype>(count));
+    });
+    const auto contains = [](Qt::CaseSensitivity cs) {
+        return [cs](CallContext& c, Variants& a) -> Variant { return str(c, a[0]).contains(str(c, a[1]), cs); };
+    };
+    add(n, "AnsiContainsText", 2, 2, contains(Qt::CaseInsensitive));
+    add(n, "ContainsText", 2, 2, contains(Qt::CaseInsensitive));
+    add(n, "AnsiContainsStr", 2, 2, contains(Qt::CaseSensitive));
+    add(n, "ContainsStr", 2, 2, contains(Qt::CaseSensitive));
+    // StartsText(sub, s) and the rest take the part first, as the language's library does.
+    const auto starts = [](bool atEnd, Qt::CaseSensitivity cs) {
+        return [atEnd, cs](CallContext& c, Variants& a) -> Variant {
+            const QString sub = str(c, a[0]);
+            const QString s = str(c, a[1]);
+            return atEnd ? s.endsWith(sub, cs) : s.startsWith(sub, cs);
+        };
+    };
+    add(n, "AnsiStartsText", 2, 2, starts(false, Qt::CaseInsensitive));
+    add(n, "StartsText", 2, 2, starts(false, Qt::CaseInsensitive));
+    add(n, "AnsiStartsStr", 2, 2, starts(false, Qt::CaseSensitive));
+    add(n, "StartsStr", 2, 2, starts(false, Qt::CaseSensitive));
+    add(n, "AnsiEndsText", 2, 2, starts(true, Qt::CaseInsensitive));
+    add(n, "EndsText", 2, 2, starts(true, Qt::CaseInsensitive));
+    add(n, "AnsiEndsStr", 2, 2, starts(true, Qt::CaseSensitive));
+    add(n, "EndsStr", 2, 2, starts(true, Qt::CaseSensitive));
+    const auto replaceAll = [](Qt::CaseSensitivity cs) {
+        return [cs](CallContext& c, Variants& a) -> Variant {
+            QString s = str(c, a[0]);
+            const QString from = str(c, a[1]);
+            const QString to = str(c, a[2]);
+            if (from.isEmpty())
+                return s;
+            const auto hits = static_cast<std::size_t>(s.count(from, cs));
+            c.checkText(static_cast<std::size_t>(s.size()) + hits * static_cast<std::size_t>(to.size()));
+            return s.replace(from, to, cs);
+        };
+    };
+    add(n, "AnsiReplaceStr", 3, 3, replaceAll(Qt::CaseSensitive));
+    add(n, "ReplaceStr", 3, 3, replaceAll(Qt::CaseSensitive));
+    add(n, "AnsiReplaceText", 3, 3, replaceAll(Qt::CaseInsensitive));
+    add(n, "ReplaceText", 3, 3, replaceAll(Qt::CaseInsensitive));
+    // LastDelimiter('\.', s): the place of the last character of s that is one of the delimiters.
+    add(n, "LastDelimiter", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        const QString delimiters = str(c, a[0]);
+        const QString s = str(c, a[1]);
+        for (qsizetype i = s.size(); i > 0; --i)
+            if (delimiters.contains(s[i - 1]))
+                return static_cast<long long>(i);
+        return 0LL;
+    });
+    add(n, "AnsiQuotedStr", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        QString s = str(c, a[0]);
+        const QString q = str(c, a[1]).left(1);
+        if (q.isEmpty())
+            return s;
+        c.checkText(static_cast<std::size_t>(s.size()) * 2 + 2);
+        return q + s.replace(q, q + q) + q;
+    });
+    // BoolToStr(b): '-1' or '0'; BoolToStr(b, True): 'True' or 'False'.
+    add(n, "BoolToStr", 1, 2, [](CallContext&, Variants& a) -> Variant {
+        const bool b = a[0].toBool();
+        if (a.size() > 1 && !a[1].isEmpty() && a[1].toBool())
+            return b ? QStringLiteral("True") : QStringLiteral("False");
+        return b ? QStringLiteral("-1") : QStringLiteral("0");
+    });
+    // StrToBool: 'True'/'False' in any case, or a number (0 is False), as a text converts.
+    const auto textToBool = [](const QString& text, bool& ok) {
+        try {
+            ok = true;
+            return Variant(text.trimmed()).toBool();
+        } catch (const ERunError&) {
+            ok = false;
+            return false;
+        }
+    };
+    add(n, "StrToBool", 1, 1, [textToBool](CallContext& c, Variants& a) -> Variant {
+        const QString s = str(c, a[0]);
+        bool ok = false;
+        const bool b = textToBool(s, ok);
+        if (!ok)
+            convertError(QStringLiteral("'%1' не является логическим значением").arg(s.left(100)));
+        return b;
+    });
+    add(n, "StrToBoolDef", 2, 2, [textToBool](CallContext& c, Variants& a) -> Variant {
+        bool ok = false;
+        const bool b = textToBool(str(c, a[0]), ok);
+        return ok ? b : a[1].toBool();
+    });
+    add(n, "Concat", 1, -1, [](CallContext& c, Variants& a) -> Variant {
+        QString out;
+        for (const Variant& v : a) {
+            const QString s = str(c, v);
+            c.checkText(static_cast<std::size_t>(out.size()) + static_cast<std::size_t>(s.size()));
+            out += s;
+        }
+        return out;
+    });
+    // IndexText(s, ['a', 'b']): the place of s in the list from 0, -1 when it is not there;
+    // MatchText: whether it is there. The Text forms ignore letter case.
+    const auto indexIn = [](Qt::CaseSensitivity cs) {
+        return [cs](CallContext& c, const Variants& a) -> long long {
+            const QString s = str(c, a[0]);
+            const Variants list = elements(a[1]);
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (str(c, list[i]).compare(s, cs) == 0)
+                    return static_cast<long long>(i);
+            return -1;
+        };
+    };
+    for (const auto& [name, cs] : std::initializer_list<std::pair<const char*, Qt::CaseSensitivity>>{
+             {"IndexText", Qt::CaseInsensitive}, {"AnsiIndexText", Qt::CaseInsensitive},
+             {"IndexStr", Qt::CaseSensitive}, {"AnsiIndexStr", Qt::CaseSensitive}}) {
+        const auto find = indexIn(cs);
+        add(n, name, 2, 2, [find](CallContext& c, Variants& a) -> Variant { return find(c, a); });
+    }
+    for (const auto& [name, cs] : std::initializer_list<std::pair<const char*, Qt::CaseSensitivity>>{
+             {"MatchText", Qt::CaseInsensitive}, {"AnsiMatchText", Qt::CaseInsensitive},
+             {"MatchStr", Qt::CaseSensitive}, {"AnsiMatchStr", Qt::CaseSensitive}}) {
+        const auto find = indexIn(cs);
+        add(n, name, 2, 2, [find](CallContext& c, Variants& a) -> Variant { return find(c, a) >= 0; });
+    }
+    // Currency is a real here: its conversions are the real ones.
+    for (const auto& [alias, of] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"CurrToStr", "FloatToStr"}, {"FormatCurr", "FormatFloat"}, {"StrToCurr", "StrToFloat"},
+             {"StrToCurrDef", "StrToFloatDef"}, {"AnsiLeftStr", "LeftStr"}, {"AnsiRightStr", "RightStr"},
+             {"AnsiMidStr", "MidStr"}, {"AnsiReverseString", "ReverseString"}}) {
+        SystemSymbol s = n.at(QString::fromLatin1(of).toLower());
+        auto f = std::make_shared<NativeFunction>(*s.native);
+        f->name = QString::fromLatin1(alias);
+        s.native = std::move(f);
+        n[QString::fromLatin1(alias).toLower()] = std::move(s);
+    }
+    // Val(s, v, code): v the number s holds and code 0, or v 0 and code the place of the first
+    // character that is not part of a number.
+    add(n, "Val", 3, 3, [](CallContext& c, Variants& a) -> Variant {
+        const QString s = str(c, a[0]);
+        Variant v;
+        if (textToNumber(s, v)) {
+            a[1] = v;
+            a[2] = 0LL;
+            return {};
+        }
+        qsizetype valid = s.size() - 1;
+        while (valid > 0 && !textToNumber(s.left(valid), v))
+            --valid;
+        a[1] = 0LL;
+        a[2] = static_cast<long long>(valid) + 1;
+        return {};
+    }, false, {false, true, true});
+    // FloatToStrF(value, format, precision, digits): ffGeneral, ffExponent, ffFixed, ffNumber.
+    add(n, "FloatToStrF", 4, 4, [](CallContext& c, Variants& a) -> Variant {
+        const double v = a[0].toReal();
+        const long long format = a[1].toInteger();
+        const int precision = static_cast<int>(std::clamp<long long>(a[2].toInteger(), 1, 18));
+        const int digits = static_cast<int>(std::clamp<long long>(a[3].toInteger(), 0, 18));
+        switch (format) {
+        case 1:
+            return formatScientific(v, precision, c.decimalSeparator(), std::max(digits, 1));
+        case 2:
+            return formatFixed(v, digits, c.decimalSeparator(), false);
+        case 3:
+        case 4:
+            return formatFixed(v, digits, c.decimalSeparator(), true);
+        default: // to `precision` significant digits, written as FloatToStr writes
+            return realToText(QString::number(v, 'g', precision).toDouble(), c.decimalSeparator());
+        }
+    });
+    for (const auto& [name, v] : std::initializer_list<std::pair<const char*, long long>>{
+             {"ffGeneral", 0}, {"ffExponent", 1}, {"ffFixed", 2}, {"ffNumber", 3}, {"ffCurrency", 4},
+             {"dupIgnore", DupIgnore}, {"dupAccept", DupAccept}, {"dupError", DupError}})
+        constant(n, name, v);
+
+    // ---- more numbers
+    // RoundTo(x, -2): to hundredths, halves to even as Round; SimpleRoundTo: halves away from zero.
+    add(n, "RoundTo", 2, 2, [](CallContext&, Variants& a) -> Variant {
+        const double factor = std::pow(10.0, static_cast<double>(a[1].toInteger()));
+        return static_cast<double>(roundHalfEven(a[0].toReal() / factor)) * factor;
+    });
+    add(n, "SimpleRoundTo", 1, 2, [](CallContext&, Variants& a) -> Variant {
+        const long long digit = a.size() > 1 && !a[1].isEmpty() ? a[1].toInteger() : -2;
+        const double factor = std::pow(10.0, static_cast<double>(digit));
+        const double x = a[0].toReal();
+        return (x < 0 ? -std::floor(-x / factor + 0.5) : std::floor(x / factor + 0.5)) * factor;
+    });
+    add(n, "Log10", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        const double x = a[0].toReal();
+        if (x <= 0)
+            throw ERunError(QStringLiteral("Логарифм неположительного числа"), {}, QStringLiteral("EInvalidOp"));
+        return std::log10(x);
+    });
+    add(n, "Sign", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        const double x = a[0].toReal();
+        return x < 0 ? -1LL : (x > 0 ? 1LL : 0LL);
+    });
+    add(n, "IntPower", 2, 2, [](CallContext&, Variants& a) -> Variant {
+        return std::pow(a[0].toReal(), static_cast<double>(a[1].toInteger()));
+    });
+    add(n, "InRange", 3, 3, [](CallContext& c, Variants& a) -> Variant {
+        return c.in.compare(a[0], a[1], c.pos) >= 0 && c.in.compare(a[0], a[2], c.pos) <= 0;
+    });
+    add(n, "EnsureRange", 3, 3, [](CallContext& c, Variants& a) -> Variant {
+        if (c.in.compare(a[0], a[1], c.pos) < 0)
+            return a[1];
+        if (c.in.compare(a[0], a[2], c.pos) > 0)
+            return a[2];
+        return a[0];
+    });
+    add(n, "ArcSin", 1, 1, [](CallContext&, Variants& a) -> Variant { return std::asin(a[0].toReal()); });
+    add(n, "ArcCos", 1, 1, [](CallContext&, Variants& a) -> Variant { return std::acos(a[0].toReal()); });
+    add(n, "DegToRad", 1, 1, [](CallContext&, Variants& a) -> Variant { return a[0].toReal() * M_PI / 180.0; });
+    add(n, "RadToDeg", 1, 1, [](CallContext&, Variants& a) -> Variant { return a[0].toReal() * 180.0 / M_PI; });
+    add(n, "Assigned", 1, 1, [](CallContext&, Variants& a) -> Variant { return !a[0].isEmpty() && !a[0].isNull(); });
+
+    // ---- more dates: the parts of a date, spans between two and steps from one
+    const auto datePart = [](auto part) {
+        return [part](CallContext&, Variants& a) -> Variant {
+            const double v = a[0].toReal();
+            return static_cast<long long>(part(dateOf(v), timeOf(v)));
+        };
+    };
+    add(n, "YearOf", 1, 1, datePart([](const QDate& d, const QTime&) { return d.year(); }));
+    add(n, "MonthOf", 1, 1, datePart([](const QDate& d, const QTime&) { return d.month(); }));
+    add(n, "DayOf", 1, 1, datePart([](const QDate& d, const QTime&) { return d.day(); }));
+    add(n, "HourOf", 1, 1, datePart([](const QDate&, const QTime& t) { return t.hour(); }));
+    add(n, "MinuteOf", 1, 1, datePart([](const QDate&, const QTime& t) { return t.minute(); }));
+    add(n, "SecondOf", 1, 1, datePart([](const QDate&, const QTime& t) { return t.second(); }));
+    add(n, "MilliSecondOf", 1, 1, datePart([](const QDate&, const QTime& t) { return t.msec(); }));
+    // Weeks of the year as ISO 8601 counts them (a week begins on Monday; week 1 holds 4 January).
+    add(n, "WeekOf", 1, 1, datePart([](const QDate& d, const QTime&) { return d.weekNumber(); }));
+    add(n, "WeekOfTheYear", 1, 1, datePart([](const QDate& d, const QTime&) { return d.weekNumber(); }));
+    add(n, "DayOfTheWeek", 1, 1, datePart([](const QDate& d, const QTime&) { return d.dayOfWeek(); })); // Monday is 1
+    add(n, "DayOfTheYear", 1, 1, datePart([](const QDate& d, const QTime&) { return d.dayOfYear(); }));
+    add(n, "DaysInAMonth", 2, 2, [](CallContext&, Variants& a) -> Variant {
+        return static_cast<long long>(daysInMonth(a[0].toInteger(), a[1].toInteger()));
+    });
+    add(n, "DaysInYear", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        return isLeapYear(dateOf(a[0].toReal()).year()) ? 366LL : 365LL;
+    });
+    add(n, "DaysInAYear", 1, 1,
+        [](CallContext&, Variants& a) -> Variant { return isLeapYear(a[0].toInteger()) ? 366LL : 365LL; });
+    // Whole units between two moments, counted in milliseconds so that 1.0 - 0.9 days is not
+    // less than the 0.1 of a day it is; never negative.
+    const auto between = [](double unitMs) {
+        return [unitMs](CallContext&, Variants& a) -> Variant {
+            const double ms = std::fabs(std::round(a[0].toReal() * 86400000.0) - std::round(a[1].toReal() * 86400000.0));
+            return static_cast<long long>(std::floor(ms / unitMs));
+        };
+    };
+    add(n, "DaysBetween", 2, 2, between(86400000.0));
+    add(n, "WeeksBetween", 2, 2, between(7 * 86400000.0));
+    add(n, "HoursBetween", 2, 2, between(3600000.0));
+    add(n, "MinutesBetween", 2, 2, between(60000.0));
+    add(n, "SecondsBetween", 2, 2, between(1000.0));
+    // Months and years between as the language's library approximates them: 30.4375 and 365.25 days.
+    add(n, "MonthsBetween", 2, 2, between(30.4375 * 86400000.0));
+    add(n, "YearsBetween", 2, 2, between(365.25 * 86400000.0));
+    const auto stepDays = [](double days) {
+        return [days](CallContext&, Variants& a) -> Variant {
+            const double count = a.size() > 1 && !a[1].isEmpty() ? a[1].toReal() : 1.0;
+            return a[0].toReal() + count * days;
+        };
+    };
+    add(n, "IncDay", 1, 2, stepDays(1));
+    add(n, "IncWeek", 1, 2, stepDays(7));
+    add(n, "IncHour", 1, 2, stepDays(1.0 / 24));
+    add(n, "IncMinute", 1, 2, stepDays(1.0 / 1440));
+    add(n, "IncSecond", 1, 2, stepDays(1.0 / 86400));
+    add(n, "IncYear", 1, 2, [](CallContext&, Variants& a) -> Variant {
+        const double v = a[0].toReal();
+        const long long years = a.size() > 1 && !a[1].isEmpty() ? a[1].toInteger() : 1;
+        return toDateTime(dateOf(v).addYears(static_cast<int>(years))) + (v - std::floor(v));
+    });
+    add(n, "DateOf", 1, 1, [](CallContext&, Variants& a) -> Variant { return std::floor(a[0].toReal()); });
+    add(n, "TimeOf", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        const double v = a[0].toReal();
+        return v - std::floor(v);
+    });
+    add(n, "Today", 0, 0, [](CallContext&, Variants&) -> Variant { return toDateTime(QDate::currentDate()); });
+    add(n, "Yesterday", 0, 0,
+        [](CallContext&, Variants&) -> Variant { return toDateTime(QDate::currentDate().addDays(-1)); });
+    add(n, "Tomorrow", 0, 0,
+        [](CallContext&, Variants&) -> Variant { return toDateTime(QDate::currentDate().addDays(1)); });
+    add(n, "StartOfTheMonth", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        const QDate d = dateOf(a[0].toReal());
+        return toDateTime(QDate(d.year(), d.month(), 1));
+    });
+    // The last millisecond of the month or year, as the language's library gives it.
+    add(n, "EndOfTheMonth", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        const QDate d = dateOf(a[0].toReal());
+        return toDateTime(QDate(d.year(), d.month(), d.daysInMonth()), QTime(23, 59, 59, 999));
+    });
+    add(n, "StartOfTheYear", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        return toDateTime(QDate(dateOf(a[0].toReal()).year(), 1, 1));
+    });
+    add(n, "EndOfTheYear", 1, 1, [](CallContext&, Variants& a) -> Variant {
+        return toDateTime(QDate(dateOf(a[0].toReal()).year(), 12, 31), QTime(23, 59, 59, 999));
+    });
+    add(n, "EncodeDateTime", 7, 7, [](CallContext&, Variants& a) -> Variant {
+        const QDate d(static_cast<int>(a[0].toInteger()), static_cast<int>(a[1].toInteger()),
+                      static_cast<int>(a[2].toInteger()));
+        const QTime t(static_cast<int>(a[3].toInteger()), static_cast<int>(a[4].toInteger()),
+                      static_cast<int>(a[5].toInteger()), static_cast<int>(a[6].toInteger()));
+        if (!d.isValid() || !t.isValid())
+            convertError(QStringLiteral("Неверные дата или время"));
+        return toDateTime(d, t);
+    });
+    // Which of two moments comes first, by the day alone (CompareDate) or to the millisecond.
+    const auto compareMoments = [](bool daysOnly) {
+        return [daysOnly](CallContext&, Variants& a) -> Variant {
+            const double x = daysOnly ? std::floor(a[0].toReal()) : std::round(a[0].toReal() * 86400000.0);
+            const double y = daysOnly ? std::floor(a[1].toReal()) : std::round(a[1].toReal() * 86400000.0);
+            return x < y ? -1LL : (x > y ? 1LL : 0LL);
+        };
+    };
+    add(n, "CompareDate", 2, 2, compareMoments(true));
+    add(n, "CompareDateTime", 2, 2, compareMoments(false));
+    add(n, "SameDate", 2, 2, [](CallContext&, Variants& a) -> Variant {
+        return std::floor(a[0].toReal()) == std::floor(a[1].toReal());
+    });
+    add(n, "StrToDateDef", 2, 2, [](CallContext& c, Variants& a) -> Variant {
+        const auto d = parseDate(str(c, a[0]));
+        return d ? Variant(toDateTime(*d)) : Variant(a[1].toReal());
+    });
+
+    // ---- more file names (texts only)
+    add(n, "ExtractFileDir", 1, 1, [](CallContext& c, Variants& a) -> Variant {
+        const QString p = str(c, a[0]);
+        qsizetype end = pathEnd(p);
+        // The folder without its last separator, except a root ("C:\", "\").
+        if (end > 0 && (p[end - 1] == u'\\' || p[end - 1] == u'/') && end > 1 && p[end - 2] != u':')
+            --end;
+        return p.left(end);
+    });
+    const auto trailing = [](bool include) {
+        return [include](CallContext& c, Variants& a) -> Variant {
+            QString p = str(c, a[0]);
+            const bool has = p.endsWith(u'\\') || p.endsWith(u'/');
+            if (include && !has)
+                p += u'\\';
+            if (!include && has)
+                p.chop(1);
+            return p;
+        };
+    };
+    add(n, "IncludeTrailingPathDelimiter", 1, 1, trailing(true));
+    add(n, "IncludeTrailingBackslash", 1, 1, trailing(true));
+    add(n, "ExcludeTrailingPathDelimiter", 1, 1, trailing(false));
+    add(n, "ExcludeTrailingBackslash", 1, 1, trailing(false));
+
+    // What the library's text functions give, for the compiler's check of assignments.
+    for (const char* name :
+         {"Copy", "UpperCase", "LowerCase", "AnsiUpperCase", "AnsiLowerCase", "UpCase", "Trim", "TrimLeft", "TrimRight",
+          "QuotedStr", "AnsiQuotedStr", "StringReplace", "NameCase", "FormatMaskText", "ExtractFileName",
+          "ExtractFilePath", "ExtractFileExt", "ExtractFileDir", "ChangeFileExt", "StringOfChar", "Format",
+          "FormatFloat", "IntToStr", "FloatToStr", "FloatToStrF", "Chr", "DateToStr", "TimeToStr", "DateTimeToStr",
+          "FormatDateTime", "LeftStr", "RightStr", "MidStr", "ReverseString", "DupeString", "AnsiReplaceStr",
+          "ReplaceStr", "AnsiReplaceText", "ReplaceText", "BoolToStr", "IncludeTrailingPathDelimiter", "Concat",
+          "CurrToStr", "FormatCurr", "AnsiLeftStr", "AnsiRightStr", "AnsiMidStr", "AnsiReverseString",
+          "IncludeTrailingBackslash", "ExcludeTrailingPathDelimiter", "ExcludeTrailingBackslash"})
+        n[QString::fromLatin1(name).toLower()].native->resultType = TypeSpec::of(TypeSpec::Kind::String);
+
     // ---- dialogs
     add(n, "ShowMessage", 1, 1, [](CallContext& c, Variants& a) -> Variant {
         if (Dialogs* d = c.dialogs())
@@ -1508,11 +2103,15 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
         s.type = TypeSpec::of(TypeSpec::Kind::Variant);
         // Exception.Create('…') and Exception.CreateFmt('…', […]) for raise.
         s.value = Variant(std::make_shared<ClassObject>(
-            QStringLiteral("Exception"), [](const QString& method, Variants& args) -> Variant {
-                if (method.compare(QLatin1String("Create"), Qt::CaseInsensitive) == 0)
-                    return Variant(makeExceptionObject(QStringLiteral("Exception"),
-                                                       args.empty() ? QString() : args[0].toString()));
-                throw ERunError(QStringLiteral("У Exception нет метода %1").arg(method));
+            QStringLiteral("Exception"), QStringList{QStringLiteral("Create"), QStringLiteral("CreateFmt")},
+            [](CallContext* run, const QString& method, Variants& args) -> Variant {
+                QString message = args.empty() ? QString() : args[0].toString();
+                if (method.compare(QLatin1String("CreateFmt"), Qt::CaseInsensitive) == 0) {
+                    if (args.size() != 2 || !run)
+                        throw ERunError(QStringLiteral("Exception.CreateFmt: нужны формат и массив значений"));
+                    message = formatText(*run, message, elements(args[1]));
+                }
+                return Variant(makeExceptionObject(QStringLiteral("Exception"), message));
             }));
         n[QStringLiteral("exception")] = s;
     }

@@ -178,6 +178,9 @@ struct RepeatStmt : Stmt {
 
 struct WithStmt : Stmt {
     std::vector<std::pair<int, ExprPtr>> objects; // slot of the routine's frame, object
+    // Per object, the record type it is declared with, if any: an element SetLength grew becomes
+    // a record when "with" names it.
+    std::vector<TypeRef> recordTypes;
     int level = 0;
     StmtPtr body;
     Flow exec(Interpreter& in) const override;

@@ -2,8 +2,10 @@
 
 #include "pascalinterpreter.h"
 #include "pascalnodes.h"
+#include "pascalrecord.h"
 
 #include <QSet>
+#include <limits>
 #include <unordered_map>
 
 namespace script::pascal {
@@ -338,7 +340,7 @@ public:
             paramList(r, /*declarationOnly=*/true);
         if (f.isFunction) {
             expectSymbol(":");
-            typeSpec();
+            f.resultType = typeSpec();
         }
         acceptSymbol(";");
         f.maxArgs = static_cast<int>(r.params.size());
@@ -447,8 +449,10 @@ private:
         sym.type = type;
         sym.where = where;
         s.types->push_back(std::move(type));
-        if (s.level == 0)
+        if (s.level == 0) {
             program_->globalNames.push_back(name);
+            program_->globalPlaces.push_back(where);
+        }
         s.names.emplace(key, sym);
         return sym.index;
     }
@@ -457,8 +461,10 @@ private:
     int hiddenSlot() {
         Scope& s = scope();
         s.types->push_back(TypeSpec::of(TypeSpec::Kind::Variant));
-        if (s.level == 0)
+        if (s.level == 0) {
             program_->globalNames.push_back(QString());
+            program_->globalPlaces.push_back(Position{});
+        }
         return static_cast<int>(s.types->size()) - 1;
     }
 
@@ -542,15 +548,70 @@ private:
             if (acceptSymbol(":"))
                 type = typeSpec();
             expectSymbol("=");
-            ExprPtr e = constExpression();
             Symbol sym;
             sym.kind = Symbol::Kind::Const;
-            sym.value = constantValue(*e);
-            if (type)
-                sym.value = Interpreter::coerce(*type, sym.value, nullptr);
+            sym.value = type ? typedConstant(type) : constantValue(*constExpression());
             declareSymbol(name, std::move(sym), where);
             expectSymbol(";");
         }
+    }
+
+    // The value of a typed constant: "(a, b, c)" for each dimension of an array, "(Len: 1; Qty: 2)"
+    // for a record, a constant expression converted to its type for the rest.
+    Variant typedConstant(const TypeRef& type) {
+        Nest nest(*this);
+        if (type->kind == TypeSpec::Kind::StaticArray) {
+            auto array = std::make_shared<ArrayData>(type->bounds, nullptr);
+            std::size_t at = 0;
+            arrayConstant(*type, 0, *array, at);
+            return Variant(std::move(array));
+        }
+        if (type->kind == TypeSpec::Kind::Record) {
+            expectSymbol("(");
+            Interpreter scratch;
+            Variants values;
+            for (const auto& f : type->fields)
+                values.push_back(scratch.defaultValue(*f.second));
+            while (!isSymbol(")")) {
+                const Position where = here();
+                const QString field = expectIdent();
+                std::size_t i = 0;
+                while (i < type->fields.size() && type->fields[i].first.compare(field, Qt::CaseInsensitive) != 0)
+                    ++i;
+                if (i == type->fields.size())
+                    throw ECompileError(QStringLiteral("В записи %1 нет поля %2").arg(type->name, field), where);
+                expectSymbol(":");
+                values[i] = typedConstant(type->fields[i].second);
+                if (!acceptSymbol(";"))
+                    break;
+            }
+            expectSymbol(")");
+            return Variant(std::make_shared<RecordObject>(type, std::move(values), nullptr));
+        }
+        ExprPtr e = constExpression();
+        const Variant v = constantValue(*e);
+        try {
+            return Interpreter::coerce(*type, v, nullptr);
+        } catch (const ERunFault& err) {
+            throw ECompileError(err.message(), e->pos);
+        }
+    }
+    // One dimension of an array constant, its elements written from `at` on.
+    void arrayConstant(const TypeSpec& type, std::size_t dimension, ArrayData& out, std::size_t& at) {
+        const long long count = type.bounds[dimension].count();
+        const Position start = here();
+        expectSymbol("(");
+        for (long long k = 0; k < count; ++k) {
+            if (k > 0 && !acceptSymbol(","))
+                throw ECompileError(QStringLiteral("Мало значений в константе-массиве: нужно %1").arg(count), start);
+            if (dimension + 1 < type.bounds.size())
+                arrayConstant(type, dimension + 1, out, at);
+            else
+                out.setElement(at++, typedConstant(type.element));
+        }
+        if (!isSymbol(")"))
+            throw ECompileError(QStringLiteral("Много значений в константе-массиве: нужно %1").arg(count), here());
+        next();
     }
 
     void varSection() {
@@ -653,6 +714,10 @@ private:
             if (acceptSymbol("[")) {
                 t->kind = TypeSpec::Kind::StaticArray;
                 do {
+                    if (const auto range = indexType()) { // array[TDays] of …
+                        t->bounds.push_back(*range);
+                        continue;
+                    }
                     const Variant lo = constantValue(*constExpression(/*stopAtRange=*/true));
                     expectSymbol("..");
                     const Variant hi = constantValue(*constExpression(true));
@@ -683,24 +748,34 @@ private:
         if (isSymbol("(")) { // enumeration: its names become integer constants
             next();
             long long n = 0;
+            auto t = std::make_shared<TypeSpec>();
+            t->kind = TypeSpec::Kind::Integer;
+            ArrayData::Bound range{std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min()};
             do {
                 const Position where = here();
                 const QString name = expectIdent();
                 if (acceptSymbol("=")) // (fkFrame = 1, fkSash = 4)
                     n = constantValue(*constExpression()).toInteger();
+                range.low = std::min(range.low, n);
+                range.high = std::max(range.high, n);
                 Symbol sym;
                 sym.kind = Symbol::Kind::Const;
                 sym.value = n++;
                 declareSymbol(name, std::move(sym), where);
             } while (acceptSymbol(","));
             expectSymbol(")");
-            return TypeSpec::of(TypeSpec::Kind::Integer);
+            t->range = range;
+            return t;
         }
         if (cur().kind == Tok::Integer || isSymbol("-") || cur().kind == Tok::String) { // subrange
-            constExpression(true);
+            const Variant lo = constantValue(*constExpression(true));
             expectSymbol("..");
-            constExpression(true);
-            return TypeSpec::of(TypeSpec::Kind::Integer);
+            const Variant hi = constantValue(*constExpression(true));
+            auto t = std::make_shared<TypeSpec>();
+            t->kind = TypeSpec::Kind::Integer;
+            if (lo.isInteger() && hi.isInteger())
+                t->range = ArrayData::Bound{lo.toInteger(), hi.toInteger()};
+            return t;
         }
         acceptSymbol("^");
         const Position where = here();
@@ -713,6 +788,19 @@ private:
             expectSymbol("]");
         }
         return sym->type;
+    }
+
+    // A type name with a range (an enumeration or subrange) as the bounds of an array: the range,
+    // with the name read; nullopt, with nothing read, for anything else.
+    std::optional<ArrayData::Bound> indexType() {
+        if (cur().kind != Tok::Ident || !(ahead(1).kind == Tok::Symbol && (ahead(1).text == QLatin1String(",") ||
+                                                                            ahead(1).text == QLatin1String("]"))))
+            return std::nullopt;
+        const auto sym = lookup(cur().text);
+        if (!sym || sym->kind != Symbol::Kind::Type || !sym->type || !sym->type->range)
+            return std::nullopt;
+        next();
+        return sym->type->range;
     }
 
     void paramList(Routine& r, bool declarationOnly) {
@@ -804,6 +892,13 @@ private:
         }
         if (const auto* c = dynamic_cast<const RoutineCallExpr*>(&e))
             return c->routine->isFunction ? kindOf(c->routine->resultType) : TypeSpec::Kind::Variant;
+        if (const auto* n = dynamic_cast<const NativeCallExpr*>(&e))
+            return kindOf(n->fn->resultType);
+        if (const auto* b = dynamic_cast<const BinaryExpr*>(&e)) // 'a' + s: a text
+            return b->op == Op::Add && staticKind(*b->left) == TypeSpec::Kind::String &&
+                           staticKind(*b->right) == TypeSpec::Kind::String
+                       ? TypeSpec::Kind::String
+                       : TypeSpec::Kind::Variant;
         if (const auto* u = dynamic_cast<const UnaryExpr*>(&e)) {
             const TypeSpec::Kind k = staticKind(*u->operand);
             return (u->op == Op::Neg || u->op == Op::Plus) &&
@@ -1127,10 +1222,12 @@ private:
             if (own && ahead(1).kind == Tok::Symbol && ahead(1).text == QLatin1String(":=") &&
                 withDepth() == 0) {
                 auto a = std::make_unique<AssignStmt>();
+                const Position at = here();
                 a->target = resultVar(*own);
                 next();
                 next();
                 a->value = expression();
+                checkAssigned(*a->target, *a->value, at);
                 return a;
             }
         }
@@ -1142,6 +1239,7 @@ private:
             auto a = std::make_unique<AssignStmt>();
             a->target = std::move(target);
             a->value = expression();
+            checkAssigned(*a->target, *a->value, where);
             return a;
         }
         if (!dynamic_cast<NativeCallExpr*>(target.get()) && !dynamic_cast<RoutineCallExpr*>(target.get()) &&
@@ -1263,6 +1361,7 @@ private:
         std::size_t added = 0;
         do {
             ExprPtr obj = expression();
+            s->recordTypes.push_back(recordTypeOf(*obj));
             const int slot = hiddenSlot();
             s->objects.emplace_back(slot, std::move(obj));
             scope().withSlots.emplace_back(scope().level, slot);
@@ -1317,7 +1416,7 @@ private:
                     sym.kind = Symbol::Kind::Var;
                     sym.level = scope().level;
                     sym.index = h.slot;
-                    sym.type = TypeSpec::of(TypeSpec::Kind::Variant);
+                    sym.type = exceptionType(cls);
                     inner.names.emplace(var->first.toLower(), sym);
                     const bool global = scope().level == 0;
                     scopes_.push_back(std::move(inner));
@@ -1345,6 +1444,14 @@ private:
         }
         expectKeyword("end");
         return s;
+    }
+
+    // The type of the "E" of "on E: EConvertError do": an exception object, whose members are known.
+    static TypeRef exceptionType(const QString& className) {
+        auto t = std::make_shared<TypeSpec>();
+        t->name = className;
+        t->hasMember = [](const QString& name) { return isOneOfMembers(name, {"Message", "ClassName"}); };
+        return t;
     }
 
     // ------------------------------------------------ expressions
@@ -1470,7 +1577,35 @@ private:
             return unary(Op::Plus);
         if (acceptSymbol("@"))
             return factor();
-        return designatorOrPrimary();
+        ExprPtr e = designatorOrPrimary();
+        needsValue(*e);
+        return e;
+    }
+
+    // A procedure where a value is wanted (s := DeleteStr(s, 1, 1), s := P) would give nothing.
+    static void needsValue(const Expr& e) {
+        QString procedure;
+        if (const auto* c = dynamic_cast<const RoutineCallExpr*>(&e); c && !c->routine->isFunction)
+            procedure = c->routine->name;
+        else if (const auto* n = dynamic_cast<const NativeCallExpr*>(&e); n && !n->fn->isFunction)
+            procedure = n->fn->name;
+        else
+            return;
+        throw ECompileError(QStringLiteral("%1 - процедура, она не возвращает значения").arg(procedure), e.pos);
+    }
+
+    // A text assigned where the declared type is a number or a boolean is refused before the run,
+    // as the compiler of the language refuses it.
+    void checkAssigned(const Expr& target, const Expr& value, Position where) const {
+        const TypeRef t = declaredType(target);
+        if (!t || staticKind(value) != TypeSpec::Kind::String)
+            return;
+        const char* name = t->kind == TypeSpec::Kind::Integer   ? "Integer"
+                           : t->kind == TypeSpec::Kind::Real    ? "Real"
+                           : t->kind == TypeSpec::Kind::Boolean ? "Boolean"
+                                                                : nullptr;
+        if (name)
+            throw ECompileError(QStringLiteral("Несовместимые типы: %1 и String").arg(QLatin1String(name)), where);
     }
 
     ExprPtr literal(Variant v, Position where) {
@@ -1516,22 +1651,49 @@ private:
     TypeRef declaredType(const Expr& e) const {
         if (const auto* v = dynamic_cast<const VarExpr*>(&e))
             return v->type;
-        if (const auto* ix = dynamic_cast<const IndexExpr*>(&e)) {
-            const TypeRef base = declaredType(*ix->base);
-            if (base && base->element &&
-                (base->kind == TypeSpec::Kind::StaticArray || base->kind == TypeSpec::Kind::DynamicArray ||
-                 base->kind == TypeSpec::Kind::Variant))
-                return base->element;
-            return nullptr;
-        }
+        if (const auto* ix = dynamic_cast<const IndexExpr*>(&e))
+            return indexedType(declaredType(*ix->base), ix->indices.size());
         if (const auto* m = dynamic_cast<const MemberExpr*>(&e)) {
-            if (!m->baseRecord || m->kind != MemberKind::Get || !m->args.empty())
+            if (!m->baseRecord || m->kind == MemberKind::Call)
                 return nullptr;
             for (const auto& [name, type] : m->baseRecord->fields)
                 if (name.compare(m->name, Qt::CaseInsensitive) == 0)
-                    return type;
+                    return indexedType(type, m->args.size()); // r.Pieces[2]: a piece
         }
         return nullptr;
+    }
+    // The type of an element of an array of type t reached by this many indices; each static
+    // array takes one per dimension. Null when the indices do not end on an element of a known type.
+    static TypeRef indexedType(TypeRef t, std::size_t indices) {
+        while (t && indices > 0) {
+            if (!t->element)
+                return nullptr;
+            const std::size_t takes = t->kind == TypeSpec::Kind::StaticArray ? t->bounds.size() : 1;
+            if (indices < takes ||
+                !(t->kind == TypeSpec::Kind::StaticArray || t->kind == TypeSpec::Kind::DynamicArray ||
+                  t->kind == TypeSpec::Kind::Variant))
+                return nullptr;
+            indices -= takes;
+            t = t->element;
+        }
+        return t;
+    }
+
+    // A member the record or the library's object does not have, where the parser knows which
+    // one it is: a compile error, not a fault a script could catch as its own exception.
+    void checkMember(const MemberExpr& m, Position where) const {
+        if (m.baseRecord) {
+            for (const auto& f : m.baseRecord->fields)
+                if (f.first.compare(m.name, Qt::CaseInsensitive) == 0)
+                    return;
+            throw ECompileError(QStringLiteral("В записи %1 нет поля %2").arg(m.baseRecord->name, m.name), where);
+        }
+        if (const auto* l = dynamic_cast<const LiteralExpr*>(m.base.get());
+            l && l->value.isObject() && l->value.object()->knowsAllMembers() && !l->value.object()->hasMember(m.name))
+            throw ECompileError(
+                QStringLiteral("У %1 нет свойства или метода %2").arg(l->value.object()->className(), m.name), where);
+        if (const TypeRef t = declaredType(*m.base); t && t->hasMember && !t->hasMember(m.name))
+            throw ECompileError(QStringLiteral("У %1 нет свойства или метода %2").arg(t->name, m.name), where);
     }
 
     std::vector<ExprPtr> argumentList(const char* close) {
@@ -1638,6 +1800,8 @@ private:
         }
         if (!sym)
             unknown(name, where);
+        if (auto bound = boundOfType(*sym, name))
+            return literal(*bound, where);
         std::vector<ExprPtr> args;
         bool parens = false;
         const bool cast = sym->kind == Symbol::Kind::Type || (sym->kind == Symbol::Kind::Const && sym->type);
@@ -1647,6 +1811,28 @@ private:
             args = argumentList(")");
         }
         return fromSymbol(*sym, name, where, std::move(args), parens);
+    }
+
+    // Low(TDays), High(TKind), Low(TArray) of a type with a range or an array type: the bound,
+    // with "(T)" read; nullopt, with nothing read, for any other use of the name.
+    std::optional<Variant> boundOfType(const Symbol& sym, const QString& name) {
+        const bool low = name.compare(QLatin1String("Low"), Qt::CaseInsensitive) == 0;
+        if (sym.kind != Symbol::Kind::Native || !(low || name.compare(QLatin1String("High"), Qt::CaseInsensitive) == 0) ||
+            !isSymbol("(") || ahead(1).kind != Tok::Ident || ahead(2).kind != Tok::Symbol ||
+            ahead(2).text != QLatin1String(")"))
+            return std::nullopt;
+        const auto type = lookup(ahead(1).text);
+        if (!type || type->kind != Symbol::Kind::Type || !type->type)
+            return std::nullopt;
+        std::optional<ArrayData::Bound> range = type->type->range;
+        if (!range && type->type->kind == TypeSpec::Kind::StaticArray)
+            range = type->type->bounds.front();
+        if (!range)
+            return std::nullopt;
+        next();
+        next();
+        next();
+        return Variant(low ? range->low : range->high);
     }
 
     ExprPtr fromSymbol(const Symbol& sym, const QString& name, Position where, std::vector<ExprPtr> args,
@@ -1743,12 +1929,14 @@ private:
                 m->baseRecord = recordTypeOf(*e);
                 m->base = std::move(e);
                 // An object's members may bear a reserved word's name: Range.End(xlUp).
+                const Position namePos = here();
                 if (cur().kind == Tok::Keyword) {
                     m->name = cur().text;
                     next();
                 } else {
                     m->name = expectIdent();
                 }
+                checkMember(*m, namePos);
                 if (acceptSymbol("(")) {
                     m->kind = MemberKind::Call;
                     m->args = memberArguments(m->argNames);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace script::pascal {
@@ -24,6 +25,11 @@ struct TypeSpec : std::enable_shared_from_this<TypeSpec> {
     QString name; // records: the type's name, as declared
     std::vector<std::pair<QString, std::shared_ptr<const TypeSpec>>> fields; // records, in order
     int depth = 1; // levels of arrays and records in it, itself included
+    // Enumerations and subranges: their first and last values, for Low, High and array bounds.
+    std::optional<ArrayData::Bound> range;
+    // Objects of the library (TStringList): whether a value of the type has this member, so that
+    // a misspelt one is a compile error. Null where the members are not known.
+    std::function<bool(const QString&)> hasMember;
     static std::shared_ptr<const TypeSpec> of(Kind k) {
         auto t = std::make_shared<TypeSpec>();
         t->kind = k;
@@ -42,6 +48,7 @@ struct NativeFunction {
     std::vector<TypeRef> paramTypes;
     std::vector<Variant> defaults; // for positions minArgs .. maxArgs-1
     bool isFunction = true;
+    TypeRef resultType; // when known, for the compiler's checks of what is assigned
     std::function<Variant(CallContext&, Variants&)> body;
     bool isVar(std::size_t i) const { return i < varParams.size() && varParams[i]; }
 };
@@ -92,6 +99,7 @@ struct Program {
     std::vector<std::unique_ptr<Routine>> routines;
     std::vector<TypeRef> globalTypes;
     std::vector<QString> globalNames; // as declared, in slot order
+    std::vector<Position> globalPlaces; // of each global's declaration, in slot order
     std::vector<std::pair<int, Variant>> globalInitial; // "var x: integer = 5;"
     std::unique_ptr<Stmt> main;
     std::vector<std::shared_ptr<NativeFunction>> natives; // kept alive for the tree

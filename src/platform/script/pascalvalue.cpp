@@ -332,6 +332,7 @@ public:
     bool hasMember(const QString& name) const override {
         return isOneOfMembers(name, {"Message", "ClassName"});
     }
+    bool knowsAllMembers() const override { return true; }
     Variant get(const QString& name, const Variants&) override {
         if (isMember(name, "Message"))
             return message_;

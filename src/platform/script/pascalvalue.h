@@ -79,6 +79,7 @@ private:
 
 class ArrayData;
 class HostObject;
+struct CallContext;
 struct NullTag {
     bool operator==(const NullTag&) const = default;
 };
@@ -201,6 +202,14 @@ public:
     virtual void set(const QString& name, const Variants& args, const Variant& value) = 0;
     // A method call; var arguments may be written back through args. By default the same as get.
     virtual Variant call(const QString& name, Variants& args) { return get(name, args); }
+    // Whether the method's argument at this position is a var one, written back to the caller's
+    // variable after the call (TStringList.Find(s, Index)).
+    virtual bool writesBack(const QString& /*method*/, std::size_t /*position*/) const { return false; }
+    // The same call for objects that need the run making it (Exception.CreateFmt formats with the
+    // run's decimal separator and memory).
+    virtual Variant callIn(CallContext& /*run*/, const QString& name, Variants& args) { return call(name, args); }
+    // Whether hasMember knows every member, so that a name it refuses is a compile error.
+    virtual bool knowsAllMembers() const { return false; }
     // The parameters of a method in their order, for calls that name their arguments
     // (SaveAs(FileName := …)); empty when the method takes none by name.
     virtual std::vector<QString> parameterNames(const QString& /*method*/) const { return {}; }

@@ -22,10 +22,7 @@ QString program(const Snippet& s) {
 void runTable(const std::vector<Snippet>& cases) {
     for (const Snippet& c : cases) {
         SCOPED_TRACE(std::string(c.decls) + " | " + c.body);
-        const Outcome o = run(program(c));
-        ASSERT_TRUE(o.compileError.isEmpty()) << o.compileError.toStdString();
-        ASSERT_TRUE(o.runError.isEmpty()) << o.runError.toStdString();
-        EXPECT_EQ(shown(o.r).toStdString(), c.expected);
+        expectResult(program(c), c.expected);
     }
 }
 
@@ -126,7 +123,7 @@ TEST(PascalLanguage, ConversionsOnAssignmentToDeclaredTypes) {
     runTable({
         {"var i: integer;", "i := 2.5; R := i;", "I:2"},    // half to even
         {"var i: integer;", "i := 3.5; R := i;", "I:4"},
-        {"var i: integer;", "i := '12'; R := i;", "I:12"},
+        {"var i: integer; v: variant;", "v := '12'; i := v; R := i;", "I:12"}, // a text only through a variant
         {"var x: double;", "x := 3; R := x;", "R:3"},
         {"var s: string;", "s := 12; R := s;", "S:12"},
         {"var s: string;", "s := 1.5; R := s;", "S:1.5"},   // the run's separator is "." here
@@ -271,6 +268,29 @@ TEST(PascalLanguage, CompileErrorsNameLineAndColumn) {
         {"procedure Show(n: integer); overload;\nbegin end;\nprocedure Show(s: string); overload;\nbegin end;\n"
          "begin\n  Show(2.5);\nend.",
          6, 3, "Нет варианта подпрограммы Show с такими параметрами"},
+        // A procedure where a value is wanted gives nothing: before, s became '' without a word.
+        {"var s: string;\nbegin\n  s := 'abc';\n  s := DeleteStr(s, 1, 1);\nend.", 4, 8,
+         "DeleteStr - процедура, она не возвращает значения"},
+        {"var s: string;\nprocedure P;\nbegin end;\nbegin\n  s := 'x' + P;\nend.", 5, 14,
+         "P - процедура, она не возвращает значения"},
+        // A text for a number is refused before the run, not at its line after the folders are made.
+        {"var i: integer;\nbegin\n  ShowMessage('x');\n  i := 'abc';\nend.", 4, 3, "Несовместимые типы: Integer и String"},
+        {"var i: integer; s: string;\nbegin\n  i := s;\nend.", 3, 3, "Несовместимые типы: Integer и String"},
+        {"var x: double;\nbegin\n  x := IntToStr(5) + ' мм';\nend.", 3, 3, "Несовместимые типы: Real и String"},
+        {"function F: integer;\nbegin\n  F := 'x';\nend;\nbegin end.", 3, 3, "Несовместимые типы: Integer и String"},
+        {"type TCut = record Len: integer; end;\nvar c: TCut;\nbegin\n  c.Len := Copy('12', 1, 1);\nend.", 4, 3,
+         "Несовместимые типы: Integer и String"},
+        // A member a class or a record does not have: no longer an exception the script catches as its own.
+        {"begin\n  raise Exception.CreateFmx('%d', [1]);\nend.", 2, 19,
+         "У Exception нет свойства или метода CreateFmx"},
+        {"var L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.ValueFromIdx[0] := '';\nend.", 4, 5,
+         "У TStringList нет свойства или метода ValueFromIdx"},
+        {"type TCut = record Len: integer; end;\nvar c: TCut;\nbegin\n  c.Lenn := 5;\nend.", 4, 5,
+         "В записи TCut нет поля Lenn"},
+        {"var R: variant;\nbegin\n  try\n    R := 1;\n  except\n    on E: Exception do R := E.Mesage;\n  end;\nend.", 6, 31,
+         "У Exception нет свойства или метода Mesage"},
+        {"const M: array[1..3] of integer = (1, 2);\nbegin end.", 1, 35, "Мало значений в константе-массиве: нужно 3"},
+        {"const M: array[1..2] of integer = (1, 2, 3);\nbegin end.", 1, 40, "Много значений в константе-массиве: нужно 2"},
     };
     for (const Fault& f : cases) {
         SCOPED_TRACE(f.source);
@@ -312,6 +332,22 @@ TEST(PascalLanguage, RunErrorsNameTheStatementAndCanBeCaughtOnlyByTheScript) {
     }
 }
 
+// A value the program hands in that the script declares otherwise: the message names the variable
+// and its line, so the firm knows which declaration to change.
+TEST(PascalLanguage, AHostValueOfTheWrongTypeNamesTheVariable) {
+    Engine e;
+    ASSERT_FALSE(e.compile(QStringLiteral("type TR = record A: integer; end;\nvar Q: integer;\n    R: TR;\nbegin end."))
+                     .has_value());
+    try {
+        e.setVariable(QStringLiteral("R"), 5);
+        FAIL() << "a number was taken for a record";
+    } catch (const ERunError& err) {
+        EXPECT_EQ(err.message().toStdString(), "Переменная R: Несовместимые типы: ожидается запись TR");
+        EXPECT_EQ(err.where().line, 3);
+        EXPECT_EQ(err.where().column, 5);
+    }
+}
+
 TEST(PascalLanguage, HostVariablesGoInAndComeBack) {
     Engine e;
     ASSERT_FALSE(e.compile(QStringLiteral("var QP: integer; FDIR, filename: string; RC: variant;\n"
@@ -335,7 +371,8 @@ TEST(PascalLanguage, RecordsEnumerationsCastsAndColours) {
         {"type TCut = record Name: string; Len, Qty: integer; end;\nvar c: TCut;",
          "c.Name := 'рама'; c.Len := 1200; c.Qty := 2; R := c.Name + IntToStr(c.Len * c.Qty);", "S:рама2400"},
         {"type TCut = record Len: integer; end;\nvar c: TCut;", "R := c.Len;", "I:0"}, // fields start empty
-        {"type TCut = record Len: integer; end;\nvar c: TCut;", "c.Len := '15'; R := c.Len;", "I:15"}, // declared type
+        {"type TCut = record Len: integer; end;\nvar c: TCut; v: variant;", "v := '15'; c.Len := v; R := c.Len;",
+         "I:15"}, // declared type
         // Records are values: a copy does not change with its original.
         {"type TCut = record Len: integer; end;\nvar a, b: TCut;", "a.Len := 1; b := a; b.Len := 2; R := a.Len * 10 + b.Len;",
          "I:12"},
@@ -427,4 +464,52 @@ TEST(PascalLanguage, MembersNamedLikeReservedWordsAndNamedArguments) {
     const Outcome w = run(QStringLiteral("var R, L: variant;\nprocedure P(a, b: integer); begin R := a * 10 + b; end;\n"
                                          "begin L := TStringList.Create; with L do P(b := 1, a := 2); end."));
     EXPECT_TRUE(w.runError.contains(QStringLiteral("только при вызове методов объектов"))) << w.runError.toStdString();
+}
+
+// Typed constants and constant arrays: without them a firm's table of month names or of sizes
+// does not compile.
+TEST(PascalLanguage, TypedConstantsAndConstantArrays) {
+    const char* months = "const M: array[1..12] of string = ('январь', 'февраль', 'март', 'апрель', 'май', 'июнь', "
+                         "'июль', 'август', 'сентябрь', 'октябрь', 'ноябрь', 'декабрь');";
+    runTable({
+        {months, "R := M[3] + '|' + M[12];", "S:март|декабрь"},
+        {months, "R := Low(M) * 100 + High(M);", "I:112"}, // 1 * 100 + 12
+        {"const K: integer = 5;", "R := K * 2;", "I:10"},
+        {"const Rate: double = 1;", "R := Rate;", "R:1"}, // converted to its type
+        {"const T: array[0..1, 1..3] of integer = ((1, 2, 3), (4, 5, 6));", "R := T[1, 2] * 10 + T[0, 3];",
+         "I:53"}, // 5 * 10 + 3
+        {"type TP = record X, Y: integer; end;\nconst P: TP = (X: 3; Y: 4);", "R := P.X * 10 + P.Y;", "I:34"},
+        {"type TP = record X, Y: integer; end;\nconst Ps: array[1..2] of TP = ((X: 1; Y: 2), (X: 3; Y: 4));",
+         "R := Ps[2].X * 10 + Ps[1].Y;", "I:32"}, // 3 * 10 + 2
+        {"type TP = record X, Y: integer; end;\nconst P: TP = (Y: 4);", "R := P.X * 10 + P.Y;", "I:4"}, // X left 0
+        // A copy of a constant array is the variable's own.
+        {"const Z: array[1..2] of integer = (1, 2);\nvar a: array[1..2] of integer;", "a := Z; a[1] := 9; R := Z[1] * 10 + a[1];",
+         "I:19"},
+        {"type TDay = (Mon, Tue, Wed);\nconst Names: array[TDay] of string = ('Пн', 'Вт', 'Ср');",
+         "R := Names[Wed] + Names[Mon] + IntToStr(High(TDay));", "S:СрПн2"},
+    });
+}
+
+// Succ and Pred, and loops over characters and enumerations: without them "for c := 'a' to 'e'"
+// stopped the run ('a' is not a number) and a step through an enumeration needed Ord and casts.
+TEST(PascalLanguage, SuccPredAndLoopsOverCharactersAndEnumerations) {
+    runTable({
+        {"", "R := Succ(5) * 10 + Pred(5);", "I:64"}, // 6 * 10 + 4
+        {"", "R := Succ('a') + Pred('b') + Succ('я');", "S:baѐ"}, // я is U+044F, the next U+0450
+        {"", "R := Succ(False);", "B:True"},
+        {"type TDay = (Mon, Tue, Wed);", "R := Succ(Mon) * 10 + Pred(Wed);", "I:11"}, // Tue = 1: 1 * 10 + 1
+        {"var c: char;", "R := ''; for c := 'a' to 'e' do R := R + c;", "S:abcde"},
+        {"var c: char;", "R := ''; for c := 'e' downto 'a' do R := R + c;", "S:edcba"},
+        {"var c: char;", "R := ''; for c := 'а' to 'г' do R := R + c;", "S:абвг"},
+        {"var c: char;", "R := ''; for c := 'b' to 'a' do R := R + c;", "S:"}, // an empty range
+        {"var c: char;", "R := 0; for c := 'a' to 'z' do if c in ['a', 'e', 'i', 'o', 'u'] then R := R + 1;", "I:5"},
+        {"type TDay = (Mon, Tue, Wed);\nvar d: TDay;", "R := ''; for d := Mon to Wed do R := R + IntToStr(Ord(d));",
+         "S:012"},
+        {"type TDay = (Mon, Tue, Wed);\nvar d: TDay;",
+         "R := ''; for d := Low(TDay) to High(TDay) do R := R + IntToStr(Ord(d));", "S:012"},
+        {"type TKind = (kFrame = 1, kSash, kMullion);\nvar k: TKind;",
+         "R := 0; for k := Low(TKind) to High(TKind) do R := R * 10 + k;", "I:123"},
+        {"var b: boolean;", "R := ''; for b := False to True do R := R + BoolToStr(b, True);", "S:FalseTrue"},
+        {"var i: integer;", "R := 0; for i := 1 to 3 do R := R + i;", "I:6"}, // numbers as before
+    });
 }

@@ -386,3 +386,147 @@ TEST(PascalLibrary, OnlyTheSpreadsheetApplicationCanBeCreated) {
         }
     }
 }
+
+// Without these a firm's script stops at a name the language's library has, or gets another part
+// of a date than the one it asked for.
+TEST(PascalLibrary, PartsOfDatesSpansAndSteps) {
+    runTable({
+        // 15.03.2026 14:25:36.500
+        {"d := EncodeDate(2026, 3, 15) + EncodeTime(14, 25, 36, 500); "
+         "R := IntToStr(YearOf(d)) + '|' + IntToStr(MonthOf(d)) + '|' + IntToStr(DayOf(d)) + '|' + IntToStr(HourOf(d)) + "
+         "'|' + IntToStr(MinuteOf(d)) + '|' + IntToStr(SecondOf(d)) + '|' + IntToStr(MilliSecondOf(d))",
+         "S:2026|3|15|14|25|36|500"},
+        // 1.1.2026 is a Thursday: 15 March is day 31 + 28 + 15 = 74, (74 - 1) mod 7 = 3 days after a
+        // Thursday, a Sunday: 7 counted from Monday, 1 counted from Sunday.
+        {"R := DayOfTheYear(EncodeDate(2026, 3, 15)) * 100 + DayOfTheWeek(EncodeDate(2026, 3, 15)) * 10 + "
+         "DayOfWeek(EncodeDate(2026, 3, 15))",
+         "I:7471"},
+        // Weeks as ISO 8601 counts them: 1.1.2026 (Thursday) is in week 1; 2026 starts on a Thursday and
+        // so has 53 weeks, and Friday 1.1.2027 is still in its week 53.
+        {"R := WeekOf(EncodeDate(2026, 1, 1)) * 100 + WeekOf(EncodeDate(2027, 1, 1))", "I:153"},
+        {"R := DaysBetween(EncodeDate(2026, 3, 1), EncodeDate(2026, 2, 1))", "I:28"},  // February 2026
+        {"R := DaysBetween(EncodeDate(2026, 2, 1), EncodeDate(2026, 3, 1))", "I:28"},  // either order
+        {"R := DaysBetween(EncodeDate(2026, 1, 2), EncodeDate(2026, 1, 1) + 0.5)", "I:0"}, // half a day
+        {"R := DaysBetween(EncodeDate(2026, 1, 2) + 0.1, EncodeDate(2026, 1, 1) + 0.1)", "I:1"},
+        // 10:00 - 7:30 = 2.5 hours, 150 minutes
+        {"d := EncodeDate(2026, 1, 1); R := HoursBetween(d + EncodeTime(10, 0, 0, 0), d + EncodeTime(7, 30, 0, 0)) * 1000 + "
+         "MinutesBetween(d + EncodeTime(10, 0, 0, 0), d + EncodeTime(7, 30, 0, 0))",
+         "I:2150"},
+        {"R := WeeksBetween(EncodeDate(2026, 3, 15), EncodeDate(2026, 3, 1))", "I:2"}, // 14 days
+        // 15.1 to 15.3.2026: 31 + 28 = 59 days, 59 / 30.4375 = 1.94 months
+        {"R := MonthsBetween(EncodeDate(2026, 3, 15), EncodeDate(2026, 1, 15))", "I:1"},
+        // 1.1.2024 to 1.1.2026: 366 + 365 = 731 days, 731 / 365.25 = 2.001 years
+        {"R := YearsBetween(EncodeDate(2026, 1, 1), EncodeDate(2024, 1, 1))", "I:2"},
+        {"R := DateToStr(IncDay(EncodeDate(2026, 2, 27), 2))", "S:01.03.2026"},
+        {"R := DateToStr(IncWeek(EncodeDate(2026, 12, 28)))", "S:04.01.2027"},
+        {"R := DateToStr(IncYear(EncodeDate(2024, 2, 29)))", "S:28.02.2025"}, // no 29 February in 2025
+        {"R := FormatDateTime('dd.mm.yyyy hh:nn', IncHour(EncodeDate(2026, 1, 1), 30))", "S:02.01.2026 06:00"},
+        {"R := DateToStr(StartOfTheMonth(EncodeDate(2026, 2, 17))) + ' ' + "
+         "FormatDateTime('dd.mm.yyyy hh:nn:ss', EndOfTheMonth(EncodeDate(2026, 2, 17)))",
+         "S:01.02.2026 28.02.2026 23:59:59"},
+        {"R := DateToStr(StartOfTheYear(EncodeDate(2026, 5, 5))) + ' ' + DateToStr(EndOfTheYear(EncodeDate(2026, 5, 5)))",
+         "S:01.01.2026 31.12.2026"},
+        {"d := EncodeDate(2026, 3, 15) + 0.25; R := DateToStr(DateOf(d)) + ' ' + TimeToStr(TimeOf(d))",
+         "S:15.03.2026 06:00:00"},
+        {"R := EncodeDateTime(2026, 3, 15, 6, 0, 0, 0) = EncodeDate(2026, 3, 15) + 0.25", "B:True"}, // 6 h = 0.25 day
+        {"d := EncodeDate(2026, 3, 15); R := IntToStr(CompareDate(d + 0.9, d)) + IntToStr(CompareDateTime(d + 0.5, d)) + "
+         "IntToStr(CompareDate(d - 1, d))",
+         "S:01-1"},
+        {"R := SameDate(EncodeDate(2026, 3, 15) + 0.9, EncodeDate(2026, 3, 15))", "B:True"},
+        {"R := DaysInAMonth(2024, 2) * 1000 + DaysInAYear(2024)", "I:29366"},
+        {"R := DateToStr(StrToDateDef('31.02.2026', EncodeDate(2026, 1, 1)))", "S:01.01.2026"}, // no 31 February
+        {"R := Today = Date", "B:True"},
+    });
+}
+
+TEST(PascalLibrary, MoreTextsNumbersAndFileNames) {
+    runTable({
+        {"R := PosEx('cd', 'abcdcd', 4)", "I:5"}, // the second "cd", at 5
+        {"R := PosEx('cd', 'abcdcd')", "I:3"},
+        {"R := PosEx('c', 'abc', 4)", "I:0"}, // offset past the text
+        {"R := PosEx('a', 'abc', 0)", "I:0"},
+        {"R := BoolToStr(True) + '|' + BoolToStr(False) + '|' + BoolToStr(True, True) + '|' + BoolToStr(1 > 2, True)",
+         "S:-1|0|True|False"},
+        {"R := StrToBool('true') and not StrToBool('0') and StrToBool('-1')", "B:True"},
+        {"R := StrToBoolDef('да', True)", "B:True"},
+        {"R := Concat('ра', 'ма', ' ', 1200)", "S:рама 1200"},
+        {"Val('1250', y, i); R := IntToStr(y) + '|' + IntToStr(i)", "S:1250|0"},
+        {"Val('12a', y, i); R := IntToStr(y) + '|' + IntToStr(i)", "S:0|3"}, // "a", the third, is not a digit
+        {"R := IndexText('ПВХ', ['алюминий', 'пвх']) * 10 + IndexStr('ПВХ', ['пвх'])", "I:9"}, // 1 * 10 + (-1)
+        {"R := MatchText('пвх', ['Алюминий', 'ПВХ']) and not MatchStr('пвх', ['ПВХ'])", "B:True"},
+        {"R := CurrToStr(12.5) + '|' + FormatCurr('0.00', 3) + '|' + FloatToStr(StrToCurr('2,25'))", "S:12.5|3.00|2.25"},
+        {"R := AnsiLeftStr('Рама', 2) + AnsiMidStr('Рама', 3, 2)", "S:Рама"},
+        {"R := LeftStr('абвгд', 2) + '|' + RightStr('абвгд', 2) + '|' + MidStr('абвгд', 2, 3)", "S:аб|гд|бвг"},
+        {"R := ReverseString('abc') + DupeString('ab', 3)", "S:cbaababab"},
+        {"R := ContainsText('Рама ПВХ', 'пвх') and StartsText('ра', 'Рама') and EndsStr('ма', 'Рама') and "
+         "not EndsStr('МА', 'Рама')",
+         "B:True"},
+        {"R := ReplaceStr('a-b-c', '-', '+') + ReplaceText('aXbxc', 'x', '-')", "S:a+b+ca-b-c"},
+        {"R := LastDelimiter('\\.', 'C:\\dir\\file.ext.txt')", "I:16"}, // the last "."
+        {"R := AnsiQuotedStr('он сказал \"да\"', '\"')", "S:\"он сказал \"\"да\"\"\""},
+        {"R := FloatToStrF(1234.5678, ffFixed, 15, 2)", "S:1234.57"},
+        {"R := FloatToStrF(1 / 3, ffGeneral, 4, 0)", "S:0.3333"},
+        {"R := RoundTo(1.2345, -2)", "R:1.23"},
+        {"R := RoundTo(1250, 2)", "R:1200"}, // 12.5 hundreds to the even 12
+        {"R := SimpleRoundTo(2.5, 0) * 10 + SimpleRoundTo(-2.5, 0)", "R:27"}, // 3 * 10 + (-3): halves away from zero
+        {"R := Sign(-3.5) * 100 + Sign(0) * 10 + Sign(7)", "I:-99"}, // -100 + 0 + 1
+        {"R := IntPower(2, 10)", "R:1024"},
+        {"R := InRange(5, 1, 10) and not InRange(11, 1, 10)", "B:True"},
+        {"R := EnsureRange(15, 1, 10) * 100 + EnsureRange(-3, 1, 10)", "I:1001"},
+        {"R := Log10(1000)", "R:3"},
+        {"R := Assigned(s)", "B:False"},
+        {"s := TStringList.Create; R := Assigned(s)", "B:True"},
+        {"R := ExtractFileDir('C:\\dir\\file.txt') + '|' + ExtractFileDir('C:\\file.txt')", "S:C:\\dir|C:\\"},
+        {"R := IncludeTrailingPathDelimiter('C:\\dir') + '|' + ExcludeTrailingBackslash('C:\\dir\\')",
+         "S:C:\\dir\\|C:\\dir"},
+        {"try raise Exception.CreateFmt('Нет профиля %s, ширина %d', ['КП45', 1200]) except on E: Exception do "
+         "R := E.Message end",
+         "S:Нет профиля КП45, ширина 1200"},
+    });
+}
+
+// Without these a firm's list of names and values keeps lines it meant to remove, finds nothing in
+// a sorted list or holds a name twice where the language's list keeps one.
+TEST(PascalLibrary, StringListsOfNamesValuesObjectsAndSortedLines) {
+    runTable({
+        {"s := TStringList.Create; s.Add('a=1'); s.Add('b=2'); R := s.ValueFromIndex[1]", "S:2"},
+        {"s := TStringList.Create; s.Add('a'); R := s.ValueFromIndex[0] + '|'", "S:|"}, // no "=": no value
+        {"s := TStringList.Create; s.Add('a=1'); s.Add('b=2'); s.Values['a'] := ''; R := IntToStr(s.Count) + s[0]",
+         "S:1b=2"},
+        {"s := TStringList.Create; s.Values['c'] := ''; R := s.Count", "I:0"}, // nothing to take away
+        {"s := TStringList.Create; s.Add('a=1'); s.ValueFromIndex[0] := '5'; R := s[0]", "S:a=5"},
+        {"s := TStringList.Create; s.NameValueSeparator := ':'; s.Add('Ширина:1200'); R := s.Values['ширина'] + s.Names[0]",
+         "S:1200Ширина"},
+        // Objects travel with their lines.
+        {"s := TStringList.Create; y := TStringList.Create; s.AddObject('x', y); TStringList(s.Objects[0]).Add('q'); "
+         "R := y.Count",
+         "I:1"},
+        {"s := TStringList.Create; y := TStringList.Create; s.Add('a'); s.Add('b'); s.Objects[1] := y; s.Exchange(0, 1); "
+         "R := IntToStr(s.IndexOfObject(y)) + s[0]",
+         "S:0b"},
+        {"s := TStringList.Create; s.Add('b'); s.AddObject('a', 7); s.Sort; R := s.Objects[0]", "I:7"},
+        // Find in a sorted list: whether the line is there and where it is or would go.
+        {"s := TStringList.Create; s.Sorted := True; s.Add('c'); s.Add('a'); s.Add('e'); "
+         "R := BoolToStr(s.Find('c', i), True) + IntToStr(i) + BoolToStr(s.Find('d', i), True) + IntToStr(i)",
+         "S:True1False2"}, // a c e: "c" at 1, "d" would go before "e" at 2
+        // Duplicates: a sorted list keeps one line of equal ones unless told to accept them.
+        {"s := TStringList.Create; s.Sorted := True; s.Add('a'); s.Add('A'); R := s.Count", "I:1"},
+        {"s := TStringList.Create; s.Sorted := True; s.Duplicates := dupAccept; s.Add('a'); s.Add('a'); R := s.Count",
+         "I:2"},
+        {"s := TStringList.Create; s.Sorted := True; s.Duplicates := dupError; s.Add('a'); "
+         "try s.Add('a'); R := 'added' except on E: EStringListError do R := 'refused' end",
+         "S:refused"},
+        {"s := TStringList.Create; s.Duplicates := dupError; s.Add('a'); s.Add('a'); R := s.Count", "I:2"}, // not sorted
+        {"s := TStringList.Create; s.CaseSensitive := True; s.Add('A'); R := s.IndexOf('a')", "I:-1"},
+        {"s := TStringList.Create; y := TStringList.Create; y.Add('1'); y.Add('2'); s.Add('0'); s.AddStrings(y); "
+         "R := s.CommaText",
+         "S:0,1,2"},
+        // StrictDelimiter: only the delimiter separates, blanks stay in the items.
+        {"s := TStringList.Create; s.Delimiter := ';'; s.StrictDelimiter := True; s.DelimitedText := 'рама 60; створка'; "
+         "R := IntToStr(s.Count) + '|' + s[0] + '|' + s[1] + '|' + s.DelimitedText",
+         "S:2|рама 60| створка|рама 60; створка"},
+        {"s := TStringList.Create; y := TStringList.Create; y.Add('1'); s.Add('0'); s.Assign(y); s.BeginUpdate; "
+         "s.EndUpdate; R := s.CommaText",
+         "S:1"},
+    });
+}

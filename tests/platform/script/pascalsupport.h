@@ -6,6 +6,7 @@
 #include "platform/script/pascalvalue.h"
 
 #include <QString>
+#include <gtest/gtest.h>
 #include <optional>
 
 namespace pascaltest {
@@ -67,6 +68,14 @@ inline Outcome run(const QString& source, RunLimits limits = {}) {
     Engine e(limits);
     e.setDecimalSeparator(u'.');
     return run(e, source);
+}
+
+// Runs the program, which must compile and run, and compares R as shown with the expected text.
+inline void expectResult(const QString& source, const char* expected) {
+    const Outcome o = run(source);
+    ASSERT_TRUE(o.compileError.isEmpty()) << o.compileError.toStdString();
+    ASSERT_TRUE(o.runError.isEmpty()) << o.runError.toStdString();
+    EXPECT_EQ(shown(o.r).toStdString(), expected);
 }
 
 } // namespace pascaltest
