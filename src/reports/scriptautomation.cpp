@@ -90,6 +90,7 @@ constexpr int xlDescending = 2, xlYes = 1, xlGuess = 0, xlOr = 2, xlFilterValues
 constexpr int xlPasteValues = -4163, xlPasteFormats = -4122, xlR1C1 = -4150;
 constexpr int xlNone = -4142, xlThin = 2, xlMedium = -4138, xlThick = 4, xlHairline = 1;
 constexpr int xlLandscape = 2;
+constexpr int xlCalculationManual = -4135;
 constexpr int xlColorIndexAutomatic = -4105;
 constexpr int xlContinuous = 1;
 constexpr int xlDiagonalDown = 5, xlDiagonalUp = 6, xlEdgeLeft = 7, xlEdgeTop = 8, xlEdgeBottom = 9,
@@ -165,14 +166,24 @@ struct SpreadsheetAutomation::State {
         bool displayAlerts = true;
         bool screenUpdating = true;
         Variant statusBar = false; // False: the application's own text
-        // xlCalculationAutomatic, Manual or Semiautomatic: kept; a saved or shown workbook's
-        // formulas are worked out either way.
+        // xlCalculationAutomatic or Semiautomatic: a formula's value is worked out when it is read;
+        // Manual: it keeps what it was last worked out to until Calculate. A saved or shown
+        // workbook's formulas are worked out either way.
         long long calculation = -4105;
         int splitRow = 0, splitColumn = 0; // of the active window, for FreezePanes
         std::vector<std::shared_ptr<workbook::Workbook>> workbooks; // open, in order
         std::shared_ptr<workbook::Workbook> active;
     };
     std::vector<std::shared_ptr<App>> apps;
+    // True when the application that holds the workbook calculates by hand.
+    bool calculatesByHand(const workbook::Workbook* wb) const {
+        for (const auto& app : apps)
+            if (app->calculation == xlCalculationManual)
+                for (const auto& b : app->workbooks)
+                    if (b.get() == wb)
+                        return true;
+        return false;
+    }
     // Where each workbook was read from or last saved; a new one has no place yet.
     std::vector<std::pair<std::weak_ptr<workbook::Workbook>, QString>> places;
     QString placeOf(const std::shared_ptr<workbook::Workbook>& wb) const {
@@ -252,7 +263,7 @@ public:
                          "Cells", "Select", "Activate", "ClearContents", "Row", "Column", "Count", "Columns", "Rows",
                          "Insert", "Delete", "Copy", "PasteSpecial", "Clear", "ClearFormats", "Offset", "Resize",
                          "Address", "End", "Find", "FindNext", "FindPrevious", "Replace", "Sort", "AutoFilter",
-                         "CurrentRegion", "Item", "PrintOut", "PrintPreview", "Orientation", "MergeArea"});
+                         "CurrentRegion", "Item", "PrintOut", "PrintPreview", "Orientation", "MergeArea", "Calculate"});
     }
     std::vector<QString> parameterNames(const QString& n) const override;
     Variant more(const QString& n, const Variants& a);
@@ -285,6 +296,12 @@ public:
     std::size_t cellCount(const workbook::Range& r) const {
         return static_cast<std::size_t>(r.last.row - r.first.row + 1) * static_cast<std::size_t>(r.last.col - r.first.col + 1);
     }
+    // The formulas of r worked out before their values are read, unless the application
+    // calculates by hand.
+    void calculated(const workbook::Range& r) {
+        if (!st_->calculatesByHand(wb_.get()))
+            sheet().calculate(r);
+    }
     template <class Change> void format(Change change) {
         const workbook::Range r = used();
         st_->charge(cellCount(r) * CellCost); // refused before the cells are made
@@ -308,9 +325,12 @@ public:
     Variant get(const QString& n, const Variants& a) override {
         workbook::Sheet& s = sheet();
         if (oneOf(n, {"Value", "Value2"})) {
-            if (r_.first == r_.last)
+            if (r_.first == r_.last) {
+                calculated(r_);
                 return fromCell(s.value(r_.first.row, r_.first.col));
+            }
             const workbook::Range r = used();
+            calculated(r);
             auto arr = std::make_shared<pas::ArrayData>(
                 std::vector<pas::ArrayData::Bound>{{1, r.last.row - r.first.row + 1}, {1, r.last.col - r.first.col + 1}},
                 st_->budget);
@@ -320,8 +340,10 @@ public:
                     arr->setElement(k++, fromCell(s.value(row, col)));
             return Variant(std::move(arr));
         }
-        if (is(n, "Text")) // as the spreadsheet shows the cell: in its number format
+        if (is(n, "Text")) { // as the spreadsheet shows the cell: in its number format
+            calculated({r_.first, r_.first});
             return s.displayText(r_.first.row, r_.first.col, st_->decimalPoint, st_->groupSeparator());
+        }
         if (is(n, "MergeArea")) {
             for (const workbook::Range& m : s.merges())
                 if (r_.first.row >= m.first.row && r_.first.row <= m.last.row && r_.first.col >= m.first.col &&
@@ -334,10 +356,11 @@ public:
             const int turn = c ? c->format.rotation : 0;
             return turn == 0 ? xlHorizontal : turn == CellFormat::VerticalText ? xlVertical : static_cast<long long>(turn);
         }
-        if (is(n, "Formula")) {
+        if (is(n, "Formula") || is(n, "FormulaR1C1")) {
             const workbook::Cell* c = s.cell(r_.first.row, r_.first.col);
             if (c && !c->formula.isEmpty())
-                return QStringLiteral("=") + c->formula;
+                return QStringLiteral("=") + (is(n, "Formula") ? c->formula
+                                                               : workbook::a1ToR1C1(c->formula, r_.first.row, r_.first.col));
             return c ? fromCell(c->value).toString(u'.') : QString();
         }
         if (is(n, "NumberFormat")) {
@@ -357,14 +380,41 @@ public:
         if (is(n, "Hidden"))
             return wholeRows() ? s.rowHidden(r_.first.row) : s.columnHidden(r_.first.col);
         if (is(n, "MergeCells")) {
-            for (const workbook::Range& m : s.merges())
-                if (m == r_)
-                    return true;
-            return false;
+            // True when every cell of the range lies in a merged area, Null when only some do.
+            const workbook::Range r = r_;
+            long long merged = 0;
+            for (const workbook::Range& m : s.merges()) {
+                const long long rows = std::min(m.last.row, r.last.row) - std::max(m.first.row, r.first.row) + 1;
+                const long long cols = std::min(m.last.col, r.last.col) - std::max(m.first.col, r.first.col) + 1;
+                if (rows > 0 && cols > 0)
+                    merged += rows * cols;
+            }
+            if (merged == 0)
+                return false;
+            return merged >= static_cast<long long>(cellCount(r)) ? Variant(true) : Variant::null();
         }
-        if (is(n, "WrapText")) {
-            const workbook::Cell* c = s.cell(r_.first.row, r_.first.col);
-            return c && c->format.wrap;
+        if (is(n, "HorizontalAlignment"))
+            return formatOfAll([](const CellFormat& c) -> long long {
+                switch (c.hAlign) {
+                case HAlign::Left:
+                    return xlLeft;
+                case HAlign::Center:
+                    return xlCenter;
+                case HAlign::Right:
+                    return xlRight;
+                default:
+                    return xlGeneral;
+                }
+            });
+        if (is(n, "VerticalAlignment"))
+            return formatOfAll([](const CellFormat& c) -> long long {
+                return c.vAlign == VAlign::Top ? xlTop : c.vAlign == VAlign::Center ? xlCenter : xlBottom;
+            });
+        if (is(n, "WrapText"))
+            return formatOfAll([](const CellFormat& c) { return c.wrap; });
+        if (is(n, "Calculate")) {
+            s.calculate(used());
+            return {};
         }
         if (is(n, "EntireColumn"))
             return sub({{1, r_.first.col}, {MaxRows, r_.last.col}});
@@ -456,6 +506,18 @@ public:
                 return;
             }
             st_->charge(cellCount(r) * CellCost + value.heldBytes());
+            const Variant p = pas::plainValue(value);
+            const QString f = p.isString() ? p.toString() : QString();
+            if (f.startsWith(u'=') && f.size() > 1 && r.first != r.last) {
+                // Filled as the spreadsheet fills a range with one formula: it is written for the
+                // first cell, and the others' relative references move with them.
+                for (int row = r.first.row; row <= r.last.row; ++row)
+                    for (int col = r.first.col; col <= r.last.col; ++col) {
+                        s.setFormula(row, col, workbook::movedFormula(f.mid(1), row - r.first.row, col - r.first.col));
+                        entered(s, row, col);
+                    }
+                return;
+            }
             for (int row = r.first.row; row <= r.last.row; ++row)
                 for (int col = r.first.col; col <= r.last.col; ++col)
                     writeCell(s, row, col, value);
@@ -465,8 +527,10 @@ public:
             const QString f = value.toString(u'.');
             st_->charge(cellCount(r_) * (CellCost + static_cast<std::size_t>(f.size()) * 2));
             for (int row = r_.first.row; row <= r_.last.row; ++row)
-                for (int col = r_.first.col; col <= r_.last.col; ++col)
+                for (int col = r_.first.col; col <= r_.last.col; ++col) {
                     s.setFormulaR1C1(row, col, f);
+                    entered(s, row, col);
+                }
             return;
         }
         if (is(n, "NumberFormat")) {
@@ -554,10 +618,44 @@ public:
     }
 
 private:
+    // What the format of every cell of the range says, or Null when the cells differ, as the
+    // spreadsheet answers for a range; cells never formatted have the sheet's usual format.
+    template <class Of> Variant formatOfAll(Of of) {
+        const workbook::Sheet& s = sheet();
+        const workbook::Range r = r_;
+        const auto usual = of(CellFormat{});
+        std::optional<std::remove_const_t<decltype(usual)>> seen;
+        long long formatted = 0;
+        bool mixed = false;
+        for (auto it = s.cells().lower_bound({r.first.row, r.first.col}); it != s.cells().end() && !mixed; ++it) {
+            const workbook::CellRef at = it->first;
+            if (at.row > r.last.row)
+                break;
+            if (at.col < r.first.col || at.col > r.last.col)
+                continue;
+            ++formatted;
+            const auto v = of(it->second.format);
+            mixed = seen && *seen != v;
+            seen = v;
+        }
+        if (formatted < static_cast<long long>(cellCount(r))) // some cells have the usual format
+            mixed = mixed || (seen && *seen != usual);
+        if (mixed)
+            return Variant::null();
+        return Variant(seen.value_or(usual));
+    }
     void writeCell(workbook::Sheet& s, int row, int col, const Variant& v) {
         const Variant p = pas::plainValue(v);
         st_->charge(p.heldBytes());
         s.setValue(row, col, cellValue(p));
+        entered(s, row, col);
+    }
+    // By hand the spreadsheet still works out a formula as it is entered; automatically it is
+    // worked out when read.
+    void entered(workbook::Sheet& s, int row, int col) {
+        if (st_->calculatesByHand(wb_.get()))
+            if (const workbook::Cell* c = s.cell(row, col); c && !c->formula.isEmpty())
+                s.calculateEntered(row, col);
     }
 
     std::shared_ptr<State> st_;
@@ -1114,7 +1212,8 @@ Variant RangeObject::more(const QString& n, const Variants& a) {
         const long long what = omitted(a, 0) ? -4104 : a[0].toInteger();
         st_->charge(cellCount(from) * CellCost);
         if (what == xlPasteValues || what == xlPasteFormats) {
-            clip.wb->recalculate();
+            if (!st_->calculatesByHand(clip.wb.get()))
+                clip.sheet->calculate(from);
             for (int row = from.first.row; row <= from.last.row; ++row)
                 for (int col = from.first.col; col <= from.last.col; ++col) {
                     const workbook::Cell* c = clip.sheet->cell(row, col);
@@ -1168,6 +1267,8 @@ Variant RangeObject::more(const QString& n, const Variants& a) {
             after = cell->r_.first;
         }
         const workbook::Range r = used();
+        if (!q.formulas)
+            calculated(r);
         // The search starts after the given cell, or after the range's first one, and goes round.
         const workbook::CellRef start = after.value_or(r.first);
         auto key = [&](const workbook::CellRef& c) {
@@ -1272,7 +1373,7 @@ Variant RangeObject::more(const QString& n, const Variants& a) {
         std::vector<int> order(static_cast<std::size_t>(r.last.row - r.first.row + 1));
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = static_cast<int>(i);
-        wb_->recalculate();
+        calculated(r);
         std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
             for (const auto& [col, descending] : keys) {
                 const QVariant vx = s.value(r.first.row + x, col), vy = s.value(r.first.row + y, col);
@@ -1326,6 +1427,7 @@ Variant RangeObject::more(const QString& n, const Variants& a) {
             rule.criteria2 = values.isEmpty() ? c2 : values.value(1);
             s.filters.push_back(rule);
         }
+        calculated(f);
         // Rows that do not meet every column's condition are hidden; the header row stays.
         for (int row = f.first.row + 1; row <= f.last.row; ++row) {
             bool show = true;
@@ -1442,7 +1544,8 @@ public:
     QString className() const override { return QStringLiteral("Worksheet"); }
     bool hasMember(const QString& n) const override {
         return oneOf(n, {"Name", "Activate", "Select", "Cells", "Range", "Columns", "Rows", "PageSetup", "Delete", "Index",
-                         "UsedRange", "Paste", "Shapes", "AutoFilterMode", "ShowAllData", "PrintOut", "PrintPreview"});
+                         "UsedRange", "Paste", "Shapes", "AutoFilterMode", "ShowAllData", "PrintOut", "PrintPreview",
+                         "Calculate"});
     }
     std::vector<QString> parameterNames(const QString& n) const override {
         if (is(n, "Paste"))
@@ -1477,6 +1580,10 @@ public:
                 fail(QStringLiteral("Нельзя удалить последний лист книги"));
             st_->touch(wb_);
             wb_->deleteSheet(i);
+            return {};
+        }
+        if (is(n, "Calculate")) {
+            sheet_->calculate({{1, 1}, {MaxRows, MaxColumns}});
             return {};
         }
         if (is(n, "UsedRange")) {
@@ -1960,13 +2067,10 @@ public:
         if (oneOf(n, {"Round", "RoundUp", "RoundDown"})) {
             if (a.size() < 2)
                 fail(QStringLiteral("WorksheetFunction.%1: нужны число и число знаков").arg(n));
-            const double x = pas::plainValue(a[0]).toReal();
-            const double scale = std::pow(10.0, static_cast<double>(a[1].toInteger()));
-            // Halves go away from zero; RoundUp away from zero, RoundDown towards it.
-            const double t = std::fabs(x) * scale;
-            const double r = is(n, "Round") ? std::floor(t + 0.5 + 1e-9) : is(n, "RoundUp") ? std::ceil(t - 1e-9)
-                                                                                          : std::floor(t + 1e-9);
-            return std::copysign(r / scale, x);
+            const auto how = is(n, "Round")     ? workbook::Rounding::Half
+                             : is(n, "RoundUp") ? workbook::Rounding::Up
+                                                : workbook::Rounding::Down;
+            return workbook::roundDigits(pas::plainValue(a[0]).toReal(), static_cast<int>(a[1].toInteger()), how);
         }
         if (is(n, "VLookup")) {
             if (a.size() < 3 || !a[1].isObject())
@@ -1979,6 +2083,7 @@ public:
             if (col < 1 || col > r.last.col - r.first.col + 1)
                 fail(QStringLiteral("WorksheetFunction.VLookup: нет столбца %1 (#REF!)").arg(col));
             const QString wanted = pas::plainValue(a[0]).toString(u'.');
+            table->calculated(r);
             const workbook::Sheet& s = table->sheet();
             for (int row = r.first.row; row <= r.last.row; ++row)
                 if (s.displayText(row, r.first.col).compare(wanted, Qt::CaseInsensitive) == 0)
@@ -1995,7 +2100,7 @@ private:
         if (v.isObject())
             if (auto* r = dynamic_cast<RangeObject*>(v.object().get())) {
                 const workbook::Range u = r->used();
-                r->book()->recalculate();
+                r->calculated(u);
                 const workbook::Sheet& s = r->sheet();
                 for (int row = u.first.row; row <= u.last.row; ++row)
                     for (int col = u.first.col; col <= u.last.col; ++col)
@@ -2158,7 +2263,8 @@ public:
     bool hasMember(const QString& n) const override {
         return oneOf(n, {"Visible", "DisplayAlerts", "ScreenUpdating", "Workbooks", "ActiveWorkbook", "ActiveSheet",
                          "Quit", "Worksheets", "Sheets", "Cells", "Range", "Columns", "Rows", "Selection", "ActiveCell",
-                         "ActiveWindow", "WorksheetFunction", "StatusBar", "CutCopyMode", "Calculation"});
+                         "ActiveWindow", "WorksheetFunction", "StatusBar", "CutCopyMode", "Calculation",
+                         "Calculate"});
     }
     Variant get(const QString& n, const Variants& a) override {
         if (is(n, "Visible"))
@@ -2180,6 +2286,10 @@ public:
             if (!a.empty()) // XL.Workbooks[1]: the book itself
                 return books->get(QString(), a);
             return Variant(std::move(books));
+        }
+        if (is(n, "Calculate")) {
+            calculateAll();
+            return {};
         }
         if (is(n, "Quit")) {
             app_->quit = true;
@@ -2220,6 +2330,10 @@ public:
             const long long c = v.toInteger();
             if (c != -4105 && c != -4135 && c != 2)
                 fail(QStringLiteral("Недопустимое значение Calculation: %1").arg(c));
+            // What was written so far is worked out as the application calculating automatically
+            // had done; by hand it then keeps those values.
+            if (c == xlCalculationManual && app_->calculation != xlCalculationManual)
+                calculateAll();
             app_->calculation = c;
         }
         else if (is(n, "StatusBar")) // shown nowhere: the run's own window tells the user it works
@@ -2235,6 +2349,12 @@ public:
     Variant call(const QString& n, Variants& a) override { return get(n, a); }
 
 private:
+    // Works out what changed since formulas were last worked out, in every open workbook.
+    void calculateAll() {
+        for (const auto& wb : app_->workbooks)
+            for (int i = 1; i <= wb->sheetCount(); ++i)
+                wb->sheet(i).calculate({{1, 1}, {MaxRows, MaxColumns}});
+    }
     std::shared_ptr<State> st_;
     std::shared_ptr<App> app_;
 };

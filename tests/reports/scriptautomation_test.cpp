@@ -256,7 +256,7 @@ TEST(ScriptAutomation, MembersOfTheModelTable) {
         {"Sheet.Cells[1, 1] := 'abcdefghij'; Sheet.Columns[1].AutoFit; R := Sheet.Columns[1].ColumnWidth;",
          "11.5"},
         {"Sheet.Cells[2, 2].Formula := '=1+1'; R := Sheet.Cells[2, 2].Formula;", "=1+1"},
-        {"Sheet.Cells[2, 2].FormulaR1C1 := '=R1C1*2'; R := Sheet.Cells[2, 2].Formula;", "=A1*2"},
+        {"Sheet.Cells[2, 2].FormulaR1C1 := '=R1C1*2'; R := Sheet.Cells[2, 2].Formula;", "=$A$1*2"}, // R1C1 is fixed
         {"Sheet.Cells[2, 2].WrapText := True; R := VarToStr(Sheet.Cells[2, 2].WrapText);", "True"},
         {"Sheet.Activate; XL.ActiveSheet.Cells[3, 3] := 'x'; R := Sheet.Cells[3, 3].Value;", "x"},
         // Text shows the cell in its number format: 17.05.2024 is day 45429 (1.1.2024 is 45292,
