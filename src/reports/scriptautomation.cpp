@@ -37,7 +37,10 @@ void addSpreadsheetConstants(pas::Engine& engine) {
         // alignments
         {"xlGeneral", 1}, {"xlLeft", -4131}, {"xlCenter", -4108}, {"xlRight", -4152}, {"xlJustify", -4130},
         {"xlDistributed", -4117}, {"xlFill", 5}, {"xlCenterAcrossSelection", 7}, {"xlTop", -4160},
-        {"xlBottom", -4107}, {"xlHorizontal", -4128}, {"xlVertical", -4166}, {"xlUpward", -4171},
+        {"xlBottom", -4107}, {"xlHAlignGeneral", 1}, {"xlHAlignLeft", -4131}, {"xlHAlignCenter", -4108},
+        {"xlHAlignRight", -4152}, {"xlHAlignJustify", -4130}, {"xlHAlignDistributed", -4117}, {"xlHAlignFill", 5},
+        {"xlHAlignCenterAcrossSelection", 7}, {"xlVAlignTop", -4160}, {"xlVAlignCenter", -4108},
+        {"xlVAlignBottom", -4107}, {"xlVAlignJustify", -4130}, {"xlVAlignDistributed", -4117}, {"xlHorizontal", -4128}, {"xlVertical", -4166}, {"xlUpward", -4171},
         {"xlDownward", -4170},
         // borders
         {"xlDiagonalDown", 5}, {"xlDiagonalUp", 6}, {"xlEdgeLeft", 7}, {"xlEdgeTop", 8}, {"xlEdgeBottom", 9},
@@ -263,7 +266,8 @@ public:
                          "Cells", "Select", "Activate", "ClearContents", "Row", "Column", "Count", "Columns", "Rows",
                          "Insert", "Delete", "Copy", "PasteSpecial", "Clear", "ClearFormats", "Offset", "Resize",
                          "Address", "End", "Find", "FindNext", "FindPrevious", "Replace", "Sort", "AutoFilter",
-                         "CurrentRegion", "Item", "PrintOut", "PrintPreview", "Orientation", "MergeArea", "Calculate"});
+                         "CurrentRegion", "Item", "PrintOut", "PrintPreview", "Orientation", "MergeArea", "Calculate",
+                         "BorderAround", "HasFormula", "Left", "Top", "Width", "Height", "ShrinkToFit"});
     }
     std::vector<QString> parameterNames(const QString& n) const override;
     Variant more(const QString& n, const Variants& a);
@@ -376,7 +380,7 @@ public:
                    : unit_ == Unit::Columns ? static_cast<long long>(r_.last.col - r_.first.col + 1)
                                             : static_cast<long long>(cellCount(r_));
         if (is(n, "ColumnWidth"))
-            return s.columnWidth(r_.first.col).value_or(8.43);
+            return s.columnWidth(r_.first.col).value_or(workbook::Sheet::DefaultColumnWidth);
         if (is(n, "Hidden"))
             return wholeRows() ? s.rowHidden(r_.first.row) : s.columnHidden(r_.first.col);
         if (is(n, "MergeCells")) {
@@ -416,6 +420,37 @@ public:
             s.calculate(used());
             return {};
         }
+        if (is(n, "HasFormula")) { // Null when only some cells of the range hold one
+            const workbook::Range r = used();
+            long long formulas = 0;
+            for (const auto& [at, c] : s.cells())
+                formulas += !c.formula.isEmpty() && at.row >= r.first.row && at.row <= r.last.row &&
+                            at.col >= r.first.col && at.col <= r.last.col;
+            return formulas == 0                                          ? Variant(false)
+                   : formulas == static_cast<long long>(cellCount(r)) ? Variant(true)
+                                                                        : Variant::null();
+        }
+        if (oneOf(n, {"Left", "Top", "Width", "Height"})) { // in points, as pictures are placed
+            auto columns = [&](int from, int to) {
+                long long px = 0;
+                for (int col = from; col <= to; ++col)
+                    px += s.columnPixels(col);
+                return px;
+            };
+            auto rows = [&](int from, int to) {
+                long long px = 0;
+                for (int row = from; row <= to; ++row)
+                    px += s.rowPixels(row);
+                return px;
+            };
+            const long long px = is(n, "Left")    ? columns(1, r_.first.col - 1)
+                                 : is(n, "Top")   ? rows(1, r_.first.row - 1)
+                                 : is(n, "Width") ? columns(r_.first.col, r_.last.col)
+                                                  : rows(r_.first.row, r_.last.row);
+            return static_cast<double>(px) * 0.75;
+        }
+        if (is(n, "ShrinkToFit")) // accepted, not kept
+            return false;
         if (is(n, "EntireColumn"))
             return sub({{1, r_.first.col}, {MaxRows, r_.last.col}});
         if (is(n, "EntireRow"))
@@ -561,6 +596,8 @@ public:
             format([&](CellFormat& c) { c.wrap = w; });
             return;
         }
+        if (is(n, "ShrinkToFit")) // the text keeps its size
+            return;
         if (is(n, "Orientation")) {
             const long long v = value.toInteger();
             const int turn = v == xlHorizontal ? 0
@@ -679,7 +716,7 @@ public:
     bool hasMember(const QString& n) const override {
         switch (part_) {
         case RangeObject::Part::Font:
-            return oneOf(n, {"Name", "Size", "Bold", "Italic", "Color", "ColorIndex", "Underline"});
+            return oneOf(n, {"Name", "Size", "Bold", "Italic", "Color", "ColorIndex", "Underline", "Strikethrough"});
         case RangeObject::Part::Interior:
             return oneOf(n, {"Color", "ColorIndex", "Pattern"});
         case RangeObject::Part::Borders:
@@ -718,6 +755,8 @@ public:
                                          : indexOf(f.font.colour);
             if (is(n, "Underline"))
                 return static_cast<long long>(xlNone);
+            if (is(n, "Strikethrough"))
+                return false;
         } else if (part_ == RangeObject::Part::Interior) {
             if (is(n, "Color"))
                 return f.fillColour < 0 ? 0xFFFFFFLL : bgrOf(f.fillColour);
@@ -763,7 +802,7 @@ public:
                 // xlColorIndexAutomatic and the numbers outside the palette give the automatic black.
                 const int colour = paletteColour(static_cast<int>(v.toInteger()));
                 range_->format([&](CellFormat& f) { f.font.colour = colour; });
-            } else if (!is(n, "Underline")) { // underlining is not kept
+            } else if (!is(n, "Underline") && !is(n, "Strikethrough")) { // underlining and strikethrough are not kept
                 pas::unknownMember(*this, n);
             }
             return;
@@ -992,6 +1031,8 @@ std::vector<QString> names(std::initializer_list<const char*> list) {
 }
 
 std::vector<QString> RangeObject::parameterNames(const QString& n) const {
+    if (is(n, "BorderAround"))
+        return names({"LineStyle", "Weight", "ColorIndex", "Color"});
     if (is(n, "Insert"))
         return names({"Shift", "CopyOrigin"});
     if (is(n, "Delete"))
@@ -1053,6 +1094,19 @@ workbook::Range RangeObject::regionOf(workbook::CellRef c, std::optional<workboo
 
 Variant RangeObject::more(const QString& n, const Variants& a) {
     workbook::Sheet& s = sheet();
+    if (is(n, "BorderAround")) { // the four outer edges, drawn as Borders[xlEdgeLeft] … would draw them
+        st_->touch(wb_);
+        const long long style = omitted(a, 0) ? xlContinuous : a[0].toInteger();
+        const Variant weight = omitted(a, 1) ? Variant(static_cast<long long>(xlThin)) : a[1];
+        for (int edge : {xlEdgeLeft, xlEdgeTop, xlEdgeBottom, xlEdgeRight}) {
+            FormatPartObject side(std::static_pointer_cast<RangeObject>(shared_from_this()), Part::Borders, edge);
+            if (style == xlNone)
+                side.set(QStringLiteral("LineStyle"), {}, Variant(static_cast<long long>(xlNone)));
+            else
+                side.set(QStringLiteral("Weight"), {}, weight);
+        }
+        return true;
+    }
     const int rows = r_.last.row - r_.first.row + 1, cols = r_.last.col - r_.first.col + 1;
     if (is(n, "Rows") || is(n, "Columns")) {
         const bool byRows = is(n, "Rows");
@@ -1459,7 +1513,8 @@ public:
     bool hasMember(const QString& n) const override {
         return oneOf(n, {"Orientation", "LeftMargin", "RightMargin", "TopMargin", "BottomMargin", "Zoom",
                          "FitToPagesWide", "FitToPagesTall", "CenterHorizontally", "CenterVertically", "PrintTitleRows",
-                         "PrintArea"});
+                         "PrintArea", "PaperSize", "LeftHeader", "CenterHeader", "RightHeader", "LeftFooter",
+                         "CenterFooter", "RightFooter"});
     }
     Variant get(const QString& n, const Variants&) override {
         const auto& p = cells_->sheet().pageSetup();
@@ -1527,7 +1582,7 @@ public:
                 fail(QStringLiteral("Недопустимый масштаб печати: %1 (допустимо от 10 до 400)").arg(z));
             p.zoom = static_cast<int>(z);
             p.fitWidth = p.fitHeight = 0;
-        } else if (!hasMember(n)) // centring and title rows: the program prints its own way
+        } else if (!hasMember(n)) // centring, title rows, paper, headers and footers: not kept
             pas::unknownMember(*this, n);
     }
 
@@ -2264,13 +2319,15 @@ public:
         return oneOf(n, {"Visible", "DisplayAlerts", "ScreenUpdating", "Workbooks", "ActiveWorkbook", "ActiveSheet",
                          "Quit", "Worksheets", "Sheets", "Cells", "Range", "Columns", "Rows", "Selection", "ActiveCell",
                          "ActiveWindow", "WorksheetFunction", "StatusBar", "CutCopyMode", "Calculation",
-                         "Calculate"});
+                         "Calculate", "Version"});
     }
     Variant get(const QString& n, const Variants& a) override {
         if (is(n, "Visible"))
             return app_->visible;
         if (is(n, "Calculation"))
             return app_->calculation;
+        if (is(n, "Version")) // what the saved workbooks are: .xlsx of the current spreadsheet
+            return QStringLiteral("16.0");
         if (is(n, "DisplayAlerts"))
             return app_->displayAlerts;
         if (is(n, "ScreenUpdating"))

@@ -448,6 +448,19 @@ std::optional<double> Sheet::columnWidth(int col) const {
     return it->second;
 }
 
+int Sheet::columnPixels(int col) const {
+    if (columnHidden(col))
+        return 0;
+    const double w = columnWidth(col).value_or(DefaultColumnWidth);
+    return w < 1 ? int(w * 12 + 0.5) : int(w * 7 + 0.5) + 5;
+}
+
+int Sheet::rowPixels(int row) const {
+    if (rowHidden(row))
+        return 0;
+    return int(rowHeight(row).value_or(DefaultRowHeight) * 4 / 3 + 0.5);
+}
+
 void Sheet::autoFitColumns(int firstCol, int lastCol) {
     std::map<int, double> widest;
     for (const auto& [ref, c] : cells_) {

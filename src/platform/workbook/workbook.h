@@ -153,6 +153,11 @@ public:
 
     void setColumnWidth(int col, double width) { widths_[col] = width; }
     std::optional<double> columnWidth(int col) const;
+    // What a column and a row take on the screen and the page, in pixels of 96 to the inch (¾ of a
+    // point): nothing when hidden; a column of the usual 8.43 characters is 64.
+    static constexpr double DefaultColumnWidth = 8.43, DefaultRowHeight = 15;
+    int columnPixels(int col) const;
+    int rowPixels(int row) const;
     const std::map<int, double>& columnWidths() const { return widths_; }
     // Widths that fit the texts of the columns' cells.
     void autoFitColumns(int firstCol, int lastCol);
