@@ -37,11 +37,13 @@ void addSpreadsheetConstants(pas::Engine& engine) {
         // alignments
         {"xlGeneral", 1}, {"xlLeft", -4131}, {"xlCenter", -4108}, {"xlRight", -4152}, {"xlJustify", -4130},
         {"xlDistributed", -4117}, {"xlFill", 5}, {"xlCenterAcrossSelection", 7}, {"xlTop", -4160},
-        {"xlBottom", -4107}, {"xlHAlignGeneral", 1}, {"xlHAlignLeft", -4131}, {"xlHAlignCenter", -4108},
-        {"xlHAlignRight", -4152}, {"xlHAlignJustify", -4130}, {"xlHAlignDistributed", -4117}, {"xlHAlignFill", 5},
-        {"xlHAlignCenterAcrossSelection", 7}, {"xlVAlignTop", -4160}, {"xlVAlignCenter", -4108},
-        {"xlVAlignBottom", -4107}, {"xlVAlignJustify", -4130}, {"xlVAlignDistributed", -4117}, {"xlHorizontal", -4128}, {"xlVertical", -4166}, {"xlUpward", -4171},
+        {"xlBottom", -4107}, {"xlHorizontal", -4128}, {"xlVertical", -4166}, {"xlUpward", -4171},
         {"xlDownward", -4170},
+        // the same alignments by the names of their own enumerations
+        {"xlHAlignGeneral", 1}, {"xlHAlignLeft", -4131}, {"xlHAlignCenter", -4108}, {"xlHAlignRight", -4152},
+        {"xlHAlignJustify", -4130}, {"xlHAlignDistributed", -4117}, {"xlHAlignFill", 5},
+        {"xlHAlignCenterAcrossSelection", 7}, {"xlVAlignTop", -4160}, {"xlVAlignCenter", -4108},
+        {"xlVAlignBottom", -4107}, {"xlVAlignJustify", -4130}, {"xlVAlignDistributed", -4117},
         // borders
         {"xlDiagonalDown", 5}, {"xlDiagonalUp", 6}, {"xlEdgeLeft", 7}, {"xlEdgeTop", 8}, {"xlEdgeBottom", 9},
         {"xlEdgeRight", 10}, {"xlInsideVertical", 11}, {"xlInsideHorizontal", 12}, {"xlContinuous", 1},
@@ -546,6 +548,7 @@ public:
             if (f.startsWith(u'=') && f.size() > 1 && r.first != r.last) {
                 // Filled as the spreadsheet fills a range with one formula: it is written for the
                 // first cell, and the others' relative references move with them.
+                st_->charge(cellCount(r) * p.heldBytes());
                 for (int row = r.first.row; row <= r.last.row; ++row)
                     for (int col = r.first.col; col <= r.last.col; ++col) {
                         s.setFormula(row, col, workbook::movedFormula(f.mid(1), row - r.first.row, col - r.first.col));

@@ -38,36 +38,36 @@ TEST(Formulas, TheSpreadsheetsFunctionsAreWorkedOut) {
         const char* formula;
         const char* shows;
     } cases[] = {
-        {"SUM(A1:A3)", "3000"},                  // 1200 + 800 + 1000
-        {"A1*B1+A2*B2", "5600"},                 // 2400 + 3200
-        {"(A1+A2)/B2", "500"},                   // 2000 / 4
-        {"2^3^2", "64"},                         // left to right: 8^2
-        {"-2^2", "4"},                           // the sign belongs to the 2
-        {"ROUND(A2/3,2)", "266.67"},             // 266.666…
-        {"ROUND(-2.5,0)", "-3"},                 // halves away from zero
-        {"ROUND(1234,-2)", "1200"},              // to hundreds
-        {"ROUNDUP(A3/3,0)", "334"},              // 333.33… up
-        {"ROUNDDOWN(A3/3,0)", "333"},            // 333.33… down
-        {"COUNT(A1:C3)", "6"},                   // six numbers, the text not counted
-        {"COUNTA(A1:C3)", "7"},                  // and the text too
-        {"AVERAGE(A1:A3)", "1000"},              // 3000 / 3
-        {"MIN(A1:A3)", "800"},                   //
-        {"MAX(B1:B3,10)", "10"},                 // a value beside a range
-        {"IF(A1>1000,\"длинный\",\"короткий\")", "длинный"},
-        {"IF(B3=0,0,A3/B3)", "1000"},            // 1000 / 1
-        {"IF(A5=0,0,A1/A5)", "0"},               // the branch not taken divides by the empty A5
-        {"IF(C1=\"рама\",1,2)", "1"},            // texts compared without case
-        {"IF(A1<>A2,\"да\")", "да"},             //
-        {"IF(A1<A2,\"да\")", "FALSE"},           // 1200 < 800 is not so, and there is no else
-        {"AND(A1>0,B1>1)", "TRUE"},              // 1200 > 0 and 2 > 1
-        {"OR(A1<0,B1<1)", "FALSE"},              //
-        {"NOT(A1>=1200)", "FALSE"},              //
-        {"INT(-2.5)", "-3"},                     // down, not towards zero
-        {"A5", "0"},                             // an empty cell
-        {"A1&\" мм\"", "1200 мм"},               //
-        {"A1+D9", "#VALUE!"},                    // a broken cell breaks what uses it
-        {"SUM(A1:A3,D9)", "#VALUE!"},            // a total over it too
-        {"VLOOKUP(1,A1:B3,2)", "#VALUE!"},       // a function not known
+        {"SUM(A1:A3)", "3000"},       // 1200 + 800 + 1000
+        {"A1*B1+A2*B2", "5600"},      // 2400 + 3200
+        {"(A1+A2)/B2", "500"},        // 2000 / 4
+        {"2^3^2", "64"},              // left to right: 8^2
+        {"-2^2", "4"},                // the sign belongs to the 2
+        {"ROUND(A2/3,2)", "266.67"},  // 266.666…
+        {"ROUND(-2.5,0)", "-3"},      // halves away from zero
+        {"ROUND(1234,-2)", "1200"},   // to hundreds
+        {"ROUNDUP(A3/3,0)", "334"},   // 333.33… up
+        {"ROUNDDOWN(A3/3,0)", "333"}, // 333.33… down
+        {"COUNT(A1:C3)", "6"},        // six numbers, the text not counted
+        {"COUNTA(A1:C3)", "7"},       // and the text too
+        {"AVERAGE(A1:A3)", "1000"},   // 3000 / 3
+        {"MIN(A1:A3)", "800"},
+        {"MAX(B1:B3,10)", "10"},                             // a value beside a range
+        {"IF(A1>1000,\"длинный\",\"короткий\")", "длинный"}, // 1200 > 1000
+        {"IF(B3=0,0,A3/B3)", "1000"},                        // 1000 / 1
+        {"IF(A5=0,0,A1/A5)", "0"},                           // the branch not taken divides by the empty A5
+        {"IF(C1=\"рама\",1,2)", "1"},                        // texts compared without case
+        {"IF(A1<>A2,\"да\")", "да"},                         // 1200 is not 800
+        {"IF(A1<A2,\"да\")", "FALSE"},                       // 1200 < 800 is not so, and there is no else
+        {"AND(A1>0,B1>1)", "TRUE"},                          // 1200 > 0 and 2 > 1
+        {"OR(A1<0,B1<1)", "FALSE"},                          // neither
+        {"NOT(A1>=1200)", "FALSE"},                          // 1200 >= 1200
+        {"INT(-2.5)", "-3"},                                 // down, not towards zero
+        {"A5", "0"},                                         // an empty cell
+        {"A1&\" мм\"", "1200 мм"},
+        {"A1+D9", "#VALUE!"},              // a broken cell breaks what uses it
+        {"SUM(A1:A3,D9)", "#VALUE!"},      // a total over it too
+        {"VLOOKUP(1,A1:B3,2)", "#VALUE!"}, // a function not known
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.formula);
@@ -133,7 +133,7 @@ TEST(Formulas, ReadingOneFormulaWorksOutOnlyWhatItNeeds) {
     s.setValue(5, 1, 0);
     before = s.formulasWorkedOut();
     EXPECT_EQ(workedOut(s, 5, 2), QStringLiteral("0"));
-    EXPECT_EQ(s.formulasWorkedOut() - before, 1); // a write does not work the sheet out
+    EXPECT_EQ(s.formulasWorkedOut() - before, 1);             // a write does not work the sheet out
     EXPECT_EQ(workedOut(s, 1, 3), QStringLiteral("1000990")); // 1001000 - 5 * 2
 }
 
