@@ -499,8 +499,9 @@ public:
                     wb_->setActiveSheet(i);
             return {};
         }
-        if (is(n, "AutoFit")) {
+        if (is(n, "AutoFit")) { // to the texts the cells show, formulas worked out
             st_->touch(wb_);
+            calculated(used());
             s.autoFitColumns(r_.first.col, std::min(r_.last.col, std::max(r_.first.col, s.lastColumn())));
             return {};
         }

@@ -301,6 +301,11 @@ TEST_F(SpreadsheetMembers, FormulasReadBackBeforeTheWorkbookIsSaved) {
          "S.Cells[11, 1] := S.Range['D2'].Value; S.Cells[12, 1] := S.Range['D3'].Value; S.Cells[13, 1] := S.Range['D4'].Text;",
          // 3000 > 2500; six numbers; 3000 / 3; 800 + 4
          {{"A10", "много"}, {"A11", "6"}, {"A12", "1000"}, {"A13", "804"}}},
+        // the column fits the worked-out 1234567890123, not the empty text a formula had before
+        {"autofit", "S.Range['E1'].Formula := '=1234567890*1000+123'; S.Columns[5].AutoFit;", {},
+         [](const workbook::Workbook&, const workbook::Sheet& s) {
+             EXPECT_GT(s.columnWidth(5).value_or(0), 13.0); // thirteen digits
+         }},
         {"worksheet function", "S.Range['D2:D4'].Formula := '=B2*C2'; S.Cells[10, 1] := XL.WorksheetFunction.Sum(S.Range['D2:D4']);",
          {{"A10", "6600"}}}, // 2400 + 3200 + 1000
         {"by hand",
