@@ -39,6 +39,11 @@ void addSpreadsheetConstants(pas::Engine& engine) {
         {"xlDistributed", -4117}, {"xlFill", 5}, {"xlCenterAcrossSelection", 7}, {"xlTop", -4160},
         {"xlBottom", -4107}, {"xlHorizontal", -4128}, {"xlVertical", -4166}, {"xlUpward", -4171},
         {"xlDownward", -4170},
+        // the same alignments by the names of their own enumerations
+        {"xlHAlignGeneral", 1}, {"xlHAlignLeft", -4131}, {"xlHAlignCenter", -4108}, {"xlHAlignRight", -4152},
+        {"xlHAlignJustify", -4130}, {"xlHAlignDistributed", -4117}, {"xlHAlignFill", 5},
+        {"xlHAlignCenterAcrossSelection", 7}, {"xlVAlignTop", -4160}, {"xlVAlignCenter", -4108},
+        {"xlVAlignBottom", -4107}, {"xlVAlignJustify", -4130}, {"xlVAlignDistributed", -4117},
         // borders
         {"xlDiagonalDown", 5}, {"xlDiagonalUp", 6}, {"xlEdgeLeft", 7}, {"xlEdgeTop", 8}, {"xlEdgeBottom", 9},
         {"xlEdgeRight", 10}, {"xlInsideVertical", 11}, {"xlInsideHorizontal", 12}, {"xlContinuous", 1},
@@ -90,6 +95,7 @@ constexpr int xlDescending = 2, xlYes = 1, xlGuess = 0, xlOr = 2, xlFilterValues
 constexpr int xlPasteValues = -4163, xlPasteFormats = -4122, xlR1C1 = -4150;
 constexpr int xlNone = -4142, xlThin = 2, xlMedium = -4138, xlThick = 4, xlHairline = 1;
 constexpr int xlLandscape = 2;
+constexpr int xlCalculationManual = -4135;
 constexpr int xlColorIndexAutomatic = -4105;
 constexpr int xlContinuous = 1;
 constexpr int xlDiagonalDown = 5, xlDiagonalUp = 6, xlEdgeLeft = 7, xlEdgeTop = 8, xlEdgeBottom = 9,
@@ -165,14 +171,24 @@ struct SpreadsheetAutomation::State {
         bool displayAlerts = true;
         bool screenUpdating = true;
         Variant statusBar = false; // False: the application's own text
-        // xlCalculationAutomatic, Manual or Semiautomatic: kept; a saved or shown workbook's
-        // formulas are worked out either way.
+        // xlCalculationAutomatic or Semiautomatic: a formula's value is worked out when it is read;
+        // Manual: it keeps what it was last worked out to until Calculate. A saved or shown
+        // workbook's formulas are worked out either way.
         long long calculation = -4105;
         int splitRow = 0, splitColumn = 0; // of the active window, for FreezePanes
         std::vector<std::shared_ptr<workbook::Workbook>> workbooks; // open, in order
         std::shared_ptr<workbook::Workbook> active;
     };
     std::vector<std::shared_ptr<App>> apps;
+    // True when the application that holds the workbook calculates by hand.
+    bool calculatesByHand(const workbook::Workbook* wb) const {
+        for (const auto& app : apps)
+            if (app->calculation == xlCalculationManual)
+                for (const auto& b : app->workbooks)
+                    if (b.get() == wb)
+                        return true;
+        return false;
+    }
     // Where each workbook was read from or last saved; a new one has no place yet.
     std::vector<std::pair<std::weak_ptr<workbook::Workbook>, QString>> places;
     QString placeOf(const std::shared_ptr<workbook::Workbook>& wb) const {
@@ -252,7 +268,8 @@ public:
                          "Cells", "Select", "Activate", "ClearContents", "Row", "Column", "Count", "Columns", "Rows",
                          "Insert", "Delete", "Copy", "PasteSpecial", "Clear", "ClearFormats", "Offset", "Resize",
                          "Address", "End", "Find", "FindNext", "FindPrevious", "Replace", "Sort", "AutoFilter",
-                         "CurrentRegion", "Item", "PrintOut", "PrintPreview", "Orientation", "MergeArea"});
+                         "CurrentRegion", "Item", "PrintOut", "PrintPreview", "Orientation", "MergeArea", "Calculate",
+                         "BorderAround", "HasFormula", "Left", "Top", "Width", "Height", "ShrinkToFit"});
     }
     std::vector<QString> parameterNames(const QString& n) const override;
     Variant more(const QString& n, const Variants& a);
@@ -285,6 +302,12 @@ public:
     std::size_t cellCount(const workbook::Range& r) const {
         return static_cast<std::size_t>(r.last.row - r.first.row + 1) * static_cast<std::size_t>(r.last.col - r.first.col + 1);
     }
+    // The formulas of r worked out before their values are read, unless the application
+    // calculates by hand.
+    void calculated(const workbook::Range& r) {
+        if (!st_->calculatesByHand(wb_.get()))
+            sheet().calculate(r);
+    }
     template <class Change> void format(Change change) {
         const workbook::Range r = used();
         st_->charge(cellCount(r) * CellCost); // refused before the cells are made
@@ -308,9 +331,12 @@ public:
     Variant get(const QString& n, const Variants& a) override {
         workbook::Sheet& s = sheet();
         if (oneOf(n, {"Value", "Value2"})) {
-            if (r_.first == r_.last)
+            if (r_.first == r_.last) {
+                calculated(r_);
                 return fromCell(s.value(r_.first.row, r_.first.col));
+            }
             const workbook::Range r = used();
+            calculated(r);
             auto arr = std::make_shared<pas::ArrayData>(
                 std::vector<pas::ArrayData::Bound>{{1, r.last.row - r.first.row + 1}, {1, r.last.col - r.first.col + 1}},
                 st_->budget);
@@ -320,8 +346,10 @@ public:
                     arr->setElement(k++, fromCell(s.value(row, col)));
             return Variant(std::move(arr));
         }
-        if (is(n, "Text")) // as the spreadsheet shows the cell: in its number format
+        if (is(n, "Text")) { // as the spreadsheet shows the cell: in its number format
+            calculated({r_.first, r_.first});
             return s.displayText(r_.first.row, r_.first.col, st_->decimalPoint, st_->groupSeparator());
+        }
         if (is(n, "MergeArea")) {
             for (const workbook::Range& m : s.merges())
                 if (r_.first.row >= m.first.row && r_.first.row <= m.last.row && r_.first.col >= m.first.col &&
@@ -334,10 +362,11 @@ public:
             const int turn = c ? c->format.rotation : 0;
             return turn == 0 ? xlHorizontal : turn == CellFormat::VerticalText ? xlVertical : static_cast<long long>(turn);
         }
-        if (is(n, "Formula")) {
+        if (is(n, "Formula") || is(n, "FormulaR1C1")) {
             const workbook::Cell* c = s.cell(r_.first.row, r_.first.col);
             if (c && !c->formula.isEmpty())
-                return QStringLiteral("=") + c->formula;
+                return QStringLiteral("=") + (is(n, "Formula") ? c->formula
+                                                               : workbook::a1ToR1C1(c->formula, r_.first.row, r_.first.col));
             return c ? fromCell(c->value).toString(u'.') : QString();
         }
         if (is(n, "NumberFormat")) {
@@ -353,19 +382,77 @@ public:
                    : unit_ == Unit::Columns ? static_cast<long long>(r_.last.col - r_.first.col + 1)
                                             : static_cast<long long>(cellCount(r_));
         if (is(n, "ColumnWidth"))
-            return s.columnWidth(r_.first.col).value_or(8.43);
+            return s.columnWidth(r_.first.col).value_or(workbook::Sheet::DefaultColumnWidth);
         if (is(n, "Hidden"))
             return wholeRows() ? s.rowHidden(r_.first.row) : s.columnHidden(r_.first.col);
         if (is(n, "MergeCells")) {
-            for (const workbook::Range& m : s.merges())
-                if (m == r_)
-                    return true;
+            // True when every cell of the range lies in a merged area, Null when only some do.
+            const workbook::Range r = r_;
+            long long merged = 0;
+            for (const workbook::Range& m : s.merges()) {
+                const long long rows = std::min(m.last.row, r.last.row) - std::max(m.first.row, r.first.row) + 1;
+                const long long cols = std::min(m.last.col, r.last.col) - std::max(m.first.col, r.first.col) + 1;
+                if (rows > 0 && cols > 0)
+                    merged += rows * cols;
+            }
+            if (merged == 0)
+                return false;
+            return merged >= static_cast<long long>(cellCount(r)) ? Variant(true) : Variant::null();
+        }
+        if (is(n, "HorizontalAlignment"))
+            return formatOfAll([](const CellFormat& c) -> long long {
+                switch (c.hAlign) {
+                case HAlign::Left:
+                    return xlLeft;
+                case HAlign::Center:
+                    return xlCenter;
+                case HAlign::Right:
+                    return xlRight;
+                default:
+                    return xlGeneral;
+                }
+            });
+        if (is(n, "VerticalAlignment"))
+            return formatOfAll([](const CellFormat& c) -> long long {
+                return c.vAlign == VAlign::Top ? xlTop : c.vAlign == VAlign::Center ? xlCenter : xlBottom;
+            });
+        if (is(n, "WrapText"))
+            return formatOfAll([](const CellFormat& c) { return c.wrap; });
+        if (is(n, "Calculate")) {
+            s.calculate(used());
+            return {};
+        }
+        if (is(n, "HasFormula")) { // Null when only some cells of the range hold one
+            const workbook::Range r = used();
+            long long formulas = 0;
+            for (const auto& [at, c] : s.cells())
+                formulas += !c.formula.isEmpty() && at.row >= r.first.row && at.row <= r.last.row &&
+                            at.col >= r.first.col && at.col <= r.last.col;
+            return formulas == 0                                          ? Variant(false)
+                   : formulas == static_cast<long long>(cellCount(r)) ? Variant(true)
+                                                                        : Variant::null();
+        }
+        if (oneOf(n, {"Left", "Top", "Width", "Height"})) { // in points, as pictures are placed
+            auto columns = [&](int from, int to) {
+                long long px = 0;
+                for (int col = from; col <= to; ++col)
+                    px += s.columnPixels(col);
+                return px;
+            };
+            auto rows = [&](int from, int to) {
+                long long px = 0;
+                for (int row = from; row <= to; ++row)
+                    px += s.rowPixels(row);
+                return px;
+            };
+            const long long px = is(n, "Left")    ? columns(1, r_.first.col - 1)
+                                 : is(n, "Top")   ? rows(1, r_.first.row - 1)
+                                 : is(n, "Width") ? columns(r_.first.col, r_.last.col)
+                                                  : rows(r_.first.row, r_.last.row);
+            return static_cast<double>(px) * 0.75;
+        }
+        if (is(n, "ShrinkToFit")) // accepted, not kept
             return false;
-        }
-        if (is(n, "WrapText")) {
-            const workbook::Cell* c = s.cell(r_.first.row, r_.first.col);
-            return c && c->format.wrap;
-        }
         if (is(n, "EntireColumn"))
             return sub({{1, r_.first.col}, {MaxRows, r_.last.col}});
         if (is(n, "EntireRow"))
@@ -412,8 +499,9 @@ public:
                     wb_->setActiveSheet(i);
             return {};
         }
-        if (is(n, "AutoFit")) {
+        if (is(n, "AutoFit")) { // to the texts the cells show, formulas worked out
             st_->touch(wb_);
+            calculated(used());
             s.autoFitColumns(r_.first.col, std::min(r_.last.col, std::max(r_.first.col, s.lastColumn())));
             return {};
         }
@@ -456,6 +544,19 @@ public:
                 return;
             }
             st_->charge(cellCount(r) * CellCost + value.heldBytes());
+            const Variant p = pas::plainValue(value);
+            const QString f = p.isString() ? p.toString() : QString();
+            if (f.startsWith(u'=') && f.size() > 1 && r.first != r.last) {
+                // Filled as the spreadsheet fills a range with one formula: it is written for the
+                // first cell, and the others' relative references move with them.
+                st_->charge(cellCount(r) * p.heldBytes());
+                for (int row = r.first.row; row <= r.last.row; ++row)
+                    for (int col = r.first.col; col <= r.last.col; ++col) {
+                        s.setFormula(row, col, workbook::movedFormula(f.mid(1), row - r.first.row, col - r.first.col));
+                        entered(s, row, col);
+                    }
+                return;
+            }
             for (int row = r.first.row; row <= r.last.row; ++row)
                 for (int col = r.first.col; col <= r.last.col; ++col)
                     writeCell(s, row, col, value);
@@ -465,8 +566,10 @@ public:
             const QString f = value.toString(u'.');
             st_->charge(cellCount(r_) * (CellCost + static_cast<std::size_t>(f.size()) * 2));
             for (int row = r_.first.row; row <= r_.last.row; ++row)
-                for (int col = r_.first.col; col <= r_.last.col; ++col)
+                for (int col = r_.first.col; col <= r_.last.col; ++col) {
                     s.setFormulaR1C1(row, col, f);
+                    entered(s, row, col);
+                }
             return;
         }
         if (is(n, "NumberFormat")) {
@@ -497,6 +600,8 @@ public:
             format([&](CellFormat& c) { c.wrap = w; });
             return;
         }
+        if (is(n, "ShrinkToFit")) // the text keeps its size
+            return;
         if (is(n, "Orientation")) {
             const long long v = value.toInteger();
             const int turn = v == xlHorizontal ? 0
@@ -554,10 +659,44 @@ public:
     }
 
 private:
+    // What the format of every cell of the range says, or Null when the cells differ, as the
+    // spreadsheet answers for a range; cells never formatted have the sheet's usual format.
+    template <class Of> Variant formatOfAll(Of of) {
+        const workbook::Sheet& s = sheet();
+        const workbook::Range r = r_;
+        const auto usual = of(CellFormat{});
+        std::optional<std::remove_const_t<decltype(usual)>> seen;
+        long long formatted = 0;
+        bool mixed = false;
+        for (auto it = s.cells().lower_bound({r.first.row, r.first.col}); it != s.cells().end() && !mixed; ++it) {
+            const workbook::CellRef at = it->first;
+            if (at.row > r.last.row)
+                break;
+            if (at.col < r.first.col || at.col > r.last.col)
+                continue;
+            ++formatted;
+            const auto v = of(it->second.format);
+            mixed = seen && *seen != v;
+            seen = v;
+        }
+        if (formatted < static_cast<long long>(cellCount(r))) // some cells have the usual format
+            mixed = mixed || (seen && *seen != usual);
+        if (mixed)
+            return Variant::null();
+        return Variant(seen.value_or(usual));
+    }
     void writeCell(workbook::Sheet& s, int row, int col, const Variant& v) {
         const Variant p = pas::plainValue(v);
         st_->charge(p.heldBytes());
         s.setValue(row, col, cellValue(p));
+        entered(s, row, col);
+    }
+    // By hand the spreadsheet still works out a formula as it is entered; automatically it is
+    // worked out when read.
+    void entered(workbook::Sheet& s, int row, int col) {
+        if (st_->calculatesByHand(wb_.get()))
+            if (const workbook::Cell* c = s.cell(row, col); c && !c->formula.isEmpty())
+                s.calculateEntered(row, col);
     }
 
     std::shared_ptr<State> st_;
@@ -581,7 +720,7 @@ public:
     bool hasMember(const QString& n) const override {
         switch (part_) {
         case RangeObject::Part::Font:
-            return oneOf(n, {"Name", "Size", "Bold", "Italic", "Color", "ColorIndex", "Underline"});
+            return oneOf(n, {"Name", "Size", "Bold", "Italic", "Color", "ColorIndex", "Underline", "Strikethrough"});
         case RangeObject::Part::Interior:
             return oneOf(n, {"Color", "ColorIndex", "Pattern"});
         case RangeObject::Part::Borders:
@@ -620,6 +759,8 @@ public:
                                          : indexOf(f.font.colour);
             if (is(n, "Underline"))
                 return static_cast<long long>(xlNone);
+            if (is(n, "Strikethrough"))
+                return false;
         } else if (part_ == RangeObject::Part::Interior) {
             if (is(n, "Color"))
                 return f.fillColour < 0 ? 0xFFFFFFLL : bgrOf(f.fillColour);
@@ -665,7 +806,7 @@ public:
                 // xlColorIndexAutomatic and the numbers outside the palette give the automatic black.
                 const int colour = paletteColour(static_cast<int>(v.toInteger()));
                 range_->format([&](CellFormat& f) { f.font.colour = colour; });
-            } else if (!is(n, "Underline")) { // underlining is not kept
+            } else if (!is(n, "Underline") && !is(n, "Strikethrough")) { // underlining and strikethrough are not kept
                 pas::unknownMember(*this, n);
             }
             return;
@@ -894,6 +1035,8 @@ std::vector<QString> names(std::initializer_list<const char*> list) {
 }
 
 std::vector<QString> RangeObject::parameterNames(const QString& n) const {
+    if (is(n, "BorderAround"))
+        return names({"LineStyle", "Weight", "ColorIndex", "Color"});
     if (is(n, "Insert"))
         return names({"Shift", "CopyOrigin"});
     if (is(n, "Delete"))
@@ -955,6 +1098,19 @@ workbook::Range RangeObject::regionOf(workbook::CellRef c, std::optional<workboo
 
 Variant RangeObject::more(const QString& n, const Variants& a) {
     workbook::Sheet& s = sheet();
+    if (is(n, "BorderAround")) { // the four outer edges, drawn as Borders[xlEdgeLeft] … would draw them
+        st_->touch(wb_);
+        const long long style = omitted(a, 0) ? xlContinuous : a[0].toInteger();
+        const Variant weight = omitted(a, 1) ? Variant(static_cast<long long>(xlThin)) : a[1];
+        for (int edge : {xlEdgeLeft, xlEdgeTop, xlEdgeBottom, xlEdgeRight}) {
+            FormatPartObject side(std::static_pointer_cast<RangeObject>(shared_from_this()), Part::Borders, edge);
+            if (style == xlNone)
+                side.set(QStringLiteral("LineStyle"), {}, Variant(static_cast<long long>(xlNone)));
+            else
+                side.set(QStringLiteral("Weight"), {}, weight);
+        }
+        return true;
+    }
     const int rows = r_.last.row - r_.first.row + 1, cols = r_.last.col - r_.first.col + 1;
     if (is(n, "Rows") || is(n, "Columns")) {
         const bool byRows = is(n, "Rows");
@@ -1114,7 +1270,8 @@ Variant RangeObject::more(const QString& n, const Variants& a) {
         const long long what = omitted(a, 0) ? -4104 : a[0].toInteger();
         st_->charge(cellCount(from) * CellCost);
         if (what == xlPasteValues || what == xlPasteFormats) {
-            clip.wb->recalculate();
+            if (!st_->calculatesByHand(clip.wb.get()))
+                clip.sheet->calculate(from);
             for (int row = from.first.row; row <= from.last.row; ++row)
                 for (int col = from.first.col; col <= from.last.col; ++col) {
                     const workbook::Cell* c = clip.sheet->cell(row, col);
@@ -1168,6 +1325,8 @@ Variant RangeObject::more(const QString& n, const Variants& a) {
             after = cell->r_.first;
         }
         const workbook::Range r = used();
+        if (!q.formulas)
+            calculated(r);
         // The search starts after the given cell, or after the range's first one, and goes round.
         const workbook::CellRef start = after.value_or(r.first);
         auto key = [&](const workbook::CellRef& c) {
@@ -1272,7 +1431,7 @@ Variant RangeObject::more(const QString& n, const Variants& a) {
         std::vector<int> order(static_cast<std::size_t>(r.last.row - r.first.row + 1));
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = static_cast<int>(i);
-        wb_->recalculate();
+        calculated(r);
         std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
             for (const auto& [col, descending] : keys) {
                 const QVariant vx = s.value(r.first.row + x, col), vy = s.value(r.first.row + y, col);
@@ -1326,6 +1485,7 @@ Variant RangeObject::more(const QString& n, const Variants& a) {
             rule.criteria2 = values.isEmpty() ? c2 : values.value(1);
             s.filters.push_back(rule);
         }
+        calculated(f);
         // Rows that do not meet every column's condition are hidden; the header row stays.
         for (int row = f.first.row + 1; row <= f.last.row; ++row) {
             bool show = true;
@@ -1357,7 +1517,8 @@ public:
     bool hasMember(const QString& n) const override {
         return oneOf(n, {"Orientation", "LeftMargin", "RightMargin", "TopMargin", "BottomMargin", "Zoom",
                          "FitToPagesWide", "FitToPagesTall", "CenterHorizontally", "CenterVertically", "PrintTitleRows",
-                         "PrintArea"});
+                         "PrintArea", "PaperSize", "LeftHeader", "CenterHeader", "RightHeader", "LeftFooter",
+                         "CenterFooter", "RightFooter"});
     }
     Variant get(const QString& n, const Variants&) override {
         const auto& p = cells_->sheet().pageSetup();
@@ -1425,7 +1586,7 @@ public:
                 fail(QStringLiteral("Недопустимый масштаб печати: %1 (допустимо от 10 до 400)").arg(z));
             p.zoom = static_cast<int>(z);
             p.fitWidth = p.fitHeight = 0;
-        } else if (!hasMember(n)) // centring and title rows: the program prints its own way
+        } else if (!hasMember(n)) // centring, title rows, paper, headers and footers: not kept
             pas::unknownMember(*this, n);
     }
 
@@ -1442,7 +1603,8 @@ public:
     QString className() const override { return QStringLiteral("Worksheet"); }
     bool hasMember(const QString& n) const override {
         return oneOf(n, {"Name", "Activate", "Select", "Cells", "Range", "Columns", "Rows", "PageSetup", "Delete", "Index",
-                         "UsedRange", "Paste", "Shapes", "AutoFilterMode", "ShowAllData", "PrintOut", "PrintPreview"});
+                         "UsedRange", "Paste", "Shapes", "AutoFilterMode", "ShowAllData", "PrintOut", "PrintPreview",
+                         "Calculate"});
     }
     std::vector<QString> parameterNames(const QString& n) const override {
         if (is(n, "Paste"))
@@ -1477,6 +1639,10 @@ public:
                 fail(QStringLiteral("Нельзя удалить последний лист книги"));
             st_->touch(wb_);
             wb_->deleteSheet(i);
+            return {};
+        }
+        if (is(n, "Calculate")) {
+            sheet_->calculate({{1, 1}, {MaxRows, MaxColumns}});
             return {};
         }
         if (is(n, "UsedRange")) {
@@ -1960,13 +2126,10 @@ public:
         if (oneOf(n, {"Round", "RoundUp", "RoundDown"})) {
             if (a.size() < 2)
                 fail(QStringLiteral("WorksheetFunction.%1: нужны число и число знаков").arg(n));
-            const double x = pas::plainValue(a[0]).toReal();
-            const double scale = std::pow(10.0, static_cast<double>(a[1].toInteger()));
-            // Halves go away from zero; RoundUp away from zero, RoundDown towards it.
-            const double t = std::fabs(x) * scale;
-            const double r = is(n, "Round") ? std::floor(t + 0.5 + 1e-9) : is(n, "RoundUp") ? std::ceil(t - 1e-9)
-                                                                                          : std::floor(t + 1e-9);
-            return std::copysign(r / scale, x);
+            const auto how = is(n, "Round")     ? workbook::Rounding::Half
+                             : is(n, "RoundUp") ? workbook::Rounding::Up
+                                                : workbook::Rounding::Down;
+            return workbook::roundDigits(pas::plainValue(a[0]).toReal(), static_cast<int>(a[1].toInteger()), how);
         }
         if (is(n, "VLookup")) {
             if (a.size() < 3 || !a[1].isObject())
@@ -1979,6 +2142,7 @@ public:
             if (col < 1 || col > r.last.col - r.first.col + 1)
                 fail(QStringLiteral("WorksheetFunction.VLookup: нет столбца %1 (#REF!)").arg(col));
             const QString wanted = pas::plainValue(a[0]).toString(u'.');
+            table->calculated(r);
             const workbook::Sheet& s = table->sheet();
             for (int row = r.first.row; row <= r.last.row; ++row)
                 if (s.displayText(row, r.first.col).compare(wanted, Qt::CaseInsensitive) == 0)
@@ -1995,7 +2159,7 @@ private:
         if (v.isObject())
             if (auto* r = dynamic_cast<RangeObject*>(v.object().get())) {
                 const workbook::Range u = r->used();
-                r->book()->recalculate();
+                r->calculated(u);
                 const workbook::Sheet& s = r->sheet();
                 for (int row = u.first.row; row <= u.last.row; ++row)
                     for (int col = u.first.col; col <= u.last.col; ++col)
@@ -2158,13 +2322,16 @@ public:
     bool hasMember(const QString& n) const override {
         return oneOf(n, {"Visible", "DisplayAlerts", "ScreenUpdating", "Workbooks", "ActiveWorkbook", "ActiveSheet",
                          "Quit", "Worksheets", "Sheets", "Cells", "Range", "Columns", "Rows", "Selection", "ActiveCell",
-                         "ActiveWindow", "WorksheetFunction", "StatusBar", "CutCopyMode", "Calculation"});
+                         "ActiveWindow", "WorksheetFunction", "StatusBar", "CutCopyMode", "Calculation",
+                         "Calculate", "Version"});
     }
     Variant get(const QString& n, const Variants& a) override {
         if (is(n, "Visible"))
             return app_->visible;
         if (is(n, "Calculation"))
             return app_->calculation;
+        if (is(n, "Version")) // what the saved workbooks are: .xlsx of the current spreadsheet
+            return QStringLiteral("16.0");
         if (is(n, "DisplayAlerts"))
             return app_->displayAlerts;
         if (is(n, "ScreenUpdating"))
@@ -2180,6 +2347,10 @@ public:
             if (!a.empty()) // XL.Workbooks[1]: the book itself
                 return books->get(QString(), a);
             return Variant(std::move(books));
+        }
+        if (is(n, "Calculate")) {
+            calculateAll();
+            return {};
         }
         if (is(n, "Quit")) {
             app_->quit = true;
@@ -2220,6 +2391,10 @@ public:
             const long long c = v.toInteger();
             if (c != -4105 && c != -4135 && c != 2)
                 fail(QStringLiteral("Недопустимое значение Calculation: %1").arg(c));
+            // What was written so far is worked out as the application calculating automatically
+            // had done; by hand it then keeps those values.
+            if (c == xlCalculationManual && app_->calculation != xlCalculationManual)
+                calculateAll();
             app_->calculation = c;
         }
         else if (is(n, "StatusBar")) // shown nowhere: the run's own window tells the user it works
@@ -2235,6 +2410,12 @@ public:
     Variant call(const QString& n, Variants& a) override { return get(n, a); }
 
 private:
+    // Works out what changed since formulas were last worked out, in every open workbook.
+    void calculateAll() {
+        for (const auto& wb : app_->workbooks)
+            for (int i = 1; i <= wb->sheetCount(); ++i)
+                wb->sheet(i).calculate({{1, 1}, {MaxRows, MaxColumns}});
+    }
     std::shared_ptr<State> st_;
     std::shared_ptr<App> app_;
 };

@@ -476,6 +476,102 @@ TEST_F(ProductionWindowTest, FirmsJobWorkbookWithSpreadsheetIdiomsRunsUnchanged)
     EXPECT_EQ(sheet.view().frozenAt, (workbook::CellRef{3, 1}));
 }
 
+// A firm's own plan script after the cutting: it writes the cut pieces and the bars below the
+// batch's rows with formula totals, and reads the totals back before it saves, as the firm's
+// scripts print or check them.
+const char* const kFirmMakeAfterOptim = R"(var
+  PC, ORS, PN, IRS, FDIR, SDATE, LDATE, SN, FV, PIDC, CS, CSC: variant;
+  XL, WB, S, CV, Pieces: variant;
+  i, n, m, row, bar: integer;
+  own: double;
+  path: string;
+begin
+  path := VarToStr(FDIR) + 'CUTS/' + VarToStr(SDATE) + '/' + VarToStr(LDATE) + '-' + VarToStr(SN) + '.xlsx';
+  XL := CreateOleObject('Excel.Application');
+  WB := XL.Workbooks.Open(path);
+  for i := 1 to PC do
+    if IRS[i] = 1 then
+    begin
+      S := WB.Worksheets[i];
+      CV := ORS[i];
+      row := 20;
+      bar := 20;
+      own := 0;
+      for n := 1 to CV[2] do
+      begin
+        S.Cells[bar, 6] := CV[3][n][1];
+        bar := bar + 1;
+        Pieces := CV[5][n];
+        for m := 1 to Pieces[1] do
+        begin
+          S.Cells[row, 3] := Pieces[2][m][3];
+          own := own + Pieces[2][m][3];
+          row := row + 1;
+        end;
+      end;
+      S.Range['C30'].Formula := '=SUM(C20:C29)';
+      S.Range['F30'].Formula := '=SUM(F20:F29)';
+      S.Range['G30'].Formula := '=ROUND(C30/F30*100,1)';
+      S.Range['H30'].Formula := '=IF(G30>=90,"хорошо","проверить")';
+      S.Cells[31, 3] := S.Range['C30'].Value;
+      S.Cells[31, 5] := own;
+      S.Cells[31, 6] := S.Range['F30'].Value;
+      S.Cells[31, 7] := S.Range['G30'].Value;
+      S.Cells[31, 8] := S.Range['H30'].Value;
+    end;
+  WB.SaveAs(path);
+  WB.Close;
+  XL.Quit;
+end.
+)";
+
+// "Оптимизация" runs that script: the totals it read back before saving are the worked-out ones.
+// Without it they read 0 and an empty text until the workbook was saved.
+TEST_F(ProductionWindowTest, FirmsPlanScriptReadsItsFormulaTotalsBeforeSaving) {
+    source.constructions["A"] = window(1, 1, 2,
+                                       {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 3),
+                                        piece(QStringLiteral("Профиль рамы D60-101"), 1500, 2),
+                                        piece(QStringLiteral("Профиль рамы D60-101"), 900, 1)});
+    QDir(work.path()).mkpath(QStringLiteral("SCRIPTS"));
+    {
+        QFile f(QDir(work.path()).filePath(QStringLiteral("SCRIPTS/MakeAfterOptim.txt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kFirmMakeAfterOptim);
+    }
+    reports::ScriptTable table;
+    reports::ScriptLibrary library;
+    library.paths().setWorkFolders(reports::scriptWorkFolders(work.path()));
+    library.paths().setBaseFolder(work.path());
+    reports::ScriptRunner runner(table, library, &prompt);
+    reports::ScriptOverrides overrides;
+    overrides.workFolder = work.path();
+    runner.setOverrides(overrides);
+    settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
+    LeftoverStore leftovers(srv->database(data::DbOffers));
+    OptProfileRow row = frameProfile();
+    row.zLength = QStringLiteral("6000");
+    ProductionWindowServices s{prompt, source, registry, 1};
+    s.profiles = {row};
+    s.leftovers = &leftovers;
+    s.scripts = &runner;
+    s.workFolder = work.path() + QStringLiteral("/");
+    s.calendarDate = QDate(2026, 12, 17);
+    ProductionWindow w(std::move(s));
+    w.ResreshOffers({productionOrder(1, 7, {"A"})});
+    w.BitBtn1->click(); // "Обработать": the built-in job workbook
+    w.BitBtn1->click(); // "Оптимизация": the firm's plan
+    ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+
+    const workbook::Workbook book =
+        workbook::Workbook::load(work.filePath(QStringLiteral("CUTS/12.2026/17.12.2026-1.xlsx")));
+    const workbook::Sheet& sheet = book.sheet(3); // the batch's one profile
+    EXPECT_EQ(sheet.value(31, 3).toDouble(), 9900.0);  // 3 * 2000 + 2 * 1500 + 900, read before saving
+    EXPECT_EQ(sheet.value(31, 5).toDouble(), 9900.0);  // the script's own sum of the same pieces
+    EXPECT_EQ(sheet.value(31, 6).toDouble(), 12000.0); // the two 6000 bars 9900 needs
+    EXPECT_EQ(sheet.value(31, 7).toDouble(), 82.5);    // 9900 / 12000 = 82.5 %
+    EXPECT_EQ(sheet.text(31, 8), QStringLiteral("проверить")); // under 90 %
+}
+
 // Each batch shows the drawing sheets of its own portions, in the firm's template variant when
 // one is set, each with its order's header; without this the batches had no drawings at all.
 TEST_F(ProductionWindowTest, EachBatchShowsTheDrawingSheetsOfItsPortions) {

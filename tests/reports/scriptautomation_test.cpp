@@ -256,7 +256,7 @@ TEST(ScriptAutomation, MembersOfTheModelTable) {
         {"Sheet.Cells[1, 1] := 'abcdefghij'; Sheet.Columns[1].AutoFit; R := Sheet.Columns[1].ColumnWidth;",
          "11.5"},
         {"Sheet.Cells[2, 2].Formula := '=1+1'; R := Sheet.Cells[2, 2].Formula;", "=1+1"},
-        {"Sheet.Cells[2, 2].FormulaR1C1 := '=R1C1*2'; R := Sheet.Cells[2, 2].Formula;", "=A1*2"},
+        {"Sheet.Cells[2, 2].FormulaR1C1 := '=R1C1*2'; R := Sheet.Cells[2, 2].Formula;", "=$A$1*2"}, // R1C1 is fixed
         {"Sheet.Cells[2, 2].WrapText := True; R := VarToStr(Sheet.Cells[2, 2].WrapText);", "True"},
         {"Sheet.Activate; XL.ActiveSheet.Cells[3, 3] := 'x'; R := Sheet.Cells[3, 3].Value;", "x"},
         // Text shows the cell in its number format: 17.05.2024 is day 45429 (1.1.2024 is 45292,
@@ -283,6 +283,29 @@ TEST(ScriptAutomation, MembersOfTheModelTable) {
         {"Sheet.Cells[1, 1].Orientation := xlDownward; R := Sheet.Cells[1, 1].Orientation;", "-90"},
         {"R := XL.Calculation; XL.Calculation := xlCalculationManual; R := IntToStr(R) + ' ' + IntToStr(XL.Calculation);",
          "-4105 -4135"},
+        // the type library's names of the alignments are the same numbers
+        {"Sheet.Range['A1'].HorizontalAlignment := xlHAlignRight; Sheet.Range['A1'].VerticalAlignment := xlVAlignTop;\n"
+         "R := IntToStr(Sheet.Range['A1'].HorizontalAlignment) + ' ' + IntToStr(Sheet.Range['A1'].VerticalAlignment);",
+         "-4152 -4160"},
+        // outer edges only: B2's bottom is inside the range
+        {"Sheet.Range['B2:C3'].BorderAround(xlContinuous, xlMedium);\n"
+         "R := IntToStr(Sheet.Range['B2'].Borders[xlEdgeLeft].Weight) + ' ' + IntToStr(Sheet.Range['C3'].Borders[xlEdgeBottom].Weight)"
+         " + ' ' + IntToStr(Sheet.Range['B2'].Borders[xlEdgeBottom].LineStyle);",
+         "-4138 -4138 -4142"},
+        {"Sheet.Range['A1'].Formula := '=1+1'; R := VarToStr(Sheet.Range['A1'].HasFormula) + ' ' + "
+         "VarToStr(Sheet.Range['B1'].HasFormula) + ' ' + VarToStr(VarIsNull(Sheet.Range['A1:B1'].HasFormula));",
+         "True False True"},
+        // columns of 8.43 characters are 64 pixels, rows of 15 points 20: C3 starts 2 * 64 * 0.75 = 96 points
+        // right and 2 * 20 * 0.75 = 30 down; a column of 20 characters is 20 * 7 + 5 = 145 pixels, 108.75 points (in hundredths)
+        {"R := FloatToStr(Sheet.Range['C3'].Left) + ' ' + FloatToStr(Sheet.Range['C3'].Top) + ' ' + "
+         "FloatToStr(Sheet.Range['A1:B1'].Width) + ' ' + FloatToStr(Sheet.Range['A1:A2'].Height);\n"
+         "Sheet.Columns[1].ColumnWidth := 20; R := R + ' ' + IntToStr(Round(Sheet.Range['B1'].Left * 100));",
+         "96 30 96 30 10875"},
+        {"R := XL.Version;", "16.0"},
+        // accepted and not kept, so that a script using them runs
+        {"Sheet.Range['A1'].Font.Strikethrough := True; Sheet.Range['A1'].ShrinkToFit := True;\n"
+         "Sheet.PageSetup.CenterFooter := 'Стр. &P'; Sheet.PageSetup.PaperSize := xlPaperA4; R := 'ok';",
+         "ok"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);

@@ -102,6 +102,23 @@ protected:
         return {};
     }
     QString saved() const { return work.filePath(QStringLiteral("BUF/t.xlsx")); }
+    // Runs each snippet after the prologue and checks the cells of "Лист1" it saved.
+    void expectSnippets(const std::vector<Snippet>& snippets) {
+        for (const Snippet& c : snippets) {
+            SCOPED_TRACE(std::string(c.group) + ": " + c.code);
+            QFile::remove(saved());
+            prompt.errors.clear();
+            const QString error = run(QString::fromUtf8(c.code));
+            ASSERT_EQ(error, QString()) << error.toStdString();
+            workbook::Workbook wb = workbook::Workbook::load(saved());
+            const workbook::Sheet* s = wb.findSheet(QStringLiteral("Лист1"));
+            ASSERT_TRUE(s);
+            for (const auto& [cell, text] : c.cells)
+                EXPECT_EQ(shownText(*s, QString::fromLatin1(cell)).toStdString(), text) << cell;
+            if (c.more)
+                c.more(wb, *s);
+        }
+    }
 };
 
 using workbook::Border;
@@ -255,20 +272,80 @@ TEST_F(SpreadsheetMembers, SnippetsLeaveWhatTheSpreadsheetWould) {
          "Left := 10, Top := 20, Width := 60, Height := 30); S.Cells[10, 1] := S.Shapes.Count;",
          {{"A10", "1"}}},
     };
-    for (const Snippet& c : snippets) {
-        SCOPED_TRACE(std::string(c.group) + ": " + c.code);
-        QFile::remove(saved());
-        prompt.errors.clear();
-        const QString error = run(QString::fromUtf8(c.code));
-        ASSERT_EQ(error, QString()) << error.toStdString();
-        workbook::Workbook wb = workbook::Workbook::load(saved());
-        const workbook::Sheet* s = wb.findSheet(QStringLiteral("Лист1"));
-        ASSERT_TRUE(s);
-        for (const auto& [cell, text] : c.cells)
-            EXPECT_EQ(shownText(*s, QString::fromLatin1(cell)).toStdString(), text) << cell;
-        if (c.more)
-            c.more(wb, *s);
-    }
+    expectSnippets(snippets);
+}
+
+// What a script reads back before it saves: the cells it copies into A10.. hold what was read then,
+// so a formula not yet worked out would leave 0 or an empty text there.
+TEST_F(SpreadsheetMembers, FormulasReadBackBeforeTheWorkbookIsSaved) {
+    expectSnippets({
+        {"value", "S.Cells[10, 1] := S.Range['B5'].Value; S.Cells[11, 1] := S.Cells[5, 2].Text;",
+         {{"A10", "3000"}, {"A11", "3000"}}}, // 1200 + 800 + 1000
+        {"formula", "S.Cells[10, 1] := '''' + S.Range['B5'].Formula; S.Cells[11, 1] := '''' + S.Range['B5'].FormulaR1C1;",
+         {{"A10", "=SUM(B2:B4)"}, {"A11", "=SUM(R[-3]C:R[-1]C)"}}},
+        {"r1c1",
+         "S.Range['D2:D4'].FormulaR1C1 := '=RC[-2]*RC[-1]'; S.Cells[10, 1] := S.Range['D3'].Value;\n"
+         "S.Cells[11, 1] := '''' + S.Range['D3'].Formula; S.Cells[12, 1] := '''' + S.Range['D3'].FormulaR1C1;",
+         {{"A10", "3200"}, {"A11", "=B3*C3"}, {"A12", "=RC[-2]*RC[-1]"}}}, // 800 * 4
+        {"chain",
+         "S.Range['D2:D4'].Formula := '=B2*C2'; S.Range['D5'].Formula := '=SUM(D2:D4)';\n"
+         "S.Range['E5'].Formula := '=ROUND(D5/7,2)'; S.Cells[10, 1] := S.Range['E5'].Value;",
+         // D2..D4 = 2400, 3200, 1000; D5 = 6600; 6600 / 7 = 942.857…
+         {{"A10", "942.86"}, {"D5", "=SUM(D2:D4)|6600"}}},
+        {"input", "S.Cells[10, 1] := S.Range['B5'].Value; S.Cells[3, 2] := 500; S.Cells[11, 1] := S.Range['B5'].Value;",
+         {{"A10", "3000"}, {"A11", "2700"}}}, // 1200 + 500 + 1000
+        {"functions",
+         "S.Range['D1'].Formula := '=IF(B5>2500,\"много\",\"мало\")'; S.Cells[10, 1] := S.Range['D1'].Value;\n"
+         "S.Range['D2'].Formula := '=COUNT(B2:C4)'; S.Range['D3'].Formula := '=AVERAGE(B2:B4)';\n"
+         "S.Range['D4'].Formula := '=MIN(B2:B4)+MAX(C2:C4)';\n"
+         "S.Cells[11, 1] := S.Range['D2'].Value; S.Cells[12, 1] := S.Range['D3'].Value; S.Cells[13, 1] := S.Range['D4'].Text;",
+         // 3000 > 2500; six numbers; 3000 / 3; 800 + 4
+         {{"A10", "много"}, {"A11", "6"}, {"A12", "1000"}, {"A13", "804"}}},
+        // the column fits the worked-out 1234567890123, not the empty text a formula had before
+        {"autofit", "S.Range['E1'].Formula := '=1234567890*1000+123'; S.Columns[5].AutoFit;", {},
+         [](const workbook::Workbook&, const workbook::Sheet& s) {
+             EXPECT_GT(s.columnWidth(5).value_or(0), 13.0); // thirteen digits
+         }},
+        {"worksheet function", "S.Range['D2:D4'].Formula := '=B2*C2'; S.Cells[10, 1] := XL.WorksheetFunction.Sum(S.Range['D2:D4']);",
+         {{"A10", "6600"}}}, // 2400 + 3200 + 1000
+        {"by hand",
+         "XL.Calculation := xlCalculationManual; S.Cells[3, 2] := 500; S.Range['B6'].Formula := '=B5*2';\n"
+         "S.Cells[10, 1] := S.Range['B5'].Value; S.Cells[11, 1] := S.Range['B6'].Value;\n"
+         "XL.Calculate; S.Cells[12, 1] := S.Range['B5'].Value; S.Cells[13, 1] := S.Range['B6'].Value;",
+         // by hand B5 keeps 3000 and the entered B6 takes it: 6000; calculated: 1200 + 500 + 1000, then twice that
+         {{"A10", "3000"}, {"A11", "6000"}, {"A12", "2700"}, {"A13", "5400"}}},
+    });
+}
+
+// Alignments and merges read back as the spreadsheet gives them: its constants, and Null for a
+// range whose cells differ.
+TEST_F(SpreadsheetMembers, AlignmentWrappingAndMergesReadBack) {
+    expectSnippets({
+        {"horizontal",
+         "S.Range['A1:C1'].HorizontalAlignment := xlCenter; S.Range['A2'].HorizontalAlignment := xlRight;\n"
+         "S.Cells[10, 1] := S.Range['B1'].HorizontalAlignment; S.Cells[11, 1] := S.Range['A2'].HorizontalAlignment;\n"
+         "S.Cells[12, 1] := S.Range['A3'].HorizontalAlignment; S.Cells[13, 1] := S.Range['A1:C1'].HorizontalAlignment;\n"
+         "S.Cells[14, 1] := VarIsNull(S.Range['A1:A2'].HorizontalAlignment);",
+         // xlCenter, xlRight, xlGeneral
+         {{"A10", "-4108"}, {"A11", "-4152"}, {"A12", "1"}, {"A13", "-4108"}, {"A14", "TRUE"}}},
+        {"vertical",
+         "S.Range['B2'].VerticalAlignment := xlTop; S.Range['B3'].VerticalAlignment := xlCenter;\n"
+         "S.Cells[10, 1] := S.Range['B2'].VerticalAlignment; S.Cells[11, 1] := S.Range['B3'].VerticalAlignment;\n"
+         "S.Cells[12, 1] := S.Range['B4'].VerticalAlignment; S.Cells[13, 1] := VarIsNull(S.Range['B2:B4'].VerticalAlignment);",
+         // xlTop, xlCenter, xlBottom
+         {{"A10", "-4160"}, {"A11", "-4108"}, {"A12", "-4107"}, {"A13", "TRUE"}}},
+        {"wrap",
+         "S.Range['A1:C1'].WrapText := True; S.Cells[10, 1] := S.Range['B1'].WrapText; "
+         "S.Cells[11, 1] := S.Range['A1:C1'].WrapText;\n"
+         "S.Cells[12, 1] := S.Range['A2'].WrapText; S.Cells[13, 1] := VarIsNull(S.Range['A1:A2'].WrapText);",
+         {{"A10", "TRUE"}, {"A11", "TRUE"}, {"A12", "FALSE"}, {"A13", "TRUE"}}},
+        {"merge",
+         "S.Range['A7:C8'].Merge; S.Cells[10, 1] := S.Range['B8'].MergeCells; S.Cells[11, 1] := S.Range['A7:C8'].MergeCells;\n"
+         "S.Cells[12, 1] := VarIsNull(S.Range['A6:C8'].MergeCells); S.Cells[13, 1] := S.Range['D7'].MergeCells;\n"
+         "S.Cells[14, 1] := S.Range['B8'].MergeArea.Address;",
+         // B8 lies inside A7:C8; A6:C8 is merged in its lower two rows only
+         {{"A10", "TRUE"}, {"A11", "TRUE"}, {"A12", "TRUE"}, {"A13", "FALSE"}, {"A14", "$A$7:$C$8"}}},
+    });
 }
 
 TEST_F(SpreadsheetMembers, PicturesAreEmbeddedInTheSavedWorkbook) {

@@ -51,9 +51,10 @@ template <class Key> Key shifted(Key k, int at, int count, bool insert, bool& dr
     return k - count;
 }
 
-} // namespace
-
-QString changeReferences(const QString& formula, const std::function<bool(Reference&, Reference*)>& change) {
+// The formula with each of its A1 references to cells of its own sheet replaced by what `rewrite`
+// makes of it (a single cell with `last` null); texts in quotes are left alone.
+QString rewriteReferences(const QString& formula,
+                          const std::function<QString(Reference& first, Reference* last)>& rewrite) {
     static const QRegularExpression ref(QStringLiteral("(?<![A-Za-z0-9_.!$:])(\\$?)([A-Za-z]{1,3})(\\$?)([0-"
                                                        "9]{1,7})(?::(\\$?)([A-Za-z]{1,3})(\\$?)([0-9]{1,7}))?"
                                                        "(?![A-Za-z0-9_(!])"));
@@ -80,13 +81,7 @@ QString changeReferences(const QString& formula, const std::function<bool(Refere
                 result += m.captured(0);
                 continue;
             }
-            if (!change(*first, last ? &*last : nullptr)) {
-                result += QStringLiteral("#REF!");
-                continue;
-            }
-            result += written(*first);
-            if (last)
-                result += u':' + written(*last);
+            result += rewrite(*first, last ? &*last : nullptr);
         }
         result += s.mid(pos);
         out << result;
@@ -94,17 +89,30 @@ QString changeReferences(const QString& formula, const std::function<bool(Refere
     return out.join(u'"');
 }
 
-namespace {
+} // namespace
 
-// The sheet's formulas changed by change.
-void changeAllReferences(std::map<CellRef, Cell>& cells,
-                         const std::function<bool(Reference&, Reference*)>& change) {
-    for (auto& [at, c] : cells)
-        if (!c.formula.isEmpty())
-            c.formula = changeReferences(c.formula, change);
+QString changeReferences(const QString& formula, const std::function<bool(Reference&, Reference*)>& change) {
+    return rewriteReferences(formula, [&](Reference& first, Reference* last) {
+        if (!change(first, last))
+            return QStringLiteral("#REF!");
+        return last ? written(first) + u':' + written(*last) : written(first);
+    });
 }
 
-// A formula copied by (dRow, dCol): its relative references move along.
+QString a1ToR1C1(const QString& formula, int row, int col) {
+    auto part = [](int at, bool absolute, int from) {
+        if (absolute)
+            return QString::number(at);
+        return at == from ? QString() : QStringLiteral("[%1]").arg(at - from);
+    };
+    auto one = [&](const Reference& r) {
+        return u'R' + part(r.row, r.absoluteRow, row) + u'C' + part(r.col, r.absoluteCol, col);
+    };
+    return rewriteReferences(formula, [&](Reference& first, Reference* last) {
+        return last ? one(first) + u':' + one(*last) : one(first);
+    });
+}
+
 QString movedFormula(const QString& formula, int dRow, int dCol) {
     return changeReferences(formula, [&](Reference& a, Reference* b) {
         for (Reference* r : {&a, b}) {
@@ -121,9 +129,20 @@ QString movedFormula(const QString& formula, int dRow, int dCol) {
     });
 }
 
+namespace {
+
+// The sheet's formulas changed by change.
+void changeAllReferences(std::map<CellRef, Cell>& cells,
+                         const std::function<bool(Reference&, Reference*)>& change) {
+    for (auto& [at, c] : cells)
+        if (!c.formula.isEmpty())
+            c.formula = changeReferences(c.formula, change);
+}
+
 } // namespace
 
 void Sheet::insertCells(const Range& r, bool shiftDown) {
+    edited();
     const Axis axis{!shiftDown};
     const int at = axis.along(r.first);
     const int count = axis.along(r.last) - at + 1;
@@ -185,6 +204,7 @@ void Sheet::insertCells(const Range& r, bool shiftDown) {
 }
 
 void Sheet::deleteCells(const Range& r, bool shiftUp) {
+    edited();
     const Axis axis{!shiftUp};
     const int at = axis.along(r.first);
     const int count = axis.along(r.last) - at + 1;
@@ -320,9 +340,11 @@ void Sheet::copyCells(const Sheet& source, const Range& from, CellRef to) {
         return c.row >= target.first.row && c.row <= target.last.row && c.col >= target.first.col &&
                c.col <= target.last.col;
     });
+    edited();
     for (auto& [ref, c] : copied) {
         if (!c.formula.isEmpty())
             c.formula = movedFormula(c.formula, dRow, dCol);
+        c.calculatedAt = -1; // worked out on the other sheet's count
         cells_[ref] = std::move(c);
     }
     for (const Range& m : merges)
@@ -330,6 +352,7 @@ void Sheet::copyCells(const Sheet& source, const Range& from, CellRef to) {
 }
 
 void Sheet::reorderRows(const Range& r, const std::vector<int>& order) {
+    edited();
     std::map<CellRef, Cell> taken;
     for (auto it = cells_.begin(); it != cells_.end();) {
         const CellRef& c = it->first;

@@ -65,7 +65,13 @@ QString r1c1ToA1(const QString& formula, int row, int col) {
             result += s.mid(pos, m.capturedStart() - pos);
             const int r = part(m.captured(1), row);
             const int c = part(m.captured(2), col);
-            result += (r >= 1 && c >= 1) ? cellName(r, c) : QStringLiteral("#REF!");
+            // R2C2 is a fixed cell: "$B$2", so that copies and moved rows keep pointing at it.
+            auto fixed = [](const QString& text) {
+                return !text.isEmpty() && !text.startsWith(u'[') ? QStringLiteral("$") : QString();
+            };
+            result += (r >= 1 && c >= 1)
+                          ? fixed(m.captured(2)) + columnLetters(c) + fixed(m.captured(1)) + QString::number(r)
+                          : QStringLiteral("#REF!");
             pos = m.capturedEnd();
         }
         result += s.mid(pos);
@@ -120,6 +126,7 @@ void Sheet::setFormulaR1C1(int row, int col, const QString& formulaR1C1) {
 }
 
 void Sheet::clearCell(int row, int col) {
+    edited();
     cells_.erase(CellRef{row, col});
 }
 
@@ -131,6 +138,8 @@ const Cell* Sheet::cell(int row, int col) const {
 Cell& Sheet::cellForEdit(int row, int col) {
     if (row < 1 || col < 1 || row > 1048576 || col > 16384)
         throw EWorkbookError(QStringLiteral("Ячейка вне листа: строка %1, столбец %2").arg(row).arg(col));
+    // Whatever the caller changes may be an input of a formula: they are all to be worked out again.
+    edited();
     return cells_[CellRef{row, col}];
 }
 
@@ -439,6 +448,19 @@ std::optional<double> Sheet::columnWidth(int col) const {
     return it->second;
 }
 
+int Sheet::columnPixels(int col) const {
+    if (columnHidden(col))
+        return 0;
+    const double w = columnWidth(col).value_or(DefaultColumnWidth);
+    return w < 1 ? int(w * 12 + 0.5) : int(w * 7 + 0.5) + 5;
+}
+
+int Sheet::rowPixels(int row) const {
+    if (rowHidden(row))
+        return 0;
+    return int(rowHeight(row).value_or(DefaultRowHeight) * 4 / 3 + 0.5);
+}
+
 void Sheet::autoFitColumns(int firstCol, int lastCol) {
     std::map<int, double> widest;
     for (const auto& [ref, c] : cells_) {
@@ -574,54 +596,87 @@ void Workbook::setActiveSheet(int index) {
 
 // --- Formula evaluation ------------------------------------------------------------------------
 
+double roundDigits(double x, int digits, Rounding how) {
+    const double scale = std::pow(10.0, static_cast<double>(digits));
+    // The small margin takes a typed 2.675, held as 2.67499…, as the 2.675 the user sees.
+    const double t = std::fabs(x) * scale;
+    const double r = how == Rounding::Half ? std::floor(t + 0.5 + 1e-9)
+                     : how == Rounding::Up ? std::ceil(t - 1e-9)
+                                           : std::floor(t + 1e-9);
+    return r == 0 ? 0.0 : std::copysign(r / scale, x);
+}
+
 namespace {
 
 struct EvalError {};
 
-class Evaluator {
-public:
-    explicit Evaluator(Workbook& wb) : wb_(wb) {}
-
-    void run() {
-        for (int i = 1; i <= wb_.sheetCount(); ++i) {
-            Sheet& s = wb_.sheet(i);
-            for (auto& [ref, c] : const_cast<std::map<CellRef, Cell>&>(s.cells()))
-                if (!c.formula.isEmpty())
-                    evaluateCell(s, ref);
+// The filled cells of r in the sheet's order, without walking the empty part of a large range.
+template <class Visit> void eachCellIn(const std::map<CellRef, Cell>& cells, const Range& r, Visit visit) {
+    const int firstRow = std::min(r.first.row, r.last.row), lastRow = std::max(r.first.row, r.last.row);
+    const int firstCol = std::min(r.first.col, r.last.col), lastCol = std::max(r.first.col, r.last.col);
+    auto it = cells.lower_bound(CellRef{firstRow, firstCol});
+    while (it != cells.end() && it->first.row <= lastRow) {
+        const CellRef at = it->first;
+        if (at.col < firstCol) {
+            it = cells.lower_bound(CellRef{at.row, firstCol});
+        } else if (at.col > lastCol) {
+            it = cells.lower_bound(CellRef{at.row + 1, firstCol});
+        } else {
+            visit(at, it->second);
+            ++it;
         }
     }
+}
 
-private:
-    using Key = std::pair<const Sheet*, CellRef>;
+// The texts a formula that could not be worked out leaves; a total over such a cell is not a total.
+bool errorText(const QVariant& v) {
+    if (v.typeId() != QMetaType::QString)
+        return false;
+    const QString s = v.toString();
+    return s == u"#VALUE!" || s == u"#REF!" || s == u"#DIV/0!" || s == u"#NAME?" || s == u"#N/A";
+}
 
-    QVariant evaluateCell(Sheet& s, CellRef ref) {
-        Cell* c = const_cast<Cell*>(s.cell(ref.row, ref.col));
+// Works out the formulas of one sheet, each cell once for the sheet's count of edits.
+class Evaluator {
+public:
+    // followFormulas false: the cells a formula refers to give what they hold now.
+    // Counts each formula worked out in `workedOut`.
+    Evaluator(Sheet& s, long long stamp, long long& workedOut, bool followFormulas = true)
+        : sheet_(s), stamp_(stamp), workedOut_(workedOut), follow_(followFormulas) {}
+
+    QVariant evaluateCell(CellRef ref) {
+        Cell* c = const_cast<Cell*>(sheet_.cell(ref.row, ref.col));
         if (!c)
             return {};
         if (c->formula.isEmpty())
             return c->value;
-        const Key key{&s, ref};
-        if (done_.contains(key))
+        const bool root = busy_.empty();
+        if ((!follow_ && !root) || (follow_ && c->calculatedAt == stamp_))
             return c->value;
-        if (busy_.contains(key))
+        if (busy_.contains(ref))
             throw EvalError{};
-        busy_.insert(key);
+        busy_.insert(ref);
         QVariant result;
         try {
-            Parser p{this, &s, c->formula, 0};
-            result = p.expression();
+            Parser p{this, c->formula, 0};
+            result = p.comparison();
             p.skipBlanks();
             if (p.pos != p.text.size())
                 throw EvalError{};
+            if (!result.isValid()) // "=A1" of an empty cell shows 0, as in the spreadsheet
+                result = 0.0;
         } catch (const EvalError&) {
             result = QStringLiteral("#VALUE!");
         }
-        busy_.erase(key);
-        done_.insert(key);
+        busy_.erase(ref);
+        ++workedOut_;
         c->value = result;
+        if (follow_)
+            c->calculatedAt = stamp_;
         return result;
     }
 
+private:
     static double number(const QVariant& v) {
         if (!v.isValid())
             return 0;
@@ -636,9 +691,46 @@ private:
         return *n;
     }
 
+    static bool truth(const QVariant& v) {
+        if (!v.isValid())
+            return false;
+        if (v.typeId() == QMetaType::Bool)
+            return v.toBool();
+        if (v.typeId() == QMetaType::Double)
+            return v.toDouble() != 0;
+        const QString s = v.toString();
+        if (s.compare(u"TRUE", Qt::CaseInsensitive) == 0)
+            return true;
+        if (s.compare(u"FALSE", Qt::CaseInsensitive) == 0)
+            return false;
+        throw EvalError{};
+    }
+
+    // The spreadsheet's order: numbers, then texts (case ignored), then logical values; an empty
+    // cell is 0, "" or FALSE, whichever it meets.
+    static int compare(QVariant a, QVariant b) {
+        auto kind = [](const QVariant& v) {
+            return v.typeId() == QMetaType::Bool ? 2 : v.typeId() == QMetaType::QString ? 1 : 0;
+        };
+        auto emptyLike = [&](const QVariant& other) {
+            const int k = kind(other);
+            return k == 2 ? QVariant(false) : k == 1 ? QVariant(QString()) : QVariant(0.0);
+        };
+        if (!a.isValid())
+            a = emptyLike(b);
+        if (!b.isValid())
+            b = emptyLike(a);
+        const int ka = kind(a), kb = kind(b);
+        if (ka != kb)
+            return ka < kb ? -1 : 1;
+        if (ka == 1)
+            return a.toString().compare(b.toString(), Qt::CaseInsensitive);
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+
     struct Parser {
         Evaluator* ev;
-        Sheet* sheet;
         QString text;
         qsizetype pos;
 
@@ -654,6 +746,26 @@ private:
             }
             return false;
         }
+        bool takeSeparator() { return take(u';') || take(u','); }
+        // Lowest of all: "=", "<>", "<", ">", "<=", ">=".
+        QVariant comparison() {
+            QVariant left = expression();
+            for (;;) {
+                skipBlanks();
+                const QString rest = text.mid(pos, 2);
+                QString op;
+                if (rest == u"<>" || rest == u"<=" || rest == u">=")
+                    op = rest;
+                else if (!rest.isEmpty() && (rest[0] == u'=' || rest[0] == u'<' || rest[0] == u'>'))
+                    op = rest.left(1);
+                else
+                    return left;
+                pos += op.size();
+                const int c = compare(left, expression());
+                left = op == u"=" ? c == 0 : op == u"<>" ? c != 0 : op == u"<" ? c < 0 : op == u">" ? c > 0
+                                         : op == u"<=" ? c <= 0 : c >= 0;
+            }
+        }
         QVariant expression() {
             QVariant left = additive();
             for (;;) {
@@ -667,6 +779,8 @@ private:
         static QString toText(const QVariant& v) {
             if (v.typeId() == QMetaType::Double)
                 return text::formatNumber(v.toDouble());
+            if (v.typeId() == QMetaType::Bool)
+                return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
             return v.toString();
         }
         QVariant additive() {
@@ -694,10 +808,11 @@ private:
                     return left;
             }
         }
+        // Left to right, as the spreadsheet reads 2^3^2: (2^3)^2 = 64.
         QVariant power() {
             QVariant base = unary();
-            if (take(u'^'))
-                return std::pow(number(base), number(power()));
+            while (take(u'^'))
+                base = std::pow(number(base), number(unary()));
             return base;
         }
         QVariant unary() {
@@ -708,37 +823,60 @@ private:
             return primary();
         }
         std::vector<QVariant> rangeValues(CellRef a, CellRef b) {
+            std::vector<CellRef> refs;
+            eachCellIn(ev->sheet_.cells(), Range{a, b}, [&](CellRef at, const Cell&) { refs.push_back(at); });
             std::vector<QVariant> out;
-            for (int r = std::min(a.row, b.row); r <= std::max(a.row, b.row); ++r)
-                for (int c = std::min(a.col, b.col); c <= std::max(a.col, b.col); ++c)
-                    if (sheet->cell(r, c))
-                        out.push_back(ev->evaluateCell(*sheet, CellRef{r, c}));
+            out.reserve(refs.size());
+            for (const CellRef& at : refs)
+                out.push_back(ev->evaluateCell(at));
             return out;
+        }
+        // One argument: a range (its cells' values) or a value.
+        void argument(std::vector<QVariant>& out) {
+            skipBlanks();
+            const qsizetype save = pos;
+            const QString a = word();
+            if (const auto first = parseCellName(a); first && take(u':')) {
+                skipBlanks();
+                const auto second = parseCellName(word());
+                if (!second)
+                    throw EvalError{};
+                for (QVariant& v : rangeValues(*first, *second))
+                    out.push_back(std::move(v));
+            } else {
+                pos = save;
+                out.push_back(comparison());
+            }
         }
         // Function arguments: plain values or ranges, flattened.
         std::vector<QVariant> arguments() {
             std::vector<QVariant> out;
             if (take(u')'))
                 return out;
-            do {
-                skipBlanks();
-                const qsizetype save = pos;
-                const QString a = word();
-                if (const auto first = parseCellName(a); first && take(u':')) {
-                    skipBlanks();
-                    const auto second = parseCellName(word());
-                    if (!second)
-                        throw EvalError{};
-                    for (const QVariant& v : rangeValues(*first, *second))
-                        out.push_back(v);
-                } else {
-                    pos = save;
-                    out.push_back(expression());
-                }
-            } while (take(u';') || take(u','));
+            do
+                argument(out);
+            while (takeSeparator());
             if (!take(u')'))
                 throw EvalError{};
             return out;
+        }
+        // Passes over an argument not taken (IF's other branch), which may not even work out.
+        void skipArgument() {
+            int depth = 0;
+            bool quoted = false;
+            for (; pos < text.size(); ++pos) {
+                const QChar ch = text[pos];
+                if (ch == u'"')
+                    quoted = !quoted;
+                else if (quoted)
+                    continue;
+                else if (ch == u'(')
+                    ++depth;
+                else if (ch == u')' && depth-- == 0)
+                    return;
+                else if ((ch == u',' || ch == u';') && depth == 0)
+                    return;
+            }
         }
         QString word() {
             skipBlanks();
@@ -748,9 +886,33 @@ private:
                 ++pos;
             return text.mid(start, pos - start);
         }
+        // IF(condition, then, else): only the branch taken is worked out.
+        QVariant condition() {
+            const bool yes = truth(comparison());
+            if (!takeSeparator())
+                throw EvalError{};
+            QVariant result = false; // IF(x, y) without its else
+            if (yes) {
+                result = comparison();
+                if (takeSeparator())
+                    skipArgument();
+            } else {
+                skipArgument();
+                if (takeSeparator())
+                    result = comparison();
+            }
+            if (!take(u')'))
+                throw EvalError{};
+            return result;
+        }
         QVariant call(const QString& name) {
-            const std::vector<QVariant> args = arguments();
             const QString n = name.toUpper();
+            if (n == u"IF")
+                return condition();
+            const std::vector<QVariant> args = arguments();
+            for (const QVariant& v : args)
+                if (errorText(v))
+                    throw EvalError{};
             auto numbers = [&] {
                 std::vector<double> out;
                 for (const QVariant& v : args)
@@ -784,13 +946,29 @@ private:
             }
             if (n == u"COUNT")
                 return double(numbers().size());
+            if (n == u"COUNTA")
+                return double(std::count_if(args.begin(), args.end(), [](const QVariant& v) {
+                    return v.isValid() && !(v.typeId() == QMetaType::QString && v.toString().isEmpty());
+                }));
+            if (n == u"AND" || n == u"OR") {
+                bool all = true, any = false;
+                for (const QVariant& v : args)
+                    if (v.isValid()) {
+                        const bool t = truth(v);
+                        all = all && t;
+                        any = any || t;
+                    }
+                return n == u"AND" ? all : any;
+            }
+            if (n == u"NOT" && args.size() == 1)
+                return !truth(args[0]);
             if (n == u"ABS" && args.size() == 1)
                 return std::fabs(number(args[0]));
-            if (n == u"ROUND" && args.size() == 2) {
-                const double f = std::pow(10.0, number(args[1]));
-                const double x = number(args[0]) * f;
-                return (x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5)) / f;
-            }
+            if (n == u"INT" && args.size() == 1)
+                return std::floor(number(args[0]));
+            const Rounding how = n == u"ROUNDUP" ? Rounding::Up : n == u"ROUNDDOWN" ? Rounding::Down : Rounding::Half;
+            if ((n == u"ROUND" || n == u"ROUNDUP" || n == u"ROUNDDOWN") && args.size() == 2)
+                return roundDigits(number(args[0]), static_cast<int>(std::trunc(number(args[1]))), how);
             throw EvalError{};
         }
         QVariant primary() {
@@ -798,7 +976,7 @@ private:
             if (pos >= text.size())
                 throw EvalError{};
             if (take(u'(')) {
-                QVariant v = expression();
+                QVariant v = comparison();
                 if (!take(u')'))
                     throw EvalError{};
                 return v;
@@ -842,8 +1020,12 @@ private:
                 throw EvalError{};
             if (take(u'('))
                 return call(w);
-            if (const auto ref = parseCellName(w))
-                return ev->evaluateCell(*sheet, *ref);
+            if (const auto ref = parseCellName(w)) {
+                const QVariant v = ev->evaluateCell(*ref);
+                if (errorText(v))
+                    throw EvalError{};
+                return v;
+            }
             if (w.compare(u"TRUE", Qt::CaseInsensitive) == 0)
                 return true;
             if (w.compare(u"FALSE", Qt::CaseInsensitive) == 0)
@@ -852,15 +1034,45 @@ private:
         }
     };
 
-    Workbook& wb_;
-    std::set<Key> busy_;
-    std::set<Key> done_;
+    Sheet& sheet_;
+    long long stamp_;
+    long long& workedOut_;
+    bool follow_;
+    std::set<CellRef> busy_;
 };
+
+constexpr Range WholeSheet{{1, 1}, {1048576, 16384}};
 
 } // namespace
 
+void Sheet::calculate(const Range& r) {
+    std::vector<CellRef> stale;
+    eachCellIn(cells_, r, [&](CellRef at, const Cell& c) {
+        if (!c.formula.isEmpty() && c.calculatedAt != edits_)
+            stale.push_back(at);
+    });
+    if (stale.empty())
+        return;
+    Evaluator ev(*this, edits_, workedOut_);
+    for (const CellRef& at : stale)
+        ev.evaluateCell(at);
+}
+
+void Sheet::calculateEntered(int row, int col) {
+    Evaluator(*this, edits_, workedOut_, false).evaluateCell(CellRef{row, col});
+}
+
+void Sheet::keepReadValues() {
+    for (auto& [at, c] : cells_)
+        if (!c.formula.isEmpty() && c.value.isValid())
+            c.calculatedAt = edits_;
+}
+
 void Workbook::recalculate() {
-    Evaluator(*this).run();
+    for (auto& s : sheets_) {
+        s->edited();
+        s->calculate(WholeSheet);
+    }
 }
 
 } // namespace workbook

@@ -89,6 +89,9 @@ struct Cell {
     QVariant value;
     QString formula; // A1 form without the leading "="; empty for a plain value
     CellFormat format;
+    // The sheet's count of edits when `value` was worked out from `formula`; any other count
+    // means an input may have changed since.
+    long long calculatedAt = -1;
 };
 
 // One end of a cell reference in a formula, with its "$" marks.
@@ -112,6 +115,16 @@ public:
     // R1C1 form ("=RC[-1]*RC[-2]", "=SUM(R5C7:R9C7)") relative to the cell it is written to.
     void setFormulaR1C1(int row, int col, const QString& formulaR1C1);
     void clearCell(int row, int col);
+
+    // Works out the formulas of r, and those they depend on, whose inputs may have changed since
+    // they were last worked out; what has not changed is not worked out again.
+    void calculate(const Range& r);
+    // Works out the one formula of a cell from what the cells it refers to hold now, their own
+    // formulas not worked out again: a spreadsheet calculating by hand does so with an entered
+    // formula. The cell stays to be worked out with the others.
+    void calculateEntered(int row, int col);
+    // Formulas worked out so far, for tests that count the work of reading values.
+    long long formulasWorkedOut() const { return workedOut_; }
 
     const Cell* cell(int row, int col) const;
     Cell& cellForEdit(int row, int col);
@@ -140,6 +153,11 @@ public:
 
     void setColumnWidth(int col, double width) { widths_[col] = width; }
     std::optional<double> columnWidth(int col) const;
+    // What a column and a row take on the screen and the page, in pixels of 96 to the inch (¾ of a
+    // point): nothing when hidden; a column of the usual 8.43 characters is 64.
+    static constexpr double DefaultColumnWidth = 8.43, DefaultRowHeight = 15;
+    int columnPixels(int col) const;
+    int rowPixels(int row) const;
     const std::map<int, double>& columnWidths() const { return widths_; }
     // Widths that fit the texts of the columns' cells.
     void autoFitColumns(int firstCol, int lastCol);
@@ -217,6 +235,11 @@ private:
     std::set<int> hiddenRows_;
     PageSetup page_;
     View view_;
+    long long edits_ = 0; // changes of cells since the sheet was made: what formulas were worked out at
+    void edited() { ++edits_; }
+    long long workedOut_ = 0;
+    // The formulas read from a file keep the values the file holds until something changes.
+    void keepReadValues();
     void changeAreas(const std::function<bool(Reference&, Reference*)>& change);
 };
 
@@ -275,7 +298,7 @@ public:
     void setActiveSheet(int index);
 
     // Computes every formula and keeps the result as the cell's value; a formula that cannot be
-    // computed (unknown function, reference loop) keeps the text "#VALUE!".
+    // computed (unknown function, reference loop, division by zero) keeps the text "#VALUE!".
     void recalculate();
 
     // Throws EWorkbookError with a message for the user when the file cannot be written or read.
@@ -309,10 +332,21 @@ QString cellName(int row, int col);
 std::optional<CellRef> parseCellName(const QString& name);
 // R1C1 formula text to A1 text, relative to the given cell; the leading "=" is kept as it came.
 QString r1c1ToA1(const QString& formula, int row, int col);
+// A1 formula text to R1C1 text as seen from the given cell ("B2" in B5 is "R[-3]C", "$B$2" is
+// "R2C2"); the leading "=" is kept as it came.
+QString a1ToR1C1(const QString& formula, int row, int col);
+
+// x rounded to `digits` places (negative: to tens, hundreds …) as the spreadsheet's ROUND,
+// ROUNDUP and ROUNDDOWN do: halves away from zero, up away from zero, down towards it.
+enum class Rounding { Half, Up, Down };
+double roundDigits(double x, int digits, Rounding how = Rounding::Half);
 
 // The formula with each of its A1 references to cells of its own sheet ("B2", "$A$1:C5") passed
 // to change: a single cell with `last` null, a range with both ends. When change returns false the
 // reference becomes #REF!. Texts in quotes are left alone.
 QString changeReferences(const QString& formula, const std::function<bool(Reference& first, Reference* last)>& change);
+// A formula copied by (dRow, dCol): its relative references move along, and one moved off the sheet
+// becomes #REF!.
+QString movedFormula(const QString& formula, int dRow, int dCol);
 
 } // namespace workbook

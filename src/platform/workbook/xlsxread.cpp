@@ -503,6 +503,8 @@ Workbook Workbook::load(const QString& path, const ReadLimits& limits) {
         if (sheet >= 0 && sheet < wb.sheetCount() && area)
             wb.sheets_[std::size_t(sheet)]->printArea = area;
     wb.active_ = std::clamp(activeTab + 1, 1, wb.sheetCount());
+    for (const auto& sheet : wb.sheets_)
+        sheet->keepReadValues();
     return wb;
 }
 

@@ -124,17 +124,6 @@ void removeLeftoverTemporaries(const QFileInfo& book) {
 }
 
 // Pixels of a column and a row as the spreadsheet lays them out (its default font).
-int columnPixels(const Sheet& s, int col) {
-    if (s.columnHidden(col))
-        return 0;
-    const double w = s.columnWidth(col).value_or(LXW_DEF_COL_WIDTH);
-    return w < 1 ? int(w * 12 + 0.5) : int(w * 7 + 0.5) + 5;
-}
-int rowPixels(const Sheet& s, int row) {
-    if (s.rowHidden(row))
-        return 0;
-    return int(s.rowHeight(row).value_or(LXW_DEF_ROW_HEIGHT) * 4 / 3 + 0.5);
-}
 
 lxw_filter_rule filterRule(const QString& criteria, QByteArray& keep) {
     lxw_filter_rule rule{};
@@ -192,10 +181,10 @@ void writeSheetExtras(lxw_worksheet* ws, const Sheet& s, const QString& path) {
         // Its place in points becomes a cell and an offset in pixels from it.
         int left = int(p.left * 4 / 3 + 0.5), top = int(p.top * 4 / 3 + 0.5);
         int col = 1, row = 1;
-        while (col < 16384 && left >= columnPixels(s, col) && columnPixels(s, col) > 0)
-            left -= columnPixels(s, col++);
-        while (row < 1048576 && top >= rowPixels(s, row) && rowPixels(s, row) > 0)
-            top -= rowPixels(s, row++);
+        while (col < 16384 && left >= s.columnPixels(col) && s.columnPixels(col) > 0)
+            left -= s.columnPixels(col++);
+        while (row < 1048576 && top >= s.rowPixels(row) && s.rowPixels(row) > 0)
+            top -= s.rowPixels(row++);
         lxw_image_options opt{};
         opt.x_offset = left;
         opt.y_offset = top;

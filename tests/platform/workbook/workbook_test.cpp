@@ -22,9 +22,9 @@ TEST(Workbook, R1C1FormulasBecomeA1RelativeToTheirCell) {
         const char* a1;
     } cases[] = {
         {"=RC[-1]*RC[-2]*RC[-4]/1000/1000", 5, 8, "=G5*F5*D5/1000/1000"},
-        {"=RC5*RC6", 7, 10, "=E7*F7"},
-        {"=SUM(R5C7:R[-1]C)", 9, 7, "=SUM(G5:G8)"},
-        {"=ROUND(R1C1,2)&\"RC\"", 3, 3, "=ROUND(A1,2)&\"RC\""},
+        {"=RC5*RC6", 7, 10, "=$E7*$F7"},                                // a fixed column keeps its "$"
+        {"=SUM(R5C7:R[-1]C)", 9, 7, "=SUM($G$5:G8)"},
+        {"=ROUND(R1C1,2)&\"RC\"", 3, 3, "=ROUND($A$1,2)&\"RC\""},
         {"=RC[-5]", 2, 2, "=#REF!"},
     };
     for (const auto& c : cases) {
