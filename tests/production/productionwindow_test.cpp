@@ -479,7 +479,7 @@ TEST_F(ProductionWindowTest, FirmsJobWorkbookWithSpreadsheetIdiomsRunsUnchanged)
 // A firm's own plan script after the cutting: it writes the cut pieces and the bars below the
 // batch's rows with formula totals, and reads the totals back before it saves, as the firm's
 // scripts print or check them.
-const char* const kFirmMakeAfterOptim = R"(var
+const char* const kFirmPlanWithFormulaTotals = R"(var
   PC, ORS, PN, IRS, FDIR, SDATE, LDATE, SN, FV, PIDC, CS, CSC: variant;
   XL, WB, S, CV, Pieces: variant;
   i, n, m, row, bar: integer;
@@ -536,7 +536,7 @@ TEST_F(ProductionWindowTest, FirmsPlanScriptReadsItsFormulaTotalsBeforeSaving) {
     {
         QFile f(QDir(work.path()).filePath(QStringLiteral("SCRIPTS/MakeAfterOptim.txt")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kFirmMakeAfterOptim);
+        f.write(kFirmPlanWithFormulaTotals);
     }
     reports::ScriptTable table;
     reports::ScriptLibrary library;
