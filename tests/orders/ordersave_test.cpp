@@ -716,7 +716,7 @@ TEST(CloseHooks, PositionTextsByPiecesIdAndRow) {
     EXPECT_EQ(positionText(PositionLabel::RecNo, c, 3, 0, 2, 4), QStringLiteral("2 из 4"));
 }
 
-TEST(CloseHooks, PlaceholdersCountNothingAndBalconyBlocksCountTheirWindows) {
+TEST(CloseHooks, PlaceholdersCountNothingAndBalconyBlocksCountOnce) {
     struct Case {
         const char* name;
         ClosedConstruction k;
@@ -736,7 +736,7 @@ TEST(CloseHooks, PlaceholdersCountNothingAndBalconyBlocksCountTheirWindows) {
     balcony.leftWindow = balcony.rightWindow = true;
     balcony.height = balcony.width = 2000;
     for (const Case& c : {Case{"placeholder", placeholder, 0, 0}, Case{"in production", produced, 2, 1.5},
-                          Case{"balcony block", balcony, 6, 0}}) {
+                          Case{"balcony block", balcony, 2, 0}}) {
         SCOPED_TRACE(c.name);
         BatchCounters counters;
         countClosedConstruction(counters, c.k);
@@ -744,6 +744,32 @@ TEST(CloseHooks, PlaceholdersCountNothingAndBalconyBlocksCountTheirWindows) {
         EXPECT_EQ(counters.AddedPieces, c.pieces);
         EXPECT_DOUBLE_EQ(counters.OECounter, c.oe);
     }
+}
+
+// An order of a two-sash window x 4, a balcony block x 2 with its left window and a door x 1 is
+// 4 + 2 + 1 = 7 products, as its offer, specification and waybill count them; before, the block
+// added its window again (2 more) and the calculation printout and the order's count said 9.
+TEST(CloseHooks, AnOrderWithABalconyBlockCountsItsProducts) {
+    struct Close {
+        const char* name;
+        int quantity, modelType;
+        bool left;
+        const char* position; // of 7
+    };
+    BatchCounters c;
+    for (const Close& k : {Close{"window", 4, 0, false, "1-4 из 7"}, Close{"balcony block", 2, 3, true, "5-6 из 7"},
+                           Close{"door", 1, 0, false, "7 из 7"}}) {
+        SCOPED_TRACE(k.name);
+        ClosedConstruction closed;
+        closed.quantity = k.quantity;
+        closed.modelType = k.modelType;
+        closed.leftWindow = k.left;
+        closed.height = closed.width = 1400;
+        countClosedConstruction(c, closed);
+        EXPECT_EQ(c.AddedPieces, k.quantity);
+        EXPECT_EQ(positionText(PositionLabel::Range, c, 7, 0, 0, 0), QString::fromUtf8(k.position));
+    }
+    EXPECT_EQ(c.ProductCounter, 7);
 }
 
 TEST(CloseHooks, MaterialsMergeByNameAndSortById) {
