@@ -45,6 +45,26 @@ std::array<QStringList, 10> pricedLists(double amount, int pieces, double area, 
     return l;
 }
 
+// A balcony block of 2 stores 2 x 2 = 4 frame outlines (door and window) beside its quantity 2; the
+// order counted the 4 outlines as its products, so that an order of a window x 4, the block x 2 and
+// a door said 9 where its offer said 7. A placeholder position (outlines "0") counts nothing.
+TEST(ConstructionTotals, CountTheProductsNotTheFrameOutlines) {
+    struct Case {
+        const char* name;
+        const char* outlines;
+        const char* quantity;
+        long long products;
+    };
+    for (const Case& c : {Case{"window x 4", "4", "4", 4}, Case{"balcony block x 2", "4", "2", 2},
+                          Case{"placeholder", "0", "2", 0}}) {
+        SCOPED_TRACE(c.name);
+        std::array<QStringList, 10> l = pricedLists(100, 1, 1.5, 2.0);
+        l[7][4] = QString::fromLatin1(c.outlines); // r + 3 with r = 1
+        l[7][5] = QString::fromLatin1(c.quantity); // r + 4
+        EXPECT_EQ(constructionTotals(l).quantity, c.products);
+    }
+}
+
 class BufferSaveTest : public OffersTest {
 protected:
     void SetUp() override {
