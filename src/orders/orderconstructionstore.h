@@ -67,7 +67,8 @@ private:
 struct ConstructionTotals {
     double sum = 0;
     double area = 0;
-    long long quantity = 0;
+    long long quantity = 0; // products
+    long long parts = 0;    // frame outlines of all pieces: a label each
     double oe = 0;
 };
 // Unreadable or missing values count 0 (r = lines of list 1: line r of list 7 the area of a piece,

@@ -62,6 +62,8 @@ TEST(ConstructionTotals, CountTheProductsNotTheFrameOutlines) {
         l[7][4] = QString::fromLatin1(c.outlines); // r + 3 with r = 1
         l[7][5] = QString::fromLatin1(c.quantity); // r + 4
         EXPECT_EQ(constructionTotals(l).quantity, c.products);
+        // The construction labels still take one label per frame outline.
+        EXPECT_EQ(constructionTotals(l).parts, QString::fromLatin1(c.outlines).toLongLong());
     }
 }
 
@@ -1392,6 +1394,29 @@ TEST_F(OrderPrintTest, CustomerDocumentsPrintTheirSetForTheCurrentOrder) {
         EXPECT_EQ(countOf(texts, kind + QStringLiteral(" Окно 2 шт.")), 1) << texts.size();
         EXPECT_EQ(countOf(texts, kind + QStringLiteral(" Окно 1 шт.")), 1);
     }
+}
+
+// A balcony block of 2 with its window stores 4 frame outlines beside its quantity 2: the
+// documents' count ([ZCOUNT], "Кол." of the list of constructions) says 2 products, as its offer
+// does; before, it said 4.
+TEST_F(OrderPrintTest, DocumentsCountABalconyBlockAsItsProducts) {
+    writeDocument(QStringLiteral("custdocuments"), QStringLiteral("Акт"));
+    addEntry(100, 2);
+    QStringList& l7 = buffer->slot(buffer->count()).offerLists[7];
+    l7[4] = QStringLiteral("4"); // outlines: 2 pieces x (door + window)
+    l7[5] = QStringLiteral("2"); // quantity
+    BufferWindowState w = window();
+    w.FormCreate();
+    const int lines = int(w.lines().size());
+    for (int row = 0; row < lines; ++row)
+        w.setChecked(row, row == lines - 1);
+    ASSERT_TRUE(w.SaveOfferA());
+    OrderPrinting p = printing();
+    ASSERT_TRUE(p.CustDocuments(true));
+    ASSERT_EQ(shown.size(), 1u);
+    const std::vector<QString> texts = allTexts(shown.front());
+    EXPECT_EQ(countOf(texts, QStringLiteral("Акт Окно 2 шт.")), 1);
+    EXPECT_EQ(countOf(texts, QStringLiteral("Акт Окно 4 шт.")), 0);
 }
 
 // The drawing set takes only the parts its settings ask for, in their order, the drawings always.
