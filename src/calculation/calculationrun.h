@@ -89,6 +89,9 @@ public:
     }
     double ArchHeight = 0;
     double ArchSeamMullionY = -10;
+    // The blanks the shop bends for each arched frame edge, in contour order (two for an arc
+    // longer than the machine takes): the arc with its grip addition and its mitres, in mm.
+    std::vector<std::vector<double>> FrameBentBlanks;
     // Optional services.
     CalcPrompt* prompt = nullptr;
     drawing::ConstructionDrawing* drawing = nullptr;

@@ -186,18 +186,14 @@ void CutList::AddtoSg1N(const QString& Name, const QString& Mark, double Length,
         Quantity = -Quantity;
         Length = -Length;
     }
+    // Pieces of one length share a row; another length gets a row of its own. Summed into one
+    // row of length 1 the shop read the total millimetres of a reinforcement as its piece count;
+    // the total length of the name stands in the group's "Итог".
     for (int r = rowCount() - 1; r >= 1; --r) {
         Row& row = rows_[std::size_t(r)];
-        if (row[ColArticle] != Name)
+        if (row[ColArticle] != Name || row[ColLength] != formatTotal(Length))
             continue;
-        const double q = text::parseNumber(row[ColQuantity]).value_or(0);
-        if (row[ColLength] == formatTotal(Length)) {
-            row[ColQuantity] = formatTotal(Quantity + q);
-        } else {
-            const double l = text::parseNumber(row[ColLength]).value_or(0);
-            row[ColQuantity] = formatTotal(l * q + Length * Quantity);
-            row[ColLength] = QStringLiteral("1");
-        }
+        row[ColQuantity] = formatTotal(Quantity + text::parseNumber(row[ColQuantity]).value_or(0));
         return;
     }
     Row row;

@@ -113,6 +113,7 @@ void CalculationRun::FramePieces() {
     auto addition = [mitre](double a) { return mitre / std::sin(a * kDeg); };
     const int Q = std::max(1, choices.quantity);
     const QString generic = reference.SysPrefix() + QStringLiteral("рама");
+    FrameBentBlanks.clear();
 
     for (int i = model.CurveLow; i <= 0; ++i) {
         const std::vector<Point> pts = ClosedContourVertices(model, i);
@@ -213,13 +214,18 @@ void CalculationRun::BentPiece(Point p1, Point p2, double r, double angle1, doub
     auto addition = [D](double a) { return D / std::sin(a * kDeg); };
     const QString mark = QStringLiteral("^");
     if (L0 <= settings.CfgMaxArcLength + addLength) {
-        sg1.AddToSg1(article, mark, L0 + addition(a1) + addition(a2), a1, a2, 1, {}, {}, flag);
+        const double blank = L0 + addition(a1) + addition(a2);
+        sg1.AddToSg1(article, mark, blank, a1, a2, 1, {}, {}, flag);
+        if (frame)
+            FrameBentBlanks.push_back({blank});
         return;
     }
     // Longer than the machine takes: two halves, each with its own grip addition.
     const double half = (L0 + addLength) / 2;
     sg1.AddToSg1(article, mark, D + addition(a1) + half, a1, 90, 1, {}, {}, flag);
     sg1.AddToSg1(article, mark, D + addition(a2) + half, 90, a2, 1, {}, {}, flag);
+    if (frame)
+        FrameBentBlanks.push_back({D + addition(a1) + half, D + addition(a2) + half});
 }
 
 // --- Mullions ------------------------------------------------------------------------------------

@@ -36,7 +36,8 @@ public:
 
     // Labels: one per piece of each slot's construction, its part sizes handed out in turn.
     struct LabelPieces {
-        int pieces = 0;
+        int pieces = 0;   // labels: every part of every piece
+        int products = 0; // what the construction counts as products (ZCOUNT)
         std::vector<std::pair<double, double>> parts; // height and width of each part
         // The order the construction belongs to, as its labels name it (empty: the print's header).
         QString orderNumber, customer;

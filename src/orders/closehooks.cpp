@@ -18,12 +18,8 @@ void countClosedConstruction(BatchCounters& c, const ClosedConstruction& k) {
     c.AreaCounter += k.quantity * k.pieceArea;
     c.ConstructionOE = k.oe;
     c.OECounter += k.oe;
-    if (k.modelType == 3) {
-        if (k.leftWindow)
-            c.ProductCounter += k.quantity;
-        if (k.rightWindow)
-            c.ProductCounter += k.quantity;
-    }
+    // A balcony block is one product with its windows: the offer, the specification, the waybill
+    // and the labels count it once, and so does every count of products made from this one.
     c.LastQuantity = k.quantity;
     c.AddedPieces = c.ProductCounter - before;
     if (k.modelType == 0 && k.height == 1 && k.width % 2 != 0 && !k.productionFlag) {

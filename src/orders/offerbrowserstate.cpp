@@ -31,17 +31,11 @@ QString fieldText(const DataSet& ds, const char* name) {
     return f && !f->isNull() ? f->asString() : QString();
 }
 
-// Delphi's "0.###" patterns: at most `decimals` places, no trailing zeros, "," as separator.
-QString trimmedNumber(double v, int decimals) {
-    QString s = text::formatNumber(v, decimals, u',');
-    if (s.contains(u',')) {
-        while (s.endsWith(u'0'))
-            s.chop(1);
-        if (s.endsWith(u','))
-            s.chop(1);
-    }
-    if (s == QStringLiteral("-0"))
-        s = QStringLiteral("0");
+// `decimals` places and a point; a sum that rounds to zero shows no sign.
+QString fixedNumber(double v, int decimals) {
+    QString s = text::formatNumber(v, decimals, u'.');
+    if (s.startsWith(u'-') && s.count(u'0') == s.size() - (s.contains(u'.') ? 2 : 1))
+        s.remove(0, 1);
     return s;
 }
 
@@ -58,8 +52,9 @@ QString shortDate(QDate d) {
 }
 
 QString totalsLine(long long quantity, double area, double oe) {
-    return QString::number(quantity) + QStringLiteral(" шт.  -  ") + trimmedNumber(area, 6) +
-           QStringLiteral(" м.кв. ") + trimmedNumber(oe, 1) + QStringLiteral(" о.е.");
+    // The area with three decimals and a point, as the order's totals and printouts show it.
+    return QString::number(quantity) + QStringLiteral(" шт.  -  ") + fixedNumber(area, 3) +
+           QStringLiteral(" м.кв. ") + fixedNumber(oe, 1) + QStringLiteral(" о.е.");
 }
 
 std::pair<QDate, QDate> monthBefore(QDate day) {

@@ -100,7 +100,10 @@ ConstructionTotals constructionTotals(const ConstructionLists& lists) {
     if (!lists[8].isEmpty())
         t.sum = numberAt(lists[8], lists[8].size() - 1);
     t.area = numberAt(lists[7], n) * numberAt(lists[7], n + 4);
-    t.quantity = static_cast<long long>(numberAt(lists[7], n + 3));
+    // The products are the construction's quantity (r + 4); r + 3 counts its frame outlines, two
+    // for each balcony block, and is "0" only for a placeholder position, which counts nothing.
+    t.parts = static_cast<long long>(numberAt(lists[7], n + 3));
+    t.quantity = t.parts > 0 ? static_cast<long long>(numberAt(lists[7], n + 4)) : 0;
     t.oe = numberAt(lists[7], n + 18);
     return t;
 }

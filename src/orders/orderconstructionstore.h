@@ -67,11 +67,13 @@ private:
 struct ConstructionTotals {
     double sum = 0;
     double area = 0;
-    long long quantity = 0;
+    long long quantity = 0; // products
+    long long parts = 0;    // frame outlines of all pieces: a label each
     double oe = 0;
 };
 // Unreadable or missing values count 0 (r = lines of list 1: line r of list 7 the area of a piece,
-// r + 3 the pieces, r + 4 the quantity, r + 18 the units; the amount is the last line of list 8).
+// r + 3 the frame outlines, r + 4 the quantity, r + 18 the units; the amount is the last line of
+// list 8). The quantity is the products: r + 4, or 0 for a placeholder (r + 3 "0").
 ConstructionTotals constructionTotals(const ConstructionLists& lists);
 
 

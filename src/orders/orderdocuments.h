@@ -72,7 +72,7 @@ struct CalculatedConstruction {
     int modelType = 0;
     int kind = 0;     // construction kind index
     int quantity = 1; // pieces
-    // The products it counts for (ProductCounter): a balcony block counts its windows as well.
+    // The products it counts for (ProductCounter): its pieces; a balcony block with its windows is one.
     int products = 1;
     double height = 0, width = 0; // mm
     double area = 0, perimeter = 0; // of one piece: m², m

@@ -382,9 +382,10 @@ std::vector<BufferPrinter::LabelPieces> OrderPrinting::labelPieces(const std::ve
             return row < lists[7].size() ? text::parseNumber(lists[7][row]).value_or(0.0) : 0.0;
         };
         BufferPrinter::LabelPieces p;
-        // The stored count already holds every part of every piece (a balcony block of 2 with its
-        // window counts 4): the labels take the parts in turn over that count.
-        p.pieces = int(constructionTotals(lists).quantity);
+        // A label for every part of every piece (a balcony block of 2 with its window has 4 frame
+        // outlines): the labels take the parts in turn over that count.
+        p.pieces = int(constructionTotals(lists).parts);
+        p.products = int(constructionTotals(lists).quantity);
         if (s_.partSizes)
             p.parts = s_.partSizes(row.orderId, row.constructionId);
         if (row.orderId) {

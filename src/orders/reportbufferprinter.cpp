@@ -45,9 +45,10 @@ report::PreparedReport ReportBufferPrinter::prepare(const QString& templateName,
         // print does not have.
         source.setPicture(QStringLiteral("I1"), e.picture);
         if (labels) {
-            // What a label shows of its construction besides the part size.
-            const int pieces = row < int(labels->size()) ? (*labels)[std::size_t(row)].pieces : 0;
-            vars_.set(QStringLiteral("ZCOUNT"), QString::number(pieces));
+            // What a label shows of its construction besides the part size: its products, as the
+            // list of constructions counts them ("Кол."), not its labels.
+            const int products = row < int(labels->size()) ? (*labels)[std::size_t(row)].products : 0;
+            vars_.set(QStringLiteral("ZCOUNT"), QString::number(products));
             vars_.set(QStringLiteral("ZPOS"), vars_.value(QStringLiteral("POS")).value_or(QString()));
             // Labels of several orders each name their own order and customer.
             if (row < int(labels->size())) {

@@ -93,6 +93,7 @@ DrawingSheet DrawingSheetFromPanel(const panel::ConstructionPanel& p) {
         for (int r = 0; r < run->sg1.rowCount(); ++r)
             cuts.push_back(run->sg1.row(r));
         t.cutList = byColumn(cuts, calc::CutList::ColFlag);
+        s.bentBlanks = run->FrameBentBlanks;
         for (const calc::SubFrameSize& part : run->SubFrameSizes)
             s.parts.emplace_back(part.Height, part.Width);
         if (s.parts.empty())
@@ -115,7 +116,9 @@ DrawingSheet DrawnSheet(DrawingSheet s) {
         s.picture = picture->image;
     // The arched frame edges that drawing found: the bender's details of each arc.
     for (const drawing::ArcImageRecord& arc : drawing.ArcImageList) {
-        s.tables.ArcImageRecords.push_back({arc.name, arc.length, arc.radius, arc.angle});
+        const std::size_t i = s.tables.ArcImageRecords.size();
+        s.tables.ArcImageRecords.push_back({arc.name, arc.length, arc.radius, arc.angle,
+                                            i < s.bentBlanks.size() ? s.bentBlanks[i] : std::vector<double>{}});
         s.arcImages.push_back(arc.image);
     }
     return s;

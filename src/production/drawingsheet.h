@@ -35,6 +35,8 @@ struct DrawingSheet {
     // Height and width of each part of the construction (mm), the first the overall one when it
     // has no parts of its own.
     std::vector<std::pair<double, double>> parts;
+    // The blanks bent for each arched frame edge, in the order the drawing finds the edges.
+    std::vector<std::vector<double>> bentBlanks;
     // Until the sheet is prepared: what its picture, its arc images and the arc rows of its tables
     // are drawn from. A batch keeps a sheet for every portion; its pictures would be a megabyte each.
     std::shared_ptr<const DrawingSheetModel> toDraw;

@@ -98,9 +98,11 @@ ProductionOrder LoadProductionOrder(fb::Transaction& tr, long long orderId) {
     const bool withZres3 = hasColumn(tr, QStringLiteral("OFFERS"), QStringLiteral("ZRES3"));
     {
         fb::Statement s(
-            tr, QStringLiteral("select NONAKL, CLIENTNAME, CONSTRUCTNAME, ZREADYD, ") +
-                    (withZres3 ? QStringLiteral("ZRES3") : QStringLiteral("cast(null as varchar(10))")) +
-                    QStringLiteral(" from OFFERS where ID = ?"));
+            // The customer is the order's client row, as the browser's lookup and the exports name it;
+            // saving an order stores only CLIENTID.
+            tr, QStringLiteral("select o.NONAKL, c.NAME, o.CONSTRUCTNAME, o.ZREADYD, ") +
+                    (withZres3 ? QStringLiteral("o.ZRES3") : QStringLiteral("cast(null as varchar(10))")) +
+                    QStringLiteral(" from OFFERS o left join CLIENTS c on c.ID = o.CLIENTID where o.ID = ?"));
         s.bind(0, orderId);
         s.execute();
         if (!s.next())

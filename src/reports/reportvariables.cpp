@@ -782,6 +782,12 @@ std::optional<QString> drawingGetValue(const DrawingTables& d, const QString& na
         case 3:
             // The sheet shows degrees to the hundredth: a semicircle is 180, not 3.14159...
             return reportFloatText(std::round(r.angle * 180.0 / M_PI * 100.0) / 100.0);
+        case 4: {
+            QStringList blanks;
+            for (double b : r.blanks)
+                blanks << reportFloatText(std::round(b * 10.0) / 10.0);
+            return blanks.join(QStringLiteral(" + "));
+        }
         default:
             return std::nullopt;
         }

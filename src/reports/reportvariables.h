@@ -354,6 +354,8 @@ struct DrawingTables {
         QString name;
         double length = 0, radius = 0;
         double angle = 0; // central angle in radians, as the drawing keeps it; printed in degrees
+        // The blank(s) bent for it: longer than the arc by the grip addition and the mitres.
+        std::vector<double> blanks;
     };
     std::vector<ArcRecord> ArcImageRecords;
     std::vector<QStringList> glazingGrid; // SG2 by column, then row

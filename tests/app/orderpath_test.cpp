@@ -313,7 +313,7 @@ TEST(OrderPath, ACatalogueModelOfThreePiecesKeepsItsPriceInTheOrder) {
     // amount 1 (formula "1", link quantity 1), asked once for the window's one part; the OE count
     // sums amounts, the piece count goes into the item's quantity: 1 unit, not 0.
     EXPECT_EQ(saved.oe, 100);
-    EXPECT_EQ(totals, QStringLiteral("3 шт.  -  3,15 м.кв. 1 о.е."));
+    EXPECT_EQ(totals, QStringLiteral("3 шт.  -  3.150 м.кв. 1.0 о.е."));
 }
 
 // The same window priced straight from the panel's first tab, before its summary was ever shown:

@@ -240,6 +240,35 @@ TEST(ArchCalculation, TallArchValuesReachTheRunFromTheFormAndTheFile) {
     }
 }
 
+// The drawing sheet names the blank the shop bends beside the arc's own length: the arc of a half
+// circle is R π long, the blank longer by the grip addition (400) and the two mitres. Before, the
+// sheet said "Длина 1885" where the cut list said 2369.8 and nothing told why.
+TEST(ArchCalculation, EachArchedFrameEdgeKeepsTheBlankTheShopBends) {
+    struct Case {
+        double width, height, rectHeight;
+        std::vector<double> blanks;
+    };
+    // SV 60: D = 60 cos 45° = 42.43, the addition at the half angle 90 of a side running on into
+    // the arc is the same 42.43.
+    // 1200 wide: R 600, 600 π = 1884.96 + 400 = 2284.96 ≤ 3800 + 400, one blank 2284.96 + 2 · 42.43
+    // = 2369.81.
+    // 2600 wide: R 1300, 1300 π = 4084.07 + 400 = 4484.07 > 4200, two halves of (4484.07 + 400) / 2
+    // = 2442.04, each with D and one mitre: 2442.04 + 42.43 + 42.43 = 2526.89.
+    for (const Case& c : {Case{1200, 1500, 900, {2369.81}}, Case{2600, 2300, 1000, {2526.89, 2526.89}}}) {
+        SCOPED_TRACE(c.width);
+        EditorArch a(c.width, c.height, c.rectHeight, false);
+        catalogue::ConstructionSideValues side;
+        catalogue::SetArchSideValues(side, a.r->sizes.form.Arch);
+        takeArchValues(a.r, side);
+        a.r->FormActivate();
+        ASSERT_EQ(a.r->FrameBentBlanks.size(), 1u);
+        ASSERT_EQ(a.r->FrameBentBlanks[0].size(), c.blanks.size());
+        for (std::size_t i = 0; i < c.blanks.size(); ++i)
+            EXPECT_NEAR(a.r->FrameBentBlanks[0][i], c.blanks[i], 0.01);
+    }
+}
+
+
 // Without this, every arch with the seam mullion was refused ("ячейка меньше отступов профилей"):
 // the seam never moved to where its bead meets the arch, and the short straight sides above it
 // folded the bead outline backwards.

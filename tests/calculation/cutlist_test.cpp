@@ -150,7 +150,9 @@ TEST(CutList, EmptyArticleEndsTheRunOrIsAddedAfterTheWarning) {
     EXPECT_EQ(c.rowCount(), 2);
 }
 
-TEST(CutList, RowsByNameAddUpOrBecomeTotals) {
+// Rows by name keep their pieces apart by length: before, a second length turned the row into
+// length "1" and the total millimetres as its count ("Армирование рамы 1 20896").
+TEST(CutList, RowsByNameAddUpPiecesOfEachLength) {
     CutList same;
     same.AddtoSg1N("Уплотнитель", "", 1.5, 0, 0, 3);
     same.AddtoSg1N("Уплотнитель", "", 1.5, 0, 0, 2);
@@ -160,9 +162,12 @@ TEST(CutList, RowsByNameAddUpOrBecomeTotals) {
     CutList other;
     other.AddtoSg1N("Уплотнитель", "", 1.5, 0, 0, 3);
     other.AddtoSg1N("Уплотнитель", "", 2, 0, 0, 2);
-    EXPECT_EQ(other.rowCount(), 2);
-    EXPECT_EQ(other.cell(CutList::ColLength, 1), "1");
-    EXPECT_EQ(other.cell(CutList::ColQuantity, 1), "8.5");
+    other.AddtoSg1N("Уплотнитель", "", 1.5, 0, 0, 1);
+    ASSERT_EQ(other.rowCount(), 3);
+    EXPECT_EQ(other.cell(CutList::ColLength, 1), "1.5");
+    EXPECT_EQ(other.cell(CutList::ColQuantity, 1), "4"); // 3 + 1
+    EXPECT_EQ(other.cell(CutList::ColLength, 2), "2");
+    EXPECT_EQ(other.cell(CutList::ColQuantity, 2), "2");
 
     CutList fine;
     fine.AddtoSg1N("Лента", "", 0.1234, 0, 0, 1);
@@ -179,6 +184,7 @@ TEST(CutList, CommaSeparatorIsWrittenAndReadBack) {
     EXPECT_EQ(c.cell(CutList::ColAngle1, 1), "22,5");
     EXPECT_EQ(c.cell(CutList::ColQuantity, 1), "1,2");
     c.AddtoSg1N("B", "", 1.25, 0, 0, 2);
-    c.AddtoSg1N("B", "", 2, 0, 0, 1);
-    EXPECT_EQ(c.cell(CutList::ColQuantity, 2), "4,5");
+    c.AddtoSg1N("B", "", 1.25, 0, 0, 0.5);
+    EXPECT_EQ(c.cell(CutList::ColLength, 2), "1,25");
+    EXPECT_EQ(c.cell(CutList::ColQuantity, 2), "2,5");
 }

@@ -82,6 +82,16 @@ TEST_F(ModelEditorWindowTest, NewModelOffersOpeningsAndClosesOnClose) {
     EXPECT_EQ(countOf("select count(*) from MODELI"), 0);
 }
 
+// The editor opened at its small default size in a corner of the screen; it works maximised, with
+// the buttons to make it smaller.
+TEST_F(ModelEditorWindowTest, TheEditorOpensMaximised) {
+    ModelEditorWindow w(model, session->RMSRV(), nullptr, ModelEditor::Start::NewModel, std::nullopt);
+    w.sizesForm = [] { return false; };
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
 TEST_F(ModelEditorWindowTest, CancelledSizesCloseTheWindow) {
     ModelEditorWindow w(model, session->RMSRV(), nullptr, ModelEditor::Start::NewModel, std::nullopt);
     w.sizesForm = [] { return false; };

@@ -132,9 +132,14 @@ TEST_F(BrowserTest, TotalsCountEveryListedOrderAndKeepTheCurrentOne) {
     ASSERT_TRUE(dm->offers->locate("NONAKL", 1));
     b->selection().SetCurrentRowSelected(true);
     b->CalcOfParams();
-    EXPECT_EQ(b->Label8, QStringLiteral("5 шт.  -  3,75 м.кв. 3,5 о.е."));
+    // 2 + 3 pieces, 1.25 + 2.5 m², 1.5 + 2 units; the area with three decimals and a point, as
+    // every other total prints it (before: "3,75", and six decimals where they were there).
+    EXPECT_EQ(b->Label8, QStringLiteral("5 шт.  -  3.750 м.кв. 3.5 о.е."));
     EXPECT_EQ(dm->offers->value("NONAKL").toLongLong(), 1);
-    EXPECT_EQ(totalsLine(0, 0, 0), QStringLiteral("0 шт.  -  0 м.кв. 0 о.е."));
+    EXPECT_EQ(totalsLine(0, 0, 0), QStringLiteral("0 шт.  -  0.000 м.кв. 0.0 о.е."));
+    EXPECT_EQ(totalsLine(0, -0.0001, 0), QStringLiteral("0 шт.  -  0.000 м.кв. 0.0 о.е."));
+    // 20.035487 m² rounds to 20.035.
+    EXPECT_EQ(totalsLine(10, 20.035487, 1), QStringLiteral("10 шт.  -  20.035 м.кв. 1.0 о.е."));
     // Posting an order runs the totals through the data module.
     dm->offers->edit();
     dm->offers->setValue("ZREM", QStringLiteral("x"));

@@ -555,16 +555,15 @@ TEST_F(CalculatedExportsTest, TextExportWritesPerPieceQuantitiesAndNeverDividesB
     EXPECT_TRUE(answering.infos.contains(QStringLiteral("Заказ сохранен в файл.")));
 }
 
-// A balcony block with "Оба окна" counts three products per piece (door and two windows): the
-// export tells the products the order counts (ProductCounter) and gives the materials per product.
-// Before, it told the panel's 2 pieces and divided by them, so that the outside system's product
-// count differed from the order's.
+// A balcony block with "Оба окна" is one product per piece, door and windows together: the
+// export tells the products the order counts (ProductCounter) and gives the materials per product,
+// so that the outside system's product count is the order's.
 TEST_F(CalculatedExportsTest, BalconyBlockWithBothWindowsIsExportedPerProduct) {
     addEntry(100, 2, {{1, 1000}});
     saveOrder(78);
     CalculatedConstruction block = window(2, 10, 70, 140);
     block.modelType = 3; // door with a window on each side
-    block.products = 6;  // 2 pieces x (door + 2 windows)
+    block.products = 2;  // 2 pieces, each a door with its two windows
     block.width = 2100;
     block.total.front().amount = 12; // 6 hinges per block: 2 per door and per window
     planned = {block};
@@ -575,9 +574,9 @@ TEST_F(CalculatedExportsTest, BalconyBlockWithBothWindowsIsExportedPerProduct) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString t = text::fromCp1251(f.readAll());
     EXPECT_TRUE(t.contains(QStringLiteral("&ШИРИНА  = 2100\r\n"))) << t.toStdString();
-    EXPECT_TRUE(t.contains(QStringLiteral("&КОЛВО   = 6\r\n"))) << t.toStdString();
-    // (1 + 0 / 100) × 12 × 2 / 1 / 6 products = 4 per product; 6 products × 4 = the 24 hinges bought.
-    EXPECT_TRUE(t.contains(QStringLiteral("30|4\r\n"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("&КОЛВО   = 2\r\n"))) << t.toStdString();
+    // (1 + 0 / 100) × 12 × 2 / 1 / 2 products = 12 per product; 2 products × 12 = the 24 hinges bought.
+    EXPECT_TRUE(t.contains(QStringLiteral("30|12\r\n"))) << t.toStdString();
 }
 
 // The second construction's panes lie left of the first by its largest scaled y2 plus 1000, / 10.

@@ -45,6 +45,28 @@ std::array<QStringList, 10> pricedLists(double amount, int pieces, double area, 
     return l;
 }
 
+// A balcony block of 2 stores 2 x 2 = 4 frame outlines (door and window) beside its quantity 2; the
+// order counted the 4 outlines as its products, so that an order of a window x 4, the block x 2 and
+// a door said 9 where its offer said 7. A placeholder position (outlines "0") counts nothing.
+TEST(ConstructionTotals, CountTheProductsNotTheFrameOutlines) {
+    struct Case {
+        const char* name;
+        const char* outlines;
+        const char* quantity;
+        long long products;
+    };
+    for (const Case& c : {Case{"window x 4", "4", "4", 4}, Case{"balcony block x 2", "4", "2", 2},
+                          Case{"placeholder", "0", "2", 0}}) {
+        SCOPED_TRACE(c.name);
+        std::array<QStringList, 10> l = pricedLists(100, 1, 1.5, 2.0);
+        l[7][4] = QString::fromLatin1(c.outlines); // r + 3 with r = 1
+        l[7][5] = QString::fromLatin1(c.quantity); // r + 4
+        EXPECT_EQ(constructionTotals(l).quantity, c.products);
+        // The construction labels still take one label per frame outline.
+        EXPECT_EQ(constructionTotals(l).parts, QString::fromLatin1(c.outlines).toLongLong());
+    }
+}
+
 class BufferSaveTest : public OffersTest {
 protected:
     void SetUp() override {
@@ -716,7 +738,7 @@ TEST(CloseHooks, PositionTextsByPiecesIdAndRow) {
     EXPECT_EQ(positionText(PositionLabel::RecNo, c, 3, 0, 2, 4), QStringLiteral("2 из 4"));
 }
 
-TEST(CloseHooks, PlaceholdersCountNothingAndBalconyBlocksCountTheirWindows) {
+TEST(CloseHooks, PlaceholdersCountNothingAndBalconyBlocksCountOnce) {
     struct Case {
         const char* name;
         ClosedConstruction k;
@@ -736,7 +758,7 @@ TEST(CloseHooks, PlaceholdersCountNothingAndBalconyBlocksCountTheirWindows) {
     balcony.leftWindow = balcony.rightWindow = true;
     balcony.height = balcony.width = 2000;
     for (const Case& c : {Case{"placeholder", placeholder, 0, 0}, Case{"in production", produced, 2, 1.5},
-                          Case{"balcony block", balcony, 6, 0}}) {
+                          Case{"balcony block", balcony, 2, 0}}) {
         SCOPED_TRACE(c.name);
         BatchCounters counters;
         countClosedConstruction(counters, c.k);
@@ -744,6 +766,32 @@ TEST(CloseHooks, PlaceholdersCountNothingAndBalconyBlocksCountTheirWindows) {
         EXPECT_EQ(counters.AddedPieces, c.pieces);
         EXPECT_DOUBLE_EQ(counters.OECounter, c.oe);
     }
+}
+
+// An order of a two-sash window x 4, a balcony block x 2 with its left window and a door x 1 is
+// 4 + 2 + 1 = 7 products, as its offer, specification and waybill count them; before, the block
+// added its window again (2 more) and the calculation printout and the order's count said 9.
+TEST(CloseHooks, AnOrderWithABalconyBlockCountsItsProducts) {
+    struct Close {
+        const char* name;
+        int quantity, modelType;
+        bool left;
+        const char* position; // of 7
+    };
+    BatchCounters c;
+    for (const Close& k : {Close{"window", 4, 0, false, "1-4 из 7"}, Close{"balcony block", 2, 3, true, "5-6 из 7"},
+                           Close{"door", 1, 0, false, "7 из 7"}}) {
+        SCOPED_TRACE(k.name);
+        ClosedConstruction closed;
+        closed.quantity = k.quantity;
+        closed.modelType = k.modelType;
+        closed.leftWindow = k.left;
+        closed.height = closed.width = 1400;
+        countClosedConstruction(c, closed);
+        EXPECT_EQ(c.AddedPieces, k.quantity);
+        EXPECT_EQ(positionText(PositionLabel::Range, c, 7, 0, 0, 0), QString::fromUtf8(k.position));
+    }
+    EXPECT_EQ(c.ProductCounter, 7);
 }
 
 TEST(CloseHooks, MaterialsMergeByNameAndSortById) {
@@ -1346,6 +1394,29 @@ TEST_F(OrderPrintTest, CustomerDocumentsPrintTheirSetForTheCurrentOrder) {
         EXPECT_EQ(countOf(texts, kind + QStringLiteral(" Окно 2 шт.")), 1) << texts.size();
         EXPECT_EQ(countOf(texts, kind + QStringLiteral(" Окно 1 шт.")), 1);
     }
+}
+
+// A balcony block of 2 with its window stores 4 frame outlines beside its quantity 2: the
+// documents' count ([ZCOUNT], "Кол." of the list of constructions) says 2 products, as its offer
+// does; before, it said 4.
+TEST_F(OrderPrintTest, DocumentsCountABalconyBlockAsItsProducts) {
+    writeDocument(QStringLiteral("custdocuments"), QStringLiteral("Акт"));
+    addEntry(100, 2);
+    QStringList& l7 = buffer->slot(buffer->count()).offerLists[7];
+    l7[4] = QStringLiteral("4"); // outlines: 2 pieces x (door + window)
+    l7[5] = QStringLiteral("2"); // quantity
+    BufferWindowState w = window();
+    w.FormCreate();
+    const int lines = int(w.lines().size());
+    for (int row = 0; row < lines; ++row)
+        w.setChecked(row, row == lines - 1);
+    ASSERT_TRUE(w.SaveOfferA());
+    OrderPrinting p = printing();
+    ASSERT_TRUE(p.CustDocuments(true));
+    ASSERT_EQ(shown.size(), 1u);
+    const std::vector<QString> texts = allTexts(shown.front());
+    EXPECT_EQ(countOf(texts, QStringLiteral("Акт Окно 2 шт.")), 1);
+    EXPECT_EQ(countOf(texts, QStringLiteral("Акт Окно 4 шт.")), 0);
 }
 
 // The drawing set takes only the parts its settings ask for, in their order, the drawings always.

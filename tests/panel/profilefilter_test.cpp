@@ -1,5 +1,6 @@
 // The profile filter and Apply: a wrong kind set, a profile row kept after its system changed, or
 // an offset taken from the wrong article would size every glazing unit and cut wrongly.
+#include "../calculation/calcmodels.h"
 #include "base/errors.h"
 #include "geometry/modelgeometry.h"
 #include "panel/profileapply.h"
@@ -297,4 +298,60 @@ TEST(ProfileApply, PartitionPostsTakeTheirArticleIds) {
     EXPECT_EQ(m.ExtraLines[2].ArticleKey, 1);
     EXPECT_EQ(m.ExtraLines[3].ArticleKey, 8);
     EXPECT_EQ(m.ExtraLines[4].ArticleKey, 302);
+}
+
+// A door 900 x 2100 on the threshold against the balcony door on the frame, with the offsets the
+// panel takes from the demo articles of DEMO 60: frame PAR4 20, sash PAR2 50, threshold PAR4 30,
+// the door's sash add-on "D60-701" PAR2 30. Without the threshold and add-on rules the door's glass
+// would be cut 30 mm too long for its lower rail, or 10 mm off the threshold.
+TEST(ProfileApply, ADoorOnTheThresholdAndABalconyDoorWithTheirGlass) {
+    struct Case {
+        const char* name;
+        bool threshold, addOn;
+        double sash, pane; // heights, mm
+    };
+    // Balcony door on the frame: sash 2100 - 20 - 20 = 2060; glass 2100 - 70 - 70 = 1960 with
+    //   SashPar2Frame = 50 + 20 = 70: the sash less 2 x 50.
+    // Door on the threshold: sash 2100 - 20 - 30 = 2050; glass offset on the threshold
+    //   SashPar2Threshold = 30 + 70 - 20 = 80, glass 2100 - 70 - 80 = 1950: again the sash less 2 x 50.
+    // With the add-on under the sash's lower rail: SashPar2Threshold 80 + 30 = 110, glass 2100 - 70 -
+    //   110 = 1920, the sash less 50 + 50 + 30; the sash itself stays 2050.
+    const Case cases[] = {{"balcony door", false, false, 2060, 1960},
+                          {"door on the threshold", true, false, 2050, 1950},
+                          {"door with the sash add-on", true, true, 2050, 1920}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Article> articles{art(1, "D60-101 рама", 0, 48, 0, 48, 20, 42),
+                                            art(3, "D60-301 створка", 2, 56, 50, 8, 0),
+                                            art(4, "D60-401 штапик", 3, 20, 24, 0, 0),
+                                            art(8, "D60-601 порог", 7, c.threshold ? 1 : 0, 0, 40, 30, 10),
+                                            art(10, "D60-701 расширитель", 9, 30, 30, 30, 0)};
+        std::vector<ProfileRow> rows{{1, 0, 0, QStringLiteral("D60-101 рама")},
+                                     {2, 2, 0, QStringLiteral("D60-301 створка")},
+                                     {3, 3, 0, QStringLiteral("D60-401 штапик")},
+                                     {4, 7, 0, QStringLiteral("D60-601 порог")}};
+        if (c.addOn)
+            rows.push_back({5, 9, 0, QStringLiteral("D60-701 расширитель")});
+        ApplyInputs in;
+        in.rows = &rows;
+        in.articles = &articles;
+        in.allArticles = &articles;
+        AppliedProfiles applied;
+        ApplyProfiles(in, applied, nullptr, {});
+
+        calctest::CalcRun r;
+        r.model.rectangleFrame(90, 210);
+        r.model.cell({{0, 0}, {90, 0}, {90, 210}, {0, 210}}, geometry::OpeningTurnLeft);
+        if (c.threshold)
+            r.model.m.ThresholdLine = {0, 210, 90, 210, 0};
+        r->profile = applied.params;
+        r->reference.profileSystem.SV = 3;
+        r->choices.constructionKindIndex = c.threshold ? 1 : 0;
+        r->FormActivate();
+        ASSERT_TRUE(r->ConstrCalculated);
+        ASSERT_EQ(r->SashRecords.size(), 1u);
+        EXPECT_DOUBLE_EQ(r->SashRecords[0].Height, c.sash);
+        EXPECT_DOUBLE_EQ(r->glazing.GlazingUnits[1].Height, c.pane);
+        EXPECT_DOUBLE_EQ(r->glazing.GlazingUnits[1].Width, 900 - 70 - 70);
+    }
 }

@@ -7,7 +7,9 @@
 #include "calculation/fbmatlistrepository.h"
 #include "components/bookmarklist.h"
 #include "calculation/matlistdata.h"
+#include "production/drawingsheet.h"
 #include "production/productionrun.h"
+#include "reports/reportcentre.h"
 #include "../orders/ordersfixture.h"
 
 #include <gtest/gtest.h>
@@ -253,4 +255,60 @@ TEST_F(ProductionPiecesTest, ArchedPiecesSayTheyAreOutsideTheRack) {
     for (const BatchProfile& p : none.profiles)
         for (const BatchPieceRow& row : p.rows)
             EXPECT_FALSE(row.cells.contains(QStringLiteral("вне ячеек"))) << row.cells.toStdString();
+}
+
+// The drawing sheet prints the reinforcement and the seal of a 1300 x 1500 frame as the pieces the
+// shop cuts, each with its length, and their total length in "Итог". Before, the second length
+// turned the row into length 1 with the total millimetres as its count ("Армирование рамы 1
+// 5224"), and a worker read 5224 pieces.
+TEST_F(ProductionPiecesTest, TheDrawingSheetPrintsReinforcementAsPiecesWithTheirLengths) {
+    calctest::CalcRun r;
+    r.model.rectangleFrame(130, 150); // 1300 x 1500 mm, no cells
+    r->reference.profileSystem.SV = 3;
+    r->profile.FrameArticle = QStringLiteral("D60-101 рама");
+    r->sg1.writeHeader();
+    r->FramePieces();
+    runMaterialPasses(r);
+
+    // Frame pieces: 1300 + 3 + 3 = 1306 (top and bottom), 1500 + 3 + 3 = 1506 (sides), two each.
+    // Reinforcement "[L]-100": 1206 x 2 and 1406 x 2, in all 2 x 1206 + 2 x 1406 = 5224 mm.
+    // Seal "[L]": 1306 x 2 and 1506 x 2, in all 2 x 1306 + 2 x 1506 = 5624 mm.
+    struct Expected {
+        const char* name;
+        QStringList rows; // "length count total"
+    };
+    const calc::CutList& sg = r->sg1;
+    for (const Expected& e : {Expected{"Армирование рамы", {"1206 2  ", "1406 2 5224"}},
+                              Expected{"Уплотнитель EPDM", {"1306 2  ", "1506 2 5624"}}}) {
+        SCOPED_TRACE(e.name);
+        QStringList rows;
+        for (int row = 1; row < sg.rowCount(); ++row)
+            if (sg.cell(calc::CutList::ColArticle, row) == QString::fromUtf8(e.name))
+                rows << QStringList{sg.cell(calc::CutList::ColLength, row), sg.cell(calc::CutList::ColQuantity, row),
+                                    sg.cell(calc::CutList::ColTotal, row)}
+                            .join(u' ');
+        EXPECT_EQ(rows, e.rows);
+    }
+
+    // The sheet's cut-list band prints profile, length and count of each of those rows.
+    DrawingSheet sheet;
+    sheet.tables.DrawingVarNames = {QStringLiteral("Qty")};
+    sheet.tables.DrawingVarValues = {QStringLiteral("1")};
+    sheet.tables.cutList.resize(calc::CutList::ColFlag);
+    for (int row = 1; row < sg.rowCount(); ++row)
+        for (int c = 0; c < calc::CutList::ColFlag; ++c)
+            sheet.tables.cutList[std::size_t(c)] << sg.cell(c, row);
+    reports::TReportsF centre(reports::ReportFolders{}, nullptr);
+    reports::ReportVariables vars;
+    const report::PreparedReport pages = PrepareDrawingSheets(centre, vars, {sheet}, 0, {});
+    QStringList texts;
+    for (const report::PreparedPage& page : pages.pages)
+        for (const report::PreparedItem& item : page.items)
+            if (const auto* t = std::get_if<report::PreparedText>(&item))
+                texts << t->text.trimmed();
+    QStringList printed;
+    for (qsizetype i = 0; i + 2 < texts.size(); ++i)
+        if (texts[i] == QStringLiteral("Армирование рамы"))
+            printed << texts[i + 1] + u' ' + texts[i + 2];
+    EXPECT_EQ(printed, (QStringList{"1206 2", "1406 2"})) << texts.join(u'|').toStdString();
 }

@@ -835,9 +835,11 @@ TEST(DrawingSheets, EveryArcRowShowsItsOwnEdgePicture) {
     DrawingSheet sheet;
     sheet.tables.DrawingVarNames = {QStringLiteral("Qty")};
     sheet.tables.DrawingVarValues = {QStringLiteral("1")};
-    // A semicircle of radius 600: length 600 × π = 1884.96, rounded 1885; angle π = 180°.
-    sheet.tables.ArcImageRecords = {{QStringLiteral("D60-101"), 1885, 600, M_PI},
-                                    {QStringLiteral("D60-102"), 942, 600, M_PI / 2}};
+    // A semicircle of radius 600: length 600 × π = 1884.96, rounded 1885; angle π = 180°; the
+    // blank bent for it 1884.96 + 400 grip + 2 × 2.12 mitres (SV 3) = 2289.2. A quarter: 942, its
+    // blank 942.48 + 400 + 2 × 2.12 = 1346.7.
+    sheet.tables.ArcImageRecords = {{QStringLiteral("D60-101"), 1885, 600, M_PI, {2289.2}},
+                                    {QStringLiteral("D60-102"), 942, 600, M_PI / 2, {1346.72}}};
     QImage first(30, 20, QImage::Format_RGB32), second(31, 21, QImage::Format_RGB32);
     first.fill(Qt::red);
     second.fill(Qt::blue);
@@ -855,7 +857,7 @@ TEST(DrawingSheets, EveryArcRowShowsItsOwnEdgePicture) {
                 pictures.push_back(i->image.size());
         }
     EXPECT_TRUE(texts.contains(QStringLiteral("Дуга: D60-101"))) << texts.join(u'|').toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Длина 942, радиус 600, угол 90")))
+    EXPECT_TRUE(texts.contains(QStringLiteral("Длина дуги 942, заготовка 1346,7, радиус 600, угол 90")))
         << texts.join(u'|').toStdString();
     EXPECT_EQ(std::count(pictures.begin(), pictures.end(), QSize(30, 20)), 1);
     EXPECT_EQ(std::count(pictures.begin(), pictures.end(), QSize(31, 21)), 1);

@@ -114,6 +114,63 @@ TEST_F(ProductionWindowTest, ProcessesCutsAndShowsTheFiguresOfEveryProfile) {
     EXPECT_EQ(again.DeltaCells->value(), 3);
 }
 
+// The job workbook of an order for a named customer, written by the program's own script: the
+// customer stands in column 11 of every piece row (before, the run read a name column that saving
+// an order never writes, and every row and cutting label went without it), and the row number,
+// order number, length and count are numbers the sheet's "всего" formula multiplies.
+TEST_F(ProductionWindowTest, TheJobWorkbookNamesTheCustomerAndWritesNumbersAsNumbers) {
+    source.constructions["A"] = window(1, 1, 2,
+                                       {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 3),
+                                        piece(QStringLiteral("Профиль рамы D60-101"), 900, 1)});
+    exec("insert into CLIENTS (ID, PID, NAME) values (7, 0, 'Сидоренко Олег')");
+    exec("insert into OFFERS (ID, NONAKL, ZTYPE, CLIENTID) values (50, 900, 0, 7)");
+    exec("insert into CONSTRUCTIONS (ID, PID, MODEL) values (501, 50, ?)", {QByteArray("A")});
+    const ProductionOrder order = LoadProductionOrder(srv->transaction(data::DbOffers), 50);
+    EXPECT_EQ(order.clientName, QStringLiteral("Сидоренко Олег"));
+    ASSERT_EQ(order.items.size(), 1u);
+
+    reports::ScriptTable table;
+    reports::ScriptLibrary library;
+    library.paths().setWorkFolders(reports::scriptWorkFolders(work.path()));
+    reports::ScriptRunner runner(table, library, &prompt);
+    reports::ScriptOverrides overrides;
+    overrides.workFolder = work.path();
+    runner.setOverrides(overrides);
+    settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
+    ProductionWindowServices s{prompt, source, registry, 1};
+    s.profiles = {frameProfile()};
+    s.scripts = &runner;
+    s.workFolder = work.path() + QStringLiteral("/");
+    s.calendarDate = QDate(2026, 12, 17);
+    ProductionWindow w(std::move(s));
+    w.ResreshOffers({order});
+    w.BitBtn1->click();
+    ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+
+    const workbook::Workbook book =
+        workbook::Workbook::load(work.filePath(QStringLiteral("CUTS/12.2026/17.12.2026-1.xlsx")));
+    // Sheet 3 is the frame profile; its piece rows start at row 4: 2000 × 3, then 900 × 1.
+    const workbook::Sheet& sheet = book.sheet(3);
+    EXPECT_EQ(sheet.text(3, 11), QStringLiteral("заказчик"));
+    struct Row {
+        int row;
+        double number, length, count;
+    };
+    for (const Row& r : {Row{4, 1, 2000, 3}, Row{5, 2, 900, 1}}) {
+        SCOPED_TRACE(r.row);
+        EXPECT_EQ(sheet.value(r.row, 1).typeId(), QMetaType::Double);
+        EXPECT_DOUBLE_EQ(sheet.value(r.row, 1).toDouble(), r.number);
+        EXPECT_EQ(sheet.value(r.row, 2).typeId(), QMetaType::Double);
+        EXPECT_DOUBLE_EQ(sheet.value(r.row, 2).toDouble(), 900);
+        EXPECT_EQ(sheet.value(r.row, 5).typeId(), QMetaType::Double);
+        EXPECT_DOUBLE_EQ(sheet.value(r.row, 5).toDouble(), r.length);
+        EXPECT_EQ(sheet.value(r.row, 6).typeId(), QMetaType::Double);
+        EXPECT_DOUBLE_EQ(sheet.value(r.row, 6).toDouble(), r.count);
+        EXPECT_EQ(sheet.text(r.row, 4), QStringLiteral("Профиль рамы D60-101"));
+        EXPECT_EQ(sheet.text(r.row, 11), QStringLiteral("Сидоренко Олег"));
+    }
+}
+
 // A firm's own after-optimisation script: it reads the optimiser's plans into records of bars that
 // hold arrays of pieces, keeps them in a dynamic array filled through a var parameter and summed
 // through const ones, and writes a sheet of totals with formulas. Before, every bar and every

@@ -291,7 +291,7 @@ TEST(DrawingGrammar, TablesAreReadByDigitsAndBeyondTheCutListGivesAMark) {
     DrawingTables d;
     d.DrawingVarNames = QStringList{"Qty", "Rem"};
     d.DrawingVarValues = QStringList{"2", "Поз. 1"};
-    d.ArcImageRecords = {{QStringLiteral("Дуга 1"), 1500.5, 800, M_PI}};
+    d.ArcImageRecords = {{QStringLiteral("Дуга 1"), 1500.5, 800, M_PI, {1952.25, 1952.25}}};
     d.glazingGrid = {QStringList{"№", "1"}, QStringList{"Формула", "4-16-4"}};
     d.cutList = std::vector<QStringList>(6, QStringList{"h", "r1"});
     d.firstSet = {QStringList{"a0", "a1"}, QStringList{"b0", "b1"}, QStringList{"c0", "c1"}};
@@ -302,7 +302,7 @@ TEST(DrawingGrammar, TablesAreReadByDigitsAndBeyondTheCutListGivesAMark) {
         const char* name;
         std::optional<const char*> value;
     } cases[] = {{"qty", "2"},          {"AREC0", "Дуга 1"},     {"arec1", "1500,5"},
-                 {"AREC3", "180"},      {"AREC4", std::nullopt}, {"c11", "4-16-4"},
+                 {"AREC3", "180"},      {"AREC4", "1952,3 + 1952,3"}, {"AREC5", std::nullopt}, {"c11", "4-16-4"},
                  {"c21", "r1"},         {"c32", "c1"},           {"c41", "t0"},
                  {"c19", std::nullopt}, {"c123", std::nullopt},  {"zz", std::nullopt}};
     for (const auto& c : cases) {

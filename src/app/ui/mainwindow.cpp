@@ -567,7 +567,9 @@ void MainWindow::ClickOnTray() {
     if (!tray_.ClickOnTray(active && active != this))
         return;
     if (tray_.windowVisible()) {
-        showNormal();
+        // Back as it was hidden, maximised unless the user made it smaller.
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
         raise();
         activateWindow();
     } else {
@@ -576,12 +578,16 @@ void MainWindow::ClickOnTray() {
 }
 
 void MainWindow::execModal(bool startHidden) {
-    if (startHidden && trayIcon_)
+    // Maximised also when it starts hidden or minimised, so that it comes back on the whole screen.
+    if (startHidden && trayIcon_) {
+        setWindowState(Qt::WindowMaximized);
         hide();
-    else if (startHidden)
-        showMinimized();
-    else
+    } else if (startHidden) {
+        setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
+        show();
+    } else {
         showMaximized();
+    }
     QEventLoop loop;
     connect(this, &MainWindow::closed, &loop, &QEventLoop::quit);
     loop.exec();

@@ -18,6 +18,10 @@ namespace {
 // Before it is shown, a window nobody placed is only made small enough: the system (or a dialog's
 // own centring, which comes later) chooses its place.
 void fitWithFrame(QWidget& w, bool beforeShown) {
+    // A maximised window is the window manager's to size; resizing it would let it fall back to
+    // its small normal size.
+    if (w.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
     const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;

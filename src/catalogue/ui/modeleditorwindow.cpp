@@ -28,6 +28,11 @@ ModelEditorWindow::ModelEditorWindow(geometry::ModelGeometry& model, data::TRMSR
     editor_ = std::make_unique<ModelEditor>(model, *prompt_, *this, server, panel);
     editor_->create();
     move(x(), 0);
+    // The editor works on the whole screen, as the main window does; a dialog has no maximise
+    // button of its own.
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    setWindowFlag(Qt::WindowMinimizeButtonHint);
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 ModelEditorWindow::~ModelEditorWindow() = default;

@@ -42,6 +42,16 @@ begin
     Result := V;
 end;
 
+{ The row number, order number, length and count are numbers the sheet can sum; whatever does not
+  read as one stays the text it is. }
+function NumberOrText(const V: variant): variant;
+begin
+  if IsNumber(V) then
+    Result := Num(V)
+  else
+    Result := '''' + VarToStr(V);
+end;
+
 function Area(r1, c1, r2, c2: integer): variant;
 begin
   Result := Sheet.Range[Sheet.Cells[r1, c1], Sheet.Cells[r2, c2]];
@@ -312,7 +322,10 @@ begin
     P := Item(CP, j);
     row := 3 + j;
     for c := 1 to 9 do
-      Sheet.Cells[row, c].Value := '''' + VarToStr(Item(P, c));
+      if (c = 1) or (c = 2) or (c = 5) or (c = 6) then
+        Sheet.Cells[row, c].Value := NumberOrText(Item(P, c))
+      else
+        Sheet.Cells[row, c].Value := '''' + VarToStr(Item(P, c));
     Sheet.Cells[row, 10].FormulaR1C1 := '=RC5*RC6';
     for c := 11 to 16 do
       Sheet.Cells[row, c].Value := Item(P, c);
@@ -324,7 +337,8 @@ begin
     Sheet.Cells[row, 22].Value := '''' + PaneCells(Item(P, 8), Item(P, 21));
     Sheet.Cells[row, 23].Value := Item(P, 22);
   end;
-  Area(4, 1, 3 + count, 9).NumberFormat := '@';
+  Area(4, 3, 3 + count, 4).NumberFormat := '@';
+  Area(4, 7, 3 + count, 9).NumberFormat := '@';
   Sheet.Cells[4 + count, 10].FormulaR1C1 := '=SUM(R4C:R[-1]C)';
   Sheet.Columns[8].Hidden := True;
   for c := 10 to 25 do
