@@ -609,6 +609,58 @@ TEST(BatchPath, MarkupSetInSettingsWhileThePanelIsOpenRepricesIt) {
     EXPECT_EQ(QString(p.prompt.infos.front()).replace(u',', u'.'), QStringLiteral("Цена данной конструкции: 262.58"));
 }
 
+// Before, the summary's "Цена:" kept the price from before the price dialog: the dialog said the
+// discounted price, the panel the old one. It follows the dialog's values, whether "Цена" was
+// pressed there or not.
+TEST(BatchPath, TheSummarysPriceFollowsThePriceDialog) {
+    for (bool pricedInTheDialog : {true, false}) {
+        SCOPED_TRACE(pricedInTheDialog);
+        Program p;
+        geometry::ModelGeometry model;
+        app::SessionPanels panels(*p.session, model, {});
+        std::unique_ptr<catalogue::ReloadWindows> windows = panels.perModel().reloadWindows()();
+        catalogue::LoadModelFromBytes(testsupport::demoWindow(), windows->model(), windows->choices(),
+                                      windows->side());
+        auto* panelWindow = dynamic_cast<panel::PanelWindow*>(windows->panel());
+        ASSERT_TRUE(panelWindow);
+        panel::ConstructionPanelWindow& ctrl = panelWindow->window();
+        ctrl.show();
+        ctrl.PageControl1->setCurrentIndex(int(panel::PanelTab::Summary));
+        auto* price = ctrl.findChild<QLabel*>(QStringLiteral("price"));
+        ASSERT_TRUE(price);
+        ctrl.BitBtn11->click(); // "Чертёж"
+        const QString before = price->text().replace(u',', u'.');
+
+        ModalAnswers answers;
+        answers.answer = [&](QDialog& d) {
+            if (auto* dialog = qobject_cast<panel::PriceWindow*>(&d)) {
+                dialog->Spins[0]->setValue(7); // the product's discount, %
+                if (pricedInTheDialog)
+                    dialog->BitBtn2->click(); // "Цена"
+                dialog->accept();
+            } else {
+                d.reject();
+            }
+        };
+        p.prompt.infos.clear();
+        ctrl.CPButton->click(); // "Расчет цены"
+        const QString after = price->text().replace(u',', u'.');
+        ctrl.hide();
+
+        EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
+        EXPECT_EQ(before, QStringLiteral("Цена: 238.71"));
+        if (pricedInTheDialog) {
+            ASSERT_EQ(p.prompt.infos.size(), 1) << p.prompt.infos.join(u'\n').toStdString();
+            // Every row of the material list is the product's: 238.713432 x (1 - 0.07) = 222.00349 -> 222.00.
+            EXPECT_EQ(QString(p.prompt.infos.front()).replace(u',', u'.'),
+                      QStringLiteral("Цена данной конструкции: 222.00"));
+            EXPECT_EQ(after, QStringLiteral("Цена: 222.00"));
+        } else {
+            EXPECT_EQ(after, QStringLiteral("Цена: 222.00")); // the summary prices the dialog's values
+        }
+    }
+}
+
 // A discount set in "Настройки" is the price groups' discount of the pricing rules, not a value of
 // the price dialog (whose own spins are kept per firm apart): without this, the settings discount
 // could reach no price, or the wrong group's, and nobody would see it.

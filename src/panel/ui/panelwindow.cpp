@@ -815,6 +815,12 @@ void PanelWindow::offer() {
             services_.prompt.error(r.buffered->message);
         else if (!r.buffered->message.isEmpty())
             services_.prompt.info(r.buffered->message);
+        if (r.buffered->outcome == BufferStepResult::Outcome::Buffered)
+            try {
+                services_.session.buffer.keepHeader(services_.session.headerVars);
+            } catch (const EOfferBuffer& e) {
+                services_.prompt.error(QString::fromUtf8(e.what()));
+            }
         if (services_.session.bufferChanged)
             services_.session.bufferChanged();
     }
