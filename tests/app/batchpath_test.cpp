@@ -661,6 +661,49 @@ TEST(BatchPath, TheSummarysPriceFollowsThePriceDialog) {
     }
 }
 
+// Before, a signal that ended the program (SIGTERM, SIGHUP) lost the construction open in the panel
+// while the buffer was kept: a changed construction is put into the buffer as the panel closes, an
+// unchanged one is not, and nothing is asked.
+TEST(BatchPath, APanelClosedByTheProgramsEndKeepsItsChangedConstructionInTheBuffer) {
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        Program p;
+        bool ending = false;
+        p.session->panels().ending = [&ending] { return ending; };
+        geometry::ModelGeometry model;
+        app::SessionPanels panels(*p.session, model, {});
+        std::unique_ptr<catalogue::ReloadWindows> windows = panels.perModel().reloadWindows()();
+        catalogue::LoadModelFromBytes(testsupport::demoWindow(), windows->model(), windows->choices(),
+                                      windows->side());
+        auto* panelWindow = dynamic_cast<panel::PanelWindow*>(windows->panel());
+        ASSERT_TRUE(panelWindow);
+        panel::ConstructionPanelWindow& ctrl = panelWindow->window();
+        QTimer::singleShot(100, &ctrl, [&] {
+            if (changed)
+                ctrl.SpinEdit1->setValue(2); // "Количество"
+            // As the signal's ending does: the open window is closed, questions answer themselves.
+            ending = true;
+            ctrl.close();
+        });
+        p.prompt.questions.clear();
+        panelWindow->showModal();
+        panel::OfferBuffer& buffer = p.session->panels().buffer;
+        EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
+        EXPECT_TRUE(p.prompt.questions.isEmpty()) << p.prompt.questions.join(u'\n').toStdString();
+        ASSERT_EQ(buffer.count(), changed ? 1 : 0);
+        ASSERT_EQ(buffer.bufferFiles().size(), changed ? 1 : 0);
+        if (changed) {
+            // The file on disk is the changed construction: two pieces.
+            geometry::ModelGeometry stored;
+            panel::PanelChoices choices;
+            catalogue::ConstructionSideValues side;
+            catalogue::LoadModelFromBytes(panel::OfferBuffer::readBufferFile(buffer.bufferFiles()[0]), stored,
+                                          choices, side);
+            EXPECT_EQ(choices.quantity, 2);
+        }
+    }
+}
+
 // A discount set in "Настройки" is the price groups' discount of the pricing rules, not a value of
 // the price dialog (whose own spins are kept per firm apart): without this, the settings discount
 // could reach no price, or the wrong group's, and nobody would see it.
