@@ -609,9 +609,9 @@ TEST(BatchPath, MarkupSetInSettingsWhileThePanelIsOpenRepricesIt) {
     EXPECT_EQ(QString(p.prompt.infos.front()).replace(u',', u'.'), QStringLiteral("Цена данной конструкции: 262.58"));
 }
 
-// Before, the summary's "Цена:" kept the price from before the price dialog: the dialog said the
-// discounted price, the panel the old one. It follows the dialog's values, whether "Цена" was
-// pressed there or not.
+// Before, the summary's "Цена:" kept the price from before the price dialog while the dialog was
+// open in front of it: the dialog said the discounted price, the panel beside it the old one. It
+// follows the dialog's "Цена" at once, and the dialog's values once it is closed.
 TEST(BatchPath, TheSummarysPriceFollowsThePriceDialog) {
     for (bool pricedInTheDialog : {true, false}) {
         SCOPED_TRACE(pricedInTheDialog);
@@ -630,13 +630,16 @@ TEST(BatchPath, TheSummarysPriceFollowsThePriceDialog) {
         ASSERT_TRUE(price);
         ctrl.BitBtn11->click(); // "Чертёж"
         const QString before = price->text().replace(u',', u'.');
+        QString duringDialog;
 
         ModalAnswers answers;
         answers.answer = [&](QDialog& d) {
             if (auto* dialog = qobject_cast<panel::PriceWindow*>(&d)) {
                 dialog->Spins[0]->setValue(7); // the product's discount, %
-                if (pricedInTheDialog)
+                if (pricedInTheDialog) {
                     dialog->BitBtn2->click(); // "Цена"
+                    duringDialog = price->text().replace(u',', u'.');
+                }
                 dialog->accept();
             } else {
                 d.reject();
@@ -654,6 +657,7 @@ TEST(BatchPath, TheSummarysPriceFollowsThePriceDialog) {
             // Every row of the material list is the product's: 238.713432 x (1 - 0.07) = 222.00349 -> 222.00.
             EXPECT_EQ(QString(p.prompt.infos.front()).replace(u',', u'.'),
                       QStringLiteral("Цена данной конструкции: 222.00"));
+            EXPECT_EQ(duringDialog, QStringLiteral("Цена: 222.00"));
             EXPECT_EQ(after, QStringLiteral("Цена: 222.00"));
         } else {
             EXPECT_EQ(after, QStringLiteral("Цена: 222.00")); // the summary prices the dialog's values

@@ -811,6 +811,9 @@ OfferReference PanelWindow::offerReference() const {
 
 void PanelWindow::showPriceDialog() {
     PriceWindow dialog(*price_, services_.prompt, window_ ? window_.get() : services_.parent);
+    // The summary's "Цена:" stays in sight behind the dialog: it follows the dialog's pricing at
+    // once, not only when the dialog is closed.
+    dialog.afterAction = [this] { showPrice(); };
     dialog.exec();
     syncDialog();
 }
@@ -979,13 +982,17 @@ void PanelWindow::showResults() {
                {m.name, m.unit, QString::number(bought, 'f', 3), QString::number(m.wastePercentage, 'g', 4),
                 pricing::formatMoneyValue(m.salePrice), pricing::formatMoneyValue(m.value(m.salePrice))});
     }
-    if (done) {
-        picture_->setImage(drawing_.image(drawing::Image::Image1));
+    picture_->setImage(done ? drawing_.image(drawing::Image::Image1) : QImage());
+    showPrice();
+}
+
+void PanelWindow::showPrice() {
+    if (!priceLabel_)
+        return;
+    if (run_->done() && state_->ConstrCalculated)
         priceLabel_->setText(priceText());
-    } else {
-        picture_->setImage({});
+    else
         priceLabel_->setText(QStringLiteral("Конструкция не рассчитана"));
-    }
 }
 
 QString PanelWindow::priceText() const {

@@ -180,6 +180,7 @@ private:
     void syncDialog();
     void dialogFromChoices(); // the reverse of syncDialog
     void showResults();
+    void showPrice(); // the summary's "Цена:" line
     // The summary's price: what the price dialog's "Цена" gives for the dialog as it stands.
     QString priceText() const;
     double priceOnly() const;
