@@ -682,6 +682,8 @@ TEST(BatchPath, APanelClosedByTheProgramsEndKeepsItsChangedConstructionInTheBuff
         auto* panelWindow = dynamic_cast<panel::PanelWindow*>(windows->panel());
         ASSERT_TRUE(panelWindow);
         panel::ConstructionPanelWindow& ctrl = panelWindow->window();
+        // A discount the price dialog kept from the previous construction is no change made here.
+        panelWindow->priceDialog().SpinEdit[0] = 7;
         QTimer::singleShot(100, &ctrl, [&] {
             if (changed)
                 ctrl.SpinEdit1->setValue(2); // "Количество"

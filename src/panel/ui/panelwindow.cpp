@@ -479,6 +479,9 @@ void PanelWindow::showModal() {
     showResults();
     if (!keptFile_)
         try {
+            // With the price dialog's values, which the panel takes at its next pricing anyway:
+            // discounts kept from the last construction are no change made here.
+            syncDialog();
             keptFile_ = chosenConstructionFile();
         } catch (const std::exception&) {
             keptFile_ = QByteArray(); // a construction that cannot be written yet: any later one is a change
