@@ -8,6 +8,7 @@
 #include "app/serverlogin.h"
 #include "app/session.h"
 #include "app/signalquit.h"
+#include "panel/panelsession.h"
 #include "app/streamprompt.h"
 #include "app/ui/qtprompt.h"
 #include "app/ui/russiantranslations.h"
@@ -114,6 +115,7 @@ int main(int argc, char* argv[]) {
                     sessionExitCode = 1;
                     return;
                 }
+                session->panels().ending = [&prompt] { return prompt.ending(); };
                 if (window)
                     window->hide();
                 QApplication::processEvents();
@@ -134,7 +136,7 @@ int main(int argc, char* argv[]) {
 
     app::LoginWindow loginWindow(state, buildNo, arguments);
     window = &loginWindow;
-    // SIGTERM or SIGINT: every window closes as if the user closed it, open questions first, and
+    // SIGTERM, SIGHUP or SIGINT: every window closes as if the user closed it, open questions first, and
     // so does any window that opens afterwards while the program is ending.
     QTimer closeAgain;
     closeAgain.setInterval(500);

@@ -4,6 +4,7 @@
 
 #include "base/prompt.h"
 #include "data/trmsrv.h"
+#include "panel/offerbuffer.h"
 #include "platform/fb/fb.h"
 
 #include <QDir>
@@ -168,23 +169,16 @@ bool firstStartThisLogon(const QString& runtimeFolder) {
     return marker.open(QIODevice::WriteOnly);
 }
 
-QStringList bufferFiles(const QString& bufferFolder) {
-    QStringList out;
-    const QDir dir(bufferFolder);
-    const auto entries =
-        dir.entryInfoList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo& fi : entries)
-        out << fi.absoluteFilePath();
-    return out;
-}
-
 int reloadBufferFiles(const QString& bufferFolder, bool ignoreBuffer, base::Prompt& prompt,
-                      const std::function<bool(const QString& path)>& load) {
+                      const std::function<bool(const QString& path)>& load, panel::OrderHeaderVars* header) {
     if (ignoreBuffer)
         return 0;
-    const QStringList files = bufferFiles(bufferFolder);
+    const QStringList files = panel::OfferBuffer::bufferFilesOf(bufferFolder);
     if (files.isEmpty() || !prompt.question(kBufferReloadQuestion))
         return 0;
+    if (header)
+        if (const auto kept = panel::OfferBuffer::loadHeaderOf(bufferFolder))
+            *header = *kept;
     int reloaded = 0;
     for (const QString& path : files) {
         // Without a loader, or when a file cannot be reloaded, it stays for the next start:

@@ -3,6 +3,8 @@
 // after them, the tray icon and the one-shot help timer, the close question, the texts of the
 // version and update labels, and the buffer files offered for reload at start.
 
+#include "panel/orderheader.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -122,15 +124,15 @@ QString trayTip(int serverSetNo);
 bool firstStartThisLogon(const QString& runtimeFolder);
 inline const QString kBalloonTitle = QStringLiteral("Программа расчета окон Ramoset");
 
-// Buffer files left from the previous run ("*.tmp" in the buffer folder), in the order found.
-QStringList bufferFiles(const QString& bufferFolder);
 inline const QString kBufferReloadQuestion =
     QStringLiteral("Содержимое папки буфера не пустое. Загрузить конструкции в буфер?");
-// Offers the buffer files for reload. `load` reloads one file into the offer buffer and returns
-// whether it succeeded; a reloaded file is deleted, one that failed stays for the next start.
-// Returns the number of files reloaded.
+// Offers the buffer files for reload, in the order they were buffered. `load` reloads one file into
+// the offer buffer and returns whether it succeeded; a reloaded file is deleted, one that failed
+// stays for the next start. The order header kept with the files goes into `header` first, so that
+// the constructions are priced for their customer again. Returns the number of files reloaded.
 int reloadBufferFiles(const QString& bufferFolder, bool ignoreBuffer, base::Prompt& prompt,
-                      const std::function<bool(const QString& path)>& load);
+                      const std::function<bool(const QString& path)>& load,
+                      panel::OrderHeaderVars* header = nullptr);
 
 // The material the calculation prices arch bending with, or the defaults when it is missing.
 struct ArchBendingMaterial {

@@ -1,4 +1,4 @@
-// SIGTERM and SIGINT turned into the program's own orderly ending.
+// SIGTERM, SIGHUP and SIGINT turned into the program's own orderly ending.
 #include "app/signalquit.h"
 
 #include "base/log.h"
@@ -13,6 +13,10 @@
 namespace app {
 
 namespace {
+
+// SIGHUP comes when the user logs out or a remote session is lost: the program ends as it does on
+// SIGTERM, with everything saved, instead of being killed at once.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // The write end of a pipe the handler writes the signal number into; the event loop reads it.
 int signalPipe[2] = {-1, -1};
@@ -63,8 +67,8 @@ SignalQuit::~SignalQuit() {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
-    ::sigaction(SIGTERM, &dfl, nullptr);
-    ::sigaction(SIGINT, &dfl, nullptr);
+    for (int signal : kEndingSignals)
+        ::sigaction(signal, &dfl, nullptr);
 }
 
 void SignalQuit::install() {
@@ -72,8 +76,8 @@ void SignalQuit::install() {
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (int signal : kEndingSignals)
+        ::sigaction(signal, &action, nullptr);
 }
 
 int SignalQuit::received() {

@@ -1,5 +1,5 @@
 #pragma once
-// SIGTERM and SIGINT end the program as closing its windows does: pending changes applied or
+// SIGTERM, SIGHUP and SIGINT end the program as closing its windows does: pending changes applied or
 // reported, settings saved. The database client library would otherwise take these signals,
 // shut every attachment and leave the program running with dead connections.
 

@@ -145,17 +145,7 @@ void ModelEditor::CalcConstr() {
     default:
         break;
     }
-    m_.UndoDepth = 0;
-    m_.ModelCellCount = 0;
-    FindUgols(m_);
-    if (!m_.ContourSnapshots[1].isEmpty())
-        m_.RestoreCellContours(m_.ContourSnapshots[1]);
-    m_.NextLineOnSash = 1;
-    for (int cell = 1; cell <= m_.ModelCellCount; ++cell) {
-        m_.OpeningCode[cell] = OpeningFixed;
-        m_.FixedAllowed[cell] = 1;
-    }
-    m_.CurrentCell = 0;
+    findCellsFixed();
     const bool done = hooks_.showOpeningEditor();
     if (done) {
         m_.EditorMode = 2;
@@ -173,7 +163,29 @@ void ModelEditor::startBarDrawing(const QString& materialName, double width) {
     hooks_.redraw();
 }
 
+void ModelEditor::findCellsFixed() {
+    m_.UndoDepth = 0;
+    m_.ModelCellCount = 0;
+    FindUgols(m_);
+    if (!m_.ContourSnapshots[1].isEmpty())
+        m_.RestoreCellContours(m_.ContourSnapshots[1]);
+    m_.NextLineOnSash = 1;
+    for (int cell = 1; cell <= m_.ModelCellCount; ++cell) {
+        m_.OpeningCode[cell] = OpeningFixed;
+        m_.FixedAllowed[cell] = 1;
+    }
+    m_.CurrentCell = 0;
+}
+
 void ModelEditor::closeButton() {
+    // A new model closed before its openings were chosen is as unsaved as one after: its cells
+    // become fixed glazing and it is offered for saving and calculation the same way, instead of
+    // being dropped without a word.
+    if (m_.EditorMode == 0 && !m_.SizesCancelled && !m_.EditorActivating && m_.ModelSaved == 0) {
+        findCellsFixed();
+        m_.EditorMode = 2;
+        hooks_.redraw();
+    }
     if (m_.EditorMode != 2) {
         hooks_.close();
         return;

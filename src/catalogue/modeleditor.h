@@ -85,6 +85,8 @@ public:
 
 private:
     void goToCalculation();
+    // The cells of the drawn lines, every one fixed glazing, as the opening editor starts them.
+    void findCellsFixed();
 
     geometry::ModelGeometry& m_;
     geometry::EditorPrompt& prompt_;

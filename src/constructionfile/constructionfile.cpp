@@ -1003,6 +1003,41 @@ ConstructionFileHeader LoadModelFromStringList(const TEnhStringList& list, Model
     return header;
 }
 
+bool SameConstruction(const QByteArray& a, const QByteArray& b) {
+    if (a == b)
+        return true;
+    QByteArray pa, pb;
+    try {
+        pa = InflateOrPlain(a, kMaxConstructionFileSize);
+        pb = InflateOrPlain(b, kMaxConstructionFileSize);
+    } catch (const ECompressionError&) {
+        return false;
+    }
+    if (pa == pb)
+        return true;
+    // Magic line; the header section (its count, version, separator, firm, build, update); the
+    // picture section's count, width and height. The model's scale on the next line counts.
+    constexpr int kWriterLines = 10;
+    const auto body = [](const QByteArray& plain) -> std::optional<QByteArray> {
+        if (!HasConstructionFileMagic(plain))
+            return std::nullopt;
+        qsizetype at = 0;
+        QList<QByteArray> head;
+        for (int line = 0; line < kWriterLines; ++line) {
+            const qsizetype end = plain.indexOf('\n', at);
+            if (end < 0)
+                return std::nullopt;
+            head << plain.mid(at, end - at).trimmed();
+            at = end + 1;
+        }
+        if (head[1] != QByteArray::number(kHeaderN) || head[7] != QByteArray::number(kPictureN))
+            return std::nullopt;
+        return plain.mid(at);
+    };
+    const auto ba = body(pa), bb = body(pb);
+    return ba && bb && *ba == *bb;
+}
+
 bool HasConstructionFileMagic(const QByteArray& plain) {
     const QByteArray magic(kConstructionFileMagic);
     if (!plain.startsWith(magic))

@@ -73,4 +73,9 @@ ConstructionFileHeader LoadModelFromBytes(const QByteArray& stored, geometry::Mo
 // True when the (inflated) text starts with the magic line.
 bool HasConstructionFileMagic(const QByteArray& plain);
 
+// Whether two stored forms (compressed or plain) hold the same construction: the writer's stamp
+// (firm, build, reference update) and the size of the panel's picture do not count. Files that
+// cannot be told apart so (legacy, damaged) are the same only when equal byte for byte.
+bool SameConstruction(const QByteArray& a, const QByteArray& b);
+
 } // namespace catalogue

@@ -380,6 +380,13 @@ std::optional<long long> BufferWindowState::SaveOfferA() {
         }
         addOrderTotals(w, orderId, sums);
         w.commit();
+        // The positions stay in the buffer: the header shows the order they went into, so that
+        // they are not taken for the next customer's.
+        if (s_.orderNumberSaved)
+            if (const auto saved = fb::selectValue(s_.srv.transaction(data::DbOffers),
+                                                   QStringLiteral("select NONAKL from OFFERS where ID = ?"), {orderId});
+                saved && !saved->isNull())
+                s_.orderNumberSaved(saved->toLongLong());
     } catch (const std::exception& e) {
         s_.prompt.error(QStringLiteral("Заказ не сохранен: ") + QString::fromUtf8(e.what()));
         return std::nullopt;

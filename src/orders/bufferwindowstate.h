@@ -71,6 +71,8 @@ public:
         // Before the window prints its own positions: the header as the window shows it goes
         // into the report variables.
         std::function<void()> headerToReports;
+        // After saving: the saved order's number into the header's "№ заказа".
+        std::function<void(long long)> orderNumberSaved = {};
     };
 
     explicit BufferWindowState(Services services);

@@ -3,6 +3,7 @@
 #include "base/prompt.h"
 #include "bufferrecalculator.h"
 #include "writeback.h"
+#include "constructionfile/constructionfile.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -117,15 +118,20 @@ void PanelCloseHooks::close(panel::ClosingPanel& panel) {
 
     const bool orderConstruction = f.RecalcOnClose && !f.EditorAbandoned;
     bool save = false;
+    const ClosingOrder order = !orderConstruction ? ClosingOrder{}
+                               : run_             ? run_->order
+                               : s_.order         ? s_.order()
+                                                  : ClosingOrder{};
     if (orderConstruction)
         // A run priced into the buffer was asked about by whoever started it: asking here again
-        // would put the same question twice.
+        // would put the same question twice. A construction closed as it was read has nothing to
+        // save, and a question about it would only invite storing it again.
         save = b.calcMode.batch || b.calcMode.buffer ||
-               s_.prompt.question(QStringLiteral("Сохранить изменения в заказе?"));
+               ((b.FixedPriceEdit || !catalogue::SameConstruction(order.readModel, panel.storedModel())) &&
+                s_.prompt.question(QStringLiteral("Сохранить изменения в заказе?")));
     if (run_)
         run_->closed = true;
     if (save) {
-        const ClosingOrder order = run_ ? run_->order : s_.order ? s_.order() : ClosingOrder{};
         if (!run_) {
             orderPart(panel, order);
         } else {

@@ -1177,7 +1177,7 @@ std::optional<QString> OrderDocuments::ExpMCDU() {
         s_.prompt.error(kNoOrder);
         return std::nullopt;
     }
-    const QString name = fileToWrite(QStringLiteral("Експорт MCDU"), QStringLiteral("TXT files (*.txt)"));
+    const QString name = fileToWrite(QStringLiteral("Экспорт MCDU"), QStringLiteral("TXT files (*.txt)"));
     if (name.isEmpty())
         return std::nullopt;
     const PanelSwitch panelSwitch = panels();
@@ -1254,7 +1254,7 @@ std::optional<QString> OrderDocuments::ExpPaneDXFA() {
         s_.prompt.error(kNoOrder);
         return std::nullopt;
     }
-    const QString name = fileToWrite(QStringLiteral("Експорт пакетов в DXF"), QStringLiteral("DXF files (*.dxf)"));
+    const QString name = fileToWrite(QStringLiteral("Экспорт пакетов в DXF"), QStringLiteral("DXF files (*.dxf)"));
     if (name.isEmpty())
         return std::nullopt;
     const PanelSwitch panelSwitch = panels();

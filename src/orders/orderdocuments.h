@@ -150,11 +150,11 @@ public:
     std::optional<QString> ActA();
     bool MakeDocsPosA();
     std::optional<QString> CopyPricesToClipA();
-    // "Фурнитура  в Excel".
+    // "Фурнитура в Excel".
     bool FurnToXl();
     // "Инфо": the totals text; shown with a sender.
     std::optional<QString> TotalSA(bool withSender = true);
-    // "Експорт MCDU" and "Експорт пакетов в DXF": the file written, nullopt when nothing was.
+    // "Экспорт MCDU" and "Экспорт пакетов в DXF": the file written, nullopt when nothing was.
     std::optional<QString> ExpMCDU();
     std::optional<QString> ExpPaneDXFA();
 

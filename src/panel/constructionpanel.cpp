@@ -165,10 +165,12 @@ void ConstructionPanel::FormShow() {
     if (!settings.warnSashWithoutFittings)
         return;
     for (int cell = 1; cell <= model.ModelCellCount; ++cell) {
-        // A sash of a cell that is not right-angled is calculated without hardware.
-        if (model.OpeningCode[cell] != 16 && model.CellIsOrthogonal[cell] == 0) {
+        // A sash of a cell that is not right-angled is calculated without hardware. Only the opening
+        // bits make a sash: a cell drawn and never given its openings (code 0) is glazing too.
+        const int openingBits = 1 | 2 | 4 | 8;
+        if ((model.OpeningCode[cell] & openingBits) != 0 && model.CellIsOrthogonal[cell] == 0) {
             warningLabel =
-                QStringLiteral("Внимание! Расчет непрямоугольных створок производиться без фурнитуры!");
+                QStringLiteral("Внимание! Расчет непрямоугольных створок производится без фурнитуры!");
             return;
         }
     }

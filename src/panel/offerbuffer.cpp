@@ -5,7 +5,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
+#include <QHash>
 #include <QSaveFile>
 #include <algorithm>
 
@@ -43,14 +43,77 @@ void OfferBuffer::setCount(int count) {
     count_ = std::clamp(count, 0, kOfferBufferCapacity);
 }
 
+namespace {
+
+// The number of a buffer file named "mod" + hexadecimal digits + ".tmp".
+std::optional<qulonglong> bufferFileNumber(const QString& fileName) {
+    static const QString prefix = QStringLiteral("mod"), suffix = QStringLiteral(".tmp");
+    if (!fileName.startsWith(prefix, Qt::CaseInsensitive) || !fileName.endsWith(suffix, Qt::CaseInsensitive))
+        return std::nullopt;
+    const QString digits = fileName.mid(prefix.size(), fileName.size() - prefix.size() - suffix.size());
+    bool ok = false;
+    const qulonglong n = digits.toULongLong(&ok, 16);
+    if (!ok || digits.isEmpty() || digits.size() > 15)
+        return std::nullopt;
+    return n;
+}
+
+QStringList tmpFileNames(const QDir& dir) {
+    return dir.entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+const char* const kHeaderKeys[] = {"ActDate",     "NONAKL",       "NoText",      "ClientID",   "ReadyDate",
+                                   "MENEGERNAME", "CONSTRUCTNAME", "CUSTOMERADDR", "CUSTOMERTEL", "NOBILL",
+                                   "Position",    "OfferConditions", "DrawingConditions"};
+
+QString escapedLine(const QString& v) {
+    QString out = v;
+    out.replace(u'\\', QStringLiteral("\\\\")).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
+    return out;
+}
+
+QString unescapedLine(const QString& v) {
+    QString out;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        if (v[i] == u'\\' && i + 1 < v.size()) {
+            const QChar c = v[++i];
+            out += c == u'n' ? QChar(u'\n') : c == u'r' ? QChar(u'\r') : c;
+        } else {
+            out += v[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList OfferBuffer::bufferFilesOf(const QString& folder) {
+    const QDir dir(folder);
+    QStringList names = tmpFileNames(dir);
+    // Buffered in rising numbers: "modA.tmp" comes before "mod1F.tmp" whatever their letters say.
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const auto na = bufferFileNumber(a), nb = bufferFileNumber(b);
+        if (na && nb)
+            return *na < *nb;
+        return na.has_value() && !nb.has_value();
+    });
+    QStringList out;
+    for (const QString& n : names)
+        out << dir.filePath(n);
+    return out;
+}
+
 QString OfferBuffer::newBufferFileName() const {
     const QDir dir(folder_);
-    // Like the system's temporary names: "mod" and a hexadecimal number no file has yet; the file
-    // is created at once so that the next entry cannot take the same name.
-    for (int attempt = 0; attempt < 0x10000; ++attempt) {
-        const quint32 n = QRandomGenerator::global()->bounded(1u, 0x10000u);
+    qulonglong next = 1;
+    for (const QString& n : tmpFileNames(dir))
+        if (const auto number = bufferFileNumber(n))
+            next = std::max(next, *number + 1);
+    // The file is created at once so that the next entry cannot take the same name; a name taken
+    // meanwhile by another program moves on to the next number.
+    for (int attempt = 0; attempt < 1000; ++attempt, ++next) {
         const QString name =
-            dir.filePath(QStringLiteral("mod") + QString::number(n, 16).toUpper() + QStringLiteral(".tmp"));
+            dir.filePath(QStringLiteral("mod") + QString::number(next, 16).toUpper() + QStringLiteral(".tmp"));
         QFile f(name);
         if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return name;
@@ -59,6 +122,57 @@ QString OfferBuffer::newBufferFileName() const {
     }
     throw EOfferBuffer(
         QStringLiteral("Не удалось создать файл буфера в папке %1").arg(folder_).toStdString());
+}
+
+void OfferBuffer::saveHeader(const OrderHeaderVars& h) const {
+    const QString values[] = {h.ActDate,      h.NONAKL,       h.NoText,         QString::number(h.ClientID),
+                              h.ReadyDate.isValid() ? h.ReadyDate.toString(Qt::ISODate) : QString(),
+                              h.MENEGERNAME,  h.CONSTRUCTNAME, h.CUSTOMERADDR,  h.CUSTOMERTEL,
+                              h.NOBILL,       h.Position,     h.OfferConditions, h.DrawingConditions};
+    QString text;
+    for (std::size_t i = 0; i < std::size(kHeaderKeys); ++i)
+        text += QString::fromLatin1(kHeaderKeys[i]) + u'=' + escapedLine(values[i]) + u'\n';
+    const QString name = QDir(folder_).filePath(headerFileName());
+    if (const auto reason = text::saveWholeFile(name, text.toUtf8()))
+        throw EOfferBuffer(text::saveFailedMessage(name, *reason).toStdString());
+}
+
+std::optional<OrderHeaderVars> OfferBuffer::loadHeaderOf(const QString& folder) {
+    QFile f(QDir(folder).filePath(headerFileName()));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QHash<QString, QString> v;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n')) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0)
+            v.insert(line.left(eq), unescapedLine(line.mid(eq + 1)));
+    }
+    OrderHeaderVars h;
+    h.ActDate = v.value(QStringLiteral("ActDate"));
+    h.NONAKL = v.value(QStringLiteral("NONAKL"));
+    h.NoText = v.value(QStringLiteral("NoText"));
+    h.ClientID = v.value(QStringLiteral("ClientID")).toInt(); // 0 for a damaged value: no customer
+    h.ReadyDate = QDate::fromString(v.value(QStringLiteral("ReadyDate")), Qt::ISODate);
+    h.MENEGERNAME = v.value(QStringLiteral("MENEGERNAME"));
+    h.CONSTRUCTNAME = v.value(QStringLiteral("CONSTRUCTNAME"));
+    h.CUSTOMERADDR = v.value(QStringLiteral("CUSTOMERADDR"));
+    h.CUSTOMERTEL = v.value(QStringLiteral("CUSTOMERTEL"));
+    h.NOBILL = v.value(QStringLiteral("NOBILL"));
+    h.Position = v.value(QStringLiteral("Position"));
+    h.OfferConditions = v.value(QStringLiteral("OfferConditions"));
+    h.DrawingConditions = v.value(QStringLiteral("DrawingConditions"));
+    return h;
+}
+
+void OfferBuffer::removeHeaderOf(const QString& folder) {
+    QFile::remove(QDir(folder).filePath(headerFileName()));
+}
+
+void OfferBuffer::keepHeader(const OrderHeaderVars& header) const {
+    if (count_ > 0)
+        saveHeader(header);
+    else if (bufferFiles().isEmpty())
+        removeHeaderOf(folder_);
 }
 
 BufferStepResult OfferBuffer::bufferStep(const BufferEntryInput& in, bool orderWriteBack,
@@ -130,14 +244,6 @@ BufferStepResult OfferBuffer::bufferStep(const BufferEntryInput& in, bool orderW
     if (!orderWriteBack && !batchToBuffer)
         r.message = bufferedMessage();
     return r;
-}
-
-QStringList OfferBuffer::bufferFiles() const {
-    const QDir dir(folder_);
-    QStringList out;
-    for (const QString& n : dir.entryList({QStringLiteral("*.tmp")}, QDir::Files, QDir::Name))
-        out << dir.filePath(n);
-    return out;
 }
 
 OfferRunResult KomPred(OfferBuffer& buffer, OfferModeFlags& flags, bool batchToBuffer, const OfferInputs& in,

@@ -6,12 +6,14 @@
 #include "drawing/constructiondrawing.h"
 #include "panel/commercialoffer.h"
 #include "panel/offertable.h"
+#include "panel/orderheader.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -102,11 +104,26 @@ public:
     // file cannot be written; the slot is then not taken.
     BufferStepResult bufferStep(const BufferEntryInput& in, bool orderWriteBack, bool batchToBuffer);
 
-    // The buffer files left in the folder, to offer reloading them at start-up.
-    QStringList bufferFiles() const;
+    // The buffer files left in the folder, to offer reloading them at start-up, in the order they
+    // were buffered.
+    QStringList bufferFiles() const { return bufferFilesOf(folder_); }
+    // Any folder's: "mod" + hexadecimal number files by their number, other "*.tmp" after them by name.
+    static QStringList bufferFilesOf(const QString& folder);
 
     // A new empty "mod*.tmp" file in the buffer folder, created so no other entry takes its name.
+    // Its number is above every buffer file's of the folder, so the names keep the buffer's order.
     QString newBufferFileName() const;
+
+    // The order header the buffered constructions were priced with, kept beside their files so that
+    // the next start brings the customer and manager back with them. Saving throws EOfferBuffer.
+    void saveHeader(const OrderHeaderVars& header) const;
+    std::optional<OrderHeaderVars> loadHeader() const { return loadHeaderOf(folder_); }
+    static std::optional<OrderHeaderVars> loadHeaderOf(const QString& folder);
+    static void removeHeaderOf(const QString& folder);
+    // Kept while the buffer holds constructions, or files of an earlier run wait in the folder;
+    // dropped with the last of them.
+    void keepHeader(const OrderHeaderVars& header) const;
+    static QString headerFileName() { return QStringLiteral("header.txt"); }
 
     // The plain construction file of an entry, read back from its model stream.
     static QByteArray constructionFileOf(const Buf& entry);

@@ -112,7 +112,7 @@ OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState
             beadCells.push_back({c <= m.ModelCellCount && m.OpeningCode[c] == 16,
                                  in.cells[std::size_t(c - 1)].filling.contains(u'p')});
     in.beads = OfferBeadArticles(p, beadCells);
-    in.sizeText = summary.SizeText;
+    in.sizeText = ProductSizeText(summary.SizeText, summary.Width, summary.Height);
     in.profilePercents = ProfileMountPercentsOf(ref.profsysMont, settings.CfgMontageOnPricing != 0,
                                                 dialog.SpinEdit7, dialog.SpinEdit8);
     in.materials = &panel.TotalMatList;
@@ -359,7 +359,7 @@ WaybillInputs WaybillInputsOf(const ConstructionPanel& panel, const calc::Calcul
                                           mm(b.DoorHeight), mm(b.DoorWidth)},
                                          b.hasLeft(), b.hasRight());
     } else {
-        w.productKey = ProductWaybillKey(sizes.summary.SizeText, sizes.summary.Width, sizes.summary.Height);
+        w.productKey = ProductSizeText(sizes.summary.SizeText, sizes.summary.Width, sizes.summary.Height);
     }
     const auto profiles = [](const std::vector<AddProfileRecord>& array, int count) {
         std::vector<OfferProfile> out;

@@ -277,7 +277,7 @@ void AddProfileWaybillLines(WaybillLists& w, const std::vector<OfferProfile>& ex
             }
 }
 
-QString ProductWaybillKey(const QString& sizeText, double width, double height) {
+QString ProductSizeText(const QString& sizeText, double width, double height) {
     if (sizeText != u"непр." || !(width > 0) || !(height > 0))
         return sizeText;
     return sizeText + u' ' + text::formatNumber(width) + u'x' + text::formatNumber(height);

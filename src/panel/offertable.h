@@ -139,9 +139,10 @@ void AddProfileWaybillLines(WaybillLists& w, const std::vector<OfferProfile>& ex
 
 // The caption of a model type in the waybill's product lines.
 QString ModelTypeWaybillName(int modelType);
-// The key of a product line: its size text; a non-rectangular product ("непр.") adds its overall
-// width and height, so that an arched window and an arched door never share one line.
-QString ProductWaybillKey(const QString& sizeText, double width, double height);
+// The size of a product as the offer's product row and the waybill's product lines name it: its
+// size text; a non-rectangular product ("непр.") adds its overall width and height, so that the
+// customer reads the size and an arched window and an arched door never share one waybill line.
+QString ProductSizeText(const QString& sizeText, double width, double height);
 
 // What the waybill lines of one construction read besides the offer's own inputs: the product's
 // key, the profiles by their sides, the construction's own material list and the reference lists

@@ -43,6 +43,9 @@ struct PanelSessionState {
     PictureRow pictureRow;
     // The buffer's count changed (the main window shows it).
     std::function<void()> bufferChanged;
+    // The program is ending on a signal: a panel closed now keeps its changed construction in the
+    // buffer, since nobody is there to press "В буфер".
+    std::function<bool()> ending;
     // Reads every finished calculation of a panel (the order exports that need a stored
     // construction's hardware, cells and sizes watch a recalculation through it).
     std::function<void(const calc::CalculationRun&)> calculated;

@@ -70,10 +70,11 @@ QString reportFloatText(double value) {
 }
 
 QString calculationAmountText(double amount) {
-    // As the offers write their numbers: the system's decimal point, at most three decimals.
+    // The system's decimal point and always three decimals: the printout's quantity column is
+    // right-aligned, and "6" over "5.848" over "10.5" did not line up at the point.
     const QString point = QLocale().decimalPoint();
     const double v = std::nearbyint(amount * 1000) / 1000;
-    return text::formatNumber(v == 0 ? 0.0 : v, -1, point.isEmpty() ? u'.' : point.front());
+    return text::formatNumber(v == 0 ? 0.0 : v, 3, point.isEmpty() ? u'.' : point.front());
 }
 
 QString reportAreaText(const QString& stored) {

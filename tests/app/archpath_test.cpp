@@ -79,6 +79,7 @@ struct Walked {
     QStringList materials, materialsAgain;  // "name|quantity" of the buffered and the repriced entry
     QStringList units;                      // "width|height" of the glazing units' tab, sorted
     double price = -1;                      // as the panel reports it
+    QString productSize;                    // the offer's product row, as the buffer keeps it
 };
 
 QStringList materialsOf(const panel::Buf& entry) {
@@ -132,6 +133,7 @@ Walked walkArch(const ArchCase& c) {
         if (out.bufferCount != 1 || files.size() != 1)
             return;
         out.materials = materialsOf(buffer.slot(1));
+        out.productSize = buffer.slot(1).offerLists[1].value(5);
         // The stored file read back as the program reads it.
         geometry::ModelGeometry model;
         panel::PanelChoices choices;
@@ -282,6 +284,8 @@ TEST(ArchPath, ArchesAreCutPricedStoredAndReadBack) {
 
         // "В буфер" stored it; its file carries the arch's sizes and values.
         ASSERT_EQ(w.bufferCount, 1);
+        // Before, the offer said only "непр." where the waybill named the size.
+        EXPECT_EQ(w.productSize, QStringLiteral("непр. %1x%2").arg(c.arch.width).arg(c.arch.height));
         EXPECT_EQ(w.side.sizes.arch, (std::array<int, 3>{c.arch.height, c.arch.width, c.arch.rectHeight}));
         EXPECT_FALSE(w.side.sizes.archSeamMullion);
         EXPECT_DOUBLE_EQ(w.side.ArchSideExtension, c.extension);

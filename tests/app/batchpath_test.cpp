@@ -610,6 +610,107 @@ TEST(BatchPath, MarkupSetInSettingsWhileThePanelIsOpenRepricesIt) {
               QStringLiteral("Цена данной конструкции: 281.79"));
 }
 
+// Before, the summary's "Цена:" kept the price from before the price dialog while the dialog was
+// open in front of it: the dialog said the discounted price, the panel beside it the old one. It
+// follows the dialog's "Цена" at once, and the dialog's values once it is closed.
+TEST(BatchPath, TheSummarysPriceFollowsThePriceDialog) {
+    for (bool pricedInTheDialog : {true, false}) {
+        SCOPED_TRACE(pricedInTheDialog);
+        Program p;
+        geometry::ModelGeometry model;
+        app::SessionPanels panels(*p.session, model, {});
+        std::unique_ptr<catalogue::ReloadWindows> windows = panels.perModel().reloadWindows()();
+        catalogue::LoadModelFromBytes(testsupport::demoWindow(), windows->model(), windows->choices(),
+                                      windows->side());
+        auto* panelWindow = dynamic_cast<panel::PanelWindow*>(windows->panel());
+        ASSERT_TRUE(panelWindow);
+        panel::ConstructionPanelWindow& ctrl = panelWindow->window();
+        ctrl.show();
+        ctrl.PageControl1->setCurrentIndex(int(panel::PanelTab::Summary));
+        auto* price = ctrl.findChild<QLabel*>(QStringLiteral("price"));
+        ASSERT_TRUE(price);
+        ctrl.BitBtn11->click(); // "Чертёж"
+        const QString before = price->text().replace(u',', u'.');
+        QString duringDialog;
+
+        ModalAnswers answers;
+        answers.answer = [&](QDialog& d) {
+            if (auto* dialog = qobject_cast<panel::PriceWindow*>(&d)) {
+                dialog->Spins[0]->setValue(7); // the product's discount, %
+                if (pricedInTheDialog) {
+                    dialog->BitBtn2->click(); // "Цена"
+                    duringDialog = price->text().replace(u',', u'.');
+                }
+                dialog->accept();
+            } else {
+                d.reject();
+            }
+        };
+        p.prompt.infos.clear();
+        ctrl.CPButton->click(); // "Расчет цены"
+        const QString after = price->text().replace(u',', u'.');
+        ctrl.hide();
+
+        EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
+        EXPECT_EQ(before, QStringLiteral("Цена: 238.71"));
+        if (pricedInTheDialog) {
+            ASSERT_EQ(p.prompt.infos.size(), 1) << p.prompt.infos.join(u'\n').toStdString();
+            // Every row of the material list is the product's: 238.713432 x (1 - 0.07) = 222.00349 -> 222.00.
+            EXPECT_EQ(QString(p.prompt.infos.front()).replace(u',', u'.'),
+                      QStringLiteral("Цена данной конструкции: 222.00"));
+            EXPECT_EQ(duringDialog, QStringLiteral("Цена: 222.00"));
+            EXPECT_EQ(after, QStringLiteral("Цена: 222.00"));
+        } else {
+            EXPECT_EQ(after, QStringLiteral("Цена: 222.00")); // the summary prices the dialog's values
+        }
+    }
+}
+
+// Before, a signal that ended the program (SIGTERM, SIGHUP) lost the construction open in the panel
+// while the buffer was kept: a changed construction is put into the buffer as the panel closes, an
+// unchanged one is not, and nothing is asked.
+TEST(BatchPath, APanelClosedByTheProgramsEndKeepsItsChangedConstructionInTheBuffer) {
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        Program p;
+        bool ending = false;
+        p.session->panels().ending = [&ending] { return ending; };
+        geometry::ModelGeometry model;
+        app::SessionPanels panels(*p.session, model, {});
+        std::unique_ptr<catalogue::ReloadWindows> windows = panels.perModel().reloadWindows()();
+        catalogue::LoadModelFromBytes(testsupport::demoWindow(), windows->model(), windows->choices(),
+                                      windows->side());
+        auto* panelWindow = dynamic_cast<panel::PanelWindow*>(windows->panel());
+        ASSERT_TRUE(panelWindow);
+        panel::ConstructionPanelWindow& ctrl = panelWindow->window();
+        // A discount the price dialog kept from the previous construction is no change made here.
+        panelWindow->priceDialog().SpinEdit[0] = 7;
+        QTimer::singleShot(100, &ctrl, [&] {
+            if (changed)
+                ctrl.SpinEdit1->setValue(2); // "Количество"
+            // As the signal's ending does: the open window is closed, questions answer themselves.
+            ending = true;
+            ctrl.close();
+        });
+        p.prompt.questions.clear();
+        panelWindow->showModal();
+        panel::OfferBuffer& buffer = p.session->panels().buffer;
+        EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
+        EXPECT_TRUE(p.prompt.questions.isEmpty()) << p.prompt.questions.join(u'\n').toStdString();
+        ASSERT_EQ(buffer.count(), changed ? 1 : 0);
+        ASSERT_EQ(buffer.bufferFiles().size(), changed ? 1 : 0);
+        if (changed) {
+            // The file on disk is the changed construction: two pieces.
+            geometry::ModelGeometry stored;
+            panel::PanelChoices choices;
+            catalogue::ConstructionSideValues side;
+            catalogue::LoadModelFromBytes(panel::OfferBuffer::readBufferFile(buffer.bufferFiles()[0]), stored,
+                                          choices, side);
+            EXPECT_EQ(choices.quantity, 2);
+        }
+    }
+}
+
 // A discount set in "Настройки" is the price groups' discount of the pricing rules, not a value of
 // the price dialog (whose own spins are kept per firm apart): without this, the settings discount
 // could reach no price, or the wrong group's, and nobody would see it.

@@ -4,9 +4,11 @@
 #include "base/prompt.h"
 #include "app/mainwindowstate.h"
 #include "base/workfolders.h"
+#include "panel/offerbuffer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -205,3 +207,91 @@ TEST_F(BufferReload, NoQuestionWithoutBufferFiles) {
 }
 
 } // namespace
+
+// Before, buffer files were named by random numbers and reloaded in name order, and the order
+// header stayed behind: the next morning the buffer came back shuffled and without its customer.
+TEST(BufferRestart, FiveConstructionsAndTheirHeaderComeBackInTheirOrder) {
+    QTemporaryDir dir;
+    const base::WorkFolders folders = base::WorkFolders::make(dir.path());
+    // A construction of an earlier run still waits as "modE.tmp": the new ones follow it as
+    // modF, mod10 .. mod13, which name order would put before it.
+    {
+        QFile f(folders.Buf + "modE.tmp");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("construction 0");
+    }
+    const auto entry = [](const QByteArray& file) {
+        panel::BufferEntryInput in;
+        in.constructionFile = file;
+        return in;
+    };
+    panel::OrderHeaderVars header;
+    header.ClientID = 3;
+    header.MENEGERNAME = QStringLiteral("Петрова");
+    header.CUSTOMERADDR = QStringLiteral("ул. Лесная, 5\nкв. 2");
+    header.ReadyDate = QDate(2026, 12, 28);
+    {
+        panel::OfferBuffer today(folders.Buf);
+        for (int k = 1; k <= 5; ++k) {
+            today.bufferStep(entry("construction " + QByteArray::number(k)), false, false);
+            today.keepHeader(header);
+        }
+        EXPECT_EQ(QFileInfo(today.slot(1).fileName).fileName(), "modF.tmp");
+        EXPECT_EQ(QFileInfo(today.slot(5).fileName).fileName(), "mod13.tmp");
+    }
+
+    // The next start: every file is priced into the buffer again (a new file each) and deleted.
+    panel::OfferBuffer tomorrow(folders.Buf);
+    panel::OrderHeaderVars restored;
+    ScriptedPrompt prompt;
+    const auto reload = [&](const QString& path) {
+        tomorrow.bufferStep(entry(panel::OfferBuffer::readBufferFile(path)), false, true);
+        return true;
+    };
+    EXPECT_EQ(app::reloadBufferFiles(folders.Buf, false, prompt, reload, &restored), 6);
+    ASSERT_EQ(tomorrow.count(), 6);
+    for (int k = 1; k <= 6; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(panel::OfferBuffer::constructionFileOf(tomorrow.slot(k)), "construction " + QByteArray::number(k - 1));
+    }
+    EXPECT_EQ(restored, header);
+
+    // And a third start finds the same order again in the files the second one wrote.
+    const QStringList files = tomorrow.bufferFiles();
+    ASSERT_EQ(files.size(), 6);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(panel::OfferBuffer::readBufferFile(files[k]), "construction " + QByteArray::number(k));
+}
+
+// The header file goes with the last buffer file, and a damaged one brings back no customer
+// rather than a wrong one.
+TEST(BufferRestart, TheKeptHeaderGoesWithTheLastBufferFile) {
+    QTemporaryDir dir;
+    const base::WorkFolders folders = base::WorkFolders::make(dir.path());
+    panel::OfferBuffer buffer(folders.Buf);
+    panel::OrderHeaderVars header;
+    header.ClientID = 3;
+    buffer.keepHeader(header); // nothing buffered: nothing kept
+    EXPECT_FALSE(buffer.loadHeader());
+    panel::BufferEntryInput in;
+    in.constructionFile = "construction";
+    const panel::BufferStepResult r = buffer.bufferStep(in, false, false);
+    buffer.keepHeader(header);
+    ASSERT_TRUE(buffer.loadHeader());
+    EXPECT_EQ(buffer.loadHeader()->ClientID, 3);
+
+    // The buffer emptied, its file deleted: the header is dropped too.
+    buffer.setCount(0);
+    QFile::remove(buffer.slot(r.slot).fileName);
+    buffer.keepHeader(header);
+    EXPECT_FALSE(buffer.loadHeader());
+
+    QFile damaged(folders.Buf + panel::OfferBuffer::headerFileName());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("ClientID=x3\nMENEGERNAME=Петрова\n\xff\xfe");
+    damaged.close();
+    const auto read = buffer.loadHeader();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->ClientID, 0);
+    EXPECT_EQ(read->MENEGERNAME, QStringLiteral("Петрова"));
+}

@@ -441,7 +441,7 @@ TEST_F(OrderDocumentsProgramTest, EveryDocumentActionPreparesAReportOrSaysWhyNot
     EXPECT_TRUE(outcomes[QStringLiteral("Report1A")].said.contains(QStringLiteral("Отчет подготовлен.")));
     EXPECT_TRUE(outcomes[QStringLiteral("MakeDocsPosA")].said.contains(QStringLiteral("Документы подготовлены!")))
         << all;
-    EXPECT_TRUE(QFile::exists(work.filePath(QStringLiteral("EXTREP/Експорт_MCDU"))) ||
+    EXPECT_TRUE(QFile::exists(work.filePath(QStringLiteral("EXTREP/Экспорт_MCDU"))) ||
                 !outcomes[QStringLiteral("ExpMCDU")].errors.isEmpty())
         << all;
 }

@@ -1,7 +1,7 @@
 // The road of an order through the real program on two fresh demo installations: a construction
 // calculated in the panel goes to the buffer, the buffer is saved as a new order, its commercial
-// offer printed to PDF, the construction opened again from the order and closed (the close hooks
-// ask and write it back), the order written to an order file and read into the second
+// offer printed to PDF, the construction opened again from the order and closed unchanged (the
+// close hooks ask nothing and store nothing again), the order written to an order file and read into the second
 // installation, where every construction is recalculated by that installation's own panel. The
 // same constructions, prices and totals must arrive; a stand-in recalculation could not show that.
 #include "app/loginstate.h"
@@ -150,14 +150,15 @@ TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallat
         EXPECT_EQ(shown.pageCount(), 1);
         EXPECT_EQ(buffer.count(), 1);
 
-        // "Редактировать": the construction opens in the editor; closing it runs the close hooks,
-        // which ask and write the construction back into the order, as they do for batch changes.
+        // "Редактировать": the construction opens in the editor; closing it runs the close hooks.
+        // Closed as it was read, there is nothing to ask about and nothing is stored again.
         orders::PanelBatchEngine engine({session.panels().batch, panels.closeHooks(), session.panels().headerVars,
                                          panels.perModel().reloadWindows(), {}, {}});
         orders::OrderBatchActions actions({dm, srv, a.prompt, session.access(), store, engine});
         a.prompt.questions.clear();
         a.prompt.infos.clear();
         panels.counters() = {};
+        const QByteArray storedModel = store.model(constructionId);
         {
             edittest::EditorCloser closer;
             ASSERT_TRUE(actions.handles(QStringLiteral("EditModelA")));
@@ -167,19 +168,18 @@ TEST(OrderPath, FromThePanelToAnOrderToAPdfToAnOrderFileReadIntoASecondInstallat
             EXPECT_TRUE(closer.boxes.isEmpty()) << closer.boxes.join(u'\n').toStdString();
         }
         EXPECT_TRUE(a.prompt.errors.isEmpty()) << a.prompt.errors.join(u'\n').toStdString();
-        EXPECT_TRUE(a.prompt.questions.contains(QStringLiteral("Сохранить изменения в заказе?")))
+        EXPECT_FALSE(a.prompt.questions.contains(QStringLiteral("Сохранить изменения в заказе?")))
             << a.prompt.questions.join(u'\n').toStdString();
-        EXPECT_TRUE(a.prompt.infos.contains(QStringLiteral("Изменения сохранены!")))
-            << a.prompt.infos.join(u'\n').toStdString();
+        EXPECT_FALSE(a.prompt.infos.contains(QStringLiteral("Изменения сохранены!")));
         EXPECT_EQ(number(session, "select count(*) from OFFERSSTAT where ZMAKE = 2 and ZCONSTRID = ?",
                          {constructionId}),
-                  1);
+                  0);
         EXPECT_EQ(panels.counters().ProductCounter, 1);
-        // Recalculated unchanged, the construction keeps its price and the order its totals.
         const OrderPicture edited = pictureOf(session, store, *orderId);
         EXPECT_EQ(edited.sum, saved.sum);
         EXPECT_EQ(edited.pieces, saved.pieces);
         EXPECT_EQ(edited.lists, saved.lists);
+        EXPECT_EQ(store.model(constructionId), storedModel);
 
         // Written to an order file.
         orders::OrderFileExchange::Services fs{dm, srv, a.prompt, store, {}, {}, nullptr, {}, {}, {}};

@@ -100,8 +100,18 @@ TEST(Program, AutoloadOnAFolderWithoutDatabasesEndsWithTheDatabaseMessage) {
 }
 
 // The database client library took SIGTERM, shut the connections and left the program running
-// with dead ones: only SIGKILL ended it, and the settings written at close were never saved.
-TEST(Program, SigtermEndsTheRunningProgramWithItsSettingsSaved) {
+// with dead ones: only SIGKILL ended it, and the settings written at close were never saved. And
+// SIGHUP (a logout, a lost remote session) killed the program at once without any of it.
+void endWithSignal(int signal);
+
+TEST(Program, SigtermAndSighupEndTheRunningProgramWithItsSettingsSaved) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        endWithSignal(signal);
+    }
+}
+
+void endWithSignal(int signal) {
     testsupport::TempFolder databases;
     data::createShippedDatabases(databases.path());
     QTemporaryDir dir;
@@ -143,14 +153,14 @@ TEST(Program, SigtermEndsTheRunningProgramWithItsSettingsSaved) {
 
     QElapsedTimer ending;
     ending.start();
-    ::kill(pid_t(p.processId()), SIGTERM);
+    ::kill(pid_t(p.processId()), signal);
     const bool ended = p.waitForFinished(20000);
     output += p.readAll();
     if (!ended) {
         p.kill();
         p.waitForFinished();
     }
-    ASSERT_TRUE(ended) << "still running after SIGTERM\n" << output.toStdString();
+    ASSERT_TRUE(ended) << "still running after the signal\n" << output.toStdString();
     EXPECT_LT(ending.elapsed(), 20000);
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(p.exitCode(), 0) << output.toStdString();

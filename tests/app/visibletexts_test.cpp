@@ -77,4 +77,26 @@ TEST(VisibleTexts, NoButtonOrMenuOfTheProgramIsWrittenInEnglish) {
     EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
 }
 
+// Before, the editor offered "Отменить последнее дейтсвие", the panel "внутрення/наружная сторона",
+// the browser "Експорт MCDU" and "Фурнитура  в Excel", and the panel warned that the calculation
+// "производиться без фурнитуры": misspellings the user reads every day.
+TEST(VisibleTexts, NoCaptionCarriesAKnownMisspelling) {
+    const QStringList misspelt{"дейтсвие", "внутрення/", "внутрення ", "производиться без", "Експорт",
+                               "Фурнитура  в"};
+    const QString src = QStringLiteral(RAMOSET_SOURCE_DIR "/src");
+    QStringList found;
+    QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(f.readAll());
+        for (const QString& word : misspelt)
+            if (text.contains(word))
+                found << QDir(src).relativeFilePath(path) + QStringLiteral(": ") + word;
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+}
+
 } // namespace

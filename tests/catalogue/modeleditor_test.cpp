@@ -287,6 +287,35 @@ TEST_F(ModelEditorTest, DecliningSaveAndCalculationClosesWithoutStoring) {
     EXPECT_EQ(countOf("select count(*) from MODELI"), 0);
 }
 
+// Before, a model drawn (a polygon, a mullion) and closed before "Открывания" was dropped without a
+// word. It is asked about as any other new model: saved, its cells fixed glazing, and calculated.
+TEST_F(ModelEditorTest, ANewModelClosedBeforeItsOpeningsIsOfferedForSaving) {
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        hooks.questions.clear();
+        hooks.closed = 0;
+        hooks.messages.clear();
+        ModelEditor editor(m, prompt, hooks, session->RMSRV(), nullptr);
+        editor.create();
+        editor.activate(ModelEditor::Start::NewModel);
+        geometry::LinePlacer placer(m);
+        m.DrawTool = 2;
+        placer.MoveTo({70, 80});
+        ASSERT_TRUE(placer.AddImpExecute());
+        ASSERT_EQ(m.EditorMode, 0);
+        hooks.answer = yes;
+        editor.closeButton();
+        EXPECT_EQ(hooks.openingShown, 0);
+        ASSERT_EQ(hooks.questions.size(), 2);
+        EXPECT_EQ(hooks.questions[0], QStringLiteral("Модель не была сохранена!\n\rСохранить?"));
+        EXPECT_EQ(hooks.questions[1], QStringLiteral("Перейти к расчету изделия?"));
+        EXPECT_EQ(hooks.closed, 1);
+        // Saved: the mullion's two cells, both fixed (code 16); declined: nothing stored.
+        EXPECT_EQ(countOf("select count(*) from MODELI"), yes ? 1 : 0);
+        EXPECT_EQ(countOf("select count(*) from UGOLS where TIP = 16"), yes ? 2 : 0);
+    }
+}
+
 // Before, such a model was stored and then refused each time it was opened from the catalogue.
 TEST_F(ModelEditorTest, SashesHingedOnOneMullionAreRefusedBeforeStoring) {
     ModelEditor editor(m, prompt, hooks, session->RMSRV(), nullptr);

@@ -77,8 +77,15 @@ TEST_F(ModelEditorWindowTest, NewModelOffersOpeningsAndClosesOnClose) {
     ASSERT_TRUE(waitFor([&] { return w.mainButton()->text() == QStringLiteral("Открывания"); }));
     EXPECT_EQ(model.EditorMode, 0);
     EXPECT_TRUE(w.isVisible());
+    // Closed before its openings, the new model is asked about; declined, nothing is stored.
+    QStringList asked;
+    w.question = [&asked](const QString& q) {
+        asked << q;
+        return false;
+    };
     w.closeButtonWidget()->click();
     ASSERT_TRUE(waitFor([&] { return !w.isVisible(); }));
+    EXPECT_EQ(asked, (QStringList{"Модель не была сохранена!\n\rСохранить?", "Перейти к расчету изделия?"}));
     EXPECT_EQ(countOf("select count(*) from MODELI"), 0);
 }
 

@@ -148,7 +148,7 @@ TEST(EditorTools, ToolsAndUndo) {
     geometry::testing::ScriptedPrompt prompt;
     prompt.sizes = {700};
     ASSERT_TRUE(placer.Place(prompt));
-    buttonWithText(tools, "Отменить последнее дейтсвие")->click();
+    buttonWithText(tools, "Отменить последнее действие")->click();
     EXPECT_EQ(m.LineCount, 0);
     buttonWithText(tools, "Горизонтальная линия")->click();
     EXPECT_EQ(m.DrawTool, 1);

@@ -191,6 +191,35 @@ TEST_F(BufferSaveTest, OnlyTheTickedPositionBecomesAnOrderWithItsTotalsAndAudit)
     EXPECT_EQ(dm->offers->value("ID").toLongLong(), *id);
 }
 
+// Before, after "Заказ сохранен." the header still said "№ заказа 0" over the same positions, which
+// then went easily into the next customer's order. The positions stay (the buffer keeps them until
+// the user clears it) and the header shows the number the order got: typed, or numbered.
+TEST_F(BufferSaveTest, AfterSavingTheBufferKeepsItsPositionsAndShowsTheOrdersNumber) {
+    order(40);
+    for (int autoNumber : {0, 1}) {
+        SCOPED_TRACE(autoNumber);
+        dm->settings().CfgAutoNumberOrders = quint8(autoNumber);
+        buffer = std::make_unique<panel::OfferBuffer>(dir.path());
+        addEntry(100);
+        addEntry(200);
+        BufferWindowState::Services s{*dm, *srv, prompt, *buffer, *store, nullptr, {}, {}, {}, {}, {}, {}, {}};
+        s.header = [this] { return header; };
+        s.viewMode = [] { return 0; };
+        std::optional<long long> shown;
+        s.orderNumberSaved = [&](long long n) { shown = n; };
+        BufferWindowState w(std::move(s));
+        w.FormCreate();
+        const auto id = w.SaveOfferA();
+        ASSERT_TRUE(id);
+        // Typed 77; numbered, one above the largest of the book: the order of 77 saved first, 77 + 1.
+        EXPECT_EQ(shown, autoNumber ? 78 : 77);
+        EXPECT_EQ(count("select NONAKL from OFFERS where ID = ?", {*id}), autoNumber ? 78 : 77);
+        EXPECT_EQ(buffer->count(), 2);
+        EXPECT_EQ(w.lines().size(), 2u);
+        EXPECT_TRUE(QFile::exists(buffer->slot(1).fileName));
+    }
+}
+
 struct NumberingCase {
     const char* name;
     int autoOrders, autoFrom;
@@ -844,7 +873,8 @@ public:
         e.picture = QImage(20, 20, QImage::Format_RGB32);
         e.picture.fill(Qt::blue);
     }
-    QByteArray storedModel() const override { return "panel model"; }
+    QByteArray model = "panel model";
+    QByteArray storedModel() const override { return model; }
     std::vector<matlist> totalMaterials() const override { return materials; }
     std::vector<QString> componentNames() const override { return components; }
     void addFixComponent(int) override {}
@@ -909,6 +939,51 @@ TEST_F(CloseHooksTest, AnOrderConstructionIsWrittenBackOnlyWhenTheUserSaysYes) {
         EXPECT_EQ(prompt.infos.contains("Изменения сохранены!"), yes);
     }
     EXPECT_EQ(counters.ProductCounter, 2); // both closes counted, whatever the answer
+}
+
+// Before, "Сохранить изменения в заказе?" came also for a construction closed as it was read, and
+// a Yes stored it again with a new audit row. Only a changed construction is asked about; the
+// writer's stamp and the panel's picture size are no change, and a fixed price always asks.
+TEST_F(CloseHooksTest, OnlyAChangedOrderConstructionIsAskedAbout) {
+    // Magic, header section (count, version, separator, firm, build, update), picture section
+    // (count, width, height), then the body from the model's scale on.
+    const auto file = [](const char* build, const char* width, const char* body) {
+        return QByteArray("RAMOSET MODEL FILE\r\n5\r\n1.0\r\n.\r\n0\r\n") + build + "\r\nN/A\r\n3\r\n" + width +
+               "\r\n" + width + "\r\n" + body;
+    };
+    const QByteArray read = file("424", "0", "8.75\r\n15\r\n1\r\n");
+    QByteArray compressed;
+    catalogue::CompressStream(read, compressed);
+    struct Case {
+        const char* name;
+        QByteArray closed;
+        bool fixedPrice;
+        bool asked;
+    } cases[] = {
+        {"SameBytes", compressed, false, false},
+        {"OtherWriterAndPictureSize", file("0", "490", "8.75\r\n15\r\n1\r\n"), false, false},
+        {"OtherScale", file("424", "0", "9.5\r\n15\r\n1\r\n"), false, true},
+        {"OtherBody", file("424", "0", "8.75\r\n15\r\n2\r\n"), false, true},
+        {"FixedPriceUnchanged", compressed, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClosingPanel p(*buffer);
+        p.model = c.closed;
+        prompt.answer = false;
+        prompt.questions.clear();
+        batch = {};
+        catalogue::SetSwitch(batch, catalogue::BatchSwitch::EditingOrderConstruction);
+        batch.FixedPriceEdit = c.fixedPrice;
+        PanelCloseHooks::Services s{batch, counters, prompt, *buffer, srv.get(), store.get(), {}, {}, {}, {}};
+        s.order = [&] { return ClosingOrder{orderId, second, 2, 2, compressed}; };
+        PanelCloseHooks h(std::move(s));
+        h.close(p);
+        EXPECT_EQ(prompt.questions, c.asked ? QStringList{"Сохранить изменения в заказе?"} : QStringList{});
+        EXPECT_EQ(p.offers, 0);
+        EXPECT_EQ(sum(), 300);
+        EXPECT_EQ(audit(2), 0);
+    }
 }
 
 // Before, a panel closed from the user's own catalogue could touch the current order.

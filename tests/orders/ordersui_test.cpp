@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
@@ -67,6 +68,30 @@ TEST_F(OffersUiTest, BrowserShowsOrdersAndDisablesActionsOfMissingParts) {
     w.showAsProduction();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Производство"));
     EXPECT_TRUE(w.Panel7->isVisibleTo(&w));
+    w.reject();
+}
+
+// Before, "Документы" offered "Дополнительные документы" twice and "Производство" "Список изделий"
+// twice, for different prints: the user could not tell which one he was choosing.
+TEST_F(OffersUiTest, NoMenuOfTheBrowserNamesTwoItemsAlike) {
+    OrderBrowserWindow w({*dm, *srv, prompt, *access, options, ViewOrders, {}, &marking});
+    int menus = 0;
+    for (QMenu* menu : w.findChildren<QMenu*>()) {
+        QStringList captions;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && !a->text().isEmpty())
+                captions << a->text();
+        if (captions.isEmpty())
+            continue;
+        ++menus;
+        SCOPED_TRACE(captions.join(u'|').toStdString());
+        EXPECT_EQ(captions.removeDuplicates(), 0);
+    }
+    EXPECT_GT(menus, 5);
+    EXPECT_EQ(w.qaction("CustDocuments")->text(), QStringLiteral("Дополнительные документы"));
+    EXPECT_EQ(w.qaction("CustDocuments1")->text(), QStringLiteral("Дополнительные документы 2"));
+    EXPECT_EQ(w.qaction("ManListOfConstrA")->text(), QStringLiteral("Список изделий"));
+    EXPECT_EQ(w.qaction("MainListOfConstr1A")->text(), QStringLiteral("Список изделий выделенных заказов"));
     w.reject();
 }
 

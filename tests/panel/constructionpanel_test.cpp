@@ -240,8 +240,12 @@ TEST(ConstructionPanel, WarnsAboutSlantedSashesWithoutHardware) {
     f.model.CellIsOrthogonal[1] = 0;
     f.panel->FormShow();
     EXPECT_EQ(f.panel->warningLabel,
-              QStringLiteral("Внимание! Расчет непрямоугольных створок производиться без фурнитуры!"));
+              QStringLiteral("Внимание! Расчет непрямоугольных створок производится без фурнитуры!"));
     f.model.OpeningCode[1] = 16; // a fixed cell needs no hardware
+    f.panel->FormShow();
+    EXPECT_TRUE(f.panel->warningLabel.isEmpty());
+    // Before, a trapezoid drawn without ever opening "Открывания" (code 0) was warned about too.
+    f.model.OpeningCode[1] = 0;
     f.panel->FormShow();
     EXPECT_TRUE(f.panel->warningLabel.isEmpty());
     f.panel->settings.warnSashWithoutFittings = false;

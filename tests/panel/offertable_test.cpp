@@ -598,14 +598,14 @@ TEST(Waybill, ArchedWindowAndArchedDoorOfOneSystemAreTwoLines) {
     };
     for (const auto& k : keys) {
         SCOPED_TRACE(k.key);
-        EXPECT_EQ(ProductWaybillKey(QString::fromUtf8(k.sizeText), k.width, k.height), QString::fromUtf8(k.key));
+        EXPECT_EQ(ProductSizeText(QString::fromUtf8(k.sizeText), k.width, k.height), QString::fromUtf8(k.key));
     }
 
     WaybillInputs window;
-    window.productKey = ProductWaybillKey(QStringLiteral("непр."), 1200, 1500);
+    window.productKey = ProductSizeText(QStringLiteral("непр."), 1200, 1500);
     window.modelTypeName = ModelTypeWaybillName(4);
     WaybillInputs door = window;
-    door.productKey = ProductWaybillKey(QStringLiteral("непр."), 900, 2100);
+    door.productKey = ProductSizeText(QStringLiteral("непр."), 900, 2100);
     const MaterialList none;
     WaybillLists w;
     AddWaybillLines(w, window, {}, none, 1);

@@ -374,8 +374,8 @@ TEST(CalculationGrammar, MaterialRowsWithWaste) {
     ReportVariables v;
     v.add(QStringLiteral("DAT"), QStringLiteral("17.12.2026"));
     EXPECT_EQ(calculationGetValue(v, rows, 0, QStringLiteral("c51")), QStringLiteral("Профиль"));
-    // 10 m with 5 % waste, written as the offers write numbers.
-    EXPECT_EQ(calculationGetValue(v, rows, 0, QStringLiteral("c52")), QStringLiteral("10.5"));
+    // 10 m with 5 % waste: 10 x 1.05 = 10.5, with the column's three decimals.
+    EXPECT_EQ(calculationGetValue(v, rows, 0, QStringLiteral("c52")), QStringLiteral("10.500"));
     EXPECT_EQ(calculationGetValue(v, rows, 0, QStringLiteral("C53")), QStringLiteral("77"));
     EXPECT_EQ(calculationGetValue(v, rows, 0, QStringLiteral("c56")), QStringLiteral("A-1"));
     EXPECT_EQ(calculationGetValue(v, rows, 1, QStringLiteral("c51")), std::nullopt);
@@ -586,8 +586,11 @@ TEST(ReportVariablesTest, PiecePriceAndAmountInWords) {
         EXPECT_EQ(piecePriceText(QString::fromUtf8(c.total), QString::fromUtf8(c.quantity)),
                   QString::fromUtf8(c.piece));
     }
+    // Before, "6", "5.848" and "10.5" stood right-aligned one over the other with their points
+    // apart; every quantity has three decimals now.
     EXPECT_EQ(calculationAmountText(5.8479999), QStringLiteral("5.848"));
-    EXPECT_EQ(calculationAmountText(6), QStringLiteral("6"));
+    EXPECT_EQ(calculationAmountText(6), QStringLiteral("6.000"));
+    EXPECT_EQ(calculationAmountText(10.5), QStringLiteral("10.500"));
 }
 
 // Before, a euro total read "Четыреста семьдесят семь € 43 коп.": the hryvnia's words with the euro

@@ -25,6 +25,14 @@ namespace app {
 
 namespace {
 
+void keepBufferHeader(Session& session) {
+    try {
+        session.panels().buffer.keepHeader(session.panels().headerVars);
+    } catch (const std::exception& e) {
+        session.prompt().error(QString::fromUtf8(e.what()));
+    }
+}
+
 // What the main window's menu opens.
 MainWindows mainWindows(Session& session, const MainWindowRun& run, RunSettings& basics,
                         PanelWiring& panelWiring, OrderBrowserWiring& browserWiring,
@@ -102,9 +110,13 @@ void runMainWindow(Session& session, const MainWindowRun& run) {
         reloadBufferFiles(
             basics.folders.Buf, run.ignoreBuffer, session.prompt(), [&panelWiring](const QString& path) {
                 return panelWiring.sessionPanels && panelWiring.sessionPanels->loadFileIntoBuffer(path);
-            });
+            },
+            &session.panels().headerVars);
 
     showMainWindow(session, run, basics, catalogueWiring, panelWiring, state);
+    // The header typed since the last construction was buffered goes with the buffer to the next start.
+    if (!run.unattended)
+        keepBufferHeader(session);
     saveRunSettings(session, basics);
 }
 

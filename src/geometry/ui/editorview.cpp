@@ -296,7 +296,7 @@ EditorTools::EditorTools(LinePlacer& placer, QWidget* parent) : QWidget(parent),
         const auto text = askAngle();
         placer_.C_lineExecute(text.value_or(QString()));
     });
-    add(QStringLiteral("Отменить последнее дейтсвие"), [this] { placer_.CanceldExecute(); });
+    add(QStringLiteral("Отменить последнее действие"), [this] { placer_.CanceldExecute(); });
     layout->addStretch();
 }
 

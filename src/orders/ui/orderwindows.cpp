@@ -77,6 +77,7 @@ BufferWindowState::Services OrderWindows::bufferServices(panel::OrderHeaderForm&
         return v;
     };
     bs.readyDatePlanned = [&form](QDate d) { form.td1 = d; };
+    bs.orderNumberSaved = [&form](long long number) { form.SpinEdit2 = int(number); };
     bs.headerToReports = [this, header = bs.header] {
         header();
         s_.vars.RebuildFixedBlock();
@@ -110,8 +111,14 @@ void OrderWindows::runBufferWindow(QWidget* parent, bool append) {
     }
     // The header is the one the panels share: what was typed here is there for the open panel and
     // the next construction.
-    if (s_.header)
+    if (s_.header) {
         form.SaveOfparamsToVars(*s_.header);
+        try {
+            s_.buffer.keepHeader(*s_.header);
+        } catch (const std::exception& e) {
+            s_.prompt.error(QString::fromUtf8(e.what()));
+        }
+    }
     s_.dm.offersApplyUpdates();
 }
 

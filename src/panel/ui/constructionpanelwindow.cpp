@@ -153,7 +153,7 @@ ConstructionPanelWindow::ConstructionPanelWindow(ConstructionPanel& state, base:
     params->addRow(QStringLiteral("Цвет уплотнителя"), ComboBox9);
     params->addRow(QStringLiteral("Ламинация"), ComboBox2);
     params->addRow(QStringLiteral("Тип ламинации"), ComboBox3);
-    params->addRow(QStringLiteral("Установка цвета накладок (внутрення/наружная сторона)"), ComboBox4);
+    params->addRow(QStringLiteral("Установка цвета накладок (внутренняя/наружная сторона)"), ComboBox4);
     params->addRow(QStringLiteral("Цвет накладок"), ComboBox8);
 
     // The places the additional profiles, openings and equalisation, glazing bars and components

@@ -477,7 +477,38 @@ void PanelWindow::showModal() {
     buildWindow();
     window_->refresh();
     showResults();
+    if (!keptFile_)
+        try {
+            // With the price dialog's values, which the panel takes at its next pricing anyway:
+            // discounts kept from the last construction are no change made here.
+            syncDialog();
+            keptFile_ = chosenConstructionFile();
+        } catch (const std::exception&) {
+            keptFile_ = QByteArray(); // a construction that cannot be written yet: any later one is a change
+        }
     window_->exec();
+    if (services_.session.ending && services_.session.ending())
+        keepOnEnding();
+}
+
+void PanelWindow::keepOnEnding() {
+    // A construction of an order is written back by the close hooks when the panel is freed.
+    if (services_.session.batch.flags.RecalcOnClose)
+        return;
+    try {
+        if (keptFile_ && catalogue::SameConstruction(*keptFile_, chosenConstructionFile()))
+            return;
+        syncDialog();
+        flags_.OfferMode = 0;
+        flags_.BufferMode = 1;
+        struct Reset {
+            OfferModeFlags& f;
+            ~Reset() { f.BufferMode = 0; }
+        } reset{flags_};
+        state_->KomPred();
+    } catch (const std::exception& e) {
+        services_.prompt.error(QStringLiteral("Конструкция не занесена в буфер: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 void PanelWindow::run(Action action) {
@@ -663,13 +694,24 @@ catalogue::ConstructionSideValues PanelWindow::sideValues() const {
 }
 
 QByteArray PanelWindow::constructionFile() const {
+    return constructionFileOf(state_->storedChoices());
+}
+
+QByteArray PanelWindow::chosenConstructionFile() const {
+    // What the panel shows now, also what the next calculation has not taken yet.
+    PanelChoices c = state_->storedChoices();
+    c.quantity = state_->choices.quantity;
+    return constructionFileOf(c);
+}
+
+QByteArray PanelWindow::constructionFileOf(const PanelChoices& choices) const {
     catalogue::ConstructionFileWriterInfo info;
     info.clientNumber = services_.clientNumber;
     info.buildNumber = services_.buildNo;
     info.referenceUpdate = services_.referenceUpdate;
     info.groupMarkups = groupMarkups();
     catalogue::TEnhStringList list;
-    catalogue::SaveModelToStringList(list, model_.model, state_->storedChoices(), sideValues(), info);
+    catalogue::SaveModelToStringList(list, model_.model, choices, sideValues(), info);
     return list.Text();
 }
 
@@ -772,6 +814,9 @@ OfferReference PanelWindow::offerReference() const {
 
 void PanelWindow::showPriceDialog() {
     PriceWindow dialog(*price_, services_.prompt, window_ ? window_.get() : services_.parent);
+    // The summary's "Цена:" stays in sight behind the dialog: it follows the dialog's pricing at
+    // once, not only when the dialog is closed.
+    dialog.afterAction = [this] { showPrice(); };
     dialog.exec();
     syncDialog();
 }
@@ -815,6 +860,14 @@ void PanelWindow::offer() {
             services_.prompt.error(r.buffered->message);
         else if (!r.buffered->message.isEmpty())
             services_.prompt.info(r.buffered->message);
+        if (r.buffered->outcome == BufferStepResult::Outcome::Buffered) {
+            keptFile_ = entry.constructionFile;
+            try {
+                services_.session.buffer.keepHeader(services_.session.headerVars);
+            } catch (const EOfferBuffer& e) {
+                services_.prompt.error(QString::fromUtf8(e.what()));
+            }
+        }
         if (services_.session.bufferChanged)
             services_.session.bufferChanged();
     }
@@ -932,13 +985,17 @@ void PanelWindow::showResults() {
                {m.name, m.unit, QString::number(bought, 'f', 3), QString::number(m.wastePercentage, 'g', 4),
                 pricing::formatMoneyValue(m.salePrice), pricing::formatMoneyValue(m.value(m.salePrice))});
     }
-    if (done) {
-        picture_->setImage(drawing_.image(drawing::Image::Image1));
+    picture_->setImage(done ? drawing_.image(drawing::Image::Image1) : QImage());
+    showPrice();
+}
+
+void PanelWindow::showPrice() {
+    if (!priceLabel_)
+        return;
+    if (run_->done() && state_->ConstrCalculated)
         priceLabel_->setText(priceText());
-    } else {
-        picture_->setImage({});
+    else
         priceLabel_->setText(QStringLiteral("Конструкция не рассчитана"));
-    }
 }
 
 QString PanelWindow::priceText() const {

@@ -180,6 +180,7 @@ private:
     void syncDialog();
     void dialogFromChoices(); // the reverse of syncDialog
     void showResults();
+    void showPrice(); // the summary's "Цена:" line
     // The summary's price: what the price dialog's "Цена" gives for the dialog as it stands.
     QString priceText() const;
     double priceOnly() const;
@@ -187,6 +188,12 @@ private:
     OfferInputs offerInputs(const PriceDialogState& dialog) const;
     void printOffer(const OfferRun& run);
     void drawSmallPicture(QImage& image);
+    // Closed while the program ends: a construction of the user's own that changed since the panel
+    // was first shown, or since it was last buffered, goes into the buffer.
+    void keepOnEnding();
+    // The construction file as the panel's choices stand now (the quantity typed included).
+    QByteArray chosenConstructionFile() const;
+    QByteArray constructionFileOf(const PanelChoices& choices) const;
 
     PanelModel model_;
     PanelWindowServices services_;
@@ -200,6 +207,7 @@ private:
     std::unique_ptr<PriceDialogState> price_;
     OfferModeFlags flags_;
     std::optional<double> lastPrice_;
+    std::optional<QByteArray> keptFile_; // the construction file as first shown or last buffered
     std::unique_ptr<ConstructionPanelWindow> window_;
     // After the window: freed first, while the window still holds the borrowed panels.
     std::unique_ptr<OrderHeaderWindow> headerForm_;

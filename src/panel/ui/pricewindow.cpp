@@ -132,6 +132,8 @@ void PriceWindow::run(const std::function<void()>& action) {
     } catch (const std::exception& e) {
         prompt_.error(QString::fromUtf8(e.what()));
     }
+    if (afterAction)
+        afterAction();
 }
 
 } // namespace panel

@@ -32,6 +32,8 @@ public:
     QPushButton *BitBtn2 = nullptr, *Button1 = nullptr, *BitBtn1 = nullptr, *BitBtn6 = nullptr,
                 *BitBtn4 = nullptr, *BitBtn5 = nullptr;
     QPushButton *OkButton = nullptr, *CancelButton = nullptr; // AskOnly
+    // After each button's action: the panel behind the dialog shows what it priced.
+    std::function<void()> afterAction;
 
 private:
     void run(const std::function<void()>& action);
