@@ -285,14 +285,21 @@ public:
     // The bars ((type, count), types ascending) holding every unit of `demand`, or nothing.
     std::optional<std::vector<std::vector<std::pair<int, int>>>> solve(const std::vector<int>& demand,
                                                                        int bars, double nodes) {
-        count_.assign(order_.size(), 0);
+        // Only the lengths of these units take part: the search steps over them again and again.
+        active_.clear();
+        count_.clear();
         long long total = 0;
-        for (size_t k = 0; k < order_.size(); ++k) {
-            count_[k] = demand[static_cast<size_t>(order_[k])];
-            total += static_cast<long long>(count_[k]) * weight(k);
-            if (count_[k] > 0 && weight(k) > capacity_)
+        for (const int t : order_) {
+            const int n = demand[static_cast<size_t>(t)];
+            if (n <= 0)
+                continue;
+            if (weights_[static_cast<size_t>(t)] > capacity_)
                 return std::nullopt;
+            active_.push_back(t);
+            count_.push_back(n);
+            total += static_cast<long long>(n) * weights_[static_cast<size_t>(t)];
         }
+        until_.spend(double(order_.size()));
         const long long slack = static_cast<long long>(bars) * capacity_ - total;
         if (bars < 0 || slack < 0)
             return std::nullopt;
@@ -308,7 +315,7 @@ public:
     }
 
 private:
-    int weight(size_t k) const { return weights_[static_cast<size_t>(order_[k])]; }
+    int weight(size_t k) const { return weights_[static_cast<size_t>(active_[k])]; }
 
     // Fills the next bar and the rest behind it; `slack` is the room all the bars left may leave.
     bool pack(int bars, int slack) {
@@ -323,7 +330,7 @@ private:
         std::vector<long long> suffix(count_.size() + 1, 0);
         for (size_t k = count_.size(); k-- > first;)
             suffix[k] = suffix[k + 1] + static_cast<long long>(count_[k]) * weight(k);
-        spent_ += double(count_.size() - first);
+        spent_ += 2.0 * double(count_.size() - first) + 8;
         --count_[first];
         chosen_.push_back({static_cast<int>(first), 1});
         const size_t mark = chosen_.size();
@@ -340,18 +347,20 @@ private:
         if (--nodesLeft_ < 0)
             return false;
         spent_ += 4;
-        while (k < count_.size() && (count_[k] == 0 || weight(k) > room))
+        while (k < count_.size() && (count_[k] == 0 || weight(k) > room)) {
             ++k;
+            ++spent_;
+        }
         if (k == count_.size()) {
             if (skipped <= room || room > slack)
                 return false;
-            const auto bar = std::vector<std::pair<int, int>>(chosen_.begin() + static_cast<long>(mark - 1),
-                                                              chosen_.end());
             if (!pack(bars - 1, slack - room))
                 return false;
+            // The bars behind this one put back what they took: its choices are on top again.
             std::map<int, int> content;
-            for (const auto& [position, n] : bar)
-                content[order_[static_cast<size_t>(position)]] += n;
+            for (size_t c = mark - 1; c < chosen_.size(); ++c)
+                content[active_[static_cast<size_t>(chosen_[c].first)]] += chosen_[c].second;
+            spent_ += double(chosen_.size() - mark + 1) * 4;
             packed_.emplace_back(content.begin(), content.end());
             return true;
         }
@@ -383,7 +392,8 @@ private:
     int capacity_;
     const Deadline& until_;
     std::vector<int> order_;                  // type indexes, heaviest first
-    std::vector<int> count_;                  // units left, by position in `order_`
+    std::vector<int> active_;                 // those of the units to pack, heaviest first
+    std::vector<int> count_;                  // units left, by position in `active_`
     std::vector<std::pair<int, int>> chosen_; // (position, count) of the bars being filled
     std::vector<std::vector<std::pair<int, int>>> packed_;
     double nodesLeft_ = 0;
