@@ -115,19 +115,25 @@ void generateLiterature(std::mt19937& random, const QString& folder) {
 }
 
 // More of the two classes where the rounding has the least slack, as many as the literature
-// has of them: Falkenauer's triplets (ten of each size here, twenty there) and the ten of the
+// has of them: Falkenauer's triplets (twenty of each size, from 60 to 501 pieces; the second ten
+// from a generator of their own, so that the first ten stay as they were) and the ten of the
 // hard set.
 void generateLiteratureSets(std::mt19937& random, const QString& folder) {
-    for (const int count : {20, 40, 83, 167})
-        for (int k = 0; k < 10; ++k)
-            writeInstance(folder + QStringLiteral("/lit_falkenauer_t_%1_%2_opt%3.txt")
-                                       .arg(count * 3, 3, 10, QChar('0'))
-                                       .arg(k)
-                                       .arg(count),
-                          1000, triplets(random, count, 1000));
+    const auto tripletSet = [&](std::mt19937& from, int firstNumber) {
+        for (const int count : {20, 40, 83, 167})
+            for (int k = firstNumber; k < firstNumber + 10; ++k)
+                writeInstance(folder + QStringLiteral("/lit_falkenauer_t_%1_%2_opt%3.txt")
+                                           .arg(count * 3, 3, 10, QChar('0'))
+                                           .arg(k)
+                                           .arg(count),
+                              1000, triplets(from, count, 1000));
+    };
+    tripletSet(random, 0);
     for (int k = 4; k < 10; ++k)
         writeInstance(folder + QStringLiteral("/lit_scholl3_200_%1.txt").arg(k), 100000,
                       uniform(random, 200, 20000, 35000));
+    std::mt19937 more(19941231);
+    tripletSet(more, 10);
 }
 
 void generate(const QString& folder) {

@@ -3,6 +3,7 @@
 #include <ClpSimplex.hpp>
 #include <QList>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -20,6 +21,8 @@ constexpr int kClosingColumns = 500;
 constexpr int kCoarseSteps = 2000;
 // No dive is started with less work left than a large LP solve may take.
 constexpr double kLeastDiveWork = 5e7;
+// Steps the exact fill of a few bars may take before the refill falls back to its greedy fill.
+constexpr double kCompletionNodes = 5e4;
 
 // One length of piece units to cut (a unit is one piece, or a pair of pieces with double cut).
 struct Type {
@@ -260,6 +263,141 @@ private:
     std::vector<uint64_t> reach_;
     std::vector<int> first_;
     std::vector<Chunk> chunks_;
+};
+
+// Packs units into a given number of bars of one capacity, if they fit: a depth-first search
+// over whole bars, each bar the longest unit left and a completion of it, the fullest first.
+// Only completions that leave no room for another unit are tried (a unit that still fits can
+// always be moved there), and the room all the bars may leave is shared out as they are filled.
+// Where a greedy fill leaves one bar over, the exact fill is usually a few choices away; the
+// search gives up after `nodes` steps, counted as work.
+class BinCompletion {
+public:
+    BinCompletion(const std::vector<int>& weights, int capacity, const Deadline& until)
+        : weights_(weights), capacity_(capacity), until_(until) {
+        order_.resize(weights.size());
+        std::iota(order_.begin(), order_.end(), 0);
+        std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+            return weights[static_cast<size_t>(a)] > weights[static_cast<size_t>(b)];
+        });
+    }
+
+    // The bars ((type, count), types ascending) holding every unit of `demand`, or nothing.
+    std::optional<std::vector<std::vector<std::pair<int, int>>>> solve(const std::vector<int>& demand,
+                                                                       int bars, double nodes) {
+        // Only the lengths of these units take part: the search steps over them again and again.
+        active_.clear();
+        count_.clear();
+        long long total = 0;
+        for (const int t : order_) {
+            const int n = demand[static_cast<size_t>(t)];
+            if (n <= 0)
+                continue;
+            if (weights_[static_cast<size_t>(t)] > capacity_)
+                return std::nullopt;
+            active_.push_back(t);
+            count_.push_back(n);
+            total += static_cast<long long>(n) * weights_[static_cast<size_t>(t)];
+        }
+        until_.spend(double(order_.size()));
+        const long long slack = static_cast<long long>(bars) * capacity_ - total;
+        if (bars < 0 || slack < 0)
+            return std::nullopt;
+        nodesLeft_ = nodes;
+        spent_ = 0;
+        chosen_.clear();
+        packed_.clear();
+        const bool found = pack(bars, static_cast<int>(std::min<long long>(slack, INT_MAX)));
+        until_.spend(spent_);
+        if (!found)
+            return std::nullopt;
+        return packed_;
+    }
+
+private:
+    int weight(size_t k) const { return weights_[static_cast<size_t>(active_[k])]; }
+
+    // Fills the next bar and the rest behind it; `slack` is the room all the bars left may leave.
+    bool pack(int bars, int slack) {
+        size_t first = 0;
+        while (first < count_.size() && count_[first] == 0)
+            ++first;
+        if (first == count_.size())
+            return true;
+        if (bars == 0 || nodesLeft_ <= 0)
+            return false;
+        // What the lighter units weigh together, to see early that a bar cannot be filled enough.
+        std::vector<long long> suffix(count_.size() + 1, 0);
+        for (size_t k = count_.size(); k-- > first;)
+            suffix[k] = suffix[k + 1] + static_cast<long long>(count_[k]) * weight(k);
+        spent_ += 2.0 * double(count_.size() - first) + 8;
+        --count_[first];
+        chosen_.push_back({static_cast<int>(first), 1});
+        const size_t mark = chosen_.size();
+        const bool found = complete(first, capacity_ - weight(first), capacity_, bars, slack, suffix, mark);
+        chosen_.pop_back();
+        ++count_[first];
+        return found;
+    }
+
+    // Chooses how many units of position `k` onwards go into the bar being filled; `skipped` is
+    // the lightest weight left out so far (a completion with room for it is not tried).
+    bool complete(size_t k, int room, int skipped, int bars, int slack, const std::vector<long long>& suffix,
+                  size_t mark) {
+        if (--nodesLeft_ < 0)
+            return false;
+        spent_ += 4;
+        while (k < count_.size() && (count_[k] == 0 || weight(k) > room)) {
+            ++k;
+            ++spent_;
+        }
+        if (k == count_.size()) {
+            if (skipped <= room || room > slack)
+                return false;
+            if (!pack(bars - 1, slack - room))
+                return false;
+            // The bars behind this one put back what they took: its choices are on top again.
+            std::map<int, int> content;
+            for (size_t c = mark - 1; c < chosen_.size(); ++c)
+                content[active_[static_cast<size_t>(chosen_[c].first)]] += chosen_[c].second;
+            spent_ += double(chosen_.size() - mark + 1) * 4;
+            packed_.emplace_back(content.begin(), content.end());
+            return true;
+        }
+        // Even every lighter unit would leave more room than the bars may leave: no completion.
+        if (room - suffix[k] > slack)
+            return false;
+        const int w = weight(k);
+        for (int n = std::min(count_[k], room / w); n >= 0; --n) {
+            if (n > 0) {
+                count_[k] -= n;
+                chosen_.push_back({static_cast<int>(k), n});
+            }
+            // Units of this length left out (the lengths fall, so it is the lightest left out).
+            const bool found =
+                complete(k + 1, room - n * w, count_[k] > 0 ? w : skipped, bars, slack, suffix, mark);
+            if (n > 0) {
+                chosen_.pop_back();
+                count_[k] += n;
+            }
+            if (found)
+                return true;
+            if (nodesLeft_ < 0)
+                return false;
+        }
+        return false;
+    }
+
+    const std::vector<int>& weights_;
+    int capacity_;
+    const Deadline& until_;
+    std::vector<int> order_;                  // type indexes, heaviest first
+    std::vector<int> active_;                 // those of the units to pack, heaviest first
+    std::vector<int> count_;                  // units left, by position in `active_`
+    std::vector<std::pair<int, int>> chosen_; // (position, count) of the bars being filled
+    std::vector<std::vector<std::pair<int, int>>> packed_;
+    double nodesLeft_ = 0;
+    double spent_ = 0;
 };
 
 // Packs the units of `demand` into bars first-fit decreasing, opening the cheapest stock per
@@ -1144,14 +1282,19 @@ void Subproblem::repair(std::vector<Bar>& bars, const Deadline& own) {
 }
 
 // Takes the least filled bars with a few random others apart and fills their units again bar
-// by bar with the knapsack; keeps the new bars when they cost less. The waste of a good
-// solution sits in a few bars, so small sets are enough, and small sets keep the knapsack cheap.
+// by bar with the knapsack (whole bars of one length: the exact fill of one bar fewer first, which
+// the greedy fill misses where every bar must be full); keeps the new bars when they cost less. The waste of
+// a good solution sits in a few bars, so small sets are enough, and small sets keep the knapsack cheap.
 void Subproblem::refill(std::vector<Bar>& bars, const Deadline& until) {
     std::mt19937 random(12345);
     const int floorBars = static_cast<int>(std::ceil(lpBound_ - 1e-6));
     const bool wholeBars = std::all_of(stocks_.begin(), stocks_.end(), [](const Stock& s) {
         return s.available < 0 && std::abs(s.cost - 1.0) < kEps;
     });
+    std::vector<int> weights(types_.size());
+    for (size_t t = 0; t < types_.size(); ++t)
+        weights[t] = types_[t].weight;
+    BinCompletion exact(weights, stocks_.front().capacity, until);
     for (int round = 0; round < 400 && !until.passed() && !cancelled() && bars.size() > 1; ++round) {
         if (wholeBars && static_cast<int>(bars.size()) <= floorBars)
             return; // already at the bound
@@ -1184,7 +1327,20 @@ void Subproblem::refill(std::vector<Bar>& bars, const Deadline& until) {
                 --stockLeft[st];
             }
         }
-        std::vector<Bar> again = fillSequential(types_, demand, stocks_, stockLeft, 2e8, cancel_, until);
+        std::vector<Bar> again;
+        // Whole bars of one length: first look for the units' exact fill of one bar fewer.
+        if (wholeBars && before > 1.5) {
+            if (auto packed =
+                    exact.solve(demand, static_cast<int>(std::lround(before)) - 1, kCompletionNodes)) {
+                for (auto& content : *packed) {
+                    const int l = load(content);
+                    again.push_back({0, std::move(content), l});
+                }
+                std::fill(demand.begin(), demand.end(), 0);
+            }
+        }
+        if (again.empty())
+            again = fillSequential(types_, demand, stocks_, stockLeft, 2e8, cancel_, until);
         if (std::any_of(demand.begin(), demand.end(), [](int d) { return d > 0; }))
             continue;
         double after = 0;

@@ -74,6 +74,29 @@ void expectSamePlan(const Result& r, const Result& expected) {
     EXPECT_EQ(r.notCut, expected.notCut);
 }
 
+// Falkenauer's triplets: each bar of 1000 is filled exactly by a first length of 380..490 and
+// two that make up the rest, so the optimum is `triplets` bars.
+std::vector<int> tripletLengths(std::mt19937& random, int triplets, bool shuffled) {
+    std::vector<int> lengths;
+    for (int t = 0; t < triplets; ++t) {
+        std::uniform_int_distribution<int> first(380, 490);
+        const int a = first(random);
+        std::uniform_int_distribution<int> second(250, (1000 - a) - 250);
+        const int b = second(random);
+        lengths.insert(lengths.end(), {a, b, 1000 - a - b});
+    }
+    if (shuffled)
+        std::shuffle(lengths.begin(), lengths.end(), random);
+    return lengths;
+}
+
+std::vector<Piece> piecesOf(const std::vector<int>& lengths) {
+    std::vector<Piece> pieces;
+    for (int v : lengths)
+        pieces.push_back({v, 1, int(pieces.size())});
+    return pieces;
+}
+
 } // namespace
 
 // Worked by hand: 3 × 2000, 2 × 1500 and 900 (9900 mm) on 6000 mm bars with a 4 mm kerf. Three
@@ -233,18 +256,8 @@ TEST(Optimiser, WorkerSaysWhenItEnds) {
 // First-fit decreasing alone misses these by several bars.
 TEST(Optimiser, TripletsCloseToTheOptimum) {
     std::mt19937 random(11);
-    std::vector<Piece> pieces;
     const int triplets = 40;
-    for (int t = 0; t < triplets; ++t) {
-        std::uniform_int_distribution<int> first(380, 490);
-        const int a = first(random);
-        std::uniform_int_distribution<int> second(250, (1000 - a) - 250);
-        const int b = second(random);
-        const int c = 1000 - a - b;
-        for (int v : {a, b, c})
-            pieces.push_back({v, 1, int(pieces.size())});
-    }
-    Job job = makeJob(pieces, {{1000}}, 0);
+    Job job = makeJob(piecesOf(tripletLengths(random, triplets, false)), {{1000}}, 0);
     job.settings.workLimit = 5e9;
     const Result r = solve(job);
     expectSound(job, r);
@@ -259,25 +272,37 @@ TEST(Optimiser, TripletsReachTheOptimumByDiving) {
     for (unsigned seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
-        std::vector<int> lengths;
         const int triplets = 40;
-        for (int t = 0; t < triplets; ++t) {
-            std::uniform_int_distribution<int> first(380, 490);
-            const int a = first(random);
-            std::uniform_int_distribution<int> second(250, (1000 - a) - 250);
-            const int b = second(random);
-            lengths.insert(lengths.end(), {a, b, 1000 - a - b});
-        }
-        std::shuffle(lengths.begin(), lengths.end(), random);
-        std::vector<Piece> pieces;
-        for (int v : lengths)
-            pieces.push_back({v, 1, int(pieces.size())});
-        Job job = makeJob(pieces, {{1000}}, 0);
+        Job job = makeJob(piecesOf(tripletLengths(random, triplets, true)), {{1000}}, 0);
         job.settings.workLimit = 5e9;
         const Result r = solve(job);
         expectSound(job, r);
         // Each triplet fills a bar of 1000 exactly: 120 pieces, 40 bars.
         EXPECT_EQ(r.bars, triplets);
+    }
+}
+
+// Falkenauer's largest triplets (501 pieces, 167 bars each filled exactly) at the limit a shop
+// cuts with. On these seeds the rounding of the relaxation, its dives and a greedy refill of the
+// emptiest bars ended a bar over; the exact fill of the refilled bars into one bar fewer reaches
+// the optimum. The same with the saw's kerf: three pieces of 1000 mm together take
+// 1000 + 2 × 4 = 1008 mm, so a bar of 1008 mm holds each triplet exactly. The plan repeats, so
+// that a job cut again gets the same bars.
+TEST(Optimiser, LargeTripletsReachTheOptimumAtTheShopsLimit) {
+    struct Case {
+        unsigned seed;
+        int bar, kerf;
+    };
+    for (const Case& c :
+         {Case{6, 1000, 0}, Case{13, 1000, 0}, Case{20, 1000, 0}, Case{28, 1000, 0}, Case{6, 1008, 4}}) {
+        SCOPED_TRACE(std::to_string(c.seed) + " kerf " + std::to_string(c.kerf));
+        std::mt19937 random(c.seed);
+        const Job job = makeJob(piecesOf(tripletLengths(random, 167, true)), {{c.bar}}, c.kerf);
+        const Result r = solve(job);
+        expectSound(job, r);
+        // 167 triplets of 1000 mm on bars of 1000 mm: 167 bars.
+        EXPECT_EQ(r.bars, 167);
+        expectSamePlan(solve(job), r);
     }
 }
 
@@ -362,11 +387,7 @@ TEST(Optimiser, LiteratureClassesStaySoundAndBounded) {
             std::mt19937 random(seed);
             std::vector<int> lengths;
             if (c.low == 0) {
-                for (int t = 0; t < c.count / 3; ++t) {
-                    const int a = std::uniform_int_distribution<int>(380, 490)(random);
-                    const int b = std::uniform_int_distribution<int>(250, (1000 - a) - 250)(random);
-                    lengths.insert(lengths.end(), {a, b, 1000 - a - b});
-                }
+                lengths = tripletLengths(random, c.count / 3, false);
             } else {
                 for (int i = 0; i < c.count; ++i)
                     lengths.push_back(std::uniform_int_distribution<int>(c.low, c.high)(random));
@@ -550,19 +571,7 @@ TEST(Optimiser, TheSameJobGetsTheSamePlanEveryTime) {
         // 167 triplets (501 pieces) filling bars of 1000 exactly, with a limit far below what the
         // column generation and the dives would take: every phase is stopped by the limit.
         std::mt19937 random(5);
-        std::vector<int> lengths;
-        for (int t = 0; t < 167; ++t) {
-            std::uniform_int_distribution<int> first(380, 490);
-            const int a = first(random);
-            std::uniform_int_distribution<int> second(250, (1000 - a) - 250);
-            const int b = second(random);
-            lengths.insert(lengths.end(), {a, b, 1000 - a - b});
-        }
-        std::shuffle(lengths.begin(), lengths.end(), random);
-        std::vector<Piece> pieces;
-        for (int v : lengths)
-            pieces.push_back({v, 1, int(pieces.size())});
-        Job job = makeJob(pieces, {{1000}}, 0);
+        Job job = makeJob(piecesOf(tripletLengths(random, 167, true)), {{1000}}, 0);
         job.settings.workLimit = 3e7;
         cases.push_back({"triplets", job});
     }
