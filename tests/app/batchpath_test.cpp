@@ -652,16 +652,17 @@ TEST(BatchPath, TheSummarysPriceFollowsThePriceDialog) {
         ctrl.hide();
 
         EXPECT_TRUE(p.prompt.errors.isEmpty()) << p.prompt.errors.join(u'\n').toStdString();
-        EXPECT_EQ(before, QStringLiteral("Цена: 238.71"));
+        // The demo window 1400 x 1400 at the demo's prices (worked in PanelPath): 256.174224.
+        EXPECT_EQ(before, QStringLiteral("Цена: 256.17"));
         if (pricedInTheDialog) {
             ASSERT_EQ(p.prompt.infos.size(), 1) << p.prompt.infos.join(u'\n').toStdString();
-            // Every row of the material list is the product's: 238.713432 x (1 - 0.07) = 222.00349 -> 222.00.
+            // Every row of the material list is the product's: 256.174224 x (1 - 0.07) = 238.242028 -> 238.24.
             EXPECT_EQ(QString(p.prompt.infos.front()).replace(u',', u'.'),
-                      QStringLiteral("Цена данной конструкции: 222.00"));
-            EXPECT_EQ(duringDialog, QStringLiteral("Цена: 222.00"));
-            EXPECT_EQ(after, QStringLiteral("Цена: 222.00"));
+                      QStringLiteral("Цена данной конструкции: 238.24"));
+            EXPECT_EQ(duringDialog, QStringLiteral("Цена: 238.24"));
+            EXPECT_EQ(after, QStringLiteral("Цена: 238.24"));
         } else {
-            EXPECT_EQ(after, QStringLiteral("Цена: 222.00")); // the summary prices the dialog's values
+            EXPECT_EQ(after, QStringLiteral("Цена: 238.24")); // the summary prices the dialog's values
         }
     }
 }
