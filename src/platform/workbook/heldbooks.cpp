@@ -56,6 +56,8 @@ struct Held {
     Stamp stamp;
     std::shared_ptr<const Workbook> book;
     long long cells = 0;
+    // Made as the file reads back when first opened: most saved books are never opened again.
+    bool readBack = false;
 };
 
 // What a sheet keeps besides its cells and lines, as one thing to read back.
@@ -379,57 +381,52 @@ void Workbook::hold(const QString& path, const Workbook& saved) {
     std::optional<Stamp> stamp = stampOf(path);
     if (!stamp)
         return;
-    std::optional<Workbook> back;
-    try {
-        back = saved.asReadBack();
-    } catch (const std::exception&) {
-        return;
-    }
-    if (!back)
-        return;
-    // Counted by what is held: a merge may add blank cells.
-    cells = 0;
-    for (const auto& s : back->sheets_)
-        cells += (long long)s->cells().size();
     while (!st.books.empty() && st.cells + cells > kHeldCells) {
         st.cells -= st.books.back().cells;
         st.books.pop_back();
     }
-    st.books.push_front({key, std::move(*stamp), std::make_shared<const Workbook>(std::move(*back)), cells});
+    st.books.push_front({key, std::move(*stamp), std::make_shared<const Workbook>(saved.copy()), cells});
     st.cells += cells;
 }
 
 std::optional<Workbook> Workbook::held(const QString& path, const ReadLimits& limits) {
     const QString key = QFileInfo(path).absoluteFilePath();
     Store& st = store();
-    std::shared_ptr<const Workbook> book;
-    long long cells = 0;
-    Stamp stamp;
-    {
-        const std::lock_guard guard(st.lock);
-        for (const Held& h : st.books)
-            if (h.path == key) {
-                book = h.book;
-                cells = h.cells;
-                stamp = h.stamp;
-                break;
-            }
-    }
-    if (!book)
-        return std::nullopt;
-    // Within what the file itself would be read under: a smaller limit reads the file.
-    long long columns = 0;
-    for (const auto& s : book->sheets_)
-        columns += (long long)s->columnWidths().size() + (long long)s->hiddenColumns().size();
-    if (cells + columns > limits.cells || (cells + columns) * 256 > limits.unpackedBytes)
+    const std::lock_guard guard(st.lock);
+    auto h = std::find_if(st.books.begin(), st.books.end(), [&](const Held& x) { return x.path == key; });
+    if (h == st.books.end())
         return std::nullopt;
     const std::optional<Stamp> now = stampOf(path);
-    if (!now || !(*now == stamp)) {
-        const std::lock_guard guard(st.lock);
+    if (!now || !(*now == h->stamp)) {
         st.forget(key);
         return std::nullopt;
     }
-    return book->copy();
+    if (!h->readBack) {
+        std::optional<Workbook> back;
+        try {
+            back = h->book->asReadBack();
+        } catch (const std::exception&) {
+        }
+        if (!back) {
+            st.forget(key);
+            return std::nullopt;
+        }
+        // Counted by what is held now: a merge may add blank cells.
+        long long cells = 0;
+        for (const auto& s : back->sheets_)
+            cells += (long long)s->cells().size();
+        st.cells += cells - h->cells;
+        h->cells = cells;
+        h->book = std::make_shared<const Workbook>(std::move(*back));
+        h->readBack = true;
+    }
+    // Within what the file itself would be read under: a smaller limit reads the file.
+    long long columns = 0;
+    for (const auto& s : h->book->sheets_)
+        columns += (long long)s->columnWidths().size() + (long long)s->hiddenColumns().size();
+    if (h->cells + columns > limits.cells || (h->cells + columns) * 256 > limits.unpackedBytes)
+        return std::nullopt;
+    return h->book->copy();
 }
 
 void Workbook::forgetHeldBooks() {
