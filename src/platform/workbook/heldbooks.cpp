@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <list>
 #include <mutex>
 #include <sys/stat.h>
@@ -19,7 +20,7 @@ namespace workbook {
 namespace {
 
 // Cells held at most, all books together; the oldest book goes first.
-constexpr long long kHeldCells = 1'000'000;
+constexpr long long kHeldCells = 1'500'000;
 // The end of a saved file, where the zip keeps every part's size and checksum: a file written
 // again in place, even within the same clock tick and at the same size, shows other bytes there.
 constexpr qint64 kTailBytes = 4096;
@@ -51,13 +52,27 @@ std::optional<Stamp> stampOf(const QString& path) {
     return s;
 }
 
+// A held book packed: each sheet without its cells, and the cells in a flat row with their
+// format by number, a third of the memory of the book itself.
+struct PackedCell {
+    CellRef ref;
+    std::uint32_t format = 0;
+    QVariant value;
+    QString formula;
+};
+struct PackedBook {
+    std::vector<Sheet> sheets; // without cells
+    std::vector<std::vector<PackedCell>> cells;
+    std::vector<CellFormat> formats;
+    int active = 1;
+};
+
 struct Held {
     QString path;
     Stamp stamp;
-    std::shared_ptr<const Workbook> book;
+    PackedBook book;
     long long cells = 0;
-    // Made as the file reads back when first opened: most saved books are never opened again.
-    bool readBack = false;
+    bool opened = false; // what has been opened is what goes first when the store is full
 };
 
 // What a sheet keeps besides its cells and lines, as one thing to read back.
@@ -381,11 +396,48 @@ void Workbook::hold(const QString& path, const Workbook& saved) {
     std::optional<Stamp> stamp = stampOf(path);
     if (!stamp)
         return;
+    // Room made by letting go of books opened since their save, then of the oldest.
+    for (auto it = st.books.end(); st.cells + cells > kHeldCells && it != st.books.begin();) {
+        --it;
+        if (it->opened) {
+            st.cells -= it->cells;
+            it = st.books.erase(it);
+        }
+    }
     while (!st.books.empty() && st.cells + cells > kHeldCells) {
         st.cells -= st.books.back().cells;
         st.books.pop_back();
     }
-    st.books.push_front({key, std::move(*stamp), std::make_shared<const Workbook>(saved.copy()), cells});
+    PackedBook packed;
+    packed.active = saved.active_;
+    for (const auto& from : saved.sheets_) {
+        Sheet shell(from->name_);
+        shell.merges_ = from->merges_;
+        shell.widths_ = from->widths_;
+        shell.hidden_ = from->hidden_;
+        shell.heights_ = from->heights_;
+        shell.hiddenRows_ = from->hiddenRows_;
+        shell.page_ = from->page_;
+        shell.view_ = from->view_;
+        shell.printArea = from->printArea;
+        shell.autoFilter = from->autoFilter;
+        shell.filters = from->filters;
+        shell.pictures = from->pictures;
+        packed.sheets.push_back(std::move(shell));
+        std::vector<PackedCell>& out = packed.cells.emplace_back();
+        out.reserve(from->cells_.size());
+        std::uint32_t last = 0;
+        for (const auto& [ref, c] : from->cells_) {
+            if (packed.formats.empty() || !(packed.formats[last] == c.format)) {
+                const auto at = std::find(packed.formats.begin(), packed.formats.end(), c.format);
+                last = std::uint32_t(at - packed.formats.begin());
+                if (at == packed.formats.end())
+                    packed.formats.push_back(c.format);
+            }
+            out.push_back({ref, last, c.value, c.formula});
+        }
+    }
+    st.books.push_front({key, std::move(*stamp), std::move(packed), cells});
     st.cells += cells;
 }
 
@@ -401,32 +453,29 @@ std::optional<Workbook> Workbook::held(const QString& path, const ReadLimits& li
         st.forget(key);
         return std::nullopt;
     }
-    if (!h->readBack) {
-        std::optional<Workbook> back;
-        try {
-            back = h->book->asReadBack();
-        } catch (const std::exception&) {
-        }
-        if (!back) {
-            st.forget(key);
-            return std::nullopt;
-        }
-        // Counted by what is held now: a merge may add blank cells.
-        long long cells = 0;
-        for (const auto& s : back->sheets_)
-            cells += (long long)s->cells().size();
-        st.cells += cells - h->cells;
-        h->cells = cells;
-        h->book = std::make_shared<const Workbook>(std::move(*back));
-        h->readBack = true;
-    }
     // Within what the file itself would be read under: a smaller limit reads the file.
     long long columns = 0;
-    for (const auto& s : h->book->sheets_)
-        columns += (long long)s->columnWidths().size() + (long long)s->hiddenColumns().size();
+    for (const Sheet& s : h->book.sheets)
+        columns += (long long)s.columnWidths().size() + (long long)s.hiddenColumns().size();
     if (h->cells + columns > limits.cells || (h->cells + columns) * 256 > limits.unpackedBytes)
         return std::nullopt;
-    return h->book->copy();
+    Workbook saved;
+    saved.active_ = h->book.active;
+    for (std::size_t i = 0; i < h->book.sheets.size(); ++i) {
+        auto& s = saved.sheets_.emplace_back(std::make_unique<Sheet>(h->book.sheets[i]));
+        for (const PackedCell& c : h->book.cells[i])
+            s->cells_.emplace_hint(s->cells_.end(), c.ref, Cell{c.value, c.formula, h->book.formats[c.format]});
+    }
+    h->opened = true;
+    // As the file reads back; made only now, as most saved books are never opened again.
+    std::optional<Workbook> back;
+    try {
+        back = saved.asReadBack();
+    } catch (const std::exception&) {
+    }
+    if (!back)
+        st.forget(key);
+    return back;
 }
 
 void Workbook::forgetHeldBooks() {
