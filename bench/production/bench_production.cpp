@@ -209,6 +209,8 @@ void describe(QTextStream& out, orders::ProductionWindow& w, dataset::DataSet& c
             << cutImages.fieldByName(QStringLiteral("NAME")).asString() << " " << md5("img") << " "
             << md5("img1") << "\n";
     }
+    // The files themselves, not the books held since their save.
+    workbook::Workbook::forgetHeldBooks();
     QDirIterator files(QDir::currentPath(), {QStringLiteral("*.xlsx"), QStringLiteral("*.xls")}, QDir::Files,
                        QDirIterator::Subdirectories);
     std::map<QString, QString> books;

@@ -300,8 +300,9 @@ void Interpreter::stepsExceeded(Position where) {
 
 void Interpreter::checkLimits(Position where) {
     // The hook may show a window and let it answer its events; never again from inside itself.
+    // One reading of the clock serves both checks: it is read at every statement and call.
+    auto now = std::chrono::steady_clock::now();
     if (hook_ && !inHook_) {
-        const auto now = std::chrono::steady_clock::now();
         if (now >= nextHook_) {
             inHook_ = true;
             try {
@@ -311,12 +312,13 @@ void Interpreter::checkLimits(Position where) {
                 throw;
             }
             inHook_ = false;
-            nextHook_ = std::chrono::steady_clock::now() + hookEvery_;
+            now = std::chrono::steady_clock::now(); // the hook may have taken a while
+            nextHook_ = now + hookEvery_;
         }
     }
     if (stopRequested_ && stopRequested_->load())
         throw EStop(QStringLiteral("Сценарий остановлен пользователем"), where);
-    if (std::chrono::steady_clock::now() > deadline_)
+    if (now > deadline_)
         throw EStop(QStringLiteral("Сценарий выполнялся дольше допустимого времени (%1 с) и остановлен")
                         .arg(std::chrono::duration_cast<std::chrono::seconds>(limits_.wallClock).count()),
                     where);

@@ -4,6 +4,7 @@
 #include "platform/text/text.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace script::pascal {
@@ -313,7 +314,24 @@ void unknownMember(const HostObject& o, const QString& name) {
 }
 
 bool isMember(const QString& name, const char* member) {
-    return name.compare(QLatin1String(member), Qt::CaseInsensitive) == 0;
+    // Every member access runs down a list of these: names of another length, or differing in an
+    // ASCII letter, are told apart without the full case folding.
+    const qsizetype length = qsizetype(std::strlen(member));
+    if (name.size() != length)
+        return false;
+    const char16_t* n = reinterpret_cast<const char16_t*>(name.constData());
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t c = n[i];
+        const auto m = static_cast<unsigned char>(member[i]);
+        if (c == m)
+            continue;
+        if (c >= 0x80 || m >= 0x80)
+            return name.compare(QLatin1String(member, length), Qt::CaseInsensitive) == 0;
+        const auto lower = [](char16_t x) { return x >= u'A' && x <= u'Z' ? char16_t(x + 32) : x; };
+        if (lower(c) != lower(m))
+            return false;
+    }
+    return true;
 }
 
 bool isOneOfMembers(const QString& name, std::initializer_list<const char*> members) {

@@ -307,9 +307,20 @@ public:
     static Workbook load(const QString& path, const ReadLimits& limits = {});
     // True when the file starts as an old binary workbook does.
     static bool isBinaryXls(const QString& path);
+    // A book saved by this program stays held, as the file reads back, so that opening the same
+    // file again while it is unchanged on disk takes no unpacking and parsing. Lets them all go.
+    static void forgetHeldBooks();
 
 private:
+    void write(const QString& path);
+    Workbook copy() const;
+    // What `load` would make of the file `write` made of this book; nullopt where that cannot be
+    // told without reading the file (a text the writer escapes, a number the reader refuses).
+    std::optional<Workbook> asReadBack() const;
+    static void hold(const QString& path, const Workbook& saved);
+    static std::optional<Workbook> held(const QString& path, const ReadLimits& limits);
     static Workbook loadXls(const QString& path, const ReadLimits& limits);
+    static Workbook loadFile(const QString& path, const ReadLimits& limits);
     QString freeSheetName();
     // Sheets by their case-folded names, so that finding a name or a free "ЛистN" costs the same
     // at any number of sheets (a script may add thousands); made again after a delete or a load.

@@ -429,6 +429,14 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
 Workbook Workbook::load(const QString& path, const ReadLimits& limits) {
     if (!QFile::exists(path))
         throw EWorkbookError(QStringLiteral("Файл %1 не найден").arg(path));
+    if (std::optional<Workbook> wb = held(path, limits))
+        return std::move(*wb);
+    return loadFile(path, limits);
+}
+
+Workbook Workbook::loadFile(const QString& path, const ReadLimits& limits) {
+    if (!QFile::exists(path))
+        throw EWorkbookError(QStringLiteral("Файл %1 не найден").arg(path));
     if (isBinaryXls(path))
         return loadXls(path, limits);
     Zip zip(path, limits.unpackedBytes);

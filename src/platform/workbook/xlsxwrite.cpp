@@ -203,6 +203,11 @@ void writeSheetExtras(lxw_worksheet* ws, const Sheet& s, const QString& path) {
 
 void Workbook::save(const QString& path) {
     recalculate();
+    write(path);
+    hold(path, *this);
+}
+
+void Workbook::write(const QString& path) {
     const QByteArray file = QFile::encodeName(path);
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())

@@ -54,3 +54,24 @@ TEST(PascalHostCalls, AFailingOrMissingHandlerRaisesWithItsPlace) {
     }
     EXPECT_THROW(e.call(QStringLiteral("Missing"), {}), EScriptFailure);
 }
+
+// Without it, a quicker member-name check could take "Cell" for "Cells" or miss "cElLs".
+TEST(PascalHostCalls, MemberNamesMatchWithoutRegardToCase) {
+    const struct {
+        const char16_t* name;
+        const char* member;
+        bool same;
+    } cases[] = {
+        {u"Cells", "Cells", true},      {u"cElLs", "Cells", true},  {u"CELLS", "Cells", true},
+        {u"Cell", "Cells", false},      {u"Cellz", "Cells", false}, {u"", "Cells", false},
+        {u"", "", true},                {u"Font_1", "FONT_1", true}, {u"Font[1", "Font{1", false},
+        {u"Ячейки", "Cells", false},    {u"\u212Aey", "Key", true}, // the Kelvin sign folds to "k"
+        {u"Ce\u0131ls", "Cells", false},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        SCOPED_TRACE(name.toStdString() + " / " + c.member);
+        EXPECT_EQ(isMember(name, c.member), c.same);
+        EXPECT_EQ(isMember(name, c.member), name.compare(QLatin1String(c.member), Qt::CaseInsensitive) == 0);
+    }
+}

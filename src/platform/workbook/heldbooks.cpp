@@ -1,0 +1,488 @@
+// Books held after their save, so that a script opening the book it or another script wrote a
+// moment ago does not unpack and parse the file again.
+#include "workbook.h"
+
+#include "platform/text/text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace workbook {
+
+namespace {
+
+// Cells held at most, all books together; the oldest book goes first.
+constexpr long long kHeldCells = 1'500'000;
+// The end of a saved file, where the zip keeps every part's size and checksum: a file written
+// again in place, even within the same clock tick and at the same size, shows other bytes there.
+constexpr qint64 kTailBytes = 4096;
+
+struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modified = 0; // ns
+    long long changed = 0;  // ns
+    QByteArray tail;
+    bool operator==(const Stamp&) const = default;
+};
+
+std::optional<Stamp> stampOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    Stamp s;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = st.st_size;
+    s.modified = st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
+    s.changed = st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(std::max<qint64>(0, st.st_size - kTailBytes)))
+        return std::nullopt;
+    s.tail = f.read(kTailBytes);
+    return s;
+}
+
+// A held book packed: each sheet without its cells, and the cells in a flat row with their
+// format by number, a third of the memory of the book itself.
+struct PackedCell {
+    CellRef ref;
+    std::uint32_t format = 0;
+    QVariant value;
+    QString formula;
+};
+struct PackedBook {
+    std::vector<Sheet> sheets; // without cells
+    std::vector<std::vector<PackedCell>> cells;
+    std::vector<CellFormat> formats;
+    int active = 1;
+};
+
+struct Held {
+    QString path;
+    Stamp stamp;
+    PackedBook book;
+    long long cells = 0;
+    bool opened = false; // what has been opened is what goes first when the store is full
+};
+
+// What a sheet keeps besides its cells and lines, as one thing to read back.
+struct Setup {
+    Sheet::PageSetup page;
+    Sheet::View view;
+    std::optional<Range> printArea;
+    std::optional<Range> autoFilter;
+    bool operator==(const Setup& o) const {
+        const auto& a = page;
+        const auto& b = o.page;
+        return a.landscape == b.landscape && a.fitWidth == b.fitWidth && a.fitHeight == b.fitHeight &&
+               a.leftMarginCm == b.leftMarginCm && a.rightMarginCm == b.rightMarginCm &&
+               a.topMarginCm == b.topMarginCm && a.bottomMarginCm == b.bottomMarginCm && a.zoom == b.zoom &&
+               view.zoom == o.view.zoom && view.frozenAt == o.view.frozenAt && printArea == o.printArea &&
+               autoFilter == o.autoFilter;
+    }
+};
+
+Setup setupOf(const Sheet& s) {
+    return {s.pageSetup(), s.view(), s.printArea, s.autoFilter};
+}
+
+using Line = std::pair<std::optional<double>, bool>; // a column's or row's size and whether hidden
+
+class Store {
+public:
+    std::mutex lock;
+    std::list<Held> books; // newest first
+    long long cells = 0;
+    // What the writer and reader made of formats, columns, rows and sheet setups met so far: the
+    // same few recur in every book of a day, so each is written and read back once.
+    std::vector<std::pair<CellFormat, CellFormat>> formats;
+    std::map<Line, Line> columns;
+    std::map<Line, Line> rows;
+    std::vector<std::pair<Setup, Setup>> setups;
+
+    void forget(const QString& path) {
+        for (auto it = books.begin(); it != books.end(); ++it)
+            if (it->path == path) {
+                cells -= it->cells;
+                books.erase(it);
+                return;
+            }
+    }
+};
+
+Store& store() {
+    static Store s;
+    return s;
+}
+
+// Texts that go through the writer and the reader unchanged: no control characters (escaped by
+// the writer, or turned into spaces in attributes), no "_xHHHH_"-like escapes, no lone halves of
+// a surrogate pair.
+bool plainText(const QString& s, bool attribute = false) {
+    if (s.contains(QLatin1String("_x")))
+        return false;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 && (attribute || (u != u'\t' && u != u'\n')))
+            return false;
+        if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF)
+            return false;
+    }
+    return true;
+}
+
+// A number as the writer puts it into the file ("%.16G") and the reader takes it.
+std::optional<double> writtenNumber(double v) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.16G", v);
+    for (char* p = buffer; *p; ++p)
+        if (*p == ',')
+            *p = '.';
+    return text::parseNumber(QString::fromLatin1(buffer));
+}
+
+Line columnLine(const Sheet& s, int col) {
+    return {s.columnWidth(col), s.columnHidden(col)};
+}
+Line rowLine(const Sheet& s, int row) {
+    return {s.rowHeight(row), s.rowHidden(row)};
+}
+
+std::set<int> columnsSet(const Sheet& s) {
+    std::set<int> cols = s.hiddenColumns();
+    for (const auto& [col, w] : s.columnWidths())
+        cols.insert(col);
+    return cols;
+}
+std::set<int> rowsSet(const Sheet& s) {
+    std::set<int> rows = s.hiddenRows();
+    for (const auto& [row, h] : s.rowHeights())
+        rows.insert(row);
+    return rows;
+}
+
+} // namespace
+
+Workbook Workbook::copy() const {
+    Workbook wb;
+    for (const auto& s : sheets_)
+        wb.sheets_.push_back(std::make_unique<Sheet>(*s));
+    wb.active_ = active_;
+    return wb;
+}
+
+std::optional<Workbook> Workbook::asReadBack() const {
+    Store& st = store(); // locked by the caller
+    const CellFormat plain;
+    std::vector<CellFormat> newFormats;
+    std::vector<Line> newColumns, newRows;
+    std::vector<Setup> newSetups;
+    auto knownFormat = [&](const CellFormat& f) {
+        for (const auto& [from, to] : st.formats)
+            if (from == f)
+                return true;
+        return std::find(newFormats.begin(), newFormats.end(), f) != newFormats.end();
+    };
+    // What has not been read back yet, met in this book.
+    for (const auto& s : sheets_) {
+        if (!plainText(s->name(), true))
+            return std::nullopt;
+        const CellFormat* last = nullptr;
+        auto meet = [&](const CellFormat& f) {
+            if (last && *last == f)
+                return true;
+            last = &f;
+            if (knownFormat(f))
+                return true;
+            if (!plainText(f.font.name, true) || !plainText(f.numberFormat, true))
+                return false;
+            newFormats.push_back(f);
+            return true;
+        };
+        if (!meet(plain))
+            return std::nullopt;
+        for (const auto& [ref, c] : s->cells())
+            if (!meet(c.format))
+                return std::nullopt;
+        for (int col : columnsSet(*s)) {
+            const Line l = columnLine(*s, col);
+            if (l.first && !std::isfinite(*l.first))
+                return std::nullopt;
+            if (!st.columns.contains(l) && std::find(newColumns.begin(), newColumns.end(), l) == newColumns.end())
+                newColumns.push_back(l);
+        }
+        for (int row : rowsSet(*s)) {
+            const Line l = rowLine(*s, row);
+            if (l.first && !std::isfinite(*l.first))
+                return std::nullopt;
+            if (!st.rows.contains(l) && std::find(newRows.begin(), newRows.end(), l) == newRows.end())
+                newRows.push_back(l);
+        }
+        const Setup setup = setupOf(*s);
+        if (std::none_of(st.setups.begin(), st.setups.end(), [&](const auto& k) { return k.first == setup; }) &&
+            std::find(newSetups.begin(), newSetups.end(), setup) == newSetups.end())
+            newSetups.push_back(setup);
+    }
+    if (newColumns.size() > 16000 || newRows.size() > 100000)
+        return std::nullopt;
+    // The new ones written into a small book and read back: the writer and the reader themselves
+    // say what becomes of them.
+    if (!newFormats.empty() || !newColumns.empty() || !newRows.empty() || !newSetups.empty()) {
+        Workbook probe;
+        Sheet& first = probe.addSheet(QStringLiteral("P1"));
+        for (std::size_t i = 0; i < newFormats.size(); ++i)
+            first.cellForEdit(int(i) + 1, 1).format = newFormats[i];
+        for (std::size_t i = 0; i < newColumns.size(); ++i) {
+            if (newColumns[i].first)
+                first.setColumnWidth(int(i) + 1, *newColumns[i].first);
+            first.setColumnHidden(int(i) + 1, newColumns[i].second);
+        }
+        for (std::size_t i = 0; i < newRows.size(); ++i) {
+            if (newRows[i].first)
+                first.setRowHeight(int(i) + 1, *newRows[i].first);
+            first.setRowHidden(int(i) + 1, newRows[i].second);
+        }
+        for (std::size_t i = 0; i < newSetups.size(); ++i) {
+            Sheet& s = probe.addSheet(QStringLiteral("P%1").arg(i + 2));
+            s.pageSetup() = newSetups[i].page;
+            s.view() = newSetups[i].view;
+            s.printArea = newSetups[i].printArea;
+            s.autoFilter = newSetups[i].autoFilter;
+        }
+        try {
+            const QTemporaryDir dir;
+            if (!dir.isValid())
+                return std::nullopt;
+            const QString file = dir.filePath(QStringLiteral("probe.xlsx"));
+            probe.write(file);
+            const Workbook back = loadFile(file, {});
+            if (back.sheetCount() != probe.sheetCount())
+                return std::nullopt;
+            const Sheet& b = back.sheet(1);
+            for (std::size_t i = 0; i < newFormats.size(); ++i) {
+                const Cell* c = b.cell(int(i) + 1, 1);
+                if (!c)
+                    return std::nullopt;
+                st.formats.emplace_back(newFormats[i], c->format);
+            }
+            for (std::size_t i = 0; i < newColumns.size(); ++i)
+                st.columns.emplace(newColumns[i], columnLine(b, int(i) + 1));
+            for (std::size_t i = 0; i < newRows.size(); ++i)
+                st.rows.emplace(newRows[i], rowLine(b, int(i) + 1));
+            for (std::size_t i = 0; i < newSetups.size(); ++i)
+                st.setups.emplace_back(newSetups[i], setupOf(back.sheet(int(i) + 2)));
+        } catch (const EWorkbookError&) {
+            return std::nullopt;
+        }
+    }
+    auto formatOf = [&](const CellFormat& f) -> const CellFormat& {
+        for (const auto& [from, to] : st.formats)
+            if (from == f)
+                return to;
+        return plain; // not reached: every format was met above
+    };
+
+    Workbook out = copy();
+    for (std::size_t i = 0; i < sheets_.size(); ++i) {
+        const Sheet& from = *sheets_[i];
+        Sheet& s = *out.sheets_[i];
+        s.filters.clear(); // the reader takes the filter's range, not its conditions
+        s.pictures.clear();
+        // A merge is written as blank cells of the top-left cell's format, then the cells over it.
+        for (const Range& m : from.merges()) {
+            const long long area =
+                (long long)(m.last.row - m.first.row + 1) * (long long)(m.last.col - m.first.col + 1);
+            if (area > 100000)
+                return std::nullopt;
+            const Cell* c = from.cell(m.first.row, m.first.col);
+            const CellFormat& f = formatOf(c ? c->format : plain);
+            for (int row = m.first.row; row <= m.last.row; ++row)
+                for (int col = m.first.col; col <= m.last.col; ++col)
+                    if (!from.cell(row, col))
+                        s.cells_[CellRef{row, col}].format = f;
+        }
+        const CellFormat* lastFrom = nullptr;
+        const CellFormat* lastTo = nullptr;
+        for (auto& [ref, c] : s.cells_) {
+            if (const Cell* original = from.cell(ref.row, ref.col)) {
+                if (!lastFrom || !(*lastFrom == original->format)) {
+                    lastFrom = &original->format;
+                    lastTo = &formatOf(original->format);
+                }
+                c.format = *lastTo;
+            }
+            const QMetaType::Type type = QMetaType::Type(c.value.typeId());
+            if (!c.formula.isEmpty()) {
+                if (!plainText(c.formula))
+                    return std::nullopt;
+                if (type == QMetaType::Double) {
+                    const auto v = writtenNumber(c.value.toDouble());
+                    if (!v)
+                        return std::nullopt;
+                    c.value = *v;
+                } else {
+                    const QString v = c.value.toString();
+                    if (!plainText(v))
+                        return std::nullopt;
+                    c.value = v;
+                }
+            } else if (type == QMetaType::Double) {
+                const auto v = writtenNumber(c.value.toDouble());
+                if (!v)
+                    return std::nullopt;
+                c.value = *v;
+            } else if (type == QMetaType::Bool) {
+                c.value = c.value.toBool();
+            } else if (c.value.isValid() && !c.value.toString().isEmpty()) {
+                const QString v = c.value.toString();
+                if (!plainText(v))
+                    return std::nullopt;
+                c.value = v;
+            } else
+                c.value = QVariant();
+        }
+        s.widths_.clear();
+        s.hidden_.clear();
+        for (int col : columnsSet(from)) {
+            const Line& l = st.columns.at(columnLine(from, col));
+            if (l.first)
+                s.widths_[col] = *l.first;
+            if (l.second)
+                s.hidden_.insert(col);
+        }
+        s.heights_.clear();
+        s.hiddenRows_.clear();
+        for (int row : rowsSet(from)) {
+            const Line& l = st.rows.at(rowLine(from, row));
+            if (l.first)
+                s.heights_[row] = *l.first;
+            if (l.second)
+                s.hiddenRows_.insert(row);
+        }
+        const Setup setup = setupOf(from);
+        for (const auto& [key, back] : st.setups)
+            if (key == setup) {
+                s.page_ = back.page;
+                s.view_ = back.view;
+                s.printArea = back.printArea;
+                s.autoFilter = back.autoFilter;
+                break;
+            }
+    }
+    out.active_ = std::clamp(active_, 1, std::max(1, out.sheetCount()));
+    return out;
+}
+
+void Workbook::hold(const QString& path, const Workbook& saved) {
+    const QString key = QFileInfo(path).absoluteFilePath();
+    Store& st = store();
+    const std::lock_guard guard(st.lock);
+    st.forget(key);
+    long long cells = 0;
+    for (const auto& s : saved.sheets_)
+        cells += (long long)s->cells().size();
+    if (cells > kHeldCells / 4)
+        return;
+    std::optional<Stamp> stamp = stampOf(path);
+    if (!stamp)
+        return;
+    // Room made by letting go of books opened since their save, then of the oldest.
+    for (auto it = st.books.end(); st.cells + cells > kHeldCells && it != st.books.begin();) {
+        --it;
+        if (it->opened) {
+            st.cells -= it->cells;
+            it = st.books.erase(it);
+        }
+    }
+    while (!st.books.empty() && st.cells + cells > kHeldCells) {
+        st.cells -= st.books.back().cells;
+        st.books.pop_back();
+    }
+    PackedBook packed;
+    packed.active = saved.active_;
+    for (const auto& from : saved.sheets_) {
+        Sheet shell(from->name_);
+        shell.merges_ = from->merges_;
+        shell.widths_ = from->widths_;
+        shell.hidden_ = from->hidden_;
+        shell.heights_ = from->heights_;
+        shell.hiddenRows_ = from->hiddenRows_;
+        shell.page_ = from->page_;
+        shell.view_ = from->view_;
+        shell.printArea = from->printArea;
+        shell.autoFilter = from->autoFilter;
+        shell.filters = from->filters;
+        shell.pictures = from->pictures;
+        packed.sheets.push_back(std::move(shell));
+        std::vector<PackedCell>& out = packed.cells.emplace_back();
+        out.reserve(from->cells_.size());
+        std::uint32_t last = 0;
+        for (const auto& [ref, c] : from->cells_) {
+            if (packed.formats.empty() || !(packed.formats[last] == c.format)) {
+                const auto at = std::find(packed.formats.begin(), packed.formats.end(), c.format);
+                last = std::uint32_t(at - packed.formats.begin());
+                if (at == packed.formats.end())
+                    packed.formats.push_back(c.format);
+            }
+            out.push_back({ref, last, c.value, c.formula});
+        }
+    }
+    st.books.push_front({key, std::move(*stamp), std::move(packed), cells});
+    st.cells += cells;
+}
+
+std::optional<Workbook> Workbook::held(const QString& path, const ReadLimits& limits) {
+    const QString key = QFileInfo(path).absoluteFilePath();
+    Store& st = store();
+    const std::lock_guard guard(st.lock);
+    auto h = std::find_if(st.books.begin(), st.books.end(), [&](const Held& x) { return x.path == key; });
+    if (h == st.books.end())
+        return std::nullopt;
+    const std::optional<Stamp> now = stampOf(path);
+    if (!now || !(*now == h->stamp)) {
+        st.forget(key);
+        return std::nullopt;
+    }
+    // Within what the file itself would be read under: a smaller limit reads the file.
+    long long columns = 0;
+    for (const Sheet& s : h->book.sheets)
+        columns += (long long)s.columnWidths().size() + (long long)s.hiddenColumns().size();
+    if (h->cells + columns > limits.cells || (h->cells + columns) * 256 > limits.unpackedBytes)
+        return std::nullopt;
+    Workbook saved;
+    saved.active_ = h->book.active;
+    for (std::size_t i = 0; i < h->book.sheets.size(); ++i) {
+        auto& s = saved.sheets_.emplace_back(std::make_unique<Sheet>(h->book.sheets[i]));
+        for (const PackedCell& c : h->book.cells[i])
+            s->cells_.emplace_hint(s->cells_.end(), c.ref, Cell{c.value, c.formula, h->book.formats[c.format]});
+    }
+    h->opened = true;
+    // As the file reads back; made only now, as most saved books are never opened again.
+    std::optional<Workbook> back;
+    try {
+        back = saved.asReadBack();
+    } catch (const std::exception&) {
+    }
+    if (!back)
+        st.forget(key);
+    return back;
+}
+
+void Workbook::forgetHeldBooks() {
+    Store& st = store();
+    const std::lock_guard guard(st.lock);
+    st.books.clear();
+    st.cells = 0;
+}
+
+} // namespace workbook

@@ -1,0 +1,245 @@
+// Without these, a book opened again after its save could differ from its file: a stale copy
+// after the file changed, or cells, formats and widths the file does not have.
+#include "platform/workbook/workbook.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace workbook;
+
+namespace {
+
+void expectSameSheet(const Sheet& a, const Sheet& b) {
+    SCOPED_TRACE(a.name().toStdString());
+    EXPECT_EQ(a.name(), b.name());
+    ASSERT_EQ(a.cells().size(), b.cells().size());
+    for (auto i = a.cells().begin(), j = b.cells().begin(); i != a.cells().end(); ++i, ++j) {
+        SCOPED_TRACE(cellName(i->first.row, i->first.col).toStdString());
+        ASSERT_EQ(i->first, j->first);
+        const Cell& x = i->second;
+        const Cell& y = j->second;
+        EXPECT_EQ(x.value.typeId(), y.value.typeId());
+        if (x.value.typeId() == QMetaType::Double && y.value.typeId() == QMetaType::Double)
+            EXPECT_EQ(x.value.toDouble(), y.value.toDouble()); // bit for bit, not nearly
+        else
+            EXPECT_EQ(x.value, y.value);
+        EXPECT_EQ(x.formula, y.formula);
+        EXPECT_TRUE(x.format == y.format);
+    }
+    EXPECT_EQ(a.merges(), b.merges());
+    EXPECT_EQ(a.columnWidths(), b.columnWidths());
+    EXPECT_EQ(a.hiddenColumns(), b.hiddenColumns());
+    EXPECT_EQ(a.rowHeights(), b.rowHeights());
+    EXPECT_EQ(a.hiddenRows(), b.hiddenRows());
+    const auto& p = a.pageSetup();
+    const auto& q = b.pageSetup();
+    EXPECT_EQ(p.landscape, q.landscape);
+    EXPECT_EQ(p.fitWidth, q.fitWidth);
+    EXPECT_EQ(p.fitHeight, q.fitHeight);
+    EXPECT_EQ(p.zoom, q.zoom);
+    EXPECT_EQ(p.leftMarginCm, q.leftMarginCm);
+    EXPECT_EQ(p.rightMarginCm, q.rightMarginCm);
+    EXPECT_EQ(p.topMarginCm, q.topMarginCm);
+    EXPECT_EQ(p.bottomMarginCm, q.bottomMarginCm);
+    EXPECT_EQ(a.view().zoom, b.view().zoom);
+    EXPECT_EQ(a.view().frozenAt, b.view().frozenAt);
+    EXPECT_EQ(a.printArea, b.printArea);
+    EXPECT_EQ(a.autoFilter, b.autoFilter);
+    EXPECT_EQ(a.filters.size(), b.filters.size());
+    EXPECT_EQ(a.pictures.size(), b.pictures.size());
+}
+
+void expectSameBook(const Workbook& a, const Workbook& b) {
+    ASSERT_EQ(a.sheetCount(), b.sheetCount());
+    EXPECT_EQ(a.activeSheet(), b.activeSheet());
+    for (int i = 1; i <= a.sheetCount(); ++i)
+        expectSameSheet(a.sheet(i), b.sheet(i));
+}
+
+// Values, formulas and formats of every kind the writer and the reader change on the way.
+Workbook cellsAndFormats() {
+    Workbook wb = Workbook::withDefaultSheets(1);
+    Sheet& s = wb.sheet(1);
+    const double numbers[] = {0.1 + 0.2, 1.0 / 3, 1e-300, 123456789012345678.0, -0.0, 2.5, 1e21, -7.25e-5};
+    int row = 1;
+    for (double v : numbers)
+        s.setValue(row++, 1, v);
+    const char* texts[] = {"Рама 60", "  с пробелами  ", "две\nстроки", "таб\tуляция", "007", "<&>\"'"};
+    for (const char* t : texts)
+        s.setValue(row++, 1, QString::fromUtf8(t));
+    s.setValue(row++, 1, true);
+    s.setValue(row++, 1, false);
+    s.setValue(row++, 1, QString()); // an empty text is a blank cell in the file
+    s.setValue(1, 2, QStringLiteral("=A1*3"));
+    s.setFormula(2, 2, QStringLiteral("\"x\"&A6"));
+    s.setFormula(3, 2, QStringLiteral("A1>0"));
+    s.setFormula(4, 2, QStringLiteral("FOO(1)")); // cannot be computed: "#VALUE!"
+    s.setFormula(5, 2, QStringLiteral("A20&\"\""));
+    const char* numberFormats[] = {"0.00", "mm-dd-yy", "General", "@", "#,##0", "dd.mm.yyyy", "0%", "0.000 \"мм\""};
+    row = 1;
+    for (const char* nf : numberFormats) {
+        CellFormat& f = s.cellForEdit(row, 3).format;
+        s.setValue(row, 3, 1234.5678);
+        f.numberFormat = QString::fromUtf8(nf);
+        f.font.name = row % 2 ? QStringLiteral("Times New Roman") : QStringLiteral("Arial");
+        f.font.size = 8 + row * 0.5;
+        f.font.bold = row % 3 == 0;
+        f.font.italic = row % 3 == 1;
+        f.font.colour = row == 1 ? 0 : row * 0x102030;
+        f.fillColour = row == 2 ? 0x969696 : -1;
+        f.hAlign = HAlign(row % 4);
+        f.vAlign = VAlign(row % 3);
+        f.wrap = row % 2 == 0;
+        f.rotation = row == 3 ? -45 : row == 4 ? 30 : row == 5 ? CellFormat::VerticalText : 0;
+        if (row == 6)
+            f.setFrame(Border::Medium);
+        if (row == 7) {
+            f.setFrame(Border::Thin);
+            f.setSide(Edge::Right, Border::None);
+        }
+        if (row == 8)
+            f.setSide(Edge::Bottom, Border::Thick);
+        ++row;
+    }
+    return wb;
+}
+
+// Merges (one over an empty top-left cell), widths, heights, hidden lines, page, view, areas.
+Workbook linesAndPages() {
+    Workbook wb = Workbook::withDefaultSheets(3);
+    Sheet& s = wb.sheet(1);
+    s.setValue(2, 1, QStringLiteral("Дата"));
+    s.cellForEdit(2, 1).format.font.bold = true;
+    s.merge({{2, 1}, {2, 3}});
+    s.cellForEdit(5, 5).format.fillColour = 0xFFFF00;
+    s.merge({{4, 4}, {6, 6}}); // its top-left cell holds nothing
+    s.setValue(6, 6, 3.0);
+    const double widths[] = {0.3, 0.9, 1.0, 8.43, 12.7, 22.5, 100.123, 2.0 / 3};
+    int col = 1;
+    for (double w : widths)
+        s.setColumnWidth(col++, w);
+    s.setColumnHidden(3, true);
+    s.setColumnHidden(12, true); // hidden, with no width of its own
+    s.setRowHeight(1, 30.25);
+    s.setRowHeight(2, 0.5);
+    s.setRowHeight(3, 15);
+    s.setRowHidden(7, true);
+    for (int r = 10; r < 20; ++r)
+        s.setValue(r, 2, QStringLiteral("текст длиной %1").arg(QString(r, u'ж')));
+    s.autoFitColumns(2, 2);
+    Sheet& t = wb.sheet(2);
+    t.setValue(1, 1, QStringLiteral("Профиль"));
+    t.pageSetup().landscape = true;
+    t.pageSetup().fitWidth = 1;
+    t.pageSetup().leftMarginCm = 1.0;
+    t.pageSetup().topMarginCm = 2.3;
+    t.view().frozenAt = {2, 1};
+    t.view().zoom = 85;
+    t.printArea = Range{{1, 1}, {20, 8}};
+    t.autoFilter = Range{{1, 1}, {2, 3}};
+    t.filters.push_back({1, QStringLiteral("=Рама"), false, {}});
+    wb.sheet(3).pageSetup().zoom = 75;
+    wb.sheet(3).setValue(1, 1, 1.0);
+    wb.moveSheet(3, 1);
+    wb.setActiveSheet(2);
+    return wb;
+}
+
+} // namespace
+
+TEST(HeldBooks, BookOpenedAfterItsSaveIsWhatTheFileReadsBack) {
+    const std::pair<const char*, std::function<Workbook()>> books[] = {
+        {"cells and formats", cellsAndFormats},
+        {"lines and pages", linesAndPages},
+    };
+    QTemporaryDir dir;
+    for (const auto& [name, make] : books) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromUtf8(name) + QStringLiteral(".xlsx"));
+        Workbook wb = make();
+        wb.save(path);
+        const Workbook held = Workbook::load(path);
+        Workbook::forgetHeldBooks();
+        const Workbook fromFile = Workbook::load(path);
+        expectSameBook(held, fromFile);
+        // Saved again as it was opened, the file reads back the same once more.
+        Workbook again = Workbook::load(path);
+        again.save(path);
+        const Workbook heldAgain = Workbook::load(path);
+        Workbook::forgetHeldBooks();
+        expectSameBook(heldAgain, Workbook::load(path));
+    }
+}
+
+TEST(HeldBooks, FileChangedOnDiskIsReadAgain) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("job.xlsx"));
+    const QString other = dir.filePath(QStringLiteral("other.xlsx"));
+    auto book = [](double v) {
+        Workbook wb = Workbook::withDefaultSheets(1);
+        wb.sheet(1).setValue(1, 1, v);
+        return wb;
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        // The same size and, most likely, the same clock tick: only the bytes tell.
+        {"written over in place",
+         [&] {
+             QFile from(other);
+             ASSERT_TRUE(from.open(QIODevice::ReadOnly));
+             const QByteArray bytes = from.readAll();
+             QFile to(path);
+             ASSERT_TRUE(to.open(QIODevice::ReadWrite));
+             ASSERT_EQ(to.write(bytes), bytes.size());
+             to.resize(bytes.size());
+         }},
+        {"replaced by another file",
+         [&] {
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_TRUE(QFile::copy(other, path));
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        book(1).save(path);
+        // Another value whose file has the same size.
+        double v = 2;
+        for (book(v).save(other); QFile(other).size() != QFile(path).size() && v < 100; book(v).save(other))
+            ++v;
+        ASSERT_EQ(QFile(path).size(), QFile(other).size());
+        change();
+        EXPECT_EQ(Workbook::load(path).sheet(1).value(1, 1).toDouble(), v);
+    }
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_THROW(Workbook::load(path), EWorkbookError);
+}
+
+TEST(HeldBooks, ChangesToAnOpenedOrSavedBookDoNotReachTheHeldOne) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("job.xlsx"));
+    Workbook wb = Workbook::withDefaultSheets(1);
+    wb.sheet(1).setValue(1, 1, 1.0);
+    wb.save(path);
+    wb.sheet(1).setValue(1, 1, 5.0); // after the save: not in the file
+    Workbook opened = Workbook::load(path);
+    opened.sheet(1).setValue(1, 1, 7.0);
+    opened.addSheet();
+    const Workbook again = Workbook::load(path);
+    EXPECT_EQ(again.sheetCount(), 1);
+    EXPECT_EQ(again.sheet(1).value(1, 1).toDouble(), 1.0);
+}
+
+TEST(HeldBooks, ReadLimitsHoldForAHeldBookToo) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.xlsx"));
+    Workbook wb = Workbook::withDefaultSheets(1);
+    for (int r = 1; r <= 100; ++r)
+        wb.sheet(1).setValue(r, 1, double(r));
+    wb.save(path);
+    ReadLimits limits;
+    limits.cells = 10; // 100 cells are more
+    EXPECT_THROW(Workbook::load(path, limits), EWorkbookError);
+    EXPECT_EQ(Workbook::load(path).sheet(1).cells().size(), 100u);
+}
