@@ -6,13 +6,19 @@
 #include <QByteArray>
 #include <QDir>
 #include <QTemporaryDir>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 namespace testsupport {
 
 class TempFolder {
 public:
-    TempFolder() : dir_(QDir::tempPath() + QStringLiteral("/ramoset-test-XXXXXX")) {}
+    // A folder that could not be made (a full disk) ends the test: its file names would be empty,
+    // and an empty folder name is the current folder, which a test's clean-up would remove.
+    TempFolder() : dir_(QDir::tempPath() + QStringLiteral("/ramoset-test-XXXXXX")) {
+        if (!dir_.isValid())
+            throw std::runtime_error("no temporary folder: " + dir_.errorString().toStdString());
+    }
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.filePath(name); }
     bool valid() const { return dir_.isValid(); }
