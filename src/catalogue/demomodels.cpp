@@ -56,8 +56,7 @@ public:
             return false;
         }
         // The catalogue row keeps the sides chosen on the form, as the editor window hands them on.
-        editor->sides.zleft = form_.balconyWindows() == BalconyWindows::Left;
-        editor->sides.zright = form_.balconyWindows() == BalconyWindows::Right;
+        SetBalconySides(editor->sides, form_.balconyWindows());
         editor->sides.archSeam = form_.seamMullion();
         return true;
     }

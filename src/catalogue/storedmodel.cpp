@@ -344,6 +344,12 @@ void InsertModelRows(data::TRMSRV& server, const ModelRow& row, const GeneratedM
     }
 }
 
+void SetBalconySides(DrawnModelSides& sides, geometry::BalconyWindows windows) {
+    using geometry::BalconyWindows;
+    sides.zleft = windows == BalconyWindows::Left || windows == BalconyWindows::Both;
+    sides.zright = windows == BalconyWindows::Right || windows == BalconyWindows::Both;
+}
+
 bool StoreDrawnModel(data::TRMSRV& server, ModelGeometry& m, const DrawnModelSides& sides,
                      const NameModel& name, const std::function<void(const QString&)>& refused) {
     if (m.ExtraLineCount > 0 && m.ModelScale <= 0)

@@ -7,6 +7,7 @@
 #include "catalogue/modelgenerator.h"
 #include "geometry/editorprompt.h"
 #include "geometry/modelgeometry.h"
+#include "geometry/outline.h"
 
 #include <QString>
 #include <functional>
@@ -47,6 +48,10 @@ struct DrawnModelSides {
     bool zleft = false;    // RadioButton1
     bool archSeam = false; // ACheckBox1, taken as ZRIGHT of an arch
 };
+
+// The sides of a balcony block as its catalogue row keeps them: a window on both sides sets both,
+// which is how reopening the model tells "Оба окна" from a block with one window.
+void SetBalconySides(DrawnModelSides& sides, geometry::BalconyWindows windows);
 
 // The rows stored for a drawn model: line records, frame contour edges with their radii, partition
 // posts in model units, and one cell row per cell with its label anchor.

@@ -3,6 +3,7 @@
 #include "catalogue/storedmodel.h"
 
 #include "geometry/geometrykernel.h"
+#include "geometry/sizesform.h"
 #include "modelsdbfixture.h"
 
 #include <gtest/gtest.h>
@@ -295,3 +296,28 @@ TEST_F(StoreDrawnModelTest, GeneratedModelsAreStoredUnderTheirTextOnce) {
 }
 
 } // namespace
+
+// A balcony block keeps its windows in the catalogue row's ZLEFT and ZRIGHT, and reopening the model
+// checks "Оба окна" only when both are 1: a block drawn with both windows must store both, or it
+// comes back without its left window.
+TEST(BalconySides, TheRowKeepsEachWindowTheBlockHasAndReopensWithThem) {
+    using geometry::BalconyWindows;
+    struct Case {
+        BalconyWindows windows;
+        bool zleft, zright;
+    };
+    const Case cases[] = {{BalconyWindows::Left, true, false},
+                          {BalconyWindows::Right, false, true},
+                          {BalconyWindows::Both, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.windows));
+        DrawnModelSides sides;
+        SetBalconySides(sides, c.windows);
+        EXPECT_EQ(sides.zleft, c.zleft);
+        EXPECT_EQ(sides.zright, c.zright);
+
+        geometry::SizesFormState reopened;
+        reopened.SetByModelTIP(3, sides.zleft, sides.zright);
+        EXPECT_EQ(reopened.balconyWindows(), c.windows);
+    }
+}

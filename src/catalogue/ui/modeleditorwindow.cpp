@@ -149,8 +149,7 @@ bool ModelEditorWindow::showSizesForm() {
         s.area = summary.Area;
         s.sizeText = summary.SizeText;
     }
-    editor_->sides.zleft = w == geometry::BalconyWindows::Left;
-    editor_->sides.zright = w == geometry::BalconyWindows::Right;
+    SetBalconySides(editor_->sides, w);
     editor_->sides.archSeam = sizes_.seamMullion();
     return ok;
 }
