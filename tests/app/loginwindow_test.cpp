@@ -1,9 +1,9 @@
 // Without these, the window could show values other than its state holds or lose typed text.
+#include "app/ui/loginwindow.h"
+#include "app/ui/passworddialog.h"
 #include "app/ui/russiantranslations.h"
 #include "app/ui/screenfit.h"
 #include "app/ui/xlsreadwait.h"
-#include "app/ui/passworddialog.h"
-#include "app/ui/loginwindow.h"
 #include "fakes.h"
 
 #include <QAbstractButton>
@@ -15,14 +15,14 @@
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTimer>
-#include <QScreen>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,7 +41,7 @@ protected:
                 .database = db,
                 .informer = [](const QString&, int, int) -> informer::InformerReply {
                     throw informer::EInformerError(informer::EInformerError::Kind::Connect,
-                                              QStringLiteral("Ошибка подключения к серверу!"));
+                                                   QStringLiteral("Ошибка подключения к серверу!"));
                 },
                 .currentFolder = dir.path(),
                 .computerName = {},
@@ -62,6 +62,54 @@ TEST_F(LoginWindowTest, TypedUserNameTurnsIntoCapitalsAndReachesTheState) {
     QTest::keyClicks(w.edit2(), QStringLiteral("Secret"));
     EXPECT_EQ(state.password(), QStringLiteral("Secret"));
     EXPECT_EQ(w.edit2()->echoMode(), QLineEdit::Password);
+}
+
+// The user name of the last login stands in the field at start. Before, the cursor stood after it
+// and the name typed again was added to it: "DEMO" + "demo" logged in as "DEMODEMO", a new user
+// with an empty models database, and the catalogue showed none of DEMO's models.
+TEST_F(LoginWindowTest, NameTypedAtStartReplacesTheRememberedOne) {
+    struct Case {
+        QString typed;
+        QString expected;
+    };
+    // Typing over the whole selected name leaves only what was typed, in capitals.
+    const Case cases[] = {{QStringLiteral("demo"), QStringLiteral("DEMO")},
+                          {QStringLiteral("manager"), QStringLiteral("MANAGER")}};
+    for (const Case& c : cases) {
+        // Each window writes the name it ends with back when it closes.
+        reg.writeString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("UserName"),
+                        QStringLiteral("DEMO"));
+        app::LoginState state(env());
+        app::LoginWindow w(state, 12, {});
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_EQ(w.edit1()->text(), QStringLiteral("DEMO"));
+        ASSERT_EQ(QApplication::focusWidget(), w.edit1());
+        QTest::keyClicks(QApplication::focusWidget(), c.typed);
+        EXPECT_EQ(w.edit1()->text(), c.expected) << c.typed.toStdString();
+        EXPECT_EQ(state.userName(), c.expected) << c.typed.toStdString();
+        w.close();
+    }
+}
+
+// Logging in again under the same name is Enter alone: the remembered name is kept as it is.
+TEST_F(LoginWindowTest, RememberedNameStaysWhenNothingIsTypedOverIt) {
+    reg.writeString(QStringLiteral("\\Software\\K\\Ramoset"), QStringLiteral("UserName"),
+                    QStringLiteral("DEMO"));
+    app::LoginState state(env());
+    app::LoginWindow w(state, 12, {});
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    state.setServerText(QStringLiteral("\\") + dir.path());
+    QTest::keyClick(w.edit1(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(db.users, QStringList{"DEMO"});
+    EXPECT_EQ(sessions[0].userName, QStringLiteral("DEMO"));
+    EXPECT_EQ(state.password(), QStringLiteral("demo"));
 }
 
 TEST_F(LoginWindowTest, ServerMenuFillsTheServerField) {
@@ -174,7 +222,8 @@ TEST(RussianTranslations, DialogButtonsAndCalendarsSpeakRussian) {
     EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), QStringLiteral("Папка"));
     EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "%1 File").arg("rmm"),
               QStringLiteral("Файл rmm"));
-    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Unknown text"), QStringLiteral("Unknown text"));
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Unknown text"),
+              QStringLiteral("Unknown text"));
 }
 
 // Before, a date field whose window did not set a locale of its own showed "17 Dec 2026" next to
@@ -191,7 +240,8 @@ TEST(RussianTranslations, EveryDateFieldAndCalendarNamesMonthsInRussian) {
     window.show();
     EXPECT_EQ(date->text(), QStringLiteral("17 декабря 2026"));
     EXPECT_EQ(calendar->locale().language(), QLocale::Russian);
-    EXPECT_EQ(calendar->locale().standaloneMonthName(12, QLocale::LongFormat).toLower(), QStringLiteral("декабрь"));
+    EXPECT_EQ(calendar->locale().standaloneMonthName(12, QLocale::LongFormat).toLower(),
+              QStringLiteral("декабрь"));
     EXPECT_EQ(number->locale(), QLocale());
     // The popup's calendar is polished when it first drops down.
     ASSERT_NE(date->calendarWidget(), nullptr);

@@ -113,6 +113,10 @@ LoginWindow::LoginWindow(app::LoginState& state, int buildNo, QStringList argume
     Image1->setVisible(true);
     CheckBox1->setVisible(true);
     showState();
+    // The window opens in the user field with the remembered name selected, so that a name typed
+    // at start replaces it instead of being added to it (a longer name is a new user).
+    Edit1->setFocus();
+    Edit1->selectAll();
     Timer1->start();
 }
 
