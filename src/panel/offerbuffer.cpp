@@ -15,6 +15,11 @@ bool MoveInBufA(OfferModeFlags& flags, const std::function<bool(const QString&)>
                 const std::function<void()>& komPred) {
     if (!confirm || !confirm(OfferBuffer::confirmQuestion()))
         return false;
+    RunOfferForBuffer(flags, komPred);
+    return true;
+}
+
+void RunOfferForBuffer(OfferModeFlags& flags, const std::function<void()>& komPred) {
     flags.OfferMode = 0;
     flags.BufferMode = 1;
     struct Reset {
@@ -23,7 +28,6 @@ bool MoveInBufA(OfferModeFlags& flags, const std::function<bool(const QString&)>
     } reset{flags};
     if (komPred)
         komPred();
-    return true;
 }
 
 OfferBuffer::OfferBuffer(QString bufferFolder)

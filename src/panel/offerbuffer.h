@@ -84,6 +84,8 @@ struct OfferModeFlags {
 // even when the run fails. False when the user did not confirm.
 bool MoveInBufA(OfferModeFlags& flags, const std::function<bool(const QString& question)>& confirm,
                 const std::function<void()>& komPred);
+// The same without the question, as the program's end keeps a changed construction.
+void RunOfferForBuffer(OfferModeFlags& flags, const std::function<void()>& komPred);
 
 class OfferBuffer {
 public:

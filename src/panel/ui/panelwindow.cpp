@@ -499,13 +499,7 @@ void PanelWindow::keepOnEnding() {
         if (keptFile_ && catalogue::SameConstruction(*keptFile_, chosenConstructionFile()))
             return;
         syncDialog();
-        flags_.OfferMode = 0;
-        flags_.BufferMode = 1;
-        struct Reset {
-            OfferModeFlags& f;
-            ~Reset() { f.BufferMode = 0; }
-        } reset{flags_};
-        state_->KomPred();
+        RunOfferForBuffer(flags_, [this] { state_->KomPred(); });
     } catch (const std::exception& e) {
         services_.prompt.error(QStringLiteral("Конструкция не занесена в буфер: ") + QString::fromUtf8(e.what()));
     }
