@@ -56,6 +56,23 @@ Variant add(Interpreter& in, const Variant& a, const Variant& b, const BinaryExp
 
 } // namespace
 
+bool appendsToItself(const AssignStmt& statement) {
+    const auto* var = dynamic_cast<const VarExpr*>(statement.target.get());
+    if (!var)
+        return false;
+    const Expr* e = statement.value.get();
+    const auto* outer = dynamic_cast<const BinaryExpr*>(e);
+    if (!outer || outer->op != Op::Add)
+        return false;
+    while (const auto* b = dynamic_cast<const BinaryExpr*>(e)) {
+        if (b->op != Op::Add)
+            return false;
+        e = b->left.get();
+    }
+    const auto* first = dynamic_cast<const VarExpr*>(e);
+    return first && first->level == var->level && first->index == var->index;
+}
+
 bool appendToText(Interpreter& in, const AssignStmt& statement) {
     const auto* var = dynamic_cast<const VarExpr*>(statement.target.get());
     if (!var)

@@ -977,8 +977,13 @@ Flow CompoundStmt::exec(Interpreter& in) const {
 
 Flow AssignStmt::exec(Interpreter& in) const {
     in.tick(pos);
-    if (appendToText(in, *this))
-        return Flow::Normal;
+    if (appendForm != 0) {
+        if (appendToText(in, *this))
+            return Flow::Normal;
+        // Only the form is kept: a statement of the form may find its variable holding text later.
+        if (appendForm < 0)
+            appendForm = appendsToItself(*this) ? 1 : 0;
+    }
     target->assign(in, value->eval(in));
     return Flow::Normal;
 }

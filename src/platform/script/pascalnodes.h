@@ -126,11 +126,15 @@ struct AssignStmt : Stmt {
     ExprPtr target;
     ExprPtr value;
     Flow exec(Interpreter& in) const override;
+    // Whether the statement has the form "s := s + a + b ...", told on its first run.
+    mutable signed char appendForm = -1;
 };
 
 // Runs "s := s + a + b ..." by appending to the text s holds; false, with nothing evaluated, when
 // the statement is not of that form or s holds no text.
 bool appendToText(Interpreter& in, const AssignStmt& statement);
+// Whether the statement is of that form, whatever its variable holds.
+bool appendsToItself(const AssignStmt& statement);
 
 struct ExprStmt : Stmt {
     ExprPtr expr;

@@ -143,6 +143,9 @@ bool plainText(const QString& s, bool attribute = false) {
 
 // A number as the writer puts it into the file ("%.16G") and the reader takes it.
 std::optional<double> writtenNumber(double v) {
+    // A whole number of up to 15 digits is written with all of them and reads back as itself.
+    if (std::fabs(v) < 1e15 && v == std::trunc(v))
+        return v;
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.16G", v);
     for (char* p = buffer; *p; ++p)
@@ -173,15 +176,7 @@ std::set<int> rowsSet(const Sheet& s) {
 
 } // namespace
 
-Workbook Workbook::copy() const {
-    Workbook wb;
-    for (const auto& s : sheets_)
-        wb.sheets_.push_back(std::make_unique<Sheet>(*s));
-    wb.active_ = active_;
-    return wb;
-}
-
-std::optional<Workbook> Workbook::asReadBack() const {
+bool Workbook::toReadBack() {
     Store& st = store(); // locked by the caller
     const CellFormat plain;
     std::vector<CellFormat> newFormats;
@@ -196,7 +191,7 @@ std::optional<Workbook> Workbook::asReadBack() const {
     // What has not been read back yet, met in this book.
     for (const auto& s : sheets_) {
         if (!plainText(s->name(), true))
-            return std::nullopt;
+            return false;
         const CellFormat* last = nullptr;
         auto meet = [&](const CellFormat& f) {
             if (last && *last == f)
@@ -210,31 +205,33 @@ std::optional<Workbook> Workbook::asReadBack() const {
             return true;
         };
         if (!meet(plain))
-            return std::nullopt;
+            return false;
         for (const auto& [ref, c] : s->cells())
             if (!meet(c.format))
-                return std::nullopt;
+                return false;
         for (int col : columnsSet(*s)) {
             const Line l = columnLine(*s, col);
             if (l.first && !std::isfinite(*l.first))
-                return std::nullopt;
-            if (!st.columns.contains(l) && std::find(newColumns.begin(), newColumns.end(), l) == newColumns.end())
+                return false;
+            if (!st.columns.contains(l) &&
+                std::find(newColumns.begin(), newColumns.end(), l) == newColumns.end())
                 newColumns.push_back(l);
         }
         for (int row : rowsSet(*s)) {
             const Line l = rowLine(*s, row);
             if (l.first && !std::isfinite(*l.first))
-                return std::nullopt;
+                return false;
             if (!st.rows.contains(l) && std::find(newRows.begin(), newRows.end(), l) == newRows.end())
                 newRows.push_back(l);
         }
         const Setup setup = setupOf(*s);
-        if (std::none_of(st.setups.begin(), st.setups.end(), [&](const auto& k) { return k.first == setup; }) &&
+        if (std::none_of(st.setups.begin(), st.setups.end(),
+                         [&](const auto& k) { return k.first == setup; }) &&
             std::find(newSetups.begin(), newSetups.end(), setup) == newSetups.end())
             newSetups.push_back(setup);
     }
     if (newColumns.size() > 16000 || newRows.size() > 100000)
-        return std::nullopt;
+        return false;
     // The new ones written into a small book and read back: the writer and the reader themselves
     // say what becomes of them.
     if (!newFormats.empty() || !newColumns.empty() || !newRows.empty() || !newSetups.empty()) {
@@ -262,17 +259,17 @@ std::optional<Workbook> Workbook::asReadBack() const {
         try {
             const QTemporaryDir dir;
             if (!dir.isValid())
-                return std::nullopt;
+                return false;
             const QString file = dir.filePath(QStringLiteral("probe.xlsx"));
             probe.write(file);
             const Workbook back = loadFile(file, {});
             if (back.sheetCount() != probe.sheetCount())
-                return std::nullopt;
+                return false;
             const Sheet& b = back.sheet(1);
             for (std::size_t i = 0; i < newFormats.size(); ++i) {
                 const Cell* c = b.cell(int(i) + 1, 1);
                 if (!c)
-                    return std::nullopt;
+                    return false;
                 st.formats.emplace_back(newFormats[i], c->format);
             }
             for (std::size_t i = 0; i < newColumns.size(); ++i)
@@ -282,7 +279,7 @@ std::optional<Workbook> Workbook::asReadBack() const {
             for (std::size_t i = 0; i < newSetups.size(); ++i)
                 st.setups.emplace_back(newSetups[i], setupOf(back.sheet(int(i) + 2)));
         } catch (const EWorkbookError&) {
-            return std::nullopt;
+            return false;
         }
     }
     auto formatOf = [&](const CellFormat& f) -> const CellFormat& {
@@ -292,84 +289,94 @@ std::optional<Workbook> Workbook::asReadBack() const {
         return plain; // not reached: every format was met above
     };
 
-    Workbook out = copy();
-    for (std::size_t i = 0; i < sheets_.size(); ++i) {
-        const Sheet& from = *sheets_[i];
-        Sheet& s = *out.sheets_[i];
+    // Converted in place: the cells first, then the blank cells under merges that the file gains.
+    for (auto& sp : sheets_) {
+        Sheet& s = *sp;
         s.filters.clear(); // the reader takes the filter's range, not its conditions
         s.pictures.clear();
-        // A merge is written as blank cells of the top-left cell's format, then the cells over it.
-        for (const Range& m : from.merges()) {
+        for (const Range& m : s.merges()) {
             const long long area =
                 (long long)(m.last.row - m.first.row + 1) * (long long)(m.last.col - m.first.col + 1);
             if (area > 100000)
-                return std::nullopt;
-            const Cell* c = from.cell(m.first.row, m.first.col);
-            const CellFormat& f = formatOf(c ? c->format : plain);
-            for (int row = m.first.row; row <= m.last.row; ++row)
-                for (int col = m.first.col; col <= m.last.col; ++col)
-                    if (!from.cell(row, col))
-                        s.cells_[CellRef{row, col}].format = f;
+                return false;
         }
-        const CellFormat* lastFrom = nullptr;
+        std::optional<CellFormat> lastFrom; // the last format met as the book had it
         const CellFormat* lastTo = nullptr;
         for (auto& [ref, c] : s.cells_) {
-            if (const Cell* original = from.cell(ref.row, ref.col)) {
-                if (!lastFrom || !(*lastFrom == original->format)) {
-                    lastFrom = &original->format;
-                    lastTo = &formatOf(original->format);
-                }
-                c.format = *lastTo;
+            if (!lastFrom || !(*lastFrom == c.format)) {
+                lastFrom = c.format;
+                lastTo = &formatOf(c.format);
             }
+            c.format = *lastTo;
             const QMetaType::Type type = QMetaType::Type(c.value.typeId());
             if (!c.formula.isEmpty()) {
                 if (!plainText(c.formula))
-                    return std::nullopt;
+                    return false;
                 if (type == QMetaType::Double) {
                     const auto v = writtenNumber(c.value.toDouble());
                     if (!v)
-                        return std::nullopt;
+                        return false;
                     c.value = *v;
                 } else {
                     const QString v = c.value.toString();
                     if (!plainText(v))
-                        return std::nullopt;
+                        return false;
                     c.value = v;
                 }
             } else if (type == QMetaType::Double) {
                 const auto v = writtenNumber(c.value.toDouble());
                 if (!v)
-                    return std::nullopt;
+                    return false;
                 c.value = *v;
             } else if (type == QMetaType::Bool) {
                 c.value = c.value.toBool();
             } else if (c.value.isValid() && !c.value.toString().isEmpty()) {
                 const QString v = c.value.toString();
                 if (!plainText(v))
-                    return std::nullopt;
-                c.value = v;
+                    return false;
+                if (type != QMetaType::QString)
+                    c.value = v;
             } else
                 c.value = QVariant();
         }
+        // A merge is written as blank cells of the top-left cell's format, then the cells over it.
+        for (const Range& m : s.merges()) {
+            const Cell* c = s.cell(m.first.row, m.first.col); // its format already read back
+            const CellFormat f = c ? c->format : formatOf(plain);
+            for (int row = m.first.row; row <= m.last.row; ++row)
+                for (int col = m.first.col; col <= m.last.col; ++col)
+                    if (const auto [at, made] = s.cells_.try_emplace(CellRef{row, col}); made)
+                        at->second.format = f;
+        }
+        const std::set<int> cols = columnsSet(s);
+        std::vector<Line> colLines;
+        for (int col : cols)
+            colLines.push_back(columnLine(s, col));
         s.widths_.clear();
         s.hidden_.clear();
-        for (int col : columnsSet(from)) {
-            const Line& l = st.columns.at(columnLine(from, col));
+        std::size_t k = 0;
+        for (int col : cols) {
+            const Line& l = st.columns.at(colLines[k++]);
             if (l.first)
                 s.widths_[col] = *l.first;
             if (l.second)
                 s.hidden_.insert(col);
         }
+        const std::set<int> rows = rowsSet(s);
+        std::vector<Line> rowLines;
+        for (int row : rows)
+            rowLines.push_back(rowLine(s, row));
         s.heights_.clear();
         s.hiddenRows_.clear();
-        for (int row : rowsSet(from)) {
-            const Line& l = st.rows.at(rowLine(from, row));
+        k = 0;
+        for (int row : rows) {
+            const Line& l = st.rows.at(rowLines[k++]);
             if (l.first)
                 s.heights_[row] = *l.first;
             if (l.second)
                 s.hiddenRows_.insert(row);
         }
-        const Setup setup = setupOf(from);
+        const Setup setup = setupOf(s);
         for (const auto& [key, back] : st.setups)
             if (key == setup) {
                 s.page_ = back.page;
@@ -379,8 +386,8 @@ std::optional<Workbook> Workbook::asReadBack() const {
                 break;
             }
     }
-    out.active_ = std::clamp(active_, 1, std::max(1, out.sheetCount()));
-    return out;
+    active_ = std::clamp(active_, 1, std::max(1, sheetCount()));
+    return true;
 }
 
 void Workbook::hold(const QString& path, const Workbook& saved) {
@@ -464,18 +471,21 @@ std::optional<Workbook> Workbook::held(const QString& path, const ReadLimits& li
     for (std::size_t i = 0; i < h->book.sheets.size(); ++i) {
         auto& s = saved.sheets_.emplace_back(std::make_unique<Sheet>(h->book.sheets[i]));
         for (const PackedCell& c : h->book.cells[i])
-            s->cells_.emplace_hint(s->cells_.end(), c.ref, Cell{c.value, c.formula, h->book.formats[c.format]});
+            s->cells_.emplace_hint(s->cells_.end(), c.ref,
+                                   Cell{c.value, c.formula, h->book.formats[c.format]});
     }
     h->opened = true;
     // As the file reads back; made only now, as most saved books are never opened again.
-    std::optional<Workbook> back;
+    bool readBack = false;
     try {
-        back = saved.asReadBack();
+        readBack = saved.toReadBack();
     } catch (const std::exception&) {
     }
-    if (!back)
+    if (!readBack) {
         st.forget(key);
-    return back;
+        return std::nullopt;
+    }
+    return saved;
 }
 
 void Workbook::forgetHeldBooks() {

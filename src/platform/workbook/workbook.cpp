@@ -148,13 +148,21 @@ QVariant Sheet::value(int row, int col) const {
     return c ? c->value : QVariant();
 }
 
-QString Sheet::text(int row, int col) const {
-    const QVariant v = value(row, col);
+namespace {
+
+QString textOf(const QVariant& v) {
     if (v.typeId() == QMetaType::Double)
         return text::formatNumber(v.toDouble());
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     return v.toString();
+}
+
+} // namespace
+
+QString Sheet::text(int row, int col) const {
+    const Cell* c = cell(row, col);
+    return c ? textOf(c->value) : QString();
 }
 
 QString Sheet::displayText(int row, int col, QChar decimalPoint, QChar groupSeparator) const {
@@ -415,10 +423,7 @@ std::optional<QString> formatCellNumber(double value, const QString& numberForma
 }
 
 int Sheet::lastRow() const {
-    int r = 0;
-    for (const auto& [ref, c] : cells_)
-        r = std::max(r, ref.row);
-    return r;
+    return cells_.empty() ? 0 : cells_.rbegin()->first.row; // the cells go by rows
 }
 
 int Sheet::lastColumn() const {
@@ -473,8 +478,14 @@ void Sheet::autoFitColumns(int firstCol, int lastCol) {
         if (merged)
             continue;
         double chars = 0;
-        for (const QString& line : text(ref.row, ref.col).split(u'\n'))
-            chars = std::max<double>(chars, line.size());
+        const QString shown = textOf(c.value);
+        for (qsizetype from = 0; from <= shown.size();) {
+            qsizetype end = shown.indexOf(u'\n', from);
+            if (end < 0)
+                end = shown.size();
+            chars = std::max<double>(chars, double(end - from));
+            from = end + 1;
+        }
         const double width = chars * c.format.font.size / 10.0 * (c.format.font.bold ? 1.1 : 1.0) + 1.5;
         widest[ref.col] = std::max(widest[ref.col], width);
     }

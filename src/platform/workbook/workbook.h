@@ -313,10 +313,10 @@ public:
 
 private:
     void write(const QString& path);
-    Workbook copy() const;
-    // What `load` would make of the file `write` made of this book; nullopt where that cannot be
-    // told without reading the file (a text the writer escapes, a number the reader refuses).
-    std::optional<Workbook> asReadBack() const;
+    // Makes this book what `load` would make of the file `write` made of it; false, with the
+    // book half changed, where that cannot be told without reading the file (a text the writer
+    // escapes, a number the reader refuses).
+    bool toReadBack();
     static void hold(const QString& path, const Workbook& saved);
     static std::optional<Workbook> held(const QString& path, const ReadLimits& limits);
     static Workbook loadXls(const QString& path, const ReadLimits& limits);

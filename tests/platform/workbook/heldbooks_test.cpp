@@ -63,7 +63,9 @@ void expectSameBook(const Workbook& a, const Workbook& b) {
 Workbook cellsAndFormats() {
     Workbook wb = Workbook::withDefaultSheets(1);
     Sheet& s = wb.sheet(1);
-    const double numbers[] = {0.1 + 0.2, 1.0 / 3, 1e-300, 123456789012345678.0, -0.0, 2.5, 1e21, -7.25e-5};
+    // Whole numbers on both sides of 10^15, where the read-back stops taking them as they are.
+    const double numbers[] = {0.1 + 0.2, 1.0 / 3,  1e-300, 123456789012345678.0, -0.0, 2.5, 1e21, -7.25e-5,
+                              -42.0,     1e15 - 1, 1e15,   4503599627370497.0,   0.0};
     int row = 1;
     for (double v : numbers)
         s.setValue(row++, 1, v);
