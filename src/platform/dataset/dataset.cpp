@@ -965,8 +965,16 @@ void DataSet::placeRecord(int recordId) {
             refreshMasterValues();
         visible = isVisible(r.values, recordId);
     }
-    if (const int row = viewPos_[std::size_t(recordId)]; row >= 0)
-        view_.erase(view_.begin() + row);
+    // Only the rows between where the record was and where it goes move: renumbering the whole
+    // view on every post made filling a table quadratic.
+    const int was = viewPos_[std::size_t(recordId)];
+    std::size_t from = view_.size(), to = 0; // rows to renumber, [from, to)
+    if (was >= 0) {
+        view_.erase(view_.begin() + was);
+        viewPos_[std::size_t(recordId)] = -1;
+        from = std::size_t(was);
+        to = view_.size();
+    }
     if (visible) {
         std::size_t lo = 0, hi = view_.size();
         while (lo < hi) {
@@ -977,9 +985,17 @@ void DataSet::placeRecord(int recordId) {
                 hi = mid;
         }
         view_.insert(view_.begin() + std::ptrdiff_t(lo), recordId);
+        if (was >= 0) {
+            from = std::min(std::size_t(was), lo);
+            to = std::max(std::size_t(was), lo) + 1;
+        } else {
+            from = lo;
+            to = view_.size();
+        }
     }
+    for (std::size_t i = from; i < to; ++i)
+        viewPos_[std::size_t(view_[i])] = int(i);
     ++version_;
-    updateViewPositions();
 }
 
 // ---------------------------------------------------------------- navigation

@@ -476,6 +476,63 @@ TEST(DataSetIndex, RowsPostedOneByOneLandWhereAFullSortPutsThem) {
     EXPECT_EQ(ids(ds), incremental);
 }
 
+// A post renumbers only the rows between where its record was and where it lands; every bookmark
+// must still find its row afterwards, whether the record moved up, moved down, came in new or was
+// hidden by the filter. Rows are sorted by SUM; the filter hides SUM = 3.
+TEST(DataSetIndex, BookmarksFindTheirRowsAfterEveryPost) {
+    DataSet ds("local");
+    ds.addField({"ID", FieldType::Integer});
+    ds.addField({"SUM", FieldType::Double});
+    ds.createDataSet();
+    ds.setIndex("SUM", "");
+    ds.onFilterRecord = [](DataSet& d, bool& accept) { accept = d.fieldByName("SUM").asFloat() != 3; };
+    ds.setFiltered(true);
+    const auto check = [&ds](const char* step) {
+        SCOPED_TRACE(step);
+        for (int row = 0; row < ds.recordCount(); ++row) {
+            const auto b = ds.bookmarkAt(row);
+            ASSERT_TRUE(b.has_value());
+            ASSERT_TRUE(ds.bookmarkValid(*b));
+            ASSERT_TRUE(ds.gotoBookmark(*b));
+            EXPECT_EQ(ds.recNo(), row + 1);
+        }
+    };
+    const double sums[] = {5, 1, 4, 2, 0, 6};
+    for (int id = 1; id <= 6; ++id) { // appended at the end, the front and between
+        ds.append();
+        ds.setValue("ID", id);
+        ds.setValue("SUM", sums[id - 1]);
+        ds.post();
+        check("append");
+    }
+    // Rows by SUM: ids 5 2 4 3 1 6 (sums 0 1 2 4 5 6).
+    const std::vector<int> expectedRows{5, 2, 4, 3, 1, 6};
+    EXPECT_EQ(ids(ds), expectedRows);
+    const std::pair<int, double> edits[] = {{5, 9},   // the first row goes last
+                                            {6, -1},  // the last row goes first
+                                            {4, 4.5}, // a middle row moves one down
+                                            {3, 3},   // a middle row is hidden
+                                            {1, 7}};  // a row stays where it is
+    for (const auto& [id, sum] : edits) {
+        ASSERT_TRUE(ds.locate("ID", id));
+        ds.edit();
+        ds.setValue("SUM", sum);
+        ds.post();
+        check("edit");
+    }
+    // Sums now: 1→7, 2→1, 3→3 (hidden), 4→4.5, 5→9, 6→-1: ids 6 2 4 1 5.
+    EXPECT_EQ(ids(ds), (std::vector<int>{6, 2, 4, 1, 5}));
+    const auto hidden = ds.bookmarkAt(0);
+    ASSERT_TRUE(ds.locate("ID", 6));
+    ds.edit();
+    ds.setValue("SUM", 3); // the first row is hidden: the rows after it move up one
+    ds.post();
+    check("hide the first row");
+    EXPECT_EQ(ids(ds), (std::vector<int>{2, 4, 1, 5}));
+    ASSERT_TRUE(hidden.has_value());
+    EXPECT_FALSE(ds.bookmarkValid(*hidden));
+}
+
 TEST_F(OpenOrders, DataChangeReportsScrollsAndFieldChanges) {
     std::vector<QString> seen;
     ds.onDataChange = [&](DataSet&, const Field* f) { seen.push_back(f ? f->name() : QStringLiteral("*")); };
