@@ -146,8 +146,18 @@ drawing::DrawConstructionOptions CutImages::MarkedDrawingOptions(int CfgDrawingF
 }
 
 std::shared_ptr<const CutImageScene> CutImages::sceneOf(const ModelGeometry& m) const {
+    ModelExtract model(m);
+    // The pieces of a construction share one scene while nothing they are drawn from has changed:
+    // the drawing is compared as it stands, copied only for a new scene.
+    {
+        const std::shared_ptr<const CutImageScene>& last = lastScene_;
+        if (last && last->CfgDrawingFontSize == CfgDrawingFontSize &&
+            last->drawing.has_value() == (drawing != nullptr) &&
+            (!last->drawing || last->drawing->drawsConstructionAlike(*drawing)) && last->model == model)
+            return last;
+    }
     auto scene = std::make_shared<CutImageScene>();
-    scene->model = ModelExtract(m);
+    scene->model = std::move(model);
     if (drawing) {
         scene->drawing = drawing->stateCopy();
         // Left by other drawings and not read by a construction drawing: not kept for every scene.
@@ -156,15 +166,6 @@ std::shared_ptr<const CutImageScene> CutImages::sceneOf(const ModelGeometry& m) 
         scene->drawing->SashRecordFlags.clear();
     }
     scene->CfgDrawingFontSize = CfgDrawingFontSize;
-    // The pieces of a construction share one scene while nothing they are drawn from has changed.
-    {
-        const std::shared_ptr<const CutImageScene>& last = lastScene_;
-        if (last && last->CfgDrawingFontSize == scene->CfgDrawingFontSize &&
-            last->drawing.has_value() == scene->drawing.has_value() &&
-            (!last->drawing || last->drawing->drawsConstructionAlike(*scene->drawing)) &&
-            last->model == scene->model)
-            return last;
-    }
     return scene;
 }
 
@@ -196,9 +197,9 @@ void CutImages::MakeCutImage(ModelGeometry& m, const QString& Key, int CopyNo, d
         drawing->RepaintOf.reset();
         // Laid out again from what the last layout was laid out from, with nothing changed since,
         // the drawing would leave just what it left then: each piece of a construction after the
-        // first is spared the layout.
+        // first is spared the layout. The scene's model is the model as it stands.
         const bool asLeft = laidOut_ && laidOut_->drawing == drawing && laidOut_->scene == scene &&
-                            drawing->leftAlike(laidOut_->left) && laidOut_->model == ModelExtract(m);
+                            drawing->leftAlike(laidOut_->left) && laidOut_->model == scene->model;
         if (!asLeft) {
             drawing->LayOutConstruction(m, drawing::Image::Image5, MarkedDrawingOptions(CfgDrawingFontSize));
             laidOut_ = std::make_shared<const CutImageLayout>(
