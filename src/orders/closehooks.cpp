@@ -19,7 +19,7 @@ void countClosedConstruction(BatchCounters& c, const ClosedConstruction& k) {
     c.AreaCounter += k.quantity * k.pieceArea;
     c.ConstructionOE = k.oe;
     c.OECounter += k.oe;
-    // A balcony block is one product with its windows: the offer, the specification, the waybill
+    // A balcony block is one product with its windows: the offer, the item sheet, the waybill
     // and the labels count it once, and so does every count of products made from this one.
     c.LastQuantity = k.quantity;
     c.AddedPieces = c.ProductCounter - before;

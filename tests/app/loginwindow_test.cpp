@@ -27,6 +27,9 @@
 
 namespace {
 
+// Only a bound for a window that never becomes active: the offscreen platform activates it at once.
+constexpr int kActivationLimitMs = 60000;
+
 class LoginWindowTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -83,7 +86,7 @@ TEST_F(LoginWindowTest, NameTypedAtStartReplacesTheRememberedOne) {
         app::LoginWindow w(state, 12, {});
         w.show();
         w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w, kActivationLimitMs));
         EXPECT_EQ(w.edit1()->text(), QStringLiteral("DEMO"));
         ASSERT_EQ(QApplication::focusWidget(), w.edit1());
         QTest::keyClicks(QApplication::focusWidget(), c.typed);
@@ -101,7 +104,7 @@ TEST_F(LoginWindowTest, RememberedNameStaysWhenNothingIsTypedOverIt) {
     app::LoginWindow w(state, 12, {});
     w.show();
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, kActivationLimitMs));
     state.setServerText(QStringLiteral("\\") + dir.path());
     QTest::keyClick(w.edit1(), Qt::Key_Tab);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo"));

@@ -58,7 +58,7 @@ protected:
     std::vector<int> printSlots;
 };
 
-// A specification grouped on the entry's system: each footer names its own group, counts its own
+// An item list grouped on the entry's system: each footer names its own group, counts its own
 // rows and shows the running total of the pieces up to its group's last row.
 TEST_F(GroupFooterTest, GroupFooterShowsItsOwnGroupsLastRow) {
     install(QStringLiteral("constrlist"),

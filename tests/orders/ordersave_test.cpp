@@ -798,7 +798,7 @@ TEST(CloseHooks, PlaceholdersCountNothingAndBalconyBlocksCountOnce) {
 }
 
 // An order of a two-sash window x 4, a balcony block x 2 with its left window and a door x 1 is
-// 4 + 2 + 1 = 7 products, as its offer, specification and waybill count them; before, the block
+// 4 + 2 + 1 = 7 products, as its offer, item sheet and waybill count them; before, the block
 // added its window again (2 more) and the calculation printout and the order's count said 9.
 TEST(CloseHooks, AnOrderWithABalconyBlockCountsItsProducts) {
     struct Close {

@@ -11,6 +11,7 @@
 #include "panel/tdmpanelreference.h"
 #include "platform/fb/fb.h"
 #include "support/tempdb.h"
+#include "demodatabases.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,7 @@ using namespace panel;
 
 namespace {
 
-class SilentPrompt : public base::Prompt {
-public:
-    QStringList warnings;
-    void info(const QString&) override {}
-    void warning(const QString& m) override { warnings << m; }
-    void error(const QString&) override {}
-    bool question(const QString&) override { return true; }
-    bool password(const base::PasswordRequest&) override { return false; }
-};
+using paneltest::SilentPrompt;
 
 class PanelOnDemoData : public ::testing::Test {
 protected:

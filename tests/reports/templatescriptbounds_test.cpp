@@ -269,14 +269,15 @@ namespace {
 class SlowRows : public report::MapDataSource {
 public:
     int rowCount(const QString& dataset) override { return dataset == u"rows" ? 10 : 0; }
-    void moveTo(const QString&, int) override { std::this_thread::sleep_for(std::chrono::milliseconds(40)); }
+    void moveTo(const QString&, int) override { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
 };
 
 } // namespace
 
 TEST(TemplateScriptBounds, TheClockCountsTheScriptsOwnTimeNotThePrintsWork) {
-    // Ten rows of 40 ms each keep the print 400 ms and more at work, twice the clock of 200 ms; the
-    // script's own part (a handler setting each row's text) is a tiny share of it.
+    // Ten rows of 150 ms each keep the print 1.5 s and more at work, past the clock of 1 s; the
+    // script's own part (a handler setting each row's text) takes microseconds, so even a busy
+    // machine leaves it far under the clock. The sleeps only make the host's share long enough.
     const QString bands =
         QStringLiteral(
             R"(<TfrxMasterData Name="Rows" Top="0" Height="%1" DataSetName="rows" OnBeforePrint="RowsOnBeforePrint">%2</TfrxMasterData>)")
@@ -293,7 +294,7 @@ TEST(TemplateScriptBounds, TheClockCountsTheScriptsOwnTimeNotThePrintsWork) {
                                 "end."),
                  bands));
     pas::RunLimits limits;
-    limits.wallClock = std::chrono::milliseconds(200);
+    limits.wallClock = std::chrono::milliseconds(1000);
     SlowRows data;
     report::PreparedReport r;
     ASSERT_NO_THROW(r = prepareWithScript(t, data, {}, {limits, nullptr}));
