@@ -11,7 +11,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
+#include <thread>
+#include <tuple>
 
 namespace orders {
 
@@ -313,7 +316,8 @@ void ProductionRun::addPortion(const ProductionOrder& o, const ProductionOrder::
     // The portion's production data go to the run's store, read after the optimisation.
     for (int i = 0; i < c.basePrograms.keys.size() && size_t(i) < c.basePrograms.programs.size(); ++i)
         productionStore.programs.emplace_back(c.basePrograms.keys[i], c.basePrograms.programs[size_t(i)]);
-    productionStore.items.insert(productionStore.items.end(), c.productionItems.begin(), c.productionItems.end());
+    productionStore.items.insert(productionStore.items.end(), c.productionItems.begin(),
+                                 c.productionItems.end());
     DrawingSheet sheet = c.drawing;
     sheet.orderId = o.id;
     sheet.constructionId = item.id;
@@ -337,7 +341,9 @@ QStringList EarlierCutButtons() {
 QString EarlierCutQuestion(const std::vector<LeftoverStore::CutOrder>& cuts) {
     QStringList lines;
     for (const LeftoverStore::CutOrder& c : cuts) {
-        QString line = QStringLiteral("заказ %1 — %2").arg(c.nonakl).arg(c.when.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+        QString line = QStringLiteral("заказ %1 — %2")
+                           .arg(c.nonakl)
+                           .arg(c.when.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
         if (!c.historyName.isEmpty())
             line += QStringLiteral(" (остатки до раскроя: \"%1\" в \"История остатков\")").arg(c.historyName);
         lines << line;
@@ -514,22 +520,52 @@ bool ProductionRun::optimise(const CutWaiter& waiter) {
     if (stock && cutBatches_ == 0)
         historyId_ = s_.leftovers->saveHistory(
             shortDate(calendarDate) + QStringLiteral("-") + QString::number(startBatch), calendarDate);
-    // Every checked profile of a batch is cut by a worker of its own, all of them at once: their
-    // jobs depend only on what earlier batches stored and booked. The next batch's workers start
-    // before this batch's after-optimisation script, once its leftover changes and bookings are
-    // stored, so that the script and the cutting run side by side. The optimiser's limit counts
-    // its own work, so working side by side leaves every plan as it was.
+    // Every checked profile of a batch is cut by a worker of its own, all of them at once. A job
+    // depends only on the leftovers stored for its profile, colour and side, so a batch none of
+    // whose stock is still to be changed by a batch before it is cut ahead: while one batch's
+    // after-optimisation script runs, the batches after it are being cut. Without stored
+    // leftovers in use every batch is free to go ahead; with them, a batch waits for the batches
+    // before it that cut the same stock, and starts once their leftover changes and bookings are
+    // stored. The optimiser's limit counts its own work, so cutting side by side or ahead leaves
+    // every plan as it was.
     struct Started {
         std::vector<StoredLeftover> stored;
         std::unique_ptr<optimiser::Optimiser> worker;
     };
+    using StockKey = std::tuple<long long, QString, QString>;
+    const bool stockShared = s_.leftovers && settings.UseStock;
+    const auto stockOf = [&](size_t bi) {
+        std::set<StockKey> keys;
+        for (const BatchProfile& p : batches[bi].profiles)
+            if (p.checked && p.profile)
+                keys.emplace(p.profile->id, p.colour, p.side);
+        return keys;
+    };
+    // Jobs started and not yet taken: the look-ahead stops at a few rounds of the processors.
+    const size_t aheadLimit =
+        std::max<size_t>(8, 4 * size_t(std::max(1u, std::thread::hardware_concurrency())));
+    // The batches started and not stored yet. A stop or a failure ends every worker started
+    // ahead; their batches are cut again by the next call.
+    struct Ahead {
+        std::map<size_t, std::vector<std::optional<Started>>> batches;
+        ~Ahead() {
+            for (auto& [bi, here] : batches)
+                for (auto& st : here)
+                    if (st)
+                        st->worker->cancel();
+        }
+    } ahead;
+    auto& started = ahead.batches;
+    size_t nextToStart = cutBatches_;
+    size_t waiting = 0; // jobs started and not taken yet
     const auto startBatch = [&](size_t bi) {
-        std::vector<std::optional<Started>> started(batches[bi].profiles.size());
-        for (size_t pi = 0; pi < started.size(); ++pi) {
+        std::vector<std::optional<Started>>& here = started[bi];
+        here.resize(batches[bi].profiles.size());
+        for (size_t pi = 0; pi < here.size(); ++pi) {
             BatchProfile& p = batches[bi].profiles[pi];
             if (!p.checked)
                 continue;
-            started[pi] = Started{leftoversFor(p), std::make_unique<optimiser::Optimiser>()};
+            here[pi] = Started{leftoversFor(p), std::make_unique<optimiser::Optimiser>()};
             p.job = jobFor(batches[bi], p);
             // A cut of no width puts the pieces end to end: every one comes out short by the
             // saw's width. The run goes on; the user is to mend the setting.
@@ -537,33 +573,52 @@ bool ProductionRun::optimise(const CutWaiter& waiter) {
                 s_.prompt.error(
                     QStringLiteral("В параметрах оптимизации толщина реза равна нулю !\n\n"
                                    "Раскрой будет неверный !\n\nИзмените параметры оптимизации! "));
-            started[pi]->worker->start(p.job);
+            here[pi]->worker->start(p.job);
+            ++waiting;
         }
-        return started;
     };
-    std::vector<std::optional<Started>> started;
-    size_t startedBatch = batches.size();
+    // Starts the batch being cut (current) if it is not yet, and the batches after it that are free
+    // to go ahead.
+    const auto startAhead = [&](size_t current) {
+        std::set<StockKey> held; // stock still to be changed by a batch not stored yet
+        if (stockShared)
+            for (size_t i = current; i < nextToStart && i < batches.size(); ++i)
+                if (i >= cutBatches_)
+                    for (const StockKey& k : stockOf(i))
+                        held.insert(k);
+        while (nextToStart < batches.size()) {
+            if (nextToStart > current) {
+                if (waiting >= aheadLimit)
+                    break;
+                if (stockShared) {
+                    const std::set<StockKey> mine = stockOf(nextToStart);
+                    if (std::any_of(mine.begin(), mine.end(),
+                                    [&](const StockKey& k) { return held.count(k); }))
+                        break;
+                }
+            }
+            if (stockShared)
+                for (const StockKey& k : stockOf(nextToStart))
+                    held.insert(k);
+            startBatch(nextToStart++);
+        }
+    };
     for (size_t bi = cutBatches_; bi < batches.size(); ++bi) {
         ProductionBatch& b = batches[bi];
-        if (startedBatch != bi) {
-            started = startBatch(bi);
-            startedBatch = bi;
-        }
+        startAhead(bi);
         std::vector<LeftoverStore::BatchChange> changes;
         std::vector<Booked> bookedHere;
         for (size_t pi = 0; pi < b.profiles.size(); ++pi) {
             BatchProfile& p = b.profiles[pi];
             if (!p.checked)
                 continue;
-            Started& st = *started[pi];
+            Started& st = *started[bi][pi];
             const std::vector<StoredLeftover>& stored = st.stored;
             optimiser::Optimiser& worker = *st.worker;
-            if (!waiter.wait(worker, int(bi), int(pi))) {
-                worker.cancel();
-                worker.result();
-                return false;
-            }
+            if (!waiter.wait(worker, int(bi), int(pi)))
+                return false; // the workers started are stopped on the way out
             p.result = worker.result();
+            --waiting;
             if (!worker.error().isEmpty())
                 throw std::runtime_error(worker.error().toStdString());
             const CutProfile profile = p.profile ? p.profile->cut() : CutProfile{};
@@ -607,11 +662,10 @@ bool ProductionRun::optimise(const CutWaiter& waiter) {
         }
         booked_.insert(booked_.end(), bookedHere.begin(), bookedHere.end());
         cutBatches_ = bi + 1;
+        started.erase(bi);
         if (waiter.batchDone) {
-            if (bi + 1 < batches.size()) {
-                started = startBatch(bi + 1);
-                startedBatch = bi + 1;
-            }
+            if (bi + 1 < batches.size())
+                startAhead(bi + 1);
             waiter.batchDone(int(bi));
         }
     }
@@ -708,8 +762,9 @@ std::vector<std::pair<QString, script::Value>> BeforeOptimVariables(const Produc
         qpr.set(static_cast<long long>(i) + 3, int(p.rows.size()));
     }
     const PaneVariables panes = LoadPanesToVariants(b.panes, spare);
-    return {{QStringLiteral("Q"), n},         {QStringLiteral("PRRC"), prrc},    {QStringLiteral("QPR"), qpr},
-            {QStringLiteral("QP"), panes.QP}, {QStringLiteral("QO"), panes.QO}, {QStringLiteral("RC"), panes.RC},
+    return {{QStringLiteral("Q"), n},          {QStringLiteral("PRRC"), prrc},
+            {QStringLiteral("QPR"), qpr},      {QStringLiteral("QP"), panes.QP},
+            {QStringLiteral("QO"), panes.QO},  {QStringLiteral("RC"), panes.RC},
             {QStringLiteral("RCO"), panes.RCO}};
 }
 

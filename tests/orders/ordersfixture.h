@@ -4,6 +4,7 @@
 
 #include "base/accesscheck.h"
 #include "base/prompt.h"
+#include "components/bookmarklist.h"
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"

@@ -1,16 +1,16 @@
 // The production run without its window: the group list, the rack batches with split
 // constructions, the profile entries by name, colour and side, the cutting of every checked
 // profile with its figures and leftovers, the job script variables and the pane lists.
+#include "../orders/ordersfixture.h"
 #include "../panel/panelmodels.h"
 #include "components/bookmarklist.h"
+#include "orders/panelists.h"
+#include "panel/offertable.h"
+#include "platform/workbook/workbook.h"
 #include "production/commercialinfo.h"
 #include "production/cutlabels.h"
 #include "production/drawingsheet.h"
-#include "orders/panelists.h"
 #include "production/productionrun.h"
-#include "../orders/ordersfixture.h"
-#include "panel/offertable.h"
-#include "platform/workbook/workbook.h"
 #include "productionfakes.h"
 #include "reports/reportcentre.h"
 #include "reports/scripttable.h"
@@ -292,6 +292,103 @@ TEST_F(ProductionRunTest, TheNextBatchIsCutDuringTheScriptFromTheLeftoversStored
     EXPECT_DOUBLE_EQ(run->batches[1].profiles[0].figures.value[2], 1);
 }
 
+// Without stored leftovers in use the batches do not depend on each other: while the first
+// batch's after-optimisation script runs, the batches after it are being cut already. A stop
+// then ends those workers and stores nothing of their batches; the next call cuts each of them
+// once, so no leftover is booked twice, and every plan is the one the batch gets cut alone.
+TEST_F(ProductionRunTest, BatchesFreeOfStoredLeftoversAreCutAheadAndAStopKeepsThemUncut) {
+    // Three constructions, one per batch (1 cell, no tolerance), two 2500 mm pieces each with kerf
+    // 4 on 6000 mm bars: 6000 − 2 × 2500 − 2 × 4 = 992 mm left, one leftover of 900 mm per batch.
+    source.constructions["A"] = window(3, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 2500, 2)});
+    OptProfileRow row = frameProfile();
+    row.zLength = QStringLiteral("6000");
+    auto run = makeRun({row});
+    run->settings.CellCount = 1;
+    run->settings.DeltaCells = 0;
+    run->settings.CutKerf = 4;
+    run->settings.MakeStock = true;
+    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"A"})};
+    run->ResreshOffers(orders);
+    ASSERT_TRUE(run->process(orders));
+    ASSERT_EQ(run->batches.size(), 3u);
+    const auto jobStarted = [&](size_t b) { return !run->batches[b].profiles[0].job.pieces.empty(); };
+
+    // Stopped while waiting for the first batch: by then all three batches were started.
+    bool allStarted = false;
+    ProductionRun::CutWaiter stopping{[&](optimiser::Optimiser&, int, int) {
+        allStarted = jobStarted(0) && jobStarted(1) && jobStarted(2);
+        return false;
+    }};
+    EXPECT_FALSE(run->optimise(stopping));
+    EXPECT_TRUE(allStarted);
+    EXPECT_EQ(run->batchesCut(), 0);
+    EXPECT_EQ(count("select coalesce(sum(ZQTY), 0) from OSTPROFILES"), 0);
+
+    // Going on: the later batches are cut during the first batch's script, each is stored once.
+    std::vector<bool> aheadDuringScript;
+    ProductionRun::CutWaiter waiter{waitForWorker};
+    waiter.batchDone = [&](int batch) {
+        aheadDuringScript.push_back(batch + 1 < 3 && jobStarted(size_t(batch) + 1));
+    };
+    ASSERT_TRUE(run->optimise(waiter));
+    EXPECT_EQ(aheadDuringScript, (std::vector<bool>{true, true, false}));
+    // One 900 mm leftover per batch: 3, not more.
+    EXPECT_EQ(count("select coalesce(sum(ZQTY), 0) from OSTPROFILES where PID = 1 and ZVALUE = 900"), 3);
+    EXPECT_EQ(count("select coalesce(sum(ZQTY), 0) from OSTPROFILES"), 3);
+    for (size_t b = 0; b < 3; ++b) {
+        SCOPED_TRACE(b);
+        const BatchProfile& p = run->batches[b].profiles[0];
+        EXPECT_TRUE(p.cut);
+        EXPECT_DOUBLE_EQ(p.figures.value[2], 1); // one new bar
+        // The plan cut ahead is the plan of the same job cut alone.
+        optimiser::Optimiser alone;
+        alone.start(p.job);
+        const optimiser::Result r = alone.result();
+        ASSERT_EQ(r.patterns.size(), p.result.patterns.size());
+        for (size_t i = 0; i < r.patterns.size(); ++i) {
+            EXPECT_EQ(r.patterns[i].stock, p.result.patterns[i].stock);
+            EXPECT_EQ(r.patterns[i].pieces, p.result.patterns[i].pieces);
+        }
+    }
+}
+
+// With stored leftovers in use a batch waits for every batch before it that cuts the same
+// profile, colour and side, and is cut ahead when it shares none of their stock.
+TEST_F(ProductionRunTest, ABatchWaitsOnlyForTheBatchesThatCutItsStock) {
+    // Batch 1 and 3 cut the frame in white, batch 2 in another colour ("Белый'").
+    ProductionConstruction white = window(1, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 2500, 2)});
+    ProductionConstruction other = white;
+    other.colourName = QStringLiteral("Белый'");
+    source.constructions["W"] = white;
+    source.constructions["O"] = other;
+    OptProfileRow row = frameProfile();
+    row.zLength = QStringLiteral("6000");
+    auto run = makeRun({row});
+    run->settings.CellCount = 1;
+    run->settings.DeltaCells = 0;
+    run->settings.UseStock = true;
+    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"W", "O", "W"})};
+    run->ResreshOffers(orders);
+    ASSERT_TRUE(run->process(orders));
+    ASSERT_EQ(run->batches.size(), 3u);
+    ASSERT_NE(run->batches[0].profiles[0].colour, run->batches[1].profiles[0].colour);
+    ASSERT_EQ(run->batches[0].profiles[0].colour, run->batches[2].profiles[0].colour);
+    std::vector<std::vector<bool>> startedAtWait;
+    ProductionRun::CutWaiter waiter{[&](optimiser::Optimiser& w, int, int) {
+        std::vector<bool> s;
+        for (const ProductionBatch& b : run->batches)
+            s.push_back(!b.profiles[0].job.pieces.empty());
+        startedAtWait.push_back(s);
+        return waitForWorker(w, 0, 0);
+    }};
+    ASSERT_TRUE(run->optimise(waiter));
+    // Waiting for batch 1: batch 2 (another colour) is cut ahead, batch 3 (white, as batch 1) is
+    // not, and it does not pass batch 2 either: batches start in their order.
+    ASSERT_EQ(startedAtWait.size(), 3u);
+    EXPECT_EQ(startedAtWait[0], (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(startedAtWait[1], (std::vector<bool>{true, true, true}));
+}
+
 // Stored leftovers of the profile, colour and side are cut first; the bars booked by this run
 // are not offered again within it unless "исп. полученные остатки" is on.
 TEST_F(ProductionRunTest, UsesStoredLeftoversOfTheSameColourAndSide) {
@@ -549,9 +646,9 @@ TEST(ProfileRequisitionTitle, ListsTheOrdersOfEveryBatch) {
             for (const report::PreparedItem& item : p.items)
                 if (const auto* t = std::get_if<report::PreparedText>(&item))
                     texts.push_back(t->text);
-        EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("Заказы: 1041, 1042, 1043"),
-                                               QStringLiteral("Партия 1: 1041"), QStringLiteral("Партия 2: 1042"),
-                                               QStringLiteral("Партия 3: 1043")}));
+        EXPECT_EQ(texts, (std::vector<QString>{
+                             QStringLiteral("Заказы: 1041, 1042, 1043"), QStringLiteral("Партия 1: 1041"),
+                             QStringLiteral("Партия 2: 1042"), QStringLiteral("Партия 3: 1043")}));
     }
 }
 
@@ -961,7 +1058,8 @@ protected:
     // A leftover of another length that no run touches: the state before every run.
     void seed() {
         exec("delete from OSTPROFILES");
-        exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (9001, 1, 3000, 1, "
+        exec("insert into OSTPROFILES (ID, PID, ZVALUE, ZQTY, COLORNAME, SIDENAME, ZREM) values (9001, 1, "
+             "3000, 1, "
              "'', '', 'S')");
     }
     std::unique_ptr<ProductionRun> cuttingRun(int startBatch) {
@@ -981,8 +1079,12 @@ protected:
             return false;
         return run.optimise(ProductionRun::CutWaiter{waitForWorker});
     }
-    long long leftovers900() { return count("select coalesce(sum(ZQTY), 0) from OSTPROFILES where ZVALUE = 900"); }
-    long long leftovers3000() { return count("select coalesce(sum(ZQTY), 0) from OSTPROFILES where ZVALUE = 3000"); }
+    long long leftovers900() {
+        return count("select coalesce(sum(ZQTY), 0) from OSTPROFILES where ZVALUE = 900");
+    }
+    long long leftovers3000() {
+        return count("select coalesce(sum(ZQTY), 0) from OSTPROFILES where ZVALUE = 3000");
+    }
 };
 
 // Cutting order 7 a second time booked all its leftovers again without a word, so that the store
@@ -994,9 +1096,9 @@ TEST_F(RecutTest, AnOrderCutTwiceWithLeftoversFormedIsNamedAndTheUserDecides) {
         const char* answer;
         int button;
         bool processed;
-        size_t batches;       // of the second run
-        long long after;      // 900 mm leftovers after the second run
-        long long histories;  // saved states after the second run
+        size_t batches;      // of the second run
+        long long after;     // 900 mm leftovers after the second run
+        long long histories; // saved states after the second run
     };
     const Case cases[] = {
         // Both orders again: 2 + 2 + 1 = 5 leftovers, the second run's state saved before it.
@@ -1048,14 +1150,15 @@ TEST_F(RecutTest, AnOrderCutTwiceWithLeftoversFormedIsNamedAndTheUserDecides) {
         if (states.size() > 1) {
             // The state saved before the second run: what the first one left.
             EXPECT_EQ(states[1].name, QStringLiteral("02.03.2026-3"));
-            ASSERT_TRUE(
-                RestoreLeftoverHistory(*leftovers, prompt, states[1].id, QStringLiteral("y*"), QDate(2026, 3, 2)));
+            ASSERT_TRUE(RestoreLeftoverHistory(*leftovers, prompt, states[1].id, QStringLiteral("y*"),
+                                               QDate(2026, 3, 2)));
             EXPECT_EQ(leftovers900(), 2);
             EXPECT_EQ(leftovers3000(), 1);
             // Order 7 stays on record from the first cutting, order 8 no longer is.
             EXPECT_EQ(leftovers->cutOrders({1, 2}).size(), 1u);
         }
-        ASSERT_TRUE(RestoreLeftoverHistory(*leftovers, prompt, states[0].id, QStringLiteral("x*"), QDate(2026, 3, 2)));
+        ASSERT_TRUE(RestoreLeftoverHistory(*leftovers, prompt, states[0].id, QStringLiteral("x*"),
+                                           QDate(2026, 3, 2)));
         EXPECT_EQ(leftovers900(), 0);
         EXPECT_EQ(leftovers3000(), 1);
         // Back before either cutting nothing is booked twice: the orders may be cut unasked.
@@ -1091,9 +1194,8 @@ TEST_F(RecutTest, GoingOnAfterAStopCutsOnlyTheBatchesLeft) {
     ASSERT_TRUE(run->process(orders));
     ASSERT_EQ(run->batches.size(), 3u);
     std::vector<int> scripts;
-    ProductionRun::CutWaiter stopAtSecond{[](optimiser::Optimiser& w, int batch, int) {
-        return batch != 1 && waitForWorker(w, 0, 0);
-    }};
+    ProductionRun::CutWaiter stopAtSecond{
+        [](optimiser::Optimiser& w, int batch, int) { return batch != 1 && waitForWorker(w, 0, 0); }};
     stopAtSecond.batchDone = [&](int b) { scripts.push_back(b); };
     EXPECT_FALSE(run->optimise(stopAtSecond));
     EXPECT_EQ(run->batchesCut(), 1);

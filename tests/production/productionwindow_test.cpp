@@ -721,7 +721,8 @@ TEST_F(ProductionWindowTest, CommercialInformationFillsItsTablesFromTheWorker) {
 // the same leftovers.
 TEST_F(ProductionWindowTest, ClosingDuringTheCuttingStopsItAndClosesOnceStopped) {
     // The window is closed when the second batch's jobs start, after the first batch is stored.
-    // A cut of no width warns as each batch's jobs start, which gives that moment exactly.
+    // A cut of no width warns as each batch's jobs start, which gives that moment exactly when
+    // the batches share stored leftovers.
     class ClosingPrompt : public orderstest::RecordingPrompt {
     public:
         std::function<void()> onSecondError;
@@ -767,6 +768,9 @@ TEST_F(ProductionWindowTest, ClosingDuringTheCuttingStopsItAndClosesOnceStopped)
         w.CutKerf->setValue(0);
         w.DeltaStock->setValue(100);
         w.MakeStock->setChecked(true);
+        // With the stored leftovers in use the second batch, which cuts the same stock, starts
+        // only once the first is stored.
+        w.UseStock->setChecked(true);
         w.show();
         w.BitBtn1->click();
         ASSERT_EQ(w.run().batches.size(), 2u);
@@ -815,6 +819,8 @@ TEST_F(ProductionWindowTest, OptimisationGoesOnAfterAStopWithTheBatchesLeft) {
     w.CutKerf->setValue(0);
     w.DeltaStock->setValue(100);
     w.MakeStock->setChecked(true);
+    // The stored leftovers in use: the second batch starts only once the first is stored.
+    w.UseStock->setChecked(true);
     w.show();
     w.BitBtn1->click();
     ASSERT_EQ(w.run().batches.size(), 2u);
