@@ -10,7 +10,7 @@
 // the day that large, five windows an order; FILE receives what the window made (groups, batches
 // with their drawing sheets, pieces with their cut image marks, cut patterns, labels, the BMP
 // streams of the cut images, job workbooks), to compare two builds. The last line:
-// open/floor X process/floor Y optimise/optimiser Z peak N MB (aims 3, 5, 1.2 and 400 MB).
+// open/floor X process/floor Y optimise/optimiser Z peak N MB (aims 3, 2.5, 1.1 and 400 MB).
 
 #include "app/ui/mainwindow.h"
 #include "app/ui/mainwindowrun.h"
