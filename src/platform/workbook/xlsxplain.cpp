@@ -432,6 +432,7 @@ double storedColumnWidth(double width) {
 
 QByteArray sheetXml(const Sheet& s, bool active, Styles& styles, SharedStrings& strings) {
     Xml x;
+    x.out.reserve(qsizetype(1024 + s.cells().size() * 40)); // about what a cell takes
     const Sheet::PageSetup& page = s.pageSetup();
     const bool scaled = page.zoom != 100 && page.zoom >= 10 && page.zoom <= 400;
     const bool fitted = page.fitWidth > 0 || page.fitHeight > 0;
@@ -740,7 +741,13 @@ public:
         const QTime t = now.time();
         dosTime_ = std::uint16_t((t.hour() << 11) | (t.minute() << 5) | (t.second() / 2));
         dosDate_ = std::uint16_t(((std::max(d.year(), 1980) - 1980) << 9) | (d.month() << 5) | d.day());
+        // One stream for all the parts: making one costs more than packing a small part.
+        if (deflateInit2(&z_, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw EWorkbookError(QStringLiteral("Не удалось сжать книгу"));
     }
+    ~ZipWriter() { deflateEnd(&z_); }
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
 
     void add(const char* name, const QByteArray& data) {
         Entry e;
@@ -786,9 +793,9 @@ private:
         std::uint32_t crc = 0;
     };
 
-    static QByteArray deflated(const QByteArray& data) {
-        z_stream z{};
-        if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    QByteArray deflated(const QByteArray& data) {
+        z_stream& z = z_;
+        if (deflateReset(&z) != Z_OK)
             throw EWorkbookError(QStringLiteral("Не удалось сжать книгу"));
         QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
@@ -797,7 +804,6 @@ private:
         z.avail_out = uInt(out.size());
         const int status = deflate(&z, Z_FINISH);
         const auto made = qsizetype(z.total_out);
-        deflateEnd(&z);
         if (status != Z_STREAM_END)
             throw EWorkbookError(QStringLiteral("Не удалось сжать книгу"));
         out.truncate(made);
@@ -835,6 +841,7 @@ private:
         }
     }
 
+    z_stream z_{};
     QByteArray out_;
     std::vector<Entry> entries_;
     std::uint16_t dosTime_ = 0, dosDate_ = 0;
