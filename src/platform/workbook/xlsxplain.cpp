@@ -45,7 +45,9 @@ bool inSheet(const CellRef& c) {
 }
 
 bool plainFormat(const CellFormat& f) {
-    return plainText(f.font.name, true) && plainText(f.numberFormat, true) && std::isfinite(f.font.size);
+    // A font of no name or of a size no spreadsheet has is the library's to deal with.
+    return !f.font.name.isEmpty() && plainText(f.font.name, true) && plainText(f.numberFormat, true) &&
+           f.font.size >= 1 && f.font.size <= 409;
 }
 
 // Whether every part of the book is one this writer lays out as the library does.

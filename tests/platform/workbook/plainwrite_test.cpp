@@ -263,9 +263,11 @@ TEST(PlainWrite, PackageIsWholeAndValid) {
     }
     // Every part but the relationships has its content type; every relationship reaches a part.
     const QString types = QString::fromUtf8(p.at(QStringLiteral("[Content_Types].xml")));
-    for (const auto& [name, data] : p)
-        if (!name.endsWith(QLatin1String(".rels")) && name != QLatin1String("[Content_Types].xml"))
+    for (const auto& [name, data] : p) {
+        if (!name.endsWith(QLatin1String(".rels")) && name != QLatin1String("[Content_Types].xml")) {
             EXPECT_TRUE(types.contains(QStringLiteral("PartName=\"/%1\"").arg(name))) << name.toStdString();
+        }
+    }
     const QRegularExpression target(QStringLiteral("Target=\"([^\"]+)\""));
     for (const auto& [rels, folder] :
          {std::pair{QStringLiteral("_rels/.rels"), QString()},
@@ -300,6 +302,8 @@ TEST(PlainWrite, BooksWithWhatOnlyTheLibraryWritesGoThroughIt) {
          [](Sheet& s) {
              s.printArea = Range{{1, 1}, {1048576, 2}};
          }},
+        {"font of no size", [](Sheet& s) { s.cellForEdit(1, 1).format.font.size = 0; }},
+        {"font of no name", [](Sheet& s) { s.cellForEdit(1, 1).format.font.name.clear(); }},
     };
     QTemporaryDir dir;
     for (const auto& [name, change] : cases) {
