@@ -791,8 +791,18 @@ std::vector<DataSet::IndexKey> DataSet::resolveIndex(const QString& names, const
 }
 
 void DataSet::sortRows(std::vector<int>& rows) const {
+    // Rows are taken in stored order, so that equal keys keep it by their position alone.
+    {
+        std::vector<char> shown(records_.size());
+        for (int id : rows)
+            shown[std::size_t(id)] = 1;
+        std::size_t k = 0;
+        for (int id : natural_)
+            if (shown[std::size_t(id)])
+                rows[k++] = id;
+    }
     // Keys are read once into typed columns; comparing QVariants inside the sort would be several
-    // times slower on large tables.
+    // times slower on large tables. A text is folded once per row, not once per comparison.
     struct Column {
         enum { Whole, Real, Text, Other } kind;
         FieldType type;
@@ -800,6 +810,8 @@ void DataSet::sortRows(std::vector<int>& rows) const {
         std::vector<char> null;
         std::vector<qint64> whole;
         std::vector<double> real;
+        std::vector<QStringView> text; // into the rows, or into owned for values made on reading
+        std::vector<QString> owned, folded;
         std::vector<QVariant> other;
     };
     const std::size_t m = rows.size();
@@ -825,62 +837,19 @@ void DataSet::sortRows(std::vector<int>& rows) const {
         case FieldType::String:
         case FieldType::Memo:
             c.kind = Column::Text;
+            c.text.resize(m);
+            c.folded.resize(m);
             break;
         default:
             c.kind = Column::Other;
             c.other.resize(m);
         }
         c.null.resize(m);
-        const bool direct = key.field->kind() == FieldKind::Data;
-        const std::size_t slot = std::size_t(key.field->slot_);
-        auto valueOf = [&](std::size_t i) {
-            return direct ? records_[std::size_t(rows[i])].values[slot] : recordValue(rows[i], *key.field);
-        };
-        if (c.kind == Column::Text) {
-            // Texts become ranks: each distinct text is folded and compared once, and the sort
-            // itself compares integers.
-            QHash<QString, int> distinctIndex;
-            std::vector<QString> distinct;
-            std::vector<int> textOf(m, -1);
-            for (std::size_t i = 0; i < m; ++i) {
-                const QVariant v = valueOf(i);
-                if (isNullValue(v)) {
-                    c.null[i] = 1;
-                    continue;
-                }
-                const QString s = v.toString();
-                auto it = distinctIndex.constFind(s);
-                if (it == distinctIndex.constEnd()) {
-                    it = distinctIndex.insert(s, int(distinct.size()));
-                    distinct.push_back(s);
-                }
-                textOf[i] = *it;
-            }
-            std::vector<QString> folded(distinct.size());
-            for (std::size_t d = 0; d < distinct.size(); ++d)
-                folded[d] = distinct[d].toCaseFolded();
-            std::vector<int> order(distinct.size());
-            std::iota(order.begin(), order.end(), 0);
-            std::sort(order.begin(), order.end(), [&](int a, int b) {
-                const int r = folded[std::size_t(a)].compare(folded[std::size_t(b)]);
-                return r != 0 ? r < 0 : distinct[std::size_t(a)].compare(distinct[std::size_t(b)]) < 0;
-            });
-            std::vector<qint64> rank(distinct.size());
-            for (std::size_t k = 0; k < order.size(); ++k)
-                rank[std::size_t(order[k])] = qint64(k);
-            c.kind = Column::Whole;
-            c.whole.resize(m);
-            for (std::size_t i = 0; i < m; ++i)
-                if (textOf[i] >= 0)
-                    c.whole[i] = rank[std::size_t(textOf[i])];
-            columns.push_back(std::move(c));
-            continue;
-        }
-        for (std::size_t i = 0; i < m; ++i) {
-            const QVariant v = valueOf(i);
+        // stored: v lives in the row and outlives the sort.
+        auto take = [&c, m](std::size_t i, const QVariant& v, bool stored) {
             if (isNullValue(v)) {
                 c.null[i] = 1;
-                continue;
+                return;
             }
             switch (c.kind) {
             case Column::Whole:
@@ -904,43 +873,102 @@ void DataSet::sortRows(std::vector<int>& rows) const {
             case Column::Real:
                 c.real[i] = v.toDouble();
                 break;
-            case Column::Text:
+            case Column::Text: {
+                const QString* t = stored && v.typeId() == QMetaType::QString
+                                       ? static_cast<const QString*>(v.constData())
+                                       : nullptr;
+                if (!t) {
+                    if (c.owned.empty())
+                        c.owned.resize(m);
+                    c.owned[i] = v.toString();
+                    t = &c.owned[i];
+                }
+                c.text[i] = *t;
+                // A text without capitals comes back sharing its characters: nothing is copied.
+                c.folded[i] = t->toCaseFolded();
+                break;
+            }
             case Column::Other:
                 c.other[i] = v;
                 break;
             }
+        };
+        if (key.field->kind() == FieldKind::Data) {
+            const std::size_t slot = std::size_t(key.field->slot_);
+            for (std::size_t i = 0; i < m; ++i)
+                take(i, records_[std::size_t(rows[i])].values[slot], true);
+        } else {
+            for (std::size_t i = 0; i < m; ++i)
+                take(i, recordValue(rows[i], *key.field), false);
         }
         columns.push_back(std::move(c));
     }
     auto sign = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
-    std::vector<int> perm(m);
-    std::iota(perm.begin(), perm.end(), 0);
-    std::sort(perm.begin(), perm.end(), [&](int a, int b) {
-        for (const Column& c : columns) {
+    // The same comparison as compareValues, on the columns.
+    auto less = [&](std::size_t firstColumn, std::size_t a, std::size_t b) {
+        for (std::size_t k = firstColumn; k < columns.size(); ++k) {
+            const Column& c = columns[k];
             int r;
-            const bool na = c.null[std::size_t(a)], nb = c.null[std::size_t(b)];
+            const bool na = c.null[a], nb = c.null[b];
             if (na || nb)
                 r = na == nb ? 0 : (na ? -1 : 1);
             else
                 switch (c.kind) {
                 case Column::Whole:
-                    r = sign(c.whole[std::size_t(a)], c.whole[std::size_t(b)]);
+                    r = sign(c.whole[a], c.whole[b]);
                     break;
                 case Column::Real:
-                    r = sign(c.real[std::size_t(a)], c.real[std::size_t(b)]);
+                    r = sign(c.real[a], c.real[b]);
+                    break;
+                case Column::Text:
+                    r = c.folded[a].compare(c.folded[b]);
+                    if (r == 0)
+                        r = c.text[a].compare(c.text[b]);
                     break;
                 default:
-                    r = compareValues(c.other[std::size_t(a)], c.other[std::size_t(b)], c.type);
+                    r = compareValues(c.other[a], c.other[b], c.type);
                 }
             if (r != 0)
                 return c.descending ? r > 0 : r < 0;
         }
-        return naturalPos_[std::size_t(rows[std::size_t(a)])] <
-               naturalPos_[std::size_t(rows[std::size_t(b)])];
-    });
+        return a < b;
+    };
     std::vector<int> sorted(m);
-    for (std::size_t i = 0; i < m; ++i)
-        sorted[i] = rows[std::size_t(perm[i])];
+    if (!columns.empty() && columns.front().kind == Column::Text) {
+        // The first key's folded text travels with its row, so that most comparisons read the
+        // characters and nothing else.
+        const Column& c = columns.front();
+        struct Entry {
+            QStringView folded;
+            int i;
+            bool null;
+        };
+        std::vector<Entry> entries(m);
+        for (std::size_t i = 0; i < m; ++i)
+            entries[i] = {c.folded[i], int(i), c.null[i] != 0};
+        std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+            int r;
+            if (a.null || b.null) {
+                r = a.null == b.null ? 0 : (a.null ? -1 : 1);
+            } else {
+                r = a.folded.compare(b.folded);
+                if (r == 0)
+                    r = c.text[std::size_t(a.i)].compare(c.text[std::size_t(b.i)]);
+            }
+            if (r != 0)
+                return c.descending ? r > 0 : r < 0;
+            return less(1, std::size_t(a.i), std::size_t(b.i));
+        });
+        for (std::size_t i = 0; i < m; ++i)
+            sorted[i] = rows[std::size_t(entries[i].i)];
+    } else {
+        std::vector<int> perm(m);
+        std::iota(perm.begin(), perm.end(), 0);
+        std::sort(perm.begin(), perm.end(),
+                  [&](int a, int b) { return less(0, std::size_t(a), std::size_t(b)); });
+        for (std::size_t i = 0; i < m; ++i)
+            sorted[i] = rows[std::size_t(perm[i])];
+    }
     rows = std::move(sorted);
 }
 
