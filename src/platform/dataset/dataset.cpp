@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <numeric>
+#include <string_view>
 
 Q_LOGGING_CATEGORY(lcDataSet, "ramoset.dataset")
 
@@ -75,6 +76,35 @@ QVariant fitToSize(QVariant v, const Field& f) {
             return s.left(f.size());
     }
     return v;
+}
+
+// Case folding of a text of ASCII and the basic Cyrillic block (U+0400..U+045F: Russian letters,
+// "Ё" and the other letters of the block), appended to out without a string of its own: capitals
+// A-Z take +0x20, U+0410..U+042F +0x20, U+0400..U+040F +0x50, as QString::toCaseFolded folds them.
+// Returns false, leaving out as it was, when the text has any other character.
+bool foldPlainText(QStringView text, std::vector<char16_t>& out, bool& changed) {
+    const std::u16string_view s(text.utf16(), std::size_t(text.size()));
+    changed = false;
+    for (const char16_t u : s) {
+        if (u < 0x80) {
+            changed = changed || (u >= u'A' && u <= u'Z');
+        } else if (u >= 0x400 && u < 0x460) {
+            changed = changed || u < 0x430;
+        } else {
+            return false;
+        }
+    }
+    if (!changed)
+        return true;
+    for (const char16_t u : s) {
+        if ((u >= u'A' && u <= u'Z') || (u >= 0x410 && u < 0x430))
+            out.push_back(char16_t(u + 0x20));
+        else if (u >= 0x400 && u < 0x410)
+            out.push_back(char16_t(u + 0x50));
+        else
+            out.push_back(u);
+    }
+    return true;
 }
 
 } // namespace
@@ -810,11 +840,60 @@ void DataSet::sortRows(std::vector<int>& rows) const {
         std::vector<char> null;
         std::vector<qint64> whole;
         std::vector<double> real;
-        std::vector<QStringView> text; // into the rows, or into owned for values made on reading
-        std::vector<QString> owned, folded;
+        // Views into the rows, or into owned for values made on reading; folded into the arena,
+        // into foldedOwned, or into the text itself when folding changes nothing.
+        std::vector<QStringView> text, folded;
+        std::vector<QString> owned, foldedOwned;
+        std::vector<char16_t> arena;
+        std::vector<qsizetype> arenaAt; // where a row's folded text starts in the arena, -1 elsewhere
         std::vector<QVariant> other;
     };
     const std::size_t m = rows.size();
+    // Whether a sample of the rows shows at most half as many texts as rows (a manager, a status).
+    auto fewDistinctTexts = [m](const std::vector<QStringView>& text, const std::vector<char>& null) {
+        constexpr std::size_t kSample = 512;
+        const std::size_t step = std::max<std::size_t>(1, m / kSample);
+        QHash<QStringView, char> seen;
+        std::size_t sampled = 0;
+        for (std::size_t i = 0; i < m; i += step) {
+            if (null[i])
+                continue;
+            seen.insert(text[i], 0);
+            ++sampled;
+        }
+        return sampled > 0 && std::size_t(seen.size()) * 2 <= sampled;
+    };
+    // Such a column is ranked: each distinct text is compared once, and the rows by its rank.
+    auto rankTexts = [m](Column& c) {
+        QHash<QStringView, int> index;
+        std::vector<std::size_t> rowOf; // a row holding each distinct text
+        std::vector<int> textOf(m, -1);
+        for (std::size_t i = 0; i < m; ++i) {
+            if (c.null[i])
+                continue;
+            auto it = index.constFind(c.text[i]);
+            if (it == index.constEnd()) {
+                it = index.insert(c.text[i], int(rowOf.size()));
+                rowOf.push_back(i);
+            }
+            textOf[i] = *it;
+        }
+        std::vector<int> order(rowOf.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const std::size_t ra = rowOf[std::size_t(a)], rb = rowOf[std::size_t(b)];
+            const int r = c.folded[ra].compare(c.folded[rb]);
+            return r != 0 ? r < 0 : c.text[ra].compare(c.text[rb]) < 0;
+        });
+        std::vector<qint64> rank(order.size());
+        for (std::size_t k = 0; k < order.size(); ++k)
+            rank[std::size_t(order[k])] = qint64(k);
+        c.kind = Column::Whole;
+        c.whole.resize(m);
+        for (std::size_t i = 0; i < m; ++i)
+            if (textOf[i] >= 0)
+                c.whole[i] = rank[std::size_t(textOf[i])];
+    };
     std::vector<Column> columns;
     for (const IndexKey& key : index_) {
         Column c;
@@ -839,6 +918,7 @@ void DataSet::sortRows(std::vector<int>& rows) const {
             c.kind = Column::Text;
             c.text.resize(m);
             c.folded.resize(m);
+            c.arenaAt.assign(m, -1);
             break;
         default:
             c.kind = Column::Other;
@@ -884,8 +964,18 @@ void DataSet::sortRows(std::vector<int>& rows) const {
                     t = &c.owned[i];
                 }
                 c.text[i] = *t;
-                // A text without capitals comes back sharing its characters: nothing is copied.
-                c.folded[i] = t->toCaseFolded();
+                const std::size_t at = c.arena.size();
+                bool changed = false;
+                if (!foldPlainText(*t, c.arena, changed)) {
+                    if (c.foldedOwned.empty())
+                        c.foldedOwned.resize(m);
+                    c.foldedOwned[i] = t->toCaseFolded();
+                    c.folded[i] = c.foldedOwned[i];
+                } else if (changed) {
+                    c.arenaAt[i] = qsizetype(at); // the view is made once the arena stops growing
+                } else {
+                    c.folded[i] = c.text[i];
+                }
                 break;
             }
             case Column::Other:
@@ -901,6 +991,11 @@ void DataSet::sortRows(std::vector<int>& rows) const {
             for (std::size_t i = 0; i < m; ++i)
                 take(i, recordValue(rows[i], *key.field), false);
         }
+        for (std::size_t i = 0; i < c.arenaAt.size(); ++i)
+            if (c.arenaAt[i] >= 0)
+                c.folded[i] = QStringView(c.arena.data() + c.arenaAt[i], c.text[i].size());
+        if (c.kind == Column::Text && fewDistinctTexts(c.text, c.null))
+            rankTexts(c);
         columns.push_back(std::move(c));
     }
     auto sign = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };

@@ -531,57 +531,97 @@ TEST(DataSetIndex, TextColumnSortsByFoldedCodeUnitsWithNullsFirstAndTiesInStored
 
 // The full sort must agree with the comparison one posted row is placed by, on many rows (past the
 // sizes a sort handles by insertion) and texts with repeats, case pairs, surrogate pairs with a case
-// ("𐐀" U+10400 folds to "𐐨" U+10428), "ß", empties and nulls.
+// ("𐐀" U+10400 folds to "𐐨" U+10428), "ß", empties and nulls; both for a column of mostly distinct
+// texts (numbers) and for one of a few texts on many rows (names of managers), which are sorted
+// differently.
 TEST(DataSetIndex, FullSortOfTextsAgreesWithTheRowComparison) {
-    DataSet ds("local");
-    ds.addField({"ID", FieldType::Integer});
-    ds.addField({"NAME", FieldType::String, 40});
-    ds.addField({"SUM", FieldType::Double});
-    ds.createDataSet();
     const QStringList pool = {"Окно", "окно", "ОКНО",   "окно балконное", "Ёж", "ёж", "еж",  "",    "N10",
                               "n9",   "N9",   "straße", "STRASSE",        "𐐀x", "𐐨x", "яма", "Яма", "z",
                               "Z",    "1",    "01"};
-    std::uint32_t seed = 11;
-    auto rnd = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 10000; };
-    const int rows = 3000;
-    for (int id = 1; id <= rows; ++id) {
-        const int pick = int(rnd() % (pool.size() + 2));
-        const QVariant name =
-            pick < pool.size()
-                ? QVariant(pool[pick] + (rnd() % 3 == 0 ? QString() : QString::number(rnd() % 50)))
-                : QVariant();
-        ds.appendRecord({id, name, rnd() % 5 == 0 ? QVariant() : QVariant(double(rnd() % 4))});
+    for (const bool fewTexts : {false, true}) {
+        SCOPED_TRACE(fewTexts ? "a few texts" : "mostly distinct texts");
+        DataSet ds("local");
+        ds.addField({"ID", FieldType::Integer});
+        ds.addField({"NAME", FieldType::String, 40});
+        ds.addField({"SUM", FieldType::Double});
+        ds.createDataSet();
+        std::uint32_t seed = 11;
+        auto rnd = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 10000; };
+        const int rows = 3000;
+        for (int id = 1; id <= rows; ++id) {
+            const int pick = int(rnd() % (pool.size() + 2));
+            const QString suffix = fewTexts || rnd() % 3 == 0 ? QString() : QString::number(id);
+            const QVariant name = pick < pool.size() ? QVariant(pool[pick] + suffix) : QVariant();
+            ds.appendRecord({id, name, rnd() % 5 == 0 ? QVariant() : QVariant(double(rnd() % 4))});
+        }
+        // The reference: the stored order, stably sorted by the comparison a post places rows by.
+        std::vector<std::pair<QVariant, QVariant>> stored; // NAME, SUM by id - 1
+        for (int row = 0; row < rows; ++row)
+            stored.push_back(
+                {ds.valueAt(row, ds.fieldByName("NAME")), ds.valueAt(row, ds.fieldByName("SUM"))});
+        struct Case {
+            const char* fields;
+            const char* desc;
+        } cases[] = {{"NAME", ""}, {"NAME", "NAME"}, {"NAME;SUM", "SUM"}, {"SUM;NAME", ""}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.fields + std::string(" desc ") + c.desc);
+            const bool nameDesc = std::string(c.desc).find("NAME") != std::string::npos;
+            const bool sumDesc = std::string(c.desc).find("SUM") != std::string::npos;
+            const bool nameFirst = std::string(c.fields).rfind("NAME", 0) == 0;
+            const bool withSum = std::string(c.fields).find("SUM") != std::string::npos;
+            std::vector<int> expected(rows);
+            std::iota(expected.begin(), expected.end(), 1);
+            std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                const auto& [na, sa] = stored[std::size_t(a - 1)];
+                const auto& [nb, sb] = stored[std::size_t(b - 1)];
+                int byName = compareValues(na, nb, FieldType::String);
+                int bySum = withSum ? compareValues(sa, sb, FieldType::Double) : 0;
+                if (nameDesc)
+                    byName = -byName;
+                if (sumDesc)
+                    bySum = -bySum;
+                const int r = nameFirst ? (byName != 0 ? byName : bySum) : (bySum != 0 ? bySum : byName);
+                return r < 0;
+            });
+            ds.setIndex("SUM;ID", "ID"); // another order before the sort
+            ds.setIndex(c.fields, c.desc);
+            EXPECT_EQ(ids(ds), expected);
+        }
     }
-    // The reference: the stored order, stably sorted by the comparison a post places rows by.
-    std::vector<std::pair<QVariant, QVariant>> stored; // NAME, SUM by id - 1
-    for (int row = 0; row < rows; ++row)
-        stored.push_back({ds.valueAt(row, ds.fieldByName("NAME")), ds.valueAt(row, ds.fieldByName("SUM"))});
-    struct Case {
-        const char* fields;
-        const char* desc;
-    } cases[] = {{"NAME", ""}, {"NAME", "NAME"}, {"NAME;SUM", "SUM"}, {"SUM;NAME", ""}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fields + std::string(" desc ") + c.desc);
-        const bool nameDesc = std::string(c.desc).find("NAME") != std::string::npos;
-        const bool sumDesc = std::string(c.desc).find("SUM") != std::string::npos;
-        const bool nameFirst = std::string(c.fields).rfind("NAME", 0) == 0;
-        const bool withSum = std::string(c.fields).find("SUM") != std::string::npos;
-        std::vector<int> expected(rows);
+}
+
+// Texts of Latin and Russian letters are folded by the sort without QString; every character of
+// ASCII and of the Cyrillic block, and its neighbours outside them, must land where the row
+// comparison (QString's folding) puts it: a character folded differently would tie with another
+// letter or leave its own.
+TEST(DataSetIndex, EveryLatinAndCyrillicCharacterSortsAsTheRowComparisonFoldsIt) {
+    DataSet ds("local");
+    ds.addField({"ID", FieldType::Integer});
+    ds.addField({"NAME", FieldType::String, 10});
+    ds.createDataSet();
+    std::vector<QString> texts;
+    auto addRange = [&](char16_t from, char16_t to) {
+        for (char16_t u = from; u <= to; ++u) {
+            const QString one(QChar{u});
+            texts.insert(texts.end(), {one, one + u'x', QStringLiteral("Я") + one, one + u'Ё' + one});
+        }
+    };
+    addRange(0x20, 0x7F);   // ASCII after the control characters
+    addRange(0x80, 0x80);   // the first unit past ASCII
+    addRange(0xC0, 0xDF);   // Latin-1 capitals and "ß", folded by QString
+    addRange(0x3F0, 0x470); // the Cyrillic block and its neighbours
+    for (int id = 1; id <= int(texts.size()); ++id)
+        ds.appendRecord({id, texts[std::size_t(id - 1)]});
+    for (const char* desc : {"", "NAME"}) {
+        SCOPED_TRACE(desc);
+        std::vector<int> expected(texts.size());
         std::iota(expected.begin(), expected.end(), 1);
         std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
-            const auto& [na, sa] = stored[std::size_t(a - 1)];
-            const auto& [nb, sb] = stored[std::size_t(b - 1)];
-            int byName = compareValues(na, nb, FieldType::String);
-            int bySum = withSum ? compareValues(sa, sb, FieldType::Double) : 0;
-            if (nameDesc)
-                byName = -byName;
-            if (sumDesc)
-                bySum = -bySum;
-            const int r = nameFirst ? (byName != 0 ? byName : bySum) : (bySum != 0 ? bySum : byName);
-            return r < 0;
+            const int r =
+                compareValues(texts[std::size_t(a - 1)], texts[std::size_t(b - 1)], FieldType::String);
+            return *desc ? r > 0 : r < 0;
         });
-        ds.setIndex("SUM;ID", "ID"); // another order before the sort
-        ds.setIndex(c.fields, c.desc);
+        ds.setIndex("NAME", desc);
         EXPECT_EQ(ids(ds), expected);
     }
 }
