@@ -821,16 +821,11 @@ std::vector<DataSet::IndexKey> DataSet::resolveIndex(const QString& names, const
 }
 
 void DataSet::sortRows(std::vector<int>& rows) const {
-    // Rows are taken in stored order, so that equal keys keep it by their position alone.
-    {
-        std::vector<char> shown(records_.size());
-        for (int id : rows)
-            shown[std::size_t(id)] = 1;
-        std::size_t k = 0;
-        for (int id : natural_)
-            if (shown[std::size_t(id)])
-                rows[k++] = id;
-    }
+    // Rows are sorted from the order they are shown in, which is often near the new one; equal keys
+    // keep the stored order.
+    std::vector<int> stored(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        stored[i] = naturalPos_[std::size_t(rows[i])];
     // Keys are read once into typed columns; comparing QVariants inside the sort would be several
     // times slower on large tables. A text is folded once per row, not once per comparison.
     struct Column {
@@ -845,10 +840,29 @@ void DataSet::sortRows(std::vector<int>& rows) const {
         std::vector<QStringView> text, folded;
         std::vector<QString> owned, foldedOwned;
         std::vector<char16_t> arena;
-        std::vector<qsizetype> arenaAt; // where a row's folded text starts in the arena, -1 elsewhere
         std::vector<QVariant> other;
     };
     const std::size_t m = rows.size();
+    // Folds the texts of the rows given, once each.
+    auto foldTexts = [m](Column& c, const std::vector<std::size_t>& which) {
+        std::vector<std::pair<std::size_t, std::size_t>> inArena; // row, start: viewed once it stops growing
+        for (const std::size_t i : which) {
+            const std::size_t at = c.arena.size();
+            bool changed = false;
+            if (!foldPlainText(c.text[i], c.arena, changed)) {
+                if (c.foldedOwned.empty())
+                    c.foldedOwned.resize(m);
+                c.foldedOwned[i] = c.text[i].toString().toCaseFolded();
+                c.folded[i] = c.foldedOwned[i];
+            } else if (changed) {
+                inArena.push_back({i, at});
+            } else {
+                c.folded[i] = c.text[i];
+            }
+        }
+        for (const auto& [i, at] : inArena)
+            c.folded[i] = QStringView(c.arena.data() + at, c.text[i].size());
+    };
     // Whether a sample of the rows shows at most half as many texts as rows (a manager, a status).
     auto fewDistinctTexts = [m](const std::vector<QStringView>& text, const std::vector<char>& null) {
         constexpr std::size_t kSample = 512;
@@ -864,7 +878,7 @@ void DataSet::sortRows(std::vector<int>& rows) const {
         return sampled > 0 && std::size_t(seen.size()) * 2 <= sampled;
     };
     // Such a column is ranked: each distinct text is compared once, and the rows by its rank.
-    auto rankTexts = [m](Column& c) {
+    auto rankTexts = [m, &foldTexts](Column& c) {
         QHash<QStringView, int> index;
         std::vector<std::size_t> rowOf; // a row holding each distinct text
         std::vector<int> textOf(m, -1);
@@ -878,6 +892,7 @@ void DataSet::sortRows(std::vector<int>& rows) const {
             }
             textOf[i] = *it;
         }
+        foldTexts(c, rowOf);
         std::vector<int> order(rowOf.size());
         std::iota(order.begin(), order.end(), 0);
         std::sort(order.begin(), order.end(), [&](int a, int b) {
@@ -918,7 +933,6 @@ void DataSet::sortRows(std::vector<int>& rows) const {
             c.kind = Column::Text;
             c.text.resize(m);
             c.folded.resize(m);
-            c.arenaAt.assign(m, -1);
             break;
         default:
             c.kind = Column::Other;
@@ -964,18 +978,6 @@ void DataSet::sortRows(std::vector<int>& rows) const {
                     t = &c.owned[i];
                 }
                 c.text[i] = *t;
-                const std::size_t at = c.arena.size();
-                bool changed = false;
-                if (!foldPlainText(*t, c.arena, changed)) {
-                    if (c.foldedOwned.empty())
-                        c.foldedOwned.resize(m);
-                    c.foldedOwned[i] = t->toCaseFolded();
-                    c.folded[i] = c.foldedOwned[i];
-                } else if (changed) {
-                    c.arenaAt[i] = qsizetype(at); // the view is made once the arena stops growing
-                } else {
-                    c.folded[i] = c.text[i];
-                }
                 break;
             }
             case Column::Other:
@@ -991,11 +993,18 @@ void DataSet::sortRows(std::vector<int>& rows) const {
             for (std::size_t i = 0; i < m; ++i)
                 take(i, recordValue(rows[i], *key.field), false);
         }
-        for (std::size_t i = 0; i < c.arenaAt.size(); ++i)
-            if (c.arenaAt[i] >= 0)
-                c.folded[i] = QStringView(c.arena.data() + c.arenaAt[i], c.text[i].size());
-        if (c.kind == Column::Text && fewDistinctTexts(c.text, c.null))
-            rankTexts(c);
+        if (c.kind == Column::Text) {
+            if (fewDistinctTexts(c.text, c.null)) {
+                rankTexts(c);
+            } else {
+                std::vector<std::size_t> all;
+                all.reserve(m);
+                for (std::size_t i = 0; i < m; ++i)
+                    if (!c.null[i])
+                        all.push_back(i);
+                foldTexts(c, all);
+            }
+        }
         columns.push_back(std::move(c));
     }
     auto sign = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
@@ -1026,7 +1035,7 @@ void DataSet::sortRows(std::vector<int>& rows) const {
             if (r != 0)
                 return c.descending ? r > 0 : r < 0;
         }
-        return a < b;
+        return stored[a] < stored[b];
     };
     std::vector<int> sorted(m);
     if (!columns.empty() && columns.front().kind == Column::Text) {
