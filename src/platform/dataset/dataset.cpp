@@ -827,7 +827,7 @@ void DataSet::sortRows(std::vector<int>& rows) const {
     for (std::size_t i = 0; i < rows.size(); ++i)
         stored[i] = naturalPos_[std::size_t(rows[i])];
     // Keys are read once into typed columns; comparing QVariants inside the sort would be several
-    // times slower on large tables. A text is folded once per row, not once per comparison.
+    // times slower on large tables. A text is folded once before the sort, not once per comparison.
     struct Column {
         enum { Whole, Real, Text, Other } kind;
         FieldType type;
