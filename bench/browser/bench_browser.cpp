@@ -2,7 +2,8 @@
 // mode and sorted, the totals line, and the pictures of the current order's constructions; beside
 // a raw fetch of the same rows and pictures through the database layer. The last line is the
 // browser over the raw fetch (at most 2). Then the list sorted by a text column as a click on its
-// title sorts it, beside a plain sort of the same texts.
+// title sorts it, beside a plain sort of the same texts by the same comparison from the same order,
+// and a bare sort of them by code units.
 
 #include "base/prompt.h"
 #include "common/timing.h"
@@ -118,27 +119,69 @@ int main() {
         if (rows == 0 || decodePictures(blobs) != kConstructions)
             std::fprintf(stderr, "raw fetch incomplete\n");
     });
-    // A click on the title of a text column of "Заказы", then on another: each a full sort.
+    // A click on the title of a text column of "Заказы", then on another: each a full sort. Before
+    // each click the column's texts are taken in the order shown, for the plain sort below.
     orders::OfferBrowserState sorted(dm, *srv, prompt, options, orders::ViewOrders);
     sorted.FormCreate();
     sorted.FormShow();
+    struct Shown {
+        QVariant value;
+        int stored; // the row's place in the table, which breaks ties
+    };
+    std::vector<std::vector<Shown>> before;
     int click = 0;
-    const double columnSort = bench::medianMs(7, [&] {
-        components::sortByColumn(*dm.offers, ++click % 2 ? QStringLiteral("ZREM") : QStringLiteral("NOTEXT"),
-                                 false);
+    auto column = [&] { return click % 2 ? QStringLiteral("ZREM") : QStringLiteral("NOTEXT"); };
+    const double columnSort = bench::medianMs(
+        7,
+        [&] {
+            ++click;
+            const dataset::Field& f = dm.offers->fieldByName(column());
+            std::vector<Shown> texts;
+            for (int r = 0; r < dm.offers->recordCount(); ++r)
+                texts.push_back({dm.offers->valueAt(r, f), dm.offers->bookmarkAt(r).value_or(r)});
+            before.push_back(std::move(texts));
+        },
+        [&] { components::sortByColumn(*dm.offers, column(), false); });
+    // The floor: the same texts from the same order, sorted by the comparison the user gets (nulls
+    // first, case folded, then exact code units, then the stored order), each text folded once.
+    std::size_t next = 0;
+    const double plainSort = bench::medianMs(7, [&] {
+        struct Key {
+            bool null;
+            QString folded;
+            QString text;
+            int stored;
+        };
+        std::vector<Key> keys;
+        keys.reserve(before[next].size());
+        for (const Shown& s : before[next]) {
+            const QString t = s.value.toString();
+            keys.push_back({!s.value.isValid() || s.value.isNull(), t.toCaseFolded(), t, s.stored});
+        }
+        std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+            if (a.null != b.null)
+                return a.null;
+            if (const int c = a.folded.compare(b.folded))
+                return c < 0;
+            if (const int c = a.text.compare(b.text))
+                return c < 0;
+            return a.stored < b.stored;
+        });
+        ++next;
     });
-    std::vector<QString> keys;
-    const dataset::Field& rem = dm.offers->fieldByName(QStringLiteral("ZREM"));
-    for (int r = 0; r < dm.offers->recordCount(); ++r)
-        keys.push_back(dm.offers->valueAt(r, rem).toString());
-    const double plainSort = bench::medianMs(
-        7, [&] { std::shuffle(keys.begin(), keys.end(), std::mt19937(7)); },
-        [&] { std::sort(keys.begin(), keys.end()); });
+    // A bare sort of the texts from a shuffle: code units only, no case, no ties.
+    std::vector<QString> bare;
+    for (const Shown& s : before.front())
+        bare.push_back(s.value.toString());
+    const double bareSort = bench::medianMs(
+        7, [&] { std::shuffle(bare.begin(), bare.end(), std::mt19937(7)); },
+        [&] { std::sort(bare.begin(), bare.end()); });
 
     std::printf("browser first page over %d orders: %.1f ms\n", kOrders, browser);
     std::printf("raw fetch of the same rows and pictures: %.1f ms\n", raw);
     std::printf("sort of %d orders by a text column: %.1f ms, a plain sort of the same texts: %.1f ms\n",
                 dm.offers->recordCount(), columnSort, plainSort);
+    std::printf("a bare code-unit sort of the same texts from a shuffle: %.1f ms\n", bareSort);
     std::printf("ratio: %.2f\n", raw > 0 ? browser / raw : 0.0);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <numeric>
+#include <string_view>
 
 Q_LOGGING_CATEGORY(lcDataSet, "ramoset.dataset")
 
@@ -75,6 +76,35 @@ QVariant fitToSize(QVariant v, const Field& f) {
             return s.left(f.size());
     }
     return v;
+}
+
+// Case folding of a text of ASCII and the basic Cyrillic block (U+0400..U+045F: Russian letters,
+// "Ё" and the other letters of the block), appended to out without a string of its own: capitals
+// A-Z take +0x20, U+0410..U+042F +0x20, U+0400..U+040F +0x50, as QString::toCaseFolded folds them.
+// Returns false, leaving out as it was, when the text has any other character.
+bool foldPlainText(QStringView text, std::vector<char16_t>& out, bool& changed) {
+    const std::u16string_view s(text.utf16(), std::size_t(text.size()));
+    changed = false;
+    for (const char16_t u : s) {
+        if (u < 0x80) {
+            changed = changed || (u >= u'A' && u <= u'Z');
+        } else if (u >= 0x400 && u < 0x460) {
+            changed = changed || u < 0x430;
+        } else {
+            return false;
+        }
+    }
+    if (!changed)
+        return true;
+    for (const char16_t u : s) {
+        if ((u >= u'A' && u <= u'Z') || (u >= 0x410 && u < 0x430))
+            out.push_back(char16_t(u + 0x20));
+        else if (u >= 0x400 && u < 0x410)
+            out.push_back(char16_t(u + 0x50));
+        else
+            out.push_back(u);
+    }
+    return true;
 }
 
 } // namespace
@@ -791,8 +821,13 @@ std::vector<DataSet::IndexKey> DataSet::resolveIndex(const QString& names, const
 }
 
 void DataSet::sortRows(std::vector<int>& rows) const {
+    // Rows are sorted from the order they are shown in, which is often near the new one; equal keys
+    // keep the stored order.
+    std::vector<int> stored(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        stored[i] = naturalPos_[std::size_t(rows[i])];
     // Keys are read once into typed columns; comparing QVariants inside the sort would be several
-    // times slower on large tables.
+    // times slower on large tables. A text is folded once before the sort, not once per comparison.
     struct Column {
         enum { Whole, Real, Text, Other } kind;
         FieldType type;
@@ -800,9 +835,80 @@ void DataSet::sortRows(std::vector<int>& rows) const {
         std::vector<char> null;
         std::vector<qint64> whole;
         std::vector<double> real;
+        // Views into the rows, or into owned for values made on reading; folded into the arena,
+        // into foldedOwned, or into the text itself when folding changes nothing.
+        std::vector<QStringView> text, folded;
+        std::vector<QString> owned, foldedOwned;
+        std::vector<char16_t> arena;
         std::vector<QVariant> other;
     };
     const std::size_t m = rows.size();
+    // Folds the texts of the rows given, once each.
+    auto foldTexts = [m](Column& c, const std::vector<std::size_t>& which) {
+        std::vector<std::pair<std::size_t, std::size_t>> inArena; // row, start: viewed once it stops growing
+        for (const std::size_t i : which) {
+            const std::size_t at = c.arena.size();
+            bool changed = false;
+            if (!foldPlainText(c.text[i], c.arena, changed)) {
+                if (c.foldedOwned.empty())
+                    c.foldedOwned.resize(m);
+                c.foldedOwned[i] = c.text[i].toString().toCaseFolded();
+                c.folded[i] = c.foldedOwned[i];
+            } else if (changed) {
+                inArena.push_back({i, at});
+            } else {
+                c.folded[i] = c.text[i];
+            }
+        }
+        for (const auto& [i, at] : inArena)
+            c.folded[i] = QStringView(c.arena.data() + at, c.text[i].size());
+    };
+    // Whether a sample of the rows shows at most half as many texts as rows (a manager, a status).
+    auto fewDistinctTexts = [m](const std::vector<QStringView>& text, const std::vector<char>& null) {
+        constexpr std::size_t kSample = 512;
+        const std::size_t step = std::max<std::size_t>(1, m / kSample);
+        QHash<QStringView, char> seen;
+        std::size_t sampled = 0;
+        for (std::size_t i = 0; i < m; i += step) {
+            if (null[i])
+                continue;
+            seen.insert(text[i], 0);
+            ++sampled;
+        }
+        return sampled > 0 && std::size_t(seen.size()) * 2 <= sampled;
+    };
+    // Such a column is ranked: each distinct text is compared once, and the rows by its rank.
+    auto rankTexts = [m, &foldTexts](Column& c) {
+        QHash<QStringView, int> index;
+        std::vector<std::size_t> rowOf; // a row holding each distinct text
+        std::vector<int> textOf(m, -1);
+        for (std::size_t i = 0; i < m; ++i) {
+            if (c.null[i])
+                continue;
+            auto it = index.constFind(c.text[i]);
+            if (it == index.constEnd()) {
+                it = index.insert(c.text[i], int(rowOf.size()));
+                rowOf.push_back(i);
+            }
+            textOf[i] = *it;
+        }
+        foldTexts(c, rowOf);
+        std::vector<int> order(rowOf.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const std::size_t ra = rowOf[std::size_t(a)], rb = rowOf[std::size_t(b)];
+            const int r = c.folded[ra].compare(c.folded[rb]);
+            return r != 0 ? r < 0 : c.text[ra].compare(c.text[rb]) < 0;
+        });
+        std::vector<qint64> rank(order.size());
+        for (std::size_t k = 0; k < order.size(); ++k)
+            rank[std::size_t(order[k])] = qint64(k);
+        c.kind = Column::Whole;
+        c.whole.resize(m);
+        for (std::size_t i = 0; i < m; ++i)
+            if (textOf[i] >= 0)
+                c.whole[i] = rank[std::size_t(textOf[i])];
+    };
     std::vector<Column> columns;
     for (const IndexKey& key : index_) {
         Column c;
@@ -825,62 +931,19 @@ void DataSet::sortRows(std::vector<int>& rows) const {
         case FieldType::String:
         case FieldType::Memo:
             c.kind = Column::Text;
+            c.text.resize(m);
+            c.folded.resize(m);
             break;
         default:
             c.kind = Column::Other;
             c.other.resize(m);
         }
         c.null.resize(m);
-        const bool direct = key.field->kind() == FieldKind::Data;
-        const std::size_t slot = std::size_t(key.field->slot_);
-        auto valueOf = [&](std::size_t i) {
-            return direct ? records_[std::size_t(rows[i])].values[slot] : recordValue(rows[i], *key.field);
-        };
-        if (c.kind == Column::Text) {
-            // Texts become ranks: each distinct text is folded and compared once, and the sort
-            // itself compares integers.
-            QHash<QString, int> distinctIndex;
-            std::vector<QString> distinct;
-            std::vector<int> textOf(m, -1);
-            for (std::size_t i = 0; i < m; ++i) {
-                const QVariant v = valueOf(i);
-                if (isNullValue(v)) {
-                    c.null[i] = 1;
-                    continue;
-                }
-                const QString s = v.toString();
-                auto it = distinctIndex.constFind(s);
-                if (it == distinctIndex.constEnd()) {
-                    it = distinctIndex.insert(s, int(distinct.size()));
-                    distinct.push_back(s);
-                }
-                textOf[i] = *it;
-            }
-            std::vector<QString> folded(distinct.size());
-            for (std::size_t d = 0; d < distinct.size(); ++d)
-                folded[d] = distinct[d].toCaseFolded();
-            std::vector<int> order(distinct.size());
-            std::iota(order.begin(), order.end(), 0);
-            std::sort(order.begin(), order.end(), [&](int a, int b) {
-                const int r = folded[std::size_t(a)].compare(folded[std::size_t(b)]);
-                return r != 0 ? r < 0 : distinct[std::size_t(a)].compare(distinct[std::size_t(b)]) < 0;
-            });
-            std::vector<qint64> rank(distinct.size());
-            for (std::size_t k = 0; k < order.size(); ++k)
-                rank[std::size_t(order[k])] = qint64(k);
-            c.kind = Column::Whole;
-            c.whole.resize(m);
-            for (std::size_t i = 0; i < m; ++i)
-                if (textOf[i] >= 0)
-                    c.whole[i] = rank[std::size_t(textOf[i])];
-            columns.push_back(std::move(c));
-            continue;
-        }
-        for (std::size_t i = 0; i < m; ++i) {
-            const QVariant v = valueOf(i);
+        // stored: v lives in the row and outlives the sort.
+        auto take = [&c, m](std::size_t i, const QVariant& v, bool stored) {
             if (isNullValue(v)) {
                 c.null[i] = 1;
-                continue;
+                return;
             }
             switch (c.kind) {
             case Column::Whole:
@@ -904,43 +967,112 @@ void DataSet::sortRows(std::vector<int>& rows) const {
             case Column::Real:
                 c.real[i] = v.toDouble();
                 break;
-            case Column::Text:
+            case Column::Text: {
+                const QString* t = stored && v.typeId() == QMetaType::QString
+                                       ? static_cast<const QString*>(v.constData())
+                                       : nullptr;
+                if (!t) {
+                    if (c.owned.empty())
+                        c.owned.resize(m);
+                    c.owned[i] = v.toString();
+                    t = &c.owned[i];
+                }
+                c.text[i] = *t;
+                break;
+            }
             case Column::Other:
                 c.other[i] = v;
                 break;
+            }
+        };
+        if (key.field->kind() == FieldKind::Data) {
+            const std::size_t slot = std::size_t(key.field->slot_);
+            for (std::size_t i = 0; i < m; ++i)
+                take(i, records_[std::size_t(rows[i])].values[slot], true);
+        } else {
+            for (std::size_t i = 0; i < m; ++i)
+                take(i, recordValue(rows[i], *key.field), false);
+        }
+        if (c.kind == Column::Text) {
+            if (fewDistinctTexts(c.text, c.null)) {
+                rankTexts(c);
+            } else {
+                std::vector<std::size_t> all;
+                all.reserve(m);
+                for (std::size_t i = 0; i < m; ++i)
+                    if (!c.null[i])
+                        all.push_back(i);
+                foldTexts(c, all);
             }
         }
         columns.push_back(std::move(c));
     }
     auto sign = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
-    std::vector<int> perm(m);
-    std::iota(perm.begin(), perm.end(), 0);
-    std::sort(perm.begin(), perm.end(), [&](int a, int b) {
-        for (const Column& c : columns) {
+    // The same comparison as compareValues, on the columns.
+    auto less = [&](std::size_t firstColumn, std::size_t a, std::size_t b) {
+        for (std::size_t k = firstColumn; k < columns.size(); ++k) {
+            const Column& c = columns[k];
             int r;
-            const bool na = c.null[std::size_t(a)], nb = c.null[std::size_t(b)];
+            const bool na = c.null[a], nb = c.null[b];
             if (na || nb)
                 r = na == nb ? 0 : (na ? -1 : 1);
             else
                 switch (c.kind) {
                 case Column::Whole:
-                    r = sign(c.whole[std::size_t(a)], c.whole[std::size_t(b)]);
+                    r = sign(c.whole[a], c.whole[b]);
                     break;
                 case Column::Real:
-                    r = sign(c.real[std::size_t(a)], c.real[std::size_t(b)]);
+                    r = sign(c.real[a], c.real[b]);
+                    break;
+                case Column::Text:
+                    r = c.folded[a].compare(c.folded[b]);
+                    if (r == 0)
+                        r = c.text[a].compare(c.text[b]);
                     break;
                 default:
-                    r = compareValues(c.other[std::size_t(a)], c.other[std::size_t(b)], c.type);
+                    r = compareValues(c.other[a], c.other[b], c.type);
                 }
             if (r != 0)
                 return c.descending ? r > 0 : r < 0;
         }
-        return naturalPos_[std::size_t(rows[std::size_t(a)])] <
-               naturalPos_[std::size_t(rows[std::size_t(b)])];
-    });
+        return stored[a] < stored[b];
+    };
     std::vector<int> sorted(m);
-    for (std::size_t i = 0; i < m; ++i)
-        sorted[i] = rows[std::size_t(perm[i])];
+    if (!columns.empty() && columns.front().kind == Column::Text) {
+        // The first key's folded text travels with its row, so that most comparisons read the
+        // characters and nothing else.
+        const Column& c = columns.front();
+        struct Entry {
+            QStringView folded;
+            int i;
+            bool null;
+        };
+        std::vector<Entry> entries(m);
+        for (std::size_t i = 0; i < m; ++i)
+            entries[i] = {c.folded[i], int(i), c.null[i] != 0};
+        std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+            int r;
+            if (a.null || b.null) {
+                r = a.null == b.null ? 0 : (a.null ? -1 : 1);
+            } else {
+                r = a.folded.compare(b.folded);
+                if (r == 0)
+                    r = c.text[std::size_t(a.i)].compare(c.text[std::size_t(b.i)]);
+            }
+            if (r != 0)
+                return c.descending ? r > 0 : r < 0;
+            return less(1, std::size_t(a.i), std::size_t(b.i));
+        });
+        for (std::size_t i = 0; i < m; ++i)
+            sorted[i] = rows[std::size_t(entries[i].i)];
+    } else {
+        std::vector<int> perm(m);
+        std::iota(perm.begin(), perm.end(), 0);
+        std::sort(perm.begin(), perm.end(),
+                  [&](int a, int b) { return less(0, std::size_t(a), std::size_t(b)); });
+        for (std::size_t i = 0; i < m; ++i)
+            sorted[i] = rows[std::size_t(perm[i])];
+    }
     rows = std::move(sorted);
 }
 

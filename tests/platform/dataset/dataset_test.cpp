@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+
 using namespace dataset;
 using fixtures::ids;
 
@@ -474,6 +477,153 @@ TEST(DataSetIndex, RowsPostedOneByOneLandWhereAFullSortPutsThem) {
     ds.setIndexFieldNames({});
     ds.setIndex("NAME;SUM;DAY", "SUM");
     EXPECT_EQ(ids(ds), incremental);
+}
+
+// A title click sorts a whole column at once. Without this, a faster sort could put mixed-case,
+// Cyrillic, "ё", digit, empty and null texts, or equal texts, in another order than the rule: null
+// first, then the texts with case folded in code-unit order, texts that differ only in case by their
+// exact code units, and equal texts in stored order whatever order the rows were shown in before;
+// or lose the current row or a bookmark.
+TEST(DataSetIndex, TextColumnSortsByFoldedCodeUnitsWithNullsFirstAndTiesInStoredOrder) {
+    DataSet ds("local");
+    ds.addField({"ID", FieldType::Integer});
+    ds.addField({"NAME", FieldType::String, 20});
+    ds.addCalculatedField("COPY", FieldType::String, 20);
+    ds.onCalcFields = [](DataSet& d) { d.setValue("COPY", d.value("NAME")); };
+    ds.createDataSet();
+    const QVariant null;
+    const QVariant names[] = {"окно", "Окно", "ОКНО", "",  null,   "ёлка", "Ёлка", "елка", "яма",
+                              "10",   "2",    "Z",    "a", "окно", null,   "",     "Жук",  "2"};
+    for (int id = 1; id <= 18; ++id)
+        ds.appendRecord({id, names[id - 1]});
+    // Folded first code units: "" | '1' 0x31 | '2' 0x32 | 'a' 0x61 | 'z' 0x7A | 'е' 0x435 | 'ж' 0x436 |
+    // 'о' 0x43E | 'я' 0x44F | 'ё' 0x451 (after 'я'). Within "окно": 'О' 0x41E < 'о' 0x43E, and
+    // "ОКНО" < "Окно" by 'К' 0x41A < 'к' 0x43A; ids 1 and 14 are equal. Within "ёлка": 'Ё' 0x401 < 'ё'.
+    const std::vector<int> ascending{5, 15, 4, 16, 10, 11, 18, 13, 12, 8, 17, 3, 2, 1, 14, 9, 7, 6};
+    struct Case {
+        const char* fields;
+        const char* desc;
+        std::vector<int> order;
+        int currentRecNo; // where id 14 is
+    } cases[] = {
+        {"NAME", "", ascending, 15},
+        // Descending turns every comparison but not the stored order of equal texts; nulls go last.
+        {"NAME", "NAME", {6, 7, 9, 1, 14, 2, 3, 17, 8, 12, 13, 11, 18, 10, 4, 16, 5, 15}, 5},
+        // Equal texts (both nulls, both empties, both "2", both "окно") ordered by a second key.
+        {"NAME;ID", "ID", {15, 5, 16, 4, 10, 18, 11, 13, 12, 8, 17, 3, 2, 14, 1, 9, 7, 6}, 14},
+        {"COPY", "", ascending, 15}, // a calculated text sorts as the text it holds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields + std::string(" desc ") + c.desc);
+        ds.setIndex("ID", "ID"); // shown newest first before the click
+        ASSERT_TRUE(ds.locate("ID", 14));
+        const auto mark = ds.bookmark();
+        ds.setIndex(c.fields, c.desc);
+        EXPECT_EQ(ids(ds), c.order);
+        EXPECT_EQ(ds.value("ID").toInt(), 14) << "the current row stays current";
+        EXPECT_EQ(ds.recNo(), c.currentRecNo);
+        ds.first();
+        ASSERT_TRUE(mark.has_value());
+        ASSERT_TRUE(ds.gotoBookmark(*mark));
+        EXPECT_EQ(ds.value("ID").toInt(), 14) << "a bookmark finds its row in the new order";
+    }
+}
+
+// The full sort must agree with the comparison one posted row is placed by, on many rows (past the
+// sizes a sort handles by insertion) and texts with repeats, case pairs, surrogate pairs with a case
+// ("𐐀" U+10400 folds to "𐐨" U+10428), "ß", empties and nulls; both for a column of mostly distinct
+// texts (numbers) and for one of a few texts on many rows (names of managers), which are sorted
+// differently.
+TEST(DataSetIndex, FullSortOfTextsAgreesWithTheRowComparison) {
+    const QStringList pool = {"Окно", "окно", "ОКНО",   "окно балконное", "Ёж", "ёж", "еж",  "",    "N10",
+                              "n9",   "N9",   "straße", "STRASSE",        "𐐀x", "𐐨x", "яма", "Яма", "z",
+                              "Z",    "1",    "01"};
+    for (const bool fewTexts : {false, true}) {
+        SCOPED_TRACE(fewTexts ? "a few texts" : "mostly distinct texts");
+        DataSet ds("local");
+        ds.addField({"ID", FieldType::Integer});
+        ds.addField({"NAME", FieldType::String, 40});
+        ds.addField({"SUM", FieldType::Double});
+        ds.createDataSet();
+        std::uint32_t seed = 11;
+        auto rnd = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 10000; };
+        const int rows = 3000;
+        for (int id = 1; id <= rows; ++id) {
+            const int pick = int(rnd() % (pool.size() + 2));
+            const QString suffix = fewTexts || rnd() % 3 == 0 ? QString() : QString::number(id);
+            const QVariant name = pick < pool.size() ? QVariant(pool[pick] + suffix) : QVariant();
+            ds.appendRecord({id, name, rnd() % 5 == 0 ? QVariant() : QVariant(double(rnd() % 4))});
+        }
+        // The reference: the stored order, stably sorted by the comparison a post places rows by.
+        std::vector<std::pair<QVariant, QVariant>> stored; // NAME, SUM by id - 1
+        for (int row = 0; row < rows; ++row)
+            stored.push_back(
+                {ds.valueAt(row, ds.fieldByName("NAME")), ds.valueAt(row, ds.fieldByName("SUM"))});
+        struct Case {
+            const char* fields;
+            const char* desc;
+        } cases[] = {{"NAME", ""}, {"NAME", "NAME"}, {"NAME;SUM", "SUM"}, {"SUM;NAME", ""}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.fields + std::string(" desc ") + c.desc);
+            const bool nameDesc = std::string(c.desc).find("NAME") != std::string::npos;
+            const bool sumDesc = std::string(c.desc).find("SUM") != std::string::npos;
+            const bool nameFirst = std::string(c.fields).rfind("NAME", 0) == 0;
+            const bool withSum = std::string(c.fields).find("SUM") != std::string::npos;
+            std::vector<int> expected(rows);
+            std::iota(expected.begin(), expected.end(), 1);
+            std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                const auto& [na, sa] = stored[std::size_t(a - 1)];
+                const auto& [nb, sb] = stored[std::size_t(b - 1)];
+                int byName = compareValues(na, nb, FieldType::String);
+                int bySum = withSum ? compareValues(sa, sb, FieldType::Double) : 0;
+                if (nameDesc)
+                    byName = -byName;
+                if (sumDesc)
+                    bySum = -bySum;
+                const int r = nameFirst ? (byName != 0 ? byName : bySum) : (bySum != 0 ? bySum : byName);
+                return r < 0;
+            });
+            ds.setIndex("SUM;ID", "ID"); // another order before the sort
+            ds.setIndex(c.fields, c.desc);
+            EXPECT_EQ(ids(ds), expected);
+        }
+    }
+}
+
+// Texts of Latin and Russian letters are folded by the sort without QString; every character of
+// ASCII and of the Cyrillic block, and its neighbours outside them, must land where the row
+// comparison (QString's folding) puts it: a character folded differently would tie with another
+// letter or leave its own.
+TEST(DataSetIndex, EveryLatinAndCyrillicCharacterSortsAsTheRowComparisonFoldsIt) {
+    DataSet ds("local");
+    ds.addField({"ID", FieldType::Integer});
+    ds.addField({"NAME", FieldType::String, 10});
+    ds.createDataSet();
+    std::vector<QString> texts;
+    auto addRange = [&](char16_t from, char16_t to) {
+        for (char16_t u = from; u <= to; ++u) {
+            const QString one(QChar{u});
+            texts.insert(texts.end(), {one, one + u'x', QStringLiteral("Я") + one, one + u'Ё' + one});
+        }
+    };
+    addRange(0x20, 0x7F);   // ASCII after the control characters
+    addRange(0x80, 0x80);   // the first unit past ASCII
+    addRange(0xC0, 0xDF);   // Latin-1 capitals and "ß", folded by QString
+    addRange(0x3F0, 0x470); // the Cyrillic block and its neighbours
+    for (int id = 1; id <= int(texts.size()); ++id)
+        ds.appendRecord({id, texts[std::size_t(id - 1)]});
+    for (const char* desc : {"", "NAME"}) {
+        SCOPED_TRACE(desc);
+        std::vector<int> expected(texts.size());
+        std::iota(expected.begin(), expected.end(), 1);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            const int r =
+                compareValues(texts[std::size_t(a - 1)], texts[std::size_t(b - 1)], FieldType::String);
+            return *desc ? r > 0 : r < 0;
+        });
+        ds.setIndex("NAME", desc);
+        EXPECT_EQ(ids(ds), expected);
+    }
 }
 
 // A post renumbers only the rows between where its record was and where it lands; every bookmark
