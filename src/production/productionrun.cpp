@@ -128,8 +128,10 @@ ProductionOrder LoadProductionOrder(fb::Transaction& tr, long long orderId) {
     return o;
 }
 
+// The piece row's cell column is a ", " list, one item for each piece of the row, that the job
+// scripts hand out piece by piece: the text for a piece without a cell must be one item.
 QString NoRackCellText(const QString& mark) {
-    return mark == u"^" ? QStringLiteral("гнутая, вне ячеек") : QStringLiteral("вне ячеек");
+    return mark == u"^" ? QStringLiteral("гнутая (вне ячеек)") : QStringLiteral("вне ячеек");
 }
 
 int ExtractProfiles(std::vector<matlist>& items, std::vector<bool>& taken, ProductionBatch& batch,

@@ -3,14 +3,14 @@
 // the calculation gave it. Before, a door's threshold had no material and vanished from all of
 // them without a word, and the bent and arched-sash pieces came to the job sheet with empty cells.
 #include "../calculation/calcmodels.h"
+#include "../orders/ordersfixture.h"
 #include "calculation/constrmatlists.h"
 #include "calculation/fbmatlistrepository.h"
-#include "components/bookmarklist.h"
 #include "calculation/matlistdata.h"
+#include "components/bookmarklist.h"
 #include "production/drawingsheet.h"
 #include "production/productionrun.h"
 #include "reports/reportcentre.h"
-#include "../orders/ordersfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -226,7 +226,8 @@ TEST_F(ProductionPiecesTest, ArchedPiecesSayTheyAreOutsideTheRack) {
                 QStringLiteral("R 1"), QStringLiteral("1"));
     sg.AddToSg1(QStringLiteral("D60-101 рама"), QStringLiteral("|"), 1207, 45, 45, 1, QStringLiteral("K03"),
                 QStringLiteral("R 1"), QStringLiteral("1"));
-    sg.AddToSg1(QStringLiteral("D60-101 рама"), QStringLiteral("^"), 2050, 45, 45, 1, {}, {}, QStringLiteral("1"));
+    sg.AddToSg1(QStringLiteral("D60-101 рама"), QStringLiteral("^"), 2050, 45, 45, 1, {}, {},
+                QStringLiteral("1"));
     sg.AddToSg1(QStringLiteral("D60-301 створка"), QStringLiteral("-"), 1366, 45, 45, 1, {}, {}, {});
     sg.AddToSg1(QStringLiteral("D60-301 створка"), QStringLiteral("|"), 1186, 45, 45, 2, {}, {}, {});
     sg.AddToSg1(QStringLiteral("D60-301 створка"), QStringLiteral("^"), 2000, 45, 45, 1, {}, {}, {});
@@ -238,11 +239,17 @@ TEST_F(ProductionPiecesTest, ArchedPiecesSayTheyAreOutsideTheRack) {
     const BatchProfile* frame = entry(b, QStringLiteral("Профиль рамы D60-101"));
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(pieces(*frame), (QStringList{"- 1406 K01 | R 1", "| 1206 K02 | R 1", "| 1207 K03 | R 1",
-                                           "^ 2050  | гнутая, вне ячеек"}));
+                                           "^ 2050  | гнутая (вне ячеек)"}));
     const BatchProfile* sash = entry(b, QStringLiteral("Профиль створки D60-301"));
     ASSERT_NE(sash, nullptr);
     EXPECT_EQ(pieces(*sash),
-              (QStringList{"- 1366  | вне ячеек", "| 1186  | вне ячеек", "^ 2000  | гнутая, вне ячеек"}));
+              (QStringList{"- 1366  | вне ячеек", "| 1186  | вне ячеек", "^ 2000  | гнутая (вне ячеек)"}));
+    // The cell column is a ", " list with an item per piece: a bent piece's text is one item, or
+    // the scripts would label its copies "гнутая" and "вне ячеек" in turn.
+    for (const BatchProfile* p : {frame, sash})
+        for (const BatchPieceRow& row : p->rows)
+            if (row.ids.isEmpty())
+                EXPECT_FALSE(row.cells.contains(QStringLiteral(", "))) << row.cells.toStdString();
 
     // Outside production (no identifiers handed out) the sheet claims nothing about the rack.
     ProductionConstruction plain;
@@ -284,7 +291,8 @@ TEST_F(ProductionPiecesTest, TheDrawingSheetPrintsReinforcementAsPiecesWithTheir
         QStringList rows;
         for (int row = 1; row < sg.rowCount(); ++row)
             if (sg.cell(calc::CutList::ColArticle, row) == QString::fromUtf8(e.name))
-                rows << QStringList{sg.cell(calc::CutList::ColLength, row), sg.cell(calc::CutList::ColQuantity, row),
+                rows << QStringList{sg.cell(calc::CutList::ColLength, row),
+                                    sg.cell(calc::CutList::ColQuantity, row),
                                     sg.cell(calc::CutList::ColTotal, row)}
                             .join(u' ');
         EXPECT_EQ(rows, e.rows);
