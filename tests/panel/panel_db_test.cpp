@@ -4,14 +4,16 @@
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
+#include "demodatabases.h"
 #include "geometry/modelgeometry.h"
 #include "panel/constructionpanel.h"
 #include "panel/panelservices.h"
-#include "pricing/pricegroupsettingsstore.h"
 #include "panel/tdmpanelreference.h"
 #include "platform/fb/fb.h"
+#include "pricing/pricegroupsettingsstore.h"
 #include "support/tempdb.h"
-#include "demodatabases.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,55 @@ TEST_F(PanelOnDemoData, FilterBuildsTheProfileListOfTheModel) {
     EXPECT_TRUE(kinds.contains(QStringLiteral("10")));
     // Only the doors and partitions get the real threshold: a window's mullion may stand on its frame.
     EXPECT_TRUE(rowsText(panel->profileRows).contains(QStringLiteral("7:D60-601 порог")));
+}
+
+// The article table is filtered once per FilterP, from whatever state a profile row's kind
+// filter or an earlier run left it in: if the pass kept the kind's filter text, or skipped the
+// pass when the table stood unfiltered, the panel would be offered one kind or every article.
+TEST_F(PanelOnDemoData, ArticleFilterGivesTheSameArticlesWhateverStateItWasLeftIn) {
+    geometry::ModelGeometry model = windowWithMullion();
+    auto panel = makePanel(model);
+    const auto ids = [](const std::vector<Article>& articles) {
+        QList<int> out;
+        for (const Article& a : articles)
+            out << a.ID;
+        return out;
+    };
+    const auto kinds = [](const std::vector<Article>& articles) {
+        QSet<int> out;
+        for (const Article& a : articles)
+            out << a.PARENTTIP;
+        return out;
+    };
+    const QList<int> fresh = ids(panel->passed);
+    // Every kind of the window's profile list (frame 0, mullion 1, sash 2, beads 3, 4, 8, 11,
+    // threshold 7) has its articles among those passed.
+    for (int kind : {0, 1, 2, 3, 4, 7, 8, 11})
+        EXPECT_TRUE(kinds(panel->passed).contains(kind)) << kind;
+    dataset::DataSet& articuls = *dm->articuls;
+    const struct {
+        const char* name;
+        QString text;
+        bool filtered;
+    } states[] = {
+        {"a profile row's kind", QStringLiteral("PARENTTIP=2"), true},
+        {"the kind's text, not filtered", QStringLiteral("PARENTTIP=2"), false},
+        {"not filtered", QString(), false},
+        {"filtered without a text", QString(), true},
+    };
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.name);
+        articuls.setFiltered(false);
+        articuls.setFilter(state.text);
+        articuls.setFiltered(state.filtered);
+        panel->FilterP();
+        EXPECT_EQ(ids(panel->passed), fresh);
+        EXPECT_TRUE(articuls.filtered());
+        EXPECT_TRUE(articuls.filter().isEmpty());
+        // The table shows just the passed articles, its first row current.
+        EXPECT_EQ(articuls.recordCount(), fresh.size());
+        EXPECT_EQ(articuls.recNo(), 1);
+    }
 }
 
 TEST_F(PanelOnDemoData, ApplyFillsTheProfileValuesFromTheDemoArticles) {
@@ -196,7 +247,8 @@ TEST_F(PanelOnDemoData, WaybillHistoryRowsReadTheLinesTheWaybillCollects) {
     const auto row = [&](int rid) {
         dm->TNHistory->append();
         dm->TNHistory->setValue("RID", rid);
-        const QStringList texts{dm->TNHistory->value("name").toString(), dm->TNHistory->value("DSC").toString()};
+        const QStringList texts{dm->TNHistory->value("name").toString(),
+                                dm->TNHistory->value("DSC").toString()};
         dm->TNHistory->cancel();
         return texts;
     };
