@@ -109,10 +109,10 @@ public:
 
     // The orders: opened at their first use after creation, not at login (see OnDemandDataSet).
     OnDemandDataSet offers;
-    dataset::DataSet *constructions, *profsys, *furn, *t_pricl, *t_rassh, *t_inners, *komplcat,
-        *kompl, *panetypes, *articuls, *articuls1, *curarticuls, *curkompl, *grouprep, *GMGS, *mans, *goods,
-        *goodcat, *othergoods, *frst, *scnd, *customers, *customers1, *t_inout, *inout, *t_inv, *invoices,
-        *q_ag, *q_ag1, *documents, *organs, *userparams, *userconfig, *userconfigo, *status, *OptProfiles,
+    dataset::DataSet *constructions, *profsys, *furn, *t_pricl, *t_rassh, *t_inners, *komplcat, *kompl,
+        *panetypes, *articuls, *articuls1, *curarticuls, *curkompl, *grouprep, *GMGS, *mans, *goods, *goodcat,
+        *othergoods, *frst, *scnd, *customers, *customers1, *t_inout, *inout, *t_inv, *invoices, *q_ag,
+        *q_ag1, *documents, *organs, *userparams, *userconfig, *userconfigo, *status, *OptProfiles,
         *OptProfiles1, *optprofiles11, *ostprofiles, *OstProfilesHistory, *OstProfilesProfiles, *totnakld1,
         *totnakld2, *othergoods1, *othergoods2, *LamTypes, *constrtypes, *Colors, *NPConfig, *FDecors,
         *Utypes, *offertype, *ClientsFrom, *tablesc, *TNHistory, *Clients, *makers, *Holidays, *wq2, *iwqo,
@@ -139,6 +139,9 @@ public:
     std::function<QDate()> today;
 
     void setConstructionPanel(TDMConstructionPanel* panel) { panel_ = panel; }
+    // The article table filtered for the construction panel's choices as they are now, without a
+    // filter text, its first row current.
+    void filterArticles();
     void setOfferBrowser(TDMOfferBrowser* browser) { browser_ = browser; }
     TDMOfferBrowser* offerBrowser() const { return browser_; }
 
@@ -191,6 +194,15 @@ private:
     void ds_curarticulsDataChange();
     std::optional<StatusFlags> statusRow(const QVariant& id) const;
     long long currentId(const dataset::DataSet* ds) const;
+    // What the article filter compares each article with: the panel's choices, the current profile
+    // system and the glazing unit type named like the panel's glazing.
+    PanelChoice articleFilterChoice() const;
+    // The article table as filterArticles left it.
+    struct ArticlePass {
+        PanelChoice choice;
+        quint64 version = 0;
+    };
+    std::optional<ArticlePass> articlePass_;
 
     TRMSRV& srv_;
     Services services_;

@@ -140,15 +140,7 @@ std::vector<Article> TdmPanelReference::passedArticles(const ConstructionPanelVi
     dataset::DataSet* ds = dm_.articuls;
     if (!ds || !ds->active())
         return {};
-    // The rows are filtered once more with the panel's choices as they are now, and without the
-    // kind a profile row may have left as the filter text. One pass is enough: nothing listens to
-    // the table's moves between passes, so passes in between would change nothing but the time.
-    const bool passedWithText = ds->filtered() && !ds->filter().isEmpty();
-    ds->setFilter(QString()); // filters again when it drops a text
-    if (!ds->filtered())
-        ds->setFiltered(true);
-    else if (!passedWithText)
-        ds->refilter();
+    dm_.filterArticles();
     std::vector<Article> out = readArticles(*ds);
     filterDone_ = true;
     return out;

@@ -121,19 +121,23 @@ TEST_F(PanelOnDemoData, ArticleFilterGivesTheSameArticlesWhateverStateItWasLeftI
     dataset::DataSet& articuls = *dm->articuls;
     const struct {
         const char* name;
+        bool set; // false: as the last pass left it
         QString text;
         bool filtered;
     } states[] = {
-        {"a profile row's kind", QStringLiteral("PARENTTIP=2"), true},
-        {"the kind's text, not filtered", QStringLiteral("PARENTTIP=2"), false},
-        {"not filtered", QString(), false},
-        {"filtered without a text", QString(), true},
+        {"a profile row's kind", true, QStringLiteral("PARENTTIP=2"), true},
+        {"the kind's text, not filtered", true, QStringLiteral("PARENTTIP=2"), false},
+        {"not filtered", true, QString(), false},
+        {"filtered without a text", true, QString(), true},
+        {"as the last pass left it", false, QString(), true},
     };
     for (const auto& state : states) {
         SCOPED_TRACE(state.name);
-        articuls.setFiltered(false);
-        articuls.setFilter(state.text);
-        articuls.setFiltered(state.filtered);
+        if (state.set) {
+            articuls.setFiltered(false);
+            articuls.setFilter(state.text);
+            articuls.setFiltered(state.filtered);
+        }
         panel->FilterP();
         EXPECT_EQ(ids(panel->passed), fresh);
         EXPECT_TRUE(articuls.filtered());
@@ -142,6 +146,20 @@ TEST_F(PanelOnDemoData, ArticleFilterGivesTheSameArticlesWhateverStateItWasLeftI
         EXPECT_EQ(articuls.recordCount(), fresh.size());
         EXPECT_EQ(articuls.recNo(), 1);
     }
+    // Moved since the last pass with the same choices: filtered again, its first row current.
+    articuls.last();
+    ASSERT_GT(articuls.recNo(), 1);
+    panel->FilterP();
+    EXPECT_EQ(articuls.recNo(), 1);
+    EXPECT_EQ(ids(panel->passed), fresh);
+    // Other choices after a pass: the rows of the new choices. A partition (kind 6) adds its posts
+    // (kinds 9 and 10), which a window's filter does not let through.
+    EXPECT_FALSE(kinds(panel->passed).contains(9));
+    panel->choices.constructionKindIndex = 6;
+    panel->FilterP();
+    EXPECT_TRUE(kinds(panel->passed).contains(9));
+    EXPECT_TRUE(kinds(panel->passed).contains(10));
+    EXPECT_EQ(articuls.recordCount(), qsizetype(panel->passed.size()));
 }
 
 TEST_F(PanelOnDemoData, ApplyFillsTheProfileValuesFromTheDemoArticles) {
