@@ -1,8 +1,8 @@
 // Files of the program are cp1251; a wrong table entry would corrupt every Russian caption.
 #include "platform/text/text.h"
 
-#include <gtest/gtest.h>
 #include <clocale>
+#include <gtest/gtest.h>
 
 TEST(Cp1251, RoundTripsRussianAndSigns) {
     const QString s = QStringLiteral("Окно ПВХ №1 ёЁ «тест» – €");
@@ -12,6 +12,18 @@ TEST(Cp1251, RoundTripsRussianAndSigns) {
     EXPECT_EQ(static_cast<unsigned char>(text::toCp1251(u"А")[0]), 0xC0);
     EXPECT_EQ(static_cast<unsigned char>(text::toCp1251(u"я")[0]), 0xFF);
     EXPECT_EQ(static_cast<unsigned char>(text::toCp1251(u"№")[0]), 0xB9);
+}
+
+// The construction file's lines are read as slices of the whole file: a slice must end where
+// it says, and an empty line must read as an empty text, as it did when each line was a copy.
+TEST(Cp1251, ReadsASliceOfABufferUpToItsEnd) {
+    const QByteArray file("\xCE\xEA\xED\xEE\r\n12,5\r\n\r\n");
+    const QByteArrayView all(file);
+    EXPECT_EQ(text::fromCp1251(all.sliced(0, 4)), QStringLiteral("Окно"));
+    EXPECT_EQ(text::fromCp1251(all.sliced(6, 4)), QStringLiteral("12,5"));
+    const QString empty = text::fromCp1251(all.sliced(12, 0));
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_FALSE(empty.isNull());
 }
 
 TEST(Cp1251, UnmappableBecomesQuestionMark) {
@@ -25,9 +37,9 @@ TEST(Numbers, ParseAcceptsBothSeparatorsUnderAnyLocale) {
         struct Case {
             const char16_t* in;
             std::optional<double> out;
-        } cases[] = {{u"1,5", 1.5}, {u" 2.25 ", 2.25}, {u"-3", -3.0}, {u"+4", 4.0},
-                     {u"", std::nullopt}, {u"1,2,3", std::nullopt}, {u"12a", std::nullopt},
-                     {u"inf", std::nullopt}};
+        } cases[] = {{u"1,5", 1.5},          {u" 2.25 ", 2.25},     {u"-3", -3.0},
+                     {u"+4", 4.0},           {u"", std::nullopt},   {u"1,2,3", std::nullopt},
+                     {u"12a", std::nullopt}, {u"inf", std::nullopt}};
         for (const auto& c : cases) {
             SCOPED_TRACE(QString::fromUtf16(c.in).toStdString());
             EXPECT_EQ(text::parseNumber(c.in), c.out);
@@ -45,10 +57,10 @@ TEST(Numbers, ParseRefusesCharactersOutsideNumbersAndReadsLongTexts) {
         QString in;
         std::optional<double> out;
     } cases[] = {
-        {QStringLiteral("5\u20ac"), std::nullopt},          // "5€"
-        {QStringLiteral("\uff11"), std::nullopt},           // a full-width one
-        {QStringLiteral("\u0410"), std::nullopt},           // a Cyrillic letter alone
-        {QStringLiteral("1\u00a0"), 1.0},                   // a no-break space is trimmed
+        {QStringLiteral("5\u20ac"), std::nullopt}, // "5€"
+        {QStringLiteral("\uff11"), std::nullopt},  // a full-width one
+        {QStringLiteral("\u0410"), std::nullopt},  // a Cyrillic letter alone
+        {QStringLiteral("1\u00a0"), 1.0},          // a no-break space is trimmed
         {QStringLiteral("\t7,25\r\n"), 7.25},
         {QStringLiteral("+"), std::nullopt},
         {QStringLiteral("-"), std::nullopt},
