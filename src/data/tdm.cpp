@@ -727,9 +727,8 @@ dataset::ReconcileAction TDM::offersReconcileError(DataSet& ds, const dataset::R
     // Nothing is dropped without a word: the change stays pending for a later apply, and the
     // message says so (it is written by the next save, once the server is back).
     services_.prompt.error(
-        QStringLiteral(
-            "Изменения (%1) пока не записаны в базу: они остаются в программе и будут записаны при "
-            "следующем сохранении.\n%2")
+        QStringLiteral("Изменения (%1) пока не записаны в базу: они остаются в программе и будут записаны при "
+                       "следующем сохранении.\n%2")
             .arg(ds.name(), e.message));
     return dataset::ReconcileAction::Skip;
 }
@@ -1122,9 +1121,8 @@ void TDM::DataModuleDestroy() {
                     notSaved << QStringLiteral("%1: не сохранено изменений: %2. %3")
                                     .arg(ds->name())
                                     .arg(left)
-                                    .arg(ds->lastApplyErrors().empty()
-                                             ? QString()
-                                             : ds->lastApplyErrors().front().message);
+                                    .arg(ds->lastApplyErrors().empty() ? QString()
+                                                                      : ds->lastApplyErrors().front().message);
             } catch (const std::exception& e) {
                 notSaved << QStringLiteral("%1: %2").arg(ds->name(), QString::fromUtf8(e.what()));
             }
@@ -1133,9 +1131,8 @@ void TDM::DataModuleDestroy() {
     }
     if (!notSaved.isEmpty()) {
         qCWarning(lcData).noquote() << "changes not saved at close:" << notSaved.join(QStringLiteral("; "));
-        services_.prompt.error(
-            QStringLiteral("Не все изменения удалось сохранить при закрытии программы:\n") +
-            notSaved.join(u'\n'));
+        services_.prompt.error(QStringLiteral("Не все изменения удалось сохранить при закрытии программы:\n") +
+                               notSaved.join(u'\n'));
     }
 }
 

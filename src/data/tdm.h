@@ -109,10 +109,10 @@ public:
 
     // The orders: opened at their first use after creation, not at login (see OnDemandDataSet).
     OnDemandDataSet offers;
-    dataset::DataSet *constructions, *profsys, *furn, *t_pricl, *t_rassh, *t_inners, *komplcat, *kompl,
-        *panetypes, *articuls, *articuls1, *curarticuls, *curkompl, *grouprep, *GMGS, *mans, *goods, *goodcat,
-        *othergoods, *frst, *scnd, *customers, *customers1, *t_inout, *inout, *t_inv, *invoices, *q_ag,
-        *q_ag1, *documents, *organs, *userparams, *userconfig, *userconfigo, *status, *OptProfiles,
+    dataset::DataSet *constructions, *profsys, *furn, *t_pricl, *t_rassh, *t_inners, *komplcat,
+        *kompl, *panetypes, *articuls, *articuls1, *curarticuls, *curkompl, *grouprep, *GMGS, *mans, *goods,
+        *goodcat, *othergoods, *frst, *scnd, *customers, *customers1, *t_inout, *inout, *t_inv, *invoices,
+        *q_ag, *q_ag1, *documents, *organs, *userparams, *userconfig, *userconfigo, *status, *OptProfiles,
         *OptProfiles1, *optprofiles11, *ostprofiles, *OstProfilesHistory, *OstProfilesProfiles, *totnakld1,
         *totnakld2, *othergoods1, *othergoods2, *LamTypes, *constrtypes, *Colors, *NPConfig, *FDecors,
         *Utypes, *offertype, *ClientsFrom, *tablesc, *TNHistory, *Clients, *makers, *Holidays, *wq2, *iwqo,

@@ -4,14 +4,14 @@
 #include "data/shippeddatabases.h"
 #include "data/tdm.h"
 #include "data/trmsrv.h"
-#include "demodatabases.h"
 #include "geometry/modelgeometry.h"
 #include "panel/constructionpanel.h"
 #include "panel/panelservices.h"
+#include "pricing/pricegroupsettingsstore.h"
 #include "panel/tdmpanelreference.h"
 #include "platform/fb/fb.h"
-#include "pricing/pricegroupsettingsstore.h"
 #include "support/tempdb.h"
+#include "demodatabases.h"
 
 #include <QSet>
 
@@ -265,8 +265,7 @@ TEST_F(PanelOnDemoData, WaybillHistoryRowsReadTheLinesTheWaybillCollects) {
     const auto row = [&](int rid) {
         dm->TNHistory->append();
         dm->TNHistory->setValue("RID", rid);
-        const QStringList texts{dm->TNHistory->value("name").toString(),
-                                dm->TNHistory->value("DSC").toString()};
+        const QStringList texts{dm->TNHistory->value("name").toString(), dm->TNHistory->value("DSC").toString()};
         dm->TNHistory->cancel();
         return texts;
     };

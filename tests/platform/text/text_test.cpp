@@ -1,8 +1,8 @@
 // Files of the program are cp1251; a wrong table entry would corrupt every Russian caption.
 #include "platform/text/text.h"
 
-#include <clocale>
 #include <gtest/gtest.h>
+#include <clocale>
 
 TEST(Cp1251, RoundTripsRussianAndSigns) {
     const QString s = QStringLiteral("Окно ПВХ №1 ёЁ «тест» – €");
@@ -37,9 +37,9 @@ TEST(Numbers, ParseAcceptsBothSeparatorsUnderAnyLocale) {
         struct Case {
             const char16_t* in;
             std::optional<double> out;
-        } cases[] = {{u"1,5", 1.5},          {u" 2.25 ", 2.25},     {u"-3", -3.0},
-                     {u"+4", 4.0},           {u"", std::nullopt},   {u"1,2,3", std::nullopt},
-                     {u"12a", std::nullopt}, {u"inf", std::nullopt}};
+        } cases[] = {{u"1,5", 1.5}, {u" 2.25 ", 2.25}, {u"-3", -3.0}, {u"+4", 4.0},
+                     {u"", std::nullopt}, {u"1,2,3", std::nullopt}, {u"12a", std::nullopt},
+                     {u"inf", std::nullopt}};
         for (const auto& c : cases) {
             SCOPED_TRACE(QString::fromUtf16(c.in).toStdString());
             EXPECT_EQ(text::parseNumber(c.in), c.out);
@@ -57,10 +57,10 @@ TEST(Numbers, ParseRefusesCharactersOutsideNumbersAndReadsLongTexts) {
         QString in;
         std::optional<double> out;
     } cases[] = {
-        {QStringLiteral("5\u20ac"), std::nullopt}, // "5€"
-        {QStringLiteral("\uff11"), std::nullopt},  // a full-width one
-        {QStringLiteral("\u0410"), std::nullopt},  // a Cyrillic letter alone
-        {QStringLiteral("1\u00a0"), 1.0},          // a no-break space is trimmed
+        {QStringLiteral("5\u20ac"), std::nullopt},          // "5€"
+        {QStringLiteral("\uff11"), std::nullopt},           // a full-width one
+        {QStringLiteral("\u0410"), std::nullopt},           // a Cyrillic letter alone
+        {QStringLiteral("1\u00a0"), 1.0},                   // a no-break space is trimmed
         {QStringLiteral("\t7,25\r\n"), 7.25},
         {QStringLiteral("+"), std::nullopt},
         {QStringLiteral("-"), std::nullopt},
