@@ -349,6 +349,15 @@ void ProductionData::MakeSashFubPrograms(BaseProgram& p, const Bar& bar, const Q
                     std::swap(rect.MinY, rect.MaxY);
                     std::swap(box.MinY, box.MaxY);
                 }
+                // Groups that name no material give no operations: when none of the cell's does,
+                // its parameters are not written out.
+                bool wanted = f.dmr->namesMaterial(name2);
+                for (const panel::AccessoryRow& a : f.choices.accessories)
+                    wanted = wanted || (a.TIP == 3 && a.PAR1 == c &&
+                                        (f.dmr->namesMaterial(name2 + u'_' + a.NAME) ||
+                                         f.dmr->namesMaterial(a.NAME + QStringLiteral("_FUB"))));
+                if (!wanted)
+                    continue;
                 QStringList params = bar.localSets();
                 params.reserve(params.size() + 16);
                 params << number(bar.length) << QString::number(barType) << QString::number(segType)
@@ -372,6 +381,8 @@ void ProductionData::MakeSashFubPrograms(BaseProgram& p, const Bar& bar, const Q
         }
     }
 
+    if (!f.dmr->namesMaterial(name1))
+        return;
     QStringList params = bar.localSets();
     params.reserve(params.size() + 2 + 9 + 10 + 10 + 9);
     params << number(bar.length) << QString::number(barType);

@@ -224,3 +224,29 @@ TEST(ProductionPrograms, UnfoldedMullionRunsTheWayItsSashEdgesRun) {
         EXPECT_EQ(lines(bar), QStringList{QString::fromLatin1(c.line)});
     }
 }
+
+// A cell's sash groups are worked out only when one of them names a material: if an accessory's
+// own group were not looked at when the cell's group names none, the accessory's operations
+// would be lost, and a group naming none would give operations it has no material for.
+TEST(ProductionPrograms, AnAccessorysGroupGetsItsOperationsWithoutTheCellsGroup) {
+    Production p;
+    calctest::Model& m = p.r.model;
+    m.rectangleFrame(100, 100);
+    m.cell({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, 9);
+    p.r->profile.FramePar4 = 20;
+    panel::AccessoryRow handle;
+    handle.TIP = 3;
+    handle.PAR1 = 1; // the cell
+    handle.PAR2 = 2; // its count, the first parameter of its groups
+    handle.NAME = QStringLiteral("РУЧКА");
+    p.r->choices.accessories.push_back(handle);
+    // Only the accessory's group along the cell's sash side: R_fub_11 itself names no material.
+    p.group(QStringLiteral("R_fub_11_РУЧКА"), "[N]*10000+[OC]*1000+[RH]",
+            {"N",   "X1",  "Y1",  "X2",  "Y2",  "U1",  "V1",  "U2",  "V2", "L",  "T",  "ST",
+             "BX1", "BY1", "BX2", "BY2", "RX1", "RY1", "RX2", "RY2", "OC", "RH", "RW", "SH"});
+    ProductionData& d = p.start();
+    d.MakeBaseProgsForRama("R", "01", 0, {0, 100, 100, 100}, {0, 100, 100, 100}, 1000, 0, 0);
+    // Count 2, opening code 9, the sash rectangle 1000 - 2 x 20 = 960 mm high:
+    // 2 * 10000 + 9 * 1000 + 960 = 29960.
+    EXPECT_EQ(lines(*d.store.find("01")), QStringList{"R_fub_11_РУЧКА@29960"});
+}
