@@ -53,6 +53,10 @@ bool MatListData::FirstTimeThisSession(const QString& what) {
     return true;
 }
 
+bool MatListData::namesMaterial(const QString& group) {
+    return waitForCaches()->findByName(group) >= 0;
+}
+
 double MatListData::GetInPriceFromTparts(int materialId) {
     const auto known = derivedCosts_.find(materialId);
     if (known != derivedCosts_.end())

@@ -81,6 +81,9 @@ public:
                     double Qty, double Angle1, double Angle2, const QString& TypeText, const QString& Mark,
                     bool, const QString& Ids, const QString& Positions);
 
+    // Whether a request for the group would find its material (waits for the loader like one).
+    bool namesMaterial(const QString& group);
+
     // Cost price of a material, derived from its purchase price once and kept apart from GOODS.
     double GetInPriceFromTparts(int materialId);
 

@@ -31,11 +31,34 @@ std::pair<QString, double> nameAndNumber(const QString& s) {
     return {s.left(at).trimmed(), value(s.mid(at + 1).trimmed())};
 }
 
+// The edges of every sash cell the programs look at (opening, right-angled), read from the model
+// once for all the bar's programs.
+struct SashCellEdges {
+    int cell = 0;
+    std::vector<Segment> edges; // edge k from vertex k to vertex k + 1
+};
+
+std::vector<SashCellEdges> sashCellEdges(const ModelGeometry& m) {
+    std::vector<SashCellEdges> out;
+    for (int c = 1; c <= m.ModelCellCount && c <= MaxContour; ++c) {
+        if (m.OpeningCode[c] == OpeningFixed || m.CellIsOrthogonal[c] == 0)
+            continue;
+        SashCellEdges cell{c, {}};
+        const int n = ContourVertexCount(m, c);
+        for (int k = 0; k + 1 < n; ++k)
+            cell.edges.push_back(Segment::of(ContourVertex(m, c, k).value_or(Point{}),
+                                             ContourVertex(m, c, k + 1).value_or(Point{})));
+        out.push_back(std::move(cell));
+    }
+    return out;
+}
+
 } // namespace
 
-// A bar in both coordinate sets, with its local frame.
+// A bar in both coordinate sets, with its local frame, and the sash cells it is machined for.
 struct ProductionData::Bar {
     Segment first, second;
+    std::vector<SashCellEdges> sashCells;
     double length = 0;
     bool onSash = false;
     double scale = 1;
@@ -182,21 +205,16 @@ void ProductionData::MakeBaseProgsForRama(const QString& article, const QString&
         std::swap(bar.second.X1, bar.second.X2);
         std::swap(bar.second.Y1, bar.second.Y2);
     };
+    bar.sashCells = sashCellEdges(m);
     if (mullion && vertical && settings.CfgUnfoldImpost) {
         const int barType = GetProfType(bar.first);
         int same = 0, other = 0;
-        for (int c = 1; c <= m.ModelCellCount && c <= MaxContour; ++c) {
-            if (m.CellIsOrthogonal[c] == 0 || m.OpeningCode[c] == OpeningFixed)
-                continue;
-            const int n = ContourVertexCount(m, c);
-            for (int k = 0; k + 1 < n; ++k) {
-                const Segment e = Segment::of(ContourVertex(m, c, k).value_or(Point{}),
-                                              ContourVertex(m, c, k + 1).value_or(Point{}));
+        for (const SashCellEdges& cell : bar.sashCells)
+            for (const Segment& e : cell.edges) {
                 if (!Online(bar.first, e.start(), e.end()) && !Online(e, bar.first.start(), bar.first.end()))
                     continue;
                 (GetProfType(e) == barType ? same : other)++;
             }
-        }
         if (same < other)
             swapEnds();
     } else if (mullion && horizontal && settings.CfgUnfoldHorizontalImpost) {
@@ -304,13 +322,9 @@ void ProductionData::MakeSashFubPrograms(BaseProgram& p, const Bar& bar, const Q
     for (int k = 0; k < segments; ++k) {
         const Segment seg = Segment::of(bounds[std::size_t(k)], bounds[std::size_t(k + 1)]);
         const int segType = GetProfType(seg);
-        for (int c = 1; c <= m.ModelCellCount && c <= MaxContour; ++c) {
-            if (m.OpeningCode[c] == OpeningFixed || m.CellIsOrthogonal[c] == 0)
-                continue;
-            const int n = ContourVertexCount(m, c);
-            for (int j = 0; j + 1 < n; ++j) {
-                const Segment edge = Segment::of(ContourVertex(m, c, j).value_or(Point{}),
-                                                 ContourVertex(m, c, j + 1).value_or(Point{}));
+        for (const SashCellEdges& cell : bar.sashCells) {
+            const int c = cell.cell;
+            for (const Segment& edge : cell.edges) {
                 if (!Online(edge, seg.start(), seg.end()))
                     continue;
                 const bool sameClass = GetProfType(edge) == segType;
@@ -335,7 +349,17 @@ void ProductionData::MakeSashFubPrograms(BaseProgram& p, const Bar& bar, const Q
                     std::swap(rect.MinY, rect.MaxY);
                     std::swap(box.MinY, box.MaxY);
                 }
+                // Groups that name no material give no operations: when none of the cell's does,
+                // its parameters are not written out.
+                bool wanted = f.dmr->namesMaterial(name2);
+                for (const panel::AccessoryRow& a : f.choices.accessories)
+                    wanted = wanted || (a.TIP == 3 && a.PAR1 == c &&
+                                        (f.dmr->namesMaterial(name2 + u'_' + a.NAME) ||
+                                         f.dmr->namesMaterial(a.NAME + QStringLiteral("_FUB"))));
+                if (!wanted)
+                    continue;
                 QStringList params = bar.localSets();
+                params.reserve(params.size() + 16);
                 params << number(bar.length) << QString::number(barType) << QString::number(segType)
                        << number(bar.lx1(box.MinX)) << number(bar.ly1(box.MinY)) << number(bar.lx1(box.MaxX))
                        << number(bar.ly1(box.MaxY)) << number(bar.lx2(rect.MinX))
@@ -357,7 +381,10 @@ void ProductionData::MakeSashFubPrograms(BaseProgram& p, const Bar& bar, const Q
         }
     }
 
+    if (!f.dmr->namesMaterial(name1))
+        return;
     QStringList params = bar.localSets();
+    params.reserve(params.size() + 2 + 9 + 10 + 10 + 9);
     params << number(bar.length) << QString::number(barType);
     for (int j = 0; j < 9; ++j)
         params << (j < int(junctions.size())

@@ -39,10 +39,11 @@ TEnhStringList TEnhStringList::FromText(const QByteArray& bytes) {
     qsizetype start = 0;
     const qsizetype n = bytes.size();
     qsizetype i = 0;
+    const QByteArrayView view(bytes);
     while (i < n) {
-        const char c = bytes[i];
+        const char c = view[i];
         if (c == '\r' || c == '\n') {
-            list.lines_.append(text::fromCp1251(bytes.mid(start, i - start)));
+            list.lines_.append(text::fromCp1251(view.sliced(start, i - start)));
             if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
                 ++i;
             start = i + 1;
@@ -50,7 +51,7 @@ TEnhStringList TEnhStringList::FromText(const QByteArray& bytes) {
         ++i;
     }
     if (start < n)
-        list.lines_.append(text::fromCp1251(bytes.mid(start)));
+        list.lines_.append(text::fromCp1251(view.sliced(start)));
     return list;
 }
 

@@ -96,6 +96,8 @@ struct PanelChoice {
     int sealColour = 0;                   // item index of the seal colour
     long long profileSystemId = 0;
     std::bitset<256> allowedKinds; // article kinds the panel's filter lets through
+
+    bool operator==(const PanelChoice&) const = default;
 };
 
 struct ArticleRow {

@@ -458,21 +458,7 @@ void TDM::hookEvents() {
     articuls->onFilterRecord = [this](DataSet& d, bool& accept) {
         if (!panel_)
             return;
-        PanelChoice choice = panel_->articleChoice();
-        choice.profileSystemId = currentId(profsys);
-        choice.glassTypeId.reset();
-        choice.glassWidth.reset();
-        if (panetypes->active()) {
-            const QVariant row =
-                panetypes->lookup(QStringLiteral("NAME"), panel_->glazingText(), QStringLiteral("ID;W"));
-            const QVariantList v = row.toList();
-            if (v.size() == 2) {
-                if (!v[0].isNull())
-                    choice.glassTypeId = v[0].toLongLong();
-                if (!v[1].isNull())
-                    choice.glassWidth = v[1].toInt();
-            }
-        }
+        const PanelChoice choice = articleFilterChoice();
         const Field* tip = d.findField(QStringLiteral("PARENTTIP"));
         const ArticleRow row{text(&d, "PARENT1"), text(&d, "PARENT2"), text(&d, "PARENTID"),
                              tip && !tip->isNull() ? tip->asInteger() : 0};
@@ -531,6 +517,52 @@ void TDM::offersBeforeOpen(DataSet& ds) {
     // The tag may be spent by the status check; the database number is kept apart.
     srv_.RegisterTable(databaseNo_.at(&ds), ds.name());
     srv_.BindClientDataSet(ds);
+}
+
+PanelChoice TDM::articleFilterChoice() const {
+    PanelChoice choice = panel_->articleChoice();
+    choice.profileSystemId = currentId(profsys);
+    choice.glassTypeId.reset();
+    choice.glassWidth.reset();
+    if (panetypes->active()) {
+        const QVariant row =
+            panetypes->lookup(QStringLiteral("NAME"), panel_->glazingText(), QStringLiteral("ID;W"));
+        const QVariantList v = row.toList();
+        if (v.size() == 2) {
+            if (!v[0].isNull())
+                choice.glassTypeId = v[0].toLongLong();
+            if (!v[1].isNull())
+                choice.glassWidth = v[1].toInt();
+        }
+    }
+    return choice;
+}
+
+void TDM::filterArticles() {
+    DataSet& ds = *articuls;
+    if (!ds.active())
+        return;
+    // The rows are filtered once more with the panel's choices, without the kind a profile row may
+    // have left as the filter text. A table filtered so for the same choices, and not changed or
+    // moved since, would let the same rows through: every panel of a production run filters it
+    // three times, mostly with the same choices. Nothing listens to the table's moves, so one pass
+    // (or none) gives the same rows and the same current row as the switching off and on did.
+    std::optional<PanelChoice> choice;
+    if (panel_)
+        choice = articleFilterChoice();
+    if (choice && articlePass_ && articlePass_->choice == *choice && articlePass_->version == ds.version() &&
+        ds.state() == dataset::DataSetState::Browse && ds.filtered() && ds.filter().isEmpty() &&
+        ds.recNo() == (ds.isEmpty() ? 0 : 1))
+        return;
+    const bool passedWithText = ds.filtered() && !ds.filter().isEmpty();
+    ds.setFilter(QString()); // filters again when it drops a text
+    if (!ds.filtered())
+        ds.setFiltered(true);
+    else if (!passedWithText)
+        ds.refilter();
+    articlePass_.reset();
+    if (choice)
+        articlePass_ = ArticlePass{*choice, ds.version()};
 }
 
 long long TDM::currentId(const DataSet* ds) const {

@@ -139,6 +139,9 @@ public:
     std::function<QDate()> today;
 
     void setConstructionPanel(TDMConstructionPanel* panel) { panel_ = panel; }
+    // The article table filtered for the construction panel's choices as they are now, without a
+    // filter text, its first row current.
+    void filterArticles();
     void setOfferBrowser(TDMOfferBrowser* browser) { browser_ = browser; }
     TDMOfferBrowser* offerBrowser() const { return browser_; }
 
@@ -191,6 +194,15 @@ private:
     void ds_curarticulsDataChange();
     std::optional<StatusFlags> statusRow(const QVariant& id) const;
     long long currentId(const dataset::DataSet* ds) const;
+    // What the article filter compares each article with: the panel's choices, the current profile
+    // system and the glazing unit type named like the panel's glazing.
+    PanelChoice articleFilterChoice() const;
+    // The article table as filterArticles left it.
+    struct ArticlePass {
+        PanelChoice choice;
+        quint64 version = 0;
+    };
+    std::optional<ArticlePass> articlePass_;
 
     TRMSRV& srv_;
     Services services_;

@@ -140,10 +140,7 @@ std::vector<Article> TdmPanelReference::passedArticles(const ConstructionPanelVi
     dataset::DataSet* ds = dm_.articuls;
     if (!ds || !ds->active())
         return {};
-    ds->setFilter(QString());
-    ds->setFiltered(false);
-    ds->setFiltered(true);
-    ds->refilter();
+    dm_.filterArticles();
     std::vector<Article> out = readArticles(*ds);
     filterDone_ = true;
     return out;

@@ -1,8 +1,8 @@
 // Without these, machining programs would keep duplicate or cancelling operations, drill inside the
 // zones kept clear for other operations, place junctions on the wrong side of a bar, and production
 // records would lose their pieces.
-#include "calculation/productiondata.h"
 #include "calculation/matlistdata.h"
+#include "calculation/productiondata.h"
 
 #include <gtest/gtest.h>
 
@@ -186,4 +186,67 @@ TEST(ProductionPrograms, VerticalBarsTakeOnlyTheVerticalGroups) {
     // The mullion meets the left side from the right: side A of a bar running downwards.
     EXPECT_EQ(lines(*d.store.find("01")),
               (QStringList{"R_fub_1@3", "R_fub_20@500", "R_fub_22@500", "R_fub_24@0"}));
+}
+
+// A vertical mullion is unfolded to run the way most of the sash edges along it run: if the sash
+// cells beside it were not looked at, or looked at on the wrong side, its programs would be made
+// from the wrong end.
+TEST(ProductionPrograms, UnfoldedMullionRunsTheWayItsSashEdgesRun) {
+    // The mullion x = 50 of a 100 x 100 frame, handed over running downwards (type 3). The left
+    // cell's edge along it runs downwards too (50,0 -> 50,100: type 3, "same"); the right cell's
+    // runs upwards (50,100 -> 50,0: type 1, "other"). Fewer same than other edges turn the bar:
+    // it then runs upwards, type 1, direction code 2.
+    const struct {
+        const char* name;
+        bool leftOpens, rightOpens, unfold;
+        int direction;
+        const char* line;
+    } cases[] = {
+        {"the left sash alone", true, false, true, 1, "R_fub_1@3"},
+        {"the right sash alone", false, true, true, 2, "R_fub_1@1"},
+        {"both sashes: one edge each way", true, true, true, 1, "R_fub_1@3"},
+        {"the right sash, not unfolded", false, true, false, 1, "R_fub_1@3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Production p;
+        calctest::Model& m = p.r.model;
+        m.rectangleFrame(100, 100);
+        m.line(50, 0, 50, 100);
+        m.cell({{0, 0}, {50, 0}, {50, 100}, {0, 100}}, c.leftOpens ? 9 : geometry::OpeningFixed);
+        m.cell({{100, 0}, {100, 100}, {50, 100}, {50, 0}}, c.rightOpens ? 9 : geometry::OpeningFixed);
+        p.group("R_fub_1", "[T]");
+        ProductionData& d = p.start();
+        d.settings.CfgUnfoldImpost = c.unfold;
+        d.MakeBaseProgsForRama("R", "01", 0, {50, 0, 50, 100}, {50, 0, 50, 100}, 1000, 0, 1);
+        const BaseProgram& bar = *d.store.find("01");
+        EXPECT_EQ(bar.direction, c.direction);
+        EXPECT_EQ(lines(bar), QStringList{QString::fromLatin1(c.line)});
+    }
+}
+
+// A cell's sash groups are worked out only when one of them names a material: if an accessory's
+// own group were not looked at when the cell's group names none, the accessory's operations
+// would be lost, and a group naming none would give operations it has no material for.
+TEST(ProductionPrograms, AnAccessorysGroupGetsItsOperationsWithoutTheCellsGroup) {
+    Production p;
+    calctest::Model& m = p.r.model;
+    m.rectangleFrame(100, 100);
+    m.cell({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, 9);
+    p.r->profile.FramePar4 = 20;
+    panel::AccessoryRow handle;
+    handle.TIP = 3;
+    handle.PAR1 = 1; // the cell
+    handle.PAR2 = 2; // its count, the first parameter of its groups
+    handle.NAME = QStringLiteral("РУЧКА");
+    p.r->choices.accessories.push_back(handle);
+    // Only the accessory's group along the cell's sash side: R_fub_11 itself names no material.
+    p.group(QStringLiteral("R_fub_11_РУЧКА"), "[N]*10000+[OC]*1000+[RH]",
+            {"N",   "X1",  "Y1",  "X2",  "Y2",  "U1",  "V1",  "U2",  "V2", "L",  "T",  "ST",
+             "BX1", "BY1", "BX2", "BY2", "RX1", "RY1", "RX2", "RY2", "OC", "RH", "RW", "SH"});
+    ProductionData& d = p.start();
+    d.MakeBaseProgsForRama("R", "01", 0, {0, 100, 100, 100}, {0, 100, 100, 100}, 1000, 0, 0);
+    // Count 2, opening code 9, the sash rectangle 1000 - 2 x 20 = 960 mm high:
+    // 2 * 10000 + 9 * 1000 + 960 = 29960.
+    EXPECT_EQ(lines(*d.store.find("01")), QStringList{"R_fub_11_РУЧКА@29960"});
 }

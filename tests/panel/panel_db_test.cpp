@@ -13,6 +13,8 @@
 #include "support/tempdb.h"
 #include "demodatabases.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 using namespace panel;
@@ -91,6 +93,73 @@ TEST_F(PanelOnDemoData, FilterBuildsTheProfileListOfTheModel) {
     EXPECT_TRUE(kinds.contains(QStringLiteral("10")));
     // Only the doors and partitions get the real threshold: a window's mullion may stand on its frame.
     EXPECT_TRUE(rowsText(panel->profileRows).contains(QStringLiteral("7:D60-601 порог")));
+}
+
+// The article table is filtered once per FilterP, from whatever state a profile row's kind
+// filter or an earlier run left it in: if the pass kept the kind's filter text, or skipped the
+// pass when the table stood unfiltered, the panel would be offered one kind or every article.
+TEST_F(PanelOnDemoData, ArticleFilterGivesTheSameArticlesWhateverStateItWasLeftIn) {
+    geometry::ModelGeometry model = windowWithMullion();
+    auto panel = makePanel(model);
+    const auto ids = [](const std::vector<Article>& articles) {
+        QList<int> out;
+        for (const Article& a : articles)
+            out << a.ID;
+        return out;
+    };
+    const auto kinds = [](const std::vector<Article>& articles) {
+        QSet<int> out;
+        for (const Article& a : articles)
+            out << a.PARENTTIP;
+        return out;
+    };
+    const QList<int> fresh = ids(panel->passed);
+    // Every kind of the window's profile list (frame 0, mullion 1, sash 2, beads 3, 4, 8, 11,
+    // threshold 7) has its articles among those passed.
+    for (int kind : {0, 1, 2, 3, 4, 7, 8, 11})
+        EXPECT_TRUE(kinds(panel->passed).contains(kind)) << kind;
+    dataset::DataSet& articuls = *dm->articuls;
+    const struct {
+        const char* name;
+        bool set; // false: as the last pass left it
+        QString text;
+        bool filtered;
+    } states[] = {
+        {"a profile row's kind", true, QStringLiteral("PARENTTIP=2"), true},
+        {"the kind's text, not filtered", true, QStringLiteral("PARENTTIP=2"), false},
+        {"not filtered", true, QString(), false},
+        {"filtered without a text", true, QString(), true},
+        {"as the last pass left it", false, QString(), true},
+    };
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.name);
+        if (state.set) {
+            articuls.setFiltered(false);
+            articuls.setFilter(state.text);
+            articuls.setFiltered(state.filtered);
+        }
+        panel->FilterP();
+        EXPECT_EQ(ids(panel->passed), fresh);
+        EXPECT_TRUE(articuls.filtered());
+        EXPECT_TRUE(articuls.filter().isEmpty());
+        // The table shows just the passed articles, its first row current.
+        EXPECT_EQ(articuls.recordCount(), fresh.size());
+        EXPECT_EQ(articuls.recNo(), 1);
+    }
+    // Moved since the last pass with the same choices: filtered again, its first row current.
+    articuls.last();
+    ASSERT_GT(articuls.recNo(), 1);
+    panel->FilterP();
+    EXPECT_EQ(articuls.recNo(), 1);
+    EXPECT_EQ(ids(panel->passed), fresh);
+    // Other choices after a pass: the rows of the new choices. A partition (kind 6) adds its posts
+    // (kinds 9 and 10), which a window's filter does not let through.
+    EXPECT_FALSE(kinds(panel->passed).contains(9));
+    panel->choices.constructionKindIndex = 6;
+    panel->FilterP();
+    EXPECT_TRUE(kinds(panel->passed).contains(9));
+    EXPECT_TRUE(kinds(panel->passed).contains(10));
+    EXPECT_EQ(articuls.recordCount(), qsizetype(panel->passed.size()));
 }
 
 TEST_F(PanelOnDemoData, ApplyFillsTheProfileValuesFromTheDemoArticles) {

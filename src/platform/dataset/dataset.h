@@ -152,6 +152,10 @@ public:
     // Appends a row with the given values for the first fields in field order, and posts it.
     void appendRecord(const QVariantList& values);
 
+    // Changes with every change of the rows, of the rows shown and of their order: two equal
+    // versions of one dataset show the same rows with the same values.
+    quint64 version() const { return version_; }
+
     // ---- Change log
     int changeCount() const;
     UpdateStatus updateStatus() const;

@@ -52,12 +52,13 @@ QByteArray toCp1251(QStringView s) {
     return out;
 }
 
-QString fromCp1251(const QByteArray& bytes) {
-    QString out;
-    out.reserve(bytes.size());
+QString fromCp1251(QByteArrayView bytes) {
+    // One character per byte: written in place rather than appended one at a time.
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* d = out.data();
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        out.append(b < 0x80 ? QChar(b) : QChar(kHigh[b - 0x80]));
+        *d++ = b < 0x80 ? QChar(b) : QChar(kHigh[b - 0x80]);
     }
     return out;
 }

@@ -3,6 +3,7 @@
 // (the program's files are cp1251 with CR LF) and locale-free numbers.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -11,7 +12,7 @@ namespace text {
 
 // Characters that have no cp1251 byte become '?'.
 QByteArray toCp1251(QStringView s);
-QString fromCp1251(const QByteArray& bytes);
+QString fromCp1251(QByteArrayView bytes);
 
 // Parses a real typed or stored with either "," or "." as the decimal separator.
 // Surrounding blanks are ignored; anything else that is not part of the number gives nullopt.

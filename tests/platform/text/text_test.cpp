@@ -14,6 +14,18 @@ TEST(Cp1251, RoundTripsRussianAndSigns) {
     EXPECT_EQ(static_cast<unsigned char>(text::toCp1251(u"№")[0]), 0xB9);
 }
 
+// The construction file's lines are read as slices of the whole file: a slice must end where
+// it says, and an empty line must read as an empty text, as it did when each line was a copy.
+TEST(Cp1251, ReadsASliceOfABufferUpToItsEnd) {
+    const QByteArray file("\xCE\xEA\xED\xEE\r\n12,5\r\n\r\n");
+    const QByteArrayView all(file);
+    EXPECT_EQ(text::fromCp1251(all.sliced(0, 4)), QStringLiteral("Окно"));
+    EXPECT_EQ(text::fromCp1251(all.sliced(6, 4)), QStringLiteral("12,5"));
+    const QString empty = text::fromCp1251(all.sliced(12, 0));
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_FALSE(empty.isNull());
+}
+
 TEST(Cp1251, UnmappableBecomesQuestionMark) {
     EXPECT_EQ(text::toCp1251(u"a\u4e2db"), QByteArray("a?b"));
 }
