@@ -439,9 +439,22 @@ Variant Interpreter::callRoutine(const Routine& r, Variants& args, Position wher
     return r.isFunction ? std::move(f.values[static_cast<std::size_t>(r.resultSlot)]) : Variant();
 }
 
+namespace {
+
+// v itself, or the plain value of the object it holds kept in holder: no copy of a plain value.
+const Variant& plainIn(const Variant& v, Variant& holder) {
+    if (!v.isObject())
+        return v;
+    holder = plainValue(v);
+    return holder;
+}
+
+} // namespace
+
 bool Interpreter::equals(const Variant& x, const Variant& y) {
-    const Variant a = plainValue(x);
-    const Variant b = plainValue(y);
+    Variant holdA, holdB;
+    const Variant& a = plainIn(x, holdA);
+    const Variant& b = plainIn(y, holdB);
     if (a.isNull() || b.isNull())
         return a.isNull() && b.isNull();
     if (a.isObject() || b.isObject())
@@ -452,8 +465,9 @@ bool Interpreter::equals(const Variant& x, const Variant& y) {
 }
 
 int Interpreter::compare(const Variant& x, const Variant& y, Position) {
-    const Variant a = plainValue(x);
-    const Variant b = plainValue(y);
+    Variant holdA, holdB;
+    const Variant& a = plainIn(x, holdA);
+    const Variant& b = plainIn(y, holdB);
     auto sign = [](double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); };
     if (a.isArray() || b.isArray() || a.isObject() || b.isObject())
         throw ERunError(QStringLiteral("Массивы и объекты нельзя сравнивать"));
@@ -485,8 +499,9 @@ int Interpreter::compare(const Variant& x, const Variant& y, Position) {
 }
 
 Variant Interpreter::binary(Op op, const Variant& x, const Variant& y, Position where) {
-    const Variant a = plainValue(x);
-    const Variant b = plainValue(y);
+    Variant holdA, holdB;
+    const Variant& a = plainIn(x, holdA);
+    const Variant& b = plainIn(y, holdB);
     const bool anyNull = a.isNull() || b.isNull();
     switch (op) {
     case Op::Eq:
@@ -735,8 +750,10 @@ Variant MemberExpr::eval(Interpreter& in) const {
 // Whether the base can be reached in place without evaluating it twice: a variable, a name
 // inside "with", or a value the parser knows to be a record.
 static bool reachableInPlace(const MemberExpr& m) {
-    return m.baseRecord || dynamic_cast<const VarExpr*>(m.base.get()) ||
-           dynamic_cast<const WithNameExpr*>(m.base.get());
+    if (m.inPlace < 0)
+        m.inPlace = m.baseRecord || dynamic_cast<const VarExpr*>(m.base.get()) ||
+                    dynamic_cast<const WithNameExpr*>(m.base.get());
+    return m.inPlace > 0;
 }
 
 Variant* MemberExpr::ref(Interpreter& in) const {
@@ -876,11 +893,15 @@ Variant BinaryExpr::eval(Interpreter& in) const {
         return l && l->op != Op::In ? l : nullptr;
     };
     const BinaryExpr* single[] = {this};
-    std::vector<const BinaryExpr*> chain;
-    if (leftLink(this)) {
-        chain.push_back(this);
-        while (const BinaryExpr* l = leftLink(chain.back()))
-            chain.push_back(l);
+    if (!chainFound) {
+        std::vector<const BinaryExpr*> found;
+        if (leftLink(this)) {
+            found.push_back(this);
+            while (const BinaryExpr* l = leftLink(found.back()))
+                found.push_back(l);
+        }
+        chain = std::move(found);
+        chainFound = true;
     }
     const std::span<const BinaryExpr* const> links = chain.empty()
                                                          ? std::span<const BinaryExpr* const>(single)
