@@ -417,8 +417,9 @@ Variant Interpreter::callRoutine(const Routine& r, Variants& args, Position wher
         f.values.push_back(defaultValue(*t));
     for (std::size_t i = 0; i < r.params.size(); ++i) {
         const Param& p = r.params[i];
-        const Variant& given = i < args.size() ? args[i] : p.defaultValue->eval(*this);
-        f.values[static_cast<std::size_t>(r.firstParamSlot) + i] = coerce(*p.type, given, this);
+        Variant& slot = f.values[static_cast<std::size_t>(r.firstParamSlot) + i];
+        slot = i < args.size() ? coerce(*p.type, args[i], this)
+                               : coerce(*p.type, p.defaultValue->eval(*this), this);
     }
     struct Enter {
         Interpreter& in;
@@ -609,9 +610,38 @@ Variant VarExpr::eval(Interpreter& in) const {
     return in.slot(level, index);
 }
 
+namespace {
+
+// Whether the value is already of the type, so that coerce would give it back unchanged.
+bool keepsItsKind(const TypeSpec& type, const Variant& v) {
+    switch (type.kind) {
+    case TypeSpec::Kind::Variant:
+        return true;
+    case TypeSpec::Kind::Integer:
+        return v.isInteger();
+    case TypeSpec::Kind::Real:
+        return v.isReal();
+    case TypeSpec::Kind::String:
+    case TypeSpec::Kind::Char:
+        return v.isString();
+    case TypeSpec::Kind::Boolean:
+        return v.isBool();
+    case TypeSpec::Kind::StaticArray:
+    case TypeSpec::Kind::DynamicArray:
+        return v.isArray();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void VarExpr::assign(Interpreter& in, Variant v) const {
     Variant& s = in.slot(level, index);
-    s = placed(pos, [&] { return type ? Interpreter::coerce(*type, v, &in) : v; });
+    if (!type || keepsItsKind(*type, v)) // moved in, not copied
+        s = std::move(v);
+    else
+        s = placed(pos, [&] { return Interpreter::coerce(*type, v, &in); });
 }
 
 Variant* VarExpr::ref(Interpreter& in) const {
