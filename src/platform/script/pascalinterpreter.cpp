@@ -23,6 +23,20 @@ auto placed(Position where, F&& f) -> decltype(f()) {
     }
 }
 
+// The values of a call's arguments, in one of the run's spare vectors that goes back to it after
+// the call.
+struct HeldArgs {
+    Interpreter& in;
+    Variants v;
+    HeldArgs(Interpreter& run, const std::vector<ExprPtr>& exprs) : in(run), v(run.takeArgs(exprs.size())) {
+        for (const auto& e : exprs)
+            v.push_back(e->eval(in));
+    }
+    ~HeldArgs() { in.giveBackArgs(v); }
+    HeldArgs(const HeldArgs&) = delete;
+    HeldArgs& operator=(const HeldArgs&) = delete;
+};
+
 Variants evalAll(Interpreter& in, const std::vector<ExprPtr>& args) {
     Variants out;
     out.reserve(args.size());
@@ -715,7 +729,8 @@ Variant* WithNameExpr::ref(Interpreter& in) const {
 
 Variant NativeCallExpr::eval(Interpreter& in) const {
     in.tick(pos);
-    Variants values = evalAll(in, args);
+    HeldArgs held(in, args);
+    Variants& values = held.v;
     return placed(pos, [&] {
         const std::size_t given = values.size();
         for (std::size_t i = given; fn->maxArgs >= 0 && i < static_cast<std::size_t>(fn->maxArgs); ++i) {
@@ -744,7 +759,8 @@ Variant NativeCallExpr::eval(Interpreter& in) const {
 }
 
 Variant RoutineCallExpr::eval(Interpreter& in) const {
-    Variants values = evalAll(in, args);
+    HeldArgs held(in, args);
+    Variants& values = held.v;
     Variant result = in.callRoutine(*routine, values, pos);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const Param::Mode m = routine->params[i].mode;
@@ -758,11 +774,14 @@ Variant MemberExpr::eval(Interpreter& in) const {
     Variant b = base->eval(in);
     if (b.isEmpty() && baseRecord) // an element of an array of records nothing was written to yet
         b = in.defaultValue(*baseRecord);
-    Variants values = evalAll(in, args);
+    HeldArgs values(in, args);
     return placed(pos, [&]() -> Variant {
         if (!b.isObject())
             notAnObject(name);
-        Variants a = placeNamed(*b.object(), name, std::move(values), argNames);
+        Variants named;
+        Variants& a = argNames.empty()
+                          ? values.v
+                          : (named = placeNamed(*b.object(), name, std::move(values.v), argNames));
         if (kind == MemberKind::Call) {
             in.tick(pos);
             Variant r = callMethod(in, pos, *b.object(), name, a, args, !argNames.empty());
@@ -824,7 +843,8 @@ void MemberExpr::assign(Interpreter& in, Variant v) const {
         }
     }
     const Variant b = base->eval(in);
-    const Variants a = evalAll(in, args);
+    const HeldArgs held(in, args);
+    const Variants& a = held.v;
     placed(pos, [&] {
         if (!b.isObject())
             notAnObject(name);
@@ -837,7 +857,8 @@ void MemberExpr::assign(Interpreter& in, Variant v) const {
 
 Variant IndexExpr::eval(Interpreter& in) const {
     const Variant b = base->eval(in);
-    const Variants idx = evalAll(in, indices);
+    const HeldArgs held(in, indices);
+    const Variants& idx = held.v;
     return placed(pos, [&]() -> Variant {
         Variant holder;
         const Variant& e = element(in, b, idx, 0, holder);
