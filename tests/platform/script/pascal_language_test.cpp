@@ -194,6 +194,11 @@ TEST(PascalLanguage, TheSameExpressionsRunAgainWithOtherValues) {
         // a typed variable still converts what it is given: 2.5 rounds half to even, then '7' through a
         // variant
         {"var i: integer; v: variant;", "i := 2.5; v := '7'; R := i * 10; i := v; R := R + i;", "I:27"},
+        // calls within calls, and one whose arguments fail half-way: the calls after it are whole,
+        // 0 + (1 + 2) + (3 + 4) = 10
+        {"function Add(a, b: integer): integer; begin Result := a + b; end;",
+         "try R := Add(1, Add(2, StrToInt('x'))); except R := 0; end; R := R + Add(Add(1, 2), Add(3, 4));",
+         "I:10"},
     });
 }
 
