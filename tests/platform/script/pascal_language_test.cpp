@@ -547,3 +547,23 @@ TEST(PascalLanguage, SuccPredAndLoopsOverCharactersAndEnumerations) {
         {"var i: integer;", "R := 0; for i := 1 to 3 do R := R + i;", "I:6"}, // numbers as before
     });
 }
+
+// The number a value stands for, from each kind a variant holds.
+TEST(PascalLanguage, NumbersFromEveryKindOfValue) {
+    EXPECT_EQ(Variant(7LL).toInteger(), 7);
+    EXPECT_EQ(Variant(7LL).toReal(), 7.0);
+    // 2^53 + 1 = 9007199254740993 stays whole as an integer; as a real it is the nearest double,
+    // 2^53 (a tie between 2^53 and 2^53 + 2, to the even one).
+    EXPECT_EQ(Variant(9007199254740993LL).toInteger(), 9007199254740993LL);
+    EXPECT_EQ(Variant(9007199254740993LL).toReal(), 9007199254740992.0);
+    EXPECT_EQ(Variant(2.25).toReal(), 2.25);
+    EXPECT_EQ(Variant(2.5).toInteger(), 2); // halves to the even neighbour
+    EXPECT_EQ(Variant(3.5).toInteger(), 4);
+    EXPECT_EQ(Variant(-2.5).toInteger(), -2);
+    EXPECT_EQ(Variant(true).toInteger(), -1); // True is -1
+    EXPECT_EQ(Variant(false).toReal(), 0.0);
+    EXPECT_EQ(Variant().toReal(), 0.0); // Unassigned is 0
+    EXPECT_EQ(Variant(QStringLiteral("12")).toInteger(), 12);
+    EXPECT_EQ(Variant(QStringLiteral("1,5")).toReal(), 1.5); // either separator
+    EXPECT_THROW(Variant::null().toInteger(), ERunError);
+}
