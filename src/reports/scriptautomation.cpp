@@ -117,9 +117,14 @@ long long indexOf(int rgb) {
 }
 constexpr int MaxRows = 1048576, MaxColumns = 16384;
 
-// Short names for the member tests every host object here makes.
-constexpr auto is = &pas::isMember;
-constexpr auto oneOf = &pas::isOneOfMembers;
+// The member tests every host object here makes, down a list per access: the member's length is
+// known where it is written, so a name of another length is told apart without a call.
+template <std::size_t N> bool is(const QString& name, const char (&member)[N]) {
+    return name.size() == qsizetype(N - 1) && pas::isMember(name, member);
+}
+template <std::size_t... N> bool oneOf(const QString& name, const char (&... members)[N]) {
+    return (is(name, members) || ...);
+}
 
 [[noreturn]] void fail(const QString& message) {
     throw ERunError(message);
@@ -262,14 +267,15 @@ public:
         : st_(std::move(st)), wb_(std::move(wb)), sheet_(sheet), r_(r), unit_(unit) {}
     QString className() const override { return QStringLiteral("Range"); }
     bool hasMember(const QString& n) const override {
-        return oneOf(n, {"Value", "Value2", "Text", "Formula", "FormulaR1C1", "NumberFormat", "Merge", "MergeCells",
-                         "UnMerge", "HorizontalAlignment", "VerticalAlignment", "WrapText", "Font", "Interior",
-                         "Borders", "ColumnWidth", "RowHeight", "Hidden", "AutoFit", "EntireColumn", "EntireRow",
-                         "Cells", "Select", "Activate", "ClearContents", "Row", "Column", "Count", "Columns", "Rows",
-                         "Insert", "Delete", "Copy", "PasteSpecial", "Clear", "ClearFormats", "Offset", "Resize",
-                         "Address", "End", "Find", "FindNext", "FindPrevious", "Replace", "Sort", "AutoFilter",
-                         "CurrentRegion", "Item", "PrintOut", "PrintPreview", "Orientation", "MergeArea", "Calculate",
-                         "BorderAround", "HasFormula", "Left", "Top", "Width", "Height", "ShrinkToFit"});
+        return oneOf(n, "Value", "Value2", "Text", "Formula", "FormulaR1C1", "NumberFormat", "Merge",
+                     "MergeCells", "UnMerge", "HorizontalAlignment", "VerticalAlignment", "WrapText", "Font",
+                     "Interior", "Borders", "ColumnWidth", "RowHeight", "Hidden", "AutoFit", "EntireColumn",
+                     "EntireRow", "Cells", "Select", "Activate", "ClearContents", "Row", "Column", "Count",
+                     "Columns", "Rows", "Insert", "Delete", "Copy", "PasteSpecial", "Clear", "ClearFormats",
+                     "Offset", "Resize", "Address", "End", "Find", "FindNext", "FindPrevious", "Replace",
+                     "Sort", "AutoFilter", "CurrentRegion", "Item", "PrintOut", "PrintPreview", "Orientation",
+                     "MergeArea", "Calculate", "BorderAround", "HasFormula", "Left", "Top", "Width", "Height",
+                     "ShrinkToFit");
     }
     std::vector<QString> parameterNames(const QString& n) const override;
     Variant more(const QString& n, const Variants& a);
@@ -281,10 +287,9 @@ public:
     std::optional<Variant> valueOf() override { return get(QStringLiteral("Value"), {}); }
 
     workbook::Sheet& sheet() const {
-        for (int i = 1; i <= wb_->sheetCount(); ++i)
-            if (&wb_->sheet(i) == sheet_)
-                return *sheet_;
-        fail(QStringLiteral("Лист удалён"));
+        if (wb_->indexOf(sheet_) == 0)
+            fail(QStringLiteral("Лист удалён"));
+        return *sheet_;
     }
     workbook::Range range() const { return r_; }
     bool wholeColumns() const { return r_.first.row == 1 && r_.last.row == MaxRows; }
@@ -330,7 +335,7 @@ public:
 
     Variant get(const QString& n, const Variants& a) override {
         workbook::Sheet& s = sheet();
-        if (oneOf(n, {"Value", "Value2"})) {
+        if (oneOf(n, "Value", "Value2")) {
             if (r_.first == r_.last) {
                 calculated(r_);
                 return fromCell(s.value(r_.first.row, r_.first.col));
@@ -432,7 +437,7 @@ public:
                    : formulas == static_cast<long long>(cellCount(r)) ? Variant(true)
                                                                         : Variant::null();
         }
-        if (oneOf(n, {"Left", "Top", "Width", "Height"})) { // in points, as pictures are placed
+        if (oneOf(n, "Left", "Top", "Width", "Height")) { // in points, as pictures are placed
             auto columns = [&](int from, int to) {
                 long long px = 0;
                 for (int col = from; col <= to; ++col)
@@ -526,7 +531,7 @@ public:
             return;
         }
         workbook::Sheet& s = sheet();
-        if (oneOf(n, {"Value", "Value2", "Formula"})) {
+        if (oneOf(n, "Value", "Value2", "Formula")) {
             const workbook::Range r = r_;
             if (value.isArray()) {
                 const pas::ArrayData& arr = *value.array();
@@ -720,11 +725,12 @@ public:
     bool hasMember(const QString& n) const override {
         switch (part_) {
         case RangeObject::Part::Font:
-            return oneOf(n, {"Name", "Size", "Bold", "Italic", "Color", "ColorIndex", "Underline", "Strikethrough"});
+            return oneOf(n, "Name", "Size", "Bold", "Italic", "Color", "ColorIndex", "Underline",
+                         "Strikethrough");
         case RangeObject::Part::Interior:
-            return oneOf(n, {"Color", "ColorIndex", "Pattern"});
+            return oneOf(n, "Color", "ColorIndex", "Pattern");
         case RangeObject::Part::Borders:
-            return oneOf(n, {"LineStyle", "Weight", "Color", "ColorIndex", "Item"});
+            return oneOf(n, "LineStyle", "Weight", "Color", "ColorIndex", "Item");
         }
         return false;
     }
@@ -776,7 +782,7 @@ public:
                 return static_cast<long long>(b == Border::Medium  ? xlMedium
                                               : b == Border::Thick ? xlThick
                                                                    : xlThin);
-            if (oneOf(n, {"Color", "ColorIndex"}))
+            if (oneOf(n, "Color", "ColorIndex"))
                 return 0LL;
         }
         pas::unknownMember(*this, n);
@@ -823,8 +829,8 @@ public:
             }
             return;
         }
-        if (!oneOf(n, {"LineStyle", "Weight"})) {
-            if (!oneOf(n, {"Color", "ColorIndex"})) // frames are drawn black
+        if (!oneOf(n, "LineStyle", "Weight")) {
+            if (!oneOf(n, "Color", "ColorIndex")) // frames are drawn black
                 pas::unknownMember(*this, n);
             return;
         }
@@ -1515,10 +1521,10 @@ public:
     PageSetupObject(std::shared_ptr<RangeObject> sheetRange) : cells_(std::move(sheetRange)) {}
     QString className() const override { return QStringLiteral("PageSetup"); }
     bool hasMember(const QString& n) const override {
-        return oneOf(n, {"Orientation", "LeftMargin", "RightMargin", "TopMargin", "BottomMargin", "Zoom",
-                         "FitToPagesWide", "FitToPagesTall", "CenterHorizontally", "CenterVertically", "PrintTitleRows",
-                         "PrintArea", "PaperSize", "LeftHeader", "CenterHeader", "RightHeader", "LeftFooter",
-                         "CenterFooter", "RightFooter"});
+        return oneOf(n, "Orientation", "LeftMargin", "RightMargin", "TopMargin", "BottomMargin", "Zoom",
+                     "FitToPagesWide", "FitToPagesTall", "CenterHorizontally", "CenterVertically",
+                     "PrintTitleRows", "PrintArea", "PaperSize", "LeftHeader", "CenterHeader", "RightHeader",
+                     "LeftFooter", "CenterFooter", "RightFooter");
     }
     Variant get(const QString& n, const Variants&) override {
         const auto& p = cells_->sheet().pageSetup();
@@ -1602,9 +1608,9 @@ public:
         : st_(std::move(st)), wb_(std::move(wb)), sheet_(sheet) {}
     QString className() const override { return QStringLiteral("Worksheet"); }
     bool hasMember(const QString& n) const override {
-        return oneOf(n, {"Name", "Activate", "Select", "Cells", "Range", "Columns", "Rows", "PageSetup", "Delete", "Index",
-                         "UsedRange", "Paste", "Shapes", "AutoFilterMode", "ShowAllData", "PrintOut", "PrintPreview",
-                         "Calculate"});
+        return oneOf(n, "Name", "Activate", "Select", "Cells", "Range", "Columns", "Rows", "PageSetup",
+                     "Delete", "Index", "UsedRange", "Paste", "Shapes", "AutoFilterMode", "ShowAllData",
+                     "PrintOut", "PrintPreview", "Calculate");
     }
     std::vector<QString> parameterNames(const QString& n) const override {
         if (is(n, "Paste"))
@@ -1615,10 +1621,10 @@ public:
     }
     workbook::Sheet* sheetPointer() const { return sheet_; }
     int index() const {
-        for (int i = 1; i <= wb_->sheetCount(); ++i)
-            if (&wb_->sheet(i) == sheet_)
-                return i;
-        fail(QStringLiteral("Лист удалён"));
+        const int i = wb_->indexOf(sheet_);
+        if (i == 0)
+            fail(QStringLiteral("Лист удалён"));
+        return i;
     }
     std::shared_ptr<RangeObject> range(workbook::Range r) const {
         index();
@@ -1626,6 +1632,12 @@ public:
     }
     Variant get(const QString& n, const Variants& a) override {
         const int i = index();
+        // Cells[r, c] first: the scripts reach every cell through it.
+        if (is(n, "Cells")) {
+            if (a.size() >= 2)
+                return cell(a[0], a[1]);
+            return Variant(range({{1, 1}, {MaxRows, MaxColumns}}));
+        }
         if (is(n, "Name"))
             return sheet_->name();
         if (is(n, "Index"))
@@ -1680,11 +1692,6 @@ public:
             cannotPrint(n);
         if (is(n, "PageSetup"))
             return Variant(std::make_shared<PageSetupObject>(range({{1, 1}, {1, 1}})));
-        if (is(n, "Cells")) {
-            if (a.size() >= 2)
-                return cell(a[0], a[1]);
-            return Variant(range({{1, 1}, {MaxRows, MaxColumns}}));
-        }
         if (is(n, "Range")) {
             if (a.size() == 1) {
                 const QString text = a[0].toString();
@@ -1782,7 +1789,7 @@ class SheetsObject : public HostObject {
 public:
     SheetsObject(std::shared_ptr<State> st, std::shared_ptr<workbook::Workbook> wb) : st_(std::move(st)), wb_(std::move(wb)) {}
     QString className() const override { return QStringLiteral("Sheets"); }
-    bool hasMember(const QString& n) const override { return oneOf(n, {"Count", "Item", "Add"}); }
+    bool hasMember(const QString& n) const override { return oneOf(n, "Count", "Item", "Add"); }
     std::vector<QString> parameterNames(const QString& n) const override {
         return is(n, "Add") ? names({"Before", "After", "Count", "Type"}) : std::vector<QString>{};
     }
@@ -1844,8 +1851,8 @@ public:
         : st_(std::move(st)), app_(std::move(app)), wb_(std::move(wb)) {}
     QString className() const override { return QStringLiteral("Workbook"); }
     bool hasMember(const QString& n) const override {
-        return oneOf(n, {"Worksheets", "Sheets", "ActiveSheet", "SaveAs", "Save", "Close", "Activate", "Name", "Path",
-                         "FullName", "Saved", "PrintOut", "PrintPreview"});
+        return oneOf(n, "Worksheets", "Sheets", "ActiveSheet", "SaveAs", "Save", "Close", "Activate", "Name",
+                     "Path", "FullName", "Saved", "PrintOut", "PrintPreview");
     }
     std::vector<QString> parameterNames(const QString& n) const override {
         if (is(n, "SaveAs"))
@@ -1937,7 +1944,9 @@ class WorkbooksObject : public HostObject {
 public:
     WorkbooksObject(std::shared_ptr<State> st, std::shared_ptr<App> app) : st_(std::move(st)), app_(std::move(app)) {}
     QString className() const override { return QStringLiteral("Workbooks"); }
-    bool hasMember(const QString& n) const override { return oneOf(n, {"Add", "Open", "Count", "Item", "Close"}); }
+    bool hasMember(const QString& n) const override {
+        return oneOf(n, "Add", "Open", "Count", "Item", "Close");
+    }
     std::vector<QString> parameterNames(const QString& n) const override {
         if (is(n, "Open"))
             return names({"Filename", "UpdateLinks", "ReadOnly", "Format", "Password", "WriteResPassword",
@@ -2011,7 +2020,7 @@ public:
     WindowObject(std::shared_ptr<State> st, std::shared_ptr<App> app) : st_(std::move(st)), app_(std::move(app)) {}
     QString className() const override { return QStringLiteral("Window"); }
     bool hasMember(const QString& n) const override {
-        return oneOf(n, {"Zoom", "FreezePanes", "SplitRow", "SplitColumn"});
+        return oneOf(n, "Zoom", "FreezePanes", "SplitRow", "SplitColumn");
     }
     Variant get(const QString& n, const Variants&) override {
         workbook::Sheet& s = sheet();
@@ -2067,11 +2076,11 @@ class WorksheetFunctionObject : public HostObject {
 public:
     QString className() const override { return QStringLiteral("WorksheetFunction"); }
     bool hasMember(const QString& n) const override {
-        return oneOf(n, {"Sum", "Min", "Max", "Average", "Count", "CountA", "CountBlank", "CountIf", "SumIf", "Round",
-                         "RoundUp", "RoundDown", "VLookup"});
+        return oneOf(n, "Sum", "Min", "Max", "Average", "Count", "CountA", "CountBlank", "CountIf", "SumIf",
+                     "Round", "RoundUp", "RoundDown", "VLookup");
     }
     Variant get(const QString& n, const Variants& a) override {
-        if (oneOf(n, {"Sum", "Min", "Max", "Average", "Count", "CountA"})) {
+        if (oneOf(n, "Sum", "Min", "Max", "Average", "Count", "CountA")) {
             std::vector<double> numbers;
             long long nonEmpty = 0;
             for (const Variant& v : a)
@@ -2123,7 +2132,7 @@ public:
                 }
             return is(n, "CountIf") ? Variant(count) : Variant(sum);
         }
-        if (oneOf(n, {"Round", "RoundUp", "RoundDown"})) {
+        if (oneOf(n, "Round", "RoundUp", "RoundDown")) {
             if (a.size() < 2)
                 fail(QStringLiteral("WorksheetFunction.%1: нужны число и число знаков").arg(n));
             const auto how = is(n, "Round")     ? workbook::Rounding::Half
@@ -2188,7 +2197,7 @@ public:
     ShapeObject(std::shared_ptr<RangeObject> cells, std::size_t index) : cells_(std::move(cells)), index_(index) {}
     QString className() const override { return QStringLiteral("Shape"); }
     bool hasMember(const QString& n) const override {
-        return oneOf(n, {"Left", "Top", "Width", "Height", "Name", "LockAspectRatio"});
+        return oneOf(n, "Left", "Top", "Width", "Height", "Name", "LockAspectRatio");
     }
     Variant get(const QString& n, const Variants&) override {
         workbook::Sheet::Picture& p = picture();
@@ -2214,7 +2223,7 @@ public:
             lockAspect_ = v.toBool();
             return;
         }
-        if (!oneOf(n, {"Left", "Top", "Width", "Height"}))
+        if (!oneOf(n, "Left", "Top", "Width", "Height"))
             pas::unknownMember(*this, n);
         if (x < 0 || x > 169000) // the sheet's size in points
             fail(QStringLiteral("Shape.%1: недопустимое значение %2").arg(n).arg(x));
@@ -2249,7 +2258,7 @@ class ShapesObject : public HostObject {
 public:
     explicit ShapesObject(std::shared_ptr<RangeObject> cells) : cells_(std::move(cells)) {}
     QString className() const override { return QStringLiteral("Shapes"); }
-    bool hasMember(const QString& n) const override { return oneOf(n, {"AddPicture", "Count", "Item"}); }
+    bool hasMember(const QString& n) const override { return oneOf(n, "AddPicture", "Count", "Item"); }
     std::vector<QString> parameterNames(const QString& n) const override {
         return is(n, "AddPicture") ? names({"Filename", "LinkToFile", "SaveWithDocument", "Left", "Top", "Width", "Height"})
                                    : std::vector<QString>{};
@@ -2320,10 +2329,10 @@ public:
     ApplicationObject(std::shared_ptr<State> st, std::shared_ptr<App> app) : st_(std::move(st)), app_(std::move(app)) {}
     QString className() const override { return QStringLiteral("Application"); }
     bool hasMember(const QString& n) const override {
-        return oneOf(n, {"Visible", "DisplayAlerts", "ScreenUpdating", "Workbooks", "ActiveWorkbook", "ActiveSheet",
-                         "Quit", "Worksheets", "Sheets", "Cells", "Range", "Columns", "Rows", "Selection", "ActiveCell",
-                         "ActiveWindow", "WorksheetFunction", "StatusBar", "CutCopyMode", "Calculation",
-                         "Calculate", "Version"});
+        return oneOf(n, "Visible", "DisplayAlerts", "ScreenUpdating", "Workbooks", "ActiveWorkbook",
+                     "ActiveSheet", "Quit", "Worksheets", "Sheets", "Cells", "Range", "Columns", "Rows",
+                     "Selection", "ActiveCell", "ActiveWindow", "WorksheetFunction", "StatusBar",
+                     "CutCopyMode", "Calculation", "Calculate", "Version");
     }
     Variant get(const QString& n, const Variants& a) override {
         if (is(n, "Visible"))
@@ -2402,7 +2411,7 @@ public:
         else if (is(n, "CutCopyMode")) {
             if (!v.toBool())
                 st_->clip.reset();
-        } else if (oneOf(n, {"Cells"}) && app_->active)
+        } else if (oneOf(n, "Cells") && app_->active)
             WorkbookObject(st_, app_, app_->active).get(QStringLiteral("ActiveSheet"), {}).object()->set(n, a, v);
         else
             pas::unknownMember(*this, n);

@@ -340,6 +340,62 @@ TEST(ScriptAutomation, RefusedMembersNameTheirLineAndColumn) {
         << other.error.toStdString();
 }
 
+// Member names ignore case, and one place in a script may reach objects of different kinds in
+// turn; a name no object has still ends the run with the name as the script wrote it.
+TEST(ScriptAutomation, MemberNamesIgnoreCaseAndOnePlaceServesEveryKindOfObject) {
+    const Outcome kinds = runWith(
+        withStart("Sheet.CELLS[1, 1].value := 5;\n"
+                  "Sheet.cells[1, 2].VaLuE := 'x';\n"
+                  "Sheet.Cells[2, 1].formular1c1 := '=R[-1]C*3';\n"
+                  "Sheet.range['A3:B3'].FONT.bold := TRUE;\n"
+                  "R := '';\n"
+                  "for i := 1 to 2 do begin\n"
+                  "  if i = 1 then XL := Sheet.Range['A1:B3'] else XL := Sheet.Range['A1:C2'].Columns;\n"
+                  "  R := R + IntToStr(XL.Count) + ' ';\n"
+                  "end;\n"
+                  "while WB.Sheets.Count < 4 do WB.Sheets.Add;\n"
+                  "XL := WB.Sheets;\n"
+                  "for i := 1 to 2 do begin\n"
+                  "  if i = 2 then XL := Sheet.Cells[2, 1];\n"
+                  "  R := R + VarToStr(XL.Count) + ' ';\n"
+                  "end;\n"
+                  "R := R + VarToStr(Sheet.Cells[2, 1].VALUE) + ' ' + Sheet.Cells[1, 2].text;\n"
+                  "if (Sheet.Cells[1, 1] = 5) and (Sheet.Cells[1, 1] > 4) and not (Sheet.Cells[1, 2] = 5) "
+                  "then R := R + ' =';\n"));
+    ASSERT_TRUE(kinds.error.isEmpty()) << kinds.error.toStdString();
+    // A1:B3 holds 2 * 3 = 6 cells; A1:C2 as columns counts 3; then the book's 4 sheets and one
+    // cell at the same place; A2 = A1 * 3 = 15; B1 shows x; A1 = 5 > 4 and B1 is no 5.
+    EXPECT_EQ(kinds.r.toString().toStdString(), "6 3 4 1 15 x =");
+    ASSERT_EQ(kinds.shown.size(), 1u);
+    const workbook::Sheet* first = kinds.shown[0]->findSheet(QStringLiteral("Лист1"));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->cell(3, 2)->format.font.bold);
+
+    const struct {
+        const char* body; // line 7
+        const char* error;
+    } refused[] = {
+        // of the length of Value, and not ASCII: each told apart from the members it resembles
+        {"R := Sheet.Cells[1, 1].Valeu;", "У объекта Range нет свойства или метода Valeu"},
+        {"Sheet.Cells[1, 1].Значение := 1;", "У объекта Range нет свойства или метода Значение"},
+        {"R := Sheet.Cells[1, 1].Font.BOLDX;", "У объекта Font нет свойства или метода BOLDX"},
+        {"R := WB.Sheets.cOUNTs;", "У объекта Sheets нет свойства или метода cOUNTs"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.body);
+        const Outcome r = runWith(withStart(c.body));
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.error))) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QStringLiteral("строка 7"))) << r.error.toStdString();
+    }
+
+    // A cell of a sheet deleted since is refused, not written into freed memory.
+    const Outcome gone = runWith(withStart("WB.Sheets.Add;\n"
+                                           "XL := WB.Sheets[1].Cells[1, 1];\n"
+                                           "WB.Sheets[1].Delete;\n"
+                                           "XL.Value := 1;\n"));
+    EXPECT_TRUE(gone.error.contains(QStringLiteral("Лист удалён"))) << gone.error.toStdString();
+}
+
 // Before, a job workbook opened and saved again without SaveAs stopped with "not saved yet", and
 // one saved through one reference could not be saved through another.
 TEST(ScriptAutomation, AnOpenedWorkbookSavesBackToItsFile) {

@@ -23,6 +23,20 @@ auto placed(Position where, F&& f) -> decltype(f()) {
     }
 }
 
+// The values of a call's arguments, in one of the run's spare vectors that goes back to it after
+// the call.
+struct HeldArgs {
+    Interpreter& in;
+    Variants v;
+    HeldArgs(Interpreter& run, const std::vector<ExprPtr>& exprs) : in(run), v(run.takeArgs(exprs.size())) {
+        for (const auto& e : exprs)
+            v.push_back(e->eval(in));
+    }
+    ~HeldArgs() { in.giveBackArgs(v); }
+    HeldArgs(const HeldArgs&) = delete;
+    HeldArgs& operator=(const HeldArgs&) = delete;
+};
+
 Variants evalAll(Interpreter& in, const std::vector<ExprPtr>& args) {
     Variants out;
     out.reserve(args.size());
@@ -417,8 +431,9 @@ Variant Interpreter::callRoutine(const Routine& r, Variants& args, Position wher
         f.values.push_back(defaultValue(*t));
     for (std::size_t i = 0; i < r.params.size(); ++i) {
         const Param& p = r.params[i];
-        const Variant& given = i < args.size() ? args[i] : p.defaultValue->eval(*this);
-        f.values[static_cast<std::size_t>(r.firstParamSlot) + i] = coerce(*p.type, given, this);
+        Variant& slot = f.values[static_cast<std::size_t>(r.firstParamSlot) + i];
+        slot = i < args.size() ? coerce(*p.type, args[i], this)
+                               : coerce(*p.type, p.defaultValue->eval(*this), this);
     }
     struct Enter {
         Interpreter& in;
@@ -439,9 +454,22 @@ Variant Interpreter::callRoutine(const Routine& r, Variants& args, Position wher
     return r.isFunction ? std::move(f.values[static_cast<std::size_t>(r.resultSlot)]) : Variant();
 }
 
+namespace {
+
+// v itself, or the plain value of the object it holds kept in holder: no copy of a plain value.
+const Variant& plainIn(const Variant& v, Variant& holder) {
+    if (!v.isObject())
+        return v;
+    holder = plainValue(v);
+    return holder;
+}
+
+} // namespace
+
 bool Interpreter::equals(const Variant& x, const Variant& y) {
-    const Variant a = plainValue(x);
-    const Variant b = plainValue(y);
+    Variant holdA, holdB;
+    const Variant& a = plainIn(x, holdA);
+    const Variant& b = plainIn(y, holdB);
     if (a.isNull() || b.isNull())
         return a.isNull() && b.isNull();
     if (a.isObject() || b.isObject())
@@ -452,8 +480,9 @@ bool Interpreter::equals(const Variant& x, const Variant& y) {
 }
 
 int Interpreter::compare(const Variant& x, const Variant& y, Position) {
-    const Variant a = plainValue(x);
-    const Variant b = plainValue(y);
+    Variant holdA, holdB;
+    const Variant& a = plainIn(x, holdA);
+    const Variant& b = plainIn(y, holdB);
     auto sign = [](double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); };
     if (a.isArray() || b.isArray() || a.isObject() || b.isObject())
         throw ERunError(QStringLiteral("Массивы и объекты нельзя сравнивать"));
@@ -485,8 +514,9 @@ int Interpreter::compare(const Variant& x, const Variant& y, Position) {
 }
 
 Variant Interpreter::binary(Op op, const Variant& x, const Variant& y, Position where) {
-    const Variant a = plainValue(x);
-    const Variant b = plainValue(y);
+    Variant holdA, holdB;
+    const Variant& a = plainIn(x, holdA);
+    const Variant& b = plainIn(y, holdB);
     const bool anyNull = a.isNull() || b.isNull();
     switch (op) {
     case Op::Eq:
@@ -594,9 +624,38 @@ Variant VarExpr::eval(Interpreter& in) const {
     return in.slot(level, index);
 }
 
+namespace {
+
+// Whether the value is already of the type, so that coerce would give it back unchanged.
+bool keepsItsKind(const TypeSpec& type, const Variant& v) {
+    switch (type.kind) {
+    case TypeSpec::Kind::Variant:
+        return true;
+    case TypeSpec::Kind::Integer:
+        return v.isInteger();
+    case TypeSpec::Kind::Real:
+        return v.isReal();
+    case TypeSpec::Kind::String:
+    case TypeSpec::Kind::Char:
+        return v.isString();
+    case TypeSpec::Kind::Boolean:
+        return v.isBool();
+    case TypeSpec::Kind::StaticArray:
+    case TypeSpec::Kind::DynamicArray:
+        return v.isArray();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void VarExpr::assign(Interpreter& in, Variant v) const {
     Variant& s = in.slot(level, index);
-    s = placed(pos, [&] { return type ? Interpreter::coerce(*type, v, &in) : v; });
+    if (!type || keepsItsKind(*type, v)) // moved in, not copied
+        s = std::move(v);
+    else
+        s = placed(pos, [&] { return Interpreter::coerce(*type, v, &in); });
 }
 
 Variant* VarExpr::ref(Interpreter& in) const {
@@ -670,7 +729,8 @@ Variant* WithNameExpr::ref(Interpreter& in) const {
 
 Variant NativeCallExpr::eval(Interpreter& in) const {
     in.tick(pos);
-    Variants values = evalAll(in, args);
+    HeldArgs held(in, args);
+    Variants& values = held.v;
     return placed(pos, [&] {
         const std::size_t given = values.size();
         for (std::size_t i = given; fn->maxArgs >= 0 && i < static_cast<std::size_t>(fn->maxArgs); ++i) {
@@ -699,7 +759,8 @@ Variant NativeCallExpr::eval(Interpreter& in) const {
 }
 
 Variant RoutineCallExpr::eval(Interpreter& in) const {
-    Variants values = evalAll(in, args);
+    HeldArgs held(in, args);
+    Variants& values = held.v;
     Variant result = in.callRoutine(*routine, values, pos);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const Param::Mode m = routine->params[i].mode;
@@ -713,11 +774,14 @@ Variant MemberExpr::eval(Interpreter& in) const {
     Variant b = base->eval(in);
     if (b.isEmpty() && baseRecord) // an element of an array of records nothing was written to yet
         b = in.defaultValue(*baseRecord);
-    Variants values = evalAll(in, args);
+    HeldArgs values(in, args);
     return placed(pos, [&]() -> Variant {
         if (!b.isObject())
             notAnObject(name);
-        Variants a = placeNamed(*b.object(), name, std::move(values), argNames);
+        Variants named;
+        Variants& a = argNames.empty()
+                          ? values.v
+                          : (named = placeNamed(*b.object(), name, std::move(values.v), argNames));
         if (kind == MemberKind::Call) {
             in.tick(pos);
             Variant r = callMethod(in, pos, *b.object(), name, a, args, !argNames.empty());
@@ -735,8 +799,10 @@ Variant MemberExpr::eval(Interpreter& in) const {
 // Whether the base can be reached in place without evaluating it twice: a variable, a name
 // inside "with", or a value the parser knows to be a record.
 static bool reachableInPlace(const MemberExpr& m) {
-    return m.baseRecord || dynamic_cast<const VarExpr*>(m.base.get()) ||
-           dynamic_cast<const WithNameExpr*>(m.base.get());
+    if (m.inPlace < 0)
+        m.inPlace = m.baseRecord || dynamic_cast<const VarExpr*>(m.base.get()) ||
+                    dynamic_cast<const WithNameExpr*>(m.base.get());
+    return m.inPlace > 0;
 }
 
 Variant* MemberExpr::ref(Interpreter& in) const {
@@ -777,7 +843,8 @@ void MemberExpr::assign(Interpreter& in, Variant v) const {
         }
     }
     const Variant b = base->eval(in);
-    const Variants a = evalAll(in, args);
+    const HeldArgs held(in, args);
+    const Variants& a = held.v;
     placed(pos, [&] {
         if (!b.isObject())
             notAnObject(name);
@@ -790,7 +857,8 @@ void MemberExpr::assign(Interpreter& in, Variant v) const {
 
 Variant IndexExpr::eval(Interpreter& in) const {
     const Variant b = base->eval(in);
-    const Variants idx = evalAll(in, indices);
+    const HeldArgs held(in, indices);
+    const Variants& idx = held.v;
     return placed(pos, [&]() -> Variant {
         Variant holder;
         const Variant& e = element(in, b, idx, 0, holder);
@@ -876,11 +944,15 @@ Variant BinaryExpr::eval(Interpreter& in) const {
         return l && l->op != Op::In ? l : nullptr;
     };
     const BinaryExpr* single[] = {this};
-    std::vector<const BinaryExpr*> chain;
-    if (leftLink(this)) {
-        chain.push_back(this);
-        while (const BinaryExpr* l = leftLink(chain.back()))
-            chain.push_back(l);
+    if (!chainFound) {
+        std::vector<const BinaryExpr*> found;
+        if (leftLink(this)) {
+            found.push_back(this);
+            while (const BinaryExpr* l = leftLink(found.back()))
+                found.push_back(l);
+        }
+        chain = std::move(found);
+        chainFound = true;
     }
     const std::span<const BinaryExpr* const> links = chain.empty()
                                                          ? std::span<const BinaryExpr* const>(single)

@@ -26,6 +26,28 @@ public:
 
     void run();
 
+    // Vectors for the arguments of calls, kept with their room between calls: a script makes
+    // one per call of a member, a routine or an array element.
+    Variants takeArgs(std::size_t count) {
+        Variants v;
+        if (!spareArgs_.empty()) {
+            v = std::move(spareArgs_.back());
+            spareArgs_.pop_back();
+        }
+        v.reserve(count);
+        return v;
+    }
+    // Its values go now; the vector's room is kept for the next call.
+    void giveBackArgs(Variants& v) noexcept {
+        v.clear();
+        if (v.capacity() == 0 || v.capacity() > 16 || spareArgs_.size() >= 64)
+            return;
+        try {
+            spareArgs_.push_back(std::move(v));
+        } catch (const std::bad_alloc&) { // then it simply goes
+        }
+    }
+
     Frame& globals() { return globals_; }
     Variant& slot(int level, int index);
 
@@ -104,6 +126,7 @@ private:
     int depth_ = 0;
     Frame globals_;
     Frame* current_ = &globals_;
+    std::vector<Variants> spareArgs_;
 
     friend struct RoutineCallExpr;
 };

@@ -72,6 +72,8 @@ struct MemberExpr : Expr {
     // The record type the base is declared with, when the parser knows it: an element of an
     // array of records starts empty and becomes a record at its first field write.
     TypeRef baseRecord;
+    // Whether the base can be reached in place, told at the first run: -1 until then.
+    mutable signed char inPlace = -1;
     Variant eval(Interpreter& in) const override;
     bool assignable() const override { return true; }
     void assign(Interpreter& in, Variant v) const override;
@@ -104,6 +106,10 @@ struct BinaryExpr : Expr {
     ExprPtr right;
     ~BinaryExpr() override;
     Variant eval(Interpreter& in) const override;
+    // a + b + c …: the nodes of the chain that leans left from this one, this first; found at the
+    // first run (the tree does not change after compile), empty when the left operand is no link.
+    mutable std::vector<const BinaryExpr*> chain;
+    mutable bool chainFound = false;
 };
 
 // [a, b..c]: a set where "in" asks for membership, an open array elsewhere.

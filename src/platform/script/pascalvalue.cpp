@@ -121,6 +121,8 @@ std::variant<long long, double> Variant::numeric() const {
 }
 
 long long Variant::toInteger() const {
+    if (isInteger()) // the common case, without the general conversion
+        return std::get<long long>(v_);
     const auto n = numeric();
     if (const double* real = std::get_if<double>(&n))
         return roundHalfEven(*real);
@@ -128,6 +130,10 @@ long long Variant::toInteger() const {
 }
 
 double Variant::toReal() const {
+    if (isReal())
+        return std::get<double>(v_);
+    if (isInteger())
+        return static_cast<double>(std::get<long long>(v_));
     const auto n = numeric();
     if (const double* real = std::get_if<double>(&n))
         return *real;

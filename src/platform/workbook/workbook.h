@@ -285,6 +285,13 @@ public:
     int sheetCount() const { return int(sheets_.size()); }
     Sheet& sheet(int index); // from 1; throws EWorkbookError outside the range
     const Sheet& sheet(int index) const;
+    // The place of a sheet of this book (from 1), 0 when the book no longer holds it.
+    int indexOf(const Sheet* sheet) const {
+        for (std::size_t i = 0; i < sheets_.size(); ++i)
+            if (sheets_[i].get() == sheet)
+                return int(i + 1);
+        return 0;
+    }
     Sheet* findSheet(const QString& name);
     Sheet& addSheet(const QString& name = {}); // appended; an empty or refused name gets "ЛистN"
     void deleteSheet(int index);

@@ -168,6 +168,40 @@ TEST(PascalLanguage, ArraysStaticOpenAndVariant) {
     });
 }
 
+// The interpreter keeps what it learns of a node at its first run (the chain of a + b + c …);
+// these run the same nodes many times, from loops and from recursion, with other values each time.
+TEST(PascalLanguage, TheSameExpressionsRunAgainWithOtherValues) {
+    runTable({
+        // i + i * 2 + 1 for i = 1..4: 4 + 7 + 10 + 13 = 34
+        {"var s, i: integer;", "s := 0; for i := 1 to 4 do s := s + i + i * 2 + 1; R := s;", "I:34"},
+        // F(n) = n + F(n - 1) + 1, F(0) = 0: F(3) = 3 + (2 + (1 + 0 + 1) + 1) + 1 = 9
+        {"function F(n: integer): integer; begin if n = 0 then Result := 0 else Result := n + F(n - 1) + 1; "
+         "end;",
+         "R := F(3);", "I:9"},
+        // the chain of texts and numbers: 'a' + '1' + '-', then 'a' + '2' + '-'
+        {"var i: integer;", "R := ''; for i := 1 to 2 do R := R + 'a' + IntToStr(i) + '-'; R := R + '|';",
+         "S:a1-a2-|"},
+        // one comparison node, operands of every kind in turn: 5 = 5, '5' = 5 (a number text), 5.0 = 5
+        {"var v: array[1..3] of variant; i, n: integer;",
+         "v[1] := 5; v[2] := '5'; v[3] := 5.0; n := 0; for i := 1 to 3 do if v[i] = 5 then n := n + 1; R := "
+         "n;",
+         "I:3"},
+        // a variable given to another keeps its value, and a value parameter leaves the caller's alone
+        {"var a, b: string;", "a := 'x'; b := a; b := b + 'y'; R := a + b;", "S:xxy"},
+        {"procedure P(s: string; t: string = 'd'); begin s := s + t; R := s; end;\nvar a: string;",
+         "a := 'q'; P(a); P(a, 'e'); R := R + a;",
+         "S:qeq"}, // P(a, 'e') leaves R = 'q' + 'e', then the caller's 'q'
+        // a typed variable still converts what it is given: 2.5 rounds half to even, then '7' through a
+        // variant
+        {"var i: integer; v: variant;", "i := 2.5; v := '7'; R := i * 10; i := v; R := R + i;", "I:27"},
+        // calls within calls, and one whose arguments fail half-way: the calls after it are whole,
+        // 0 + (1 + 2) + (3 + 4) = 10
+        {"function Add(a, b: integer): integer; begin Result := a + b; end;",
+         "try R := Add(1, Add(2, StrToInt('x'))); except R := 0; end; R := R + Add(Add(1, 2), Add(3, 4));",
+         "I:10"},
+    });
+}
+
 TEST(PascalLanguage, WithTryAndRaise) {
     runTable({
         {"var L: TStringList;", "L := TStringList.Create; with L do begin Add('a'); Add('b'); R := Count; end;",
@@ -512,4 +546,24 @@ TEST(PascalLanguage, SuccPredAndLoopsOverCharactersAndEnumerations) {
         {"var b: boolean;", "R := ''; for b := False to True do R := R + BoolToStr(b, True);", "S:FalseTrue"},
         {"var i: integer;", "R := 0; for i := 1 to 3 do R := R + i;", "I:6"}, // numbers as before
     });
+}
+
+// The number a value stands for, from each kind a variant holds.
+TEST(PascalLanguage, NumbersFromEveryKindOfValue) {
+    EXPECT_EQ(Variant(7LL).toInteger(), 7);
+    EXPECT_EQ(Variant(7LL).toReal(), 7.0);
+    // 2^53 + 1 = 9007199254740993 stays whole as an integer; as a real it is the nearest double,
+    // 2^53 (a tie between 2^53 and 2^53 + 2, to the even one).
+    EXPECT_EQ(Variant(9007199254740993LL).toInteger(), 9007199254740993LL);
+    EXPECT_EQ(Variant(9007199254740993LL).toReal(), 9007199254740992.0);
+    EXPECT_EQ(Variant(2.25).toReal(), 2.25);
+    EXPECT_EQ(Variant(2.5).toInteger(), 2); // halves to the even neighbour
+    EXPECT_EQ(Variant(3.5).toInteger(), 4);
+    EXPECT_EQ(Variant(-2.5).toInteger(), -2);
+    EXPECT_EQ(Variant(true).toInteger(), -1); // True is -1
+    EXPECT_EQ(Variant(false).toReal(), 0.0);
+    EXPECT_EQ(Variant().toReal(), 0.0); // Unassigned is 0
+    EXPECT_EQ(Variant(QStringLiteral("12")).toInteger(), 12);
+    EXPECT_EQ(Variant(QStringLiteral("1,5")).toReal(), 1.5); // either separator
+    EXPECT_THROW(Variant::null().toInteger(), ERunError);
 }
