@@ -3,9 +3,9 @@
 // computed values, merges, fonts, borders, column widths, row heights and hidden rows and columns.
 // Saved as .xlsx; read from .xlsx and from the old binary .xls that firms still keep.
 
-#include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <QByteArray>
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -318,12 +318,8 @@ public:
     // file again while it is unchanged on disk takes no unpacking and parsing. Lets them all go.
     static void forgetHeldBooks();
 
-    // For tests that compare the writers: the file written through libxlsxwriter, which plain
-    // books otherwise do without.
-    void writeThroughLibrary(const QString& path) { write(path, true); }
-
 private:
-    void write(const QString& path, bool throughLibrary = false);
+    void write(const QString& path);
     // Makes this book what `load` would make of the file `write` made of it; false, with the
     // book half changed, where that cannot be told without reading the file (a text the writer
     // escapes, a number the reader refuses).
@@ -366,8 +362,7 @@ double roundDigits(double x, int digits, Rounding how = Rounding::Half);
 // The formula with each of its A1 references to cells of its own sheet ("B2", "$A$1:C5") passed
 // to change: a single cell with `last` null, a range with both ends. When change returns false the
 // reference becomes #REF!. Texts in quotes are left alone.
-QString changeReferences(const QString& formula,
-                         const std::function<bool(Reference& first, Reference* last)>& change);
+QString changeReferences(const QString& formula, const std::function<bool(Reference& first, Reference* last)>& change);
 // A formula copied by (dRow, dCol): its relative references move along, and one moved off the sheet
 // becomes #REF!.
 QString movedFormula(const QString& formula, int dRow, int dCol);

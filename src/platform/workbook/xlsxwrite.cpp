@@ -1,7 +1,5 @@
-// Writing .xlsx: plain books by the program itself (xlsxplain.cpp), the others through
-// libxlsxwriter.
+// Writing .xlsx through libxlsxwriter.
 #include "workbook.h"
-#include "xlsxplain.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -130,12 +128,9 @@ void removeLeftoverTemporaries(const QFileInfo& book) {
 lxw_filter_rule filterRule(const QString& criteria, QByteArray& keep) {
     lxw_filter_rule rule{};
     static const std::pair<const char*, uint8_t> ops[] = {
-        {"<>", LXW_FILTER_CRITERIA_NOT_EQUAL_TO},
-        {">=", LXW_FILTER_CRITERIA_GREATER_THAN_OR_EQUAL_TO},
-        {"<=", LXW_FILTER_CRITERIA_LESS_THAN_OR_EQUAL_TO},
-        {"=", LXW_FILTER_CRITERIA_EQUAL_TO},
-        {">", LXW_FILTER_CRITERIA_GREATER_THAN},
-        {"<", LXW_FILTER_CRITERIA_LESS_THAN}};
+        {"<>", LXW_FILTER_CRITERIA_NOT_EQUAL_TO}, {">=", LXW_FILTER_CRITERIA_GREATER_THAN_OR_EQUAL_TO},
+        {"<=", LXW_FILTER_CRITERIA_LESS_THAN_OR_EQUAL_TO}, {"=", LXW_FILTER_CRITERIA_EQUAL_TO},
+        {">", LXW_FILTER_CRITERIA_GREATER_THAN}, {"<", LXW_FILTER_CRITERIA_LESS_THAN}};
     QString value = criteria;
     rule.criteria = LXW_FILTER_CRITERIA_EQUAL_TO;
     for (const auto& [op, c] : ops)
@@ -204,9 +199,6 @@ void writeSheetExtras(lxw_worksheet* ws, const Sheet& s, const QString& path) {
     }
 }
 
-// Renames the written temporary file over the book.
-void placeWritten(QTemporaryFile& temporary, const QByteArray& temporaryName, const QString& path);
-
 } // namespace
 
 void Workbook::save(const QString& path) {
@@ -215,7 +207,8 @@ void Workbook::save(const QString& path) {
     hold(path, *this);
 }
 
-void Workbook::write(const QString& path, bool throughLibrary) {
+void Workbook::write(const QString& path) {
+    const QByteArray file = QFile::encodeName(path);
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
         throw EWorkbookError(
@@ -229,19 +222,6 @@ void Workbook::write(const QString& path, bool throughLibrary) {
             QStringLiteral("Не удалось записать книгу %1: %2").arg(path, temporary.errorString()));
     temporary.close();
     const QByteArray temporaryName = QFile::encodeName(temporary.fileName());
-    if (std::optional<QByteArray> package = throughLibrary ? std::nullopt : plainPackage(*this)) {
-        QFile out(temporary.fileName());
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(*package) != package->size() ||
-            !out.flush())
-            throw EWorkbookError(
-                QStringLiteral("Не удалось записать книгу %1: %2").arg(path, out.errorString()));
-        out.close();
-        if (out.error() != QFileDevice::NoError)
-            throw EWorkbookError(
-                QStringLiteral("Не удалось записать книгу %1: %2").arg(path, out.errorString()));
-        placeWritten(temporary, temporaryName, path);
-        return;
-    }
     BookCloser closer{workbook_new(temporaryName.constData())};
     if (!closer.book)
         throw EWorkbookError(QStringLiteral("Не удалось создать книгу %1").arg(path));
@@ -318,13 +298,6 @@ void Workbook::write(const QString& path, bool throughLibrary) {
     lxw_workbook* book = closer.book;
     closer.book = nullptr; // workbook_close frees it whatever happens
     check(workbook_close(book), path);
-    placeWritten(temporary, temporaryName, path);
-}
-
-namespace {
-
-void placeWritten(QTemporaryFile& temporary, const QByteArray& temporaryName, const QString& path) {
-    const QByteArray file = QFile::encodeName(path);
     const bool existed = QFileInfo::exists(path);
     const QFile::Permissions before = existed ? QFile::permissions(path) : QFile::Permissions();
     if (::rename(temporaryName.constData(), file.constData()) != 0)
@@ -336,7 +309,5 @@ void placeWritten(QTemporaryFile& temporary, const QByteArray& temporaryName, co
     QFile::setPermissions(
         path, existed ? before : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
-
-} // namespace
 
 } // namespace workbook
