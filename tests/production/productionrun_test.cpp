@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -50,6 +51,23 @@ protected:
         s.now = [] { return QDateTime(QDate(2026, 3, 2), QTime(9, 15)); };
         auto run = std::make_unique<ProductionRun>(std::move(s));
         run->calendarDate = QDate(2026, 3, 2);
+        return run;
+    }
+
+    // The constructions of one order, each a batch of its own (one cell, no tolerance), cut from
+    // 6000 mm frame bars; set() adjusts the run before "Обработать".
+    std::unique_ptr<ProductionRun> oneConstructionPerBatch(std::vector<QByteArray> models,
+                                                           const std::function<void(ProductionRun&)>& set) {
+        OptProfileRow row = frameProfile();
+        row.zLength = QStringLiteral("6000");
+        auto run = makeRun({row});
+        run->settings.CellCount = 1;
+        run->settings.DeltaCells = 0;
+        set(*run);
+        const std::vector<ProductionOrder> orders{productionOrder(1, 7, std::move(models))};
+        run->ResreshOffers(orders);
+        if (!run->process(orders))
+            ADD_FAILURE() << "the batches were not made";
         return run;
     }
 };
@@ -233,15 +251,7 @@ TEST_F(ProductionRunTest, ReportsAPieceLongerThanEveryBar) {
 // first batch booked and nothing of the second. Before, bookings were kept only for the end.
 TEST_F(ProductionRunTest, BooksLeftoversPerBatchAndKeepsThemWhenCancelledLater) {
     source.constructions["A"] = window(2, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 2500, 2)});
-    OptProfileRow row = frameProfile();
-    row.zLength = QStringLiteral("6000");
-    auto run = makeRun({row});
-    run->settings.CellCount = 1;
-    run->settings.DeltaCells = 0;
-    run->settings.MakeStock = true;
-    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"A"})};
-    run->ResreshOffers(orders);
-    ASSERT_TRUE(run->process(orders));
+    auto run = oneConstructionPerBatch({"A"}, [](ProductionRun& r) { r.settings.MakeStock = true; });
     ASSERT_EQ(run->batches.size(), 2u);
     ProductionRun::CutWaiter waiter{[](optimiser::Optimiser& w, int batch, int) {
         if (batch == 1)
@@ -264,17 +274,11 @@ TEST_F(ProductionRunTest, TheNextBatchIsCutDuringTheScriptFromTheLeftoversStored
     // what the run made, is offered that leftover; it cannot hold a 2500 mm piece, so the batch
     // still needs one new bar and the leftover stays offered, not taken.
     source.constructions["A"] = window(2, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 2500, 2)});
-    OptProfileRow row = frameProfile();
-    row.zLength = QStringLiteral("6000");
-    auto run = makeRun({row});
-    run->settings.CellCount = 1;
-    run->settings.DeltaCells = 0;
-    run->settings.MakeStock = true;
-    run->settings.UseStock = true;
-    run->useMadeLeftovers = true;
-    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"A"})};
-    run->ResreshOffers(orders);
-    ASSERT_TRUE(run->process(orders));
+    auto run = oneConstructionPerBatch({"A"}, [](ProductionRun& r) {
+        r.settings.MakeStock = true;
+        r.settings.UseStock = true;
+        r.useMadeLeftovers = true;
+    });
     ASSERT_EQ(run->batches.size(), 2u);
     std::vector<bool> startedDuringScript;
     ProductionRun::CutWaiter waiter{waitForWorker};
@@ -300,16 +304,10 @@ TEST_F(ProductionRunTest, BatchesFreeOfStoredLeftoversAreCutAheadAndAStopKeepsTh
     // Three constructions, one per batch (1 cell, no tolerance), two 2500 mm pieces each with kerf
     // 4 on 6000 mm bars: 6000 − 2 × 2500 − 2 × 4 = 992 mm left, one leftover of 900 mm per batch.
     source.constructions["A"] = window(3, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 2500, 2)});
-    OptProfileRow row = frameProfile();
-    row.zLength = QStringLiteral("6000");
-    auto run = makeRun({row});
-    run->settings.CellCount = 1;
-    run->settings.DeltaCells = 0;
-    run->settings.CutKerf = 4;
-    run->settings.MakeStock = true;
-    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"A"})};
-    run->ResreshOffers(orders);
-    ASSERT_TRUE(run->process(orders));
+    auto run = oneConstructionPerBatch({"A"}, [](ProductionRun& r) {
+        r.settings.CutKerf = 4;
+        r.settings.MakeStock = true;
+    });
     ASSERT_EQ(run->batches.size(), 3u);
     const auto jobStarted = [&](size_t b) { return !run->batches[b].profiles[0].job.pieces.empty(); };
 
@@ -361,15 +359,7 @@ TEST_F(ProductionRunTest, ABatchWaitsOnlyForTheBatchesThatCutItsStock) {
     other.colourName = QStringLiteral("Белый'");
     source.constructions["W"] = white;
     source.constructions["O"] = other;
-    OptProfileRow row = frameProfile();
-    row.zLength = QStringLiteral("6000");
-    auto run = makeRun({row});
-    run->settings.CellCount = 1;
-    run->settings.DeltaCells = 0;
-    run->settings.UseStock = true;
-    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"W", "O", "W"})};
-    run->ResreshOffers(orders);
-    ASSERT_TRUE(run->process(orders));
+    auto run = oneConstructionPerBatch({"W", "O", "W"}, [](ProductionRun& r) { r.settings.UseStock = true; });
     ASSERT_EQ(run->batches.size(), 3u);
     ASSERT_NE(run->batches[0].profiles[0].colour, run->batches[1].profiles[0].colour);
     ASSERT_EQ(run->batches[0].profiles[0].colour, run->batches[2].profiles[0].colour);
