@@ -458,7 +458,8 @@ void TDM::hookEvents() {
     articuls->onFilterRecord = [this](DataSet& d, bool& accept) {
         if (!panel_)
             return;
-        const PanelChoice choice = articleFilterChoice();
+        // Within filterArticles' pass the choice is the pass's own, worked out once for all rows.
+        const PanelChoice choice = passChoice_ ? *passChoice_ : articleFilterChoice();
         const Field* tip = d.findField(QStringLiteral("PARENTTIP"));
         const ArticleRow row{text(&d, "PARENT1"), text(&d, "PARENT2"), text(&d, "PARENTID"),
                              tip && !tip->isNull() ? tip->asInteger() : 0};
@@ -555,11 +556,18 @@ void TDM::filterArticles() {
         ds.recNo() == (ds.isEmpty() ? 0 : 1))
         return;
     const bool passedWithText = ds.filtered() && !ds.filter().isEmpty();
-    ds.setFilter(QString()); // filters again when it drops a text
-    if (!ds.filtered())
-        ds.setFiltered(true);
-    else if (!passedWithText)
-        ds.refilter();
+    {
+        struct Pass {
+            std::optional<PanelChoice>& held;
+            ~Pass() { held.reset(); }
+        } pass{passChoice_};
+        passChoice_ = choice;
+        ds.setFilter(QString()); // filters again when it drops a text
+        if (!ds.filtered())
+            ds.setFiltered(true);
+        else if (!passedWithText)
+            ds.refilter();
+    }
     articlePass_.reset();
     if (choice)
         articlePass_ = ArticlePass{*choice, ds.version()};

@@ -203,6 +203,8 @@ private:
         quint64 version = 0;
     };
     std::optional<ArticlePass> articlePass_;
+    // The choice of the pass filterArticles is making, while it makes it.
+    std::optional<PanelChoice> passChoice_;
 
     TRMSRV& srv_;
     Services services_;

@@ -582,26 +582,18 @@ bool ProductionRun::optimise(const CutWaiter& waiter) {
     // Starts the batch being cut (current) if it is not yet, and the batches after it that are free
     // to go ahead.
     const auto startAhead = [&](size_t current) {
-        std::set<StockKey> held; // stock still to be changed by a batch not stored yet
+        // The stock still to be changed by the batches started and not stored yet.
+        std::set<StockKey> held;
         if (stockShared)
-            for (size_t i = current; i < nextToStart && i < batches.size(); ++i)
-                if (i >= cutBatches_)
-                    for (const StockKey& k : stockOf(i))
-                        held.insert(k);
+            for (size_t i = current; i < nextToStart; ++i)
+                held.merge(stockOf(i));
         while (nextToStart < batches.size()) {
-            if (nextToStart > current) {
-                if (waiting >= aheadLimit)
-                    break;
-                if (stockShared) {
-                    const std::set<StockKey> mine = stockOf(nextToStart);
-                    if (std::any_of(mine.begin(), mine.end(),
-                                    [&](const StockKey& k) { return held.count(k); }))
-                        break;
-                }
-            }
-            if (stockShared)
-                for (const StockKey& k : stockOf(nextToStart))
-                    held.insert(k);
+            std::set<StockKey> mine = stockShared ? stockOf(nextToStart) : std::set<StockKey>{};
+            if (nextToStart > current &&
+                (waiting >= aheadLimit ||
+                 std::any_of(mine.begin(), mine.end(), [&](const StockKey& k) { return held.count(k) > 0; })))
+                break;
+            held.merge(mine);
             startBatch(nextToStart++);
         }
     };
