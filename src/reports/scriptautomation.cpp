@@ -169,6 +169,7 @@ struct SpreadsheetAutomation::State {
     std::shared_ptr<pas::MemoryBudget> budget;
     // The separators Range.Text shows numbers with: the system's, as the scripts' DecimalSeparator.
     QChar decimalPoint = u'.';
+    bool writesInBackground = false;
     QChar groupSeparator() const { return decimalPoint == u',' ? QChar(0x00A0) : QChar(u','); }
     struct App {
         bool visible = false;
@@ -1929,7 +1930,10 @@ private:
         if (place.isEmpty())
             fail(QStringLiteral("Книга ещё не сохранялась: нужен SaveAs"));
         try {
-            wb_->save(place);
+            if (st_->writesInBackground)
+                wb_->saveInBackground(place);
+            else
+                wb_->save(place);
         } catch (const workbook::EWorkbookError& e) {
             throw ERunError(e.message(), {}, QStringLiteral("EOleException"));
         }
@@ -2443,6 +2447,10 @@ SpreadsheetAutomation::SpreadsheetAutomation(const ScriptPathPolicy* paths, Show
 
 void SpreadsheetAutomation::setDecimalSeparator(QChar c) {
     state_->decimalPoint = c;
+}
+
+void SpreadsheetAutomation::setWritesInBackground(bool on) {
+    state_->writesInBackground = on;
 }
 
 SpreadsheetAutomation::~SpreadsheetAutomation() = default;

@@ -28,6 +28,9 @@ public:
     // The decimal separator Range.Text shows numbers with (the system's by default, as the
     // scripts' DecimalSeparator); "," goes with non-breaking blanks between thousands, "." with ",".
     void setDecimalSeparator(QChar c);
+    // Save and SaveAs hand the file to the background writer (see Workbook::saveInBackground):
+    // for runs whose caller waits for the writes and tells their failures itself.
+    void setWritesInBackground(bool on);
     // After a run: workbooks left open in a visible application are shown to the user, as the
     // exports always left them.
     void finish();

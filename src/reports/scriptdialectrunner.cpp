@@ -232,6 +232,7 @@ std::optional<std::map<QString, Value>> ScriptRunner::run(const ScriptRun& r) {
     engine.setDialogs(&dialogs);
     // CreateOleObject('Excel.Application') drives the program's own workbooks.
     SpreadsheetAutomation spreadsheet(&library_.paths(), library_.showWorkbook(), engine.budget());
+    spreadsheet.setWritesInBackground(r.writesInBackground);
     engine.setSpreadsheetServer([&spreadsheet](pas::CallContext&) { return spreadsheet.application(); });
     try {
         library_.registerFunctions(engine);

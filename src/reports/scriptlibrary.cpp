@@ -87,7 +87,11 @@ QString ScriptPathPolicy::check(const QString& path) const {
         throw EScriptError(QStringLiteral("Сценарию запрещён доступ к \"%1\": разрешены только рабочие папки "
                                           "программы и файлы, выбранные пользователем")
                                .arg(path));
-    return resolved(absolute(path));
+    QString checked = resolved(absolute(path));
+    // A workbook a script saved a moment ago may still be being written: what the script does
+    // with the file next finds it written.
+    workbook::Workbook::waitForWrite(checked);
+    return checked;
 }
 
 // --- text files --------------------------------------------------------------------------------

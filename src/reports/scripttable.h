@@ -114,6 +114,9 @@ struct ScriptRun {
     // The profile names IndexOfProfile looks in for this run (the production batch's entries);
     // empty: the program's own lookup.
     QStringList profileNames;
+    // The workbooks the run saves are written in the background; the caller waits for them
+    // (Workbook::waitForWrites) and tells their failures.
+    bool writesInBackground = false;
 };
 
 class ScriptRunner {

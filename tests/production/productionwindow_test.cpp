@@ -171,6 +171,41 @@ TEST_F(ProductionWindowTest, TheJobWorkbookNamesTheCustomerAndWritesNumbersAsNum
     }
 }
 
+// The job workbooks are written while the next batch is made. Without this a workbook that could
+// not be written (here a folder stands where the book goes) was lost without a word, and the
+// action ended before its files were there.
+TEST_F(ProductionWindowTest, AJobWorkbookThatCannotBeWrittenIsToldWhenTheProcessingEnds) {
+    source.constructions["A"] = window(1, 1, 2, {piece(QStringLiteral("Профиль рамы D60-101"), 2000, 3)});
+    exec("insert into OFFERS (ID, NONAKL, ZTYPE) values (50, 900, 0)");
+    exec("insert into CONSTRUCTIONS (ID, PID, MODEL) values (501, 50, ?)", {QByteArray("A")});
+    const ProductionOrder order = LoadProductionOrder(srv->transaction(data::DbOffers), 50);
+    const QString book = work.filePath(QStringLiteral("CUTS/12.2026/17.12.2026-1.xlsx"));
+    ASSERT_TRUE(QDir().mkpath(book + QStringLiteral("/inside")));
+
+    reports::ScriptTable table;
+    reports::ScriptLibrary library;
+    library.paths().setWorkFolders(reports::scriptWorkFolders(work.path()));
+    reports::ScriptRunner runner(table, library, &prompt);
+    reports::ScriptOverrides overrides;
+    overrides.workFolder = work.path();
+    runner.setOverrides(overrides);
+    settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
+    ProductionWindowServices s{prompt, source, registry, 1};
+    s.profiles = {frameProfile()};
+    s.scripts = &runner;
+    s.workFolder = work.path() + QStringLiteral("/");
+    s.calendarDate = QDate(2026, 12, 17);
+    ProductionWindow w(std::move(s));
+    w.ResreshOffers({order});
+    w.BitBtn1->click();
+    ASSERT_EQ(prompt.errors.size(), 1) << prompt.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(prompt.errors[0].startsWith(QStringLiteral("Не удалось записать книгу ") + book))
+        << prompt.errors[0].toStdString();
+    EXPECT_TRUE(workbook::Workbook::waitForWrites().isEmpty()); // told once
+    // The batch itself is made: it can be cut.
+    EXPECT_EQ(w.BitBtn1->text(), QStringLiteral("Оптимизация"));
+}
+
 // A firm's own after-optimisation script: it reads the optimiser's plans into records of bars that
 // hold arrays of pieces, keeps them in a dynamic array filled through a var parameter and summed
 // through const ones, and writes a sheet of totals with formulas. Before, every bar and every

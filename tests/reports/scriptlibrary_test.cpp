@@ -45,6 +45,7 @@ protected:
     QTemporaryDir outside;
     ScriptLibrary library;
     FakeDialogs dialogs;
+    bool writesInBackground = false; // as the production window's job workbook scripts save
 
     void SetUp() override {
         library.paths().setWorkFolders({work.path()});
@@ -62,6 +63,7 @@ protected:
         Outcome out;
         pas::Engine engine(limits);
         SpreadsheetAutomation spreadsheet(&library.paths(), library.showWorkbook(), engine.budget());
+        spreadsheet.setWritesInBackground(writesInBackground);
         engine.setSpreadsheetServer([&spreadsheet](pas::CallContext&) { return spreadsheet.application(); });
         library.registerFunctions(engine);
         QString vars = u"W, OUT, XL, WB, SH, "_qs + names.join(u", "_qs);
@@ -143,6 +145,30 @@ TEST_F(ScriptLibraryTest, RelativePathsStartFromTheWorkingFolderAndStayConfined)
     }
     EXPECT_FALSE(QFile::exists(w(u"x.txt"_qs)));
     EXPECT_FALSE(QDir(w(u"CUTS"_qs)).exists());
+}
+
+// Without it a script that saves its job workbook and goes on with the file (copies it, asks for
+// it, opens it) while the book is written in the background meets no file, or an older one.
+TEST_F(ScriptLibraryTest, AWorkbookSavedInTheBackgroundIsThereForWhatTheScriptDoesNext) {
+    writesInBackground = true;
+    const Outcome o =
+        run(u"XL := CreateOleObject('Excel.Application'); WB := XL.Workbooks.Add;\n"
+            u"WB.Worksheets[1].Cells[1, 1] := 'первая'; WB.SaveAs(W + 'job.xlsx');\n"
+            u"X := FileExists(W + 'job.xlsx'); CopyFile(W + 'job.xlsx', W + 'copy.xlsx');\n"
+            u"WB.Worksheets[1].Cells[1, 1] := 'вторая'; WB.Save; WB.Close;\n"
+            u"WB := XL.Workbooks.Open(W + 'job.xlsx'); S := WB.Worksheets[1].Cells[1, 1].Value;\n"
+            u"WB.Worksheets[1].Cells[1, 1] := 'третья'; WB.Save; XL.Quit;"_qs);
+    ASSERT_EQ(o.error, QString()) << o.error.toStdString();
+    EXPECT_TRUE(o.vars.at(u"X"_qs).toBool());
+    EXPECT_EQ(o.text("S"), u"вторая"_qs);
+    EXPECT_TRUE(workbook::Workbook::waitForWrites().isEmpty());
+    workbook::Workbook::forgetHeldBooks(); // the files themselves
+    EXPECT_EQ(workbook::Workbook::load(w(u"copy.xlsx"_qs)).sheet(1).value(1, 1).toString(), u"первая"_qs);
+    EXPECT_EQ(workbook::Workbook::load(w(u"job.xlsx"_qs)).sheet(1).value(1, 1).toString(), u"третья"_qs);
+    // A folder that is not there is still told at the SaveAs, where the script can meet it.
+    const Outcome missing = run(
+        u"XL := CreateOleObject('Excel.Application'); WB := XL.Workbooks.Add; WB.SaveAs(W + 'no\\job.xlsx');"_qs);
+    EXPECT_TRUE(missing.error.contains(u"нет папки"_qs)) << missing.error.toStdString();
 }
 
 // Without these a script that files its workbooks by year and month stops at a missing folder, or

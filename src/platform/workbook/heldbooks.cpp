@@ -391,31 +391,24 @@ bool Workbook::toReadBack() {
 }
 
 void Workbook::hold(const QString& path, const Workbook& saved) {
+    holdLater(path, saved)();
+}
+
+std::function<void()> Workbook::holdLater(const QString& path, const Workbook& saved) {
     const QString key = QFileInfo(path).absoluteFilePath();
-    Store& st = store();
-    const std::lock_guard guard(st.lock);
-    st.forget(key);
     long long cells = 0;
     for (const auto& s : saved.sheets_)
         cells += (long long)s->cells().size();
-    if (cells > kHeldCells / 4)
-        return;
-    std::optional<Stamp> stamp = stampOf(path);
-    if (!stamp)
-        return;
-    // Room made by letting go of books opened since their save, then of the oldest.
-    for (auto it = st.books.end(); st.cells + cells > kHeldCells && it != st.books.begin();) {
-        --it;
-        if (it->opened) {
-            st.cells -= it->cells;
-            it = st.books.erase(it);
-        }
+    if (cells > kHeldCells / 4) {
+        // Too large to hold: what was held of the file before is let go once it is written.
+        return [key] {
+            Store& st = store();
+            const std::lock_guard guard(st.lock);
+            st.forget(key);
+        };
     }
-    while (!st.books.empty() && st.cells + cells > kHeldCells) {
-        st.cells -= st.books.back().cells;
-        st.books.pop_back();
-    }
-    PackedBook packed;
+    auto packedBook = std::make_shared<PackedBook>();
+    PackedBook& packed = *packedBook;
     packed.active = saved.active_;
     for (const auto& from : saved.sheets_) {
         Sheet shell(from->name_);
@@ -444,8 +437,28 @@ void Workbook::hold(const QString& path, const Workbook& saved) {
             out.push_back({ref, last, c.value, c.formula});
         }
     }
-    st.books.push_front({key, std::move(*stamp), std::move(packed), cells});
-    st.cells += cells;
+    return [key, path, cells, packedBook] {
+        Store& st = store();
+        const std::lock_guard guard(st.lock);
+        st.forget(key);
+        std::optional<Stamp> stamp = stampOf(path);
+        if (!stamp)
+            return;
+        // Room made by letting go of books opened since their save, then of the oldest.
+        for (auto it = st.books.end(); st.cells + cells > kHeldCells && it != st.books.begin();) {
+            --it;
+            if (it->opened) {
+                st.cells -= it->cells;
+                it = st.books.erase(it);
+            }
+        }
+        while (!st.books.empty() && st.cells + cells > kHeldCells) {
+            st.cells -= st.books.back().cells;
+            st.books.pop_back();
+        }
+        st.books.push_front({key, std::move(*stamp), std::move(*packedBook), cells});
+        st.cells += cells;
+    };
 }
 
 std::optional<Workbook> Workbook::held(const QString& path, const ReadLimits& limits) {

@@ -4,6 +4,7 @@
 // Saved as .xlsx; read from .xlsx and from the old binary .xls that firms still keep.
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QByteArray>
 #include <algorithm>
@@ -310,6 +311,16 @@ public:
 
     // Throws EWorkbookError with a message for the user when the file cannot be written or read.
     void save(const QString& path);
+    // Saves as save() does, with the file itself written by the background writer while the caller
+    // goes on. What the book itself decides (its sheets' names, its cells, a missing folder) fails
+    // here at once; a failure of the writing (a full disk) is told by the next load of the same
+    // file, or by waitForWrites(). Books of one file are written in the order they were saved.
+    void saveInBackground(const QString& path);
+    // Waits until the file is no longer being written in the background.
+    static void waitForWrite(const QString& path);
+    // Waits until every book handed to the background writer is written; the messages of the
+    // writes that failed and were not told by a load yet, oldest first.
+    static QStringList waitForWrites();
     // Reads .xlsx content, or an old binary .xls whatever the file's name ends in.
     static Workbook load(const QString& path, const ReadLimits& limits = {});
     // True when the file starts as an old binary workbook does.
@@ -320,6 +331,15 @@ public:
 
 private:
     void write(const QString& path);
+    // A book laid out for the spreadsheet library, its file not written yet.
+    class FileWrite;
+    std::shared_ptr<FileWrite> layOut(const QString& path) const;
+    static void finishWrite(FileWrite& w);
+    // The message of the last background write of the file, if it failed and was not told yet.
+    static std::optional<QString> takeWriteFailure(const QString& path);
+    // hold() in two steps: the book is taken now, and the returned step, run once the file is
+    // written, keeps it against what is on disk then (nothing to run for a book too large).
+    static std::function<void()> holdLater(const QString& path, const Workbook& saved);
     // Makes this book what `load` would make of the file `write` made of it; false, with the
     // book half changed, where that cannot be told without reading the file (a text the writer
     // escapes, a number the reader refuses).

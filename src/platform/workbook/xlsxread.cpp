@@ -427,6 +427,11 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
 } // namespace
 
 Workbook Workbook::load(const QString& path, const ReadLimits& limits) {
+    // A book of this file being written in the background is read as it was saved; one whose
+    // writing failed is not read as the older file still there.
+    waitForWrite(path);
+    if (const std::optional<QString> failure = takeWriteFailure(path))
+        throw EWorkbookError(*failure);
     if (!QFile::exists(path))
         throw EWorkbookError(QStringLiteral("Файл %1 не найден").arg(path));
     if (std::optional<Workbook> wb = held(path, limits))

@@ -14,15 +14,6 @@ namespace workbook {
 
 namespace {
 
-struct BookCloser {
-    lxw_workbook* book = nullptr;
-    ~BookCloser() {
-        // Only reached on an early exit: the file is abandoned, its temporary parts freed.
-        if (book)
-            lxw_workbook_free(book);
-    }
-};
-
 uint8_t borderStyle(Border b) {
     switch (b) {
     case Border::Thin:
@@ -201,36 +192,63 @@ void writeSheetExtras(lxw_worksheet* ws, const Sheet& s, const QString& path) {
 
 } // namespace
 
+// The library's book with everything in it, and the temporary file beside the book's place that
+// its file is written to and then renamed over the place, so that a failure half way never leaves
+// a truncated workbook where the old one was.
+class Workbook::FileWrite {
+public:
+    QString path;
+    QByteArray file, temporaryName;
+    lxw_workbook* book = nullptr;
+    bool written = false;
+    ~FileWrite() {
+        // Abandoned before its end: the library's temporary parts freed, the temporary file gone.
+        if (book)
+            lxw_workbook_free(book);
+        if (!written && !temporaryName.isEmpty())
+            QFile::remove(QFile::decodeName(temporaryName));
+    }
+};
+
 void Workbook::save(const QString& path) {
     recalculate();
+    waitForWrite(path); // a book of this file saved before in the background is not written over it later
     write(path);
     hold(path, *this);
 }
 
 void Workbook::write(const QString& path) {
-    const QByteArray file = QFile::encodeName(path);
+    finishWrite(*layOut(path));
+}
+
+std::shared_ptr<Workbook::FileWrite> Workbook::layOut(const QString& path) const {
+    auto w = std::make_shared<FileWrite>();
+    w->path = path;
+    w->file = QFile::encodeName(path);
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
         throw EWorkbookError(
             QStringLiteral("Не удалось записать книгу %1: нет папки %2").arg(path, info.absolutePath()));
     removeLeftoverTemporaries(info);
-    // The book is written to a temporary file beside its place and renamed over it at the end, so
-    // a failure half way never leaves a truncated workbook where the old one was.
-    QTemporaryFile temporary(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
-    if (!temporary.open())
-        throw EWorkbookError(
-            QStringLiteral("Не удалось записать книгу %1: %2").arg(path, temporary.errorString()));
-    temporary.close();
-    const QByteArray temporaryName = QFile::encodeName(temporary.fileName());
-    BookCloser closer{workbook_new(temporaryName.constData())};
-    if (!closer.book)
+    {
+        QTemporaryFile temporary(
+            info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
+        if (!temporary.open())
+            throw EWorkbookError(
+                QStringLiteral("Не удалось записать книгу %1: %2").arg(path, temporary.errorString()));
+        temporary.setAutoRemove(false); // the FileWrite removes it unless it is renamed
+        w->temporaryName = QFile::encodeName(temporary.fileName());
+    }
+    w->book = workbook_new(w->temporaryName.constData());
+    if (!w->book)
         throw EWorkbookError(QStringLiteral("Не удалось создать книгу %1").arg(path));
-    Formats formats(closer.book);
+    lxw_workbook* const book = w->book;
+    Formats formats(book);
     const CellFormat plain;
     for (int i = 1; i <= sheetCount(); ++i) {
         const Sheet& s = sheet(i);
         const QByteArray name = s.name().toUtf8();
-        lxw_worksheet* ws = workbook_add_worksheet(closer.book, name.constData());
+        lxw_worksheet* ws = workbook_add_worksheet(book, name.constData());
         if (!ws)
             throw EWorkbookError(QStringLiteral("Недопустимое имя листа: %1").arg(s.name()));
         for (const Range& m : s.merges()) {
@@ -295,15 +313,20 @@ void Workbook::write(const QString& path) {
         if (i == activeSheet())
             worksheet_activate(ws);
     }
-    lxw_workbook* book = closer.book;
-    closer.book = nullptr; // workbook_close frees it whatever happens
+    return w;
+}
+
+void Workbook::finishWrite(FileWrite& w) {
+    const QString& path = w.path;
+    lxw_workbook* book = w.book;
+    w.book = nullptr; // workbook_close frees it whatever happens
     check(workbook_close(book), path);
     const bool existed = QFileInfo::exists(path);
     const QFile::Permissions before = existed ? QFile::permissions(path) : QFile::Permissions();
-    if (::rename(temporaryName.constData(), file.constData()) != 0)
+    if (::rename(w.temporaryName.constData(), w.file.constData()) != 0)
         throw EWorkbookError(QStringLiteral("Не удалось записать книгу %1: %2")
                                  .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    temporary.setAutoRemove(false);
+    w.written = true;
     // The book keeps the permissions it had (a new one those of a plain new file), not the private
     // ones of a temporary file.
     QFile::setPermissions(

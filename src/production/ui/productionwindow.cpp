@@ -179,6 +179,7 @@ ProductionWindow::ProductionWindow(ProductionWindowServices services, QWidget* p
 }
 
 ProductionWindow::~ProductionWindow() {
+    workbook::Workbook::waitForWrites(); // told at the end of each action already
     takeSettings();
     SaveProductionSettings(run_->settings, s_.registry, s_.clientNumber);
 }
@@ -336,6 +337,7 @@ void ProductionWindow::process() {
         s_.prompt.error(QString::fromUtf8(e.what()));
         failed = true;
     }
+    tellWrites();
     // Stopped before anything was made: the groups and settings stay for another try.
     if (!run_->processed()) {
         BitBtn1->setEnabled(true);
@@ -401,6 +403,7 @@ void ProductionWindow::optimise() {
     } catch (const std::exception& e) {
         s_.prompt.error(QString::fromUtf8(e.what()));
     }
+    tellWrites();
     cutting_ = false;
     cancelButton->setEnabled(false);
     scroll_->setEnabled(true);
@@ -455,6 +458,8 @@ ProductionWindow::runScript(int tag, const QString& file, std::vector<std::pair<
     reports::ScriptRun r =
         ProductionScriptRun(tag, file, s_.workFolder, run_->calendarDate, std::move(in), out, batch);
     r.shared = std::move(shared);
+    // The job workbooks before and after cutting; the window waits for them at the action's end.
+    r.writesInBackground = tag == 604 || tag == 605;
     try {
         return s_.scripts->run(r);
     } catch (const script::EScriptError& e) {
@@ -587,10 +592,16 @@ QString ProductionWindow::batchFile(int batch) const {
     return it == out->end() ? QString() : it->second.toString();
 }
 
+void ProductionWindow::tellWrites() {
+    for (const QString& failure : workbook::Workbook::waitForWrites())
+        s_.prompt.error(failure);
+}
+
 void ProductionWindow::openWorkbook(int batch) {
     const QString file = batchFile(batch);
     if (file.isEmpty())
         return;
+    workbook::Workbook::waitForWrite(file);
     if (!QFileInfo::exists(file)) {
         s_.prompt.error(QStringLiteral("Файл \"%1\" не найден.").arg(file));
         return;

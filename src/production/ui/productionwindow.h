@@ -126,6 +126,9 @@ private:
     void showSavedLabels(const QString& file);
     void openWorkbook(int batch);
     QString batchFile(int batch) const;
+    // The job workbooks of the batches are written in the background while the next batch is made;
+    // an action ends when they are written, with what failed told.
+    void tellWrites();
     std::optional<std::map<QString, script::Value>>
     runScript(int tag, const QString& file, std::vector<std::pair<QString, script::Value>> in,
               const QStringList& out, const ProductionBatch* batch = nullptr,

@@ -2,6 +2,7 @@
 // after the file changed, or cells, formats and widths the file does not have.
 #include "platform/workbook/workbook.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
@@ -244,4 +245,62 @@ TEST(HeldBooks, ReadLimitsHoldForAHeldBookToo) {
     limits.cells = 10; // 100 cells are more
     EXPECT_THROW(Workbook::load(path, limits), EWorkbookError);
     EXPECT_EQ(Workbook::load(path).sheet(1).cells().size(), 100u);
+}
+
+// Without these, a job workbook written in the background could be read before it is there, land
+// under a later save of the same file, or fail without a word while the older file is read.
+TEST(BackgroundWrites, BooksOfOneFileLandInTheirOrderAndReadBackAsSaved) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("job.xlsx"));
+    const QString other = dir.filePath(QStringLiteral("other.xlsx"));
+    Workbook wb = cellsAndFormats();
+    Sheet& s = wb.sheet(1);
+    for (int v = 1; v <= 6; ++v) { // more books than the writer keeps waiting
+        s.setValue(40, 1, double(v));
+        wb.saveInBackground(v % 2 ? path : other);
+    }
+    s.setValue(40, 1, 99.0); // after the last save: in no file
+    // The last book saved to each: 5 to job.xlsx, 6 to other.xlsx.
+    const Workbook held = Workbook::load(path);
+    EXPECT_EQ(held.sheet(1).value(40, 1).toDouble(), 5.0);
+    EXPECT_EQ(Workbook::load(other).sheet(1).value(40, 1).toDouble(), 6.0);
+    EXPECT_TRUE(Workbook::waitForWrites().isEmpty());
+    Workbook::forgetHeldBooks();
+    expectSameBook(held, Workbook::load(path));
+    // A plain save after background ones of the same file is the one that stays.
+    s.setValue(40, 1, 7.0);
+    wb.saveInBackground(path);
+    s.setValue(40, 1, 8.0);
+    wb.save(path);
+    Workbook::forgetHeldBooks();
+    EXPECT_EQ(Workbook::load(path).sheet(1).value(40, 1).toDouble(), 8.0);
+    EXPECT_TRUE(
+        QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".job")).isEmpty());
+}
+
+TEST(BackgroundWrites, AFailedWriteIsToldOnceByTheLoadOrByTheWait) {
+    QTemporaryDir dir;
+    // A folder where the book should go: the book is written, but cannot take its name.
+    const QString blocked = dir.filePath(QStringLiteral("blocked.xlsx"));
+    ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/inside")));
+    Workbook wb = Workbook::withDefaultSheets(1);
+    wb.sheet(1).setValue(1, 1, 1.0);
+    wb.saveInBackground(blocked);
+    try {
+        Workbook::load(blocked);
+        ADD_FAILURE() << "the failed write was not told";
+    } catch (const EWorkbookError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Не удалось записать книгу ") + blocked))
+            << e.message().toStdString();
+    }
+    EXPECT_TRUE(Workbook::waitForWrites().isEmpty()); // told by the load already
+    wb.saveInBackground(blocked);
+    const QStringList failures = Workbook::waitForWrites();
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Не удалось записать книгу ") + blocked));
+    EXPECT_TRUE(Workbook::waitForWrites().isEmpty());
+    // Nothing is left of the book's temporary file.
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).isEmpty());
+    // What the book itself decides fails at once, as a plain save does.
+    EXPECT_THROW(wb.saveInBackground(dir.filePath(QStringLiteral("no/such/folder.xlsx"))), EWorkbookError);
 }
