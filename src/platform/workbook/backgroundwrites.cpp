@@ -2,6 +2,7 @@
 #include "workbook.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -13,6 +14,9 @@ namespace {
 
 // Books laid out and waiting at most: each holds its cells in the library's form until written.
 constexpr std::size_t kWaitingBooks = 4;
+// Threads writing side by side. One: the library closes one book at a time anyway (see
+// finishWrite), so more would only wait.
+constexpr unsigned kWriters = 1;
 
 QString keyOf(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
@@ -31,8 +35,8 @@ public:
             stopping_ = true;
         }
         changed_.notify_all();
-        if (thread_.joinable())
-            thread_.join(); // what was handed over is written before the program ends
+        for (std::thread& t : threads_)
+            t.join(); // what was handed over is written before the program ends
     }
 
     void add(Job job) {
@@ -40,8 +44,9 @@ public:
         changed_.wait(guard, [&] { return queue_.size() < kWaitingBooks; });
         busy_.push_back(job.key);
         queue_.push_back(std::move(job));
-        if (!thread_.joinable())
-            thread_ = std::thread([this] { run(); });
+        const unsigned writers = std::max(1u, std::min(kWriters, std::thread::hardware_concurrency() / 2));
+        if (threads_.size() < writers && threads_.size() < queue_.size() + writing_.size())
+            threads_.emplace_back([this] { run(); });
         changed_.notify_all();
     }
 
@@ -73,14 +78,24 @@ public:
     }
 
 private:
+    // The first waiting book whose file no other thread is writing; books of one file wait in
+    // their order, so the first of them is the one.
+    std::deque<Job>::iterator next() {
+        return std::find_if(queue_.begin(), queue_.end(), [&](const Job& j) {
+            return std::find(writing_.begin(), writing_.end(), j.key) == writing_.end();
+        });
+    }
+
     void run() {
         std::unique_lock guard(lock_);
         for (;;) {
-            changed_.wait(guard, [&] { return stopping_ || !queue_.empty(); });
+            changed_.wait(guard, [&] { return (stopping_ && queue_.empty()) || next() != queue_.end(); });
             if (queue_.empty())
                 return; // stopping, with nothing left
-            Job job = std::move(queue_.front());
-            queue_.pop_front();
+            const auto at = next();
+            Job job = std::move(*at);
+            queue_.erase(at);
+            writing_.push_back(job.key);
             changed_.notify_all(); // room for one more
             guard.unlock();
             std::optional<QString> failure;
@@ -98,6 +113,7 @@ private:
             if (failure)
                 failures_.emplace_back(job.key, *failure);
             busy_.erase(std::find(busy_.begin(), busy_.end(), job.key));
+            writing_.erase(std::find(writing_.begin(), writing_.end(), job.key));
             changed_.notify_all();
         }
     }
@@ -105,10 +121,11 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::deque<Job> queue_;
-    std::vector<QString> busy_; // the files of the books waiting and of the one being written
+    std::vector<QString> busy_;    // the files of the books waiting and of those being written
+    std::vector<QString> writing_; // the files being written
     std::vector<std::pair<QString, QString>> failures_;
     bool stopping_ = false;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 BackgroundWriter& writer() {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <xlsxwriter.h>
 
 namespace workbook {
@@ -320,7 +321,15 @@ void Workbook::finishWrite(FileWrite& w) {
     const QString& path = w.path;
     lxw_workbook* book = w.book;
     w.book = nullptr; // workbook_close frees it whatever happens
-    check(workbook_close(book), path);
+    lxw_error closed;
+    {
+        // The library stamps each book's properties through the C library's one gmtime buffer:
+        // books are closed one at a time, in the background writer and here alike.
+        static std::mutex closing;
+        const std::lock_guard guard(closing);
+        closed = workbook_close(book);
+    }
+    check(closed, path);
     const bool existed = QFileInfo::exists(path);
     const QFile::Permissions before = existed ? QFile::permissions(path) : QFile::Permissions();
     if (::rename(w.temporaryName.constData(), w.file.constData()) != 0)
