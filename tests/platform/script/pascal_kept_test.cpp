@@ -32,7 +32,7 @@ struct Kept {
 
 // One engine: registrations, compile, the inputs, run; the engine is gone when this returns.
 Kept runOnce(const QString& text, const std::function<void(Engine&)>& setUp,
-            const std::vector<std::pair<QString, Variant>>& inputs = {}) {
+             const std::vector<std::pair<QString, Variant>>& inputs = {}) {
     Engine e;
     e.setDecimalSeparator(u'.');
     if (setUp)
@@ -117,12 +117,14 @@ TEST(PascalKept, EachEngineRunsItsOwnFunctionsAndObjects) {
     // Same declarations, other bodies and objects: Host(5) = 5 + 1 = 6 with the first engine,
     // 5 * 10 = 50 with the second; Obj.Value is 7 and then 9. R = Host(5) + Obj.Value:
     // 6 + 7 = 13, then 50 + 9 = 59.
-    const QString text = QStringLiteral("// kept: own functions\nvar R: variant;\nbegin R := Host(5) + Obj.Value; end.");
+    const QString text =
+        QStringLiteral("// kept: own functions\nvar R: variant;\nbegin R := Host(5) + Obj.Value; end.");
     const auto withBody = [](long long add, long long times, long long value) {
         return [=](Engine& e) {
-            ASSERT_FALSE(e.declare(QStringLiteral("function Host(x: integer): integer;"),
-                                   [=](CallContext&, Variants& a) { return Variant(a[0].toInteger() * times + add); })
-                             .has_value());
+            ASSERT_FALSE(e.declare(QStringLiteral("function Host(x: integer): integer;"), [=](CallContext&,
+                                                                                              Variants& a) {
+                              return Variant(a[0].toInteger() * times + add);
+                          }).has_value());
             e.addObject(QStringLiteral("Obj"), std::make_shared<Counter>(value));
         };
     };
@@ -135,7 +137,8 @@ TEST(PascalKept, EachEngineRunsItsOwnFunctionsAndObjects) {
 }
 
 TEST(PascalKept, OtherNamesAreNeverServedAStaleProgram) {
-    const QString text = QStringLiteral("// kept: other names\nvar R: variant;\nbegin R := Host(5) * Rate; end.");
+    const QString text =
+        QStringLiteral("// kept: other names\nvar R: variant;\nbegin R := Host(5) * Rate; end.");
     const auto host = [](const char* declaration, long long rate) {
         return [=](Engine& e) {
             ASSERT_FALSE(e.declare(QString::fromUtf8(declaration), [](CallContext&, Variants& a) {
@@ -158,16 +161,18 @@ TEST(PascalKept, OtherNamesAreNeverServedAStaleProgram) {
         << arity.compileError.toStdString();
     // Host's parameter is a var one now: 5 cannot be given for it.
     const Kept var = runOnce(text, host("function Host(var x: integer): integer;", 2));
-    EXPECT_TRUE(var.compileError.contains(QStringLiteral("должен быть переменной"))) << var.compileError.toStdString();
+    EXPECT_TRUE(var.compileError.contains(QStringLiteral("должен быть переменной")))
+        << var.compileError.toStdString();
     // No Host at all.
     const Kept none = runOnce(text, [](Engine& e) { e.addConstant(QStringLiteral("Rate"), 2LL); });
     EXPECT_TRUE(none.compileError.contains(QStringLiteral("Неизвестный идентификатор: Host")))
         << none.compileError.toStdString();
     // Rate an object now: the product fails at run time, as in a new compile.
     const Kept object = runOnce(text, [](Engine& e) {
-        ASSERT_FALSE(e.declare(QStringLiteral("function Host(x: integer): integer;"),
-                               [](CallContext&, Variants& a) { return a[0]; })
-                         .has_value());
+        ASSERT_FALSE(
+            e.declare(QStringLiteral("function Host(x: integer): integer;"), [](CallContext&, Variants& a) {
+                 return a[0];
+             }).has_value());
         e.addObject(QStringLiteral("Rate"), std::make_shared<Counter>(1));
     });
     EXPECT_FALSE(object.reused);
@@ -188,10 +193,11 @@ TEST(PascalKept, AnObjectThatLostAMemberIsAskedAgain) {
         bool knowsAllMembers() const override { return true; }
     };
     const QString text = QStringLiteral("// kept: members\nvar R: variant;\nbegin R := Obj.Value; end.");
-    const Kept first = runOnce(text, [](Engine& e) { e.addObject(QStringLiteral("Obj"), std::make_shared<Closed>(4, true)); });
+    const Kept first = runOnce(
+        text, [](Engine& e) { e.addObject(QStringLiteral("Obj"), std::make_shared<Closed>(4, true)); });
     EXPECT_EQ(shown(first.r), QStringLiteral("I:4"));
-    const Kept without =
-        runOnce(text, [](Engine& e) { e.addObject(QStringLiteral("Obj"), std::make_shared<Closed>(4, false)); });
+    const Kept without = runOnce(
+        text, [](Engine& e) { e.addObject(QStringLiteral("Obj"), std::make_shared<Closed>(4, false)); });
     EXPECT_FALSE(without.reused);
     EXPECT_TRUE(without.compileError.contains(QStringLiteral("У Counter нет свойства или метода Value")))
         << without.compileError.toStdString();
@@ -243,7 +249,8 @@ TEST(PascalKept, ACompileErrorIsToldEveryTime) {
 TEST(PascalKept, AConstantWorkedOutOfAnObjectIsCompiledEachTime) {
     // "const C = Obj.Value" is worked out while compiling: 4 with the first object, 8 with the
     // second; R = C * 2 = 8, then 16.
-    const QString text = QStringLiteral("// kept: const\nconst C = Obj.Value;\nvar R: variant;\nbegin R := C * 2; end.");
+    const QString text =
+        QStringLiteral("// kept: const\nconst C = Obj.Value;\nvar R: variant;\nbegin R := C * 2; end.");
     const auto withObject = [](long long v) {
         return [=](Engine& e) { e.addObject(QStringLiteral("Obj"), std::make_shared<Counter>(v)); };
     };
