@@ -1,9 +1,196 @@
 #include "pascalengine.h"
 
 #include "pascalinterpreter.h"
+#include "pascalnodes.h"
 #include "pascalparser.h"
 
+#include <algorithm>
+#include <list>
+#include <mutex>
+
 namespace script::pascal {
+
+namespace {
+
+// ---------------------------------------------------------------- kept programs
+// A script run once per batch is the same text with the same names each time: its program is
+// kept when its engine goes and given to the next engine that compiles the text. A compile reads
+// of the engine's names only what the program records (Program::systemNames, memberChecks), so a
+// kept program serves an engine whose answers to those are the same: its functions' arity, var
+// parameters and types, its constants' values, its objects' classes and members, its types. The
+// tree's calls of functions and literals of constants then take this engine's own (relink), as
+// a new compile would. A program whose constant expressions worked something out of functions or
+// objects while compiling is never kept. A kept program serves one engine at a time, so the
+// nodes' own notes made at the first run (MemberExpr::inPlace, BinaryExpr::chain,
+// AssignStmt::appendForm; each depends on the tree alone) are never written by two threads.
+
+void describeType(const TypeSpec* t, QString& out, int depth) {
+    if (!t || depth > 8) {
+        out += u'-';
+        return;
+    }
+    out += QStringLiteral("T%1:%2:%3:%4|")
+               .arg(int(t->kind))
+               .arg(t->name.size())
+               .arg(t->name)
+               .arg(bool(t->hasMember));
+    if (t->range)
+        out += QStringLiteral("r%1..%2|").arg(t->range->low).arg(t->range->high);
+    for (const auto& b : t->bounds)
+        out += QStringLiteral("b%1..%2|").arg(b.low).arg(b.high);
+    out += QStringLiteral("d%1|").arg(t->depth);
+    describeType(t->element.get(), out, depth + 1);
+    for (const auto& [name, field] : t->fields) {
+        out += QStringLiteral("f%1:%2|").arg(name.size()).arg(name);
+        describeType(field.get(), out, depth + 1);
+    }
+}
+
+// A value as the compiler may use it; false for objects, which the tree takes by relink.
+bool describeValue(const Variant& v, QString& out, int depth) {
+    out += QString::number(int(v.kind())) + u':';
+    switch (v.kind()) {
+    case Variant::Kind::Empty:
+    case Variant::Kind::Null:
+        return true;
+    case Variant::Kind::Boolean:
+        out += v.toBool() ? u'1' : u'0';
+        return true;
+    case Variant::Kind::Integer:
+        out += QString::number(v.toInteger());
+        return true;
+    case Variant::Kind::Real:
+        out += QString::number(v.toReal(), 'g', 17);
+        return true;
+    case Variant::Kind::String:
+        out += QStringLiteral("%1:%2").arg(v.string().size()).arg(v.string());
+        return true;
+    case Variant::Kind::Array: {
+        if (depth > 8)
+            return false;
+        const ArrayData& a = *v.array();
+        for (int d = 0; d < a.dimensions(); ++d)
+            out += QStringLiteral("%1..%2,").arg(a.bound(d).low).arg(a.bound(d).high);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!describeValue(a.element(i), out, depth + 1))
+                return false;
+        return true;
+    }
+    case Variant::Kind::Object:
+        return false;
+    }
+    return false;
+}
+
+// What the compiler can learn of one name of the engine's.
+QString describeName(const SystemNames& names, const QString& key) {
+    const auto it = names.find(key);
+    if (it == names.end())
+        return QStringLiteral("absent");
+    const SystemSymbol& s = it->second;
+    QString out = QString::number(int(s.kind)) + u'|';
+    describeType(s.type.get(), out, 0);
+    switch (s.kind) {
+    case SystemSymbol::Kind::Native: {
+        const NativeFunction& f = *s.native;
+        out += QStringLiteral("|%1:%2|%3|%4|%5|")
+                   .arg(f.name.size())
+                   .arg(f.name)
+                   .arg(f.minArgs)
+                   .arg(f.maxArgs)
+                   .arg(f.isFunction);
+        for (bool var : f.varParams)
+            out += var ? u'v' : u'.';
+        out += u'|';
+        for (const TypeRef& t : f.paramTypes)
+            describeType(t.get(), out, 0);
+        out += u'|';
+        describeType(f.resultType.get(), out, 0);
+        for (const Variant& d : f.defaults)
+            if (!describeValue(d, out, 0))
+                out += QStringLiteral("object");
+        break;
+    }
+    case SystemSymbol::Kind::Constant:
+        out += u'|';
+        if (!describeValue(s.value, out, 0)) {
+            const HostObject* o = s.value.object().get();
+            out += o ? QStringLiteral("%1:%2:%3")
+                           .arg(o->className().size())
+                           .arg(o->className())
+                           .arg(o->knowsAllMembers())
+                     : QStringLiteral("null");
+        }
+        break;
+    case SystemSymbol::Kind::Type:
+        break;
+    }
+    return out;
+}
+
+struct KeptEntry {
+    QString source;
+    int nesting = 0;
+    std::vector<std::pair<QString, QString>> names; // key, what it was
+    std::unique_ptr<Program> program;
+};
+
+struct KeptPrograms {
+    std::mutex mutex;
+    std::list<KeptEntry> entries; // the last one kept first
+    static constexpr std::size_t Bound = 8;
+};
+
+KeptPrograms& kept() {
+    static KeptPrograms k;
+    return k;
+}
+
+bool sameNames(const KeptEntry& e, const SystemNames& names) {
+    for (const auto& [key, seen] : e.names)
+        if (describeName(names, key) != seen)
+            return false;
+    for (const Program::MemberCheck& c : e.program->memberChecks) {
+        const auto it = names.find(c.object);
+        if (it == names.end() || !it->second.value.isObject() || !it->second.value.object())
+            return false;
+        const HostObject& o = *it->second.value.object();
+        if (o.knowsAllMembers() != c.knowsAll || (c.knowsAll && o.hasMember(c.member) != c.has))
+            return false;
+    }
+    return true;
+}
+
+// Gives the tree the functions and objects of these names (null ones when names is null, so
+// that a kept program holds nothing of the engine that went).
+void relink(Program& p, const SystemNames* names) {
+    for (auto& [key, site] : p.nativeSites)
+        static_cast<NativeCallExpr*>(site)->fn = names ? names->at(key).native : nullptr;
+    for (auto& [key, site] : p.constantSites)
+        static_cast<LiteralExpr*>(site)->value = names ? names->at(key).value : Variant();
+}
+
+} // namespace
+
+struct Engine::KeptProgram {
+    QString source;
+    std::vector<std::pair<QString, QString>> names;
+};
+
+void Engine::releaseProgram() {
+    interpreter_.reset();
+    if (program_ && keep_) {
+        relink(*program_, nullptr);
+        KeptEntry e{std::move(keep_->source), limits_.nesting, std::move(keep_->names), std::move(program_)};
+        KeptPrograms& k = kept();
+        const std::lock_guard lock(k.mutex);
+        k.entries.push_front(std::move(e));
+        if (k.entries.size() > KeptPrograms::Bound)
+            k.entries.pop_back();
+    }
+    keep_.reset();
+    program_.reset();
+}
 
 QChar CallContext::decimalSeparator() const {
     return in.decimalSeparator();
@@ -34,7 +221,9 @@ Engine::Engine(RunLimits limits)
     addStandardLibrary(system_, budget_, filePaths_);
 }
 
-Engine::~Engine() = default;
+Engine::~Engine() {
+    releaseProgram();
+}
 
 void Engine::addFunction(NativeFunction f) {
     const QString key = f.name.toLower();
@@ -75,10 +264,38 @@ QString Engine::describe(Position where, const QString& message) const {
 }
 
 std::optional<QString> Engine::compile(const QString& source) {
-    interpreter_.reset();
-    program_.reset();
+    releaseProgram();
+    reused_ = false;
+    {
+        KeptPrograms& k = kept();
+        const std::lock_guard lock(k.mutex);
+        for (auto it = k.entries.begin(); it != k.entries.end(); ++it)
+            if (it->nesting == limits_.nesting && it->source == source && sameNames(*it, system_)) {
+                program_ = std::move(it->program);
+                keep_ =
+                    std::make_unique<KeptProgram>(KeptProgram{std::move(it->source), std::move(it->names)});
+                k.entries.erase(it);
+                reused_ = true;
+                break;
+            }
+    }
     try {
-        program_ = compileProgram(source, system_, limits_.nesting);
+        if (program_) {
+            relink(*program_, &system_);
+        } else {
+            program_ = compileProgram(source, system_, limits_.nesting);
+            if (program_->relinkable) {
+                keep_ = std::make_unique<KeptProgram>();
+                keep_->source = source;
+                std::vector<QString> keys = program_->systemNames;
+                for (const Program::MemberCheck& c : program_->memberChecks)
+                    keys.push_back(c.object);
+                std::sort(keys.begin(), keys.end());
+                keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+                for (const QString& key : keys)
+                    keep_->names.emplace_back(key, describeName(system_, key));
+            }
+        }
         interpreter_ = std::make_unique<Interpreter>(*program_, limits_, budget_, dialogs_, &stopRequested_);
         interpreter_->globals().values[0] = QString(decimalSeparator_);
         interpreter_->setSpreadsheetServer(spreadsheetServer_);
@@ -86,11 +303,11 @@ std::optional<QString> Engine::compile(const QString& source) {
         return std::nullopt;
     } catch (const ECompileError& e) {
         errorPosition_ = e.where();
-        program_.reset();
+        releaseProgram();
         return describe(e.where(), e.message());
     } catch (const ERunFault& e) { // a starting value refused, or larger than the memory allowed
         errorPosition_ = e.where();
-        program_.reset();
+        releaseProgram(); // the program is sound; the starting value is refused again next time
         return describe(e.where(), e.message());
     }
 }

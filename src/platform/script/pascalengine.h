@@ -126,7 +126,11 @@ public:
     bool knows(const QString& name) const;
 
     // Returns the message ("<source>, строка L, позиция C: <text>") when the text does not compile.
+    // A text compiled before by an engine with the same names (and gone since) is not parsed
+    // again: its program is given this engine's functions and objects.
     std::optional<QString> compile(const QString& source);
+    // Whether the last compile took such a kept program.
+    bool reusedProgram() const { return reused_; }
     Position errorPosition() const { return errorPosition_; }
 
     // The script's global variables. A name the script does not declare is kept aside, unused. A
@@ -172,6 +176,11 @@ private:
     SystemNames system_;
     std::shared_ptr<MemoryBudget> budget_;
     std::unique_ptr<Program> program_;
+    bool reused_ = false;
+    // The program goes back to the kept ones when the engine is done with it.
+    struct KeptProgram;
+    std::unique_ptr<KeptProgram> keep_;
+    void releaseProgram();
     std::unique_ptr<Interpreter> interpreter_;
     std::map<QString, Variant> extraVariables_; // lower-case names
     Position errorPosition_;

@@ -278,6 +278,8 @@ Interpreter::HostEntry::HostEntry(Interpreter& i) : in(i) {
         now +
         (std::chrono::duration_cast<std::chrono::steady_clock::duration>(in.limits_.wallClock) - in.used_);
     in.nextHook_ = now + in.hookEvery_;
+    in.lastReading_ = now;
+    in.clockCredit_ = 1;
 }
 
 Interpreter::HostEntry::~HostEntry() {
@@ -312,10 +314,16 @@ void Interpreter::stepsExceeded(Position where) {
                 where);
 }
 
-void Interpreter::checkLimits(Position where) {
+void Interpreter::stoppedByUser(Position where) {
+    throw EStop(QStringLiteral("Сценарий остановлен пользователем"), where);
+}
+
+void Interpreter::checkClock(Position where) {
     // The hook may show a window and let it answer its events; never again from inside itself.
-    // One reading of the clock serves both checks: it is read at every statement and call.
+    // One reading of the clock serves both checks.
     auto now = std::chrono::steady_clock::now();
+    clockCredit_ = now - lastReading_ < QuickStretch ? ClockEvery : 1;
+    lastReading_ = now;
     if (hook_ && !inHook_) {
         if (now >= nextHook_) {
             inHook_ = true;
@@ -328,10 +336,11 @@ void Interpreter::checkLimits(Position where) {
             inHook_ = false;
             now = std::chrono::steady_clock::now(); // the hook may have taken a while
             nextHook_ = now + hookEvery_;
+            lastReading_ = now;
         }
     }
     if (stopRequested_ && stopRequested_->load())
-        throw EStop(QStringLiteral("Сценарий остановлен пользователем"), where);
+        stoppedByUser(where);
     if (now > deadline_)
         throw EStop(QStringLiteral("Сценарий выполнялся дольше допустимого времени (%1 с) и остановлен")
                         .arg(std::chrono::duration_cast<std::chrono::seconds>(limits_.wallClock).count()),

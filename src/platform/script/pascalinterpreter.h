@@ -65,7 +65,22 @@ public:
         if (static_cast<const char*>(__builtin_frame_address(0)) < stackFloor_)
             stackExceeded(where);
     }
-    void checkLimits(Position where);
+    // The clock, the hook and a stop asked for. A stop is looked at every time; the clock is read
+    // at every ClockEvery-th check while they come quickly (ClockEvery of them within QuickStretch)
+    // and at every check once a stretch between two readings took longer, until one is quick
+    // again. So a run ends past its time by at most the time of ClockEvery checks, within about
+    // QuickStretch when they are quick, and the hook is as late at most; with a hook of interval
+    // zero every check reads the clock.
+    void checkLimits(Position where) {
+        if (--clockCredit_ > 0 && !(hook_ && hookEvery_.count() <= 0)) {
+            if (stopRequested_ && stopRequested_->load(std::memory_order_relaxed))
+                stoppedByUser(where);
+            return;
+        }
+        checkClock(where);
+    }
+    static constexpr int ClockEvery = 32;
+    static constexpr std::chrono::milliseconds QuickStretch{1};
     // What a run, or a compile, says when the script nests deeper than the stack allows.
     static QString stackMessage();
 
@@ -98,6 +113,8 @@ public:
 
 private:
     [[noreturn]] void stepsExceeded(Position where);
+    [[noreturn]] void stoppedByUser(Position where);
+    void checkClock(Position where);
     [[noreturn]] void stackExceeded(Position where);
 
     const Program* program_ = nullptr;
@@ -121,6 +138,8 @@ private:
     std::chrono::milliseconds hookEvery_{100};
     std::chrono::steady_clock::time_point nextHook_;
     bool inHook_ = false;
+    int clockCredit_ = 1; // checks until the clock is read again
+    std::chrono::steady_clock::time_point lastReading_;
     const char* stackFloor_ = nullptr; // the lowest frame address a run may reach
     long long steps_ = 0;
     int depth_ = 0;

@@ -261,6 +261,7 @@ struct Symbol {
     Routine* routine = nullptr;
     std::shared_ptr<NativeFunction> native;
     Position where; // of its declaration, for the message about a second one
+    QString systemKey; // the engine's name this symbol stands for, lower case; empty for the script's own
     // Routines declared with "overload" under this name, the call's arguments choose one.
     std::vector<Routine*> overloads;
 };
@@ -322,6 +323,7 @@ public:
     // "function Name(params): type;" of the program's functions.
     NativeFunction declaration() {
         NativeFunction f;
+        program_ = std::make_unique<Program>(); // what the declaration's names record goes nowhere
         if (isKeyword("function"))
             f.isFunction = true;
         else if (isKeyword("procedure"))
@@ -495,9 +497,12 @@ private:
                 return f->second;
         }
         auto s = system_.find(key);
+        // Whatever the engine's names answer, found or not, decides the program.
+        program_->systemNames.push_back(key);
         if (s == system_.end())
             return std::nullopt;
         Symbol sym;
+        sym.systemKey = key;
         switch (s->second.kind) {
         case SystemSymbol::Kind::Native:
             sym.kind = Symbol::Kind::Native;
@@ -1688,6 +1693,13 @@ private:
                     return;
             throw ECompileError(QStringLiteral("В записи %1 нет поля %2").arg(m.baseRecord->name, m.name), where);
         }
+        if (const auto* l = dynamic_cast<const LiteralExpr*>(m.base.get()); l && l->value.isObject()) {
+            const bool knowsAll = l->value.object()->knowsAllMembers();
+            const bool has = knowsAll && l->value.object()->hasMember(m.name);
+            for (const auto& [key, site] : program_->constantSites)
+                if (site == l)
+                    program_->memberChecks.push_back({key, m.name, knowsAll, has});
+        }
         if (const auto* l = dynamic_cast<const LiteralExpr*>(m.base.get());
             l && l->value.isObject() && l->value.object()->knowsAllMembers() && !l->value.object()->hasMember(m.name))
             throw ECompileError(
@@ -1856,6 +1868,14 @@ private:
                 return std::move(args[0]);
             if (parens)
                 throw ECompileError(QStringLiteral("%1 - не функция").arg(name), where);
+            if (!sym.systemKey.isEmpty()) {
+                // A constant expression keeps what it works out from the engine's objects.
+                if (constOnly_ && (sym.value.isObject() || sym.value.isArray()))
+                    program_->relinkable = false;
+                ExprPtr l = literal(sym.value, where);
+                program_->constantSites.emplace_back(sym.systemKey, l.get());
+                return l;
+            }
             return literal(sym.value, where);
         case Symbol::Kind::Type:
             if (parens && args.size() == 1) { // Integer(x), string(x): a conversion
@@ -1908,6 +1928,12 @@ private:
             call->pos = where;
             call->fn = sym.native;
             call->args = std::move(args);
+            if (!sym.systemKey.isEmpty()) {
+                // Called while compiling, its result would stay in the program.
+                if (constOnly_)
+                    program_->relinkable = false;
+                program_->nativeSites.emplace_back(sym.systemKey, call.get());
+            }
             return call;
         }
         }
@@ -1924,6 +1950,8 @@ private:
             if (isSymbol(".") || isSymbol("["))
                 links.push_back(std::make_unique<Nest>(*this));
             if (acceptSymbol(".")) {
+                if (constOnly_) // a member read while compiling stays in the program
+                    program_->relinkable = false;
                 auto m = std::make_unique<MemberExpr>();
                 m->pos = where;
                 m->baseRecord = recordTypeOf(*e);

@@ -103,6 +103,27 @@ struct Program {
     std::vector<std::pair<int, Variant>> globalInitial; // "var x: integer = 5;"
     std::unique_ptr<Stmt> main;
     std::vector<std::shared_ptr<NativeFunction>> natives; // kept alive for the tree
+
+    // What the tree took from the engine's names, so that a program kept for the same text can be
+    // given the functions and objects of another engine that has the same names (pascalengine.cpp).
+    // The names looked up there, found or not, lower case (repeats possible).
+    std::vector<QString> systemNames;
+    // The calls of the engine's functions (NativeCallExpr) and the constants' literals
+    // (LiteralExpr), each with the name it came from.
+    std::vector<std::pair<QString, Expr*>> nativeSites;
+    std::vector<std::pair<QString, Expr*>> constantSites;
+    // Members of the engine's objects the compiler checked: object's name, member, whether the
+    // object knew all its members and whether it has this one.
+    struct MemberCheck {
+        QString object;
+        QString member;
+        bool knowsAll = false;
+        bool has = false;
+    };
+    std::vector<MemberCheck> memberChecks;
+    // False when a constant expression worked something out of the engine's functions or objects
+    // while compiling: then only a new compile gives the right program.
+    bool relinkable = true;
 };
 
 } // namespace script::pascal
