@@ -39,12 +39,21 @@ public:
     explicit FontMeasure(const QPaintDevice* device) : device_(device) {}
     const QFontMetrics& of(const DrawFont& font) const;
     // Width and height of the text; empty without a GUI application, which alone has fonts.
+    // The drawings measure the same few texts (sizes, captions) over and over: an extent once
+    // measured for a font, a resolution and a text is kept for the whole program, shared by
+    // every canvas and thread.
     QSize extent(const DrawFont& font, const QString& text) const;
+    // Extents kept, for tests; the store is emptied once it holds ExtentsKept of them.
+    static std::size_t extentsKept();
+    static constexpr std::size_t ExtentsKept = 4096;
 
 private:
     const QPaintDevice* device_;
     mutable std::optional<QFontMetrics> metrics_;
     mutable DrawFont font_;
+    // What the measured width depends on besides the text: the font as Qt names it (family,
+    // size, weight, slant...) and the device's resolution; made with metrics_.
+    mutable QString fontKey_;
 };
 
 class ImageDrawCanvas : public DrawCanvas {

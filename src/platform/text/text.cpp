@@ -3,6 +3,7 @@
 #include <array>
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <string>
 
@@ -63,10 +64,59 @@ QString fromCp1251(QByteArrayView bytes) {
     return out;
 }
 
+namespace {
+
+// The texts numbers are mostly stored as ("1250", "-37.5", "0,25"): an optional "-", digits and
+// at most one point, with no more than 19 digits. When the digits make an integer below 2^53 and
+// there are at most 22 of them after the point, the integer and the power of ten are both exact
+// doubles, so their quotient, rounded once, is the double nearest the text, as the general
+// parse gives it. Anything else is left to that parse (nullopt here).
+std::optional<double> plainDecimal(QStringView t) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    qsizetype i = 0;
+    const bool negative = t[0] == u'-';
+    if (negative)
+        ++i;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int after = -1; // digits after the point; -1 before it
+    bool any = false;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            if (++count > 19)
+                return std::nullopt;
+            digits = digits * 10 + std::uint64_t(c - u'0');
+            any = true;
+            if (after >= 0)
+                ++after;
+        } else if ((c == u'.' || c == u',') && after < 0) {
+            after = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!any || digits > (std::uint64_t(1) << 53) || after > 22)
+        return std::nullopt;
+    const double v = after > 0 ? double(digits) / powers[after] : double(digits);
+    return negative ? -v : v;
+}
+
+} // namespace
+
 std::optional<double> parseNumber(QStringView s) {
     const QStringView t = s.trimmed();
     if (t.isEmpty())
         return std::nullopt;
+    {
+        // One "+" may lead, as below.
+        const QStringView unsigned_ = t[0] == u'+' ? t.sliced(1) : t;
+        if (!unsigned_.isEmpty())
+            if (const auto v = plainDecimal(unsigned_))
+                return v;
+    }
     // Numbers are short: they are copied to the stack. A character outside ASCII is never part of
     // a number, so it stops the parse as its UTF-8 bytes would.
     char small[64];
