@@ -28,13 +28,16 @@ bool fontsAvailable() {
 
 // Extents measured so far, by font, resolution and text.
 struct ExtentKey {
-    QString font;
+    FontMeasure::FontKey font;
     QString text;
     bool operator==(const ExtentKey&) const = default;
 };
 
 struct ExtentKeyHash {
-    std::size_t operator()(const ExtentKey& k) const noexcept { return qHashMulti(0, k.font, k.text); }
+    std::size_t operator()(const ExtentKey& k) const noexcept {
+        return qHashMulti(0, k.font.family, k.font.pointSize, k.font.weight, k.font.italic, k.font.dpiX,
+                          k.font.dpiY, k.text);
+    }
 };
 
 struct Extents {
@@ -104,12 +107,8 @@ void ImageDrawCanvas::setFont(const DrawFont& font) {
 
 const QFontMetrics& FontMeasure::of(const DrawFont& font) const {
     if (!metrics_ || !(font_ == font)) {
-        const QFont f = qfontOf(font);
-        metrics_.emplace(f, device_);
+        metrics_.emplace(qfontOf(font), device_);
         font_ = font;
-        // The metrics take the device's vertical resolution; the horizontal one is named too.
-        fontKey_ = f.key() + u'|' + QString::number(device_ ? device_->logicalDpiX() : 0) + u'x' +
-                   QString::number(device_ ? device_->logicalDpiY() : 0);
     }
     return *metrics_;
 }
@@ -117,14 +116,25 @@ const QFontMetrics& FontMeasure::of(const DrawFont& font) const {
 QSize FontMeasure::extent(const DrawFont& font, const QString& text) const {
     if (!fontsAvailable())
         return {};
-    const QFontMetrics& m = of(font);
-    ExtentKey key{fontKey_, text};
+    if (!keyFont_ || !(*keyFont_ == font)) {
+        const QFont f = qfontOf(font);
+        // The metrics take the device's vertical resolution; the horizontal one is named too.
+        key_ = {f.family(),
+                f.pointSize(),
+                f.weight(),
+                f.italic(),
+                device_ ? device_->logicalDpiX() : 0,
+                device_ ? device_->logicalDpiY() : 0};
+        keyFont_ = font;
+    }
+    ExtentKey key{key_, text};
     Extents& e = extents();
     {
         const std::lock_guard<std::mutex> hold(e.lock);
         if (const auto it = e.kept.find(key); it != e.kept.end())
             return it->second;
     }
+    const QFontMetrics& m = of(font);
     const QSize measured(m.horizontalAdvance(text), m.height());
     const std::lock_guard<std::mutex> hold(e.lock);
     if (e.kept.size() >= ExtentsKept)

@@ -46,14 +46,23 @@ public:
     // Extents kept, for tests; the store is emptied once it holds ExtentsKept of them.
     static std::size_t extentsKept();
     static constexpr std::size_t ExtentsKept = 4096;
+    // What a measured extent depends on besides the text: the font's family, size, weight and
+    // slant, and the device's resolution.
+    struct FontKey {
+        QString family;
+        int pointSize = 0;
+        int weight = 0;
+        bool italic = false;
+        int dpiX = 0, dpiY = 0;
+        bool operator==(const FontKey&) const = default;
+    };
 
 private:
     const QPaintDevice* device_;
     mutable std::optional<QFontMetrics> metrics_;
     mutable DrawFont font_;
-    // What the measured width depends on besides the text: the font as Qt names it (family,
-    // size, weight, slant...) and the device's resolution; made with metrics_.
-    mutable QString fontKey_;
+    mutable std::optional<DrawFont> keyFont_; // the font key_ is for
+    mutable FontKey key_;
 };
 
 class ImageDrawCanvas : public DrawCanvas {

@@ -1779,9 +1779,10 @@ private:
         if (row < 1 || row > MaxRows || col < 1 || col > MaxColumns)
             fail(QStringLiteral("Ячейка вне листа: %1, %2").arg(row).arg(col));
         // The callers have found the sheet in its book already.
-        return Variant(std::make_shared<RangeObject>(
-            st_, wb_, sheet_,
-            workbook::Range{{static_cast<int>(row), static_cast<int>(col)}, {static_cast<int>(row), static_cast<int>(col)}}));
+        return Variant(
+            std::make_shared<RangeObject>(st_, wb_, sheet_,
+                                          workbook::Range{{static_cast<int>(row), static_cast<int>(col)},
+                                                          {static_cast<int>(row), static_cast<int>(col)}}));
     }
     std::shared_ptr<State> st_;
     std::shared_ptr<workbook::Workbook> wb_;

@@ -1,10 +1,10 @@
 #include "text.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace text {
@@ -75,30 +75,31 @@ std::optional<double> plainDecimal(QStringView t) {
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    qsizetype i = 0;
-    const bool negative = t[0] == u'-';
+    const char16_t* p = t.utf16();
+    const char16_t* const end = p + t.size();
+    const bool negative = *p == u'-';
     if (negative)
-        ++i;
+        ++p;
+    if (end - p > 20) // 19 digits and a point at most
+        return std::nullopt;
+    // Twenty digits may wrap around; they are refused below.
     std::uint64_t digits = 0;
-    int count = 0;
-    int after = -1; // digits after the point; -1 before it
-    bool any = false;
-    for (; i < t.size(); ++i) {
-        const char16_t c = t[i].unicode();
-        if (c >= u'0' && c <= u'9') {
-            if (++count > 19)
-                return std::nullopt;
-            digits = digits * 10 + std::uint64_t(c - u'0');
-            any = true;
-            if (after >= 0)
-                ++after;
-        } else if ((c == u'.' || c == u',') && after < 0) {
-            after = 0;
-        } else {
+    const char16_t* const whole = p;
+    while (p != end && unsigned(*p - u'0') <= 9)
+        digits = digits * 10 + unsigned(*p++ - u'0');
+    const qsizetype before = p - whole;
+    qsizetype after = 0;
+    if (p != end) {
+        if (*p != u'.' && *p != u',')
             return std::nullopt;
-        }
+        const char16_t* const fraction = ++p;
+        while (p != end && unsigned(*p - u'0') <= 9)
+            digits = digits * 10 + unsigned(*p++ - u'0');
+        if (p != end)
+            return std::nullopt;
+        after = p - fraction;
     }
-    if (!any || digits > (std::uint64_t(1) << 53) || after > 22)
+    if (before + after == 0 || before + after > 19 || digits > (std::uint64_t(1) << 53) || after > 22)
         return std::nullopt;
     const double v = after > 0 ? double(digits) / powers[after] : double(digits);
     return negative ? -v : v;
@@ -107,7 +108,9 @@ std::optional<double> plainDecimal(QStringView t) {
 } // namespace
 
 std::optional<double> parseNumber(QStringView s) {
-    const QStringView t = s.trimmed();
+    // Printable ASCII at both ends is never a blank: most texts need no trimming.
+    const auto printable = [](QChar c) { return c.unicode() > u' ' && c.unicode() < 0x7f; };
+    const QStringView t = !s.isEmpty() && printable(s.front()) && printable(s.back()) ? s : s.trimmed();
     if (t.isEmpty())
         return std::nullopt;
     {

@@ -7,6 +7,9 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 
 namespace workbook {
 
@@ -190,7 +193,14 @@ Cell& Sheet::cellForEdit(int row, int col) {
         throw EWorkbookError(QStringLiteral("Ячейка вне листа: строка %1, столбец %2").arg(row).arg(col));
     // Whatever the caller changes may be an input of a formula: they are all to be worked out again.
     edited();
-    return cells_[CellRef{row, col}];
+    // Scripts fill a sheet row after row: a cell after the last one goes at the end straight away.
+    const CellRef at{row, col};
+    if (cells_.empty() || cells_.rbegin()->first < at)
+        return cells_
+            .emplace_hint(cells_.end(), std::piecewise_construct, std::forward_as_tuple(at),
+                          std::forward_as_tuple())
+            ->second;
+    return cells_[at];
 }
 
 QVariant Sheet::value(int row, int col) const {
