@@ -66,7 +66,7 @@ QString fromCp1251(QByteArrayView bytes) {
 
 namespace {
 
-// The texts numbers are mostly stored as ("1250", "-37.5", "0,25"): an optional "-", digits and
+// Numbers are mostly stored as plain texts ("1250", "-37.5", "0,25"): an optional "-", digits and
 // at most one point, with no more than 19 digits. When the digits make an integer below 2^53 and
 // there are at most 22 of them after the point, the integer and the power of ten are both exact
 // doubles, so their quotient, rounded once, is the double nearest the text, as the general
