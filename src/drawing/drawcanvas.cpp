@@ -7,6 +7,8 @@
 #include <QPolygon>
 #include <QRectF>
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 namespace drawing {
 
@@ -22,6 +24,30 @@ QFont qfontOf(const DrawFont& f) {
 // left out of the picture rather than aborting the run.
 bool fontsAvailable() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+// Extents measured so far, by font, resolution and text.
+struct ExtentKey {
+    FontMeasure::FontKey font;
+    QString text;
+    bool operator==(const ExtentKey&) const = default;
+};
+
+struct ExtentKeyHash {
+    std::size_t operator()(const ExtentKey& k) const noexcept {
+        return qHashMulti(0, k.font.family, k.font.pointSize, k.font.weight, k.font.italic, k.font.dpiX,
+                          k.font.dpiY, k.text);
+    }
+};
+
+struct Extents {
+    std::mutex lock;
+    std::unordered_map<ExtentKey, QSize, ExtentKeyHash> kept;
+};
+
+Extents& extents() {
+    static Extents e;
+    return e;
 }
 
 } // namespace
@@ -90,8 +116,37 @@ const QFontMetrics& FontMeasure::of(const DrawFont& font) const {
 QSize FontMeasure::extent(const DrawFont& font, const QString& text) const {
     if (!fontsAvailable())
         return {};
+    if (!keyFont_ || !(*keyFont_ == font)) {
+        const QFont f = qfontOf(font);
+        // The metrics take the device's vertical resolution; the horizontal one is named too.
+        key_ = {f.family(),
+                f.pointSize(),
+                f.weight(),
+                f.italic(),
+                device_ ? device_->logicalDpiX() : 0,
+                device_ ? device_->logicalDpiY() : 0};
+        keyFont_ = font;
+    }
+    ExtentKey key{key_, text};
+    Extents& e = extents();
+    {
+        const std::lock_guard<std::mutex> hold(e.lock);
+        if (const auto it = e.kept.find(key); it != e.kept.end())
+            return it->second;
+    }
     const QFontMetrics& m = of(font);
-    return {m.horizontalAdvance(text), m.height()};
+    const QSize measured(m.horizontalAdvance(text), m.height());
+    const std::lock_guard<std::mutex> hold(e.lock);
+    if (e.kept.size() >= ExtentsKept)
+        e.kept.clear();
+    e.kept.emplace(std::move(key), measured);
+    return measured;
+}
+
+std::size_t FontMeasure::extentsKept() {
+    Extents& e = extents();
+    const std::lock_guard<std::mutex> hold(e.lock);
+    return e.kept.size();
 }
 
 QSize ImageDrawCanvas::textExtent(const QString& text) const {

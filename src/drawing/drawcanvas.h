@@ -39,12 +39,30 @@ public:
     explicit FontMeasure(const QPaintDevice* device) : device_(device) {}
     const QFontMetrics& of(const DrawFont& font) const;
     // Width and height of the text; empty without a GUI application, which alone has fonts.
+    // The drawings measure the same few texts (sizes, captions) over and over: an extent once
+    // measured for a font, a resolution and a text is kept for the whole program, shared by
+    // every canvas and thread.
     QSize extent(const DrawFont& font, const QString& text) const;
+    // Extents kept, for tests; the store is emptied once it holds ExtentsKept of them.
+    static std::size_t extentsKept();
+    static constexpr std::size_t ExtentsKept = 4096;
+    // What a measured extent depends on besides the text: the font's family, size, weight and
+    // slant, and the device's resolution.
+    struct FontKey {
+        QString family;
+        int pointSize = 0;
+        int weight = 0;
+        bool italic = false;
+        int dpiX = 0, dpiY = 0;
+        bool operator==(const FontKey&) const = default;
+    };
 
 private:
     const QPaintDevice* device_;
     mutable std::optional<QFontMetrics> metrics_;
     mutable DrawFont font_;
+    mutable std::optional<DrawFont> keyFont_; // the font key_ is for
+    mutable FontKey key_;
 };
 
 class ImageDrawCanvas : public DrawCanvas {

@@ -1779,7 +1779,11 @@ private:
         const long long row = r.toInteger(), col = c.toInteger();
         if (row < 1 || row > MaxRows || col < 1 || col > MaxColumns)
             fail(QStringLiteral("Ячейка вне листа: %1, %2").arg(row).arg(col));
-        return Variant(range({{static_cast<int>(row), static_cast<int>(col)}, {static_cast<int>(row), static_cast<int>(col)}}));
+        // The callers have found the sheet in its book already.
+        return Variant(
+            std::make_shared<RangeObject>(st_, wb_, sheet_,
+                                          workbook::Range{{static_cast<int>(row), static_cast<int>(col)},
+                                                          {static_cast<int>(row), static_cast<int>(col)}}));
     }
     std::shared_ptr<State> st_;
     std::shared_ptr<workbook::Workbook> wb_;

@@ -484,3 +484,59 @@ TEST(ConstructionDrawing, OnlyAPaintedDrawingPaintsTheArchedEdgePictures) {
     EXPECT_EQ(c.ArcImageList[0].angle, a.ArcImageList[0].angle);
     EXPECT_EQ(c.ArcImageList[0].length, a.ArcImageList[0].length);
 }
+
+// Text extents are kept once measured. Each font size and each resolution must keep its own, equal
+// to what the font metrics give on the device, whichever was measured first; the turn angle is not
+// part of the font. The reference is measured here afresh each time.
+TEST(FontMeasure, KeptExtentsBelongToTheirSizeAndResolution) {
+    guiApplication();
+    QImage screen(1, 1, QImage::Format_RGB32); // the images' usual 96 dpi
+    QImage fine(1, 1, QImage::Format_RGB32);
+    fine.setDotsPerMeterX(7559); // 192 dpi: 192 / 0.0254 = 7559 dots per metre
+    fine.setDotsPerMeterY(7559);
+    const auto reference = [](int size, const QImage& device, const QString& text) {
+        QFont f(QStringLiteral("Arial"));
+        f.setPointSize(size);
+        const QFontMetrics m(f, &device);
+        return QSize(m.horizontalAdvance(text), m.height());
+    };
+    const QString texts[] = {QStringLiteral("1250"), QStringLiteral("Ширина 1250"), QStringLiteral("0")};
+    for (const QString& t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        FontMeasure onScreen(&screen), onFine(&fine);
+        // Size 8 first, so that a store keyed by the text alone would answer 14 with 8's width.
+        const QSize small = onScreen.extent({8, 0}, t);
+        const QSize big = onScreen.extent({14, 0}, t);
+        const QSize sharp = onFine.extent({8, 0}, t);
+        EXPECT_EQ(small, reference(8, screen, t));
+        EXPECT_EQ(big, reference(14, screen, t));
+        EXPECT_EQ(sharp, reference(8, fine, t));
+        EXPECT_GT(big.width(), small.width());
+        EXPECT_GT(sharp.width(), small.width());
+        // Asked again, and by another canvas: the same answers.
+        EXPECT_EQ(onScreen.extent({8, 0}, t), small);
+        EXPECT_EQ(FontMeasure(&screen).extent({14, 0}, t), big);
+        EXPECT_EQ(onScreen.extent({8, 900}, t), small);
+        LayoutDrawCanvas layout(QSize(100, 100));
+        layout.setFont({14, 0});
+        EXPECT_EQ(layout.textExtent(t), big);
+    }
+}
+
+// The store of extents is bounded: past its size it starts over, and what is measured after that
+// is still the font's own.
+TEST(FontMeasure, KeptExtentsAreBounded) {
+    guiApplication();
+    QImage screen(1, 1, QImage::Format_RGB32);
+    FontMeasure m(&screen);
+    const QSize first = m.extent({10, 0}, QStringLiteral("Створка"));
+    for (std::size_t i = 0; i < FontMeasure::ExtentsKept + 10; ++i) {
+        m.extent({10, 0}, QString::number(i));
+        ASSERT_LE(FontMeasure::extentsKept(), FontMeasure::ExtentsKept);
+    }
+    EXPECT_GT(FontMeasure::extentsKept(), 0u);
+    EXPECT_EQ(m.extent({10, 0}, QStringLiteral("Створка")), first);
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSize(10);
+    EXPECT_EQ(first.width(), QFontMetrics(f, &screen).horizontalAdvance(QStringLiteral("Створка")));
+}

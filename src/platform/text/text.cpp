@@ -1,9 +1,10 @@
 #include "text.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace text {
@@ -63,10 +64,62 @@ QString fromCp1251(QByteArrayView bytes) {
     return out;
 }
 
+namespace {
+
+// Numbers are mostly stored as plain texts ("1250", "-37.5", "0,25"): an optional "-", digits and
+// at most one point, with no more than 19 digits. When the digits make an integer below 2^53 and
+// there are at most 22 of them after the point, the integer and the power of ten are both exact
+// doubles, so their quotient, rounded once, is the double nearest the text, as the general
+// parse gives it. Anything else is left to that parse (nullopt here).
+std::optional<double> plainDecimal(QStringView t) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char16_t* p = t.utf16();
+    const char16_t* const end = p + t.size();
+    const bool negative = *p == u'-';
+    if (negative)
+        ++p;
+    if (end - p > 20) // 19 digits and a point at most
+        return std::nullopt;
+    // Twenty digits may wrap around; they are refused below.
+    std::uint64_t digits = 0;
+    const char16_t* const whole = p;
+    while (p != end && unsigned(*p - u'0') <= 9)
+        digits = digits * 10 + unsigned(*p++ - u'0');
+    const qsizetype before = p - whole;
+    qsizetype after = 0;
+    if (p != end) {
+        if (*p != u'.' && *p != u',')
+            return std::nullopt;
+        const char16_t* const fraction = ++p;
+        while (p != end && unsigned(*p - u'0') <= 9)
+            digits = digits * 10 + unsigned(*p++ - u'0');
+        if (p != end)
+            return std::nullopt;
+        after = p - fraction;
+    }
+    if (before + after == 0 || before + after > 19 || digits > (std::uint64_t(1) << 53) || after > 22)
+        return std::nullopt;
+    const double v = after > 0 ? double(digits) / powers[after] : double(digits);
+    return negative ? -v : v;
+}
+
+} // namespace
+
 std::optional<double> parseNumber(QStringView s) {
-    const QStringView t = s.trimmed();
+    // Printable ASCII at both ends is never a blank: most texts need no trimming.
+    const auto printable = [](QChar c) { return c.unicode() > u' ' && c.unicode() < 0x7f; };
+    const QStringView t = !s.isEmpty() && printable(s.front()) && printable(s.back()) ? s : s.trimmed();
     if (t.isEmpty())
         return std::nullopt;
+    {
+        // One "+" may lead, as below.
+        const QStringView unsigned_ = t[0] == u'+' ? t.sliced(1) : t;
+        if (!unsigned_.isEmpty())
+            if (const auto v = plainDecimal(unsigned_))
+                return v;
+    }
     // Numbers are short: they are copied to the stack. A character outside ASCII is never part of
     // a number, so it stops the parse as its UTF-8 bytes would.
     char small[64];

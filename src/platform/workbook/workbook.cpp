@@ -7,6 +7,9 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 
 namespace workbook {
 
@@ -38,46 +41,96 @@ std::optional<CellRef> parseCellName(const QString& name) {
     return CellRef{row, col};
 }
 
-QString r1c1ToA1(const QString& formula, int row, int col) {
-    static const QRegularExpression ref(
-        QStringLiteral("(?<![A-Za-z0-9_.])R(\\[-?\\d+\\]|\\d+)?C(\\[-?\\d+\\]|\\d+)?(?![A-Za-z0-9_(])"));
-    auto part = [](const QString& text, int base) {
-        if (text.isEmpty())
-            return base;
-        if (text.startsWith(u'['))
-            return base + text.mid(1, text.size() - 2).toInt();
-        return text.toInt();
+namespace {
+
+// An R1C1 formula taken apart once: the texts between its references, and for each reference how
+// its row and column are got from the cell's (the cell's own, the cell's moved by an offset, or
+// fixed). Scripts give one formula to many cells; each only puts its own numbers in.
+struct R1C1Formula {
+    struct Part {
+        enum Kind { Own, Moved, Fixed };
+        Kind kind = Own;
+        int number = 0; // the offset, or the fixed row or column
+        static Part of(const QString& text) {
+            if (text.isEmpty())
+                return {};
+            if (text.startsWith(u'['))
+                return {Moved, text.mid(1, text.size() - 2).toInt()};
+            return {Fixed, text.toInt()};
+        }
+        int at(int base) const { return kind == Own ? base : kind == Moved ? base + number : number; }
     };
-    // Texts in quotes stay as they are.
-    const QStringList pieces = formula.split(u'"');
-    QStringList out;
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        if (i % 2 == 1) {
-            out << pieces[i];
-            continue;
+    struct Piece {
+        QString before; // the text up to the reference
+        Part row, col;
+    };
+    std::vector<Piece> refs;
+    QString tail; // after the last reference
+
+    explicit R1C1Formula(const QString& formula) {
+        static const QRegularExpression ref(
+            QStringLiteral("(?<![A-Za-z0-9_.])R(\\[-?\\d+\\]|\\d+)?C(\\[-?\\d+\\]|\\d+)?(?![A-Za-z0-9_(])"));
+        // Texts in quotes stay as they are.
+        const QStringList pieces = formula.split(u'"');
+        QString text;
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (i > 0)
+                text += u'"';
+            if (i % 2 == 1) {
+                text += pieces[i];
+                continue;
+            }
+            const QString& s = pieces[i];
+            qsizetype pos = 0;
+            auto it = ref.globalMatch(s);
+            while (it.hasNext()) {
+                const auto m = it.next();
+                text += s.mid(pos, m.capturedStart() - pos);
+                refs.push_back({text, Part::of(m.captured(1)), Part::of(m.captured(2))});
+                text.clear();
+                pos = m.capturedEnd();
+            }
+            text += s.mid(pos);
         }
-        QString s = pieces[i];
-        QString result;
-        qsizetype pos = 0;
-        auto it = ref.globalMatch(s);
-        while (it.hasNext()) {
-            const auto m = it.next();
-            result += s.mid(pos, m.capturedStart() - pos);
-            const int r = part(m.captured(1), row);
-            const int c = part(m.captured(2), col);
-            // R2C2 is a fixed cell: "$B$2", so that copies and moved rows keep pointing at it.
-            auto fixed = [](const QString& text) {
-                return !text.isEmpty() && !text.startsWith(u'[') ? QStringLiteral("$") : QString();
-            };
-            result += (r >= 1 && c >= 1)
-                          ? fixed(m.captured(2)) + columnLetters(c) + fixed(m.captured(1)) + QString::number(r)
-                          : QStringLiteral("#REF!");
-            pos = m.capturedEnd();
-        }
-        result += s.mid(pos);
-        out << result;
+        tail = text;
     }
-    return out.join(u'"');
+
+    QString at(int row, int col) const {
+        QString out;
+        for (const Piece& p : refs) {
+            out += p.before;
+            const int r = p.row.at(row);
+            const int c = p.col.at(col);
+            // R2C2 is a fixed cell: "$B$2", so that copies and moved rows keep pointing at it.
+            if (r >= 1 && c >= 1) {
+                if (p.col.kind == Part::Fixed)
+                    out += u'$';
+                out += columnLetters(c);
+                if (p.row.kind == Part::Fixed)
+                    out += u'$';
+                out += QString::number(r);
+            } else {
+                out += QStringLiteral("#REF!");
+            }
+        }
+        out += tail;
+        return out;
+    }
+};
+
+} // namespace
+
+QString r1c1ToA1(const QString& formula, int row, int col) {
+    // The formulas taken apart lately, per thread; a few dozen distinct ones fill a workbook.
+    static constexpr std::size_t Kept = 256;
+    thread_local std::unordered_map<QString, R1C1Formula> kept;
+    auto it = kept.find(formula);
+    if (it == kept.end()) {
+        if (kept.size() >= Kept)
+            kept.clear();
+        it = kept.emplace(formula, R1C1Formula(formula)).first;
+    }
+    return it->second.at(row, col);
 }
 
 // --- Sheet -------------------------------------------------------------------------------------
@@ -140,7 +193,14 @@ Cell& Sheet::cellForEdit(int row, int col) {
         throw EWorkbookError(QStringLiteral("Ячейка вне листа: строка %1, столбец %2").arg(row).arg(col));
     // Whatever the caller changes may be an input of a formula: they are all to be worked out again.
     edited();
-    return cells_[CellRef{row, col}];
+    // Scripts fill a sheet row after row: a cell after the last one goes at the end straight away.
+    const CellRef at{row, col};
+    if (cells_.empty() || cells_.rbegin()->first < at)
+        return cells_
+            .emplace_hint(cells_.end(), std::piecewise_construct, std::forward_as_tuple(at),
+                          std::forward_as_tuple())
+            ->second;
+    return cells_[at];
 }
 
 QVariant Sheet::value(int row, int col) const {

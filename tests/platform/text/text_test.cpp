@@ -1,8 +1,13 @@
 // Files of the program are cp1251; a wrong table entry would corrupt every Russian caption.
 #include "platform/text/text.h"
 
-#include <gtest/gtest.h>
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <clocale>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
 
 TEST(Cp1251, RoundTripsRussianAndSigns) {
     const QString s = QStringLiteral("Окно ПВХ №1 ёЁ «тест» – €");
@@ -112,5 +117,96 @@ TEST(Numbers, FormatNeverWritesExponentForm) {
         const QString out = text::formatNumber(v);
         EXPECT_FALSE(out.contains(u'e')) << out.toStdString();
         EXPECT_EQ(text::parseNumber(out), v);
+    }
+}
+
+// Plain decimal texts are read by a short path of their own; it must give the very double the
+// general rule gives, to the last bit and the sign of zero. The expected values are the compiler's
+// own reading of the same literals, which is correctly rounded.
+TEST(Numbers, PlainDecimalsReadToTheSameBitsAsTheGeneralRule) {
+    const auto bits = [](double d) { return std::bit_cast<std::uint64_t>(d); };
+    struct Case {
+        const char16_t* in;
+        std::optional<double> out;
+    } cases[] = {
+        {u"1", 1.0},
+        {u"-0", -0.0}, // the sign stays: -0.0, not 0.0
+        {u"-0,000", -0.0},
+        {u"1e5", 100000.0},
+        {u"1,5", 1.5},
+        {u" 2", 2.0},
+        {u"007", 7.0},
+        {u"1.", 1.0},
+        {u".5", 0.5},
+        {u"-.5", -0.5},
+        {u"0.1", 0.1},
+        {u"0.3", 0.3},
+        {u"2.675", 2.675},
+        {u"12345.678", 12345.678},
+        // 2^53 = 9007199254740992 is a double; 2^53 + 1 is not and rounds to the even neighbour 2^53.
+        {u"9007199254740992", 9007199254740992.0},
+        {u"9007199254740993", 9007199254740992.0},
+        // 19 digits, more than 2^53: the general rule reads them.
+        {u"123456789012345678.9", 123456789012345678.9},
+        // 22 digits after the point, more than the short path takes: 1e-22 all the same.
+        {u"0.0000000000000000000001", 1e-22},
+        // 23 digits after the point: 1 + 1e-23 is nearer 1 than the next double (1 + 2.2e-16).
+        {u"1.00000000000000000000001", 1.0},
+        // The largest double is 1.7976931348623157e308; the next step up, 2^1024, is no double,
+        // and texts past the halfway point 1.7976931348623158e308 would round to it: refused.
+        {u"1.7976931348623157E+308", 1.7976931348623157E+308},
+        {u"1.797693134862316E+308", std::nullopt},
+        {u"+-1", -1.0}, // one "+" is taken off, and "-1" is read
+        {u"++1", std::nullopt},
+        {u"inf", std::nullopt},
+        {u"nan", std::nullopt},
+        {u"1e400", std::nullopt},
+        {u"0x10", std::nullopt},
+        {u"-", std::nullopt},
+        {u".", std::nullopt},
+        {u"1.2.3", std::nullopt},
+        {u"1,2.3", std::nullopt},
+        {u"- 1", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.in).toStdString());
+        const auto got = text::parseNumber(c.in);
+        ASSERT_EQ(got.has_value(), c.out.has_value());
+        if (got)
+            EXPECT_EQ(bits(*got), bits(*c.out)) << *got;
+    }
+}
+
+// Texts of the short path's shape, many of them: each must read as std::from_chars reads it
+// (the general rule), bit for bit. The texts come from a fixed sequence, so a failure repeats.
+TEST(Numbers, PlainDecimalsAgreeWithTheGeneralRuleOnManyTexts) {
+    const auto bits = [](double d) { return std::bit_cast<std::uint64_t>(d); };
+    std::uint64_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 6364136223846793005ULL + 1442695040888963407ULL; };
+    for (int i = 0; i < 20000; ++i) {
+        // Up to 19 digits, a point somewhere among them or none, sometimes a sign.
+        const int count = 1 + int(next() >> 59) % 19;
+        std::string digits;
+        for (int k = 0; k < count; ++k)
+            digits += char('0' + (next() >> 60) % 10);
+        const int point = int((next() >> 40) % std::uint64_t(count + 2)) - 1; // -1: no point
+        std::string s = (next() >> 63) ? "-" : "";
+        s += point < 0 ? digits
+                       : digits.substr(0, std::size_t(point)) + "." + digits.substr(std::size_t(point));
+        double general = 0;
+        const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), general);
+        SCOPED_TRACE(s);
+        if (ec != std::errc() || ptr != s.data() + s.size()) { // "." or "-." alone
+            EXPECT_FALSE(text::parseNumber(QString::fromStdString(s)).has_value());
+            continue;
+        }
+        const auto got = text::parseNumber(QString::fromStdString(s));
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(bits(*got), bits(general));
+        std::string comma = s;
+        std::replace(comma.begin(), comma.end(), '.', ',');
+        const auto withComma = text::parseNumber(QString::fromStdString(comma));
+        ASSERT_TRUE(withComma.has_value());
+        EXPECT_EQ(bits(*withComma), bits(general));
     }
 }

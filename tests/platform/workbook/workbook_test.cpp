@@ -33,6 +33,58 @@ TEST(Workbook, R1C1FormulasBecomeA1RelativeToTheirCell) {
     }
 }
 
+// One formula given to many cells is taken apart once; each cell must still get its own
+// references, and a formula taken apart must not answer for another one.
+TEST(Workbook, OneR1C1FormulaGivesEachCellItsOwnReferences) {
+    const struct {
+        const char* r1c1;
+        int row, col;
+        const char* a1;
+    } cases[] = {
+        // From A2: R[-1]C is row 2 - 1 = 1, col 1 = A1; R1C[1] is row 1 fixed, col 1 + 1 = 2 = B$1.
+        {"=R[-1]C+R1C[1]", 2, 1, "=A1+B$1"},
+        // From C5: R[-1]C = C4; R1C[1] = D$1.
+        {"=R[-1]C+R1C[1]", 5, 3, "=C4+D$1"},
+        // From A1 the row above does not exist.
+        {"=R[-1]C+R1C[1]", 1, 1, "=#REF!+B$1"},
+        // Quoted text stays; outside the quotes R[-1]C from B3 is B2.
+        {"=\"R[-1]C\"&R[-1]C", 3, 2, "=\"R[-1]C\"&B2"},
+        // Inside a name, or before "(", RC is no reference; the last RC from B2 is B2.
+        {"=SRC+R2C2(1)+RC", 2, 2, "=SRC+R2C2(1)+B2"},
+        // The first formula again, from a cell of its own: row 10 - 1 = 9, col 26 + 1 = 27 (AA).
+        {"=R[-1]C+R1C[1]", 10, 26, "=Z9+AA$1"},
+    };
+    for (int round = 0; round < 2; ++round) // the second round finds every formula taken apart
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.r1c1);
+            EXPECT_EQ(r1c1ToA1(QString::fromUtf8(c.r1c1), c.row, c.col), QString::fromUtf8(c.a1));
+        }
+    // More formulas than are kept: the store starts over and the answers stay. "=R[-k]C" from
+    // A1000 is A(1000 - k).
+    for (int k = 1; k <= 600; ++k)
+        ASSERT_EQ(r1c1ToA1(QStringLiteral("=R[-%1]C").arg(k), 1000, 1), QStringLiteral("=A%1").arg(1000 - k));
+    EXPECT_EQ(r1c1ToA1(QStringLiteral("=R[-1]C+R1C[1]"), 5, 3), QStringLiteral("=C4+D$1"));
+}
+
+// Cells written after the last one go straight to the end; written in any other order they must
+// still be found and kept in the sheet's order, by rows and then columns.
+TEST(Workbook, CellsWrittenInAnyOrderAreKeptByRowsThenColumns) {
+    Workbook wb = Workbook::withDefaultSheets(1);
+    Sheet& s = wb.sheet(1);
+    const int order[][2] = {{2, 2}, {2, 5}, {3, 1}, {1, 7}, {2, 3}, {3, 1}, {4, 4}, {2, 1}};
+    for (const auto& [row, col] : order)
+        s.setValue(row, col, double(row * 10 + col)); // A3 twice: 31 both times
+    const std::vector<CellRef> expected = {{1, 7}, {2, 1}, {2, 2}, {2, 3}, {2, 5}, {3, 1}, {4, 4}};
+    std::vector<CellRef> kept;
+    for (const auto& [at, c] : s.cells()) {
+        kept.push_back(at);
+        EXPECT_EQ(c.value.toDouble(), at.row * 10 + at.col);
+    }
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(s.value(2, 3).toDouble(), 23.0);
+    EXPECT_EQ(s.lastRow(), 4);
+}
+
 TEST(Workbook, RecalculateComputesFormulasAndMarksLoops) {
     Workbook wb = Workbook::withDefaultSheets(1);
     Sheet& s = wb.sheet(1);
