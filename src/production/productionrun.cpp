@@ -446,12 +446,12 @@ bool ProductionRun::process(const std::vector<ProductionOrder>& allOrders) {
                                    .arg(C + D);
                     continue;
                 }
-                // Calculated for production with the numbering of the open batch; a portion of
-                // another quantity, or one going into a new batch, is calculated again with its own
-                // numbering, its piece identifiers going on from the portion before.
-                const ProductionConstruction c = recalculate(o, item, 0, -1);
+                // Calculated for production once it is known which batch it goes into: whole, with
+                // the numbering of the open batch where it fits there; a portion of another
+                // quantity, or one going into a new batch, with its own numbering, its piece
+                // identifiers going on from the portion before.
                 int counter = 0;
-                int R = c.quantity;
+                int R = key.quantity;
                 bool split = false;
                 while (R > 0) {
                     const int k = batchOpen_ ? BatchQuantity(R, A_, B_, C, D, F, S) : 0;
@@ -462,8 +462,18 @@ bool ProductionRun::process(const std::vector<ProductionOrder>& allOrders) {
                         continue;
                     }
                     R -= k;
-                    ProductionConstruction portion =
-                        k != c.quantity || split ? recalculate(o, item, k, counter) : c;
+                    ProductionConstruction portion;
+                    try {
+                        portion = k != key.quantity || split ? recalculate(o, item, k, counter)
+                                                             : recalculate(o, item, 0, -1);
+                    } catch (...) {
+                        // A batch opened for this construction alone is not left behind empty.
+                        if (batches.back().pieces == 0) {
+                            batches.pop_back();
+                            batchOpen_ = false;
+                        }
+                        throw;
+                    }
                     counter = portion.pieceCounter;
                     A_ += k * F;
                     B_ += k * S;

@@ -5,6 +5,8 @@
 #include "production/productionrun.h"
 
 #include <map>
+#include <set>
+#include <stdexcept>
 
 namespace productiontest {
 
@@ -27,9 +29,12 @@ public:
     std::map<QByteArray, ProductionConstruction> constructions;
     std::vector<int> portions; // quantities asked for, 0 = as stored
     std::vector<ProductionRequest> requests;
+    std::set<QByteArray> failing; // their calculations for production raise the calculation's error
 
     ProductionConstruction recalculate(const ProductionRequest& r) override {
         requests.push_back(r);
+        if (!r.groupOnly && failing.count(r.model))
+            throw std::runtime_error("Ошибка расчёта");
         const int quantity = r.quantity;
         portions.push_back(quantity);
         ProductionConstruction c = constructions.at(r.model);

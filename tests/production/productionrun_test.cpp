@@ -98,8 +98,47 @@ TEST_F(ProductionRunTest, SplitsAConstructionOverBatchesByTheCellRule) {
     EXPECT_DOUBLE_EQ(run->batches[0].profiles[0].figures.value[1], 72.8);
     EXPECT_DOUBLE_EQ(run->batches[0].profiles[0].figures.value[2], 13);
     EXPECT_DOUBLE_EQ(run->batches[0].profiles[0].figures.value[3], 78);
-    EXPECT_EQ(source.portions, (std::vector<int>{0, 0, 13, 7}));
+    // The group list's calculation (as stored), then one for each portion: none for nothing.
+    EXPECT_EQ(source.portions, (std::vector<int>{0, 13, 7}));
     EXPECT_EQ(closed.size(), 2u);
+}
+
+// A construction that starts a batch is calculated once, with that batch's numbering. Before, it
+// was calculated with the numbering of the batch before it, found not to fit there and calculated
+// again: a tenth of "Обработать" went on calculations thrown away.
+TEST_F(ProductionRunTest, AConstructionThatStartsABatchIsCalculatedOnce) {
+    source.constructions["A"] = window(1, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 2500, 2)});
+    source.constructions["B"] = window(2, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 1000, 2)});
+    auto run = oneConstructionPerBatch({"A", "B", "A"}, [](ProductionRun&) {});
+    // One cell a batch: A; B's two pieces one each; A again: 4 batches.
+    ASSERT_EQ(run->batches.size(), 4u);
+    std::vector<std::pair<int, int>> production; // quantity and piece counter of each calculation
+    for (const ProductionRequest& r : source.requests)
+        if (!r.groupOnly) {
+            production.emplace_back(r.quantity, r.pieceCounterFrom);
+            EXPECT_EQ(r.start.FrameNoBase, 0); // each starts an empty batch
+        }
+    // A whole (1 from 0), B's first piece (1 from 0) and second (1 from 1), A whole again.
+    EXPECT_EQ(production, (std::vector<std::pair<int, int>>{{1, 0}, {1, 0}, {1, 1}, {1, 0}}));
+    EXPECT_EQ(closed.size(), 4u);
+}
+
+// A construction whose calculation fails as it opens a batch leaves no empty batch behind; the
+// batch before it is whole and closed.
+TEST_F(ProductionRunTest, AFailedCalculationLeavesNoEmptyBatch) {
+    source.constructions["A"] = window(1, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 2500, 2)});
+    source.constructions["B"] = window(1, 1, 0, {piece(QStringLiteral("Профиль рамы D60-101"), 1000, 2)});
+    source.failing = {"B"};
+    OptProfileRow row = frameProfile();
+    auto run = makeRun({row});
+    run->settings.CellCount = 1;
+    run->settings.DeltaCells = 0;
+    const std::vector<ProductionOrder> orders{productionOrder(1, 7, {"A", "B"})};
+    run->ResreshOffers(orders);
+    EXPECT_THROW(run->process(orders), std::runtime_error);
+    ASSERT_EQ(run->batches.size(), 1u);
+    EXPECT_EQ(run->batches[0].pieces, 1);
+    EXPECT_EQ(closed.size(), 1u);
 }
 
 // The group list needs the group key, the quantity and the cells of each construction, none of
@@ -717,8 +756,7 @@ TEST_F(ProductionRunTest, RecalculatesEachPortionWithTheNumberingOfItsBatch) {
     const std::vector<Expected> expected{
         {101, 0, {}, -1},           // group key of A
         {102, 0, {}, -1},           // group key of B
-        {101, 0, {}, -1},           // A for production
-        {101, 13, {}, 0},           // its first portion in batch 1
+        {101, 13, {}, 0},           // A's first portion, opening batch 1
         {101, 7, {}, 13},           // the rest in batch 2, identifiers going on
         {102, 0, {7, 14, 7, 7}, -1} // B after A's 7 pieces in batch 2
     };
