@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <string>
 
@@ -227,6 +229,39 @@ qsizetype sqlCommentEnd(QStringView sql, qsizetype i)
         return end < 0 ? n : end + 2;
     }
     return i;
+}
+
+QString systemErrorText(int code) {
+    switch (code) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("нет доступа");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("нет места на диске");
+    case EROFS:
+        return QStringLiteral("диск только для чтения");
+    case ENOENT:
+        return QStringLiteral("нет такого файла или папки");
+    case EISDIR:
+        return QStringLiteral("на этом месте папка");
+    case ENOTDIR:
+        return QStringLiteral("часть пути не является папкой");
+    case ENAMETOOLONG:
+        return QStringLiteral("слишком длинное имя");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("открыто слишком много файлов");
+    case EIO:
+        return QStringLiteral("ошибка ввода-вывода");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("файл занят");
+    case ENOMEM:
+        return QStringLiteral("не хватает памяти");
+    default:
+        return QString::fromLocal8Bit(std::strerror(code));
+    }
 }
 
 } // namespace text

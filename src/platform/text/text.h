@@ -35,4 +35,8 @@ qsizetype sqlClosingQuote(QStringView sql, qsizetype open);
 // "/* */" with its end), or i itself when no comment starts there.
 qsizetype sqlCommentEnd(QStringView sql, qsizetype i);
 
+// What a failed system call says to the user, in the program's language for the failures a user
+// meets (no access, no room, a folder where a file should be …); the system's own text otherwise.
+QString systemErrorText(int code);
+
 } // namespace text

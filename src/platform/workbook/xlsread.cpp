@@ -5,6 +5,8 @@
 // program (a copy of a program with threads can hang on a lock another thread held), and waited
 // for through the read watch, which keeps the windows alive and lets the user stop the read.
 #include "workbook.h"
+
+#include "platform/text/text.h"
 #include "xlsrecords.h"
 
 #include <QDate>
@@ -74,7 +76,7 @@ public:
     QString start(const QString& program, const QByteArray& path, long long cells, long long memory) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
-            return QString::fromLocal8Bit(std::strerror(errno));
+            return text::systemErrorText(errno);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
@@ -92,7 +94,7 @@ public:
         if (rc != 0) {
             pid_ = -1;
             ::close(fds[0]);
-            return QString::fromLocal8Bit(std::strerror(rc));
+            return text::systemErrorText(rc);
         }
         out_ = fds[0];
         return {};
@@ -247,7 +249,7 @@ Workbook Workbook::loadXls(const QString& path, const ReadLimits& limits) {
                                  .arg(limits.unpackedBytes / (1024 * 1024)));
     case Waited::Broken:
         throw EWorkbookError(QStringLiteral("Не удалось прочитать книгу %1: %2")
-                                 .arg(path, QString::fromLocal8Bit(std::strerror(readError))));
+                                 .arg(path, text::systemErrorText(readError)));
     }
     // The kernel ends a reader past its time on the processor: first with SIGXCPU, a second later
     // with SIGKILL. A SIGKILL before that time came from someone else and is said as such.

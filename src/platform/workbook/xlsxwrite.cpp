@@ -1,6 +1,8 @@
 // Writing .xlsx through libxlsxwriter.
 #include "workbook.h"
 
+#include "platform/text/text.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -95,10 +97,43 @@ private:
     std::vector<std::pair<CellFormat, lxw_format*>> known_;
 };
 
+// The library's failures as the user reads them.
+QString libraryErrorText(lxw_error e) {
+    switch (e) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return QStringLiteral("не хватает памяти");
+    case LXW_ERROR_CREATING_XLSX_FILE:
+        return QStringLiteral("файл не создаётся (нет доступа к папке или нет места на диске)");
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+        return QStringLiteral("не удалось записать или прочитать временный файл (нет места на диске?)");
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+    case LXW_ERROR_ZIP_PARAMETER_ERROR:
+        return QStringLiteral("не удалось упаковать книгу (нет места на диске?)");
+    case LXW_ERROR_SHEETNAME_LENGTH_EXCEEDED:
+        return QStringLiteral("имя листа длиннее 31 знака");
+    case LXW_ERROR_INVALID_SHEETNAME_CHARACTER:
+        return QStringLiteral("в имени листа недопустимый знак");
+    case LXW_ERROR_SHEETNAME_START_END_APOSTROPHE:
+        return QStringLiteral("имя листа начинается или кончается апострофом");
+    case LXW_ERROR_SHEETNAME_ALREADY_USED:
+        return QStringLiteral("два листа с одним именем");
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+        return QStringLiteral("текст ячейки длиннее 32767 знаков");
+    case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE:
+        return QStringLiteral("ячейка за пределами листа");
+    default:
+        return QString::fromUtf8(lxw_strerror(e));
+    }
+}
+
 void check(lxw_error e, const QString& path) {
     if (e != LXW_NO_ERROR)
-        throw EWorkbookError(
-            QStringLiteral("Не удалось записать книгу %1: %2").arg(path, QString::fromUtf8(lxw_strerror(e))));
+        throw EWorkbookError(QStringLiteral("Не удалось записать книгу %1: %2").arg(path, libraryErrorText(e)));
 }
 
 // A save killed half way (the file size limit, a power cut) leaves its hidden temporary file
@@ -334,7 +369,7 @@ void Workbook::finishWrite(FileWrite& w) {
     const QFile::Permissions before = existed ? QFile::permissions(path) : QFile::Permissions();
     if (::rename(w.temporaryName.constData(), w.file.constData()) != 0)
         throw EWorkbookError(QStringLiteral("Не удалось записать книгу %1: %2")
-                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+                                 .arg(path, text::systemErrorText(errno)));
     w.written = true;
     // The book keeps the permissions it had (a new one those of a plain new file), not the private
     // ones of a temporary file.

@@ -290,8 +290,9 @@ TEST(BackgroundWrites, AFailedWriteIsToldOnceByTheLoadOrByTheWait) {
         Workbook::load(blocked);
         ADD_FAILURE() << "the failed write was not told";
     } catch (const EWorkbookError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Не удалось записать книгу ") + blocked))
-            << e.message().toStdString();
+        // Said in the program's language, not as the system's English text.
+        EXPECT_EQ(e.message(), QStringLiteral("Не удалось записать книгу ") + blocked +
+                                   QStringLiteral(": на этом месте папка"));
     }
     EXPECT_TRUE(Workbook::waitForWrites().isEmpty()); // told by the load already
     wb.saveInBackground(blocked);
