@@ -6,12 +6,38 @@
 #include <QFile>
 #include <QHash>
 #include <QXmlStreamReader>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <unzip.h>
 
 namespace workbook {
 
 namespace {
+
+// A cell's number. The largest doubles come written with 15 or 16 digits, rounded up past the
+// largest double ("1.797693134862316E+308" from this program's own writer, "1.79769313486232E+308"
+// from the spreadsheet): such a text reads as the largest double, not as a damaged cell.
+std::optional<double> storedNumber(QStringView raw) {
+    if (const auto v = text::parseNumber(raw))
+        return v;
+    const QByteArray latin = raw.toLatin1();
+    if (latin.size() > 32)
+        return std::nullopt;
+    long double wide = 0;
+    const char* first = latin.constData() + (latin.startsWith('-') ? 1 : 0);
+    const char* last = latin.constData() + latin.size();
+    // The reader of the C locale, whatever the program's locale.
+    const auto [end, error] = std::from_chars(first, last, wide, std::chars_format::general);
+    if (error != std::errc() || end != last || !std::isfinite(wide))
+        return std::nullopt;
+    if (latin.startsWith('-'))
+        wide = -wide;
+    constexpr double largest = std::numeric_limits<double>::max();
+    if (std::fabs(wide) > largest && std::fabs(wide) <= static_cast<long double>(largest) * (1 + 1e-14L))
+        return std::copysign(largest, static_cast<double>(wide > 0 ? 1 : -1));
+    return std::nullopt;
+}
 
 constexpr int MaxRow = 1048576;
 constexpr int MaxColumn = 16384;
@@ -369,7 +395,7 @@ void readSheet(const QByteArray& xml, Sheet& s, const QStringList& strings,
             else if (type == u"b")
                 c.value = raw == u"1";
             else if (haveValue && !raw.isEmpty()) {
-                const auto v = text::parseNumber(raw);
+                const auto v = storedNumber(raw);
                 if (!v)
                     throw EWorkbookError(QStringLiteral("Повреждена ячейка %1 листа %2")
                                              .arg(cellName(ref.row, ref.col), s.name()));

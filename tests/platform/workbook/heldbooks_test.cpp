@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <limits>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -304,4 +305,23 @@ TEST(BackgroundWrites, AFailedWriteIsToldOnceByTheLoadOrByTheWait) {
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).isEmpty());
     // What the book itself decides fails at once, as a plain save does.
     EXPECT_THROW(wb.saveInBackground(dir.filePath(QStringLiteral("no/such/folder.xlsx"))), EWorkbookError);
+}
+
+// Without it a book holding the largest double (a script's MaxDouble, a sum that ran away) could
+// not be opened again: the writer rounds it up to 16 digits, past the largest double, and the
+// reader called the whole book damaged.
+TEST(HeldBooks, TheLargestNumbersReadBackAsThemselves) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("max.xlsx"));
+    constexpr double largest = std::numeric_limits<double>::max(); // 1.7976931348623157e308
+    Workbook wb = Workbook::withDefaultSheets(1);
+    wb.sheet(1).setValue(1, 1, largest);
+    wb.sheet(1).setValue(2, 1, -largest);
+    wb.sheet(1).setValue(3, 1, 1e308);
+    wb.save(path);
+    Workbook::forgetHeldBooks(); // the file itself
+    const Workbook back = Workbook::load(path);
+    EXPECT_EQ(back.sheet(1).value(1, 1).toDouble(), largest);
+    EXPECT_EQ(back.sheet(1).value(2, 1).toDouble(), -largest);
+    EXPECT_EQ(back.sheet(1).value(3, 1).toDouble(), 1e308);
 }
