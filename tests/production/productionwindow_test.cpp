@@ -129,17 +129,11 @@ TEST_F(ProductionWindowTest, TheJobWorkbookNamesTheCustomerAndWritesNumbersAsNum
     EXPECT_EQ(order.clientName, QStringLiteral("Сидоренко Олег"));
     ASSERT_EQ(order.items.size(), 1u);
 
-    reports::ScriptTable table;
-    reports::ScriptLibrary library;
-    library.paths().setWorkFolders(reports::scriptWorkFolders(work.path()));
-    reports::ScriptRunner runner(table, library, &prompt);
-    reports::ScriptOverrides overrides;
-    overrides.workFolder = work.path();
-    runner.setOverrides(overrides);
+    Scripts scripts(work.path(), &prompt);
     settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
     ProductionWindowServices s{prompt, source, registry, 1};
     s.profiles = {frameProfile()};
-    s.scripts = &runner;
+    s.scripts = &scripts.runner;
     s.workFolder = work.path() + QStringLiteral("/");
     s.calendarDate = QDate(2026, 12, 17);
     ProductionWindow w(std::move(s));
@@ -182,17 +176,11 @@ TEST_F(ProductionWindowTest, AJobWorkbookThatCannotBeWrittenIsToldWhenTheProcess
     const QString book = work.filePath(QStringLiteral("CUTS/12.2026/17.12.2026-1.xlsx"));
     ASSERT_TRUE(QDir().mkpath(book + QStringLiteral("/inside")));
 
-    reports::ScriptTable table;
-    reports::ScriptLibrary library;
-    library.paths().setWorkFolders(reports::scriptWorkFolders(work.path()));
-    reports::ScriptRunner runner(table, library, &prompt);
-    reports::ScriptOverrides overrides;
-    overrides.workFolder = work.path();
-    runner.setOverrides(overrides);
+    Scripts scripts(work.path(), &prompt);
     settings::Registry registry(work.filePath(QStringLiteral("registry.ini")));
     ProductionWindowServices s{prompt, source, registry, 1};
     s.profiles = {frameProfile()};
-    s.scripts = &runner;
+    s.scripts = &scripts.runner;
     s.workFolder = work.path() + QStringLiteral("/");
     s.calendarDate = QDate(2026, 12, 17);
     ProductionWindow w(std::move(s));

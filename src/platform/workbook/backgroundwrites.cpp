@@ -1,4 +1,6 @@
-// Books whose files are written by a thread of their own while the program goes on.
+// Books whose files are written by a thread of their own while the program goes on. One thread:
+// the library closes one book at a time anyway (see finishWrite), and books of one file are
+// written in the order they were saved.
 #include "workbook.h"
 
 #include <QFileInfo>
@@ -14,9 +16,6 @@ namespace {
 
 // Books laid out and waiting at most: each holds its cells in the library's form until written.
 constexpr std::size_t kWaitingBooks = 4;
-// Threads writing side by side. One: the library closes one book at a time anyway (see
-// finishWrite), so more would only wait.
-constexpr unsigned kWriters = 1;
 
 QString keyOf(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
@@ -35,8 +34,8 @@ public:
             stopping_ = true;
         }
         changed_.notify_all();
-        for (std::thread& t : threads_)
-            t.join(); // what was handed over is written before the program ends
+        if (thread_.joinable())
+            thread_.join(); // what was handed over is written before the program ends
     }
 
     void add(Job job) {
@@ -44,9 +43,8 @@ public:
         changed_.wait(guard, [&] { return queue_.size() < kWaitingBooks; });
         busy_.push_back(job.key);
         queue_.push_back(std::move(job));
-        const unsigned writers = std::max(1u, std::min(kWriters, std::thread::hardware_concurrency() / 2));
-        if (threads_.size() < writers && threads_.size() < queue_.size() + writing_.size())
-            threads_.emplace_back([this] { run(); });
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { run(); });
         changed_.notify_all();
     }
 
@@ -78,24 +76,14 @@ public:
     }
 
 private:
-    // The first waiting book whose file no other thread is writing; books of one file wait in
-    // their order, so the first of them is the one.
-    std::deque<Job>::iterator next() {
-        return std::find_if(queue_.begin(), queue_.end(), [&](const Job& j) {
-            return std::find(writing_.begin(), writing_.end(), j.key) == writing_.end();
-        });
-    }
-
     void run() {
         std::unique_lock guard(lock_);
         for (;;) {
-            changed_.wait(guard, [&] { return (stopping_ && queue_.empty()) || next() != queue_.end(); });
+            changed_.wait(guard, [&] { return stopping_ || !queue_.empty(); });
             if (queue_.empty())
                 return; // stopping, with nothing left
-            const auto at = next();
-            Job job = std::move(*at);
-            queue_.erase(at);
-            writing_.push_back(job.key);
+            Job job = std::move(queue_.front());
+            queue_.pop_front();
             changed_.notify_all(); // room for one more
             guard.unlock();
             std::optional<QString> failure;
@@ -113,7 +101,6 @@ private:
             if (failure)
                 failures_.emplace_back(job.key, *failure);
             busy_.erase(std::find(busy_.begin(), busy_.end(), job.key));
-            writing_.erase(std::find(writing_.begin(), writing_.end(), job.key));
             changed_.notify_all();
         }
     }
@@ -121,11 +108,10 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::deque<Job> queue_;
-    std::vector<QString> busy_;    // the files of the books waiting and of those being written
-    std::vector<QString> writing_; // the files being written
+    std::vector<QString> busy_; // the files of the books waiting and of the one being written
     std::vector<std::pair<QString, QString>> failures_;
     bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    std::thread thread_;
 };
 
 BackgroundWriter& writer() {
