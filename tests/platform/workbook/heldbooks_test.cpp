@@ -207,11 +207,16 @@ TEST(HeldBooks, FileChangedOnDiskIsReadAgain) {
     };
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
-        book(1).save(path);
-        // Another value whose file has the same size.
+        // Another value whose file has the same size. Both are saved afresh each
+        // time: a book carries the second it was made in, and a slow run that
+        // crosses a second can change the packed size by a byte or two.
         double v = 2;
-        for (book(v).save(other); QFile(other).size() != QFile(path).size() && v < 100; book(v).save(other))
-            ++v;
+        for (;; ++v) {
+            book(1).save(path);
+            book(v).save(other);
+            if (QFile(other).size() == QFile(path).size() || v >= 100)
+                break;
+        }
         ASSERT_EQ(QFile(path).size(), QFile(other).size());
         change();
         EXPECT_EQ(Workbook::load(path).sheet(1).value(1, 1).toDouble(), v);
