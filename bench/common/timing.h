@@ -6,7 +6,17 @@
 #include <functional>
 #include <vector>
 
+#include <time.h>
+
 namespace bench {
+
+// Processor time of the calling thread so far, in milliseconds: what the thread itself did,
+// without the time it waited or other programs ran.
+inline double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 inline double msSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
     }
 
     // The floor: "Цена" once for each of the 200 constructions.
-    double floor = 0;
+    double floor = 0, floorCpu = 0;
     for (const auto& [key, bytes] : models) {
         Loaded l;
         catalogue::LoadModelFromBytes(bytes, l.model, l.choices, l.side);
@@ -322,11 +322,15 @@ int main(int argc, char** argv) {
             priceDialog.BitBtn2->click(); // "Цена"
         };
         press(); // the first press also loads the material caches
-        for (int i = 0; i < counts[key]; ++i)
+        for (int i = 0; i < counts[key]; ++i) {
+            const double cpu0 = bench::threadCpuMs();
             floor += bench::timeMs(press);
+            floorCpu += bench::threadCpuMs() - cpu0;
+        }
     }
     const int floorErrors = prompt.errors;
 
+    double processCpu = 0;
     double openMs = 0, processMs = 0, optimiseMs = 0, optimiserMs = 0;
     int batches = 0, jobs = 0;
     QString description;
@@ -340,7 +344,9 @@ int main(int argc, char** argv) {
             return;
         robot.stop();
         openMs = bench::msSince(opened);
+        const double cpu0 = bench::threadCpuMs();
         processMs = bench::timeMs([&] { w->BitBtn1->click(); }); // "Обработать"
+        processCpu = bench::threadCpuMs() - cpu0;
         if (w->BitBtn1->text() != QStringLiteral("Оптимизация"))
             std::fprintf(stderr, "the batches were not made\n");
         optimiseMs = bench::timeMs([&] { w->BitBtn1->click(); }); // "Оптимизация"
@@ -397,6 +403,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the runs did not complete (%d errors, %d batches, %d jobs)\n", prompt.errors,
                      batches, jobs);
     std::printf("floor, \"Цена\" of the %d constructions: %.1f ms\n", kOrders * kPerOrder, floor);
+    // The program's own thread's processor time leaves out what the machine's other work took
+    // from it, so this ratio varies less between runs than the clock's.
+    std::printf("processor time of the program's thread: \"Цена\" %.1f ms, \"Обработать\" %.1f ms, "
+                "process/floor %.2f\n",
+                floorCpu, processCpu, processCpu / floorCpu);
     std::printf("production window opened with its groups: %.1f ms\n", openMs);
     std::printf("\"Обработать\": %.1f ms, %d batches\n", processMs, batches);
     std::printf("\"Оптимизация\": %.1f ms; the optimiser alone on the same %d jobs, side by side per batch: "
