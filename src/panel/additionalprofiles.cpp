@@ -113,9 +113,7 @@ std::optional<QString> PlaceAdditionalProfiles(ProfileArray array, const std::ve
         return std::nullopt;
     if (int(lines.size()) > kMaxProfileRecords)
         return QStringLiteral("Слишком много сторон для доп. профилей: не более %1.").arg(kMaxProfileRecords);
-    std::vector<AddProfileRecord>& entries = *array.entries;
-    if (entries.size() < std::size_t(kMaxProfileRecords + 1))
-        entries.resize(std::size_t(kMaxProfileRecords + 1));
+    AddProfileEntries& entries = *array.entries;
     const double scale = modelScale > 0 ? modelScale : 1.0;
     *array.count = 0;
     for (const ProfileLine& l : lines) {
@@ -141,9 +139,7 @@ void Setprics(ProfileArray array, const ModelGeometry& m, const std::vector<Addi
               const std::function<void(const ProfileLine&, bool)>& mark) {
     if (rows.empty())
         return;
-    std::vector<AddProfileRecord>& entries = *array.entries;
-    if (entries.size() < std::size_t(kMaxProfileRecords + 1))
-        entries.resize(std::size_t(kMaxProfileRecords + 1));
+    AddProfileEntries& entries = *array.entries;
     const double scale = m.ModelScale > 0 ? m.ModelScale : 1.0;
     // The entries of the partition posts follow those of the frame edges; counting the frame edges
     // alone would drop the posts' profiles from the price and the drawing.
@@ -193,6 +189,11 @@ std::vector<ProposedEdge> ProposedSpecialEdges(const ModelGeometry& m,
     return out;
 }
 
+const AddProfileRecord& AddProfileEntries::empty() {
+    static const AddProfileRecord none;
+    return none;
+}
+
 QString ProfileLabel(const AddProfileRecord& r) {
     QStringList parts;
     for (std::size_t j = 0; j < 3; ++j) {
@@ -203,7 +204,7 @@ QString ProfileLabel(const AddProfileRecord& r) {
     return QLatin1Char(' ') + parts.join(QLatin1Char('+')) + QLatin1Char(' ');
 }
 
-std::vector<ProfileRecord> ToProfileRecords(const std::vector<AddProfileRecord>& entries, int count) {
+std::vector<ProfileRecord> ToProfileRecords(const AddProfileEntries& entries, int count) {
     std::vector<ProfileRecord> out;
     for (int n = 1; n <= count && n < int(entries.size()); ++n) {
         const AddProfileRecord& a = entries[std::size_t(n)];
@@ -229,10 +230,7 @@ std::vector<ProfileRecord> ToProfileRecords(const std::vector<AddProfileRecord>&
     return out;
 }
 
-void FromProfileRecords(const std::vector<ProfileRecord>& records, std::vector<AddProfileRecord>& entries,
-                        int& count) {
-    if (entries.size() < std::size_t(kMaxProfileRecords + 1))
-        entries.resize(std::size_t(kMaxProfileRecords + 1));
+void FromProfileRecords(const std::vector<ProfileRecord>& records, AddProfileEntries& entries, int& count) {
     count = int(std::min<std::size_t>(records.size(), std::size_t(kMaxProfileRecords)));
     for (int n = 1; n <= count; ++n) {
         const ProfileRecord& r = records[std::size_t(n - 1)];

@@ -13,11 +13,61 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace panel {
 
-struct AddProfileRecord;
+// An expansion or special profile stack on one straight frame edge, post or balcony line.
+struct AddProfileRecord {
+    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0; // model units
+    double LengthSetting = 0;              // mm; 0: the line's own length
+    std::array<double, 3> SideLength{};
+    std::array<double, 3> Width{};
+    std::array<double, 3> Extra{};
+    std::array<int, 3> Link{};
+    std::array<QString, 3> Name; // empty slot: none
+    std::array<QString, 3> Description;
+    std::array<QString, 3> Comment;
+    bool Used = false;
+};
+
+// The profile entries 0..kMaxProfileRecords of a panel (entry 0 unused). An entry never written
+// reads as an empty record; only the entries up to the highest one reached for writing are held.
+// A construction has a few, and a panel is made for every construction a run recalculates:
+// holding all 1001 would clear and free some 700 KB each time.
+class AddProfileEntries {
+public:
+    static constexpr std::size_t kSize = std::size_t(kMaxProfileRecords) + 1;
+
+    std::size_t size() const { return kSize; }
+    // The entry for writing; the entries before it are held from then on.
+    AddProfileRecord& operator[](std::size_t n) {
+        if (n >= kSize)
+            throw std::out_of_range("profile entry " + std::to_string(n) + " beyond " +
+                                    std::to_string(kMaxProfileRecords));
+        if (n >= held_.size())
+            held_.resize(n + 1);
+        return held_[n];
+    }
+    const AddProfileRecord& operator[](std::size_t n) const {
+        if (n >= kSize)
+            throw std::out_of_range("profile entry " + std::to_string(n) + " beyond " +
+                                    std::to_string(kMaxProfileRecords));
+        return n < held_.size() ? held_[n] : empty();
+    }
+    // The held entries; every other one is an empty record.
+    std::vector<AddProfileRecord>::iterator begin() { return held_.begin(); }
+    std::vector<AddProfileRecord>::iterator end() { return held_.end(); }
+    std::vector<AddProfileRecord>::const_iterator begin() const { return held_.begin(); }
+    std::vector<AddProfileRecord>::const_iterator end() const { return held_.end(); }
+    std::size_t heldCount() const { return held_.size(); }
+
+private:
+    static const AddProfileRecord& empty();
+    std::vector<AddProfileRecord> held_;
+};
 
 // A line a profile stack may lie on, model units.
 struct ProfileLine {
@@ -44,7 +94,7 @@ using ProfileDialog = std::function<ProfileDialogAnswer(int n, const ProfileLine
 
 // The profile arrays as the panel keeps them: entries 1..1000, the count of lines met.
 struct ProfileArray {
-    std::vector<AddProfileRecord>* entries = nullptr;
+    AddProfileEntries* entries = nullptr;
     int* count = nullptr;
 };
 
@@ -77,8 +127,7 @@ std::vector<ProposedEdge> ProposedSpecialEdges(const geometry::ModelGeometry& m,
 QString ProfileLabel(const AddProfileRecord& r);
 
 // The entries 1..count as the construction stores them, and back.
-std::vector<ProfileRecord> ToProfileRecords(const std::vector<AddProfileRecord>& entries, int count);
-void FromProfileRecords(const std::vector<ProfileRecord>& records, std::vector<AddProfileRecord>& entries,
-                        int& count);
+std::vector<ProfileRecord> ToProfileRecords(const AddProfileEntries& entries, int count);
+void FromProfileRecords(const std::vector<ProfileRecord>& records, AddProfileEntries& entries, int& count);
 
 } // namespace panel

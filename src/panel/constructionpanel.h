@@ -45,20 +45,6 @@ enum class PanelTab { Systems, Glazing, Parameters, AddProfiles, Equalise, Bars,
 inline constexpr int kPanelTabCount = 8;
 QString panelTabCaption(PanelTab tab);
 
-// An expansion or special profile stack on one straight frame edge, post or balcony line.
-struct AddProfileRecord {
-    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0; // model units
-    double LengthSetting = 0;              // mm; 0: the line's own length
-    std::array<double, 3> SideLength{};
-    std::array<double, 3> Width{};
-    std::array<double, 3> Extra{};
-    std::array<int, 3> Link{};
-    std::array<QString, 3> Name; // empty slot: none
-    std::array<QString, 3> Description;
-    std::array<QString, 3> Comment;
-    bool Used = false;
-};
-
 // The panel as the data module's filters see it.
 struct ConstructionPanelView {
     int constructionKind = 0;
@@ -208,9 +194,8 @@ public:
     CellPicks CellSelected{};
 
     // ---- Profile arrays, entries 1..1000
-    std::vector<AddProfileRecord> ExpansionProfileArray =
-        std::vector<AddProfileRecord>(kMaxProfileRecords + 1);
-    std::vector<AddProfileRecord> SpecialProfileArray = std::vector<AddProfileRecord>(kMaxProfileRecords + 1);
+    AddProfileEntries ExpansionProfileArray;
+    AddProfileEntries SpecialProfileArray;
     int ExpansionProfileCount = 0;
     int SpecialProfileCount = 0;
     std::vector<AdditionalProfileRow> expansionRows, specialRows; // the dialogs' lists

@@ -184,7 +184,7 @@ OfferInputs OfferInputsOf(const ConstructionPanel& panel, const PriceDialogState
     }
 
     // Expansion and special profiles, each slot priced for one construction.
-    const auto profiles = [&](const std::vector<AddProfileRecord>& array, int count) {
+    const auto profiles = [&](const AddProfileEntries& array, int count) {
         std::vector<OfferProfile> out;
         for (int e = 1; e <= count && e < int(array.size()); ++e) {
             const AddProfileRecord& r = array[std::size_t(e)];
@@ -361,7 +361,7 @@ WaybillInputs WaybillInputsOf(const ConstructionPanel& panel, const calc::Calcul
     } else {
         w.productKey = ProductSizeText(sizes.summary.SizeText, sizes.summary.Width, sizes.summary.Height);
     }
-    const auto profiles = [](const std::vector<AddProfileRecord>& array, int count) {
+    const auto profiles = [](const AddProfileEntries& array, int count) {
         std::vector<OfferProfile> out;
         for (int e = 1; e <= count && e < int(array.size()); ++e) {
             const AddProfileRecord& r = array[std::size_t(e)];

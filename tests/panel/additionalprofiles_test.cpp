@@ -106,7 +106,7 @@ TEST(AdditionalProfiles, StoredRecordsRoundTripThroughThePanelArrays) {
     r.typedLength = 300;
     r.inUse = true;
     r.layers[1] = {10, 20, 5, 2, QStringLiteral("A"), QStringLiteral("d"), QStringLiteral("c")};
-    std::vector<AddProfileRecord> entries;
+    AddProfileEntries entries;
     int count = 0;
     FromProfileRecords({r, ProfileRecord{}}, entries, count);
     EXPECT_EQ(count, 2);
@@ -128,7 +128,7 @@ TEST(AdditionalProfiles, ProposalMatchesAReversedEdgeAndKeepsTheContourOrder) {
     m.ModelScale = 10;
     m.CurveLow = 0;
     contour(m, 0, {{0, 0}, {100, 0}, {100, 80}, {0, 80}});
-    std::vector<AddProfileRecord> entries;
+    AddProfileEntries entries;
     int count = 0;
     std::vector<int> presets;
     const ProfileDialog dialog = [&](int, const ProfileLine&, int preset) {
@@ -161,4 +161,50 @@ TEST(AdditionalProfiles, ProposalMatchesAReversedEdgeAndKeepsTheContourOrder) {
     Setprics({&entries, &count}, m, {}, 0, 0, 80, 100, 80, dialog);
     EXPECT_EQ(count, 7);
     EXPECT_EQ(presets.size(), asked);
+}
+
+// Without it a panel would clear and free all 1001 entries of both arrays for every construction a
+// run recalculates, or an entry never written would read as something.
+TEST(AdditionalProfiles, EntriesAreHeldOnlyAsFarAsWritten) {
+    AddProfileEntries entries;
+    const AddProfileEntries& read = entries;
+    EXPECT_EQ(entries.size(), 1001u); // entries 0..1000
+    EXPECT_EQ(entries.heldCount(), 0u);
+    EXPECT_FALSE(read[1000].Used);
+    EXPECT_TRUE(read[1000].Name[0].isEmpty());
+    EXPECT_EQ(entries.heldCount(), 0u); // reading holds nothing
+    entries[3].Used = true;
+    entries[3].Name[1] = QStringLiteral("РП 20");
+    EXPECT_EQ(entries.heldCount(), 4u); // 0..3
+    EXPECT_FALSE(read[2].Used);
+    EXPECT_TRUE(read[3].Used);
+    EXPECT_EQ(read[3].Name[1], QStringLiteral("РП 20"));
+    EXPECT_FALSE(read[4].Used);
+    EXPECT_THROW(entries[1001], std::out_of_range);
+    EXPECT_THROW((void)read[1001], std::out_of_range);
+
+    // Two stored records hold entries 0..2; a later write of entry 1 leaves entry 2 as it was.
+    ProfileRecord r;
+    r.inUse = true;
+    r.layers[0].article = QStringLiteral("A");
+    AddProfileEntries loaded;
+    int count = 0;
+    FromProfileRecords({r, r}, loaded, count);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(loaded.heldCount(), 3u);
+    loaded[1].Name[0] = QStringLiteral("B");
+    EXPECT_EQ(loaded[2].Name[0], QStringLiteral("A"));
+}
+
+// Without it a new panel would hold all 1001 entries of each array from the start.
+TEST(AdditionalProfiles, ANewPanelHoldsNoEntries) {
+    ProfilePanel p;
+    p.make();
+    EXPECT_EQ(p.panel->ExpansionProfileArray.heldCount(), 0u);
+    EXPECT_EQ(p.panel->SpecialProfileArray.heldCount(), 0u);
+    // The placing holds the entries of the four frame edges, 0..4.
+    p.answers = {{ProfileDialogResult::Set, {1, 1, 0}, 0}};
+    p.panel->Raspr();
+    ASSERT_EQ(p.panel->ExpansionProfileCount, 4);
+    EXPECT_EQ(p.panel->ExpansionProfileArray.heldCount(), 5u);
 }

@@ -37,7 +37,7 @@ QPoint profilePixel(double x, double y) {
     return {geometry::RoundToInt(x * 105 / 160) + 25, geometry::RoundToInt(y * 105 / 160) + 25};
 }
 
-QImage drawProfilePicture(const geometry::ModelGeometry& m, const std::vector<AddProfileRecord>& entries,
+QImage drawProfilePicture(const geometry::ModelGeometry& m, const AddProfileEntries& entries,
                           int count) {
     QImage image(kCellPictureSize, kCellPictureSize, QImage::Format_RGB32);
     image.fill(Qt::white);
