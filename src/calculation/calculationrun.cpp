@@ -270,9 +270,10 @@ void CalculationRun::FormActivate() {
         drawing->LayOutWindow(model, drawing::Image::Image1);
         drawing::DrawConstructionOptions picture;
         picture.fontSize = settings.CfgDrawingFontSize;
-        drawing->LayOutConstruction(model, drawing::Image::Image4, picture);
-        picture.flags[4] = 1;
-        drawing->LayOutConstruction(model, drawing::Image::Image1, picture);
+        drawing::DrawConstructionOptions leaf = picture;
+        leaf.flags[4] = 1;
+        drawing->LayOutConstructionTwice(model, drawing::Image::Image4, picture, drawing::Image::Image1,
+                                         leaf);
         // The glazing units' picture leaves nothing in the drawing.
         drawing->dropPictures();
     } else if (drawing && drawPictures) {

@@ -2,6 +2,7 @@
 
 #include "drawing/drawpass.h"
 #include "geometry/geometrykernel.h"
+#include "geometry/modelextract.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,12 +131,27 @@ ConstructionDrawing ConstructionDrawing::stateCopy() const {
     return copy;
 }
 
+namespace {
+
+// The texts compared by their characters only where they do not share them: the fill names are
+// copied from the calculation's 1001 entries, nearly all of them empty, for every drawing.
+bool sameTexts(const std::vector<QString>& a, const std::vector<QString>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].size() != b[i].size() || (a[i].constData() != b[i].constData() && a[i] != b[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool ConstructionDrawing::drawsConstructionAlike(const ConstructionDrawing& o) const {
     // What a construction drawing reads before it has written it: its inputs, and the fitted lines
     // of a drawing before, which a sash beside a line not fitted yet in this one takes.
     return profile == o.profile && CfgImpostSizeFromSash == o.CfgImpostSizeFromSash &&
            OverallWidth == o.OverallWidth && OverallHeight == o.OverallHeight &&
-           PaneFillMat == o.PaneFillMat && ExpansionProfiles == o.ExpansionProfiles &&
+           sameTexts(PaneFillMat, o.PaneFillMat) && ExpansionProfiles == o.ExpansionProfiles &&
            SpecialProfiles == o.SpecialProfiles && DecimalSeparator == o.DecimalSeparator &&
            windowSizes == o.windowSizes && WindowFontSize == o.WindowFontSize && FittedLines == o.FittedLines;
 }
@@ -210,6 +226,37 @@ void ConstructionDrawing::LayOutConstruction(ModelGeometry& m, Image which, Draw
     options.height = size.height();
     LayoutDrawCanvas canvas(size);
     DrawConstruction(m, canvas, options);
+}
+
+bool ConstructionDrawing::LayOutConstructionTwice(ModelGeometry& m, Image first,
+                                                  const DrawConstructionOptions& a, Image second,
+                                                  const DrawConstructionOptions& b) {
+    // A construction drawing reads only the model, the drawing's inputs and the fitted lines of the
+    // drawing before, and writes the same from them: laid out from what the first layout left, with
+    // that unchanged by it, the second would leave the same again.
+    // The line copies and joint flags are not read: every drawing makes them anew from the lines'
+    // own ends before anything reads them (PrepareLineCopies).
+    const bool alike =
+        !IsCtrlDown && !CutImageMode && imageSize(first) == imageSize(second) && paintsAlike(a, b);
+    std::optional<ConstructionDrawing> before;
+    std::optional<ModelExtract> modelBefore;
+    if (alike) {
+        before = stateCopy();
+        modelBefore.emplace(m);
+        modelBefore->clearLineCopies();
+    }
+    LayOutConstruction(m, first, a);
+    const auto modelAlike = [&] {
+        ModelExtract after(m);
+        after.clearLineCopies();
+        return after == *modelBefore;
+    };
+    if (alike && drawsConstructionAlike(*before) && modelAlike()) {
+        DimensionOption = CfgImpostSizeFromSash && b.flags[4] != 0;
+        return false;
+    }
+    LayOutConstruction(m, second, b);
+    return true;
 }
 
 void ConstructionDrawing::LayOutWindow(const ModelGeometry& m, Image which) {

@@ -151,6 +151,12 @@ public:
     // scale, offsets and window widths they leave are those of the painted drawings.
     virtual void LayOutConstruction(geometry::ModelGeometry& m, Image image, DrawConstructionOptions options);
     virtual void LayOutWindow(const geometry::ModelGeometry& m, Image image);
+    // Two construction layouts of the model as it stands, one after the other. The second is left
+    // out when it could only leave what the first left: the first changed nothing a construction
+    // drawing reads (the model, the fitted lines), the images are of one size and the options draw
+    // alike. True when the second was laid out.
+    bool LayOutConstructionTwice(geometry::ModelGeometry& m, Image first, const DrawConstructionOptions& a,
+                                 Image second, const DrawConstructionOptions& b);
     // Glazing units with their bars and bar-end chains; unit 0 draws all, else that cell only.
     virtual void DrawPanes(const geometry::ModelGeometry& m, Image image, int unit);
     void DrawPanes(const geometry::ModelGeometry& m, DrawCanvas& canvas, int unit);

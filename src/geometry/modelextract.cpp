@@ -60,6 +60,17 @@ ModelExtract::ModelExtract(const ModelGeometry& m)
     ContourSnapshots = {m.ContourSnapshots[1], m.ContourSnapshots[2]};
 }
 
+void ModelExtract::clearLineCopies() {
+    for (LineRecord& l : LineRecords) {
+        l.DrawX1 = l.DrawY1 = l.DrawX2 = l.DrawY2 = 0;
+        l.CalcX1 = l.CalcY1 = l.CalcX2 = l.CalcY2 = 0;
+        l.DrawStartAngle = l.DrawEndAngle = 0;
+        l.StartFree = l.EndFree = 0;
+        l.StartOnPlain = l.EndOnPlain = 0;
+        l.StartOnShtulp = l.EndOnShtulp = 0;
+    }
+}
+
 void ModelExtract::restore(ModelGeometry& m) const {
     m.ModelId = ModelId;
     m.ModelType = ModelType;

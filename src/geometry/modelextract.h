@@ -22,6 +22,11 @@ public:
 
     bool operator==(const ModelExtract&) const = default;
 
+    // The lines' drawing and calculation copies, their drawing angles and joint flags set to those
+    // of a new line: what every line preparation makes anew from the lines' own ends, before
+    // anything reads them. Two extracts alike but for these prepare alike.
+    void clearLineCopies();
+
 private:
     // Identity, mode and editor state.
     int ModelId = 0, ModelType = 0;

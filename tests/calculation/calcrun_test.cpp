@@ -242,8 +242,9 @@ TEST(CalculationRun, PicturesNobodyReadsAreLaidOutNotPainted) {
     d.image(drawing::Image::Image1).fill(Qt::black);
     r->paintPictures = false;
     r->FormActivate();
-    EXPECT_EQ(d.calls, (QStringList{"layout Image1 1 8", "window layout Image1 2", "layout Image4 0 8",
-                                    "layout Image1 1 8"}));
+    // The construction picture's layout changes nothing the leaf-corrected one would read (the
+    // preview fitted the lines already, the correction does not show): that one is left out.
+    EXPECT_EQ(d.calls, (QStringList{"layout Image1 1 8", "window layout Image1 2", "layout Image4 0 8"}));
     EXPECT_TRUE(d.leftAlike(paintedDrawing));
     // Read afterwards, the picture is blank: 660 x 460 white pixels, not the earlier black.
     const QImage blank = d.image(drawing::Image::Image1);

@@ -440,6 +440,78 @@ TEST(ConstructionDrawing, AnArchedLayoutLeavesWhatPaintingLeaves) {
     EXPECT_EQ(x.Strip, y.Strip);
 }
 
+// Without this, a fill name changed in one cell, or one of equal letters but made apart, would be
+// taken the wrong way when the cut images decide whether a piece's drawing can be shared.
+TEST(ConstructionDrawing, FillNamesAreComparedByTheirLetters) {
+    ConstructionDrawing a, b;
+    a.PaneFillMat.assign(1001, QString());
+    b.PaneFillMat = a.PaneFillMat; // shares every text
+    EXPECT_TRUE(a.drawsConstructionAlike(b));
+    a.PaneFillMat[5] = QStringLiteral("p1");
+    EXPECT_FALSE(a.drawsConstructionAlike(b));
+    b.PaneFillMat[5] = QString::fromLatin1("p") + QString::number(1); // the same letters, made apart
+    EXPECT_TRUE(a.drawsConstructionAlike(b));
+    b.PaneFillMat[5] = QStringLiteral("p2"); // as long, other letters
+    EXPECT_FALSE(a.drawsConstructionAlike(b));
+    b.PaneFillMat.pop_back();
+    b.PaneFillMat[5] = a.PaneFillMat[5];
+    EXPECT_FALSE(a.drawsConstructionAlike(b)); // one cell fewer
+}
+
+// Without this, an unseen construction was laid out twice for its two pictures though the second
+// could only leave what the first left; or the second was left out where the first had fitted the
+// lines anew (a sash beside a line takes that line's fitting from the drawing before), or where the
+// leaf correction shows.
+TEST(ConstructionDrawing, TheSecondOfTwoLayoutsIsLeftOutOnlyWhenItCouldLeaveNothingElse) {
+    guiApplication();
+    Model once = rectangleWithMullion(geometry::OpeningTurnLeft, geometry::OpeningTurnRight);
+    Model twice = rectangleWithMullion(geometry::OpeningTurnLeft, geometry::OpeningTurnRight);
+    ConstructionDrawing a, b;
+    a.profile = b.profile = demoProfile();
+    DrawConstructionOptions plain;
+    DrawConstructionOptions leaf;
+    leaf.flags[4] = 1;
+    const auto same = [&] {
+        EXPECT_TRUE(a.leftAlike(b));
+        EXPECT_EQ(a.FittedLines, b.FittedLines);
+        for (int i = 1; i <= twice.m.LineCount; ++i)
+            EXPECT_EQ(once.m.LineRecords[i], twice.m.LineRecords[i]) << i;
+    };
+    // A new drawing has fitted nothing: the first layout fits the mullion, the second must follow.
+    EXPECT_TRUE(a.LayOutConstructionTwice(once.m, Image::Image4, plain, Image::Image1, leaf));
+    b.LayOutConstruction(twice.m, Image::Image4, plain);
+    b.LayOutConstruction(twice.m, Image::Image1, leaf);
+    ASSERT_FALSE(b.FittedLines.empty());
+    same();
+    // Laid out again from what they left: the first changes nothing read, the second is left out.
+    EXPECT_FALSE(a.LayOutConstructionTwice(once.m, Image::Image4, plain, Image::Image1, leaf));
+    b.LayOutConstruction(twice.m, Image::Image4, plain);
+    b.LayOutConstruction(twice.m, Image::Image1, leaf);
+    same();
+    // The mullion moved: fitted anew by the first layout, so the second runs.
+    once.m.LineRecords[1].X1 = once.m.LineRecords[1].X2 = twice.m.LineRecords[1].X1 =
+        twice.m.LineRecords[1].X2 = twice.m.LineRecords[1].X1 - 10;
+    EXPECT_TRUE(a.LayOutConstructionTwice(once.m, Image::Image4, plain, Image::Image1, leaf));
+    b.LayOutConstruction(twice.m, Image::Image4, plain);
+    b.LayOutConstruction(twice.m, Image::Image1, leaf);
+    same();
+    // With leaf dimensions corrected the options do not draw alike: both layouts run, and the
+    // second's switch stays.
+    a.CfgImpostSizeFromSash = b.CfgImpostSizeFromSash = true;
+    EXPECT_TRUE(a.LayOutConstructionTwice(once.m, Image::Image4, plain, Image::Image1, leaf));
+    b.LayOutConstruction(twice.m, Image::Image4, plain);
+    b.LayOutConstruction(twice.m, Image::Image1, leaf);
+    EXPECT_TRUE(a.DimensionOption);
+    same();
+    // Without the correction the second's switch is set as laying it out would set it: off.
+    a.CfgImpostSizeFromSash = b.CfgImpostSizeFromSash = false;
+    EXPECT_FALSE(a.LayOutConstructionTwice(once.m, Image::Image4, plain, Image::Image1, leaf));
+    b.LayOutConstruction(twice.m, Image::Image4, plain);
+    b.LayOutConstruction(twice.m, Image::Image1, leaf);
+    EXPECT_FALSE(a.DimensionOption);
+    same();
+}
+
 // Without this, the unseen preview painted a full picture of every arched frame edge that the
 // painted drawing after it replaced, or a drawing laid out first left other edge pictures than
 // one painted twice.
