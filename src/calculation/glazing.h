@@ -127,7 +127,8 @@ struct GlazingState {
     std::function<void(geometry::Point, geometry::Point)> markerLine;
 
     // --- Results
-    std::vector<PaneEntry> GlazingUnits = std::vector<PaneEntry>(kGlazingUnitCount + 1);
+    // By cell, 0..1000; only those up to the highest one written are held.
+    geometry::HeldArray<PaneEntry, kGlazingUnitCount + 1> GlazingUnits;
     std::vector<GridRow> SG2;
     MaterialList PaneMatList;
     std::vector<ShprossBar> ShprossBars;

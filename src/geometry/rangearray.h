@@ -47,4 +47,45 @@ private:
     std::vector<T> items_;
 };
 
+// Entries 0..Size-1 of which only those up to the highest one reached for writing are held; any
+// other entry reads as a new T. For tables sized at a maximum of which a construction uses a few
+// entries, made and freed for every construction a run calculates.
+template <typename T, std::size_t Size> class HeldArray {
+public:
+    static constexpr std::size_t capacity = Size;
+
+    std::size_t size() const { return Size; }
+    // The entry for writing; the entries before it are held from then on.
+    T& operator[](std::size_t i) {
+        check(i);
+        if (i >= held_.size())
+            held_.resize(i + 1);
+        return held_[i];
+    }
+    const T& operator[](std::size_t i) const {
+        check(i);
+        return i < held_.size() ? held_[i] : fresh();
+    }
+    // The held entries, from 0; every entry after them is a new T.
+    typename std::vector<T>::iterator begin() { return held_.begin(); }
+    typename std::vector<T>::iterator end() { return held_.end(); }
+    typename std::vector<T>::const_iterator begin() const { return held_.begin(); }
+    typename std::vector<T>::const_iterator end() const { return held_.end(); }
+    std::size_t heldCount() const { return held_.size(); }
+
+private:
+    static void check(std::size_t i) {
+        if (i >= Size) {
+            throw EGeometryRange("Индекс " + std::to_string(i) + " вне диапазона 0.." +
+                                 std::to_string(Size - 1) + " таблицы");
+        }
+    }
+    static const T& fresh() {
+        static const T none{};
+        return none;
+    }
+
+    std::vector<T> held_;
+};
+
 } // namespace geometry

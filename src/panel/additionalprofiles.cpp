@@ -189,11 +189,6 @@ std::vector<ProposedEdge> ProposedSpecialEdges(const ModelGeometry& m,
     return out;
 }
 
-const AddProfileRecord& AddProfileEntries::empty() {
-    static const AddProfileRecord none;
-    return none;
-}
-
 QString ProfileLabel(const AddProfileRecord& r) {
     QStringList parts;
     for (std::size_t j = 0; j < 3; ++j) {

@@ -13,8 +13,6 @@
 #include <array>
 #include <functional>
 #include <optional>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 namespace panel {
@@ -33,41 +31,10 @@ struct AddProfileRecord {
     bool Used = false;
 };
 
-// The profile entries 0..kMaxProfileRecords of a panel (entry 0 unused). An entry never written
-// reads as an empty record; only the entries up to the highest one reached for writing are held.
-// A construction has a few, and a panel is made for every construction a run recalculates:
-// holding all 1001 would clear and free some 700 KB each time.
-class AddProfileEntries {
-public:
-    static constexpr std::size_t kSize = std::size_t(kMaxProfileRecords) + 1;
-
-    std::size_t size() const { return kSize; }
-    // The entry for writing; the entries before it are held from then on.
-    AddProfileRecord& operator[](std::size_t n) {
-        if (n >= kSize)
-            throw std::out_of_range("profile entry " + std::to_string(n) + " beyond " +
-                                    std::to_string(kMaxProfileRecords));
-        if (n >= held_.size())
-            held_.resize(n + 1);
-        return held_[n];
-    }
-    const AddProfileRecord& operator[](std::size_t n) const {
-        if (n >= kSize)
-            throw std::out_of_range("profile entry " + std::to_string(n) + " beyond " +
-                                    std::to_string(kMaxProfileRecords));
-        return n < held_.size() ? held_[n] : empty();
-    }
-    // The held entries; every other one is an empty record.
-    std::vector<AddProfileRecord>::iterator begin() { return held_.begin(); }
-    std::vector<AddProfileRecord>::iterator end() { return held_.end(); }
-    std::vector<AddProfileRecord>::const_iterator begin() const { return held_.begin(); }
-    std::vector<AddProfileRecord>::const_iterator end() const { return held_.end(); }
-    std::size_t heldCount() const { return held_.size(); }
-
-private:
-    static const AddProfileRecord& empty();
-    std::vector<AddProfileRecord> held_;
-};
+// The profile entries 0..kMaxProfileRecords of a panel (entry 0 unused). A construction has a few,
+// and a panel is made for every construction a run recalculates: holding all 1001 would clear and
+// free some 700 KB each time.
+using AddProfileEntries = geometry::HeldArray<AddProfileRecord, std::size_t(kMaxProfileRecords) + 1>;
 
 // A line a profile stack may lie on, model units.
 struct ProfileLine {

@@ -226,6 +226,24 @@ TEST(CalculationRun, DrawsThePreviewBeforeThePiecesAndThePicturesAtTheEnd) {
 // Without this, a construction read unseen for production filled three fresh images with pictures
 // nobody looked at. Laid out only, the drawing keeps what painting would have left (the next
 // drawings start from it), and no image keeps the construction painted before.
+// Without this, every calculation made for a construction cleared and freed all 1001 glazing unit
+// entries (some 300 KB), or an entry no unit was written to read as something.
+TEST(CalculationRun, HoldsTheGlazingUnitsOfItsCellsOnly) {
+    CalcRun r;
+    plainRectangle(r);
+    EXPECT_EQ(r->glazing.GlazingUnits.heldCount(), 0u);
+    r->FormActivate();
+    // One cell, number 1: entries 0 and 1 held, the unit in entry 1.
+    EXPECT_EQ(r->glazing.GlazingUnits.heldCount(), 2u);
+    const auto& units = r->glazing.GlazingUnits;
+    EXPECT_EQ(units.size(), 1001u);
+    EXPECT_EQ(units[1].CellNo, 1);
+    EXPECT_GT(units[1].Width, 0);
+    EXPECT_EQ(units[2].CellNo, 0);
+    EXPECT_EQ(units[1000].Width, 0);
+    EXPECT_EQ(r->glazing.GlazingUnits.heldCount(), 2u); // reading holds nothing
+}
+
 TEST(CalculationRun, PicturesNobodyReadsAreLaidOutNotPainted) {
     CalcRun painted;
     plainRectangle(painted);
