@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -330,7 +331,11 @@ void CalculationRun::FillDrawingInputs(drawing::ConstructionDrawing& into) {
 
     drawing->OverallWidth = sizes.summary.Width;
     drawing->OverallHeight = sizes.summary.Height;
-    drawing->PaneFillMat.assign(PaneFillMat.begin(), PaneFillMat.end());
+    // As far as the last cell with a fill: the drawing reads a missing one as empty.
+    auto used = PaneFillMat.end();
+    while (used != PaneFillMat.begin() && std::prev(used)->isEmpty())
+        --used;
+    drawing->PaneFillMat.assign(PaneFillMat.begin(), used);
 
     drawing::WindowSizes& w = drawing->windowSizes;
     const geometry::SizesFormValues& f = sizes.form;

@@ -133,14 +133,17 @@ ConstructionDrawing ConstructionDrawing::stateCopy() const {
 
 namespace {
 
-// The texts compared by their characters only where they do not share them: the fill names are
-// copied from the calculation's 1001 entries, nearly all of them empty, for every drawing.
+// The fill names alike, a missing one being empty as the drawing reads it; compared by their
+// characters only where they do not share them.
 bool sameTexts(const std::vector<QString>& a, const std::vector<QString>& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].size() != b[i].size() || (a[i].constData() != b[i].constData() && a[i] != b[i]))
+    static const QString none;
+    const std::size_t n = std::max(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const QString& x = i < a.size() ? a[i] : none;
+        const QString& y = i < b.size() ? b[i] : none;
+        if (x.size() != y.size() || (x.constData() != y.constData() && x != y))
             return false;
+    }
     return true;
 }
 

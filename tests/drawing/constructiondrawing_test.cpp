@@ -440,8 +440,9 @@ TEST(ConstructionDrawing, AnArchedLayoutLeavesWhatPaintingLeaves) {
     EXPECT_EQ(x.Strip, y.Strip);
 }
 
-// Without this, a fill name changed in one cell, or one of equal letters but made apart, would be
-// taken the wrong way when the cut images decide whether a piece's drawing can be shared.
+// Without this, a fill name changed in one cell, one of equal letters but made apart, or cells
+// missing after the last fill (empty as the drawing reads them) would be taken the wrong way when
+// the cut images decide whether a piece's drawing can be shared.
 TEST(ConstructionDrawing, FillNamesAreComparedByTheirLetters) {
     ConstructionDrawing a, b;
     a.PaneFillMat.assign(1001, QString());
@@ -453,9 +454,13 @@ TEST(ConstructionDrawing, FillNamesAreComparedByTheirLetters) {
     EXPECT_TRUE(a.drawsConstructionAlike(b));
     b.PaneFillMat[5] = QStringLiteral("p2"); // as long, other letters
     EXPECT_FALSE(a.drawsConstructionAlike(b));
-    b.PaneFillMat.pop_back();
     b.PaneFillMat[5] = a.PaneFillMat[5];
-    EXPECT_FALSE(a.drawsConstructionAlike(b)); // one cell fewer
+    b.PaneFillMat.resize(6); // the cells after 5 missing: empty, as the drawing reads them
+    EXPECT_TRUE(a.drawsConstructionAlike(b));
+    EXPECT_TRUE(b.drawsConstructionAlike(a));
+    b.PaneFillMat.resize(5); // cell 5 missing too, but "p1" in a
+    EXPECT_FALSE(a.drawsConstructionAlike(b));
+    EXPECT_FALSE(b.drawsConstructionAlike(a));
 }
 
 // Without this, an unseen construction was laid out twice for its two pictures though the second
