@@ -27,16 +27,34 @@ QString cellName(int row, int col) {
     return columnLetters(col) + QString::number(row);
 }
 
-std::optional<CellRef> parseCellName(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^\\$?([A-Za-z]{1,3})\\$?(\\d{1,7})$"));
-    const auto m = re.match(name.trimmed());
-    if (!m.hasMatch())
+std::optional<CellRef> parseCellName(QStringView name) {
+    // "$"? 1 to 3 letters, "$"? 1 to 7 digits, the row from 1; blanks around it are let pass.
+    name = name.trimmed();
+    const qsizetype n = name.size();
+    qsizetype i = 0;
+    if (i < n && name[i] == u'$')
+        ++i;
+    int col = 0, letters = 0;
+    for (; i < n; ++i, ++letters) {
+        char16_t c = name[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - u'a' + u'A');
+        if (c < u'A' || c > u'Z')
+            break;
+        col = col * 26 + (c - u'A' + 1);
+    }
+    if (letters < 1 || letters > 3)
         return std::nullopt;
-    int col = 0;
-    for (const QChar c : m.captured(1).toUpper())
-        col = col * 26 + (c.unicode() - u'A' + 1);
-    const int row = m.captured(2).toInt();
-    if (row < 1)
+    if (i < n && name[i] == u'$')
+        ++i;
+    int row = 0, digits = 0;
+    for (; i < n; ++i, ++digits) {
+        const char16_t c = name[i].unicode();
+        if (c < u'0' || c > u'9' || digits == 7)
+            return std::nullopt;
+        row = row * 10 + (c - u'0');
+    }
+    if (digits < 1 || row < 1)
         return std::nullopt;
     return CellRef{row, col};
 }
@@ -823,8 +841,8 @@ private:
             QVariant left = expression();
             for (;;) {
                 skipBlanks();
-                const QString rest = text.mid(pos, 2);
-                QString op;
+                const QStringView rest = QStringView(text).mid(pos, 2);
+                QStringView op;
                 if (rest == u"<>" || rest == u"<=" || rest == u">=")
                     op = rest;
                 else if (!rest.isEmpty() && (rest[0] == u'=' || rest[0] == u'<' || rest[0] == u'>'))
@@ -906,7 +924,7 @@ private:
         void argument(std::vector<QVariant>& out) {
             skipBlanks();
             const qsizetype save = pos;
-            const QString a = word();
+            const QStringView a = word();
             if (const auto first = parseCellName(a); first && take(u':')) {
                 skipBlanks();
                 const auto second = parseCellName(word());
@@ -949,13 +967,14 @@ private:
                     return;
             }
         }
-        QString word() {
+        // A view into the formula, which outlives the parser.
+        QStringView word() {
             skipBlanks();
             const qsizetype start = pos;
             while (pos < text.size() && (text[pos].isLetterOrNumber() || text[pos] == u'$' ||
                                          text[pos] == u'_' || text[pos] == u'.'))
                 ++pos;
-            return text.mid(start, pos - start);
+            return QStringView(text).mid(start, pos - start);
         }
         // IF(condition, then, else): only the branch taken is worked out.
         QVariant condition() {
@@ -976,8 +995,8 @@ private:
                 throw EvalError{};
             return result;
         }
-        QVariant call(const QString& name) {
-            const QString n = name.toUpper();
+        QVariant call(QStringView name) {
+            const QString n = name.toString().toUpper();
             if (n == u"IF")
                 return condition();
             const std::vector<QVariant> args = arguments();
@@ -1086,7 +1105,7 @@ private:
                     throw EvalError{};
                 return *n;
             }
-            const QString w = word();
+            const QStringView w = word();
             if (w.isEmpty())
                 throw EvalError{};
             if (take(u'('))

@@ -367,7 +367,7 @@ public:
 // "A" = 1, "Z" = 26, "AA" = 27.
 QString columnLetters(int col);
 QString cellName(int row, int col);
-std::optional<CellRef> parseCellName(const QString& name);
+std::optional<CellRef> parseCellName(QStringView name);
 // R1C1 formula text to A1 text, relative to the given cell; the leading "=" is kept as it came.
 QString r1c1ToA1(const QString& formula, int row, int col);
 // A1 formula text to R1C1 text as seen from the given cell ("B2" in B5 is "R[-3]C", "$B$2" is

@@ -68,6 +68,43 @@ TEST(Workbook, OneR1C1FormulaGivesEachCellItsOwnReferences) {
 
 // Cells written after the last one go straight to the end; written in any other order they must
 // still be found and kept in the sheet's order, by rows and then columns.
+TEST(Workbook, CellNamesAreReadAsTheSpreadsheetWritesThem) {
+    struct Case {
+        const char* name;
+        std::optional<CellRef> cell;
+    };
+    const Case cases[] = {
+        {"A1", CellRef{1, 1}},
+        {"$B$2", CellRef{2, 2}},
+        {"c3", CellRef{3, 3}},
+        {" AA10 ", CellRef{10, 27}},     // A = 1, AA = 1 * 26 + 1
+        {"XFD1048576", CellRef{1048576, 16384}}, // 24 * 676 + 6 * 26 + 4
+        {"ZZZ9999999", CellRef{9999999, 18278}}, // 26 * 676 + 26 * 26 + 26: three letters, seven digits at most
+        {"A$7", CellRef{7, 1}},
+        {"$A7", CellRef{7, 1}},
+        {"AAAA1", std::nullopt}, // four letters
+        {"A12345678", std::nullopt}, // eight digits
+        {"A0", std::nullopt},
+        {"A", std::nullopt},
+        {"1", std::nullopt},
+        {"$$A1", std::nullopt},
+        {"A1$", std::nullopt},
+        {"A 1", std::nullopt},
+        {"Ж1", std::nullopt},
+        {"A١", std::nullopt}, // an Arabic-Indic one is no digit of a cell name
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = parseCellName(QString::fromUtf8(c.name));
+        ASSERT_EQ(got.has_value(), c.cell.has_value());
+        if (got) {
+            EXPECT_EQ(got->row, c.cell->row);
+            EXPECT_EQ(got->col, c.cell->col);
+        }
+    }
+}
+
 TEST(Workbook, CellsWrittenInAnyOrderAreKeptByRowsThenColumns) {
     Workbook wb = Workbook::withDefaultSheets(1);
     Sheet& s = wb.sheet(1);
