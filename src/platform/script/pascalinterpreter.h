@@ -48,6 +48,26 @@ public:
         }
     }
 
+    // The same for the slots of routines' frames, which are larger.
+    Variants takeFrame(std::size_t count) {
+        Variants v;
+        if (!spareFrames_.empty()) {
+            v = std::move(spareFrames_.back());
+            spareFrames_.pop_back();
+        }
+        v.reserve(count);
+        return v;
+    }
+    void giveBackFrame(Variants& v) noexcept {
+        v.clear();
+        if (v.capacity() == 0 || v.capacity() > 256 || spareFrames_.size() >= 64)
+            return;
+        try {
+            spareFrames_.push_back(std::move(v));
+        } catch (const std::bad_alloc&) { // then it simply goes
+        }
+    }
+
     Frame& globals() { return globals_; }
     Variant& slot(int level, int index);
 
@@ -146,6 +166,7 @@ private:
     Frame globals_;
     Frame* current_ = &globals_;
     std::vector<Variants> spareArgs_;
+    std::vector<Variants> spareFrames_;
 
     friend struct RoutineCallExpr;
 };

@@ -251,7 +251,7 @@ void ArrayData::recharge(std::size_t oldBytes, std::size_t newBytes) {
     charged_ = charged_ + newBytes - oldBytes;
 }
 
-std::size_t ArrayData::offset(const Variants& indices) const {
+std::size_t ArrayData::offset(std::span<const Variant> indices) const {
     if (indices.size() != bounds_.size())
         throw ERunError(QStringLiteral("Неверное число индексов массива: %1 вместо %2")
                             .arg(indices.size())
@@ -270,11 +270,11 @@ std::size_t ArrayData::offset(const Variants& indices) const {
     return off;
 }
 
-const Variant& ArrayData::at(const Variants& indices) const {
+const Variant& ArrayData::at(std::span<const Variant> indices) const {
     return elements_[offset(indices)];
 }
 
-Variant& ArrayData::atForWrite(const Variants& indices) {
+Variant& ArrayData::atForWrite(std::span<const Variant> indices) {
     return elements_[offset(indices)];
 }
 

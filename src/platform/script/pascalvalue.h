@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <variant>
 #include <vector>
@@ -163,13 +164,15 @@ public:
     const Bound& bound(int dimension) const { return bounds_[dimension]; }
     std::size_t size() const { return elements_.size(); }
     // The element at these indices (one per dimension); throws ERunError when out of bounds.
-    const Variant& at(const Variants& indices) const;
-    Variant& atForWrite(const Variants& indices);
+    const Variant& at(std::span<const Variant> indices) const;
+    Variant& atForWrite(std::span<const Variant> indices);
+    const Variant& at(const Variants& indices) const { return at(std::span<const Variant>(indices)); }
+    Variant& atForWrite(const Variants& indices) { return atForWrite(std::span<const Variant>(indices)); }
     const Variant& element(std::size_t i) const { return elements_[i]; }
     // Writes an element; the array's memory charge follows the text it holds, and comes back
     // with the array.
     void setElement(std::size_t i, Variant v);
-    void setAt(const Variants& indices, Variant v) { setElement(offset(indices), std::move(v)); }
+    void setAt(std::span<const Variant> indices, Variant v) { setElement(offset(indices), std::move(v)); }
     // Changes the last dimension's upper bound, keeping the elements that stay.
     void resize(long long newHigh, const Variant& fill = {});
     // Charges this array and every array in it to `budget` from now on, released from the budget
@@ -178,7 +181,7 @@ public:
     void chargeTo(const std::shared_ptr<MemoryBudget>& budget);
 
 private:
-    std::size_t offset(const Variants& indices) const;
+    std::size_t offset(std::span<const Variant> indices) const;
     std::size_t chargeFor(std::size_t elements) const;
     // Moves the charge for something held from oldBytes to newBytes; throws EStop when it grows
     // past the budget, with nothing changed.
