@@ -69,11 +69,11 @@ bool Variant::toBool() const {
     case Kind::Null:
         return false;
     case Kind::Boolean:
-        return std::get<bool>(v_);
+        return u_.b;
     case Kind::Integer:
-        return std::get<long long>(v_) != 0;
+        return u_.i != 0;
     case Kind::Real:
-        return std::get<double>(v_) != 0;
+        return u_.d != 0;
     case Kind::String: {
         const QString& s = string();
         if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
@@ -102,11 +102,11 @@ std::variant<long long, double> Variant::numeric() const {
     case Kind::Null:
         throw ERunError(QStringLiteral("Значение Null нельзя преобразовать в число"));
     case Kind::Boolean:
-        return std::get<bool>(v_) ? -1LL : 0LL;
+        return u_.b ? -1LL : 0LL;
     case Kind::Integer:
-        return std::get<long long>(v_);
+        return u_.i;
     case Kind::Real:
-        return std::get<double>(v_);
+        return u_.d;
     case Kind::String: {
         Variant n;
         if (!textToNumber(string(), n))
@@ -122,7 +122,7 @@ std::variant<long long, double> Variant::numeric() const {
 
 long long Variant::toInteger() const {
     if (isInteger()) // the common case, without the general conversion
-        return std::get<long long>(v_);
+        return u_.i;
     const auto n = numeric();
     if (const double* real = std::get_if<double>(&n))
         return roundHalfEven(*real);
@@ -131,9 +131,9 @@ long long Variant::toInteger() const {
 
 double Variant::toReal() const {
     if (isReal())
-        return std::get<double>(v_);
+        return u_.d;
     if (isInteger())
-        return static_cast<double>(std::get<long long>(v_));
+        return static_cast<double>(u_.i);
     const auto n = numeric();
     if (const double* real = std::get_if<double>(&n))
         return *real;
@@ -149,11 +149,11 @@ QString Variant::toString(QChar decimalSeparator) const {
     case Kind::Null:
         return {};
     case Kind::Boolean:
-        return std::get<bool>(v_) ? QStringLiteral("True") : QStringLiteral("False");
+        return u_.b ? QStringLiteral("True") : QStringLiteral("False");
     case Kind::Integer:
-        return QString::number(std::get<long long>(v_));
+        return QString::number(u_.i);
     case Kind::Real:
-        return realToText(std::get<double>(v_), decimalSeparator);
+        return realToText(u_.d, decimalSeparator);
     case Kind::String:
         return string();
     case Kind::Array:
@@ -164,7 +164,8 @@ QString Variant::toString(QChar decimalSeparator) const {
 }
 
 ArrayData& Variant::arrayForWrite() {
-    auto& a = std::get<std::shared_ptr<ArrayData>>(v_);
+    expect(Kind::Array);
+    auto& a = u_.a;
     if (a.use_count() > 1)
         a = std::make_shared<ArrayData>(*a);
     return *a;
