@@ -246,14 +246,27 @@ void ScriptLibrary::registerFunctions(script::pascal::Engine& engine) {
     // The lists live across runs: what they already hold is part of this run's memory.
     pascalBudget_ = engine.budget();
     engine.budget()->charge(keptBytes_);
-    for (const Declared& d : libraryDeclarations()) {
-        const Body body = d.body;
-        const auto error = engine.declare(QString::fromUtf8(d.declaration), [this, body](CallContext& c, Variants& a) {
-            return callLibrary([&] { return body(*this, c, a); });
-        });
-        if (error) // the table is the program's own: a wrong line is a fault of the program
-            throw EScriptError(*error);
+    // The declarations are read once: they name only the dialect's own types, which every engine
+    // knows alike, and the functions made from them hold nothing of a run.
+    if (declared_.empty()) {
+        std::vector<std::shared_ptr<script::pascal::NativeFunction>> made;
+        for (const Declared& d : libraryDeclarations()) {
+            const Body body = d.body;
+            try {
+                auto f = std::make_shared<script::pascal::NativeFunction>(
+                    script::pascal::parseDeclaration(QString::fromUtf8(d.declaration), engine.names()));
+                f->body = [this, body](CallContext& c, Variants& a) {
+                    return callLibrary([&] { return body(*this, c, a); });
+                };
+                made.push_back(std::move(f));
+            } catch (const ERunError& e) { // the table is the program's own: a wrong line is a fault of the program
+                throw EScriptError(e.message());
+            }
+        }
+        declared_ = std::move(made);
     }
+    for (const auto& f : declared_)
+        engine.addFunction(f);
     const QString point = QLocale::system().decimalPoint();
     engine.setDecimalSeparator(point.isEmpty() ? QChar(u',') : point[0]);
     // The dialect's own file methods (TStringList.SaveToFile …) reach only what the library's

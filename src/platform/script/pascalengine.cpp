@@ -226,10 +226,14 @@ Engine::~Engine() {
 }
 
 void Engine::addFunction(NativeFunction f) {
-    const QString key = f.name.toLower();
+    addFunction(std::make_shared<NativeFunction>(std::move(f)));
+}
+
+void Engine::addFunction(std::shared_ptr<NativeFunction> f) {
+    const QString key = f->name.toLower();
     SystemSymbol s;
     s.kind = SystemSymbol::Kind::Native;
-    s.native = std::make_shared<NativeFunction>(std::move(f));
+    s.native = std::move(f);
     system_[key] = std::move(s);
 }
 

@@ -115,6 +115,10 @@ public:
 
     // Before compile. A later name replaces an earlier one.
     void addFunction(NativeFunction f);
+    // A function made once and given to many engines; nothing of a run may be kept in it.
+    void addFunction(std::shared_ptr<NativeFunction> f);
+    // The names scripts of this engine see, for parseDeclaration.
+    const SystemNames& names() const { return system_; }
     // A function given by its declaration ("function GetSumName(f:real;cstr1:string='грн.'):string;"),
     // which fixes its arity, defaults and var parameters. Returns the parse error, if any.
     std::optional<QString> declare(const QString& declaration,
