@@ -84,10 +84,10 @@ bool describeValue(const Variant& v, QString& out, int depth) {
 
 // What the compiler can learn of one name of the engine's.
 QString describeName(const SystemNames& names, const QString& key) {
-    const auto it = names.find(key);
-    if (it == names.end())
+    const SystemSymbol* found = names.find(key);
+    if (!found)
         return QStringLiteral("absent");
-    const SystemSymbol& s = it->second;
+    const SystemSymbol& s = *found;
     QString out = QString::number(int(s.kind)) + u'|';
     describeType(s.type.get(), out, 0);
     switch (s.kind) {
@@ -151,10 +151,10 @@ bool sameNames(const KeptEntry& e, const SystemNames& names) {
         if (describeName(names, key) != seen)
             return false;
     for (const Program::MemberCheck& c : e.program->memberChecks) {
-        const auto it = names.find(c.object);
-        if (it == names.end() || !it->second.value.isObject() || !it->second.value.object())
+        const SystemSymbol* it = names.find(c.object);
+        if (!it || !it->value.isObject() || !it->value.object())
             return false;
-        const HostObject& o = *it->second.value.object();
+        const HostObject& o = *it->value.object();
         if (o.knowsAllMembers() != c.knowsAll || (c.knowsAll && o.hasMember(c.member) != c.has))
             return false;
     }
@@ -217,8 +217,8 @@ Dialogs* CallContext::dialogs() const {
 }
 
 Engine::Engine(RunLimits limits)
-    : limits_(limits), budget_(std::make_shared<MemoryBudget>(limits.memoryBytes)) {
-    addStandardLibrary(system_, budget_, filePaths_);
+    : limits_(limits), system_(sharedStandardLibrary()), budget_(std::make_shared<MemoryBudget>(limits.memoryBytes)) {
+    addRunLibrary(system_, budget_, filePaths_);
 }
 
 Engine::~Engine() {
@@ -257,7 +257,7 @@ void Engine::addConstant(const QString& name, const Variant& value) {
 }
 
 bool Engine::knows(const QString& name) const {
-    return system_.count(name.toLower()) != 0;
+    return system_.find(name.toLower()) != nullptr;
 }
 
 QString Engine::describe(Position where, const QString& message) const {

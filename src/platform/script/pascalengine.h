@@ -95,7 +95,37 @@ struct SystemSymbol {
     TypeRef type; // also set for class names, which are values (TStringList.Create) and types
 
 };
-using SystemNames = std::unordered_map<QString, SystemSymbol>; // keys in lower case
+// The names an engine's scripts see, keys in lower case: the engine's own over a table shared
+// read-only by every engine (the standard library, made once).
+class SystemNames {
+public:
+    using Map = std::unordered_map<QString, SystemSymbol>;
+    SystemNames() = default;
+    explicit SystemNames(std::shared_ptr<const Map> shared) : shared_(std::move(shared)) {}
+    // An own name, added or replacing the shared one.
+    SystemSymbol& operator[](const QString& key) { return own_[key]; }
+    // Null when neither table has the name.
+    const SystemSymbol* find(const QString& key) const {
+        if (const auto it = own_.find(key); it != own_.end())
+            return &it->second;
+        if (shared_)
+            if (const auto it = shared_->find(key); it != shared_->end())
+                return &it->second;
+        return nullptr;
+    }
+    // Throws std::out_of_range when absent.
+    const SystemSymbol& at(const QString& key) const {
+        if (const SystemSymbol* s = find(key))
+            return *s;
+        throw std::out_of_range("system name");
+    }
+    // The own names, for making a shared table of them.
+    Map takeOwn() { return std::move(own_); }
+
+private:
+    Map own_;
+    std::shared_ptr<const Map> shared_;
+};
 
 class Engine {
 public:
@@ -199,5 +229,10 @@ NativeFunction parseDeclaration(const QString& declaration, const SystemNames& n
 // Adds the dialect's standard library to names; what it makes is charged to budget.
 void addStandardLibrary(SystemNames& names, const std::shared_ptr<MemoryBudget>& budget,
                         std::shared_ptr<const FilePathCheck> files = nullptr);
+// The standard library but for what keeps the run's memory or files (TStringList), made once for
+// every engine; addRunLibrary adds the rest to an engine's own names.
+std::shared_ptr<const SystemNames::Map> sharedStandardLibrary();
+void addRunLibrary(SystemNames& names, const std::shared_ptr<MemoryBudget>& budget,
+                   std::shared_ptr<const FilePathCheck> files);
 
 } // namespace script::pascal

@@ -27,12 +27,17 @@ auto placed(Position where, F&& f) -> decltype(f()) {
 // the call.
 struct HeldArgs {
     Interpreter& in;
-    Variants v;
+    Variants& v;
     HeldArgs(Interpreter& run, const std::vector<ExprPtr>& exprs) : in(run), v(run.takeArgs(exprs.size())) {
-        for (const auto& e : exprs)
-            v.push_back(e->eval(in));
+        try {
+            for (const auto& e : exprs)
+                v.push_back(e->eval(in));
+        } catch (...) {
+            in.giveBackArgs();
+            throw;
+        }
     }
-    ~HeldArgs() { in.giveBackArgs(v); }
+    ~HeldArgs() { in.giveBackArgs(); }
     HeldArgs(const HeldArgs&) = delete;
     HeldArgs& operator=(const HeldArgs&) = delete;
 };
@@ -480,12 +485,13 @@ Variant Interpreter::callRoutine(const Routine& r, Variants& args, Position wher
     f.link = link;
     // The frame's slots in a vector of an earlier call: its values go when the call ends, its room
     // stays for the next one.
+    takeFrame(f.values);
     struct HeldSlots {
         Interpreter& in;
         Frame& f;
         ~HeldSlots() { in.giveBackFrame(f.values); }
     } heldSlots{*this, f};
-    f.values = takeFrame(r.slotTypes.size());
+    f.values.reserve(r.slotTypes.size());
     for (const TypeRef& t : r.slotTypes)
         f.values.push_back(defaultValue(*t));
     for (std::size_t i = 0; i < r.params.size(); ++i) {
@@ -780,7 +786,7 @@ Variant NativeCallExpr::eval(Interpreter& in) const {
             values.push_back(d < fn->defaults.size() ? fn->defaults[d] : Variant());
         }
         for (std::size_t i = 0; i < values.size() && i < fn->paramTypes.size(); ++i)
-            if (fn->paramTypes[i])
+            if (fn->paramTypes[i] && !keepsItsKind(*fn->paramTypes[i], values[i]))
                 values[i] = Interpreter::coerce(*fn->paramTypes[i], values[i], &in);
         CallContext ctx{in, pos};
         Variant result;

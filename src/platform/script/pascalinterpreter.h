@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <vector>
 
 namespace script::pascal {
@@ -26,46 +27,35 @@ public:
 
     void run();
 
-    // Vectors for the arguments of calls, kept with their room between calls: a script makes
-    // one per call of a member, a routine or an array element.
-    Variants takeArgs(std::size_t count) {
-        Variants v;
-        if (!spareArgs_.empty()) {
-            v = std::move(spareArgs_.back());
-            spareArgs_.pop_back();
-        }
+    // Vectors for the arguments of calls and the slots of routines' frames, one per level of
+    // calls under way, kept with their room between calls: a script makes one per call of a
+    // member, a routine or an array element. Taken and given back in turn (last taken, first
+    // given back).
+    Variants& takeArgs(std::size_t count) {
+        if (argsInUse_ == spareArgs_.size())
+            spareArgs_.emplace_back();
+        Variants& v = spareArgs_[argsInUse_++];
         v.reserve(count);
         return v;
     }
     // Its values go now; the vector's room is kept for the next call.
-    void giveBackArgs(Variants& v) noexcept {
+    void giveBackArgs() noexcept {
+        Variants& v = spareArgs_[--argsInUse_];
         v.clear();
-        if (v.capacity() == 0 || v.capacity() > 16 || spareArgs_.size() >= 64)
-            return;
-        try {
-            spareArgs_.push_back(std::move(v));
-        } catch (const std::bad_alloc&) { // then it simply goes
-        }
+        if (v.capacity() > 64)
+            Variants().swap(v);
     }
-
-    // The same for the slots of routines' frames, which are larger.
-    Variants takeFrame(std::size_t count) {
-        Variants v;
-        if (!spareFrames_.empty()) {
-            v = std::move(spareFrames_.back());
-            spareFrames_.pop_back();
-        }
-        v.reserve(count);
-        return v;
+    // The frame's vector is swapped with one kept: no allocation once a level has been reached.
+    void takeFrame(Variants& values) {
+        if (framesInUse_ == spareFrames_.size())
+            spareFrames_.emplace_back();
+        values.swap(spareFrames_[framesInUse_++]);
     }
-    void giveBackFrame(Variants& v) noexcept {
-        v.clear();
-        if (v.capacity() == 0 || v.capacity() > 256 || spareFrames_.size() >= 64)
-            return;
-        try {
-            spareFrames_.push_back(std::move(v));
-        } catch (const std::bad_alloc&) { // then it simply goes
-        }
+    void giveBackFrame(Variants& values) noexcept {
+        values.clear();
+        if (values.capacity() > 256)
+            Variants().swap(values);
+        values.swap(spareFrames_[--framesInUse_]);
     }
 
     Frame& globals() { return globals_; }
@@ -165,8 +155,11 @@ private:
     int depth_ = 0;
     Frame globals_;
     Frame* current_ = &globals_;
-    std::vector<Variants> spareArgs_;
-    std::vector<Variants> spareFrames_;
+    // Deques: a vector handed out stays where it is while deeper calls take more.
+    std::deque<Variants> spareArgs_;
+    std::size_t argsInUse_ = 0;
+    std::deque<Variants> spareFrames_;
+    std::size_t framesInUse_ = 0;
 
     friend struct RoutineCallExpr;
 };
