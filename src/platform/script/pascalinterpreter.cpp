@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <span>
 
@@ -450,6 +451,21 @@ Variant Interpreter::coerce(const TypeSpec& type, const Variant& v, Interpreter*
 namespace {
 
 // Whether the value is already of the type, so that coerce would give it back unchanged.
+// Types whose starting value holds nothing and is charged to no memory.
+bool plainKind(TypeSpec::Kind k) {
+    switch (k) {
+    case TypeSpec::Kind::Variant:
+    case TypeSpec::Kind::Integer:
+    case TypeSpec::Kind::Real:
+    case TypeSpec::Kind::String:
+    case TypeSpec::Kind::Char:
+    case TypeSpec::Kind::Boolean:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool keepsItsKind(const TypeSpec& type, const Variant& v) {
     switch (type.kind) {
     case TypeSpec::Kind::Variant:
@@ -491,14 +507,41 @@ Variant Interpreter::callRoutine(const Routine& r, Variants& args, Position wher
         Frame& f;
         ~HeldSlots() { in.giveBackFrame(f.values); }
     } heldSlots{*this, f};
-    f.values.reserve(r.slotTypes.size());
-    for (const TypeRef& t : r.slotTypes)
-        f.values.push_back(defaultValue(*t));
+    const std::size_t slotCount = r.slotTypes.size();
+    if (f.values.capacity() < slotCount)
+        f.values.reserve(slotCount);
+    // An argument is the call's own value (a var one comes back from the slot below): it is moved
+    // in when it already has the parameter's type. One of a plain type goes straight into its
+    // slot, which then starts with no value of its own; the others replace their slot's starting
+    // value below, as any assignment does.
+    const auto first = static_cast<std::size_t>(r.firstParamSlot);
+    std::uint64_t movedIn = 0;
+    for (std::size_t k = 0; k < slotCount; ++k) {
+        const TypeSpec& t = *r.slotTypes[k];
+        const std::size_t i = k - first;
+        if (k >= first && i < r.params.size() && i < args.size() && i < 64 && plainKind(t.kind) &&
+            keepsItsKind(*r.params[i].type, args[i])) {
+            f.values.push_back(std::move(args[i]));
+            movedIn |= std::uint64_t(1) << i;
+            continue;
+        }
+        switch (t.kind) {
+        case TypeSpec::Kind::Variant:
+            f.values.emplace_back();
+            break;
+        case TypeSpec::Kind::Integer:
+            f.values.emplace_back(0LL);
+            break;
+        default:
+            f.values.push_back(defaultValue(t));
+            break;
+        }
+    }
     for (std::size_t i = 0; i < r.params.size(); ++i) {
+        if (i < 64 && (movedIn >> i & 1) != 0)
+            continue;
         const Param& p = r.params[i];
-        Variant& slot = f.values[static_cast<std::size_t>(r.firstParamSlot) + i];
-        // The argument is the call's own value (a var one comes back from the slot below): it is
-        // moved in when it already has the parameter's type.
+        Variant& slot = f.values[first + i];
         if (i < args.size())
             slot = keepsItsKind(*p.type, args[i]) ? std::move(args[i]) : coerce(*p.type, args[i], this);
         else

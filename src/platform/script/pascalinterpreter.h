@@ -35,7 +35,8 @@ public:
         if (argsInUse_ == spareArgs_.size())
             spareArgs_.emplace_back();
         Variants& v = spareArgs_[argsInUse_++];
-        v.reserve(count);
+        if (v.capacity() < count)
+            v.reserve(count);
         return v;
     }
     // Its values go now; the vector's room is kept for the next call.
