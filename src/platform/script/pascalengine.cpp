@@ -128,10 +128,18 @@ QString describeName(const SystemNames& names, const QString& key) {
     return out;
 }
 
+// What a name was when its program was kept: the entry of the shared table it found, if any, and
+// how it read.
+struct SeenName {
+    QString key;
+    QString seen;
+    const SystemSymbol* shared = nullptr;
+};
+
 struct KeptEntry {
     QString source;
     int nesting = 0;
-    std::vector<std::pair<QString, QString>> names; // key, what it was
+    std::vector<SeenName> names;
     std::unique_ptr<Program> program;
 };
 
@@ -147,9 +155,12 @@ KeptPrograms& kept() {
 }
 
 bool sameNames(const KeptEntry& e, const SystemNames& names) {
-    for (const auto& [key, seen] : e.names)
-        if (describeName(names, key) != seen)
+    for (const SeenName& n : e.names) {
+        if (n.shared && names.findShared(n.key) == n.shared)
+            continue; // the same entry of the table that never changes
+        if (describeName(names, n.key) != n.seen)
             return false;
+    }
     for (const Program::MemberCheck& c : e.program->memberChecks) {
         const SystemSymbol* it = names.find(c.object);
         if (!it || !it->value.isObject() || !it->value.object())
@@ -174,7 +185,7 @@ void relink(Program& p, const SystemNames* names) {
 
 struct Engine::KeptProgram {
     QString source;
-    std::vector<std::pair<QString, QString>> names;
+    std::vector<SeenName> names;
 };
 
 void Engine::releaseProgram() {
@@ -297,7 +308,7 @@ std::optional<QString> Engine::compile(const QString& source) {
                 std::sort(keys.begin(), keys.end());
                 keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
                 for (const QString& key : keys)
-                    keep_->names.emplace_back(key, describeName(system_, key));
+                    keep_->names.push_back({key, describeName(system_, key), system_.findShared(key)});
             }
         }
         interpreter_ = std::make_unique<Interpreter>(*program_, limits_, budget_, dialogs_, &stopRequested_);

@@ -113,6 +113,14 @@ public:
                 return &it->second;
         return nullptr;
     }
+    // The entry of the shared table the name finds, null when the name is the engine's own or
+    // absent. The shared table never changes, so one entry always reads the same.
+    const SystemSymbol* findShared(const QString& key) const {
+        if (!shared_ || own_.count(key) != 0)
+            return nullptr;
+        const auto it = shared_->find(key);
+        return it == shared_->end() ? nullptr : &it->second;
+    }
     // Throws std::out_of_range when absent.
     const SystemSymbol& at(const QString& key) const {
         if (const SystemSymbol* s = find(key))
