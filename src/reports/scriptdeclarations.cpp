@@ -233,12 +233,20 @@ const std::vector<Declared>& libraryDeclarations() {
 
 // The library's failures (input/output, a list number out of range) become errors the script can
 // catch with try..except, as they were.
+namespace {
+
+[[noreturn]] void failInScript(const EScriptError& e) {
+    const bool io = e.message().startsWith(QStringLiteral("Ошибка ввода-вывода"));
+    throw ERunError(e.message(), {}, io ? QStringLiteral("EInOutError") : QStringLiteral("Exception"));
+}
+
+} // namespace
+
 Variant callLibrary(const std::function<Variant()>& f) {
     try {
         return f();
     } catch (const EScriptError& e) {
-        const bool io = e.message().startsWith(QStringLiteral("Ошибка ввода-вывода"));
-        throw ERunError(e.message(), {}, io ? QStringLiteral("EInOutError") : QStringLiteral("Exception"));
+        failInScript(e);
     }
 }
 
@@ -255,8 +263,13 @@ void ScriptLibrary::registerFunctions(script::pascal::Engine& engine) {
             try {
                 auto f = std::make_shared<script::pascal::NativeFunction>(
                     script::pascal::parseDeclaration(QString::fromUtf8(d.declaration), engine.names()));
-                f->body = [this, body](CallContext& c, Variants& a) {
-                    return callLibrary([&] { return body(*this, c, a); });
+                // As callLibrary, without wrapping every call in a function object of its own.
+                f->body = [this, body](CallContext& c, Variants& a) -> Variant {
+                    try {
+                        return body(*this, c, a);
+                    } catch (const EScriptError& e) {
+                        failInScript(e);
+                    }
                 };
                 made.push_back(std::move(f));
             } catch (const ERunError& e) { // the table is the program's own: a wrong line is a fault of the program

@@ -323,7 +323,7 @@ Variant Interpreter::callFromHost(const Routine& r, Variants& args, Position whe
     return callRoutine(r, args, where);
 }
 
-Variant& Interpreter::slot(int level, int index) {
+Variant& Interpreter::outerSlot(int level, int index) {
     Frame* f = current_;
     while (f && f->level > level)
         f = f->link;

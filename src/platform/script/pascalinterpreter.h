@@ -7,7 +7,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <deque>
+#include <memory>
 #include <vector>
 
 namespace script::pascal {
@@ -33,15 +33,15 @@ public:
     // given back).
     Variants& takeArgs(std::size_t count) {
         if (argsInUse_ == spareArgs_.size())
-            spareArgs_.emplace_back();
-        Variants& v = spareArgs_[argsInUse_++];
+            spareArgs_.push_back(std::make_unique<Variants>());
+        Variants& v = *spareArgs_[argsInUse_++];
         if (v.capacity() < count)
             v.reserve(count);
         return v;
     }
     // Its values go now; the vector's room is kept for the next call.
     void giveBackArgs() noexcept {
-        Variants& v = spareArgs_[--argsInUse_];
+        Variants& v = *spareArgs_[--argsInUse_];
         v.clear();
         if (v.capacity() > 64)
             Variants().swap(v);
@@ -49,18 +49,26 @@ public:
     // The frame's vector is swapped with one kept: no allocation once a level has been reached.
     void takeFrame(Variants& values) {
         if (framesInUse_ == spareFrames_.size())
-            spareFrames_.emplace_back();
-        values.swap(spareFrames_[framesInUse_++]);
+            spareFrames_.push_back(std::make_unique<Variants>());
+        values.swap(*spareFrames_[framesInUse_++]);
     }
     void giveBackFrame(Variants& values) noexcept {
         values.clear();
         if (values.capacity() > 256)
             Variants().swap(values);
-        values.swap(spareFrames_[--framesInUse_]);
+        values.swap(*spareFrames_[--framesInUse_]);
     }
 
     Frame& globals() { return globals_; }
-    Variant& slot(int level, int index);
+    // A variable of the routine running or of the program, found without walking the frames.
+    Variant& slot(int level, int index) {
+        if (current_->level == level)
+            return current_->values[static_cast<std::size_t>(index)];
+        if (level == 0)
+            return globals_.values[static_cast<std::size_t>(index)];
+        return outerSlot(level, index);
+    }
+    Variant& outerSlot(int level, int index);
 
     // One step of the script: counts it and, now and then, checks the clock and the stop request.
     void tick(Position where) {
@@ -156,10 +164,10 @@ private:
     int depth_ = 0;
     Frame globals_;
     Frame* current_ = &globals_;
-    // Deques: a vector handed out stays where it is while deeper calls take more.
-    std::deque<Variants> spareArgs_;
+    // Each vector on its own: one handed out stays where it is while deeper calls take more.
+    std::vector<std::unique_ptr<Variants>> spareArgs_;
     std::size_t argsInUse_ = 0;
-    std::deque<Variants> spareFrames_;
+    std::vector<std::unique_ptr<Variants>> spareFrames_;
     std::size_t framesInUse_ = 0;
 
     friend struct RoutineCallExpr;
