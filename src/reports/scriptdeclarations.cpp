@@ -272,7 +272,8 @@ void ScriptLibrary::registerFunctions(script::pascal::Engine& engine) {
                     }
                 };
                 made.push_back(std::move(f));
-            } catch (const ERunError& e) { // the table is the program's own: a wrong line is a fault of the program
+            } catch (const ERunError& e) {
+                // The table is the program's own: a wrong line is a fault of the program.
                 throw EScriptError(e.message());
             }
         }

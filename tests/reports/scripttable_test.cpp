@@ -112,7 +112,8 @@ TEST_F(ScriptTableTest, HeldTextsServeOneActionAndTheNextReadsTheSourcesAgain) {
     o.workFolder = work.path();
     runner.setOverrides(o);
     auto text = [](const char* value) {
-        return QStringLiteral("var filename: variant; begin filename := '%1'; end.").arg(QString::fromUtf8(value));
+        return QStringLiteral("var filename: variant; begin filename := '%1'; end.")
+            .arg(QString::fromUtf8(value));
     };
     auto filename = [this](int tag) {
         return run(tag, u"getfnono.txt"_qs, {}, {u"filename"_qs}).at(u"filename"_qs).toString();

@@ -228,7 +228,8 @@ Dialogs* CallContext::dialogs() const {
 }
 
 Engine::Engine(RunLimits limits)
-    : limits_(limits), system_(sharedStandardLibrary()), budget_(std::make_shared<MemoryBudget>(limits.memoryBytes)) {
+    : limits_(limits), system_(sharedStandardLibrary()),
+      budget_(std::make_shared<MemoryBudget>(limits.memoryBytes)) {
     addRunLibrary(system_, budget_, filePaths_);
 }
 

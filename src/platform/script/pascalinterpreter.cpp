@@ -736,7 +736,6 @@ Variant VarExpr::eval(Interpreter& in) const {
     return in.slot(level, index);
 }
 
-
 void VarExpr::assign(Interpreter& in, Variant v) const {
     Variant& s = in.slot(level, index);
     if (!type || keepsItsKind(*type, v)) // moved in, not copied
@@ -948,9 +947,9 @@ void MemberExpr::assign(Interpreter& in, Variant v) const {
 
 Variant IndexExpr::eval(Interpreter& in) const {
     if (plainIndices < 0)
-        plainIndices = base->sideEffectFree() && std::all_of(indices.begin(), indices.end(), [](const ExprPtr& e) {
-                           return e->sideEffectFree();
-                       });
+        plainIndices =
+            base->sideEffectFree() &&
+            std::all_of(indices.begin(), indices.end(), [](const ExprPtr& e) { return e->sideEffectFree(); });
     if (plainIndices > 0) {
         // A[i] of a variable: the element is copied out of the variable's array, not the array's
         // handle first; nothing the indices do can change the variable in between. An object is

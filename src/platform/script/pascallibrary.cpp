@@ -1123,11 +1123,11 @@ void addRunLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& budget,
     list->name = QStringLiteral("TStringList");
     list->hasMember = isStringListMember;
     s.type = list;
-    s.value = Variant(std::make_shared<ClassObject>(
-        QStringLiteral("TStringList"), QStringList{QStringLiteral("Create")},
-        [budget, files](CallContext*, const QString&, Variants&) -> Variant {
-            return Variant(std::make_shared<StringListObject>(budget, files));
-        }));
+    s.value = Variant(
+        std::make_shared<ClassObject>(QStringLiteral("TStringList"), QStringList{QStringLiteral("Create")},
+                                      [budget, files](CallContext*, const QString&, Variants&) -> Variant {
+                                          return Variant(std::make_shared<StringListObject>(budget, files));
+                                      }));
     n[QStringLiteral("tstringlist")] = s;
 }
 

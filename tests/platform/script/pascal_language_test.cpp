@@ -126,7 +126,8 @@ TEST(PascalLanguage, FramesAndArgumentsStartAfreshAtEveryCall) {
     runTable({
         {"function F: integer; var y: integer; begin Result := y; y := 5; end;", "R := F * 10 + F;",
          "I:0"}, // both calls find y at 0: 0 * 10 + 0
-        {"function G: string; var s: string; begin Result := s + '|'; s := 'old'; end;", "R := G + G;", "S:||"},
+        {"function G: string; var s: string; begin Result := s + '|'; s := 'old'; end;", "R := G + G;",
+         "S:||"},
         {"function H: boolean; var v: variant; begin Result := VarIsEmpty(v); v := 1; end;", "R := H and H;",
          "B:True"},
         {"procedure Inc2(var a: integer; b: integer); begin a := a + b; end;\nvar k: integer;",
