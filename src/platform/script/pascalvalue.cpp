@@ -60,7 +60,7 @@ bool textToNumber(const QString& s, Variant& out) {
     return false;
 }
 
-bool Variant::toBool() const {
+bool Variant::otherToBool() const {
     if (isObject())
         if (const auto v = object()->valueOf())
             return v->toBool();
@@ -120,7 +120,7 @@ std::variant<long long, double> Variant::numeric() const {
     throw ERunError(QStringLiteral("Массив или объект нельзя преобразовать в число"));
 }
 
-long long Variant::toInteger() const {
+long long Variant::otherToInteger() const {
     if (isInteger()) // the common case, without the general conversion
         return u_.i;
     const auto n = numeric();
@@ -129,7 +129,7 @@ long long Variant::toInteger() const {
     return std::get<long long>(n);
 }
 
-double Variant::toReal() const {
+double Variant::otherToReal() const {
     if (isReal())
         return u_.d;
     if (isInteger())

@@ -144,9 +144,14 @@ public:
     bool isObject() const { return kind() == Kind::Object; }
 
     // Conversions as the dialect makes them; a text that is not a number throws ERunError.
-    bool toBool() const;
-    long long toInteger() const; // reals round half to even, as variant conversions do
-    double toReal() const;
+    bool toBool() const { return kind_ == Kind::Boolean ? u_.b : otherToBool(); }
+    // Reals round half to even, as variant conversions do.
+    long long toInteger() const { return kind_ == Kind::Integer ? u_.i : otherToInteger(); }
+    double toReal() const {
+        return kind_ == Kind::Real      ? u_.d
+               : kind_ == Kind::Integer ? static_cast<double>(u_.i)
+                                        : otherToReal();
+    }
     QString toString(QChar decimalSeparator = u',') const;
 
     // The held text, array or object; asking a value for what it does not hold throws
@@ -174,6 +179,10 @@ public:
     std::size_t heldBytes() const;
 
 private:
+    // The conversions of the kinds that need more than taking the value.
+    bool otherToBool() const;
+    long long otherToInteger() const;
+    double otherToReal() const;
     // The number this value converts to, kept as an integer or a real; throws as toReal does.
     std::variant<long long, double> numeric() const;
 
