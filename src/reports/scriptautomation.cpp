@@ -293,6 +293,11 @@ public:
         return *sheet_;
     }
     workbook::Range range() const { return r_; }
+    // The same object made to stand for another cell of its sheet: for one no value holds any more.
+    void moveTo(workbook::Range r) {
+        r_ = r;
+        unit_ = Unit::Cells;
+    }
     bool wholeColumns() const { return r_.first.row == 1 && r_.last.row == MaxRows; }
     bool wholeRows() const { return r_.first.col == 1 && r_.last.col == MaxColumns && !wholeColumns(); }
     // The cells a write reaches: whole columns and rows stop at what the sheet holds.
@@ -1780,14 +1785,22 @@ private:
         if (row < 1 || row > MaxRows || col < 1 || col > MaxColumns)
             fail(QStringLiteral("Ячейка вне листа: %1, %2").arg(row).arg(col));
         // The callers have found the sheet in its book already.
-        return Variant(
-            std::make_shared<RangeObject>(st_, wb_, sheet_,
-                                          workbook::Range{{static_cast<int>(row), static_cast<int>(col)},
-                                                          {static_cast<int>(row), static_cast<int>(col)}}));
+        const workbook::Range at{{static_cast<int>(row), static_cast<int>(col)},
+                                 {static_cast<int>(row), static_cast<int>(col)}};
+        // Sheet.Cells[r, c].Value := … makes a cell that goes at the end of the statement: the cell
+        // made before is taken again when nothing but this sheet holds it, so that nothing can
+        // tell it from a new one.
+        if (spareCell_ && spareCell_.use_count() == 1) {
+            spareCell_->moveTo(at);
+            return Variant(std::static_pointer_cast<HostObject>(spareCell_));
+        }
+        spareCell_ = std::make_shared<RangeObject>(st_, wb_, sheet_, at);
+        return Variant(std::static_pointer_cast<HostObject>(spareCell_));
     }
     std::shared_ptr<State> st_;
     std::shared_ptr<workbook::Workbook> wb_;
     workbook::Sheet* sheet_;
+    mutable std::shared_ptr<RangeObject> spareCell_;
 };
 
 class SheetsObject : public HostObject {

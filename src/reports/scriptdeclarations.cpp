@@ -233,12 +233,20 @@ const std::vector<Declared>& libraryDeclarations() {
 
 // The library's failures (input/output, a list number out of range) become errors the script can
 // catch with try..except, as they were.
+namespace {
+
+[[noreturn]] void failInScript(const EScriptError& e) {
+    const bool io = e.message().startsWith(QStringLiteral("Ошибка ввода-вывода"));
+    throw ERunError(e.message(), {}, io ? QStringLiteral("EInOutError") : QStringLiteral("Exception"));
+}
+
+} // namespace
+
 Variant callLibrary(const std::function<Variant()>& f) {
     try {
         return f();
     } catch (const EScriptError& e) {
-        const bool io = e.message().startsWith(QStringLiteral("Ошибка ввода-вывода"));
-        throw ERunError(e.message(), {}, io ? QStringLiteral("EInOutError") : QStringLiteral("Exception"));
+        failInScript(e);
     }
 }
 
@@ -246,14 +254,33 @@ void ScriptLibrary::registerFunctions(script::pascal::Engine& engine) {
     // The lists live across runs: what they already hold is part of this run's memory.
     pascalBudget_ = engine.budget();
     engine.budget()->charge(keptBytes_);
-    for (const Declared& d : libraryDeclarations()) {
-        const Body body = d.body;
-        const auto error = engine.declare(QString::fromUtf8(d.declaration), [this, body](CallContext& c, Variants& a) {
-            return callLibrary([&] { return body(*this, c, a); });
-        });
-        if (error) // the table is the program's own: a wrong line is a fault of the program
-            throw EScriptError(*error);
+    // The declarations are read once: they name only the dialect's own types, which every engine
+    // knows alike, and the functions made from them hold nothing of a run.
+    if (declared_.empty()) {
+        std::vector<std::shared_ptr<script::pascal::NativeFunction>> made;
+        for (const Declared& d : libraryDeclarations()) {
+            const Body body = d.body;
+            try {
+                auto f = std::make_shared<script::pascal::NativeFunction>(
+                    script::pascal::parseDeclaration(QString::fromUtf8(d.declaration), engine.names()));
+                // As callLibrary, without wrapping every call in a function object of its own.
+                f->body = [this, body](CallContext& c, Variants& a) -> Variant {
+                    try {
+                        return body(*this, c, a);
+                    } catch (const EScriptError& e) {
+                        failInScript(e);
+                    }
+                };
+                made.push_back(std::move(f));
+            } catch (const ERunError& e) {
+                // The table is the program's own: a wrong line is a fault of the program.
+                throw EScriptError(e.message());
+            }
+        }
+        declared_ = std::move(made);
     }
+    for (const auto& f : declared_)
+        engine.addFunction(f);
     const QString point = QLocale::system().decimalPoint();
     engine.setDecimalSeparator(point.isEmpty() ? QChar(u',') : point[0]);
     // The dialect's own file methods (TStringList.SaveToFile …) reach only what the library's

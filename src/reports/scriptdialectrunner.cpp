@@ -212,7 +212,15 @@ std::optional<std::map<QString, Value>> ScriptRunner::run(const ScriptRun& r) {
     const int slot = r.tag - ScriptTable::FirstTag;
     const BuiltInScript* b = ScriptTable::builtIn(r.tag);
     QString source = b ? QStringLiteral("встроенный %1").arg(QString::fromUtf8(b->name)) : QString();
-    LoadScript(table_, overrides_, r.tag, slot, r.fileName, &source);
+    const auto held = textHolds_ > 0 ? heldTexts_.find({r.tag, r.fileName}) : heldTexts_.end();
+    if (held != heldTexts_.end()) {
+        table_.slot(slot) = held->second.text;
+        source = held->second.source;
+    } else {
+        LoadScript(table_, overrides_, r.tag, slot, r.fileName, &source);
+        if (textHolds_ > 0)
+            heldTexts_[{r.tag, r.fileName}] = HeldText{table_.slot(slot), source};
+    }
 
     pas::Engine engine(limits_);
     const QString which = source.isEmpty() ? QString::number(r.tag) : QStringLiteral("%1 (%2)").arg(r.tag).arg(source);
@@ -283,6 +291,18 @@ std::optional<std::map<QString, Value>> ScriptRunner::run(const ScriptRun& r) {
         }
     }
     return out;
+}
+
+std::shared_ptr<void> ScriptRunner::holdTexts() {
+    struct Hold {
+        ScriptRunner& runner;
+        explicit Hold(ScriptRunner& r) : runner(r) { ++runner.textHolds_; }
+        ~Hold() {
+            if (--runner.textHolds_ == 0)
+                runner.heldTexts_.clear();
+        }
+    };
+    return std::make_shared<Hold>(*this);
 }
 
 std::shared_ptr<void> ScriptRunner::setUpTemplateEngine(pas::Engine& engine) {

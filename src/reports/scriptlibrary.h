@@ -21,6 +21,7 @@ class Registry;
 namespace script::pascal {
 class Engine;
 class MemoryBudget;
+struct NativeFunction;
 }
 namespace workbook {
 class Workbook;
@@ -160,6 +161,8 @@ private:
     std::array<QStringList, StringListCount> lists_;
     std::size_t keptBytes_ = 0;
     std::weak_ptr<script::pascal::MemoryBudget> pascalBudget_; // of the dialect run under way
+    // The functions registerFunctions gives every engine, made at its first call.
+    std::vector<std::shared_ptr<script::pascal::NativeFunction>> declared_;
     std::array<std::unique_ptr<TextFile>, TextFileCount> files_;
 };
 

@@ -139,6 +139,12 @@ public:
     // and come back as tables.
     std::optional<std::map<QString, script::Value>> run(const ScriptRun& run);
 
+    // While the returned handle lives, each script's text is read from its sources (the settings
+    // row, the firm's files) at its first run only, and later runs of the same script take the
+    // same text: for an action that runs one script many times over (a job workbook per batch).
+    // The texts go with the last handle, so the next action reads the sources again.
+    std::shared_ptr<void> holdTexts();
+
     // Gives a report template's script what stored scripts get: the function library, the main
     // objects, the dialogs and the spreadsheet; what it returns lives as long as the report.
     std::shared_ptr<void> setUpTemplateEngine(script::pascal::Engine& engine);
@@ -159,6 +165,14 @@ private:
     void registerMain(script::pascal::Engine& engine, int registration);
     void saveIDImageToPCX(const QString& key, const QString& file);
     int recordCount(const QString& dataSetName) const;
+
+    // The slot's text and where it came from, by slot and file name, while texts are held.
+    struct HeldText {
+        QString text;
+        QString source;
+    };
+    std::map<std::pair<int, QString>, HeldText> heldTexts_;
+    int textHolds_ = 0;
 
     ScriptTable& table_;
     ScriptLibrary& library_;

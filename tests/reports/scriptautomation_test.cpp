@@ -107,6 +107,33 @@ TEST(ScriptAutomation, AnExportsLayoutArrivesInTheWorkbook) {
     EXPECT_EQ(s.pageSetup().fitWidth, 1);
 }
 
+// A cell of Sheet.Cells[r, c] is made again from the one before when nothing holds that one any
+// more: without these, a cell kept in a variable or given as a corner of a range could move to
+// the next cell the script names.
+TEST(ScriptAutomation, CellsKeptByTheScriptStayWhereTheyWere) {
+    const Outcome o = runWith(withStart("R := Sheet.Cells[1, 1];\n"
+                                        "WB := Sheet.Cells[2, 3];\n"
+                                        "R.Value := 'a1';\n"
+                                        "WB.Value := 'c2';\n"
+                                        "for i := 1 to 3 do Sheet.Cells[3, i].Value := i * 10;\n"
+                                        "Sheet.Range[Sheet.Cells[5, 1], Sheet.Cells[6, 2]].Value := 'x';\n"
+                                        "R := R.Value + '/' + WB.Value + '/' + Sheet.Cells[3, 2].Text;"));
+    ASSERT_TRUE(o.error.isEmpty()) << o.error.toStdString();
+    EXPECT_EQ(o.r.toString().toStdString(), "a1/c2/20");
+    ASSERT_EQ(o.shown.size(), 1u);
+    const workbook::Sheet& s = o.shown[0]->sheet(1);
+    EXPECT_EQ(s.value(1, 1).toString().toStdString(), "a1");
+    EXPECT_EQ(s.value(2, 3).toString().toStdString(), "c2");
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_EQ(s.value(3, c).toDouble(), c * 10.0);
+    // A5:B6 filled, A7 and C5 outside the range left empty.
+    for (int row = 5; row <= 6; ++row)
+        for (int col = 1; col <= 2; ++col)
+            EXPECT_EQ(s.value(row, col).toString().toStdString(), "x") << row << "," << col;
+    EXPECT_FALSE(s.value(7, 1).isValid());
+    EXPECT_FALSE(s.value(5, 3).isValid());
+}
+
 TEST(ScriptAutomation, TheWholePaletteOfFiftySixColours) {
     const struct {
         int index;

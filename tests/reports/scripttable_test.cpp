@@ -99,6 +99,58 @@ TEST_F(ScriptTableTest, OverridesApplyInOrderAndTheLastFoundWins) {
     EXPECT_EQ(loaded(), u"-- клиент pas"_qs);
 }
 
+// Without the hold an action running one script per batch reads its settings row and folders for
+// every batch; with a hold that outlived its action, a firm's changed script would not be run.
+TEST_F(ScriptTableTest, HeldTextsServeOneActionAndTheNextReadsTheSourcesAgain) {
+    int reads = 0;
+    ScriptOverrides o;
+    o.userParam = [this, &reads](int id) -> std::optional<QString> {
+        ++reads;
+        const auto it = userParams.find(id);
+        return it == userParams.end() ? std::nullopt : std::optional<QString>(it->second);
+    };
+    o.workFolder = work.path();
+    runner.setOverrides(o);
+    auto text = [](const char* value) {
+        return QStringLiteral("var filename: variant; begin filename := '%1'; end.")
+            .arg(QString::fromUtf8(value));
+    };
+    auto filename = [this](int tag) {
+        return run(tag, u"getfnono.txt"_qs, {}, {u"filename"_qs}).at(u"filename"_qs).toString();
+    };
+    userParams[615] = text("первый");
+    userParams[617] = text("другой");
+    {
+        const auto hold = runner.holdTexts();
+        EXPECT_EQ(filename(615), u"первый"_qs);
+        userParams[615] = text("второй"); // changed while the action runs
+        EXPECT_EQ(filename(615), u"первый"_qs);
+        EXPECT_EQ(reads, 1);
+        EXPECT_EQ(filename(617), u"другой"_qs); // another script keeps its own text
+        EXPECT_EQ(reads, 2);
+        const auto inner = runner.holdTexts(); // a second hold shares the texts held
+        EXPECT_EQ(filename(615), u"первый"_qs);
+        EXPECT_EQ(reads, 2);
+    }
+    EXPECT_EQ(filename(615), u"второй"_qs); // the next action reads the row again
+    EXPECT_EQ(reads, 3);
+
+    // A held text keeps the source its messages name.
+    userParams[616] = u"begin raise Exception.Create('нет папки'); end."_qs;
+    const auto hold = runner.holdTexts();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        try {
+            run(616, u"getfnono.txt"_qs, {}, {});
+            ADD_FAILURE() << "no error";
+        } catch (const script::EScriptError& e) {
+            EXPECT_TRUE(e.message().startsWith(u"Сценарий 616 (запись USERPARAMS 616)"_qs))
+                << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(reads, 4);
+}
+
 TEST_F(ScriptTableTest, EmptyStoredRowLeavesTheSlotEmptyAndTheRunDoesNothing) {
     userParams[604] = QString();
     const auto out = run(604, u"MakeBeforeOptim.txt"_qs, {}, {u"filename"_qs});

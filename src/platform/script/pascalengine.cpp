@@ -84,10 +84,10 @@ bool describeValue(const Variant& v, QString& out, int depth) {
 
 // What the compiler can learn of one name of the engine's.
 QString describeName(const SystemNames& names, const QString& key) {
-    const auto it = names.find(key);
-    if (it == names.end())
+    const SystemSymbol* found = names.find(key);
+    if (!found)
         return QStringLiteral("absent");
-    const SystemSymbol& s = it->second;
+    const SystemSymbol& s = *found;
     QString out = QString::number(int(s.kind)) + u'|';
     describeType(s.type.get(), out, 0);
     switch (s.kind) {
@@ -128,10 +128,18 @@ QString describeName(const SystemNames& names, const QString& key) {
     return out;
 }
 
+// What a name was when its program was kept: the entry of the shared table it found, if any, and
+// how it read.
+struct SeenName {
+    QString key;
+    QString seen;
+    const SystemSymbol* shared = nullptr;
+};
+
 struct KeptEntry {
     QString source;
     int nesting = 0;
-    std::vector<std::pair<QString, QString>> names; // key, what it was
+    std::vector<SeenName> names;
     std::unique_ptr<Program> program;
 };
 
@@ -147,14 +155,17 @@ KeptPrograms& kept() {
 }
 
 bool sameNames(const KeptEntry& e, const SystemNames& names) {
-    for (const auto& [key, seen] : e.names)
-        if (describeName(names, key) != seen)
+    for (const SeenName& n : e.names) {
+        if (n.shared && names.findShared(n.key) == n.shared)
+            continue; // the same entry of the table that never changes
+        if (describeName(names, n.key) != n.seen)
             return false;
+    }
     for (const Program::MemberCheck& c : e.program->memberChecks) {
-        const auto it = names.find(c.object);
-        if (it == names.end() || !it->second.value.isObject() || !it->second.value.object())
+        const SystemSymbol* it = names.find(c.object);
+        if (!it || !it->value.isObject() || !it->value.object())
             return false;
-        const HostObject& o = *it->second.value.object();
+        const HostObject& o = *it->value.object();
         if (o.knowsAllMembers() != c.knowsAll || (c.knowsAll && o.hasMember(c.member) != c.has))
             return false;
     }
@@ -174,7 +185,7 @@ void relink(Program& p, const SystemNames* names) {
 
 struct Engine::KeptProgram {
     QString source;
-    std::vector<std::pair<QString, QString>> names;
+    std::vector<SeenName> names;
 };
 
 void Engine::releaseProgram() {
@@ -217,8 +228,9 @@ Dialogs* CallContext::dialogs() const {
 }
 
 Engine::Engine(RunLimits limits)
-    : limits_(limits), budget_(std::make_shared<MemoryBudget>(limits.memoryBytes)) {
-    addStandardLibrary(system_, budget_, filePaths_);
+    : limits_(limits), system_(sharedStandardLibrary()),
+      budget_(std::make_shared<MemoryBudget>(limits.memoryBytes)) {
+    addRunLibrary(system_, budget_, filePaths_);
 }
 
 Engine::~Engine() {
@@ -226,10 +238,14 @@ Engine::~Engine() {
 }
 
 void Engine::addFunction(NativeFunction f) {
-    const QString key = f.name.toLower();
+    addFunction(std::make_shared<NativeFunction>(std::move(f)));
+}
+
+void Engine::addFunction(std::shared_ptr<NativeFunction> f) {
+    const QString key = f->name.toLower();
     SystemSymbol s;
     s.kind = SystemSymbol::Kind::Native;
-    s.native = std::make_shared<NativeFunction>(std::move(f));
+    s.native = std::move(f);
     system_[key] = std::move(s);
 }
 
@@ -253,7 +269,7 @@ void Engine::addConstant(const QString& name, const Variant& value) {
 }
 
 bool Engine::knows(const QString& name) const {
-    return system_.count(name.toLower()) != 0;
+    return system_.find(name.toLower()) != nullptr;
 }
 
 QString Engine::describe(Position where, const QString& message) const {
@@ -293,7 +309,7 @@ std::optional<QString> Engine::compile(const QString& source) {
                 std::sort(keys.begin(), keys.end());
                 keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
                 for (const QString& key : keys)
-                    keep_->names.emplace_back(key, describeName(system_, key));
+                    keep_->names.push_back({key, describeName(system_, key), system_.findShared(key)});
             }
         }
         interpreter_ = std::make_unique<Interpreter>(*program_, limits_, budget_, dialogs_, &stopRequested_);

@@ -95,7 +95,45 @@ struct SystemSymbol {
     TypeRef type; // also set for class names, which are values (TStringList.Create) and types
 
 };
-using SystemNames = std::unordered_map<QString, SystemSymbol>; // keys in lower case
+// The names an engine's scripts see, keys in lower case: the engine's own over a table shared
+// read-only by every engine (the standard library, made once).
+class SystemNames {
+public:
+    using Map = std::unordered_map<QString, SystemSymbol>;
+    SystemNames() = default;
+    explicit SystemNames(std::shared_ptr<const Map> shared) : shared_(std::move(shared)) {}
+    // An own name, added or replacing the shared one.
+    SystemSymbol& operator[](const QString& key) { return own_[key]; }
+    // Null when neither table has the name.
+    const SystemSymbol* find(const QString& key) const {
+        if (const auto it = own_.find(key); it != own_.end())
+            return &it->second;
+        if (shared_)
+            if (const auto it = shared_->find(key); it != shared_->end())
+                return &it->second;
+        return nullptr;
+    }
+    // The entry of the shared table the name finds, null when the name is the engine's own or
+    // absent. The shared table never changes, so one entry always reads the same.
+    const SystemSymbol* findShared(const QString& key) const {
+        if (!shared_ || own_.count(key) != 0)
+            return nullptr;
+        const auto it = shared_->find(key);
+        return it == shared_->end() ? nullptr : &it->second;
+    }
+    // Throws std::out_of_range when absent.
+    const SystemSymbol& at(const QString& key) const {
+        if (const SystemSymbol* s = find(key))
+            return *s;
+        throw std::out_of_range("system name");
+    }
+    // The own names, for making a shared table of them.
+    Map takeOwn() { return std::move(own_); }
+
+private:
+    Map own_;
+    std::shared_ptr<const Map> shared_;
+};
 
 class Engine {
 public:
@@ -115,6 +153,10 @@ public:
 
     // Before compile. A later name replaces an earlier one.
     void addFunction(NativeFunction f);
+    // A function made once and given to many engines; nothing of a run may be kept in it.
+    void addFunction(std::shared_ptr<NativeFunction> f);
+    // The names scripts of this engine see, for parseDeclaration.
+    const SystemNames& names() const { return system_; }
     // A function given by its declaration ("function GetSumName(f:real;cstr1:string='грн.'):string;"),
     // which fixes its arity, defaults and var parameters. Returns the parse error, if any.
     std::optional<QString> declare(const QString& declaration,
@@ -195,5 +237,10 @@ NativeFunction parseDeclaration(const QString& declaration, const SystemNames& n
 // Adds the dialect's standard library to names; what it makes is charged to budget.
 void addStandardLibrary(SystemNames& names, const std::shared_ptr<MemoryBudget>& budget,
                         std::shared_ptr<const FilePathCheck> files = nullptr);
+// The standard library but for what keeps the run's memory or files (TStringList), made once for
+// every engine; addRunLibrary adds the rest to an engine's own names.
+std::shared_ptr<const SystemNames::Map> sharedStandardLibrary();
+void addRunLibrary(SystemNames& names, const std::shared_ptr<MemoryBudget>& budget,
+                   std::shared_ptr<const FilePathCheck> files);
 
 } // namespace script::pascal

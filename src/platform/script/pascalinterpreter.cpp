@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <span>
 
@@ -27,12 +28,17 @@ auto placed(Position where, F&& f) -> decltype(f()) {
 // the call.
 struct HeldArgs {
     Interpreter& in;
-    Variants v;
+    Variants& v;
     HeldArgs(Interpreter& run, const std::vector<ExprPtr>& exprs) : in(run), v(run.takeArgs(exprs.size())) {
-        for (const auto& e : exprs)
-            v.push_back(e->eval(in));
+        try {
+            for (const auto& e : exprs)
+                v.push_back(e->eval(in));
+        } catch (...) {
+            in.giveBackArgs();
+            throw;
+        }
     }
-    ~HeldArgs() { in.giveBackArgs(v); }
+    ~HeldArgs() { in.giveBackArgs(); }
     HeldArgs(const HeldArgs&) = delete;
     HeldArgs& operator=(const HeldArgs&) = delete;
 };
@@ -83,13 +89,13 @@ Variants placeNamed(const HostObject& o, const QString& method, Variants values,
 }
 
 // The indices of idx from `from` on that the array takes, one per dimension.
-Variants arrayIndices(const ArrayData& a, const Variants& idx, std::size_t from) {
+std::span<const Variant> arrayIndices(const ArrayData& a, const Variants& idx, std::size_t from) {
     const auto dims = static_cast<std::size_t>(a.dimensions());
     if (idx.size() - from < dims)
         throw ERunError(QStringLiteral("Неверное число индексов массива: %1 вместо %2")
                             .arg(idx.size() - from)
                             .arg(dims));
-    return Variants(idx.begin() + static_cast<long>(from), idx.begin() + static_cast<long>(from + dims));
+    return std::span<const Variant>(idx).subspan(from, dims);
 }
 
 const Variant& element(Interpreter& in, const Variant& base, const Variants& idx, std::size_t from,
@@ -103,7 +109,7 @@ const Variant& element(Interpreter& in, const Variant& base, const Variants& idx
     switch (base.kind()) {
     case Variant::Kind::Array: {
         const ArrayData& a = *base.array();
-        const Variants mine = arrayIndices(a, idx, from);
+        const std::span<const Variant> mine = arrayIndices(a, idx, from);
         const std::size_t dims = mine.size();
         const Variant& e = a.at(mine);
         if (from + dims == idx.size())
@@ -142,7 +148,7 @@ void store(Interpreter& in, Variant& target, const Variants& idx, std::size_t fr
     switch (target.kind()) {
     case Variant::Kind::Array: {
         ArrayData& a = target.arrayForWrite();
-        const Variants mine = arrayIndices(a, idx, from);
+        const std::span<const Variant> mine = arrayIndices(a, idx, from);
         const std::size_t dims = mine.size();
         if (from + dims == idx.size()) {
             a.setAt(mine, std::move(v));
@@ -186,7 +192,7 @@ Variant* elementForWrite(Variant& target, const Variants& idx) {
         if (!at->isArray())
             return nullptr;
         ArrayData& a = at->arrayForWrite();
-        const Variants mine = arrayIndices(a, idx, from);
+        const std::span<const Variant> mine = arrayIndices(a, idx, from);
         at = &a.atForWrite(mine);
         from += mine.size();
     }
@@ -233,16 +239,33 @@ Interpreter::Interpreter(const Program& program, const RunLimits& limits, std::s
 
 namespace {
 
+// The thread's stack as the system reports it; asked once per thread, since for the main thread
+// the answer is read from the process's memory map, which costs as much as a short run.
+struct ThreadStack {
+    void* low = nullptr;
+    std::size_t size = 0;
+};
+
+ThreadStack threadStack() {
+    thread_local const ThreadStack stack = [] {
+        ThreadStack s;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0)
+            return s;
+        if (pthread_attr_getstack(&attr, &s.low, &s.size) != 0)
+            s = {};
+        pthread_attr_destroy(&attr);
+        return s;
+    }();
+    return stack;
+}
+
 // The lowest frame address a run on this thread may use: the thread's stack less a reserve for the
 // program's functions the script calls and for unwinding. Null (no bound) where the stack is unknown.
 const char* stackFloor(const RunLimits& limits) {
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0)
-        return nullptr;
-    void* low = nullptr;
-    std::size_t size = 0;
-    const bool known = pthread_attr_getstack(&attr, &low, &size) == 0 && low && size > 0;
-    pthread_attr_destroy(&attr);
+    const ThreadStack stack = threadStack();
+    void* const low = stack.low;
+    const bool known = low && stack.size > 0;
     if (!known)
         return nullptr;
     const char* here = static_cast<const char*>(__builtin_frame_address(0));
@@ -300,7 +323,7 @@ Variant Interpreter::callFromHost(const Routine& r, Variants& args, Position whe
     return callRoutine(r, args, where);
 }
 
-Variant& Interpreter::slot(int level, int index) {
+Variant& Interpreter::outerSlot(int level, int index) {
     Frame* f = current_;
     while (f && f->level > level)
         f = f->link;
@@ -425,6 +448,47 @@ Variant Interpreter::coerce(const TypeSpec& type, const Variant& v, Interpreter*
     return v;
 }
 
+namespace {
+
+// Whether the value is already of the type, so that coerce would give it back unchanged.
+// Types whose starting value holds nothing and is charged to no memory.
+bool plainKind(TypeSpec::Kind k) {
+    switch (k) {
+    case TypeSpec::Kind::Variant:
+    case TypeSpec::Kind::Integer:
+    case TypeSpec::Kind::Real:
+    case TypeSpec::Kind::String:
+    case TypeSpec::Kind::Char:
+    case TypeSpec::Kind::Boolean:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool keepsItsKind(const TypeSpec& type, const Variant& v) {
+    switch (type.kind) {
+    case TypeSpec::Kind::Variant:
+        return true;
+    case TypeSpec::Kind::Integer:
+        return v.isInteger();
+    case TypeSpec::Kind::Real:
+        return v.isReal();
+    case TypeSpec::Kind::String:
+    case TypeSpec::Kind::Char:
+        return v.isString();
+    case TypeSpec::Kind::Boolean:
+        return v.isBool();
+    case TypeSpec::Kind::StaticArray:
+    case TypeSpec::Kind::DynamicArray:
+        return v.isArray();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 Variant Interpreter::callRoutine(const Routine& r, Variants& args, Position where) {
     tick(where);
     if (depth_ >= limits_.callDepth)
@@ -435,14 +499,53 @@ Variant Interpreter::callRoutine(const Routine& r, Variants& args, Position wher
     while (link && link->level >= r.level)
         link = link->link;
     f.link = link;
-    f.values.reserve(r.slotTypes.size());
-    for (const TypeRef& t : r.slotTypes)
-        f.values.push_back(defaultValue(*t));
+    // The frame's slots in a vector of an earlier call: its values go when the call ends, its room
+    // stays for the next one.
+    takeFrame(f.values);
+    struct HeldSlots {
+        Interpreter& in;
+        Frame& f;
+        ~HeldSlots() { in.giveBackFrame(f.values); }
+    } heldSlots{*this, f};
+    const std::size_t slotCount = r.slotTypes.size();
+    if (f.values.capacity() < slotCount)
+        f.values.reserve(slotCount);
+    // An argument is the call's own value (a var one comes back from the slot below): it is moved
+    // in when it already has the parameter's type. One of a plain type goes straight into its
+    // slot, which then starts with no value of its own; the others replace their slot's starting
+    // value below, as any assignment does.
+    const auto first = static_cast<std::size_t>(r.firstParamSlot);
+    std::uint64_t movedIn = 0;
+    for (std::size_t k = 0; k < slotCount; ++k) {
+        const TypeSpec& t = *r.slotTypes[k];
+        const std::size_t i = k - first;
+        if (k >= first && i < r.params.size() && i < args.size() && i < 64 && plainKind(t.kind) &&
+            keepsItsKind(*r.params[i].type, args[i])) {
+            f.values.push_back(std::move(args[i]));
+            movedIn |= std::uint64_t(1) << i;
+            continue;
+        }
+        switch (t.kind) {
+        case TypeSpec::Kind::Variant:
+            f.values.emplace_back();
+            break;
+        case TypeSpec::Kind::Integer:
+            f.values.emplace_back(0LL);
+            break;
+        default:
+            f.values.push_back(defaultValue(t));
+            break;
+        }
+    }
     for (std::size_t i = 0; i < r.params.size(); ++i) {
+        if (i < 64 && (movedIn >> i & 1) != 0)
+            continue;
         const Param& p = r.params[i];
-        Variant& slot = f.values[static_cast<std::size_t>(r.firstParamSlot) + i];
-        slot = i < args.size() ? coerce(*p.type, args[i], this)
-                               : coerce(*p.type, p.defaultValue->eval(*this), this);
+        Variant& slot = f.values[first + i];
+        if (i < args.size())
+            slot = keepsItsKind(*p.type, args[i]) ? std::move(args[i]) : coerce(*p.type, args[i], this);
+        else
+            slot = coerce(*p.type, p.defaultValue->eval(*this), this);
     }
     struct Enter {
         Interpreter& in;
@@ -633,32 +736,6 @@ Variant VarExpr::eval(Interpreter& in) const {
     return in.slot(level, index);
 }
 
-namespace {
-
-// Whether the value is already of the type, so that coerce would give it back unchanged.
-bool keepsItsKind(const TypeSpec& type, const Variant& v) {
-    switch (type.kind) {
-    case TypeSpec::Kind::Variant:
-        return true;
-    case TypeSpec::Kind::Integer:
-        return v.isInteger();
-    case TypeSpec::Kind::Real:
-        return v.isReal();
-    case TypeSpec::Kind::String:
-    case TypeSpec::Kind::Char:
-        return v.isString();
-    case TypeSpec::Kind::Boolean:
-        return v.isBool();
-    case TypeSpec::Kind::StaticArray:
-    case TypeSpec::Kind::DynamicArray:
-        return v.isArray();
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 void VarExpr::assign(Interpreter& in, Variant v) const {
     Variant& s = in.slot(level, index);
     if (!type || keepsItsKind(*type, v)) // moved in, not copied
@@ -668,6 +745,10 @@ void VarExpr::assign(Interpreter& in, Variant v) const {
 }
 
 Variant* VarExpr::ref(Interpreter& in) const {
+    return &in.slot(level, index);
+}
+
+const Variant* VarExpr::peek(Interpreter& in) const {
     return &in.slot(level, index);
 }
 
@@ -747,7 +828,7 @@ Variant NativeCallExpr::eval(Interpreter& in) const {
             values.push_back(d < fn->defaults.size() ? fn->defaults[d] : Variant());
         }
         for (std::size_t i = 0; i < values.size() && i < fn->paramTypes.size(); ++i)
-            if (fn->paramTypes[i])
+            if (fn->paramTypes[i] && !keepsItsKind(*fn->paramTypes[i], values[i]))
                 values[i] = Interpreter::coerce(*fn->paramTypes[i], values[i], &in);
         CallContext ctx{in, pos};
         Variant result;
@@ -865,6 +946,27 @@ void MemberExpr::assign(Interpreter& in, Variant v) const {
 }
 
 Variant IndexExpr::eval(Interpreter& in) const {
+    if (plainIndices < 0)
+        plainIndices =
+            base->sideEffectFree() &&
+            std::all_of(indices.begin(), indices.end(), [](const ExprPtr& e) { return e->sideEffectFree(); });
+    if (plainIndices > 0) {
+        // A[i] of a variable: the element is copied out of the variable's array, not the array's
+        // handle first; nothing the indices do can change the variable in between. An object is
+        // held while it answers, as anywhere.
+        const HeldArgs held(in, indices);
+        const Variant* b = base->peek(in);
+        if (b && !b->isObject())
+            return placed(pos, [&]() -> Variant {
+                Variant holder;
+                return element(in, *b, held.v, 0, holder);
+            });
+        const Variant copy = b ? *b : base->eval(in);
+        return placed(pos, [&]() -> Variant {
+            Variant holder;
+            return element(in, copy, held.v, 0, holder);
+        });
+    }
     const Variant b = base->eval(in);
     const HeldArgs held(in, indices);
     const Variants& idx = held.v;
@@ -982,6 +1084,16 @@ Variant BinaryExpr::eval(Interpreter& in) const {
         a = placed(e.pos, [&] { return in.binary(e.op, a, b, e.pos); });
     }
     return a;
+}
+
+bool BinaryExpr::sideEffectFree() const {
+    const Expr* e = this;
+    while (const auto* b = dynamic_cast<const BinaryExpr*>(e)) {
+        if (b->op == Op::In || !b->right->sideEffectFree())
+            return false;
+        e = b->left.get();
+    }
+    return e->sideEffectFree();
 }
 
 BinaryExpr::~BinaryExpr() {

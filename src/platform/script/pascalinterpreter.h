@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace script::pascal {
@@ -26,30 +27,48 @@ public:
 
     void run();
 
-    // Vectors for the arguments of calls, kept with their room between calls: a script makes
-    // one per call of a member, a routine or an array element.
-    Variants takeArgs(std::size_t count) {
-        Variants v;
-        if (!spareArgs_.empty()) {
-            v = std::move(spareArgs_.back());
-            spareArgs_.pop_back();
-        }
-        v.reserve(count);
+    // Vectors for the arguments of calls and the slots of routines' frames, one per level of
+    // calls under way, kept with their room between calls: a script makes one per call of a
+    // member, a routine or an array element. Taken and given back in turn (last taken, first
+    // given back).
+    Variants& takeArgs(std::size_t count) {
+        if (argsInUse_ == spareArgs_.size())
+            spareArgs_.push_back(std::make_unique<Variants>());
+        Variants& v = *spareArgs_[argsInUse_++];
+        if (v.capacity() < count)
+            v.reserve(count);
         return v;
     }
     // Its values go now; the vector's room is kept for the next call.
-    void giveBackArgs(Variants& v) noexcept {
+    void giveBackArgs() noexcept {
+        Variants& v = *spareArgs_[--argsInUse_];
         v.clear();
-        if (v.capacity() == 0 || v.capacity() > 16 || spareArgs_.size() >= 64)
-            return;
-        try {
-            spareArgs_.push_back(std::move(v));
-        } catch (const std::bad_alloc&) { // then it simply goes
-        }
+        if (v.capacity() > 64)
+            Variants().swap(v);
+    }
+    // The frame's vector is swapped with one kept: no allocation once a level has been reached.
+    void takeFrame(Variants& values) {
+        if (framesInUse_ == spareFrames_.size())
+            spareFrames_.push_back(std::make_unique<Variants>());
+        values.swap(*spareFrames_[framesInUse_++]);
+    }
+    void giveBackFrame(Variants& values) noexcept {
+        values.clear();
+        if (values.capacity() > 256)
+            Variants().swap(values);
+        values.swap(*spareFrames_[--framesInUse_]);
     }
 
     Frame& globals() { return globals_; }
-    Variant& slot(int level, int index);
+    // A variable of the routine running or of the program, found without walking the frames.
+    Variant& slot(int level, int index) {
+        if (current_->level == level)
+            return current_->values[static_cast<std::size_t>(index)];
+        if (level == 0)
+            return globals_.values[static_cast<std::size_t>(index)];
+        return outerSlot(level, index);
+    }
+    Variant& outerSlot(int level, int index);
 
     // One step of the script: counts it and, now and then, checks the clock and the stop request.
     void tick(Position where) {
@@ -145,7 +164,11 @@ private:
     int depth_ = 0;
     Frame globals_;
     Frame* current_ = &globals_;
-    std::vector<Variants> spareArgs_;
+    // Each vector on its own: one handed out stays where it is while deeper calls take more.
+    std::vector<std::unique_ptr<Variants>> spareArgs_;
+    std::size_t argsInUse_ = 0;
+    std::vector<std::unique_ptr<Variants>> spareFrames_;
+    std::size_t framesInUse_ = 0;
 
     friend struct RoutineCallExpr;
 };

@@ -1097,8 +1097,42 @@ static void addColours(SystemNames& n) {
     });
 }
 
+static void addLibraryOfNoRun(SystemNames& n);
+
 void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& budget,
                         std::shared_ptr<const FilePathCheck> files) {
+    addLibraryOfNoRun(n);
+    addRunLibrary(n, budget, std::move(files));
+}
+
+std::shared_ptr<const SystemNames::Map> sharedStandardLibrary() {
+    static const std::shared_ptr<const SystemNames::Map> shared = [] {
+        SystemNames n;
+        addLibraryOfNoRun(n);
+        return std::make_shared<const SystemNames::Map>(n.takeOwn());
+    }();
+    return shared;
+}
+
+void addRunLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& budget,
+                   std::shared_ptr<const FilePathCheck> files) {
+    SystemSymbol s;
+    s.kind = SystemSymbol::Kind::Constant;
+    // A variable declared TStringList is checked for its members' names as the list is.
+    auto list = std::make_shared<TypeSpec>();
+    list->name = QStringLiteral("TStringList");
+    list->hasMember = isStringListMember;
+    s.type = list;
+    s.value = Variant(
+        std::make_shared<ClassObject>(QStringLiteral("TStringList"), QStringList{QStringLiteral("Create")},
+                                      [budget, files](CallContext*, const QString&, Variants&) -> Variant {
+                                          return Variant(std::make_shared<StringListObject>(budget, files));
+                                      }));
+    n[QStringLiteral("tstringlist")] = s;
+}
+
+// Everything of the standard library that holds nothing of a run: the same for every engine.
+static void addLibraryOfNoRun(SystemNames& n) {
     // ---- types
     for (const char* t : {"Integer", "Cardinal", "Int64", "Word", "Byte", "SmallInt", "LongInt", "ShortInt",
                           "LongWord", "DWord"})
@@ -1142,22 +1176,6 @@ void addStandardLibrary(SystemNames& n, const std::shared_ptr<MemoryBudget>& bud
     constant(n, "mbOKCancel", intArray({2, 3}));
     constant(n, "mbAbortRetryIgnore", intArray({4, 5, 6}));
 
-    {
-        SystemSymbol s;
-        s.kind = SystemSymbol::Kind::Constant;
-        s.type = TypeSpec::of(TypeSpec::Kind::Variant);
-        // A variable declared TStringList is checked for its members' names as the list is.
-        auto list = std::make_shared<TypeSpec>();
-        list->name = QStringLiteral("TStringList");
-        list->hasMember = isStringListMember;
-        s.type = list;
-        s.value = Variant(std::make_shared<ClassObject>(
-            QStringLiteral("TStringList"), QStringList{QStringLiteral("Create")},
-            [budget, files](CallContext*, const QString&, Variants&) -> Variant {
-                return Variant(std::make_shared<StringListObject>(budget, files));
-            }));
-        n[QStringLiteral("tstringlist")] = s;
-    }
     // ---- strings
     add(n, "Length", 1, 1, [](CallContext&, Variants& a) -> Variant { return lengthOf(a[0]); });
     add(n, "Copy", 2, 3, [](CallContext& c, Variants& a) -> Variant {

@@ -8,6 +8,8 @@ namespace script::pascal {
 struct LiteralExpr : Expr {
     Variant value;
     Variant eval(Interpreter&) const override { return value; }
+    const Variant* peek(Interpreter&) const override { return &value; }
+    bool sideEffectFree() const override { return true; }
 };
 
 struct VarExpr : Expr {
@@ -19,6 +21,8 @@ struct VarExpr : Expr {
     bool assignable() const override { return true; }
     void assign(Interpreter& in, Variant v) const override;
     Variant* ref(Interpreter& in) const override;
+    const Variant* peek(Interpreter& in) const override;
+    bool sideEffectFree() const override { return true; }
 };
 
 // Stands for an expression parsed once but used by two nodes (a name inside "with").
@@ -83,6 +87,9 @@ struct MemberExpr : Expr {
 struct IndexExpr : Expr {
     ExprPtr base;
     std::vector<ExprPtr> indices;
+    // Whether the indices change nothing, so that the base can be read where it is after them,
+    // told at the first run: -1 until then.
+    mutable signed char plainIndices = -1;
     Variant eval(Interpreter& in) const override;
     bool assignable() const override { return true; }
     void assign(Interpreter& in, Variant v) const override;
@@ -98,6 +105,7 @@ struct UnaryExpr : Expr {
     Op op = Op::Neg;
     ExprPtr operand;
     Variant eval(Interpreter& in) const override;
+    bool sideEffectFree() const override { return operand->sideEffectFree(); }
 };
 
 struct BinaryExpr : Expr {
@@ -106,6 +114,8 @@ struct BinaryExpr : Expr {
     ExprPtr right;
     ~BinaryExpr() override;
     Variant eval(Interpreter& in) const override;
+    // Walks down the chain that leans left in a loop, as eval does.
+    bool sideEffectFree() const override;
     // a + b + c …: the nodes of the chain that leans left from this one, this first; found at the
     // first run (the tree does not change after compile), empty when the left operand is no link.
     mutable std::vector<const BinaryExpr*> chain;

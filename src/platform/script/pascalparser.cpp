@@ -496,26 +496,26 @@ private:
             if (f != it->names.end())
                 return f->second;
         }
-        auto s = system_.find(key);
+        const SystemSymbol* found = system_.find(key);
         // Whatever the engine's names answer, found or not, decides the program.
         program_->systemNames.push_back(key);
-        if (s == system_.end())
+        if (!found)
             return std::nullopt;
         Symbol sym;
         sym.systemKey = key;
-        switch (s->second.kind) {
+        switch (found->kind) {
         case SystemSymbol::Kind::Native:
             sym.kind = Symbol::Kind::Native;
-            sym.native = s->second.native;
+            sym.native = found->native;
             break;
         case SystemSymbol::Kind::Constant:
             sym.kind = Symbol::Kind::Const;
-            sym.value = s->second.value;
-            sym.type = s->second.type;
+            sym.value = found->value;
+            sym.type = found->type;
             break;
         case SystemSymbol::Kind::Type:
             sym.kind = Symbol::Kind::Type;
-            sym.type = s->second.type;
+            sym.type = found->type;
             break;
         }
         return sym;

@@ -62,6 +62,11 @@ struct Expr {
     virtual void assign(Interpreter& in, Variant v) const;
     // The variable or array element itself, when there is one (for in-place array writes).
     virtual Variant* ref(Interpreter&) const { return nullptr; }
+    // The value where it is kept, to be read before anything else runs; null when the expression
+    // keeps none (it is then evaluated).
+    virtual const Variant* peek(Interpreter&) const { return nullptr; }
+    // Whether evaluating it can change no variable and call nothing of the script or the program.
+    virtual bool sideEffectFree() const { return false; }
 };
 using ExprPtr = std::unique_ptr<Expr>;
 

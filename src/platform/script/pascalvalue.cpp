@@ -60,7 +60,7 @@ bool textToNumber(const QString& s, Variant& out) {
     return false;
 }
 
-bool Variant::toBool() const {
+bool Variant::otherToBool() const {
     if (isObject())
         if (const auto v = object()->valueOf())
             return v->toBool();
@@ -69,11 +69,11 @@ bool Variant::toBool() const {
     case Kind::Null:
         return false;
     case Kind::Boolean:
-        return std::get<bool>(v_);
+        return u_.b;
     case Kind::Integer:
-        return std::get<long long>(v_) != 0;
+        return u_.i != 0;
     case Kind::Real:
-        return std::get<double>(v_) != 0;
+        return u_.d != 0;
     case Kind::String: {
         const QString& s = string();
         if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
@@ -102,11 +102,11 @@ std::variant<long long, double> Variant::numeric() const {
     case Kind::Null:
         throw ERunError(QStringLiteral("Значение Null нельзя преобразовать в число"));
     case Kind::Boolean:
-        return std::get<bool>(v_) ? -1LL : 0LL;
+        return u_.b ? -1LL : 0LL;
     case Kind::Integer:
-        return std::get<long long>(v_);
+        return u_.i;
     case Kind::Real:
-        return std::get<double>(v_);
+        return u_.d;
     case Kind::String: {
         Variant n;
         if (!textToNumber(string(), n))
@@ -120,20 +120,20 @@ std::variant<long long, double> Variant::numeric() const {
     throw ERunError(QStringLiteral("Массив или объект нельзя преобразовать в число"));
 }
 
-long long Variant::toInteger() const {
+long long Variant::otherToInteger() const {
     if (isInteger()) // the common case, without the general conversion
-        return std::get<long long>(v_);
+        return u_.i;
     const auto n = numeric();
     if (const double* real = std::get_if<double>(&n))
         return roundHalfEven(*real);
     return std::get<long long>(n);
 }
 
-double Variant::toReal() const {
+double Variant::otherToReal() const {
     if (isReal())
-        return std::get<double>(v_);
+        return u_.d;
     if (isInteger())
-        return static_cast<double>(std::get<long long>(v_));
+        return static_cast<double>(u_.i);
     const auto n = numeric();
     if (const double* real = std::get_if<double>(&n))
         return *real;
@@ -149,11 +149,11 @@ QString Variant::toString(QChar decimalSeparator) const {
     case Kind::Null:
         return {};
     case Kind::Boolean:
-        return std::get<bool>(v_) ? QStringLiteral("True") : QStringLiteral("False");
+        return u_.b ? QStringLiteral("True") : QStringLiteral("False");
     case Kind::Integer:
-        return QString::number(std::get<long long>(v_));
+        return QString::number(u_.i);
     case Kind::Real:
-        return realToText(std::get<double>(v_), decimalSeparator);
+        return realToText(u_.d, decimalSeparator);
     case Kind::String:
         return string();
     case Kind::Array:
@@ -164,7 +164,8 @@ QString Variant::toString(QChar decimalSeparator) const {
 }
 
 ArrayData& Variant::arrayForWrite() {
-    auto& a = std::get<std::shared_ptr<ArrayData>>(v_);
+    expect(Kind::Array);
+    auto& a = u_.a;
     if (a.use_count() > 1)
         a = std::make_shared<ArrayData>(*a);
     return *a;
@@ -251,7 +252,7 @@ void ArrayData::recharge(std::size_t oldBytes, std::size_t newBytes) {
     charged_ = charged_ + newBytes - oldBytes;
 }
 
-std::size_t ArrayData::offset(const Variants& indices) const {
+std::size_t ArrayData::offset(std::span<const Variant> indices) const {
     if (indices.size() != bounds_.size())
         throw ERunError(QStringLiteral("Неверное число индексов массива: %1 вместо %2")
                             .arg(indices.size())
@@ -270,11 +271,11 @@ std::size_t ArrayData::offset(const Variants& indices) const {
     return off;
 }
 
-const Variant& ArrayData::at(const Variants& indices) const {
+const Variant& ArrayData::at(std::span<const Variant> indices) const {
     return elements_[offset(indices)];
 }
 
-Variant& ArrayData::atForWrite(const Variants& indices) {
+Variant& ArrayData::atForWrite(std::span<const Variant> indices) {
     return elements_[offset(indices)];
 }
 

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <variant>
 #include <vector>
@@ -88,20 +89,50 @@ class Variant {
 public:
     enum class Kind { Empty, Null, Boolean, Integer, Real, String, Array, Object };
 
-    Variant() = default;
-    Variant(NullTag) : v_(NullTag{}) {}
-    Variant(bool b) : v_(b) {}
-    Variant(int i) : v_(static_cast<long long>(i)) {}
-    Variant(long long i) : v_(i) {}
-    Variant(double d) : v_(d) {}
-    Variant(const QString& s) : v_(s) {}
-    Variant(QString&& s) : v_(std::move(s)) {}
-    Variant(const char* s) : v_(QString::fromUtf8(s)) {}
-    Variant(std::shared_ptr<ArrayData> a) : v_(std::move(a)) {}
-    Variant(std::shared_ptr<HostObject> o) : v_(std::move(o)) {}
+    Variant() noexcept {}
+    Variant(NullTag) noexcept : kind_(Kind::Null) {}
+    Variant(bool b) noexcept : kind_(Kind::Boolean) { u_.b = b; }
+    Variant(int i) noexcept : kind_(Kind::Integer) { u_.i = i; }
+    Variant(long long i) noexcept : kind_(Kind::Integer) { u_.i = i; }
+    Variant(double d) noexcept : kind_(Kind::Real) { u_.d = d; }
+    Variant(const QString& s) : kind_(Kind::String) { new (&u_.s) QString(s); }
+    Variant(QString&& s) noexcept : kind_(Kind::String) { new (&u_.s) QString(std::move(s)); }
+    Variant(const char* s) : kind_(Kind::String) { new (&u_.s) QString(QString::fromUtf8(s)); }
+    Variant(std::shared_ptr<ArrayData> a) noexcept : kind_(Kind::Array) {
+        new (&u_.a) std::shared_ptr<ArrayData>(std::move(a));
+    }
+    Variant(std::shared_ptr<HostObject> o) noexcept : kind_(Kind::Object) {
+        new (&u_.o) std::shared_ptr<HostObject>(std::move(o));
+    }
     static Variant null() { return Variant(NullTag{}); }
 
-    Kind kind() const { return static_cast<Kind>(v_.index()); }
+    // Copies and moves: numbers and flags are taken as they are, only texts, arrays and objects
+    // are shared or handed over. Every value is copied and moved often in a run.
+    Variant(const Variant& other) : kind_(Kind::Empty) { copyFrom(other); }
+    Variant(Variant&& other) noexcept : kind_(Kind::Empty) { moveFrom(other); }
+    Variant& operator=(const Variant& other) {
+        if (this != &other) {
+            if (!other.holdsResource() && !holdsResource()) {
+                kind_ = other.kind_;
+                u_.raw = other.u_.raw;
+            } else {
+                Variant copy(other); // the old value goes after the new one is made
+                reset();
+                moveFrom(copy);
+            }
+        }
+        return *this;
+    }
+    Variant& operator=(Variant&& other) noexcept {
+        if (this != &other) {
+            reset();
+            moveFrom(other);
+        }
+        return *this;
+    }
+    ~Variant() { reset(); }
+
+    Kind kind() const { return kind_; }
     bool isEmpty() const { return kind() == Kind::Empty; }
     bool isNull() const { return kind() == Kind::Null; }
     bool isBool() const { return kind() == Kind::Boolean; }
@@ -113,28 +144,112 @@ public:
     bool isObject() const { return kind() == Kind::Object; }
 
     // Conversions as the dialect makes them; a text that is not a number throws ERunError.
-    bool toBool() const;
-    long long toInteger() const; // reals round half to even, as variant conversions do
-    double toReal() const;
+    bool toBool() const { return kind_ == Kind::Boolean ? u_.b : otherToBool(); }
+    // Reals round half to even, as variant conversions do.
+    long long toInteger() const { return kind_ == Kind::Integer ? u_.i : otherToInteger(); }
+    double toReal() const {
+        return kind_ == Kind::Real      ? u_.d
+               : kind_ == Kind::Integer ? static_cast<double>(u_.i)
+                                        : otherToReal();
+    }
     QString toString(QChar decimalSeparator = u',') const;
 
-    const QString& string() const { return std::get<QString>(v_); }
+    // The held text, array or object; asking a value for what it does not hold throws
+    // std::bad_variant_access.
+    const QString& string() const {
+        expect(Kind::String);
+        return u_.s;
+    }
     // Appends to the text this value holds, in place when no other value shares it.
-    void appendText(const QString& tail) { std::get<QString>(v_).append(tail); }
-    const std::shared_ptr<ArrayData>& array() const { return std::get<std::shared_ptr<ArrayData>>(v_); }
-    const std::shared_ptr<HostObject>& object() const { return std::get<std::shared_ptr<HostObject>>(v_); }
+    void appendText(const QString& tail) {
+        expect(Kind::String);
+        u_.s.append(tail);
+    }
+    const std::shared_ptr<ArrayData>& array() const {
+        expect(Kind::Array);
+        return u_.a;
+    }
+    const std::shared_ptr<HostObject>& object() const {
+        expect(Kind::Object);
+        return u_.o;
+    }
     // The array of this value, copied first when another value still shares it.
     ArrayData& arrayForWrite();
     // Bytes this value holds outside itself (text characters), for the memory charge.
     std::size_t heldBytes() const;
 
 private:
+    // The conversions of the kinds that need more than taking the value.
+    bool otherToBool() const;
+    long long otherToInteger() const;
+    double otherToReal() const;
     // The number this value converts to, kept as an integer or a real; throws as toReal does.
     std::variant<long long, double> numeric() const;
 
-    std::variant<std::monostate, NullTag, bool, long long, double, QString, std::shared_ptr<ArrayData>,
-                 std::shared_ptr<HostObject>>
-        v_;
+    bool holdsResource() const { return kind_ >= Kind::String; }
+    void expect(Kind k) const {
+        if (kind_ != k)
+            throw std::bad_variant_access();
+    }
+    void reset() noexcept {
+        if (holdsResource())
+            release();
+        kind_ = Kind::Empty;
+    }
+    void release() noexcept {
+        if (kind_ == Kind::String)
+            u_.s.~QString();
+        else if (kind_ == Kind::Array)
+            u_.a.~shared_ptr();
+        else
+            u_.o.~shared_ptr();
+    }
+    // Into an empty value.
+    void copyFrom(const Variant& other) {
+        if (!other.holdsResource())
+            u_.raw = other.u_.raw;
+        else if (other.kind_ == Kind::String)
+            new (&u_.s) QString(other.u_.s);
+        else if (other.kind_ == Kind::Array)
+            new (&u_.a) std::shared_ptr<ArrayData>(other.u_.a);
+        else
+            new (&u_.o) std::shared_ptr<HostObject>(other.u_.o);
+        kind_ = other.kind_;
+    }
+    // Into an empty value; other is left empty. A text is taken over as its bytes: the library
+    // declares its texts relocatable.
+    void moveFrom(Variant& other) noexcept {
+        if (other.kind_ <= Kind::String)
+            u_.raw = other.u_.raw;
+        else if (other.kind_ == Kind::Array) {
+            new (&u_.a) std::shared_ptr<ArrayData>(std::move(other.u_.a));
+            other.u_.a.~shared_ptr();
+        } else {
+            new (&u_.o) std::shared_ptr<HostObject>(std::move(other.u_.o));
+            other.u_.o.~shared_ptr();
+        }
+        kind_ = other.kind_;
+        other.kind_ = Kind::Empty;
+    }
+    static_assert(QTypeInfo<QString>::isRelocatable);
+
+    struct Raw {
+        unsigned char bytes[sizeof(QString)];
+    };
+    union Storage {
+        Storage() noexcept : raw{} {}
+        ~Storage() {}
+        Raw raw; // the plain kinds, copied as bytes
+        bool b;
+        long long i;
+        double d;
+        QString s;
+        std::shared_ptr<ArrayData> a;
+        std::shared_ptr<HostObject> o;
+    };
+    static_assert(sizeof(QString) >= sizeof(std::shared_ptr<ArrayData>));
+    Kind kind_ = Kind::Empty;
+    Storage u_;
 };
 
 using Variants = std::vector<Variant>;
@@ -163,13 +278,15 @@ public:
     const Bound& bound(int dimension) const { return bounds_[dimension]; }
     std::size_t size() const { return elements_.size(); }
     // The element at these indices (one per dimension); throws ERunError when out of bounds.
-    const Variant& at(const Variants& indices) const;
-    Variant& atForWrite(const Variants& indices);
+    const Variant& at(std::span<const Variant> indices) const;
+    Variant& atForWrite(std::span<const Variant> indices);
+    const Variant& at(const Variants& indices) const { return at(std::span<const Variant>(indices)); }
+    Variant& atForWrite(const Variants& indices) { return atForWrite(std::span<const Variant>(indices)); }
     const Variant& element(std::size_t i) const { return elements_[i]; }
     // Writes an element; the array's memory charge follows the text it holds, and comes back
     // with the array.
     void setElement(std::size_t i, Variant v);
-    void setAt(const Variants& indices, Variant v) { setElement(offset(indices), std::move(v)); }
+    void setAt(std::span<const Variant> indices, Variant v) { setElement(offset(indices), std::move(v)); }
     // Changes the last dimension's upper bound, keeping the elements that stay.
     void resize(long long newHigh, const Variant& fill = {});
     // Charges this array and every array in it to `budget` from now on, released from the budget
@@ -178,7 +295,7 @@ public:
     void chargeTo(const std::shared_ptr<MemoryBudget>& budget);
 
 private:
-    std::size_t offset(const Variants& indices) const;
+    std::size_t offset(std::span<const Variant> indices) const;
     std::size_t chargeFor(std::size_t elements) const;
     // Moves the charge for something held from oldBytes to newBytes; throws EStop when it grows
     // past the budget, with nothing changed.

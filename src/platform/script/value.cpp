@@ -122,6 +122,20 @@ Value Value::field(const QString& name) const {
     return it == t.end() ? Value() : it->second;
 }
 
+void Value::set(long long i, Value v) {
+    Table& t = tableForEdit();
+    // Rows are mostly filled in the order of their keys: a key past the last one goes to the end
+    // without a search.
+    if (!t.empty()) {
+        const Key& last = std::prev(t.end())->first;
+        if (const long long* l = std::get_if<long long>(&last); l && *l < i) {
+            t.emplace_hint(t.end(), Key{i}, std::move(v));
+            return;
+        }
+    }
+    t[Key{i}] = std::move(v);
+}
+
 void Value::set(long long i, long long j, Value v) {
     Value& row = tableForEdit()[Key{i}];
     row.set(j, std::move(v));

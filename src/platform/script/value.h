@@ -63,7 +63,7 @@ public:
     Value at(long long i) const;
     Value at(long long i, long long j) const;
     Value field(const QString& name) const;
-    void set(long long i, Value v) { tableForEdit()[Key{i}] = std::move(v); }
+    void set(long long i, Value v);
     void set(long long i, long long j, Value v);
     void set(const QString& name, Value v) { tableForEdit()[Key{name}] = std::move(v); }
 

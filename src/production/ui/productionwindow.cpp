@@ -331,12 +331,15 @@ void ProductionWindow::process() {
     }
     bool finished = false;
     bool failed = false;
+    // The job-workbook script of every batch is the text its sources give at the press.
+    std::shared_ptr<void> texts = s_.scripts ? s_.scripts->holdTexts() : nullptr;
     try {
         finished = run_->process(orders_);
     } catch (const std::exception& e) {
         s_.prompt.error(QString::fromUtf8(e.what()));
         failed = true;
     }
+    texts.reset();
     tellWrites();
     // Stopped before anything was made: the groups and settings stay for another try.
     if (!run_->processed()) {

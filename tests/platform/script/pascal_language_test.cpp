@@ -119,6 +119,33 @@ TEST(PascalLanguage, ProceduresFunctionsAndParameters) {
     });
 }
 
+// Frames and argument lists are kept between calls for their room: without these, a routine's
+// local could start with what the last call left in it, or an argument given by value could
+// change the caller's variable when it goes into its parameter without a copy.
+TEST(PascalLanguage, FramesAndArgumentsStartAfreshAtEveryCall) {
+    runTable({
+        {"function F: integer; var y: integer; begin Result := y; y := 5; end;", "R := F * 10 + F;",
+         "I:0"}, // both calls find y at 0: 0 * 10 + 0
+        {"function G: string; var s: string; begin Result := s + '|'; s := 'old'; end;", "R := G + G;",
+         "S:||"},
+        {"function H: boolean; var v: variant; begin Result := VarIsEmpty(v); v := 1; end;", "R := H and H;",
+         "B:True"},
+        {"procedure Inc2(var a: integer; b: integer); begin a := a + b; end;\nvar k: integer;",
+         "k := 1; Inc2(k, k); Inc2(k, k); R := k;", "I:4"}, // 1 + 1 = 2, 2 + 2 = 4
+        {"function Bang(s: string): string; begin s := s + '!'; Result := s; end;\nvar t: string;",
+         "t := 'a'; R := Bang(t) + t;", "S:a!a"},
+        {"function Nine(a: variant): integer; begin a[0] := 9; Result := a[0]; end;\nvar x: variant;",
+         "x := VarArrayOf([1, 2]); R := Nine(x) * 10 + x[0];", "I:91"}, // 9 * 10 + 1
+        {"function Boom: integer; begin raise Exception.Create('x'); end;\n"
+         "function Add(a, b: integer): integer; begin Result := a + b; end;\nvar i: integer;",
+         "for i := 1 to 100 do try R := Add(1, Boom); except end; R := Add(Add(1, 2), Add(3, 4));",
+         "I:10"}, // after a hundred argument lists cut short: 1 + 2 + 3 + 4
+        {"function Depth(n: integer): integer; var here: integer; begin here := n;\n"
+         "if n > 0 then Result := Depth(n - 1) + here else Result := here; end;",
+         "R := Depth(10);", "I:55"}, // each level keeps its own local: 10 + 9 + ... + 0
+    });
+}
+
 TEST(PascalLanguage, ConversionsOnAssignmentToDeclaredTypes) {
     runTable({
         {"var i: integer;", "i := 2.5; R := i;", "I:2"},    // half to even
