@@ -482,37 +482,33 @@ TEST(ConstructionDrawing, TheSecondOfTwoLayoutsIsLeftOutOnlyWhenItCouldLeaveNoth
         for (int i = 1; i <= twice.m.LineCount; ++i)
             EXPECT_EQ(once.m.LineRecords[i], twice.m.LineRecords[i]) << i;
     };
+    // The drawing under test lays the two out through the shortcut, the other one by one.
+    const auto layOut = [&](bool secondLaidOut) {
+        EXPECT_EQ(a.LayOutConstructionTwice(once.m, Image::Image4, plain, Image::Image1, leaf), secondLaidOut);
+        b.LayOutConstruction(twice.m, Image::Image4, plain);
+        b.LayOutConstruction(twice.m, Image::Image1, leaf);
+    };
     // A new drawing has fitted nothing: the first layout fits the mullion, the second must follow.
-    EXPECT_TRUE(a.LayOutConstructionTwice(once.m, Image::Image4, plain, Image::Image1, leaf));
-    b.LayOutConstruction(twice.m, Image::Image4, plain);
-    b.LayOutConstruction(twice.m, Image::Image1, leaf);
+    layOut(true);
     ASSERT_FALSE(b.FittedLines.empty());
     same();
     // Laid out again from what they left: the first changes nothing read, the second is left out.
-    EXPECT_FALSE(a.LayOutConstructionTwice(once.m, Image::Image4, plain, Image::Image1, leaf));
-    b.LayOutConstruction(twice.m, Image::Image4, plain);
-    b.LayOutConstruction(twice.m, Image::Image1, leaf);
+    layOut(false);
     same();
     // The mullion moved: fitted anew by the first layout, so the second runs.
     once.m.LineRecords[1].X1 = once.m.LineRecords[1].X2 = twice.m.LineRecords[1].X1 =
         twice.m.LineRecords[1].X2 = twice.m.LineRecords[1].X1 - 10;
-    EXPECT_TRUE(a.LayOutConstructionTwice(once.m, Image::Image4, plain, Image::Image1, leaf));
-    b.LayOutConstruction(twice.m, Image::Image4, plain);
-    b.LayOutConstruction(twice.m, Image::Image1, leaf);
+    layOut(true);
     same();
     // With leaf dimensions corrected the options do not draw alike: both layouts run, and the
     // second's switch stays.
     a.CfgImpostSizeFromSash = b.CfgImpostSizeFromSash = true;
-    EXPECT_TRUE(a.LayOutConstructionTwice(once.m, Image::Image4, plain, Image::Image1, leaf));
-    b.LayOutConstruction(twice.m, Image::Image4, plain);
-    b.LayOutConstruction(twice.m, Image::Image1, leaf);
+    layOut(true);
     EXPECT_TRUE(a.DimensionOption);
     same();
     // Without the correction the second's switch is set as laying it out would set it: off.
     a.CfgImpostSizeFromSash = b.CfgImpostSizeFromSash = false;
-    EXPECT_FALSE(a.LayOutConstructionTwice(once.m, Image::Image4, plain, Image::Image1, leaf));
-    b.LayOutConstruction(twice.m, Image::Image4, plain);
-    b.LayOutConstruction(twice.m, Image::Image1, leaf);
+    layOut(false);
     EXPECT_FALSE(a.DimensionOption);
     same();
 }
