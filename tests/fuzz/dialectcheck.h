@@ -9,7 +9,8 @@
 
 namespace fuzzcheck {
 
-inline bool CheckDialectInput(const QByteArray& bytes) {
+// One engine: compile and run, then the engine goes (a sound program is kept for the next one).
+inline bool CheckDialectRun(const QByteArray& bytes) {
     namespace pas = script::pascal;
     pas::RunLimits limits;
     // The program's own bounds, less steps and time so that each input is quick; a runaway
@@ -30,6 +31,11 @@ inline bool CheckDialectInput(const QByteArray& bytes) {
     }
     (void)engine.variable(QStringLiteral("R"));
     return true;
+}
+
+// Twice, as a script run once per batch is: the second engine takes the program the first kept.
+inline bool CheckDialectInput(const QByteArray& bytes) {
+    return CheckDialectRun(bytes) && CheckDialectRun(bytes);
 }
 
 } // namespace fuzzcheck

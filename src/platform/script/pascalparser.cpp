@@ -1870,10 +1870,16 @@ private:
                 throw ECompileError(QStringLiteral("%1 - не функция").arg(name), where);
             if (!sym.systemKey.isEmpty()) {
                 // A constant expression keeps what it works out from the engine's objects.
-                if (constOnly_ && (sym.value.isObject() || sym.value.isArray()))
-                    program_->relinkable = false;
                 ExprPtr l = literal(sym.value, where);
-                program_->constantSites.emplace_back(sym.systemKey, l.get());
+                // A constant expression is worked out while compiling and its tree freed: its
+                // value stays in the program as it was read. A plain value is checked for change
+                // before a kept program is used again; an object or array cannot be.
+                if (constOnly_) {
+                    if (sym.value.isObject() || sym.value.isArray())
+                        program_->relinkable = false;
+                } else {
+                    program_->constantSites.emplace_back(sym.systemKey, l.get());
+                }
                 return l;
             }
             return literal(sym.value, where);
@@ -1929,10 +1935,12 @@ private:
             call->fn = sym.native;
             call->args = std::move(args);
             if (!sym.systemKey.isEmpty()) {
-                // Called while compiling, its result would stay in the program.
+                // Called while compiling, its result would stay in the program (and the call's
+                // tree is freed).
                 if (constOnly_)
                     program_->relinkable = false;
-                program_->nativeSites.emplace_back(sym.systemKey, call.get());
+                else
+                    program_->nativeSites.emplace_back(sym.systemKey, call.get());
             }
             return call;
         }

@@ -263,4 +263,37 @@ TEST(PascalKept, AConstantWorkedOutOfAnObjectIsCompiledEachTime) {
     EXPECT_EQ(shown(second.r), QStringLiteral("I:16"));
 }
 
+TEST(PascalKept, PlainConstantsWorkedOutWhileCompilingStayRightInAKeptProgram) {
+    // The engine's Rate and the library's True and Pi are read in constant expressions: a
+    // constant, a typed constant, a variable's starting value and a case label. Their trees are
+    // gone once compiled; the engine that keeps the program and the next one that takes it must
+    // not touch them. Rate 3: C = 3 * 2 = 6, D = 6 + 1 = 7, V = 3, case 3 matches: R = 6 + 7 + 3 +
+    // 100 = 116, Flag true, Round(Pi * 100) = 314. Rate 5 is a program of its own, kept beside
+    // the first: C = 10, D = 11, V = 5, case 5 matches: R = 10 + 11 + 5 + 100 = 126.
+    const QString text = QStringLiteral("// kept: plain constants\n"
+                                        "const C = Rate * 2; Flag = True; P = Pi;\n"
+                                        "  D: integer = Rate * 2 + 1;\n"
+                                        "var R, S: variant; V: integer = Rate; i: integer;\n"
+                                        "begin\n"
+                                        "  R := C + D + V;\n"
+                                        "  case V of Rate: R := R + 100; else R := R - 100; end;\n"
+                                        "  if Flag then S := Round(P * 100) else S := 0;\n"
+                                        "end.");
+    const auto rate = [](long long r) {
+        return [=](Engine& e) { e.addConstant(QStringLiteral("Rate"), r); };
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const Kept three = runOnce(text, rate(3));
+        ASSERT_TRUE(three.compileError.isEmpty()) << three.compileError.toStdString();
+        EXPECT_EQ(three.reused, round > 0);
+        EXPECT_TRUE(three.runError.isEmpty()) << three.runError.toStdString();
+        EXPECT_EQ(shown(three.r), QStringLiteral("I:116"));
+        EXPECT_EQ(shown(three.s), QStringLiteral("I:314"));
+        const Kept five = runOnce(text, rate(5));
+        EXPECT_EQ(five.reused, round > 0); // kept beside the first
+        EXPECT_EQ(shown(five.r), QStringLiteral("I:126"));
+    }
+}
+
 } // namespace
