@@ -143,14 +143,19 @@ int runScenario(int argc, char** argv) {
     QWidget main;
     main.resize(600, 400);
     // The manager announces itself before it takes over the windows: one mapped in that moment
-    // stays unframed, so the window is shown again until the manager frames it.
+    // stays unframed, so the window is shown again until the manager frames it. The frame gets
+    // its title bar after it is made: on a busy machine the window can be seen in a bare frame.
+    const auto titled = [&] {
+        const auto offset = server.frameOffset(main);
+        return offset && offset->y() > 0;
+    };
     const bool mainFramed = waitUntil([&] {
         main.hide();
         main.show();
-        return waitUntil([&] { return server.frameOffset(main).has_value(); }, 2000);
+        return waitUntil(titled, 2000);
     });
     if (!mainFramed) {
-        std::printf("the main window was never framed\n");
+        std::printf("the main window was never framed with a title bar\n");
         return 1;
     }
     std::printf("title bar %d\n", server.frameOffset(main)->y());
