@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace geometry {
@@ -18,6 +21,11 @@ public:
     using std::out_of_range::out_of_range;
 };
 
+// Only the entries from the lowest to the highest one reached for writing are made; any other
+// entry reads as the table's value (a new T, or the one it was made with). A construction uses a
+// few of the thousand lines or contours a table can hold, and a model is copied whole for every
+// construction read: the copy costs what is used. The room for the whole range is taken at the
+// first write and kept, so a reference to an entry stays good while the table lives.
 template <typename T, int Low, int High> class RangeArray {
     static_assert(Low <= High);
 
@@ -26,25 +34,107 @@ public:
     static constexpr int high = High;
     static constexpr std::size_t capacity = static_cast<std::size_t>(High - Low + 1);
 
-    RangeArray() : items_(capacity) {}
-    explicit RangeArray(const T& value) : items_(capacity, value) {}
+    RangeArray() = default;
+    explicit RangeArray(const T& value) : value_(value) {}
+    RangeArray(const RangeArray& other) : value_(other.value_) {
+        if (other.first_ > other.last_)
+            return;
+        data_ = std::allocator<T>().allocate(capacity);
+        first_ = other.first_;
+        last_ = first_ - 1;
+        for (int i = other.first_; i <= other.last_; ++i) {
+            std::construct_at(&slot(i), other.slot(i));
+            last_ = i;
+        }
+    }
+    RangeArray(RangeArray&& other) noexcept(std::is_nothrow_copy_constructible_v<T>)
+        : value_(other.value_), data_(std::exchange(other.data_, nullptr)),
+          first_(std::exchange(other.first_, High + 1)), last_(std::exchange(other.last_, High)) {}
+    // An assignment keeps the room it has, so that references into it stay good.
+    RangeArray& operator=(const RangeArray& other) {
+        if (this == &other)
+            return *this;
+        value_ = other.value_;
+        for (int i = first_; i <= last_; ++i)
+            slot(i) = other.isHeld(i) ? other.slot(i) : value_;
+        for (int i = other.first_; i <= other.last_; ++i)
+            if (!isHeld(i))
+                hold(i) = other.slot(i);
+        return *this;
+    }
+    RangeArray& operator=(RangeArray&& other) noexcept(std::is_nothrow_copy_assignable_v<T>) {
+        if (this != &other) {
+            release();
+            value_ = other.value_;
+            data_ = std::exchange(other.data_, nullptr);
+            first_ = std::exchange(other.first_, High + 1);
+            last_ = std::exchange(other.last_, High);
+        }
+        return *this;
+    }
+    ~RangeArray() { release(); }
 
-    T& operator[](int i) { return items_[offset(i)]; }
-    const T& operator[](int i) const { return items_[offset(i)]; }
+    T& operator[](int i) {
+        check(i);
+        return hold(i);
+    }
+    const T& operator[](int i) const {
+        check(i);
+        return isHeld(i) ? slot(i) : value_;
+    }
 
     static constexpr bool contains(int i) { return i >= Low && i <= High; }
-    void fill(const T& value) { std::fill(items_.begin(), items_.end(), value); }
+    void fill(const T& value) {
+        value_ = value;
+        for (int i = first_; i <= last_; ++i)
+            slot(i) = value;
+    }
 
 private:
-    static std::size_t offset(int i) {
+    static void check(int i) {
         if (!contains(i)) {
             throw EGeometryRange("Индекс " + std::to_string(i) + " вне диапазона " + std::to_string(Low) +
                                  ".." + std::to_string(High) + " таблицы модели");
         }
-        return static_cast<std::size_t>(i - Low);
+    }
+    bool isHeld(int i) const { return i >= first_ && i <= last_; }
+    T& slot(int i) { return data_[i - Low]; }
+    const T& slot(int i) const { return data_[i - Low]; }
+    // The entry i, made (with the entries between it and those held) when it is not held yet.
+    T& hold(int i) {
+        if (isHeld(i))
+            return slot(i);
+        if (!data_)
+            data_ = std::allocator<T>().allocate(capacity);
+        if (first_ > last_) {
+            std::construct_at(&slot(i), value_);
+            first_ = last_ = i;
+        }
+        while (first_ > i) {
+            std::construct_at(&slot(first_ - 1), value_);
+            --first_;
+        }
+        while (last_ < i) {
+            std::construct_at(&slot(last_ + 1), value_);
+            ++last_;
+        }
+        return slot(i);
+    }
+    void release() {
+        if (!data_)
+            return;
+        for (int i = first_; i <= last_; ++i)
+            std::destroy_at(&slot(i));
+        std::allocator<T>().deallocate(data_, capacity);
+        data_ = nullptr;
+        first_ = High + 1;
+        last_ = High;
     }
 
-    std::vector<T> items_;
+    T value_{};
+    T* data_ = nullptr;
+    int first_ = High + 1; // the held entries, first_..last_; none while first_ > last_
+    int last_ = High;
 };
 
 // Entries 0..Size-1 of which only those up to the highest one reached for writing are held; any

@@ -2,6 +2,8 @@
 #include "geometry/modelgeometry.h"
 
 #include <QLocale>
+#include <QStringList>
+#include <utility>
 #include <gtest/gtest.h>
 
 using namespace geometry;
@@ -149,4 +151,86 @@ TEST(ModelGeometry, ContourTextsIgnoreTheLocale) {
     EXPECT_EQ(ContourValue("80.25"), 80.25);
     EXPECT_FALSE(ContourValue("x").has_value());
     QLocale::setDefault(saved);
+}
+
+// The model's tables make only the entries from the lowest to the highest one written; the others
+// read as the table's own value. What the tables did when every entry was made must still hold.
+TEST(ModelTables, EntriesNotWrittenReadAsTheTablesValueAndReferencesStayGood) {
+    RangeArray<QStringList, -10, 10> contours;
+    RangeArray<int, 1, 8> marks{-1};
+    const auto& readOnly = contours;
+    EXPECT_TRUE(readOnly[-10].isEmpty());
+    EXPECT_EQ(std::as_const(marks)[8], -1);
+
+    // A reference taken before the table grows both ways still names its entry.
+    QStringList& zero = contours[0];
+    zero << QStringLiteral("0.5");
+    contours[7] << QStringLiteral("7");
+    contours[-3] << QStringLiteral("-3");
+    zero << QStringLiteral("1.5");
+    EXPECT_EQ(readOnly[0], (QStringList{QStringLiteral("0.5"), QStringLiteral("1.5")}));
+    // Entries between the written ones read as new ones; those outside as well.
+    EXPECT_TRUE(readOnly[3].isEmpty());
+    EXPECT_TRUE(readOnly[-4].isEmpty());
+    EXPECT_TRUE(readOnly[10].isEmpty());
+    marks[4] = 9;
+    EXPECT_EQ(std::as_const(marks)[3], -1); // made with the table's value, not 0
+    EXPECT_EQ(std::as_const(marks)[4], 9);
+
+    // A copy is a table of its own.
+    RangeArray<QStringList, -10, 10> copy = contours;
+    copy[7] = QStringList{QStringLiteral("changed")};
+    copy[10] << QStringLiteral("10");
+    EXPECT_EQ(readOnly[7], QStringList{QStringLiteral("7")});
+    EXPECT_TRUE(readOnly[10].isEmpty());
+    EXPECT_EQ(std::as_const(copy)[-3], QStringList{QStringLiteral("-3")});
+
+    // Assigned a table that holds other entries: every entry reads as the other's, and a reference
+    // into the target still names its entry.
+    RangeArray<QStringList, -10, 10> other;
+    other[-9] << QStringLiteral("-9");
+    QStringList& seven = contours[7];
+    contours = other;
+    EXPECT_TRUE(seven.isEmpty());
+    EXPECT_EQ(readOnly[-9], QStringList{QStringLiteral("-9")});
+    EXPECT_TRUE(readOnly[0].isEmpty());
+    seven << QStringLiteral("again");
+    EXPECT_EQ(readOnly[7], QStringList{QStringLiteral("again")});
+
+    // fill sets every entry, made or not.
+    marks.fill(0);
+    EXPECT_EQ(std::as_const(marks)[1], 0);
+    EXPECT_EQ(std::as_const(marks)[4], 0);
+
+    // Moved, the table keeps its entries; the one moved from reads as empty.
+    RangeArray<QStringList, -10, 10> moved = std::move(contours);
+    EXPECT_EQ(std::as_const(moved)[-9], QStringList{QStringLiteral("-9")});
+
+    EXPECT_THROW(contours[11], EGeometryRange);
+    EXPECT_THROW((void)readOnly[-11], EGeometryRange);
+}
+
+TEST(ModelTables, ACopiedModelReadsAsTheOriginal) {
+    // A model copied after drawing reads the same in every table, and the copy changes alone.
+    ModelGeometry m;
+    m.CurveLow = -2;
+    m.ContourX[-2] = QStringList{QStringLiteral("0"), QStringLiteral("160")};
+    m.ContourX[3] = QStringList{QStringLiteral("80")};
+    m.OpeningCode[3] = 5;
+    LineRecord line;
+    line.X1 = 80;
+    line.X2 = 80;
+    line.Y2 = 120;
+    m.AppendLine(line);
+    ModelGeometry copy = m;
+    const ModelGeometry& c = copy;
+    EXPECT_EQ(c.ContourX[-2], m.ContourX[-2]);
+    EXPECT_EQ(c.ContourX[3], QStringList{QStringLiteral("80")});
+    EXPECT_EQ(c.OpeningCode[3], 5);
+    EXPECT_EQ(c.OpeningCode[2], std::as_const(m).OpeningCode[2]); // the fixed-glazing default
+    EXPECT_EQ(c.OpeningCode[-1000], std::as_const(m).OpeningCode[-1000]);
+    EXPECT_EQ(c.LineRecords[1].Y2, 120);
+    EXPECT_EQ(c.CellNumberMap[1000], 1000);
+    copy.OpeningCode[3] = 1;
+    EXPECT_EQ(std::as_const(m).OpeningCode[3], 5);
 }
