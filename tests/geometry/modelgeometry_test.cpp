@@ -3,8 +3,8 @@
 
 #include <QLocale>
 #include <QStringList>
-#include <utility>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace geometry;
 
