@@ -3,6 +3,8 @@
 #include "data/trmsrv.h"
 #include "platform/fb/fb.h"
 
+#include <array>
+
 namespace data {
 
 namespace {
@@ -24,9 +26,70 @@ long long countBy(TRMSRV& srv, int db, const char* sql, long long id) {
 
 } // namespace
 
+namespace {
+
+// A value's decimal text as QString::number writes it, kept on the stack: the article filter
+// looks up several lists for every row.
+class DecimalText {
+public:
+    explicit DecimalText(long long value) {
+        unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                                 : static_cast<unsigned long long>(value);
+        qsizetype at = kSize;
+        do {
+            digits_[--at] = char16_t(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (value < 0)
+            digits_[--at] = u'-';
+        start_ = at;
+    }
+    QStringView view() const { return QStringView(digits_ + start_, kSize - start_); }
+
+private:
+    static constexpr qsizetype kSize = 24;
+    char16_t digits_[kSize];
+    qsizetype start_ = kSize;
+};
+
+// Whether one of the comma-separated entries of `list` is exactly `number`.
+bool hasEntry(QStringView list, QStringView number) {
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype comma = list.indexOf(u',', start);
+        const QStringView entry = comma < 0 ? list.sliced(start) : list.sliced(start, comma - start);
+        if (entry == number)
+            return true;
+        if (comma < 0)
+            return false;
+        start = comma + 1;
+    }
+}
+
+bool emptyOrHas(QStringView list, long long value) {
+    return list.isEmpty() || hasEntry(list, DecimalText(value).view());
+}
+
+// The first N parts of `s` between '-', those missing empty (split and resized).
+template <std::size_t N> std::array<QStringView, N> dashParts(QStringView s) {
+    std::array<QStringView, N> parts{};
+    qsizetype start = 0;
+    for (std::size_t k = 0; k < N && start <= s.size(); ++k) {
+        const qsizetype dash = s.indexOf(u'-', start);
+        if (dash < 0) {
+            parts[k] = s.sliced(start);
+            break;
+        }
+        parts[k] = s.sliced(start, dash - start);
+        start = dash + 1;
+    }
+    return parts;
+}
+
+} // namespace
+
 bool listContains(const QString& list, long long value) {
-    const QString haystack = u',' + list + u',';
-    return haystack.contains(u',' + QString::number(value) + u',');
+    return hasEntry(list, DecimalText(value).view());
 }
 
 bool statusPermits(const std::optional<StatusFlags>& status, StatusDataSet dataSet, int kind) {
@@ -130,21 +193,25 @@ bool frstFilterAccepts(bool acceptedSoFar, const QString& constrPid, const QStri
 bool articulsFilterAccepts(bool acceptedSoFar, const ArticleRow& article, const PanelChoice& choice) {
     if (!acceptedSoFar)
         return false;
-    QStringList first = withoutBlanks(article.PARENT1).split(u'-');
-    QStringList second = withoutBlanks(article.PARENT2).split(u'-');
-    first.resize(3);
-    second.resize(4);
-    if (!emptyOrContains(first[0], choice.constructionKind) ||
-        !emptyOrContains(first[1], choice.laminationColour) ||
-        !emptyOrContains(first[2], choice.laminationCase) || !emptyOrContains(second[0], choice.glassIndex))
+    // Blanks are rare in these texts: only then is a copy made without them.
+    const QString firstText =
+        article.PARENT1.contains(u' ') ? withoutBlanks(article.PARENT1) : article.PARENT1;
+    const QString secondText =
+        article.PARENT2.contains(u' ') ? withoutBlanks(article.PARENT2) : article.PARENT2;
+    const std::array<QStringView, 3> first = dashParts<3>(firstText);
+    const std::array<QStringView, 4> second = dashParts<4>(secondText);
+    if (!emptyOrHas(first[0], choice.constructionKind) || !emptyOrHas(first[1], choice.laminationColour) ||
+        !emptyOrHas(first[2], choice.laminationCase) || !emptyOrHas(second[0], choice.glassIndex))
         return false;
-    if (!second[1].isEmpty() && !(choice.glassTypeId && listContains(second[1], *choice.glassTypeId)))
+    if (!second[1].isEmpty() &&
+        !(choice.glassTypeId && hasEntry(second[1], DecimalText(*choice.glassTypeId).view())))
         return false;
-    if (!second[2].isEmpty() && !(choice.glassWidth && listContains(second[2], *choice.glassWidth)))
+    if (!second[2].isEmpty() &&
+        !(choice.glassWidth && hasEntry(second[2], DecimalText(*choice.glassWidth).view())))
         return false;
-    if (!emptyOrContains(second[3], choice.sealColour))
+    if (!emptyOrHas(second[3], choice.sealColour))
         return false;
-    if (article.PARENTID != u"-" && !listContains(article.PARENTID, choice.profileSystemId))
+    if (article.PARENTID != u"-" && !hasEntry(article.PARENTID, DecimalText(choice.profileSystemId).view()))
         return false;
     return article.PARENTTIP >= 0 && article.PARENTTIP < 256 &&
            choice.allowedKinds.test(size_t(article.PARENTTIP));

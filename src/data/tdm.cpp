@@ -458,7 +458,16 @@ void TDM::hookEvents() {
     articuls->onFilterRecord = [this](DataSet& d, bool& accept) {
         if (!panel_)
             return;
-        // Within filterArticles' pass the choice is the pass's own, worked out once for all rows.
+        // Within filterArticles' pass the choice and the fields are the pass's own, worked out once
+        // for all rows.
+        if (passChoice_ && passFields_) {
+            const ArticleFields& f = *passFields_;
+            const auto textOf = [](const Field* x) { return x && !x->isNull() ? x->asString() : QString(); };
+            const ArticleRow row{textOf(f.parent1), textOf(f.parent2), textOf(f.parentId),
+                                 f.parentTip && !f.parentTip->isNull() ? f.parentTip->asInteger() : 0};
+            accept = articulsFilterAccepts(accept, row, *passChoice_);
+            return;
+        }
         const PanelChoice choice = passChoice_ ? *passChoice_ : articleFilterChoice();
         const Field* tip = d.findField(QStringLiteral("PARENTTIP"));
         const ArticleRow row{text(&d, "PARENT1"), text(&d, "PARENT2"), text(&d, "PARENTID"),
@@ -559,9 +568,16 @@ void TDM::filterArticles() {
     {
         struct Pass {
             std::optional<PanelChoice>& held;
-            ~Pass() { held.reset(); }
-        } pass{passChoice_};
+            std::optional<ArticleFields>& fields;
+            ~Pass() {
+                held.reset();
+                fields.reset();
+            }
+        } pass{passChoice_, passFields_};
         passChoice_ = choice;
+        passFields_ = ArticleFields{
+            ds.findField(QStringLiteral("PARENT1")), ds.findField(QStringLiteral("PARENT2")),
+            ds.findField(QStringLiteral("PARENTID")), ds.findField(QStringLiteral("PARENTTIP"))};
         ds.setFilter(QString()); // filters again when it drops a text
         if (!ds.filtered())
             ds.setFiltered(true);

@@ -203,8 +203,13 @@ private:
         quint64 version = 0;
     };
     std::optional<ArticlePass> articlePass_;
-    // The choice of the pass filterArticles is making, while it makes it.
+    // The choice of the pass filterArticles is making, and the article fields it reads, while it
+    // makes it.
     std::optional<PanelChoice> passChoice_;
+    struct ArticleFields {
+        const dataset::Field *parent1, *parent2, *parentId, *parentTip;
+    };
+    std::optional<ArticleFields> passFields_;
 
     TRMSRV& srv_;
     Services services_;

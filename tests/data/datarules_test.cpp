@@ -7,6 +7,7 @@
 #include "support/tempdb.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace data;
 
@@ -18,6 +19,32 @@ TEST(ListText, MembershipIsByWholeNumbers) {
     } cases[] = {
         {"3,7", 3, true}, {"3,7", 7, true}, {"3,7", 1, false}, {"13,17", 3, false}, {"13,17", 1, false},
         {"", 0, false},   {"0", 0, true},   {"5", 5, true},    {"-1,2", -1, true},  {"12", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + " " + std::to_string(c.value));
+        EXPECT_EQ(listContains(QString::fromLatin1(c.list), c.value), c.contained);
+    }
+}
+
+// The entries of a list are whole texts between commas: a number at a list's edge, a negative
+// one or the smallest one is found, a part of an entry is not.
+TEST(ListText, MembershipAtTheEdgesOfTheList) {
+    const struct {
+        const char* list;
+        long long value;
+        bool contained;
+    } cases[] = {
+        {"7,3", 3, true},
+        {",3", 3, true},
+        {"3,", 3, true},
+        {",", 3, false},
+        {"1,-3", -3, true},
+        {"1,-3", 3, false},
+        {"-3", 3, false},
+        {"3,7", 37, false},
+        {"1, 3", 3, false}, // the blank belongs to the entry
+        {"-9223372036854775808", std::numeric_limits<long long>::min(), true},
+        {"9223372036854775807,0", std::numeric_limits<long long>::max(), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.list) + " " + std::to_string(c.value));
@@ -231,6 +258,45 @@ TEST(RecordFilters, ArticlesByPanelChoice) {
     EXPECT_FALSE(articulsFilterAccepts(true, {"", "--24", "-", 0}, unknownGlass));
     EXPECT_TRUE(articulsFilterAccepts(true, {"", "", "-", 0}, unknownGlass));
     EXPECT_FALSE(articulsFilterAccepts(false, {"", "", "-", 0}, choice));
+}
+
+// The parts of an article's lists are taken in order between dashes: a part past the last one the
+// filter reads changes nothing, a missing part limits nothing, and blanks count nowhere.
+TEST(RecordFilters, ArticleListPartsByPosition) {
+    PanelChoice choice;
+    choice.constructionKind = 1;
+    choice.laminationColour = 4;
+    choice.laminationCase = 1;
+    choice.glassIndex = 2;
+    choice.glassTypeId = 12;
+    choice.glassWidth = 24;
+    choice.sealColour = 0;
+    choice.profileSystemId = 3;
+    choice.allowedKinds.set(0);
+
+    const struct {
+        const char* name;
+        ArticleRow article;
+        bool shown;
+    } cases[] = {
+        {"a fourth part of the first list is not read", {"1-4-1-9", "", "-", 0}, true},
+        {"a fifth part of the second list is not read", {"", "2-12-24-0-9", "-", 0}, true},
+        {"only the first part given", {"1", "2", "-", 0}, true},
+        {"only the first part given, another kind", {"2", "", "-", 0}, false},
+        {"a trailing dash leaves the rest open", {"1-", "2-", "-", 0}, true},
+        {"blanks inside the second list", {"", " 2 - 1 2 - 2 4 - 0 ", "-", 0}, true},
+        {"blanks in the middle of a number are dropped", {"", "-1 2", "-", 0}, true},
+        {"the unit type among others", {"", "-5,12,13", "-", 0}, true},
+        {"the unit type as a part of a number", {"", "-112", "-", 0}, false},
+        {"the width among others", {"", "--20,24", "-", 0}, true},
+        {"the seal colour in the fourth part", {"", "---0,1", "-", 0}, true},
+        {"the system at the end of its list", {"", "", "1,2,3", 0}, true},
+        {"the system list with a blank", {"", "", "1, 3", 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(articulsFilterAccepts(true, c.article, choice), c.shown);
+    }
 }
 
 TEST(OrderFilter, FieldNameDateRangeAndSearch) {
