@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace text {
 
@@ -146,18 +147,40 @@ std::optional<double> parseNumber(QStringView s) {
     return v;
 }
 
-std::optional<long long> parseInteger(QStringView s) {
-    const std::string a = s.trimmed().toString().toStdString();
+namespace {
+
+// An optional '+', then what from_chars takes as a whole decimal integer.
+std::optional<long long> parseIntegerText(std::string_view a) {
     if (a.empty())
         return std::nullopt;
     long long v = 0;
     const char* first = a.data();
+    const char* const last = a.data() + a.size();
     if (*first == '+')
         ++first;
-    const auto [ptr, ec] = std::from_chars(first, a.data() + a.size(), v);
-    if (ec != std::errc() || ptr != a.data() + a.size())
+    const auto [ptr, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || ptr != last)
         return std::nullopt;
     return v;
+}
+
+} // namespace
+
+std::optional<long long> parseInteger(QStringView s) {
+    // Files and tables give thousands of short numbers: they are read from a copy on the stack.
+    // Any character outside ASCII is no digit, so such a text is no number.
+    const QStringView t = s.trimmed();
+    char buf[64];
+    const qsizetype n = t.size();
+    if (n == 0 || n > qsizetype(sizeof buf))
+        return n == 0 ? std::nullopt : parseIntegerText(t.toString().toStdString());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = t[i].unicode();
+        if (c > 0x7f)
+            return std::nullopt;
+        buf[i] = char(c);
+    }
+    return parseIntegerText(std::string_view(buf, std::size_t(n)));
 }
 
 QString formatNumber(double value, int decimals, QChar separator) {

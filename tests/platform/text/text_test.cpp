@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 
 TEST(Cp1251, RoundTripsRussianAndSigns) {
@@ -78,6 +79,44 @@ TEST(Numbers, ParseRefusesCharactersOutsideNumbersAndReadsLongTexts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in.toStdString());
         EXPECT_EQ(text::parseNumber(c.in), c.out);
+    }
+}
+
+// Integers of files and tables: a text that is not wholly one decimal integer must not read as
+// one (a damaged file would load with wrong counts), and a long or padded one still reads.
+TEST(Numbers, IntegerParseTakesOnlyWholeDecimalIntegers) {
+    struct Case {
+        QString in;
+        std::optional<long long> out;
+    } cases[] = {
+        {QStringLiteral("42"), 42},
+        {QStringLiteral("-7"), -7},
+        {QStringLiteral("+7"), 7},
+        {QStringLiteral("\t 12 \r\n"), 12},
+        {QStringLiteral("1\u00a0"), 1}, // a no-break space is trimmed
+        {QStringLiteral("0"), 0},
+        {QStringLiteral("007"), 7},
+        {QStringLiteral("9223372036854775807"), 9223372036854775807LL},
+        {QStringLiteral("-9223372036854775808"), std::numeric_limits<long long>::min()},
+        {QStringLiteral("9223372036854775808"), std::nullopt}, // one past the largest
+        {QString(), std::nullopt},
+        {QStringLiteral("   "), std::nullopt},
+        {QStringLiteral("+"), std::nullopt},
+        {QStringLiteral("-"), std::nullopt},
+        {QStringLiteral("1.5"), std::nullopt},
+        {QStringLiteral("1,5"), std::nullopt},
+        {QStringLiteral("1 2"), std::nullopt},
+        {QStringLiteral("12x"), std::nullopt},
+        {QStringLiteral("\uff11"), std::nullopt},  // a full-width one
+        {QStringLiteral("5\u0410"), std::nullopt}, // a Cyrillic letter after the digit
+        {QStringLiteral("1") + QChar(u'\0'), std::nullopt},
+        // 70 characters: zeros before a 5, longer than the short texts read on the stack.
+        {QString(69, u'0') + QStringLiteral("5"), 5},
+        {QString(69, u'0') + QStringLiteral("\u0410"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in.toStdString());
+        EXPECT_EQ(text::parseInteger(c.in), c.out);
     }
 }
 
