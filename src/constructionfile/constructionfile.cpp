@@ -13,6 +13,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <vector>
 
 namespace catalogue {
 
@@ -505,11 +506,12 @@ using Kind = EConstructionFile::Kind;
                             QStringLiteral("Файл сохранен более новой версией! Обновите программу!"));
 }
 
-// The reader over a private copy of the lines. Every read past the end, every text where a number
-// belongs and every count out of range is a damaged file; nothing is guessed.
+// The reader over the lines of a file, each seen where it stands (numbers are read from there; a
+// text becomes a string of its own only when it is kept). Every read past the end, every text
+// where a number belongs and every count out of range is a damaged file; nothing is guessed.
 class Reader {
 public:
-    explicit Reader(const QStringList& lines) : lines_(lines) {}
+    explicit Reader(std::vector<QStringView> lines) : lines_(std::move(lines)) {}
 
     void setSeparator(QChar sep) { sep_ = sep; }
     bool atEnd() const { return pos_ >= lines_.size(); }
@@ -521,14 +523,15 @@ public:
             QStringLiteral("Файл конструкции поврежден (строка %1): %2").arg(pos_ + 1).arg(what));
     }
 
-    const QString& line() {
+    QStringView next() {
         if (atEnd())
             damaged(QStringLiteral("файл обрывается"));
-        return lines_[pos_++];
+        return lines_[std::size_t(pos_++)];
     }
+    QString line() { return next().toString(); }
 
     int integer() {
-        const QString& s = line();
+        const QStringView s = next();
         const auto v = text::parseInteger(s);
         if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max()) {
             --pos_;
@@ -549,7 +552,7 @@ public:
     bool flag() { return integer() != 0; }
 
     double real() {
-        const QString& s = line();
+        const QStringView s = next();
         const auto v = text::parseFloatWithSeparator(s, sep_);
         if (!v) {
             --pos_;
@@ -593,18 +596,18 @@ public:
         QStringList out;
         out.reserve(n);
         for (int k = 0; k < n; ++k) {
-            const QString& s = line();
+            const QStringView s = next();
             if (!text::parseFloatWithSeparator(s, sep_)) {
                 --pos_;
                 damaged(QStringLiteral("неверная координата контура \"%1\"").arg(s.left(40)));
             }
-            out.append(sep_ == u'.' ? s : QString(s).replace(sep_, u'.'));
+            out.append(sep_ == u'.' ? s.toString() : s.toString().replace(sep_, u'.'));
         }
         return out;
     }
 
 private:
-    const QStringList& lines_;
+    std::vector<QStringView> lines_;
     qsizetype pos_ = 0;
     QChar sep_ = u'.';
 };
@@ -763,7 +766,7 @@ void readSegmentsAndNodes(Reader& r, ModelGeometry& m, ConstructionSideValues& s
     r.version(kSegmentsN);
     r.requireLines(segments, kSegmentsN);
     // The stored length may be "INF" for absurd end points; it is computed again anyway.
-    records::readSegments(r, segments, m, side, [&r] { r.line(); });
+    records::readSegments(r, segments, m, side, [&r] { r.next(); });
 
     const int nodes = r.count(kMaxEditorRows);
     r.version(kNodesN);
@@ -808,7 +811,7 @@ void readMainChoices(Reader& r, PanelChoices& c, ConstructionSideValues& side) {
     c.readinessDate = r.real();
     c.glazingText = r.line();
     r.integer();
-    r.line(); // "Укомплектовал" is not read back
+    r.next(); // "Укомплектовал" is not read back
     side.width = r.real();
     side.height = r.real();
 }
@@ -987,13 +990,35 @@ ConstructionFileHeader readSections(Reader& r, ModelGeometry& m, PanelChoices& c
 
 } // namespace
 
-ConstructionFileHeader LoadModelFromStringList(const TEnhStringList& list, ModelGeometry& model,
-                                               PanelChoices& choices, ConstructionSideValues& sideValues) {
-    const QStringList lines = list.Lines();
-    Reader r(lines);
-    if (r.atEnd() || lines.first() != QLatin1String(kConstructionFileMagic))
+namespace {
+
+// The lines of a file's text as TEnhStringList::FromText splits them: at CR LF, a lone CR or a
+// lone LF, a final line end making no empty last line.
+std::vector<QStringView> splitLines(QStringView text) {
+    std::vector<QStringView> lines;
+    lines.reserve(std::size_t(text.count(u'\n') + 1));
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\r' || c == u'\n') {
+            lines.push_back(text.sliced(start, i - start));
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines.push_back(text.sliced(start));
+    return lines;
+}
+
+ConstructionFileHeader readConstruction(std::vector<QStringView> lines, ModelGeometry& model,
+                                        PanelChoices& choices, ConstructionSideValues& sideValues) {
+    if (lines.empty() || lines.front() != QLatin1String(kConstructionFileMagic))
         throw EConstructionFile(Kind::WrongFormat, QStringLiteral("Неверный формат файла!"));
-    r.line();
+    Reader r(std::move(lines));
+    r.next();
 
     ConstructionFileHeader header;
     records::readAllOrNothing(model, choices, sideValues,
@@ -1001,6 +1026,18 @@ ConstructionFileHeader LoadModelFromStringList(const TEnhStringList& list, Model
                                   header = readSections(r, m, c, side);
                               });
     return header;
+}
+
+} // namespace
+
+ConstructionFileHeader LoadModelFromStringList(const TEnhStringList& list, ModelGeometry& model,
+                                               PanelChoices& choices, ConstructionSideValues& sideValues) {
+    const QStringList& lines = list.Lines();
+    std::vector<QStringView> views;
+    views.reserve(std::size_t(lines.size()));
+    for (const QString& l : lines)
+        views.emplace_back(l);
+    return readConstruction(std::move(views), model, choices, sideValues);
 }
 
 bool SameConstruction(const QByteArray& a, const QByteArray& b) {
@@ -1056,8 +1093,12 @@ ConstructionFileHeader LoadModelFromBytes(const QByteArray& stored, ModelGeometr
     } catch (const ECompressionError& e) {
         throw EConstructionFile(Kind::Damaged, e.message());
     }
-    if (HasConstructionFileMagic(plain))
-        return LoadModelFromStringList(TEnhStringList::FromText(plain), model, choices, side);
+    if (HasConstructionFileMagic(plain)) {
+        // Decoded once and read in place: a string for every line of the file cost more than
+        // reading the construction from them.
+        const QString text = text::fromCp1251(plain);
+        return readConstruction(splitLines(text), model, choices, side);
+    }
     // Old files have no magic line and start with the editor picture's width.
     const QByteArray start = plain.trimmed().left(1);
     if (start.isEmpty() ||

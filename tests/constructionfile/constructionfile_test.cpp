@@ -383,6 +383,49 @@ TEST(ConstructionFile, PlainStoredTextIsReadToo) {
     EXPECT_EQ(st.c, fixture::everyChoice());
 }
 
+// Stored bytes are read in place, split as TEnhStringList splits them: any line end, mixed or
+// missing after the last line, gives the construction the CR LF text gives (before, a line end
+// taken wrongly shifts every later value).
+TEST(ConstructionFile, StoredTextReadsTheSameWithEveryLineEnd) {
+    const QByteArray crlf = golden();
+    ASSERT_TRUE(crlf.endsWith("\r\n"));
+    State expected;
+    LoadModelFromStringList(TEnhStringList::FromText(crlf), expected.m, expected.c, expected.s);
+    ASSERT_EQ(expected.c, fixture::everyChoice());
+
+    QByteArray lf = crlf, cr = crlf, mixed;
+    lf.replace("\r\n", "\n");
+    cr.replace("\r\n", "\r");
+    QList<QByteArray> lines = crlf.chopped(2).split('\n');
+    for (QByteArray& l : lines)
+        if (l.endsWith('\r'))
+            l.chop(1);
+    const char* const ends[] = {"\n", "\r\n", "\r"};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        // A lone CR before an empty line ended by LF would read as one CR LF.
+        const bool emptyNext = i + 1 < lines.size() && lines[i + 1].isEmpty();
+        mixed += lines[i] + (i % 3 == 2 && emptyNext ? "\r\n" : ends[i % 3]);
+    }
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"CR LF", crlf},
+        {"LF", lf},
+        {"CR", cr},
+        {"mixed", mixed},
+        {"no end after the last line", crlf.chopped(2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        State st;
+        LoadModelFromBytes(c.bytes, st.m, st.c, st.s);
+        EXPECT_EQ(st.c, expected.c);
+        EXPECT_EQ(st.s, expected.s);
+        EXPECT_EQ(fingerprint(st), fingerprint(expected));
+    }
+}
+
 TEST(ConstructionFile, TextWithLineBreakDoesNotShiftLaterValues) {
     State st = fixtureState();
     st.c.position = QStringLiteral("Кухня,\r\nокно 2");
