@@ -9,19 +9,46 @@
 
 namespace settings {
 
-QString groupOf(const QString& keyPath) {
-    QStringList pieces = keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    return pieces.join(QLatin1Char('/'));
-}
-
 namespace {
 
+// The pieces of `keyPath` between backslashes, empty ones dropped, each followed by '/', appended
+// to `out` in one pass: every value read or written makes its key so.
+void appendGroup(QString& out, QStringView keyPath) {
+    qsizetype start = 0;
+    const qsizetype n = keyPath.size();
+    while (start < n) {
+        qsizetype end = keyPath.indexOf(u'\\', start);
+        if (end < 0)
+            end = n;
+        if (end > start) {
+            out += keyPath.sliced(start, end - start);
+            out += u'/';
+        }
+        start = end + 1;
+    }
+}
+
 QString valueKey(const QString& keyPath, const QString& valueName) {
-    const QString group = groupOf(keyPath);
-    return group.isEmpty() ? valueName : group + QLatin1Char('/') + valueName;
+    QString key;
+    key.reserve(keyPath.size() + valueName.size() + 1);
+    appendGroup(key, keyPath);
+    if (key.isEmpty())
+        return valueName;
+    key += valueName;
+    return key;
 }
 
 } // namespace
+
+QString groupOf(const QString& keyPath) {
+    QString group;
+    group.reserve(keyPath.size());
+    appendGroup(group, keyPath);
+    if (group.isEmpty())
+        return {};
+    group.chop(1); // the last piece's '/'
+    return group;
+}
 
 QString Registry::defaultPath() {
     const QString fromEnv = qEnvironmentVariable("RAMOSET_REGISTRY");

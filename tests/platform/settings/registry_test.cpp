@@ -35,6 +35,35 @@ TEST_F(RegistryTest, ValuesSurviveReopeningUnderTheSameKeyPath) {
     EXPECT_EQ(reg.subkeyNames(QStringLiteral("\\Software\\K")), (QStringList{"Ramoset", "Vov"}));
 }
 
+// A key path is its pieces between backslashes, empty ones dropped, so that every spelling of a
+// path (doubled, leading or trailing backslashes) reaches the same group.
+TEST(RegistryKeyPath, GroupIsThePiecesBetweenBackslashes) {
+    const struct {
+        const char* path;
+        const char* group;
+    } cases[] = {
+        {"\\Software\\K\\Ramoset", "Software/K/Ramoset"},
+        {"Software\\K\\", "Software/K"},
+        {"\\\\a\\\\\\b\\", "a/b"},
+        {"a", "a"},
+        {"\\", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(settings::groupOf(QString::fromLatin1(c.path)), QString::fromLatin1(c.group));
+    }
+}
+
+TEST_F(RegistryTest, ValuesOutsideAnyGroupAndUnderDoubledBackslashes) {
+    settings::Registry reg(path());
+    reg.writeString(QStringLiteral("\\"), QStringLiteral("Top"), QStringLiteral("1"));
+    reg.writeString(QStringLiteral("\\Software\\\\K\\"), QStringLiteral("Deep"), QStringLiteral("2"));
+    EXPECT_EQ(reg.readString(QString(), QStringLiteral("Top")), QStringLiteral("1"));
+    EXPECT_EQ(reg.readString(QStringLiteral("Software\\K"), QStringLiteral("Deep")), QStringLiteral("2"));
+    EXPECT_FALSE(reg.readString(QStringLiteral("Software"), QStringLiteral("Deep")).has_value());
+}
+
 // Before, a run of many windows rewrote the file once per window, each saving the same values.
 TEST_F(RegistryTest, AHeldFlushWritesOnlyWhenReleased) {
     const QString key = QStringLiteral("\\Software\\K\\Ramoset_1_0");
