@@ -141,9 +141,12 @@ std::vector<Article> TdmPanelReference::passedArticles(const ConstructionPanelVi
     if (!ds || !ds->active())
         return {};
     dm_.filterArticles();
-    std::vector<Article> out = readArticles(*ds);
+    // The panel filters two or three times per construction with the same choices; the table is
+    // read again only when its rows or values changed.
+    if (!lastRead_ || lastRead_->table != ds || lastRead_->version != ds->version())
+        lastRead_ = ReadArticles{ds, ds->version(), readArticles(*ds)};
     filterDone_ = true;
-    return out;
+    return lastRead_->articles;
 }
 
 std::vector<Article> TdmPanelReference::allArticles() {

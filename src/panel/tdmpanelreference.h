@@ -8,6 +8,8 @@
 #include "panel/offertable.h"
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace panel {
 
@@ -69,6 +71,14 @@ private:
     ConstructionPanel* panel_ = nullptr;
     ConstructionPanelView view_;
     bool filterDone_ = false;
+    // The articles read at the last pass and the version of the table they were read from: a
+    // table of the same version shows the same rows with the same values.
+    struct ReadArticles {
+        const dataset::DataSet* table = nullptr;
+        quint64 version = 0;
+        std::vector<Article> articles;
+    };
+    std::optional<ReadArticles> lastRead_;
     bool inFilter_ = false;
 };
 

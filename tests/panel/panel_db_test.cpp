@@ -162,6 +162,42 @@ TEST_F(PanelOnDemoData, ArticleFilterGivesTheSameArticlesWhateverStateItWasLeftI
     EXPECT_EQ(articuls.recordCount(), qsizetype(panel->passed.size()));
 }
 
+// The passed articles of a filter with the same choices are read once; an article changed in the
+// table since, or other choices, must give the articles as they are now, never the ones read before.
+TEST_F(PanelOnDemoData, PassedArticlesFollowAnEditedTableAndOtherChoices) {
+    geometry::ModelGeometry model = windowWithMullion();
+    auto panel = makePanel(model);
+    const auto named = [&](const QString& text) {
+        int n = 0;
+        for (const Article& a : panel->passed)
+            n += a.ARTICUL == text;
+        return n;
+    };
+    ASSERT_EQ(named(QStringLiteral("D60-101 рама")), 1);
+    const std::size_t before = panel->passed.size();
+    panel->FilterP(); // the same choices: the same articles
+    EXPECT_EQ(panel->passed.size(), before);
+    EXPECT_EQ(named(QStringLiteral("D60-101 рама")), 1);
+
+    // The frame article renamed in the table, with nothing else changed.
+    dataset::DataSet& articuls = *dm->articuls;
+    ASSERT_TRUE(articuls.locate(QStringLiteral("ARTICUL"), QStringLiteral("D60-101 рама")));
+    articuls.edit();
+    articuls.setValue(QStringLiteral("ARTICUL"), QStringLiteral("D60-101 рама новая"));
+    articuls.post();
+    panel->FilterP();
+    EXPECT_EQ(panel->passed.size(), before);
+    EXPECT_EQ(named(QStringLiteral("D60-101 рама")), 0);
+    EXPECT_EQ(named(QStringLiteral("D60-101 рама новая")), 1);
+
+    // A partition (kind 6) lets its posts (kinds 9 and 10) through as well: more articles than the
+    // window's, the renamed frame among them.
+    panel->choices.constructionKindIndex = 6;
+    panel->FilterP();
+    EXPECT_GT(panel->passed.size(), before);
+    EXPECT_EQ(named(QStringLiteral("D60-101 рама новая")), 1);
+}
+
 TEST_F(PanelOnDemoData, ApplyFillsTheProfileValuesFromTheDemoArticles) {
     geometry::ModelGeometry model = windowWithMullion();
     auto panel = makePanel(model);
