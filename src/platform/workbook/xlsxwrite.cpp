@@ -1,5 +1,5 @@
 // Writing .xlsx through libxlsxwriter.
-#include "workbook.h"
+#include "packedbook.h"
 
 #include "platform/text/text.h"
 
@@ -176,6 +176,36 @@ lxw_filter_rule filterRule(const QString& criteria, QByteArray& keep) {
     return rule;
 }
 
+// One cell's value or formula with its computed value.
+void writeCell(lxw_worksheet* ws, CellRef ref, const QVariant& value, const QString& formula, lxw_format* fmt,
+               const QString& path) {
+    const auto row = lxw_row_t(ref.row - 1);
+    const auto col = lxw_col_t(ref.col - 1);
+    if (!formula.isEmpty()) {
+        const QByteArray f = ("=" + formula).toUtf8();
+        if (value.typeId() == QMetaType::Double)
+            check(worksheet_write_formula_num(ws, row, col, f.constData(), fmt, value.toDouble()), path);
+        else {
+            const QByteArray v = value.toString().toUtf8();
+            check(worksheet_write_formula_str(ws, row, col, f.constData(), fmt, v.constData()), path);
+        }
+    } else if (value.typeId() == QMetaType::Double)
+        check(worksheet_write_number(ws, row, col, value.toDouble(), fmt), path);
+    else if (value.typeId() == QMetaType::Bool)
+        check(worksheet_write_boolean(ws, row, col, value.toBool(), fmt), path);
+    else if (value.isValid() && !value.toString().isEmpty()) {
+        const QByteArray v = value.toString().toUtf8();
+        check(worksheet_write_string(ws, row, col, v.constData(), fmt), path);
+    } else
+        check(worksheet_write_blank(ws, row, col, fmt), path);
+}
+
+void writeMerge(lxw_worksheet* ws, const Range& m, lxw_format* fmt, const QString& path) {
+    check(worksheet_merge_range(ws, lxw_row_t(m.first.row - 1), lxw_col_t(m.first.col - 1),
+                                lxw_row_t(m.last.row - 1), lxw_col_t(m.last.col - 1), "", fmt),
+          path);
+}
+
 // Frozen panes, zoom, print area, filter and pictures of a sheet.
 void writeSheetExtras(lxw_worksheet* ws, const Sheet& s, const QString& path) {
     const Sheet::View& view = s.view();
@@ -236,6 +266,9 @@ public:
     QString path;
     QByteArray file, temporaryName;
     lxw_workbook* book = nullptr;
+    std::vector<lxw_worksheet*> sheets;
+    // The merges and cells still to be handed to the library, sheet by sheet.
+    std::shared_ptr<const PackedBook> cellsLater;
     bool written = false;
     ~FileWrite() {
         // Abandoned before its end: the library's temporary parts freed, the temporary file gone.
@@ -257,8 +290,10 @@ void Workbook::write(const QString& path) {
     finishWrite(*layOut(path));
 }
 
-std::shared_ptr<Workbook::FileWrite> Workbook::layOut(const QString& path) const {
+std::shared_ptr<Workbook::FileWrite> Workbook::layOut(const QString& path,
+                                                      std::shared_ptr<const PackedBook> cellsLater) const {
     auto w = std::make_shared<FileWrite>();
+    w->cellsLater = std::move(cellsLater);
     w->path = path;
     w->file = QFile::encodeName(path);
     const QFileInfo info(path);
@@ -287,35 +322,14 @@ std::shared_ptr<Workbook::FileWrite> Workbook::layOut(const QString& path) const
         lxw_worksheet* ws = workbook_add_worksheet(book, name.constData());
         if (!ws)
             throw EWorkbookError(QStringLiteral("Недопустимое имя листа: %1").arg(s.name()));
-        for (const Range& m : s.merges()) {
-            const Cell* c = s.cell(m.first.row, m.first.col);
-            check(worksheet_merge_range(ws, lxw_row_t(m.first.row - 1), lxw_col_t(m.first.col - 1),
-                                        lxw_row_t(m.last.row - 1), lxw_col_t(m.last.col - 1), "",
-                                        formats.get(c ? c->format : plain)),
-                  path);
-        }
-        for (const auto& [ref, c] : s.cells()) {
-            const auto row = lxw_row_t(ref.row - 1);
-            const auto col = lxw_col_t(ref.col - 1);
-            lxw_format* fmt = formats.get(c.format);
-            if (!c.formula.isEmpty()) {
-                const QByteArray f = ("=" + c.formula).toUtf8();
-                if (c.value.typeId() == QMetaType::Double)
-                    check(worksheet_write_formula_num(ws, row, col, f.constData(), fmt, c.value.toDouble()),
-                          path);
-                else {
-                    const QByteArray v = c.value.toString().toUtf8();
-                    check(worksheet_write_formula_str(ws, row, col, f.constData(), fmt, v.constData()), path);
-                }
-            } else if (c.value.typeId() == QMetaType::Double)
-                check(worksheet_write_number(ws, row, col, c.value.toDouble(), fmt), path);
-            else if (c.value.typeId() == QMetaType::Bool)
-                check(worksheet_write_boolean(ws, row, col, c.value.toBool(), fmt), path);
-            else if (c.value.isValid() && !c.value.toString().isEmpty()) {
-                const QByteArray v = c.value.toString().toUtf8();
-                check(worksheet_write_string(ws, row, col, v.constData(), fmt), path);
-            } else
-                check(worksheet_write_blank(ws, row, col, fmt), path);
+        w->sheets.push_back(ws);
+        if (!w->cellsLater) {
+            for (const Range& m : s.merges()) {
+                const Cell* c = s.cell(m.first.row, m.first.col);
+                writeMerge(ws, m, formats.get(c ? c->format : plain), path);
+            }
+            for (const auto& [ref, c] : s.cells())
+                writeCell(ws, ref, c.value, c.formula, formats.get(c.format), path);
         }
         std::set<int> cols = s.hiddenColumns();
         for (const auto& [col, w] : s.columnWidths())
@@ -354,6 +368,35 @@ std::shared_ptr<Workbook::FileWrite> Workbook::layOut(const QString& path) const
 
 void Workbook::finishWrite(FileWrite& w) {
     const QString& path = w.path;
+    if (w.cellsLater) {
+        // As layOut would have written them: merges and then cells sheet by sheet, each format made
+        // where it is first met, so that the file is the same.
+        const PackedBook& packed = *w.cellsLater;
+        Formats formats(w.book);
+        std::vector<lxw_format*> byNumber(packed.formats.size(), nullptr);
+        auto formatNumber = [&](std::uint32_t n) {
+            if (!byNumber[n])
+                byNumber[n] = formats.get(packed.formats[n]);
+            return byNumber[n];
+        };
+        const CellFormat plain;
+        for (std::size_t i = 0; i < w.sheets.size(); ++i) {
+            lxw_worksheet* ws = w.sheets[i];
+            const std::vector<PackedCell>& cells = packed.cells[i];
+            for (const Range& m : packed.sheets[i].merges()) {
+                const auto c =
+                    std::lower_bound(cells.begin(), cells.end(), m.first,
+                                     [](const PackedCell& x, const CellRef& at) { return x.ref < at; });
+                writeMerge(ws, m,
+                           c != cells.end() && c->ref == m.first ? formatNumber(c->format)
+                                                                 : formats.get(plain),
+                           path);
+            }
+            for (const PackedCell& c : cells)
+                writeCell(ws, c.ref, c.value, c.formula, formatNumber(c.format), path);
+        }
+        w.cellsLater.reset();
+    }
     lxw_workbook* book = w.book;
     w.book = nullptr; // workbook_close frees it whatever happens
     lxw_error closed;
