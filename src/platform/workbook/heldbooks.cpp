@@ -398,7 +398,7 @@ bool writableLater(const CellRef& at, const Cell& c) {
         return false;
     const int type = c.value.typeId();
     const bool text = type == QMetaType::QString;
-    if (text && c.value.toString().size() > kMaxCellText)
+    if (text && static_cast<const QString*>(c.value.constData())->size() > kMaxCellText)
         return false;
     if (!c.formula.isEmpty() && c.formula.size() > kMaxLaterFormula)
         return false;

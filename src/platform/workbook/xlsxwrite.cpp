@@ -300,7 +300,6 @@ std::shared_ptr<Workbook::FileWrite> Workbook::layOut(const QString& path,
     if (!info.absoluteDir().exists())
         throw EWorkbookError(
             QStringLiteral("Не удалось записать книгу %1: нет папки %2").arg(path, info.absolutePath()));
-    removeLeftoverTemporaries(info);
     {
         QTemporaryFile temporary(
             info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
@@ -368,6 +367,9 @@ std::shared_ptr<Workbook::FileWrite> Workbook::layOut(const QString& path,
 
 void Workbook::finishWrite(FileWrite& w) {
     const QString& path = w.path;
+    // Looking through the folder is left to the writer's thread as well; the book's own temporary
+    // file, made a moment ago, is too young to be taken for a leftover.
+    removeLeftoverTemporaries(QFileInfo(path));
     if (w.cellsLater) {
         // As layOut would have written them: merges and then cells sheet by sheet, each format made
         // where it is first met, so that the file is the same.
