@@ -122,8 +122,7 @@ BackgroundWriter& writer() {
 } // namespace
 
 void Workbook::saveInBackground(const QString& path) {
-    recalculate();
-    std::shared_ptr<PackedBook> packed = pack(*this);
+    std::shared_ptr<PackedBook> packed = recalculateAndPack();
     // The copy kept for the held store also carries the cells to the writer's thread, where the
     // library takes them, when nothing of them can fail there.
     std::shared_ptr<FileWrite> file = layOut(path, packed && packed->cellsWritableLater ? packed : nullptr);

@@ -425,7 +425,7 @@ bool mergesWritableLater(const std::vector<Range>& merges) {
 
 } // namespace
 
-std::shared_ptr<PackedBook> Workbook::pack(const Workbook& saved) {
+std::shared_ptr<PackedBook> Workbook::pack(const Workbook& saved, FormulaCells* formulas) {
     long long cells = 0;
     for (const auto& s : saved.sheets_)
         cells += (long long)s->cells().size();
@@ -453,6 +453,8 @@ std::shared_ptr<PackedBook> Workbook::pack(const Workbook& saved) {
         later = later && mergesWritableLater(from->merges_);
         std::vector<PackedCell>& out = packed.cells.emplace_back();
         out.reserve(from->cells_.size());
+        if (formulas)
+            formulas->emplace_back();
         std::uint32_t last = 0;
         for (const auto& [ref, c] : from->cells_) {
             if (packed.formats.empty() || !(packed.formats[last] == c.format)) {
@@ -461,12 +463,46 @@ std::shared_ptr<PackedBook> Workbook::pack(const Workbook& saved) {
                 if (at == packed.formats.end())
                     packed.formats.push_back(c.format);
             }
-            later = later && writableLater(ref, c);
+            if (formulas && !c.formula.isEmpty())
+                formulas->back().emplace_back(out.size(), &c);
+            else
+                later = later && writableLater(ref, c);
             out.push_back({ref, last, c.value, c.formula});
         }
     }
     packed.cellsWritableLater = later;
     return packedBook;
+}
+
+std::shared_ptr<PackedBook> Workbook::recalculateAndPack() {
+    long long cells = 0;
+    for (const auto& s : sheets_)
+        cells += (long long)s->cells().size();
+    if (cells > kHeldCells / 4) {
+        recalculate();
+        return nullptr;
+    }
+    // Every formula is worked out again, as recalculate does: after the count of edits moves on,
+    // each formula cell is stale, and the packing meets them all in the sheet's order.
+    for (auto& s : sheets_)
+        s->edited();
+    FormulaCells formulas;
+    std::shared_ptr<PackedBook> packed = pack(*this, &formulas);
+    bool later = packed->cellsWritableLater;
+    std::vector<CellRef> stale;
+    for (std::size_t i = 0; i < sheets_.size(); ++i) {
+        stale.clear();
+        for (const auto& [at, c] : formulas[i])
+            stale.push_back(packed->cells[i][at].ref);
+        sheets_[i]->calculateListed(stale);
+        for (const auto& [at, c] : formulas[i]) {
+            PackedCell& p = packed->cells[i][at];
+            p.value = c->value;
+            later = later && writableLater(p.ref, *c);
+        }
+    }
+    packed->cellsWritableLater = later;
+    return packed;
 }
 
 std::function<void()> Workbook::holdLater(const QString& path, std::shared_ptr<PackedBook> packedBook) {

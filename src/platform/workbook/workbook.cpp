@@ -1168,6 +1168,10 @@ void Sheet::calculate(const Range& r) {
         if (!c.formula.isEmpty() && c.calculatedAt != edits_)
             stale.push_back(at);
     });
+    calculateListed(stale);
+}
+
+void Sheet::calculateListed(const std::vector<CellRef>& stale) {
     if (stale.empty())
         return;
     Evaluator ev(*this, edits_, workedOut_);

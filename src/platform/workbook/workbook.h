@@ -124,6 +124,8 @@ public:
     // formulas not worked out again: a spreadsheet calculating by hand does so with an entered
     // formula. The cell stays to be worked out with the others.
     void calculateEntered(int row, int col);
+    // Works out the listed formulas in their order, as calculate does with the stale ones it finds.
+    void calculateListed(const std::vector<CellRef>& stale);
     // Formulas worked out so far, for tests that count the work of reading values.
     long long formulasWorkedOut() const { return workedOut_; }
 
@@ -345,7 +347,12 @@ private:
     // written, keeps it against what is on disk then (nothing to run for a book too large).
     // `packed` is the book as pack() made it, or none for a book too large to hold.
     static std::function<void()> holdLater(const QString& path, std::shared_ptr<PackedBook> packed);
-    static std::shared_ptr<PackedBook> pack(const Workbook& saved);
+    // With `formulas`: each sheet's formula cells by their place among its packed cells, their
+    // packed values left for the caller to set and their checks for writing later not made.
+    using FormulaCells = std::vector<std::vector<std::pair<std::size_t, const Cell*>>>;
+    static std::shared_ptr<PackedBook> pack(const Workbook& saved, FormulaCells* formulas = nullptr);
+    // recalculate() and pack(*this) with one walk over the cells: the packing finds the formulas.
+    std::shared_ptr<PackedBook> recalculateAndPack();
     // Makes this book what `load` would make of the file `write` made of it; false, with the
     // book half changed, where that cannot be told without reading the file (a text the writer
     // escapes, a number the reader refuses).

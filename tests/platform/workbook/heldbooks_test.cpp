@@ -227,8 +227,8 @@ TEST(BackgroundWrites, TheFileIsTheOneAPlainSaveMakes) {
         const QString plain = dir.filePath(QString::fromUtf8(name) + QStringLiteral(" plain.xlsx"));
         const QString background = dir.filePath(QString::fromUtf8(name) + QStringLiteral(" background.xlsx"));
         Workbook wb = make();
+        wb.saveInBackground(background); // first, so that its formulas are its own to work out
         wb.save(plain);
-        wb.saveInBackground(background);
         EXPECT_TRUE(Workbook::waitForWrites().isEmpty());
         const auto expected = zipParts(plain);
         ASSERT_GE(expected.size(), 6u); // content types, relations, book, styles, a sheet …
@@ -241,6 +241,45 @@ TEST(BackgroundWrites, TheFileIsTheOneAPlainSaveMakes) {
         }
         Workbook::forgetHeldBooks();
         expectSameBook(Workbook::load(plain), Workbook::load(background));
+    }
+}
+
+// Without it a book saved in the background could keep, in its file or in the copy held for a
+// reopen, a formula's value from before its inputs changed, or from before the formula it refers to
+// (further on in the sheet) was worked out.
+TEST(BackgroundWrites, FormulasHoldWhatTheirInputsGiveAtTheSave) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("formulas.xlsx"));
+    Workbook wb = Workbook::withDefaultSheets(2);
+    Sheet& s = wb.sheet(1);
+    s.setFormula(1, 1, QStringLiteral("B1*10")); // refers to a formula after it
+    s.setFormula(1, 2, QStringLiteral("C1+1"));
+    s.setValue(1, 3, 2.0);
+    wb.sheet(2).setFormula(1, 1, QStringLiteral("A2&\"!\""));
+    wb.sheet(2).setValue(2, 1, QStringLiteral("да"));
+    const struct {
+        double c1, b1, a1;
+        const char* other;
+    } rounds[] = {
+        {2, 3, 30, "да!"},  // B1 = 2 + 1 = 3, A1 = 3 * 10 = 30
+        {5, 6, 60, "нет!"}, // C1 changed to 5: B1 = 6, A1 = 60
+    };
+    for (const auto& r : rounds) {
+        SCOPED_TRACE(r.c1);
+        s.setValue(1, 3, r.c1);
+        wb.sheet(2).setValue(2, 1, QString::fromUtf8(r.other).chopped(1));
+        wb.saveInBackground(path);
+        const Workbook held = Workbook::load(path);
+        EXPECT_TRUE(Workbook::waitForWrites().isEmpty());
+        Workbook::forgetHeldBooks();
+        const Workbook fromFile = Workbook::load(path);
+        for (const Workbook* b : {&held, &fromFile}) {
+            EXPECT_EQ(b->sheet(1).value(1, 2).toDouble(), r.b1);
+            EXPECT_EQ(b->sheet(1).value(1, 1).toDouble(), r.a1);
+            EXPECT_EQ(b->sheet(2).value(1, 1).toString(), QString::fromUtf8(r.other));
+        }
+        // The book itself holds the same values as its file.
+        EXPECT_EQ(s.value(1, 1).toDouble(), r.a1);
     }
 }
 
