@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 #include <xlsxwriter.h>
 
 namespace workbook {
@@ -139,15 +140,26 @@ void check(lxw_error e, const QString& path) {
 // A save killed half way (the file size limit, a power cut) leaves its hidden temporary file
 // beside the book; the next save of the same book removes such leftovers. One younger than a
 // minute may belong to a save still running in another program and stays.
-void removeLeftoverTemporaries(const QFileInfo& book) {
+// The times are read as milliseconds since the epoch, not as local times: this runs on the
+// background writer's thread too, and a local time would have the C library look at the time zone
+// there while the program's thread does the same.
+void removeLeftoverTemporaries(const QFileInfo& book, qint64 savedAtMs) {
     const QDir dir = book.absoluteDir();
     const QString prefix = QStringLiteral(".%1.").arg(book.fileName());
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+    const qint64 beforeMs = savedAtMs - 60'000;
     const QFileInfoList found =
         dir.entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& f : found)
-        if (f.fileName().size() == prefix.size() + 6 && f.lastModified() < before)
-            QFile::remove(f.absoluteFilePath());
+    for (const QFileInfo& f : found) {
+        if (f.fileName().size() != prefix.size() + 6)
+            continue;
+        const QString file = f.absoluteFilePath();
+        struct stat st {};
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+            continue;
+        const qint64 modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
+        if (modifiedMs < beforeMs)
+            QFile::remove(file);
+    }
 }
 
 // Pixels of a column and a row as the spreadsheet lays them out (its default font).
@@ -265,6 +277,7 @@ class Workbook::FileWrite {
 public:
     QString path;
     QByteArray file, temporaryName;
+    qint64 savedAtMs = 0; // when the save was asked for
     lxw_workbook* book = nullptr;
     std::vector<lxw_worksheet*> sheets;
     // The merges and cells still to be handed to the library, sheet by sheet.
@@ -295,6 +308,7 @@ std::shared_ptr<Workbook::FileWrite> Workbook::layOut(const QString& path,
     auto w = std::make_shared<FileWrite>();
     w->cellsLater = std::move(cellsLater);
     w->path = path;
+    w->savedAtMs = QDateTime::currentMSecsSinceEpoch();
     w->file = QFile::encodeName(path);
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
@@ -369,7 +383,7 @@ void Workbook::finishWrite(FileWrite& w) {
     const QString& path = w.path;
     // Looking through the folder is left to the writer's thread as well; the book's own temporary
     // file, made a moment ago, is too young to be taken for a leftover.
-    removeLeftoverTemporaries(QFileInfo(path));
+    removeLeftoverTemporaries(QFileInfo(path), w.savedAtMs);
     if (w.cellsLater) {
         // As layOut would have written them: merges and then cells sheet by sheet, each format made
         // where it is first met, so that the file is the same.
