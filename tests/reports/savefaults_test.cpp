@@ -214,24 +214,40 @@ TEST(SaveFaults, TheReasonOfAFailedSaveIsTold) {
 }
 
 TEST(SaveFaults, AWorkbookSaveKilledHalfWayLeavesNothingAfterTheNextSave) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("cuts.xlsx"));
-    // What a save killed between making its temporary file and renaming it leaves: an empty
-    // hidden file named after the book. One from two minutes ago is a leftover; a fresh one may
-    // belong to a save still running elsewhere.
-    const QString stale = dir.filePath(QStringLiteral(".cuts.xlsx.aB3dE9"));
-    const QString fresh = dir.filePath(QStringLiteral(".cuts.xlsx.Zz9yX8"));
-    writeAll(stale, {});
-    writeAll(fresh, {});
-    {
-        QFile f(stale);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
+    // A plain save, and one written in the background (its leftovers looked for on the writer's thread).
+    const std::pair<const char*, std::function<void(workbook::Workbook&, const QString&)>> saves[] = {
+        {"plain", [](workbook::Workbook& b, const QString& p) { b.save(p); }},
+        {"in the background",
+         [](workbook::Workbook& b, const QString& p) {
+             b.saveInBackground(p);
+             EXPECT_TRUE(workbook::Workbook::waitForWrites().isEmpty());
+         }},
+    };
+    for (const auto& [how, save] : saves) {
+        SCOPED_TRACE(how);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cuts.xlsx"));
+        // What a save killed between making its temporary file and renaming it leaves: an empty
+        // hidden file named after the book. One from two minutes ago is a leftover; a fresh one may
+        // belong to a save still running elsewhere.
+        const QString stale = dir.filePath(QStringLiteral(".cuts.xlsx.aB3dE9"));
+        const QString fresh = dir.filePath(QStringLiteral(".cuts.xlsx.Zz9yX8"));
+        writeAll(stale, {});
+        writeAll(fresh, {});
+        {
+            QFile f(stale);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(
+                f.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
+        }
+        workbook::Workbook book;
+        book.addSheet().setValue(1, 1, QStringLiteral("Рез"));
+        save(book, path);
+        EXPECT_FALSE(QFile::exists(stale));
+        EXPECT_TRUE(QFile::exists(fresh));
+        EXPECT_TRUE(QFile::exists(path));
+        // Of the book's own temporary file nothing is left: the fresh one is the only hidden file.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files | QDir::NoDotAndDotDot),
+                  QStringList({QStringLiteral(".cuts.xlsx.Zz9yX8"), QStringLiteral("cuts.xlsx")}));
     }
-    workbook::Workbook book;
-    book.addSheet().setValue(1, 1, QStringLiteral("Рез"));
-    book.save(path);
-    EXPECT_FALSE(QFile::exists(stale));
-    EXPECT_TRUE(QFile::exists(fresh));
-    EXPECT_TRUE(QFile::exists(path));
 }

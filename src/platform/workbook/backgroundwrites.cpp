@@ -1,7 +1,7 @@
 // Books whose files are written by a thread of their own while the program goes on. One thread:
 // the library closes one book at a time anyway (see finishWrite), and books of one file are
 // written in the order they were saved.
-#include "workbook.h"
+#include "packedbook.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -122,9 +122,11 @@ BackgroundWriter& writer() {
 } // namespace
 
 void Workbook::saveInBackground(const QString& path) {
-    recalculate();
-    std::shared_ptr<FileWrite> file = layOut(path);
-    std::function<void()> keep = holdLater(path, *this);
+    std::shared_ptr<PackedBook> packed = recalculateAndPack();
+    // The copy kept for the held store also carries the cells to the writer's thread, where the
+    // library takes them, when nothing of them can fail there.
+    std::shared_ptr<FileWrite> file = layOut(path, packed && packed->cellsWritableLater ? packed : nullptr);
+    std::function<void()> keep = holdLater(path, std::move(packed));
     writer().add({keyOf(path), [file = std::move(file), keep = std::move(keep)] {
                       finishWrite(*file);
                       keep();

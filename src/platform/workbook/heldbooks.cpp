@@ -1,6 +1,6 @@
 // Books held after their save, so that a script opening the book it or another script wrote a
 // moment ago does not unpack and parse the file again.
-#include "workbook.h"
+#include "packedbook.h"
 
 #include "platform/text/text.h"
 
@@ -51,21 +51,6 @@ std::optional<Stamp> stampOf(const QString& path) {
     s.tail = f.read(kTailBytes);
     return s;
 }
-
-// A held book packed: each sheet without its cells, and the cells in a flat row with their
-// format by number, a third of the memory of the book itself.
-struct PackedCell {
-    CellRef ref;
-    std::uint32_t format = 0;
-    QVariant value;
-    QString formula;
-};
-struct PackedBook {
-    std::vector<Sheet> sheets; // without cells
-    std::vector<std::vector<PackedCell>> cells;
-    std::vector<CellFormat> formats;
-    int active = 1;
-};
 
 struct Held {
     QString path;
@@ -391,25 +376,66 @@ bool Workbook::toReadBack() {
 }
 
 void Workbook::hold(const QString& path, const Workbook& saved) {
-    holdLater(path, saved)();
+    holdLater(path, pack(saved))();
 }
 
-std::function<void()> Workbook::holdLater(const QString& path, const Workbook& saved) {
-    const QString key = QFileInfo(path).absoluteFilePath();
+namespace {
+
+constexpr int kMaxRow = 1048576, kMaxColumn = 16384;
+// The longest text the library writes into a cell, in characters; a QString of at most this many
+// UTF-16 units has no more characters than that.
+constexpr qsizetype kMaxCellText = 32767;
+// Formulas longer than this are written with the book laid out, as their text is passed on whole.
+constexpr qsizetype kMaxLaterFormula = 8192;
+
+bool inSheet(const CellRef& at) {
+    return at.row >= 1 && at.row <= kMaxRow && at.col >= 1 && at.col <= kMaxColumn;
+}
+
+// What the library could refuse of a cell, when its writing waits for the writer's thread.
+bool writableLater(const CellRef& at, const Cell& c) {
+    if (!inSheet(at))
+        return false;
+    const int type = c.value.typeId();
+    const bool text = type == QMetaType::QString;
+    if (text && static_cast<const QString*>(c.value.constData())->size() > kMaxCellText)
+        return false;
+    if (!c.formula.isEmpty() && c.formula.size() > kMaxLaterFormula)
+        return false;
+    return text || type == QMetaType::Double || type == QMetaType::Bool || !c.value.isValid();
+}
+
+bool mergesWritableLater(const std::vector<Range>& merges) {
+    if (merges.size() > 256)
+        return false; // seen apart only pair by pair
+    for (std::size_t i = 0; i < merges.size(); ++i) {
+        const Range& m = merges[i];
+        if (!inSheet(m.first) || !inSheet(m.last) || m.first.row > m.last.row || m.first.col > m.last.col ||
+            m.first == m.last)
+            return false;
+        for (std::size_t j = 0; j < i; ++j) {
+            const Range& o = merges[j];
+            if (m.first.row <= o.last.row && o.first.row <= m.last.row && m.first.col <= o.last.col &&
+                o.first.col <= m.last.col)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<PackedBook> Workbook::pack(const Workbook& saved, FormulaCells* formulas) {
     long long cells = 0;
     for (const auto& s : saved.sheets_)
         cells += (long long)s->cells().size();
-    if (cells > kHeldCells / 4) {
-        // Too large to hold: what was held of the file before is let go once it is written.
-        return [key] {
-            Store& st = store();
-            const std::lock_guard guard(st.lock);
-            st.forget(key);
-        };
-    }
+    if (cells > kHeldCells / 4)
+        return nullptr;
     auto packedBook = std::make_shared<PackedBook>();
     PackedBook& packed = *packedBook;
     packed.active = saved.active_;
+    packed.cellCount = cells;
+    bool later = true;
     for (const auto& from : saved.sheets_) {
         Sheet shell(from->name_);
         shell.merges_ = from->merges_;
@@ -424,8 +450,11 @@ std::function<void()> Workbook::holdLater(const QString& path, const Workbook& s
         shell.filters = from->filters;
         shell.pictures = from->pictures;
         packed.sheets.push_back(std::move(shell));
+        later = later && mergesWritableLater(from->merges_);
         std::vector<PackedCell>& out = packed.cells.emplace_back();
         out.reserve(from->cells_.size());
+        if (formulas)
+            formulas->emplace_back();
         std::uint32_t last = 0;
         for (const auto& [ref, c] : from->cells_) {
             if (packed.formats.empty() || !(packed.formats[last] == c.format)) {
@@ -434,9 +463,59 @@ std::function<void()> Workbook::holdLater(const QString& path, const Workbook& s
                 if (at == packed.formats.end())
                     packed.formats.push_back(c.format);
             }
+            if (formulas && !c.formula.isEmpty())
+                formulas->back().emplace_back(out.size(), &c);
+            else
+                later = later && writableLater(ref, c);
             out.push_back({ref, last, c.value, c.formula});
         }
     }
+    packed.cellsWritableLater = later;
+    return packedBook;
+}
+
+std::shared_ptr<PackedBook> Workbook::recalculateAndPack() {
+    long long cells = 0;
+    for (const auto& s : sheets_)
+        cells += (long long)s->cells().size();
+    if (cells > kHeldCells / 4) {
+        recalculate();
+        return nullptr;
+    }
+    // Every formula is worked out again, as recalculate does: after the count of edits moves on,
+    // each formula cell is stale, and the packing meets them all in the sheet's order.
+    for (auto& s : sheets_)
+        s->edited();
+    FormulaCells formulas;
+    std::shared_ptr<PackedBook> packed = pack(*this, &formulas);
+    bool later = packed->cellsWritableLater;
+    std::vector<CellRef> stale;
+    for (std::size_t i = 0; i < sheets_.size(); ++i) {
+        stale.clear();
+        for (const auto& [at, c] : formulas[i])
+            stale.push_back(packed->cells[i][at].ref);
+        sheets_[i]->calculateListed(stale);
+        for (const auto& [at, c] : formulas[i]) {
+            PackedCell& p = packed->cells[i][at];
+            p.value = c->value;
+            later = later && writableLater(p.ref, *c);
+        }
+    }
+    packed->cellsWritableLater = later;
+    return packed;
+}
+
+std::function<void()> Workbook::holdLater(const QString& path, std::shared_ptr<PackedBook> packedBook) {
+    const QString key = QFileInfo(path).absoluteFilePath();
+    if (!packedBook) {
+        // Too large to hold: what was held of the file before is let go once it is written.
+        return [key] {
+            Store& st = store();
+            const std::lock_guard guard(st.lock);
+            st.forget(key);
+        };
+    }
+    const long long cells = packedBook->cellCount;
     return [key, path, cells, packedBook] {
         Store& st = store();
         const std::lock_guard guard(st.lock);

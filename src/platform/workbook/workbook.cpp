@@ -13,13 +13,35 @@
 
 namespace workbook {
 
-QString columnLetters(int col) {
-    QString s;
+namespace {
+
+// "A" .. "Z", "AA" … put at the end of `out` in one go.
+void appendColumnLetters(QString& out, int col) {
+    char16_t letters[8]; // 26^7 is past the largest int
+    int n = 0;
     while (col > 0) {
-        const int d = (col - 1) % 26;
-        s.prepend(QChar(u'A' + d));
+        letters[n++] = char16_t(u'A' + (col - 1) % 26);
         col = (col - 1) / 26;
     }
+    std::reverse(letters, letters + n);
+    out.append(reinterpret_cast<const QChar*>(letters), n);
+}
+
+// A row number from 1, as QString::number writes it.
+void appendRowNumber(QString& out, int row) {
+    char16_t digits[12];
+    int n = 0;
+    for (unsigned r = unsigned(row); n == 0 || r > 0; r /= 10)
+        digits[n++] = char16_t(u'0' + r % 10);
+    std::reverse(digits, digits + n);
+    out.append(reinterpret_cast<const QChar*>(digits), n);
+}
+
+} // namespace
+
+QString columnLetters(int col) {
+    QString s;
+    appendColumnLetters(s, col);
     return s;
 }
 
@@ -84,6 +106,7 @@ struct R1C1Formula {
     };
     std::vector<Piece> refs;
     QString tail; // after the last reference
+    qsizetype textLength = 0; // of the texts around the references
 
     explicit R1C1Formula(const QString& formula) {
         static const QRegularExpression ref(
@@ -111,10 +134,14 @@ struct R1C1Formula {
             text += s.mid(pos);
         }
         tail = text;
+        textLength = tail.size();
+        for (const Piece& p : refs)
+            textLength += p.before.size();
     }
 
     QString at(int row, int col) const {
         QString out;
+        out.reserve(textLength + qsizetype(refs.size()) * 16); // "$" letters "$" digits at most
         for (const Piece& p : refs) {
             out += p.before;
             const int r = p.row.at(row);
@@ -123,10 +150,10 @@ struct R1C1Formula {
             if (r >= 1 && c >= 1) {
                 if (p.col.kind == Part::Fixed)
                     out += u'$';
-                out += columnLetters(c);
+                appendColumnLetters(out, c);
                 if (p.row.kind == Part::Fixed)
                     out += u'$';
-                out += QString::number(r);
+                appendRowNumber(out, r);
             } else {
                 out += QStringLiteral("#REF!");
             }
@@ -1141,6 +1168,10 @@ void Sheet::calculate(const Range& r) {
         if (!c.formula.isEmpty() && c.calculatedAt != edits_)
             stale.push_back(at);
     });
+    calculateListed(stale);
+}
+
+void Sheet::calculateListed(const std::vector<CellRef>& stale) {
     if (stale.empty())
         return;
     Evaluator ev(*this, edits_, workedOut_);

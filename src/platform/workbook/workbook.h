@@ -124,6 +124,8 @@ public:
     // formulas not worked out again: a spreadsheet calculating by hand does so with an entered
     // formula. The cell stays to be worked out with the others.
     void calculateEntered(int row, int col);
+    // Works out the listed formulas in their order, as calculate does with the stale ones it finds.
+    void calculateListed(const std::vector<CellRef>& stale);
     // Formulas worked out so far, for tests that count the work of reading values.
     long long formulasWorkedOut() const { return workedOut_; }
 
@@ -278,6 +280,8 @@ public:
 using ReadWatchMaker = std::function<std::unique_ptr<ReadWatch>(const QString& path)>;
 void setReadWatchMaker(ReadWatchMaker maker);
 
+struct PackedBook;
+
 class Workbook {
 public:
     // A new workbook has the spreadsheet's usual three sheets "Лист1" .. "Лист3".
@@ -333,13 +337,22 @@ private:
     void write(const QString& path);
     // A book laid out for the spreadsheet library, its file not written yet.
     class FileWrite;
-    std::shared_ptr<FileWrite> layOut(const QString& path) const;
+    // With `cellsLater` the merges and cells are left to finishWrite, which takes them from there.
+    std::shared_ptr<FileWrite> layOut(const QString& path,
+                                      std::shared_ptr<const PackedBook> cellsLater = {}) const;
     static void finishWrite(FileWrite& w);
     // The message of the last background write of the file, if it failed and was not told yet.
     static std::optional<QString> takeWriteFailure(const QString& path);
     // hold() in two steps: the book is taken now, and the returned step, run once the file is
     // written, keeps it against what is on disk then (nothing to run for a book too large).
-    static std::function<void()> holdLater(const QString& path, const Workbook& saved);
+    // `packed` is the book as pack() made it, or none for a book too large to hold.
+    static std::function<void()> holdLater(const QString& path, std::shared_ptr<PackedBook> packed);
+    // With `formulas`: each sheet's formula cells by their place among its packed cells, their
+    // packed values left for the caller to set and their checks for writing later not made.
+    using FormulaCells = std::vector<std::vector<std::pair<std::size_t, const Cell*>>>;
+    static std::shared_ptr<PackedBook> pack(const Workbook& saved, FormulaCells* formulas = nullptr);
+    // recalculate() and pack(*this) with one walk over the cells: the packing finds the formulas.
+    std::shared_ptr<PackedBook> recalculateAndPack();
     // Makes this book what `load` would make of the file `write` made of it; false, with the
     // book half changed, where that cannot be told without reading the file (a text the writer
     // escapes, a number the reader refuses).

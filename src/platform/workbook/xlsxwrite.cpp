@@ -1,5 +1,5 @@
 // Writing .xlsx through libxlsxwriter.
-#include "workbook.h"
+#include "packedbook.h"
 
 #include "platform/text/text.h"
 
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 #include <xlsxwriter.h>
 
 namespace workbook {
@@ -139,15 +140,26 @@ void check(lxw_error e, const QString& path) {
 // A save killed half way (the file size limit, a power cut) leaves its hidden temporary file
 // beside the book; the next save of the same book removes such leftovers. One younger than a
 // minute may belong to a save still running in another program and stays.
-void removeLeftoverTemporaries(const QFileInfo& book) {
+// The times are read as milliseconds since the epoch, not as local times: this runs on the
+// background writer's thread too, and a local time would have the C library look at the time zone
+// there while the program's thread does the same.
+void removeLeftoverTemporaries(const QFileInfo& book, qint64 savedAtMs) {
     const QDir dir = book.absoluteDir();
     const QString prefix = QStringLiteral(".%1.").arg(book.fileName());
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+    const qint64 beforeMs = savedAtMs - 60'000;
     const QFileInfoList found =
         dir.entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& f : found)
-        if (f.fileName().size() == prefix.size() + 6 && f.lastModified() < before)
-            QFile::remove(f.absoluteFilePath());
+    for (const QFileInfo& f : found) {
+        if (f.fileName().size() != prefix.size() + 6)
+            continue;
+        const QString file = f.absoluteFilePath();
+        struct stat st {};
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+            continue;
+        const qint64 modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
+        if (modifiedMs < beforeMs)
+            QFile::remove(file);
+    }
 }
 
 // Pixels of a column and a row as the spreadsheet lays them out (its default font).
@@ -174,6 +186,36 @@ lxw_filter_rule filterRule(const QString& criteria, QByteArray& keep) {
     if (!number)
         rule.value_string = keep.data();
     return rule;
+}
+
+// One cell's value or formula with its computed value.
+void writeCell(lxw_worksheet* ws, CellRef ref, const QVariant& value, const QString& formula, lxw_format* fmt,
+               const QString& path) {
+    const auto row = lxw_row_t(ref.row - 1);
+    const auto col = lxw_col_t(ref.col - 1);
+    if (!formula.isEmpty()) {
+        const QByteArray f = ("=" + formula).toUtf8();
+        if (value.typeId() == QMetaType::Double)
+            check(worksheet_write_formula_num(ws, row, col, f.constData(), fmt, value.toDouble()), path);
+        else {
+            const QByteArray v = value.toString().toUtf8();
+            check(worksheet_write_formula_str(ws, row, col, f.constData(), fmt, v.constData()), path);
+        }
+    } else if (value.typeId() == QMetaType::Double)
+        check(worksheet_write_number(ws, row, col, value.toDouble(), fmt), path);
+    else if (value.typeId() == QMetaType::Bool)
+        check(worksheet_write_boolean(ws, row, col, value.toBool(), fmt), path);
+    else if (value.isValid() && !value.toString().isEmpty()) {
+        const QByteArray v = value.toString().toUtf8();
+        check(worksheet_write_string(ws, row, col, v.constData(), fmt), path);
+    } else
+        check(worksheet_write_blank(ws, row, col, fmt), path);
+}
+
+void writeMerge(lxw_worksheet* ws, const Range& m, lxw_format* fmt, const QString& path) {
+    check(worksheet_merge_range(ws, lxw_row_t(m.first.row - 1), lxw_col_t(m.first.col - 1),
+                                lxw_row_t(m.last.row - 1), lxw_col_t(m.last.col - 1), "", fmt),
+          path);
 }
 
 // Frozen panes, zoom, print area, filter and pictures of a sheet.
@@ -235,7 +277,11 @@ class Workbook::FileWrite {
 public:
     QString path;
     QByteArray file, temporaryName;
+    qint64 savedAtMs = 0; // when the save was asked for
     lxw_workbook* book = nullptr;
+    std::vector<lxw_worksheet*> sheets;
+    // The merges and cells still to be handed to the library, sheet by sheet.
+    std::shared_ptr<const PackedBook> cellsLater;
     bool written = false;
     ~FileWrite() {
         // Abandoned before its end: the library's temporary parts freed, the temporary file gone.
@@ -257,15 +303,17 @@ void Workbook::write(const QString& path) {
     finishWrite(*layOut(path));
 }
 
-std::shared_ptr<Workbook::FileWrite> Workbook::layOut(const QString& path) const {
+std::shared_ptr<Workbook::FileWrite> Workbook::layOut(const QString& path,
+                                                      std::shared_ptr<const PackedBook> cellsLater) const {
     auto w = std::make_shared<FileWrite>();
+    w->cellsLater = std::move(cellsLater);
     w->path = path;
+    w->savedAtMs = QDateTime::currentMSecsSinceEpoch();
     w->file = QFile::encodeName(path);
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
         throw EWorkbookError(
             QStringLiteral("Не удалось записать книгу %1: нет папки %2").arg(path, info.absolutePath()));
-    removeLeftoverTemporaries(info);
     {
         QTemporaryFile temporary(
             info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
@@ -287,35 +335,14 @@ std::shared_ptr<Workbook::FileWrite> Workbook::layOut(const QString& path) const
         lxw_worksheet* ws = workbook_add_worksheet(book, name.constData());
         if (!ws)
             throw EWorkbookError(QStringLiteral("Недопустимое имя листа: %1").arg(s.name()));
-        for (const Range& m : s.merges()) {
-            const Cell* c = s.cell(m.first.row, m.first.col);
-            check(worksheet_merge_range(ws, lxw_row_t(m.first.row - 1), lxw_col_t(m.first.col - 1),
-                                        lxw_row_t(m.last.row - 1), lxw_col_t(m.last.col - 1), "",
-                                        formats.get(c ? c->format : plain)),
-                  path);
-        }
-        for (const auto& [ref, c] : s.cells()) {
-            const auto row = lxw_row_t(ref.row - 1);
-            const auto col = lxw_col_t(ref.col - 1);
-            lxw_format* fmt = formats.get(c.format);
-            if (!c.formula.isEmpty()) {
-                const QByteArray f = ("=" + c.formula).toUtf8();
-                if (c.value.typeId() == QMetaType::Double)
-                    check(worksheet_write_formula_num(ws, row, col, f.constData(), fmt, c.value.toDouble()),
-                          path);
-                else {
-                    const QByteArray v = c.value.toString().toUtf8();
-                    check(worksheet_write_formula_str(ws, row, col, f.constData(), fmt, v.constData()), path);
-                }
-            } else if (c.value.typeId() == QMetaType::Double)
-                check(worksheet_write_number(ws, row, col, c.value.toDouble(), fmt), path);
-            else if (c.value.typeId() == QMetaType::Bool)
-                check(worksheet_write_boolean(ws, row, col, c.value.toBool(), fmt), path);
-            else if (c.value.isValid() && !c.value.toString().isEmpty()) {
-                const QByteArray v = c.value.toString().toUtf8();
-                check(worksheet_write_string(ws, row, col, v.constData(), fmt), path);
-            } else
-                check(worksheet_write_blank(ws, row, col, fmt), path);
+        w->sheets.push_back(ws);
+        if (!w->cellsLater) {
+            for (const Range& m : s.merges()) {
+                const Cell* c = s.cell(m.first.row, m.first.col);
+                writeMerge(ws, m, formats.get(c ? c->format : plain), path);
+            }
+            for (const auto& [ref, c] : s.cells())
+                writeCell(ws, ref, c.value, c.formula, formats.get(c.format), path);
         }
         std::set<int> cols = s.hiddenColumns();
         for (const auto& [col, w] : s.columnWidths())
@@ -354,6 +381,38 @@ std::shared_ptr<Workbook::FileWrite> Workbook::layOut(const QString& path) const
 
 void Workbook::finishWrite(FileWrite& w) {
     const QString& path = w.path;
+    // Looking through the folder is left to the writer's thread as well; the book's own temporary
+    // file, made a moment ago, is too young to be taken for a leftover.
+    removeLeftoverTemporaries(QFileInfo(path), w.savedAtMs);
+    if (w.cellsLater) {
+        // As layOut would have written them: merges and then cells sheet by sheet, each format made
+        // where it is first met, so that the file is the same.
+        const PackedBook& packed = *w.cellsLater;
+        Formats formats(w.book);
+        std::vector<lxw_format*> byNumber(packed.formats.size(), nullptr);
+        auto formatNumber = [&](std::uint32_t n) {
+            if (!byNumber[n])
+                byNumber[n] = formats.get(packed.formats[n]);
+            return byNumber[n];
+        };
+        const CellFormat plain;
+        for (std::size_t i = 0; i < w.sheets.size(); ++i) {
+            lxw_worksheet* ws = w.sheets[i];
+            const std::vector<PackedCell>& cells = packed.cells[i];
+            for (const Range& m : packed.sheets[i].merges()) {
+                const auto c =
+                    std::lower_bound(cells.begin(), cells.end(), m.first,
+                                     [](const PackedCell& x, const CellRef& at) { return x.ref < at; });
+                writeMerge(ws, m,
+                           c != cells.end() && c->ref == m.first ? formatNumber(c->format)
+                                                                 : formats.get(plain),
+                           path);
+            }
+            for (const PackedCell& c : cells)
+                writeCell(ws, c.ref, c.value, c.formula, formatNumber(c.format), path);
+        }
+        w.cellsLater.reset();
+    }
     lxw_workbook* book = w.book;
     w.book = nullptr; // workbook_close frees it whatever happens
     lxw_error closed;

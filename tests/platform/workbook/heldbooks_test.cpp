@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
-#include <limits>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
+#include <map>
+#include <unzip.h>
 
 using namespace workbook;
 
@@ -152,7 +154,165 @@ Workbook linesAndPages() {
     return wb;
 }
 
+// Every part of a saved .xlsx by its name, as another program unpacks it; the book's properties
+// (stamped with the time of the save) left out.
+std::map<std::string, QByteArray> zipParts(const QString& path) {
+    std::map<std::string, QByteArray> parts;
+    unzFile z = unzOpen64(QFile::encodeName(path).constData());
+    if (!z)
+        return parts;
+    for (int at = unzGoToFirstFile(z); at == UNZ_OK; at = unzGoToNextFile(z)) {
+        char name[512];
+        if (unzGetCurrentFileInfo64(z, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            unzOpenCurrentFile(z) != UNZ_OK)
+            break;
+        QByteArray out;
+        char buffer[4096];
+        int n = 0;
+        while ((n = unzReadCurrentFile(z, buffer, sizeof buffer)) > 0)
+            out.append(buffer, n);
+        unzCloseCurrentFile(z);
+        if (std::string(name) != "docProps/core.xml")
+            parts[name] = out;
+    }
+    unzClose(z);
+    return parts;
+}
+
+// Formats met first on a later sheet's merge, then on an earlier sheet's cells: the file numbers
+// its formats in the order the writer meets them.
+Workbook formatsAcrossSheets() {
+    Workbook wb = Workbook::withDefaultSheets(2);
+    Sheet& a = wb.sheet(1);
+    Sheet& b = wb.sheet(2);
+    a.setValue(1, 1, QStringLiteral("первый"));
+    a.cellForEdit(1, 1).format.font.bold = true;
+    a.setValue(3, 2, 2.0);
+    a.cellForEdit(3, 2).format.fillColour = 0x00FF00;
+    a.setValue(4, 1, QStringLiteral("=B3*2"));
+    b.setValue(2, 2, QStringLiteral("над слиянием"));
+    b.cellForEdit(2, 2).format.hAlign = HAlign::Center;
+    b.merge({{2, 2}, {3, 5}});
+    b.merge({{6, 1}, {6, 3}}); // over no cell: the sheet's usual format
+    b.setValue(7, 1, QStringLiteral("=SUM(A1:A3)"));
+    b.cellForEdit(8, 8).format.font.italic = true;
+    return wb;
+}
+
 } // namespace
+
+// Without it a job workbook saved in the background, whose cells reach the library on the writer's
+// thread, could differ from the file a plain save makes of the same book: a format numbered in
+// another order, a merge over the wrong format, a cell left out.
+TEST(BackgroundWrites, TheFileIsTheOneAPlainSaveMakes) {
+    const std::pair<const char*, std::function<Workbook()>> books[] = {
+        {"cells and formats", cellsAndFormats},
+        {"lines and pages", linesAndPages},
+        {"formats across sheets", formatsAcrossSheets},
+        // A formula longer than the writer's thread takes: laid out at once, with the same file.
+        {"long formula",
+         [] {
+             Workbook wb = formatsAcrossSheets();
+             QString sum = QStringLiteral("0");
+             for (int i = 0; i < 2000; ++i)
+                 sum += QStringLiteral("+A1");
+             wb.sheet(1).setFormula(5, 1, sum); // 1 + 2000 * 3 = 6001 characters
+             wb.sheet(1).setFormula(6, 1, sum + QStringLiteral("+0") + sum.mid(1)); // 6001 * 2 + 1 = 12003
+             return wb;
+         }},
+    };
+    QTemporaryDir dir;
+    for (const auto& [name, make] : books) {
+        SCOPED_TRACE(name);
+        const QString plain = dir.filePath(QString::fromUtf8(name) + QStringLiteral(" plain.xlsx"));
+        const QString background = dir.filePath(QString::fromUtf8(name) + QStringLiteral(" background.xlsx"));
+        Workbook wb = make();
+        wb.saveInBackground(background); // first, so that its formulas are its own to work out
+        wb.save(plain);
+        EXPECT_TRUE(Workbook::waitForWrites().isEmpty());
+        const auto expected = zipParts(plain);
+        ASSERT_GE(expected.size(), 6u); // content types, relations, book, styles, a sheet …
+        const auto written = zipParts(background);
+        ASSERT_EQ(written.size(), expected.size());
+        for (const auto& [part, bytes] : expected) {
+            SCOPED_TRACE(part);
+            ASSERT_TRUE(written.contains(part));
+            EXPECT_EQ(written.at(part).toStdString(), bytes.toStdString());
+        }
+        Workbook::forgetHeldBooks();
+        expectSameBook(Workbook::load(plain), Workbook::load(background));
+    }
+}
+
+// Without it a book saved in the background could keep, in its file or in the copy held for a
+// reopen, a formula's value from before its inputs changed, or from before the formula it refers to
+// (further on in the sheet) was worked out.
+TEST(BackgroundWrites, FormulasHoldWhatTheirInputsGiveAtTheSave) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("formulas.xlsx"));
+    Workbook wb = Workbook::withDefaultSheets(2);
+    Sheet& s = wb.sheet(1);
+    s.setFormula(1, 1, QStringLiteral("B1*10")); // refers to a formula after it
+    s.setFormula(1, 2, QStringLiteral("C1+1"));
+    s.setValue(1, 3, 2.0);
+    wb.sheet(2).setFormula(1, 1, QStringLiteral("A2&\"!\""));
+    wb.sheet(2).setValue(2, 1, QStringLiteral("да"));
+    const struct {
+        double c1, b1, a1;
+        const char* other;
+    } rounds[] = {
+        {2, 3, 30, "да!"},  // B1 = 2 + 1 = 3, A1 = 3 * 10 = 30
+        {5, 6, 60, "нет!"}, // C1 changed to 5: B1 = 6, A1 = 60
+    };
+    for (const auto& r : rounds) {
+        SCOPED_TRACE(r.c1);
+        s.setValue(1, 3, r.c1);
+        wb.sheet(2).setValue(2, 1, QString::fromUtf8(r.other).chopped(1));
+        wb.saveInBackground(path);
+        const Workbook held = Workbook::load(path);
+        EXPECT_TRUE(Workbook::waitForWrites().isEmpty());
+        Workbook::forgetHeldBooks();
+        const Workbook fromFile = Workbook::load(path);
+        for (const Workbook* b : {&held, &fromFile}) {
+            EXPECT_EQ(b->sheet(1).value(1, 2).toDouble(), r.b1);
+            EXPECT_EQ(b->sheet(1).value(1, 1).toDouble(), r.a1);
+            EXPECT_EQ(b->sheet(2).value(1, 1).toString(), QString::fromUtf8(r.other));
+        }
+        // The book itself holds the same values as its file.
+        EXPECT_EQ(s.value(1, 1).toDouble(), r.a1);
+    }
+}
+
+// Without it a text the library refuses would stop the writer's thread instead of the save, and
+// the script would go on as if the book were written.
+TEST(BackgroundWrites, ACellTheLibraryRefusesFailsTheSaveAtOnce) {
+    QTemporaryDir dir;
+    Workbook wb = formatsAcrossSheets();
+    wb.sheet(2).setValue(9, 1, QString(32768, u'ж')); // one character over the library's 32767
+    const auto messageOf = [&](const std::function<void()>& save) {
+        try {
+            save();
+        } catch (const EWorkbookError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    const QString plain = dir.filePath(QStringLiteral("plain.xlsx"));
+    const QString background = dir.filePath(QStringLiteral("background.xlsx"));
+    EXPECT_EQ(messageOf([&] { wb.save(plain); }),
+              QStringLiteral("Не удалось записать книгу %1: текст ячейки длиннее 32767 знаков").arg(plain));
+    EXPECT_EQ(
+        messageOf([&] { wb.saveInBackground(background); }),
+        QStringLiteral("Не удалось записать книгу %1: текст ячейки длиннее 32767 знаков").arg(background));
+    EXPECT_TRUE(Workbook::waitForWrites().isEmpty());
+    EXPECT_FALSE(QFile::exists(background));
+    // At the limit the book is written, in the background as well.
+    wb.sheet(2).setValue(9, 1, QString(32767, u'ж'));
+    wb.saveInBackground(background);
+    EXPECT_TRUE(Workbook::waitForWrites().isEmpty());
+    Workbook::forgetHeldBooks();
+    EXPECT_EQ(Workbook::load(background).sheet(2).value(9, 1).toString().size(), 32767);
+}
 
 TEST(HeldBooks, BookOpenedAfterItsSaveIsWhatTheFileReadsBack) {
     const std::pair<const char*, std::function<Workbook()>> books[] = {

@@ -66,6 +66,38 @@ TEST(Workbook, OneR1C1FormulaGivesEachCellItsOwnReferences) {
     EXPECT_EQ(r1c1ToA1(QStringLiteral("=R[-1]C+R1C[1]"), 5, 3), QStringLiteral("=C4+D$1"));
 }
 
+// Without it a reference past column Z or row 9 could come out with its letters or digits in the
+// wrong order or one short: the letters count in base 26 without a zero, the rows in base 10.
+TEST(Workbook, ColumnLettersAndRowNumbersAtTheirCarries) {
+    const struct {
+        int col;
+        const char* letters;
+    } columns[] = {
+        {1, "A"},       {26, "Z"}, {27, "AA"}, // 26 + 1
+        {52, "AZ"},                            // 26 + 26
+        {53, "BA"},                            // 2 * 26 + 1
+        {702, "ZZ"},                           // 26 * 26 + 26
+        {703, "AAA"},                          // 676 + 26 + 1
+        {16384, "XFD"},                        // 24 * 676 + 6 * 26 + 4
+    };
+    for (const auto& c : columns) {
+        SCOPED_TRACE(c.letters);
+        EXPECT_EQ(columnLetters(c.col), QString::fromUtf8(c.letters));
+        // R1C<col> is fixed on both: "$<letters>$1".
+        EXPECT_EQ(r1c1ToA1(QStringLiteral("=R1C%1").arg(c.col), 5, 5),
+                  QStringLiteral("=$%1$1").arg(QString::fromUtf8(c.letters)));
+        // RC from the column itself, row 1048576: the sheet's last row.
+        EXPECT_EQ(r1c1ToA1(QStringLiteral("=RC"), 1048576, c.col),
+                  QStringLiteral("=%1%2").arg(QString::fromUtf8(c.letters)).arg(1048576));
+    }
+    const int rows[] = {1, 9, 10, 99, 100, 1000000, 1048576};
+    for (int row : rows) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(r1c1ToA1(QStringLiteral("=R[1]C[1]"), row - 1, 1), QStringLiteral("=B%1").arg(row));
+        EXPECT_EQ(cellName(row, 28), QStringLiteral("AB%1").arg(row)); // 26 + 2
+    }
+}
+
 // Cells written after the last one go straight to the end; written in any other order they must
 // still be found and kept in the sheet's order, by rows and then columns.
 TEST(Workbook, CellNamesAreReadAsTheSpreadsheetWritesThem) {
