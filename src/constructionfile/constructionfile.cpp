@@ -514,8 +514,8 @@ public:
     explicit Reader(std::vector<QStringView> lines) : lines_(std::move(lines)) {}
 
     void setSeparator(QChar sep) { sep_ = sep; }
-    bool atEnd() const { return pos_ >= lines_.size(); }
-    qsizetype remaining() const { return lines_.size() - pos_; }
+    bool atEnd() const { return pos_ >= qsizetype(lines_.size()); }
+    qsizetype remaining() const { return qsizetype(lines_.size()) - pos_; }
 
     [[noreturn]] void damaged(const QString& what) const {
         throw EConstructionFile(

@@ -211,8 +211,9 @@ TEST(Numbers, PlainDecimalsReadToTheSameBitsAsTheGeneralRule) {
         SCOPED_TRACE(QString::fromUtf16(c.in).toStdString());
         const auto got = text::parseNumber(c.in);
         ASSERT_EQ(got.has_value(), c.out.has_value());
-        if (got)
+        if (got) {
             EXPECT_EQ(bits(*got), bits(*c.out)) << *got;
+        }
     }
 }
 
