@@ -48,23 +48,15 @@ pas::Variant toDialect(const Value& v, const std::shared_ptr<pas::MemoryBudget>&
         return {};
     if (depth >= MaxCrossingDepth)
         tooDeep();
-    long long low = 0, high = -1;
-    bool any = false;
-    for (const auto& [key, value] : v.table()) {
-        if (!std::holds_alternative<long long>(key))
-            continue;
-        const long long k = std::get<long long>(key);
-        low = any ? std::min(low, k) : k;
-        high = any ? std::max(high, k) : k;
-        any = true;
-    }
-    if (!any)
-        low = 0, high = -1;
+    // The integer keys come first and in order: the bounds are the first and the last of them.
+    const script::Table& t = v.table();
+    const std::size_t n = t.integerCount();
+    const long long low = n == 0 ? 0 : std::get<long long>(t.begin()->first);
+    const long long high = n == 0 ? -1 : std::get<long long>((t.begin() + std::ptrdiff_t(n) - 1)->first);
     auto a = std::make_shared<pas::ArrayData>(std::vector<pas::ArrayData::Bound>{{low, high}}, budget);
-    for (const auto& [key, value] : v.table())
-        if (std::holds_alternative<long long>(key))
-            a->setElement(static_cast<std::size_t>(std::get<long long>(key) - low),
-                          toDialect(value, budget, depth + 1));
+    for (auto it = t.begin(); it != t.begin() + std::ptrdiff_t(n); ++it)
+        a->setElement(static_cast<std::size_t>(std::get<long long>(it->first) - low),
+                      toDialect(it->second, budget, depth + 1));
     return pas::Variant(std::move(a));
 }
 

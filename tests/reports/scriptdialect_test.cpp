@@ -345,6 +345,28 @@ TEST_F(DialectTest, TheCallersTablesArriveAsVariantArraysWithTheirBounds) {
     EXPECT_EQ(out.at(u"RC"_qs).at(-1, 2).toInteger(), 78); // and back as the caller's table
 }
 
+TEST_F(DialectTest, ATableFilledOutOfOrderArrivesWithTheBoundsOfItsIntegerKeys) {
+    // Rows put in from the last one, a key put in twice, a nil one, a gap and a text key: the
+    // array runs from the lowest integer key to the highest (1..4), the text key stays out, and
+    // the gap and the nil are empty.
+    script::Value t;
+    t.set(4, 40);
+    t.set(u"name"_qs, u"x"_qs);
+    t.set(2, script::Value());
+    t.set(1, 1);
+    t.set(1, 10);
+    table.slot(0) = QStringLiteral(
+        "var T, R: variant;\n"
+        "begin\n"
+        "  R := IntToStr(VarArrayLowBound(T, 1)) + '..' + IntToStr(VarArrayHighBound(T, 1)) + ' '\n"
+        "    + IntToStr(T[1]) + ' ' + IntToStr(T[4]);\n"
+        "  if VarIsEmpty(T[2]) and VarIsEmpty(T[3]) then R := R + ' empty';\n"
+        "end.");
+    const auto out = run(600, u"PanesToExcel.txt"_qs, {{u"T"_qs, t}}, {u"R"_qs});
+    ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(out.at(u"R"_qs).toString().toStdString(), "1..4 10 40 empty");
+}
+
 // A firm's override that declares a variable the program fills with another type: the message
 // names the variable and the line it is declared on, not only the type it wanted.
 TEST_F(DialectTest, AValueOfTheWrongTypeNamesTheVariableItWasHandedTo) {
