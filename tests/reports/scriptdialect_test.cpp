@@ -367,6 +367,40 @@ TEST_F(DialectTest, ATableFilledOutOfOrderArrivesWithTheBoundsOfItsIntegerKeys) 
     EXPECT_EQ(out.at(u"R"_qs).toString().toStdString(), "1..4 10 40 empty");
 }
 
+TEST_F(DialectTest, TwoBatchesRunOneAfterTheOtherEachSeeOnlyTheirOwnRows) {
+    // The second run takes the program the first one left, and the names the runner shares: what
+    // it reads must be its own batch's rows, and nothing the first run wrote.
+    table.slot(0) = QStringLiteral(
+        "var PRRC, QPR, R: variant; i: integer; S: integer;\n"
+        "begin\n"
+        "  S := 0;\n"
+        "  for i := 1 to QPR do S := S + PRRC[i][5];\n"
+        "  R := IntToStr(VarArrayHighBound(PRRC, 1)) + ':' + IntToStr(S) + ':' + IntToStr(xlCenter);\n"
+        "  PRRC[1][5] := 1000;\n"
+        "end.");
+    auto batch = [](std::initializer_list<int> lengths) {
+        script::Value rows;
+        long long n = 0;
+        for (const int length : lengths) {
+            script::Value row;
+            row.set(4, u"профиль"_qs);
+            row.set(5, length);
+            rows.set(++n, row);
+        }
+        return rows;
+    };
+    // Three rows of 700, 800 and 900 mm: 3 rows, 700 + 800 + 900 = 2400.
+    const auto first =
+        run(600, u"PanesToExcel.txt"_qs, {{u"PRRC"_qs, batch({700, 800, 900})}, {u"QPR"_qs, 3}}, {u"R"_qs});
+    ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(first.at(u"R"_qs).toString().toStdString(), "3:2400:-4108");
+    // Then two rows of 1200 and 300 mm: 2 rows, 1200 + 300 = 1500; not the 1000 the first run wrote.
+    const auto second =
+        run(600, u"PanesToExcel.txt"_qs, {{u"PRRC"_qs, batch({1200, 300})}, {u"QPR"_qs, 2}}, {u"R"_qs});
+    ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(second.at(u"R"_qs).toString().toStdString(), "2:1500:-4108");
+}
+
 // A firm's override that declares a variable the program fills with another type: the message
 // names the variable and the line it is declared on, not only the type it wanted.
 TEST_F(DialectTest, AValueOfTheWrongTypeNamesTheVariableItWasHandedTo) {
