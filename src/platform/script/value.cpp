@@ -107,6 +107,10 @@ Table& Value::tableForEdit() {
     return *std::get<std::shared_ptr<Table>>(v_);
 }
 
+void Value::reserve(std::size_t entries) {
+    tableForEdit().reserve(entries);
+}
+
 Value Value::at(long long i) const {
     const Value* found = table().find(Key{i});
     return found ? *found : Value();

@@ -58,6 +58,9 @@ public:
 
     const Table& table() const; // an empty table for non-tables
     Table& tableForEdit();      // turns the value into a table when it is none
+    // Room for this many entries, so that a row filled with them is made in one piece; turns
+    // the value into a table when it is none.
+    void reserve(std::size_t entries);
 
     // t[i] and t[i][j] of a table value; nil when absent.
     Value at(long long i) const;
@@ -95,6 +98,7 @@ public:
     // until the next entry is put in.
     Value& operator[](const Key& key);
     void set(long long key, Value v);
+    void reserve(std::size_t entries) { entries_.reserve(entries); }
 
 private:
     std::vector<Entry> entries_;

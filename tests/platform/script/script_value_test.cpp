@@ -106,3 +106,20 @@ TEST(ScriptValueTable, AListBecomesATableFromZero) {
     EXPECT_EQ(v.at(1).toInteger(), 2);
     EXPECT_DOUBLE_EQ(v.at(2, 0).toDouble(), 3.5);
 }
+
+TEST(ScriptValueTable, RoomMadeAheadChangesNothingThatIsRead) {
+    // A row given room for its entries first is a table at once, empty, and reads as one filled
+    // without: keys 0 and 2 of 3 entries' room, nothing at 1.
+    Value row = 5;
+    row.reserve(3);
+    EXPECT_TRUE(row.isTable());
+    EXPECT_TRUE(row.table().empty());
+    row.set(2, u"b"_qs);
+    row.set(0, u"a"_qs);
+    EXPECT_EQ(keysOf(row), u"0 2"_qs);
+    EXPECT_TRUE(row.at(1).isNil());
+    // Room in a table that has entries keeps them.
+    row.reserve(100);
+    EXPECT_EQ(row.at(0).toString(), u"a"_qs);
+    EXPECT_EQ(row.at(2).toString(), u"b"_qs);
+}
