@@ -156,11 +156,24 @@ void ScriptRunner::registerMain(pas::Engine& engine, int registration) {
         dataset::DataSet* ds = main_.dataSet ? main_.dataSet(name) : nullptr;
         return ds ? pas::Variant(makeDataSetHostObject(ds)) : pas::Variant();
     };
-    auto declare = [&engine](const char* declaration, std::function<pas::Variant(pas::CallContext&, pas::Variants&)> body) {
-        if (const auto error = engine.declare(QString::fromUtf8(declaration), [body](pas::CallContext& c, pas::Variants& a) {
+    // The declarations are read once: they name only the dialect's own types, which every engine
+    // knows alike, and the functions read the runner's services when they are called.
+    const bool parse = mainDeclared_.empty();
+    std::vector<std::shared_ptr<pas::NativeFunction>> made;
+    auto declare = [&](const char* declaration,
+                       std::function<pas::Variant(pas::CallContext&, pas::Variants&)> body) {
+        if (!parse)
+            return;
+        try {
+            auto f = std::make_shared<pas::NativeFunction>(
+                pas::parseDeclaration(QString::fromUtf8(declaration), engine.names()));
+            f->body = [body](pas::CallContext& c, pas::Variants& a) {
                 return callLibrary([&] { return body(c, a); });
-            }))
-            throw EScriptError(*error);
+            };
+            made.push_back(std::move(f));
+        } catch (const pas::ERunError& e) {
+            throw EScriptError(e.message());
+        }
     };
     if (registration & RegisterMain) {
         for (const char* name : {"offers", "mans", "status", "kompl"})
@@ -190,6 +203,10 @@ void ScriptRunner::registerMain(pas::Engine& engine, int registration) {
         declare("function RecordCount(s:string):integer;", [this](pas::CallContext&, pas::Variants& a) {
             return pas::Variant(static_cast<long long>(recordCount(a[0].toString())));
         });
+        if (parse)
+            mainDeclared_ = std::move(made);
+        for (const auto& f : mainDeclared_)
+            engine.addFunction(f);
         engine.addConstant(QStringLiteral("iwqo"), objectOf(QStringLiteral("iwqo")));
     } else if (registration & RegisterOffers) {
         engine.addConstant(QStringLiteral("offers"), objectOf(QStringLiteral("offers")));

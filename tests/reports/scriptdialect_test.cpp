@@ -401,6 +401,27 @@ TEST_F(DialectTest, TwoBatchesRunOneAfterTheOtherEachSeeOnlyTheirOwnRows) {
     EXPECT_EQ(second.at(u"R"_qs).toString().toStdString(), "2:1500:-4108");
 }
 
+TEST_F(DialectTest, TheMainFunctionsMadeOnceAnswerFromEachRunsOwnProfiles) {
+    // IndexOfProfile is made at the first run and given to every later one: it must answer from
+    // the profiles of the run that calls it. "b" is the 2nd of A, B, C, the 1st of B, D, and
+    // none (0) of a run without profiles of its own.
+    table.slot(0) = QStringLiteral("var R: variant;\nbegin\n  R := IndexOfProfile('b');\nend.");
+    ScriptRun r;
+    r.tag = 600;
+    r.fileName = u"PanesToExcel.txt"_qs;
+    r.registration = RegisterMain;
+    r.out = {u"R"_qs};
+    const std::vector<std::pair<QStringList, long long>> runs{
+        {{u"A"_qs, u"B"_qs, u"C"_qs}, 2}, {{u"B"_qs, u"D"_qs}, 1}, {{}, 0}};
+    for (const auto& [profiles, index] : runs) {
+        SCOPED_TRACE(profiles.join(u',').toStdString());
+        r.profileNames = profiles;
+        const auto out = runner.run(r);
+        ASSERT_TRUE(out.has_value());
+        EXPECT_EQ(out->at(u"R"_qs).toInteger(), index);
+    }
+}
+
 // A firm's override that declares a variable the program fills with another type: the message
 // names the variable and the line it is declared on, not only the type it wanted.
 TEST_F(DialectTest, AValueOfTheWrongTypeNamesTheVariableItWasHandedTo) {
