@@ -678,6 +678,7 @@ bool ProductionRun::optimise(const CutWaiter& waiter) {
 
 script::Value ProfileSheet(const BatchProfile& p, const QString& today) {
     script::Value sheet;
+    sheet.reserve(p.rows.size() + 1);
     sheet.set(0, 1, p.name);
     QStringList orders;
     for (const BatchPieceRow& r : p.rows)
@@ -690,6 +691,7 @@ script::Value ProfileSheet(const BatchProfile& p, const QString& today) {
     sheet.set(0, 22, p.side);
     for (const BatchPieceRow& r : p.rows) {
         script::Value row;
+        row.reserve(22);
         row.set(0, r.orderId);
         row.set(1, r.row);
         row.set(2, r.orderText);
@@ -724,6 +726,7 @@ PaneVariables LoadPanesToVariants(const std::vector<OrderPane>& panes, const std
             continue;
         ++v.QP;
         script::Value row;
+        row.reserve(11);
         row.set(-1, pane.constructionId);
         row.set(0, pane.orderId);
         row.set(1, v.QP);

@@ -68,8 +68,18 @@ void addSpreadsheetConstants(pas::Engine& engine) {
         {"xlCalculationSemiautomatic", 2},
         {"xlCellTypeLastCell", 11},
     };
-    for (const auto& [name, value] : constants)
-        engine.addConstant(QString::fromLatin1(name), value);
+    // Made once: every run's engine takes the one table.
+    static const auto shared = [] {
+        pas::SystemNames::Map names;
+        for (const auto& [name, value] : constants) {
+            pas::SystemSymbol s;
+            s.kind = pas::SystemSymbol::Kind::Constant;
+            s.value = pas::Variant(value);
+            names[QString::fromLatin1(name).toLower()] = std::move(s);
+        }
+        return std::make_shared<const pas::SystemNames::Map>(std::move(names));
+    }();
+    engine.addSharedNames(shared);
 }
 
 int paletteColour(int index) {

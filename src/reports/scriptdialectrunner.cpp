@@ -48,23 +48,15 @@ pas::Variant toDialect(const Value& v, const std::shared_ptr<pas::MemoryBudget>&
         return {};
     if (depth >= MaxCrossingDepth)
         tooDeep();
-    long long low = 0, high = -1;
-    bool any = false;
-    for (const auto& [key, value] : v.table()) {
-        if (!std::holds_alternative<long long>(key))
-            continue;
-        const long long k = std::get<long long>(key);
-        low = any ? std::min(low, k) : k;
-        high = any ? std::max(high, k) : k;
-        any = true;
-    }
-    if (!any)
-        low = 0, high = -1;
+    // The integer keys come first and in order: the bounds are the first and the last of them.
+    const script::Table& t = v.table();
+    const std::size_t n = t.integerCount();
+    const long long low = n == 0 ? 0 : std::get<long long>(t.begin()->first);
+    const long long high = n == 0 ? -1 : std::get<long long>((t.begin() + std::ptrdiff_t(n) - 1)->first);
     auto a = std::make_shared<pas::ArrayData>(std::vector<pas::ArrayData::Bound>{{low, high}}, budget);
-    for (const auto& [key, value] : v.table())
-        if (std::holds_alternative<long long>(key))
-            a->setElement(static_cast<std::size_t>(std::get<long long>(key) - low),
-                          toDialect(value, budget, depth + 1));
+    for (auto it = t.begin(); it != t.begin() + std::ptrdiff_t(n); ++it)
+        a->setElement(static_cast<std::size_t>(std::get<long long>(it->first) - low),
+                      toDialect(it->second, budget, depth + 1));
     return pas::Variant(std::move(a));
 }
 
@@ -164,11 +156,24 @@ void ScriptRunner::registerMain(pas::Engine& engine, int registration) {
         dataset::DataSet* ds = main_.dataSet ? main_.dataSet(name) : nullptr;
         return ds ? pas::Variant(makeDataSetHostObject(ds)) : pas::Variant();
     };
-    auto declare = [&engine](const char* declaration, std::function<pas::Variant(pas::CallContext&, pas::Variants&)> body) {
-        if (const auto error = engine.declare(QString::fromUtf8(declaration), [body](pas::CallContext& c, pas::Variants& a) {
+    // The declarations are read once: they name only the dialect's own types, which every engine
+    // knows alike, and the functions read the runner's services when they are called.
+    const bool parse = mainDeclared_.empty();
+    std::vector<std::shared_ptr<pas::NativeFunction>> made;
+    auto declare = [&](const char* declaration,
+                       std::function<pas::Variant(pas::CallContext&, pas::Variants&)> body) {
+        if (!parse)
+            return;
+        try {
+            auto f = std::make_shared<pas::NativeFunction>(
+                pas::parseDeclaration(QString::fromUtf8(declaration), engine.names()));
+            f->body = [body](pas::CallContext& c, pas::Variants& a) {
                 return callLibrary([&] { return body(c, a); });
-            }))
-            throw EScriptError(*error);
+            };
+            made.push_back(std::move(f));
+        } catch (const pas::ERunError& e) {
+            throw EScriptError(e.message());
+        }
     };
     if (registration & RegisterMain) {
         for (const char* name : {"offers", "mans", "status", "kompl"})
@@ -198,6 +203,10 @@ void ScriptRunner::registerMain(pas::Engine& engine, int registration) {
         declare("function RecordCount(s:string):integer;", [this](pas::CallContext&, pas::Variants& a) {
             return pas::Variant(static_cast<long long>(recordCount(a[0].toString())));
         });
+        if (parse)
+            mainDeclared_ = std::move(made);
+        for (const auto& f : mainDeclared_)
+            engine.addFunction(f);
         engine.addConstant(QStringLiteral("iwqo"), objectOf(QStringLiteral("iwqo")));
     } else if (registration & RegisterOffers) {
         engine.addConstant(QStringLiteral("offers"), objectOf(QStringLiteral("offers")));

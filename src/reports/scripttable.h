@@ -173,6 +173,8 @@ private:
     };
     std::map<std::pair<int, QString>, HeldText> heldTexts_;
     int textHolds_ = 0;
+    // The main functions, made from their declarations at the first run.
+    std::vector<std::shared_ptr<script::pascal::NativeFunction>> mainDeclared_;
 
     ScriptTable& table_;
     ScriptLibrary& library_;

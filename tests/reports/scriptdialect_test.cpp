@@ -345,6 +345,83 @@ TEST_F(DialectTest, TheCallersTablesArriveAsVariantArraysWithTheirBounds) {
     EXPECT_EQ(out.at(u"RC"_qs).at(-1, 2).toInteger(), 78); // and back as the caller's table
 }
 
+TEST_F(DialectTest, ATableFilledOutOfOrderArrivesWithTheBoundsOfItsIntegerKeys) {
+    // Rows put in from the last one, a key put in twice, a nil one, a gap and a text key: the
+    // array runs from the lowest integer key to the highest (1..4), the text key stays out, and
+    // the gap and the nil are empty.
+    script::Value t;
+    t.set(4, 40);
+    t.set(u"name"_qs, u"x"_qs);
+    t.set(2, script::Value());
+    t.set(1, 1);
+    t.set(1, 10);
+    table.slot(0) = QStringLiteral(
+        "var T, R: variant;\n"
+        "begin\n"
+        "  R := IntToStr(VarArrayLowBound(T, 1)) + '..' + IntToStr(VarArrayHighBound(T, 1)) + ' '\n"
+        "    + IntToStr(T[1]) + ' ' + IntToStr(T[4]);\n"
+        "  if VarIsEmpty(T[2]) and VarIsEmpty(T[3]) then R := R + ' empty';\n"
+        "end.");
+    const auto out = run(600, u"PanesToExcel.txt"_qs, {{u"T"_qs, t}}, {u"R"_qs});
+    ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(out.at(u"R"_qs).toString().toStdString(), "1..4 10 40 empty");
+}
+
+TEST_F(DialectTest, TwoBatchesRunOneAfterTheOtherEachSeeOnlyTheirOwnRows) {
+    // The second run takes the program the first one left, and the names the runner shares: what
+    // it reads must be its own batch's rows, and nothing the first run wrote.
+    table.slot(0) = QStringLiteral(
+        "var PRRC, QPR, R: variant; i: integer; S: integer;\n"
+        "begin\n"
+        "  S := 0;\n"
+        "  for i := 1 to QPR do S := S + PRRC[i][5];\n"
+        "  R := IntToStr(VarArrayHighBound(PRRC, 1)) + ':' + IntToStr(S) + ':' + IntToStr(xlCenter);\n"
+        "  PRRC[1][5] := 1000;\n"
+        "end.");
+    auto batch = [](std::initializer_list<int> lengths) {
+        script::Value rows;
+        long long n = 0;
+        for (const int length : lengths) {
+            script::Value row;
+            row.set(4, u"профиль"_qs);
+            row.set(5, length);
+            rows.set(++n, row);
+        }
+        return rows;
+    };
+    // Three rows of 700, 800 and 900 mm: 3 rows, 700 + 800 + 900 = 2400.
+    const auto first =
+        run(600, u"PanesToExcel.txt"_qs, {{u"PRRC"_qs, batch({700, 800, 900})}, {u"QPR"_qs, 3}}, {u"R"_qs});
+    ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(first.at(u"R"_qs).toString().toStdString(), "3:2400:-4108");
+    // Then two rows of 1200 and 300 mm: 2 rows, 1200 + 300 = 1500; not the 1000 the first run wrote.
+    const auto second =
+        run(600, u"PanesToExcel.txt"_qs, {{u"PRRC"_qs, batch({1200, 300})}, {u"QPR"_qs, 2}}, {u"R"_qs});
+    ASSERT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(second.at(u"R"_qs).toString().toStdString(), "2:1500:-4108");
+}
+
+TEST_F(DialectTest, TheMainFunctionsMadeOnceAnswerFromEachRunsOwnProfiles) {
+    // IndexOfProfile is made at the first run and given to every later one: it must answer from
+    // the profiles of the run that calls it. "b" is the 2nd of A, B, C, the 1st of B, D, and
+    // none (0) of a run without profiles of its own.
+    table.slot(0) = QStringLiteral("var R: variant;\nbegin\n  R := IndexOfProfile('b');\nend.");
+    ScriptRun r;
+    r.tag = 600;
+    r.fileName = u"PanesToExcel.txt"_qs;
+    r.registration = RegisterMain;
+    r.out = {u"R"_qs};
+    const std::vector<std::pair<QStringList, long long>> runs{
+        {{u"A"_qs, u"B"_qs, u"C"_qs}, 2}, {{u"B"_qs, u"D"_qs}, 1}, {{}, 0}};
+    for (const auto& [profiles, index] : runs) {
+        SCOPED_TRACE(profiles.join(u',').toStdString());
+        r.profileNames = profiles;
+        const auto out = runner.run(r);
+        ASSERT_TRUE(out.has_value());
+        EXPECT_EQ(out->at(u"R"_qs).toInteger(), index);
+    }
+}
+
 // A firm's override that declares a variable the program fills with another type: the message
 // names the variable and the line it is declared on, not only the type it wanted.
 TEST_F(DialectTest, AValueOfTheWrongTypeNamesTheVariableItWasHandedTo) {

@@ -5,6 +5,7 @@
 #include "pascalparser.h"
 
 #include <algorithm>
+#include <charconv>
 #include <list>
 #include <mutex>
 
@@ -24,31 +25,61 @@ namespace {
 // nodes' own notes made at the first run (MemberExpr::inPlace, BinaryExpr::chain,
 // AssignStmt::appendForm; each depends on the tree alone) are never written by two threads.
 
+// The descriptions are made for every name a kept program uses each time it is taken: written
+// piece by piece, without the formatting of whole texts.
+void number(QString& out, long long n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out += QLatin1StringView(digits, end - digits);
+}
+
+// A text with its length before it, so that no two texts run together alike.
+void text(QString& out, const QString& s) {
+    number(out, s.size());
+    out += u':';
+    out += s;
+}
+
 void describeType(const TypeSpec* t, QString& out, int depth) {
     if (!t || depth > 8) {
         out += u'-';
         return;
     }
-    out += QStringLiteral("T%1:%2:%3:%4|")
-               .arg(int(t->kind))
-               .arg(t->name.size())
-               .arg(t->name)
-               .arg(bool(t->hasMember));
-    if (t->range)
-        out += QStringLiteral("r%1..%2|").arg(t->range->low).arg(t->range->high);
-    for (const auto& b : t->bounds)
-        out += QStringLiteral("b%1..%2|").arg(b.low).arg(b.high);
-    out += QStringLiteral("d%1|").arg(t->depth);
+    out += u'T';
+    number(out, int(t->kind));
+    out += u':';
+    text(out, t->name);
+    out += t->hasMember ? u":1|" : u":0|";
+    if (t->range) {
+        out += u'r';
+        number(out, t->range->low);
+        out += u"..";
+        number(out, t->range->high);
+        out += u'|';
+    }
+    for (const auto& b : t->bounds) {
+        out += u'b';
+        number(out, b.low);
+        out += u"..";
+        number(out, b.high);
+        out += u'|';
+    }
+    out += u'd';
+    number(out, t->depth);
+    out += u'|';
     describeType(t->element.get(), out, depth + 1);
     for (const auto& [name, field] : t->fields) {
-        out += QStringLiteral("f%1:%2|").arg(name.size()).arg(name);
+        out += u'f';
+        text(out, name);
+        out += u'|';
         describeType(field.get(), out, depth + 1);
     }
 }
 
 // A value as the compiler may use it; false for objects, which the tree takes by relink.
 bool describeValue(const Variant& v, QString& out, int depth) {
-    out += QString::number(int(v.kind())) + u':';
+    number(out, int(v.kind()));
+    out += u':';
     switch (v.kind()) {
     case Variant::Kind::Empty:
     case Variant::Kind::Null:
@@ -57,20 +88,24 @@ bool describeValue(const Variant& v, QString& out, int depth) {
         out += v.toBool() ? u'1' : u'0';
         return true;
     case Variant::Kind::Integer:
-        out += QString::number(v.toInteger());
+        number(out, v.toInteger());
         return true;
     case Variant::Kind::Real:
         out += QString::number(v.toReal(), 'g', 17);
         return true;
     case Variant::Kind::String:
-        out += QStringLiteral("%1:%2").arg(v.string().size()).arg(v.string());
+        text(out, v.string());
         return true;
     case Variant::Kind::Array: {
         if (depth > 8)
             return false;
         const ArrayData& a = *v.array();
-        for (int d = 0; d < a.dimensions(); ++d)
-            out += QStringLiteral("%1..%2,").arg(a.bound(d).low).arg(a.bound(d).high);
+        for (int d = 0; d < a.dimensions(); ++d) {
+            number(out, a.bound(d).low);
+            out += u"..";
+            number(out, a.bound(d).high);
+            out += u',';
+        }
         for (std::size_t i = 0; i < a.size(); ++i)
             if (!describeValue(a.element(i), out, depth + 1))
                 return false;
@@ -88,17 +123,21 @@ QString describeName(const SystemNames& names, const QString& key) {
     if (!found)
         return QStringLiteral("absent");
     const SystemSymbol& s = *found;
-    QString out = QString::number(int(s.kind)) + u'|';
+    QString out;
+    out.reserve(128);
+    number(out, int(s.kind));
+    out += u'|';
     describeType(s.type.get(), out, 0);
     switch (s.kind) {
     case SystemSymbol::Kind::Native: {
         const NativeFunction& f = *s.native;
-        out += QStringLiteral("|%1:%2|%3|%4|%5|")
-                   .arg(f.name.size())
-                   .arg(f.name)
-                   .arg(f.minArgs)
-                   .arg(f.maxArgs)
-                   .arg(f.isFunction);
+        out += u'|';
+        text(out, f.name);
+        out += u'|';
+        number(out, f.minArgs);
+        out += u'|';
+        number(out, f.maxArgs);
+        out += f.isFunction ? u"|1|" : u"|0|";
         for (bool var : f.varParams)
             out += var ? u'v' : u'.';
         out += u'|';
@@ -115,11 +154,12 @@ QString describeName(const SystemNames& names, const QString& key) {
         out += u'|';
         if (!describeValue(s.value, out, 0)) {
             const HostObject* o = s.value.object().get();
-            out += o ? QStringLiteral("%1:%2:%3")
-                           .arg(o->className().size())
-                           .arg(o->className())
-                           .arg(o->knowsAllMembers())
-                     : QStringLiteral("null");
+            if (o) {
+                text(out, o->className());
+                out += o->knowsAllMembers() ? u":1" : u":0";
+            } else {
+                out += u"null";
+            }
         }
         break;
     case SystemSymbol::Kind::Type:

@@ -14,12 +14,13 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
-#include <functional>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace script::pascal {
 
@@ -104,23 +105,23 @@ public:
     explicit SystemNames(std::shared_ptr<const Map> shared) : shared_(std::move(shared)) {}
     // An own name, added or replacing the shared one.
     SystemSymbol& operator[](const QString& key) { return own_[key]; }
-    // Null when neither table has the name.
+    // A table of names made once for the program's life and shared read-only by many engines,
+    // put over the names there are so far: its names replace earlier ones of the same key, and
+    // own names added later replace its.
+    void addShared(std::shared_ptr<const Map> layer) {
+        for (const auto& entry : *layer)
+            own_.erase(entry.first);
+        layers_.push_back(std::move(layer));
+    }
+    // Null when no table has the name.
     const SystemSymbol* find(const QString& key) const {
         if (const auto it = own_.find(key); it != own_.end())
             return &it->second;
-        if (shared_)
-            if (const auto it = shared_->find(key); it != shared_->end())
-                return &it->second;
-        return nullptr;
+        return findShared(key, false);
     }
-    // The entry of the shared table the name finds, null when the name is the engine's own or
-    // absent. The shared table never changes, so one entry always reads the same.
-    const SystemSymbol* findShared(const QString& key) const {
-        if (!shared_ || own_.count(key) != 0)
-            return nullptr;
-        const auto it = shared_->find(key);
-        return it == shared_->end() ? nullptr : &it->second;
-    }
+    // The entry of a shared table the name finds, null when the name is the engine's own or
+    // absent. The shared tables never change, so one entry always reads the same.
+    const SystemSymbol* findShared(const QString& key) const { return findShared(key, true); }
     // Throws std::out_of_range when absent.
     const SystemSymbol& at(const QString& key) const {
         if (const SystemSymbol* s = find(key))
@@ -131,7 +132,19 @@ public:
     Map takeOwn() { return std::move(own_); }
 
 private:
+    const SystemSymbol* findShared(const QString& key, bool ownFirst) const {
+        if (ownFirst && own_.count(key) != 0)
+            return nullptr;
+        for (auto layer = layers_.rbegin(); layer != layers_.rend(); ++layer)
+            if (const auto it = (*layer)->find(key); it != (*layer)->end())
+                return &it->second;
+        if (shared_)
+            if (const auto it = shared_->find(key); it != shared_->end())
+                return &it->second;
+        return nullptr;
+    }
     Map own_;
+    std::vector<std::shared_ptr<const Map>> layers_; // over shared_, the last one on top
     std::shared_ptr<const Map> shared_;
 };
 
@@ -162,6 +175,12 @@ public:
     std::optional<QString> declare(const QString& declaration,
                                    std::function<Variant(CallContext&, Variants&)> body);
     void addConstant(const QString& name, const Variant& value);
+    // Names made once for the program's life (constants, functions that hold nothing of a run),
+    // keys in lower case, as if each were added here: a table shared by every engine instead of
+    // a copy of each name per engine.
+    void addSharedNames(std::shared_ptr<const SystemNames::Map> names) {
+        system_.addShared(std::move(names));
+    }
     void addObject(const QString& name, std::shared_ptr<HostObject> object) {
         addConstant(name, Variant(std::move(object)));
     }

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 
 namespace script {
@@ -30,7 +31,7 @@ Value Value::fromVariant(const QVariant& v) {
         Table t;
         long long i = 0;
         for (const QVariant& x : v.toList())
-            t[Key{i++}] = fromVariant(x);
+            t.set(i++, fromVariant(x));
         return t;
     }
     default:
@@ -106,10 +107,13 @@ Table& Value::tableForEdit() {
     return *std::get<std::shared_ptr<Table>>(v_);
 }
 
+void Value::reserve(std::size_t entries) {
+    tableForEdit().reserve(entries);
+}
+
 Value Value::at(long long i) const {
-    const Table& t = table();
-    const auto it = t.find(Key{i});
-    return it == t.end() ? Value() : it->second;
+    const Value* found = table().find(Key{i});
+    return found ? *found : Value();
 }
 
 Value Value::at(long long i, long long j) const {
@@ -117,28 +121,66 @@ Value Value::at(long long i, long long j) const {
 }
 
 Value Value::field(const QString& name) const {
-    const Table& t = table();
-    const auto it = t.find(Key{name});
-    return it == t.end() ? Value() : it->second;
+    const Value* found = table().find(Key{name});
+    return found ? *found : Value();
 }
 
 void Value::set(long long i, Value v) {
-    Table& t = tableForEdit();
-    // Rows are mostly filled in the order of their keys: a key past the last one goes to the end
-    // without a search.
-    if (!t.empty()) {
-        const Key& last = std::prev(t.end())->first;
-        if (const long long* l = std::get_if<long long>(&last); l && *l < i) {
-            t.emplace_hint(t.end(), Key{i}, std::move(v));
-            return;
-        }
-    }
-    t[Key{i}] = std::move(v);
+    tableForEdit().set(i, std::move(v));
 }
 
 void Value::set(long long i, long long j, Value v) {
-    Value& row = tableForEdit()[Key{i}];
+    // The row is taken out and put back: setting into it may put an entry into this very table
+    // (a table that holds itself), which moves the entries.
+    Table& t = tableForEdit();
+    Value row = std::move(t[Key{i}]);
     row.set(j, std::move(v));
+    t[Key{i}] = std::move(row);
+}
+
+void Value::set(const QString& name, Value v) {
+    tableForEdit()[Key{name}] = std::move(v);
+}
+
+std::size_t Table::integerCount() const {
+    const auto firstText = std::partition_point(entries_.begin(), entries_.end(), [](const Entry& e) {
+        return std::holds_alternative<long long>(e.first);
+    });
+    return static_cast<std::size_t>(firstText - entries_.begin());
+}
+
+namespace {
+
+template <typename Entries> auto lowerBound(Entries& entries, const Key& key) {
+    return std::lower_bound(entries.begin(), entries.end(), key,
+                            [](const Table::Entry& e, const Key& k) { return e.first < k; });
+}
+
+} // namespace
+
+const Value* Table::find(const Key& key) const {
+    const auto it = lowerBound(entries_, key);
+    return it != entries_.end() && it->first == key ? &it->second : nullptr;
+}
+
+Value& Table::operator[](const Key& key) {
+    auto it = lowerBound(entries_, key);
+    if (it == entries_.end() || it->first != key)
+        it = entries_.insert(it, Entry{key, Value()});
+    return it->second;
+}
+
+void Table::set(long long key, Value v) {
+    // A key past the last integer one, with no text keys after it, goes to the end without a search.
+    if (entries_.empty()) {
+        entries_.emplace_back(Key{key}, std::move(v));
+        return;
+    }
+    if (const long long* last = std::get_if<long long>(&entries_.back().first); last && *last < key) {
+        entries_.emplace_back(Key{key}, std::move(v));
+        return;
+    }
+    (*this)[Key{key}] = std::move(v);
 }
 
 } // namespace script

@@ -4,15 +4,16 @@
 
 #include <QString>
 #include <QVariant>
-#include <map>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <variant>
 #include <vector>
 
 namespace script {
 
 class Value;
+class Table;
 
 // Raised by a program function to fail the script with a message; the runner reports it.
 class EScriptError : public std::runtime_error {
@@ -26,7 +27,6 @@ private:
 };
 
 using Key = std::variant<long long, QString>;
-using Table = std::map<Key, Value>;
 
 class Value {
 public:
@@ -38,7 +38,7 @@ public:
     Value(double d) : v_(d) {}
     Value(const QString& s) : v_(s) {}
     Value(const char* s) : v_(QString::fromUtf8(s)) {}
-    Value(Table t) : v_(std::make_shared<Table>(std::move(t))) {}
+    Value(Table t);
     // Plain QVariant values: numbers, texts, booleans, dates (as dd.MM.yyyy text), lists (from 0).
     static Value fromVariant(const QVariant& v);
 
@@ -58,6 +58,9 @@ public:
 
     const Table& table() const; // an empty table for non-tables
     Table& tableForEdit();      // turns the value into a table when it is none
+    // Room for this many entries, so that a row filled with them is made in one piece; turns
+    // the value into a table when it is none.
+    void reserve(std::size_t entries);
 
     // t[i] and t[i][j] of a table value; nil when absent.
     Value at(long long i) const;
@@ -65,12 +68,42 @@ public:
     Value field(const QString& name) const;
     void set(long long i, Value v);
     void set(long long i, long long j, Value v);
-    void set(const QString& name, Value v) { tableForEdit()[Key{name}] = std::move(v); }
+    void set(const QString& name, Value v);
 
     const auto& raw() const { return v_; }
 
 private:
     std::variant<std::monostate, bool, long long, double, QString, std::shared_ptr<Table>> v_;
 };
+
+// The entries of a table value in the order of their keys: integers first, from the lowest, then
+// texts. Held side by side rather than one node each: the program fills its tables in the order of
+// their keys, so an entry mostly goes at the end, and a run's variables are thousands of small rows
+// that are made, read once in order and let go.
+class Table {
+public:
+    using Entry = std::pair<Key, Value>;
+    Table() = default;
+
+    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return entries_.size(); }
+    auto begin() const { return entries_.cbegin(); }
+    auto end() const { return entries_.cend(); }
+    // The entries with integer keys: the first ones, in the order of their keys.
+    std::size_t integerCount() const;
+
+    // Null when the key is absent.
+    const Value* find(const Key& key) const;
+    // The value of the key, a nil one put in first when the key is absent. The reference holds
+    // until the next entry is put in.
+    Value& operator[](const Key& key);
+    void set(long long key, Value v);
+    void reserve(std::size_t entries) { entries_.reserve(entries); }
+
+private:
+    std::vector<Entry> entries_;
+};
+
+inline Value::Value(Table t) : v_(std::make_shared<Table>(std::move(t))) {}
 
 } // namespace script

@@ -297,3 +297,55 @@ TEST(PascalKept, PlainConstantsWorkedOutWhileCompilingStayRightInAKeptProgram) {
 }
 
 } // namespace
+
+TEST(PascalKept, SharedNamesTakeTheirPlaceInTheOrderTheyAreAdded) {
+    // A table of names made once and shared by engines: without the order kept, a constant of the
+    // table would hide the engine's own name added after it (or stay hidden by one added before),
+    // and a kept program would be given another engine's value.
+    const QString text = QStringLiteral("// kept: shared names\n"
+                                        "var R: variant; S: string;\n"
+                                        "begin\n"
+                                        "  R := kFirst * 100 + kSecond;\n"
+                                        "  S := IntToStr(kThird);\n"
+                                        "end.");
+    auto table = [](long long first, long long second, long long third) {
+        auto names = std::make_shared<SystemNames::Map>();
+        for (const auto& [key, value] :
+             {std::pair<const char*, long long>{"kfirst", first}, {"ksecond", second}, {"kthird", third}}) {
+            SystemSymbol s;
+            s.kind = SystemSymbol::Kind::Constant;
+            s.value = Variant(value);
+            (*names)[QString::fromLatin1(key)] = s;
+        }
+        return std::shared_ptr<const SystemNames::Map>(std::move(names));
+    };
+    // Made for the program's life, as shared tables are: a kept program knows their entries by
+    // their place in memory.
+    static const auto shared = table(1, 2, 3);
+    // kFirst of the table replaces the engine's 9 added before it; kSecond added after the table
+    // replaces the table's 2: R = 1 × 100 + 7 = 107, S = "3".
+    auto setUp = [](Engine& e) {
+        e.addConstant(QStringLiteral("kFirst"), 9LL);
+        e.addSharedNames(shared);
+        e.addConstant(QStringLiteral("kSecond"), 7LL);
+    };
+    const Kept first = runOnce(text, setUp);
+    ASSERT_TRUE(first.compileError.isEmpty()) << first.compileError.toStdString();
+    EXPECT_EQ(first.r.toInteger(), 107);
+    EXPECT_EQ(first.s.toString(), QStringLiteral("3"));
+    // The same names again: the kept program, the same figures.
+    const Kept again = runOnce(text, setUp);
+    EXPECT_TRUE(again.reused);
+    EXPECT_EQ(again.r.toInteger(), 107);
+    EXPECT_EQ(again.s.toString(), QStringLiteral("3"));
+    // Another table of the same names with 4, 5, 6: R = 4 × 100 + 7 = 407, S = "6".
+    static const auto other = table(4, 5, 6);
+    const Kept changed = runOnce(text, [](Engine& e) {
+        e.addConstant(QStringLiteral("kFirst"), 9LL);
+        e.addSharedNames(other);
+        e.addConstant(QStringLiteral("kSecond"), 7LL);
+    });
+    ASSERT_TRUE(changed.compileError.isEmpty()) << changed.compileError.toStdString();
+    EXPECT_EQ(changed.r.toInteger(), 407);
+    EXPECT_EQ(changed.s.toString(), QStringLiteral("6"));
+}
