@@ -215,7 +215,11 @@ TEST(RecordFilters, RequisiteRowsByKindSystemAndHardware) {
     EXPECT_FALSE(frstFilterAccepts(false, "", "", 1, 3, 8));
 }
 
-TEST(RecordFilters, ArticlesByPanelChoice) {
+namespace {
+
+// Kind 1, lamination colour 4 in case 1, glass 2 of unit type 12 and width 24, seal colour 0,
+// profile system 3; the allowed kinds are each test's own.
+PanelChoice limitedChoice() {
     PanelChoice choice;
     choice.constructionKind = 1;
     choice.laminationColour = 4;
@@ -225,6 +229,13 @@ TEST(RecordFilters, ArticlesByPanelChoice) {
     choice.glassWidth = 24;
     choice.sealColour = 0;
     choice.profileSystemId = 3;
+    return choice;
+}
+
+} // namespace
+
+TEST(RecordFilters, ArticlesByPanelChoice) {
+    PanelChoice choice = limitedChoice();
     choice.allowedKinds.set(0).set(2);
 
     const struct {
@@ -263,15 +274,7 @@ TEST(RecordFilters, ArticlesByPanelChoice) {
 // The parts of an article's lists are taken in order between dashes: a part past the last one the
 // filter reads changes nothing, a missing part limits nothing, and blanks count nowhere.
 TEST(RecordFilters, ArticleListPartsByPosition) {
-    PanelChoice choice;
-    choice.constructionKind = 1;
-    choice.laminationColour = 4;
-    choice.laminationCase = 1;
-    choice.glassIndex = 2;
-    choice.glassTypeId = 12;
-    choice.glassWidth = 24;
-    choice.sealColour = 0;
-    choice.profileSystemId = 3;
+    PanelChoice choice = limitedChoice();
     choice.allowedKinds.set(0);
 
     const struct {

@@ -381,7 +381,6 @@ void Workbook::hold(const QString& path, const Workbook& saved) {
 
 namespace {
 
-constexpr int kMaxRow = 1048576, kMaxColumn = 16384;
 // The longest text the library writes into a cell, in characters; a QString of at most this many
 // UTF-16 units has no more characters than that.
 constexpr qsizetype kMaxCellText = 32767;
@@ -389,7 +388,7 @@ constexpr qsizetype kMaxCellText = 32767;
 constexpr qsizetype kMaxLaterFormula = 8192;
 
 bool inSheet(const CellRef& at) {
-    return at.row >= 1 && at.row <= kMaxRow && at.col >= 1 && at.col <= kMaxColumn;
+    return at.row >= 1 && at.row <= MaxRow && at.col >= 1 && at.col <= MaxColumn;
 }
 
 // What the library could refuse of a cell, when its writing waits for the writer's thread.
@@ -403,6 +402,13 @@ bool writableLater(const CellRef& at, const Cell& c) {
     if (!c.formula.isEmpty() && c.formula.size() > kMaxLaterFormula)
         return false;
     return text || type == QMetaType::Double || type == QMetaType::Bool || !c.value.isValid();
+}
+
+long long cellsOf(const std::vector<std::unique_ptr<Sheet>>& sheets) {
+    long long cells = 0;
+    for (const auto& s : sheets)
+        cells += (long long)s->cells().size();
+    return cells;
 }
 
 bool mergesWritableLater(const std::vector<Range>& merges) {
@@ -426,9 +432,7 @@ bool mergesWritableLater(const std::vector<Range>& merges) {
 } // namespace
 
 std::shared_ptr<PackedBook> Workbook::pack(const Workbook& saved, FormulaCells* formulas) {
-    long long cells = 0;
-    for (const auto& s : saved.sheets_)
-        cells += (long long)s->cells().size();
+    const long long cells = cellsOf(saved.sheets_);
     if (cells > kHeldCells / 4)
         return nullptr;
     auto packedBook = std::make_shared<PackedBook>();
@@ -475,10 +479,7 @@ std::shared_ptr<PackedBook> Workbook::pack(const Workbook& saved, FormulaCells* 
 }
 
 std::shared_ptr<PackedBook> Workbook::recalculateAndPack() {
-    long long cells = 0;
-    for (const auto& s : sheets_)
-        cells += (long long)s->cells().size();
-    if (cells > kHeldCells / 4) {
+    if (cellsOf(sheets_) > kHeldCells / 4) {
         recalculate();
         return nullptr;
     }

@@ -8,8 +8,6 @@ namespace workbook {
 
 namespace {
 
-constexpr int MaxRows = 1048576, MaxColumns = 16384;
-
 // A reference as the formula writes it.
 QString written(const Reference& r) {
     return (r.absoluteCol ? QStringLiteral("$") : QString()) + columnLetters(r.col) +
@@ -19,7 +17,7 @@ QString written(const Reference& r) {
 std::optional<Reference> readReference(const QString& dollarCol, const QString& letters,
                                        const QString& dollarRow, const QString& digits) {
     const auto cell = parseCellName(letters + digits);
-    if (!cell || cell->row > MaxRows || cell->col > MaxColumns)
+    if (!cell || cell->row > MaxRow || cell->col > MaxColumn)
         return std::nullopt;
     return Reference{cell->row, cell->col, !dollarRow.isEmpty(), !dollarCol.isEmpty()};
 }
@@ -34,7 +32,7 @@ struct Axis {
     CellRef make(int alongValue, int sideValue) const {
         return across ? CellRef{sideValue, alongValue} : CellRef{alongValue, sideValue};
     }
-    int limit() const { return across ? MaxColumns : MaxRows; }
+    int limit() const { return across ? MaxColumn : MaxRow; }
 };
 
 // Moves the keys of a map of rows (heights) or a set (hidden rows) for an insertion or deletion.
@@ -122,7 +120,7 @@ QString movedFormula(const QString& formula, int dRow, int dCol) {
                 r->row += dRow;
             if (!r->absoluteCol)
                 r->col += dCol;
-            if (r->row < 1 || r->col < 1 || r->row > MaxRows || r->col > MaxColumns)
+            if (r->row < 1 || r->col < 1 || r->row > MaxRow || r->col > MaxColumn)
                 return false;
         }
         return true;
@@ -177,7 +175,7 @@ void Sheet::insertCells(const Range& r, bool shiftDown) {
         if (axis.along(last) >= at)
             (axis.across ? last.col : last.row) += count;
     }
-    const bool whole = sideFirst == 1 && sideLast == (axis.across ? MaxRows : MaxColumns);
+    const bool whole = sideFirst == 1 && sideLast == (axis.across ? MaxRow : MaxColumn);
     if (!whole)
         return;
     auto shiftMap = [&](std::map<int, double>& m) {
@@ -269,7 +267,7 @@ void Sheet::deleteCells(const Range& r, bool shiftUp) {
         merges.push_back(m);
     }
     merges_ = std::move(merges);
-    const bool whole = sideFirst == 1 && sideLast == (axis.across ? MaxRows : MaxColumns);
+    const bool whole = sideFirst == 1 && sideLast == (axis.across ? MaxRow : MaxColumn);
     if (!whole)
         return;
     auto shiftMap = [&](std::map<int, double>& m) {
@@ -333,7 +331,7 @@ void Sheet::copyCells(const Sheet& source, const Range& from, CellRef to) {
             merges.push_back(
                 {{m.first.row + dRow, m.first.col + dCol}, {m.last.row + dRow, m.last.col + dCol}});
     const Range target{to, {from.last.row + dRow, from.last.col + dCol}};
-    if (target.last.row > MaxRows || target.last.col > MaxColumns)
+    if (target.last.row > MaxRow || target.last.col > MaxColumn)
         throw EWorkbookError(QStringLiteral("Копия не помещается на листе"));
     std::erase_if(cells_, [&](const auto& e) {
         const CellRef& c = e.first;

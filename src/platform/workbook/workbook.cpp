@@ -234,7 +234,7 @@ const Cell* Sheet::cell(int row, int col) const {
 }
 
 Cell& Sheet::cellForEdit(int row, int col) {
-    if (row < 1 || col < 1 || row > 1048576 || col > 16384)
+    if (row < 1 || col < 1 || row > MaxRow || col > MaxColumn)
         throw EWorkbookError(QStringLiteral("Ячейка вне листа: строка %1, столбец %2").arg(row).arg(col));
     // Whatever the caller changes may be an input of a formula: they are all to be worked out again.
     edited();
@@ -1158,7 +1158,7 @@ private:
     std::set<CellRef> busy_;
 };
 
-constexpr Range WholeSheet{{1, 1}, {1048576, 16384}};
+constexpr Range WholeSheet{{1, 1}, {MaxRow, MaxColumn}};
 
 } // namespace
 

@@ -20,7 +20,10 @@
 
 namespace workbook {
 
-// Rows and columns count from 1, as the spreadsheet shows them.
+// Rows and columns count from 1, as the spreadsheet shows them, up to its sheet's size.
+inline constexpr int MaxRow = 1048576;
+inline constexpr int MaxColumn = 16384;
+
 // A number shown in a cell's number format (its sections for positive, negative and zero values,
 // quoted text, percent, grouping, decimals, dates and times as days since 30.12.1899). nullopt
 // for formats it does not show numbers with (General, "@", exponent forms).

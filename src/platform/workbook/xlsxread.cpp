@@ -39,9 +39,6 @@ std::optional<double> storedNumber(QStringView raw) {
     return std::nullopt;
 }
 
-constexpr int MaxRow = 1048576;
-constexpr int MaxColumn = 16384;
-
 class Zip {
 public:
     Zip(const QString& path, long long budget)
